@@ -1,0 +1,37 @@
+#pragma once
+// The stand-in backend, runnable in-process (tests) or as quenmoor-server (demo).
+#include <QString>
+#include <memory>
+#include <thread>
+
+namespace standin {
+
+class Api;
+class Db;
+
+struct ServerOptions {
+    QString dataDir;           // folder of the SQLite state; empty: an in-memory database
+    int port = 0;              // 0: an ephemeral port
+    QString host = QStringLiteral("127.0.0.1");
+};
+
+class StandInServer {
+public:
+    explicit StandInServer(ServerOptions options = {});
+    ~StandInServer();
+
+    // Binds and starts serving on a background thread. False when the port can't be bound.
+    bool start();
+    void stop();
+    int port() const { return m_port; }
+    QString siteAddress() const;  // http://127.0.0.1:<port>
+    Api &api();
+    Db &db();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    int m_port = 0;
+};
+
+} // namespace standin

@@ -1,0 +1,10 @@
+#include "routes/Routes.h"
+
+namespace standin {
+
+void registerAllRoutes(Api &api)
+{
+    registerHealthRoutes(api);
+}
+
+} // namespace standin

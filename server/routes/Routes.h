@@ -1,0 +1,9 @@
+#pragma once
+namespace standin {
+class Api;
+// Registers every endpoint of the stand-in server.
+void registerAllRoutes(Api &api);
+
+// One function per area, each in its own file under server/routes/.
+void registerHealthRoutes(Api &api);
+} // namespace standin

@@ -1,0 +1,1 @@
+// The screens of the main window's sections, wired here so that the shell does not depend on them.

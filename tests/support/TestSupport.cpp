@@ -1,0 +1,61 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+
+namespace testsupport {
+
+LocalServer::LocalServer()
+{
+    standin::ServerOptions options;
+    options.dataDir = m_dir.path();
+    options.port = 0;
+    m_server = std::make_unique<standin::StandInServer>(options);
+    m_ok = m_server->start();
+}
+
+LocalServer::~LocalServer() = default;
+
+QString LocalServer::siteAddress() const
+{
+    return m_server->siteAddress();
+}
+
+void LocalServer::stop()
+{
+    m_server->stop();
+}
+
+void run(QCoro::Task<void> task, int timeoutMs)
+{
+    bool done = false;
+    std::exception_ptr error;
+    auto wrapper = [](QCoro::Task<void> t, std::exception_ptr &err, bool &fin) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            err = std::current_exception();
+        }
+        fin = true;
+    };
+    auto w = wrapper(std::move(task), error, done);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!done)
+        throw std::runtime_error("task did not finish in time");
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QString artifactsDir(const QString &sub)
+{
+    QString root = qEnvironmentVariable("QM_ARTIFACTS");
+    if (root.isEmpty())
+        root = QDir::currentPath() + QStringLiteral("/artifacts");
+    const QString path = root + QLatin1Char('/') + sub;
+    QDir().mkpath(path);
+    return path;
+}
+
+} // namespace testsupport
