@@ -1,6 +1,7 @@
 // quenmoor-server: the local stand-in for the backend service.
 #include "core/Api.h"
 #include "core/StandInServer.h"
+#include "routes/Auth.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,6 +46,12 @@ int main(int argc, char **argv)
         const int eq = kv.indexOf(QLatin1Char('='));
         if (eq > 0)
             server.api().setSetting(kv.left(eq), kv.mid(eq + 1));
+    }
+    {
+        std::lock_guard guard(server.api().lock());
+        const QString demo = standin::ensureDemoAccount(server.api());
+        if (!demo.isEmpty())
+            QTextStream(stdout) << demo << Qt::endl;
     }
     if (!server.start()) {
         QTextStream(stderr) << "quenmoor-server: cannot listen on port " << options.port << "\n";

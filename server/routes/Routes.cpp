@@ -5,6 +5,7 @@ namespace standin {
 void registerAllRoutes(Api &api)
 {
     registerHealthRoutes(api);
+    registerAuthRoutes(api);
 }
 
 } // namespace standin

@@ -6,4 +6,5 @@ void registerAllRoutes(Api &api);
 
 // One function per area, each in its own file under server/routes/.
 void registerHealthRoutes(Api &api);
+void registerAuthRoutes(Api &api);
 } // namespace standin

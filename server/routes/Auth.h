@@ -1,0 +1,58 @@
+#pragma once
+// Accounts of the stand-in server: password hashing, TOTP, recovery codes, social one-time codes.
+//
+// These helpers touch the database without taking Api::lock(). Inside a route handler the lock
+// is already held; anywhere else (tests, start-up) hold it while calling them:
+//     std::lock_guard guard(api.lock());
+//     const qint64 id = standin::createUser(api, {...});
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace standin {
+
+class Api;
+
+struct NewUser {
+    QString name;
+    QString email;
+    QString password;            // empty: an account without a password (social sign-in only)
+    bool isAdmin = false;
+    bool onboarded = false;
+    bool emailVerified = false;
+    QString totpSecret;          // base32; empty: no two-factor step
+    QStringList recoveryCodes;   // single-use codes accepted in place of a TOTP code
+};
+
+// Creates the account (its password salted and hashed, its recovery codes hashed) and returns
+// its id. Throws std::runtime_error when the e-mail address is taken.
+qint64 createUser(Api &api, const NewUser &user);
+
+// The "user" object of the backend's answers (snake_case keys).
+QJsonObject userJson(Api &api, qint64 userId);
+
+// The prompt flags and usage notice that GET "user" carries; nothing leaves the key out.
+void setUserPrompts(Api &api, qint64 userId, std::optional<bool> feedbackPrompt,
+                    std::optional<bool> analyticsPrompt, std::optional<QJsonObject> analyticsUsageNotice);
+
+// A one-time code for POST auth/social/exchange, valid for five minutes and redeemable once.
+QString mintSocialCode(Api &api, qint64 userId);
+
+// Password hashes: "pbkdf2_sha256$<iterations>$<salt hex>$<hash hex>".
+QString hashPassword(const QString &password);
+bool verifyPassword(const QString &password, const QString &stored);
+
+// TOTP (RFC 6238: HMAC-SHA-1, 30-second steps, 6 digits) over a base32 secret.
+QString newTotpSecret();                                   // 20 random bytes, base32
+QString totpCode(const QString &base32Secret, qint64 unixSeconds);
+QString newRecoveryCode();                                 // "xxxxx-xxxxx"
+
+// When the setting "demo_password" is set, makes sure the demo account exists with that
+// password. Without it, creates the demo account once with a random password. Returns a line
+// to print when an account was created or its password changed (the password itself only for
+// a freshly made random one), else an empty text.
+QString ensureDemoAccount(Api &api);
+inline constexpr const char *demoEmail = "demo@quenmoor.test";
+
+} // namespace standin
