@@ -5,6 +5,8 @@ namespace standin {
 void registerAllRoutes(Api &api)
 {
     registerHealthRoutes(api);
+    registerKeywordRoutes(api);
+    registerSignInRoutes(api);
     registerAuthRoutes(api);
 }
 

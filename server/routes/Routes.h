@@ -6,5 +6,7 @@ void registerAllRoutes(Api &api);
 
 // One function per area, each in its own file under server/routes/.
 void registerHealthRoutes(Api &api);
+void registerKeywordRoutes(Api &api);
+void registerSignInRoutes(Api &api);
 void registerAuthRoutes(Api &api);
 } // namespace standin
