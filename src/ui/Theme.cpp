@@ -1,0 +1,236 @@
+#include "ui/Theme.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QThread>
+
+namespace {
+
+QColor grey(qreal g)
+{
+    return QColor::fromRgbF(float(g), float(g), float(g), 1.0f);
+}
+
+QColor rgb(qreal r, qreal g, qreal b)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b), 1.0f);
+}
+
+QColor white(qreal alpha)
+{
+    return QColor::fromRgbF(1.0f, 1.0f, 1.0f, float(alpha));
+}
+
+const Theme::DynamicColor kColors[] = {
+    {grey(0.98), grey(0.045)},                        // pageBackground
+    {grey(1.0), grey(0.095)},                         // cardBackground
+    {grey(0.955), grey(0.135)},                       // subtleFill
+    {grey(0.09), grey(0.965)},                        // textPrimary
+    {grey(0.40), grey(0.62)},                         // textSecondary
+    {grey(0.58), grey(0.48)},                         // textTertiary
+    {grey(0.885), grey(0.20)},                        // hairline
+    {rgb(0.10, 0.46, 0.80), rgb(0.36, 0.70, 0.95)},   // accentBlue
+    {rgb(0.06, 0.72, 0.51), rgb(0.20, 0.83, 0.60)},   // positiveGreen
+    {rgb(0.92, 0.62, 0.16), rgb(0.98, 0.75, 0.18)},   // warningAmber
+    {rgb(0.94, 0.27, 0.37), rgb(0.98, 0.45, 0.52)},   // negativeRed
+};
+
+const QString kFamily = QStringLiteral("Instrument Sans");
+
+} // namespace
+
+Theme::Theme()
+{
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_systemDark = paletteIsDark(QGuiApplication::palette());
+        app->installEventFilter(this);
+    }
+    m_dark.store(resolveDark());
+}
+
+Theme &Theme::shared()
+{
+    // Built on first use (thread-safe static); it lives on the application's thread.
+    static Theme *theme = [] {
+        auto *t = new Theme;
+        if (auto *app = QCoreApplication::instance())
+            t->moveToThread(app->thread());
+        return t;
+    }();
+    return *theme;
+}
+
+void Theme::setAppearance(Appearance appearance)
+{
+    if (m_appearance == appearance)
+        return;
+    m_appearance = appearance;
+    applyApplicationPalette();
+    update();
+}
+
+bool Theme::resolveDark() const
+{
+    switch (m_appearance) {
+    case Appearance::light:
+        return false;
+    case Appearance::dark:
+        return true;
+    case Appearance::system:
+        break;
+    }
+    return m_systemDark;
+}
+
+void Theme::update()
+{
+    const bool dark = resolveDark();
+    if (dark == m_dark.load())
+        return;
+    m_dark.store(dark);
+    emit changed();
+}
+
+void Theme::setManagesApplicationPalette(bool on)
+{
+    m_managesPalette = on;
+    applyApplicationPalette();
+}
+
+void Theme::applyApplicationPalette()
+{
+    // With an explicit light or dark setting the standard widgets get the theme's palette. With
+    // "System" the application palette is reset to the platform's own, which then keeps telling us
+    // (through palette-change events) when the desktop switches between light and dark.
+    if (!m_managesPalette || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    m_applyingPalette = true;
+    if (m_appearance == Appearance::system) {
+        QGuiApplication::setPalette(QPalette());
+        m_systemDark = paletteIsDark(QGuiApplication::palette());
+    } else {
+        QGuiApplication::setPalette(paletteFor(m_appearance == Appearance::dark));
+    }
+    m_applyingPalette = false;
+}
+
+bool Theme::eventFilter(QObject *watched, QEvent *event)
+{
+    // In "System" mode the application palette is the platform's: a change of it means the
+    // desktop's appearance changed.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange
+        && !m_applyingPalette && m_appearance == Appearance::system) {
+        m_systemDark = paletteIsDark(QGuiApplication::palette());
+        update();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool Theme::paletteIsDark(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    return window.lightnessF() < text.lightnessF();
+}
+
+QPalette Theme::paletteFor(bool dark)
+{
+    auto c = [dark](Role r) { return color(r, dark); };
+    QPalette p;
+    p.setColor(QPalette::Window, c(Role::pageBackground));
+    p.setColor(QPalette::WindowText, c(Role::textPrimary));
+    p.setColor(QPalette::Base, c(Role::cardBackground));
+    p.setColor(QPalette::AlternateBase, c(Role::subtleFill));
+    p.setColor(QPalette::ToolTipBase, c(Role::cardBackground));
+    p.setColor(QPalette::ToolTipText, c(Role::textPrimary));
+    p.setColor(QPalette::PlaceholderText, c(Role::textTertiary));
+    p.setColor(QPalette::Text, c(Role::textPrimary));
+    p.setColor(QPalette::Button, c(Role::subtleFill));
+    p.setColor(QPalette::ButtonText, c(Role::textPrimary));
+    p.setColor(QPalette::BrightText, c(Role::negativeRed));
+    p.setColor(QPalette::Light, c(Role::cardBackground));
+    p.setColor(QPalette::Midlight, c(Role::subtleFill));
+    p.setColor(QPalette::Mid, c(Role::hairline));
+    p.setColor(QPalette::Dark, c(Role::hairline));
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 60));
+    p.setColor(QPalette::Highlight, c(Role::accentBlue));
+    p.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    p.setColor(QPalette::Link, c(Role::accentBlue));
+    p.setColor(QPalette::LinkVisited, c(Role::accentBlue));
+    const QColor disabledText = c(Role::textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    return p;
+}
+
+const Theme::DynamicColor &Theme::dynamicColor(Role role)
+{
+    return kColors[int(role)];
+}
+
+QColor Theme::opacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QColor Theme::luxBackground() { return rgb(0.039, 0.039, 0.043); }
+QColor Theme::luxSurface() { return rgb(0.075, 0.075, 0.082); }
+QColor Theme::luxFieldFill() { return white(0.035); }
+QColor Theme::luxBorder() { return white(0.08); }
+QColor Theme::luxBorderStrong() { return white(0.14); }
+QColor Theme::luxText() { return grey(0.96); }
+QColor Theme::luxTextSecondary() { return white(0.55); }
+QColor Theme::luxTextTertiary() { return white(0.32); }
+QColor Theme::luxBorderFocused() { return white(0.55); }
+QColor Theme::luxFocusRing() { return white(0.10); }
+QColor Theme::luxError() { return rgb(0.98, 0.45, 0.52); }
+QColor Theme::luxSuccess() { return rgb(0.20, 0.83, 0.60); }
+
+void registerAppFonts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QDir fonts(QStringLiteral(":/fonts"));
+    for (const char *pattern : {"*.ttf", "*.otf"}) {
+        const QStringList files = fonts.entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);
+        for (const QString &file : files)
+            QFontDatabase::addApplicationFont(fonts.filePath(file));  // -1 (not a font) is skipped
+    }
+}
+
+int appFontWeight(int weight)
+{
+    if (weight == 500)
+        return 500;
+    if (weight == 600)
+        return 600;
+    if (weight >= 700)
+        return 700;
+    return 400;
+}
+
+QFont appFont(qreal size, int weight)
+{
+    QFont font(kFamily);
+    font.setFamilies({kFamily});
+    font.setPixelSize(qMax(1, qRound(size)));
+    font.setWeight(QFont::Weight(appFontWeight(weight)));
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
+
+QFont tabularDigits(QFont font)
+{
+    return font;
+}
