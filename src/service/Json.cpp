@@ -1,0 +1,162 @@
+#include "service/Json.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace json {
+
+QString snakeCase(QStringView name)
+{
+    QString out;
+    out.reserve(name.size() + 4);
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = name[i];
+        if (i > 0 && c.isUpper()) {
+            const bool continuesRun = name[i - 1].isUpper();
+            const bool lowerFollows = i + 1 < n && name[i + 1].isLower();
+            // A new word starts at a capital that doesn't continue a run of capitals, and at the
+            // last capital of a run when a lower-case letter follows it (URLString -> url_string).
+            if (!continuesRun || lowerFollows)
+                out += QLatin1Char('_');
+        }
+        out += c.toLower();
+    }
+    return out;
+}
+
+QString camelCase(QStringView key)
+{
+    qsizetype first = 0;
+    qsizetype last = key.size() - 1;
+    while (first <= last && key[first] == QLatin1Char('_'))
+        ++first;
+    if (first > last)
+        return key.toString();  // nothing but underscores
+    while (last > first && key[last] == QLatin1Char('_'))
+        --last;
+    const QStringView core = key.mid(first, last - first + 1);
+    if (!core.contains(QLatin1Char('_')))
+        return key.toString();
+    QString out;
+    out.reserve(key.size());
+    out += key.left(first);
+    bool firstPiece = true;
+    for (QStringView piece : core.split(QLatin1Char('_'), Qt::SkipEmptyParts)) {
+        if (firstPiece) {
+            out += piece.toString().toLower();
+            firstPiece = false;
+        } else {
+            out += piece.left(1).toString().toUpper();
+            out += piece.mid(1).toString().toLower();
+        }
+    }
+    out += key.mid(last + 1);
+    return out;
+}
+
+namespace detail {
+
+QString typeName(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a boolean");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a string");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("nothing");
+}
+
+void fail(const char *expected, const QJsonValue &got)
+{
+    throw DecodeError(QStringLiteral("expected %1, found %2").arg(QLatin1String(expected), typeName(got)));
+}
+
+void failMissing(const QString &key)
+{
+    throw DecodeError(QStringLiteral("the key is missing"), key);
+}
+
+void rethrowIn(const QString &key, const DecodeError &inner)
+{
+    QString path = key;
+    if (!inner.path.isEmpty())
+        path += inner.path.startsWith(QLatin1Char('[')) ? inner.path : QLatin1Char('.') + inner.path;
+    throw DecodeError(inner.reason, path);
+}
+
+KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *> &explicitKeys)
+{
+    KeyTable t;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        const QString wire = explicitKeys[i] ? QString::fromLatin1(explicitKeys[i]) : snakeCase(name);
+        t.plain.append(name);
+        t.wire.append(wire);
+        t.byWire.insert(wire, int(i));
+        // Only fields with a converted key can be reached through another spelling.
+        if (!explicitKeys[i])
+            t.byName.insert(name, int(i));
+    }
+    return t;
+}
+
+} // namespace detail
+
+qint64 Codec<qint64>::read(const QJsonValue &v, Keys)
+{
+    if (!v.isDouble())
+        detail::fail("an integer", v);
+    const qint64 a = v.toInteger(0);
+    if (a == 0 && v.toInteger(1) != 0)
+        throw DecodeError(QStringLiteral("expected an integer, found %1").arg(v.toDouble()));
+    return a;
+}
+
+int Codec<int>::read(const QJsonValue &v, Keys keys)
+{
+    const qint64 a = Codec<qint64>::read(v, keys);
+    if (a < std::numeric_limits<int>::min() || a > std::numeric_limits<int>::max())
+        throw DecodeError(QStringLiteral("the integer %1 is out of range").arg(a));
+    return int(a);
+}
+
+QJsonValue parse(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    // Skip leading white space to see what kind of value the text holds.
+    qsizetype i = 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\r' || bytes[i] == '\t'))
+        ++i;
+    if (i == bytes.size())
+        throw DecodeError(QStringLiteral("the answer is empty"));
+    if (bytes[i] == '{' || bytes[i] == '[') {
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw DecodeError(QStringLiteral("not JSON: %1 at %2").arg(error.errorString()).arg(error.offset));
+        if (doc.isObject())
+            return doc.object();
+        return doc.array();
+    }
+    // A single value (a number, a string, true, false, null): parse it inside an array.
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        throw DecodeError(QStringLiteral("not JSON: %1").arg(error.errorString()));
+    return doc.array().at(0);
+}
+
+QByteArray serialize(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+} // namespace json

@@ -1,0 +1,418 @@
+#pragma once
+// JSON coding of records: each record lists its fields once, and the same list serves the
+// backend's snake_case keys (Keys::wire) and the plain field-name keys of the response cache
+// and the cached user (Keys::plain).
+//
+//   struct Storefront {
+//       QString code;
+//       QString name;
+//       static auto jsonFields() { return std::make_tuple(json::field("code", &Storefront::code),
+//                                                         json::field("name", &Storefront::name)); }
+//   };
+//
+// Non-optional members are required (missing, null or another JSON type fails the whole record);
+// std::optional members read a missing key or null as absent, and with json::lenient a value of
+// another type as absent too. Absent optionals are left out when encoding. Keys of string-keyed
+// maps pass through unconverted. 64-bit integers are kept exact.
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace json {
+
+enum class Keys {
+    wire,   // the backend's keys: field names converted to snake_case and back
+    plain,  // the field names themselves
+};
+
+struct DecodeError : std::runtime_error {
+    explicit DecodeError(const QString &reason, const QString &path = {})
+        : std::runtime_error((path.isEmpty() ? reason : path + QStringLiteral(": ") + reason).toStdString()),
+          reason(reason), path(path)
+    {
+    }
+    QString reason;  // what was wrong
+    QString path;    // where: keys and array indexes from the top ("user.email", "[3].name")
+};
+
+// Field name to backend key: countryCode -> country_code, pageURL -> page_url,
+// privateKeyPEM -> private_key_pem, active7d -> active7d.
+QString snakeCase(QStringView fieldName);
+// Backend key to field name: settings_url -> settingsUrl, needs_reply -> needsReply; a key of a
+// single piece stays unchanged; leading and trailing "_" are kept.
+QString camelCase(QStringView wireKey);
+
+// ---- field declarations -------------------------------------------------------------------
+
+struct Lenient {};
+inline constexpr Lenient lenient{};
+
+struct ExplicitKey {
+    const char *name;
+};
+// An explicit backend key for a field whose key doesn't follow the conversion rules.
+constexpr ExplicitKey key(const char *name) { return {name}; }
+
+template <class R, class M>
+struct Field {
+    using Record = R;
+    using Member = M;
+    const char *name;
+    M R::*member;
+    bool lenient = false;
+    const char *wireKey = nullptr;
+};
+
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member) { return {name, member, false, nullptr}; }
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {name, member, true, nullptr}; }
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {name, member, false, k.name}; }
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {name, member, true, k.name}; }
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {name, member, true, k.name}; }
+
+// ---- codecs -------------------------------------------------------------------------------
+
+template <class T>
+concept Record = requires { T::jsonFields(); };
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Reads and writes one type. Specialise it for enums and custom types:
+//   template<> struct json::Codec<E> { static E read(const QJsonValue&, json::Keys);
+//                                      static QJsonValue write(const E&, json::Keys); };
+template <class T>
+struct Codec;
+
+namespace detail {
+[[noreturn]] void fail(const char *expected, const QJsonValue &got);
+[[noreturn]] void failMissing(const QString &key);
+[[noreturn]] void rethrowIn(const QString &key, const DecodeError &inner);
+QString typeName(const QJsonValue &v);
+
+// The keys of one record, worked out once per record type.
+struct KeyTable {
+    QList<QString> wire;   // the backend key of each field
+    QList<QString> plain;  // the field name of each field
+    QHash<QString, int> byName;  // field name -> index, for backend keys in an unusual spelling
+    QHash<QString, int> byWire;  // backend key -> index
+};
+KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *> &explicitKeys);
+
+template <class R>
+const KeyTable &keyTable()
+{
+    static const KeyTable table = [] {
+        QList<const char *> names;
+        QList<const char *> explicitKeys;
+        std::apply([&](const auto &...f) { ((names.append(f.name), explicitKeys.append(f.wireKey)), ...); }, R::jsonFields());
+        return makeKeyTable(names, explicitKeys);
+    }();
+    return table;
+}
+
+template <class R, class M>
+void readField(R &out, const Field<R, M> &f, const QJsonValue *v, const QString &key, Keys keys)
+{
+    if constexpr (IsOptional<M>::value) {
+        using Inner = typename M::value_type;
+        if (!v || v->isNull() || v->isUndefined()) {
+            out.*(f.member) = std::nullopt;
+            return;
+        }
+        if (f.lenient) {
+            try {
+                out.*(f.member) = Codec<Inner>::read(*v, keys);
+            } catch (const DecodeError &) {
+                out.*(f.member) = std::nullopt;
+            }
+            return;
+        }
+        try {
+            out.*(f.member) = Codec<Inner>::read(*v, keys);
+        } catch (const DecodeError &e) {
+            rethrowIn(key, e);
+        }
+    } else {
+        if (!v || v->isUndefined())
+            failMissing(key);
+        try {
+            out.*(f.member) = Codec<M>::read(*v, keys);
+        } catch (const DecodeError &e) {
+            rethrowIn(key, e);
+        }
+    }
+}
+
+template <class R>
+R readRecord(const QJsonValue &value, Keys keys)
+{
+    if (!value.isObject())
+        fail("an object", value);
+    const QJsonObject obj = value.toObject();
+    const KeyTable &table = keyTable<R>();
+    constexpr std::size_t n = std::tuple_size_v<decltype(R::jsonFields())>;
+    std::array<QJsonValue, n> values;
+    std::array<bool, n> found{};
+    const QList<QString> &names = keys == Keys::wire ? table.wire : table.plain;
+    qsizetype hits = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto it = obj.constFind(names[qsizetype(i)]);
+        if (it != obj.constEnd()) {
+            values[i] = it.value();
+            found[i] = true;
+            ++hits;
+        }
+    }
+    // A backend key in an unusual spelling (page_URL, __x, a__b) still converts to a field
+    // name; look for such keys only when a field is missing and unmatched keys remain.
+    if (keys == Keys::wire && hits < qsizetype(n) && obj.size() > hits) {
+        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+            const QString k = it.key();
+            if (table.byWire.contains(k))
+                continue;
+            auto idx = table.byName.constFind(camelCase(k));
+            if (idx != table.byName.constEnd() && !found[std::size_t(*idx)]) {
+                values[std::size_t(*idx)] = it.value();
+                found[std::size_t(*idx)] = true;
+            }
+        }
+    }
+    R out{};
+    std::size_t i = 0;
+    std::apply([&](const auto &...f) {
+        ((readField(out, f, found[i] ? &values[i] : nullptr, names[qsizetype(i)], keys), ++i), ...);
+    }, R::jsonFields());
+    return out;
+}
+
+template <class R>
+QJsonValue writeRecord(const R &value, Keys keys)
+{
+    const KeyTable &table = keyTable<R>();
+    const QList<QString> &names = keys == Keys::wire ? table.wire : table.plain;
+    QJsonObject obj;
+    qsizetype i = 0;
+    auto put = [&](const auto &f) {
+        using M = typename std::decay_t<decltype(f)>::Member;
+        const M &m = value.*(f.member);
+        if constexpr (IsOptional<M>::value) {
+            if (m)
+                obj.insert(names[i], Codec<typename M::value_type>::write(*m, keys));
+        } else {
+            obj.insert(names[i], Codec<M>::write(m, keys));
+        }
+        ++i;
+    };
+    std::apply([&](const auto &...f) { (put(f), ...); }, R::jsonFields());
+    return obj;
+}
+} // namespace detail
+
+template <class T>
+struct Codec {
+    static_assert(Record<T>, "json::Codec: declare jsonFields() in the record or specialise json::Codec for this type");
+    static T read(const QJsonValue &v, Keys keys) { return detail::readRecord<T>(v, keys); }
+    static QJsonValue write(const T &v, Keys keys) { return detail::writeRecord<T>(v, keys); }
+};
+
+template <>
+struct Codec<bool> {
+    static bool read(const QJsonValue &v, Keys)
+    {
+        if (!v.isBool())
+            detail::fail("a boolean", v);
+        return v.toBool();
+    }
+    static QJsonValue write(bool v, Keys) { return v; }
+};
+
+template <>
+struct Codec<qint64> {
+    static qint64 read(const QJsonValue &v, Keys);
+    static QJsonValue write(qint64 v, Keys) { return QJsonValue(v); }
+};
+
+template <>
+struct Codec<int> {
+    static int read(const QJsonValue &v, Keys);
+    static QJsonValue write(int v, Keys) { return QJsonValue(v); }
+};
+
+template <>
+struct Codec<double> {
+    static double read(const QJsonValue &v, Keys)
+    {
+        if (!v.isDouble())
+            detail::fail("a number", v);
+        return v.toDouble();
+    }
+    static QJsonValue write(double v, Keys) { return QJsonValue(v); }
+};
+
+template <>
+struct Codec<QString> {
+    static QString read(const QJsonValue &v, Keys)
+    {
+        if (!v.isString())
+            detail::fail("a string", v);
+        return v.toString();
+    }
+    static QJsonValue write(const QString &v, Keys) { return QJsonValue(v); }
+};
+
+template <>
+struct Codec<QJsonValue> {
+    static QJsonValue read(const QJsonValue &v, Keys) { return v; }
+    static QJsonValue write(const QJsonValue &v, Keys) { return v; }
+};
+
+template <>
+struct Codec<QJsonObject> {
+    static QJsonObject read(const QJsonValue &v, Keys)
+    {
+        if (!v.isObject())
+            detail::fail("an object", v);
+        return v.toObject();
+    }
+    static QJsonValue write(const QJsonObject &v, Keys) { return v; }
+};
+
+template <>
+struct Codec<QJsonArray> {
+    static QJsonArray read(const QJsonValue &v, Keys)
+    {
+        if (!v.isArray())
+            detail::fail("an array", v);
+        return v.toArray();
+    }
+    static QJsonValue write(const QJsonArray &v, Keys) { return v; }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+    static std::optional<T> read(const QJsonValue &v, Keys keys)
+    {
+        if (v.isNull() || v.isUndefined())
+            return std::nullopt;
+        return Codec<T>::read(v, keys);
+    }
+    static QJsonValue write(const std::optional<T> &v, Keys keys)
+    {
+        return v ? Codec<T>::write(*v, keys) : QJsonValue(QJsonValue::Null);
+    }
+};
+
+template <class T>
+struct Codec<QList<T>> {
+    static QList<T> read(const QJsonValue &v, Keys keys)
+    {
+        if (!v.isArray())
+            detail::fail("an array", v);
+        const QJsonArray arr = v.toArray();
+        QList<T> out;
+        out.reserve(arr.size());
+        qsizetype i = 0;
+        for (const QJsonValue &e : arr) {
+            try {
+                out.append(Codec<T>::read(e, keys));
+            } catch (const DecodeError &err) {
+                detail::rethrowIn(QStringLiteral("[%1]").arg(i), err);
+            }
+            ++i;
+        }
+        return out;
+    }
+    static QJsonValue write(const QList<T> &v, Keys keys)
+    {
+        QJsonArray arr;
+        for (const T &e : v)
+            arr.append(Codec<T>::write(e, keys));
+        return arr;
+    }
+};
+
+template <class Map>
+struct MapCodec {
+    using T = typename Map::mapped_type;
+    static Map read(const QJsonValue &v, Keys keys)
+    {
+        if (!v.isObject())
+            detail::fail("an object", v);
+        const QJsonObject obj = v.toObject();
+        Map out;
+        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+            try {
+                out.insert(it.key(), Codec<T>::read(it.value(), keys));
+            } catch (const DecodeError &err) {
+                detail::rethrowIn(it.key(), err);
+            }
+        }
+        return out;
+    }
+    static QJsonValue write(const Map &v, Keys keys)
+    {
+        QJsonObject obj;
+        for (auto it = v.constBegin(); it != v.constEnd(); ++it)
+            obj.insert(it.key(), Codec<T>::write(it.value(), keys));
+        return obj;
+    }
+};
+
+template <class T>
+struct Codec<QHash<QString, T>> : MapCodec<QHash<QString, T>> {};
+template <class T>
+struct Codec<QMap<QString, T>> : MapCodec<QMap<QString, T>> {};
+
+// ---- entry points -------------------------------------------------------------------------
+
+// Parses JSON text of any kind (object, array or a single value); throws DecodeError.
+QJsonValue parse(const QByteArray &bytes);
+// Compact JSON text of a value of any kind.
+QByteArray serialize(const QJsonValue &value);
+
+template <class T>
+T fromJson(const QJsonValue &value, Keys keys = Keys::wire)
+{
+    return Codec<T>::read(value, keys);
+}
+
+template <class T>
+QJsonValue toJson(const T &value, Keys keys = Keys::wire)
+{
+    return Codec<T>::write(value, keys);
+}
+
+template <class T>
+T decode(const QByteArray &bytes, Keys keys = Keys::wire)
+{
+    return Codec<T>::read(parse(bytes), keys);
+}
+
+template <class T>
+QByteArray encode(const T &value, Keys keys = Keys::wire)
+{
+    return serialize(Codec<T>::write(value, keys));
+}
+
+} // namespace json
