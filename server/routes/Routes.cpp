@@ -5,9 +5,11 @@ namespace standin {
 void registerAllRoutes(Api &api)
 {
     registerHealthRoutes(api);
+    registerEchoRoutes(api);
     registerKeywordRoutes(api);
     registerSignInRoutes(api);
     registerAuthRoutes(api);
+    registerShellRoutes(api);
 }
 
 } // namespace standin

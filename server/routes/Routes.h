@@ -6,7 +6,9 @@ void registerAllRoutes(Api &api);
 
 // One function per area, each in its own file under server/routes/.
 void registerHealthRoutes(Api &api);
+void registerEchoRoutes(Api &api);
 void registerKeywordRoutes(Api &api);
 void registerSignInRoutes(Api &api);
 void registerAuthRoutes(Api &api);
+void registerShellRoutes(Api &api);
 } // namespace standin

@@ -1,0 +1,157 @@
+// Endpoints and pages of the application shell: GET mac/min-version (the minimum application
+// version, from the server setting "min_version"), POST auth/handoff with the page it leads to
+// (a one-time address that opens a site page already signed in), the update feed
+// "appcast.xml" and the download page "download/mac".
+//
+// Settings: min_version (default "1.0.0"), min_version_message (optional text for the forced
+// update screen), latest_version (the newest version in the feed, default "1.0.0"),
+// latest_notes (its release notes).
+#include "core/Api.h"
+#include "routes/Auth.h"
+#include "routes/Routes.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QUrl>
+
+namespace standin {
+
+namespace {
+
+constexpr qint64 kHandoffLifetime = 60;  // seconds
+
+QString esc(const QString &s)
+{
+    return s.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+}
+
+QByteArray sitePage(const QString &title, const QString &body)
+{
+    const QString html = QStringLiteral(
+        "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+        "<title>%1</title><style>"
+        "body{font-family:system-ui,sans-serif;background:#fafafa;color:#171717;margin:0;"
+        "display:flex;min-height:100vh;align-items:center;justify-content:center}"
+        "main{width:420px;padding:28px;border-radius:14px;background:#fff;border:1px solid #e2e2e2}"
+        "h1{font-size:20px;margin:0 0 8px}p{color:#666;font-size:14px;line-height:1.5}"
+        "code{background:#f2f2f2;padding:1px 5px;border-radius:5px}a{color:#1a75cc}"
+        "</style></head><body><main>%2</main></body></html>")
+        .arg(esc(title), body);
+    return html.toUtf8();
+}
+
+void ensureTables(Api &api)
+{
+    api.db().script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS handoff_tokens (token_hash TEXT PRIMARY KEY,"
+        "  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, path TEXT NOT NULL,"
+        "  expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);"));
+}
+
+// A path of this site: starts with one "/", no scheme or host of its own, no control characters.
+bool isSitePath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.size() > 2048)
+        return false;
+    for (QChar c : path) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('\\'))
+            return false;
+    }
+    const QUrl url(path, QUrl::StrictMode);
+    return url.isValid() && url.scheme().isEmpty() && url.host().isEmpty();
+}
+
+Reply handoff(Api &api, const Call &call)
+{
+    const QJsonValue p = call.body().value(QStringLiteral("path"));
+    const QString path = p.isString() ? p.toString() : QString();
+    if (!isSitePath(path)) {
+        const QString msg = QStringLiteral("The path must be a page of this site.");
+        return Reply::validation(QJsonObject{{QStringLiteral("path"), QJsonArray{msg}}}, msg);
+    }
+    const QString token = randomHex(32);
+    api.db().exec(QStringLiteral("INSERT INTO handoff_tokens(token_hash, user_id, path, expires_at) VALUES(?, ?, ?, ?)"),
+                  {sha256Hex(token.toUtf8()), *call.userId, path, QDateTime::currentSecsSinceEpoch() + kHandoffLifetime});
+    return Reply::json(QJsonObject{
+        {QStringLiteral("url"), api.siteAddress() + QStringLiteral("/auth/handoff/") + token},
+        {QStringLiteral("expires_in"), kHandoffLifetime},
+    });
+}
+
+// The page a hand-off address opens: redeems the one-time token and shows the page signed in.
+Reply handoffPage(Api &api, const Call &call)
+{
+    const QString hash = sha256Hex(call.param(0).toUtf8());
+    const auto row = api.db().one(QStringLiteral("SELECT user_id, path FROM handoff_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?"),
+                                  {hash, QDateTime::currentSecsSinceEpoch()});
+    if (!row || api.db().exec(QStringLiteral("UPDATE handoff_tokens SET used = 1 WHERE token_hash = ? AND used = 0"), {hash}) != 1) {
+        return Reply::html(sitePage(QStringLiteral("Link expired"),
+                                    QStringLiteral("<h1>This link has expired</h1><p>Open the page again from the Quenmoor app.</p>")),
+                           410);
+    }
+    const QJsonObject user = userJson(api, row->value(QStringLiteral("user_id")).toLongLong());
+    const QString path = row->value(QStringLiteral("path")).toString();
+    const QString body = QStringLiteral("<h1>Quenmoor</h1><p>Signed in as <strong>%1</strong> (%2).</p>"
+                                        "<p>You are viewing <code>%3</code> on the Quenmoor web site.</p>")
+                             .arg(esc(user.value(QStringLiteral("name")).toString()),
+                                  esc(user.value(QStringLiteral("email")).toString()), esc(path));
+    return Reply::html(sitePage(QStringLiteral("Quenmoor"), body)).withHeader("Cache-Control", "no-store").withHeader("Referrer-Policy", "no-referrer");
+}
+
+QString rfc2822(const QDateTime &t)
+{
+    return QLocale::c().toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) + QStringLiteral(" +0000");
+}
+
+Reply appcast(Api &api)
+{
+    const QString version = api.setting(QStringLiteral("latest_version"), QStringLiteral("1.0.0"));
+    const QString notes = api.setting(QStringLiteral("latest_notes"), QStringLiteral("Improvements and fixes."));
+    const QString link = api.siteAddress() + QStringLiteral("/download/mac");
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<rss version=\"2.0\"><channel><title>Quenmoor</title><link>%1</link>\n"
+        "<item><title>Quenmoor %2</title><version>%2</version><link>%1</link>"
+        "<pubDate>%3</pubDate><description>%4</description></item>\n"
+        "</channel></rss>\n")
+        .arg(esc(link), esc(version), rfc2822(QDateTime::currentDateTimeUtc()), esc(notes));
+    Reply r;
+    r.body = xml.toUtf8();
+    r.contentType = "application/rss+xml; charset=utf-8";
+    return r;
+}
+
+} // namespace
+
+void registerShellRoutes(Api &api)
+{
+    ensureTables(api);
+    Api *a = &api;
+
+    api.get(QStringLiteral("mac/min-version"), [a](const Call &) {
+        QJsonObject o;
+        const QString min = a->setting(QStringLiteral("min_version"), QStringLiteral("1.0.0"));
+        if (!min.trimmed().isEmpty())
+            o.insert(QStringLiteral("min_version"), min);
+        const QString message = a->setting(QStringLiteral("min_version_message"));
+        if (!message.isEmpty())
+            o.insert(QStringLiteral("message"), message);
+        o.insert(QStringLiteral("download_url"), a->siteAddress() + QStringLiteral("/download/mac"));
+        return Reply::json(o);
+    }, Auth::none);
+
+    api.post(QStringLiteral("auth/handoff"), [a](const Call &call) { return handoff(*a, call); });
+
+    api.page("GET", QStringLiteral("auth/handoff/:token"), [a](const Call &call) { return handoffPage(*a, call); });
+    api.page("GET", QStringLiteral("appcast.xml"), [a](const Call &) { return appcast(*a); });
+    api.page("GET", QStringLiteral("download/mac"), [a](const Call &) {
+        const QString version = a->setting(QStringLiteral("latest_version"), QStringLiteral("1.0.0"));
+        return Reply::html(sitePage(QStringLiteral("Download Quenmoor"),
+                                    QStringLiteral("<h1>Download Quenmoor</h1><p>The newest version is <strong>%1</strong>.</p>"
+                                                   "<p>Install it with your system's package manager or from this page's package.</p>")
+                                        .arg(esc(version))));
+    });
+}
+
+} // namespace standin
