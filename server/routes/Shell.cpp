@@ -73,10 +73,10 @@ Reply handoff(Api &api, const Call &call)
     const QString token = randomHex(32);
     api.db().exec(QStringLiteral("INSERT INTO handoff_tokens(token_hash, user_id, path, expires_at) VALUES(?, ?, ?, ?)"),
                   {sha256Hex(token.toUtf8()), *call.userId, path, QDateTime::currentSecsSinceEpoch() + kHandoffLifetime});
-    return Reply::json(QJsonObject{
-        {QStringLiteral("url"), api.siteAddress() + QStringLiteral("/auth/handoff/") + token},
-        {QStringLiteral("expires_in"), kHandoffLifetime},
-    });
+    QJsonObject answer;
+    answer.insert(QStringLiteral("url"), QString(api.siteAddress() + QStringLiteral("/auth/handoff/") + token));
+    answer.insert(QStringLiteral("expires_in"), kHandoffLifetime);
+    return Reply::json(answer);
 }
 
 // The page a hand-off address opens: redeems the one-time token and shows the page signed in.
@@ -137,7 +137,7 @@ void registerShellRoutes(Api &api)
         const QString message = a->setting(QStringLiteral("min_version_message"));
         if (!message.isEmpty())
             o.insert(QStringLiteral("message"), message);
-        o.insert(QStringLiteral("download_url"), a->siteAddress() + QStringLiteral("/download/mac"));
+        o.insert(QStringLiteral("download_url"), QString(a->siteAddress() + QStringLiteral("/download/mac")));
         return Reply::json(o);
     }, Auth::none);
 
