@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "core/Api.h"
+
 #include <QDir>
 
 namespace testsupport {
@@ -11,6 +13,11 @@ LocalServer::LocalServer()
     options.port = 0;
     m_server = std::make_unique<standin::StandInServer>(options);
     m_ok = m_server->start();
+    // Tests may use the test-only endpoints (debug/echo, debug/status/:code, debug/slow).
+    if (m_ok) {
+        std::lock_guard guard(m_server->api().lock());
+        m_server->api().setSetting(QStringLiteral("debug_routes"), QStringLiteral("1"));
+    }
 }
 
 LocalServer::~LocalServer() = default;
