@@ -1,0 +1,548 @@
+#include "service/AuthStore.h"
+
+#include "service/ResponseCache.h"
+
+#include <QSettings>
+#include <QSysInfo>
+
+#include <vector>
+
+namespace {
+
+const QString kApiToken = QString::fromLatin1(Keychain::apiTokenAccount);
+
+// The platform's wording for an answer that could not be read into the expected record.
+QString decodingFailureDescription(const json::DecodeError &error)
+{
+    if (error.reason == QLatin1String("the key is missing"))
+        return QStringLiteral("The data couldn\u2019t be read because it is missing.");
+    return QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.");
+}
+
+QString exceptionDescription(const std::exception &error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    return text.isEmpty() ? QStringLiteral("The operation couldn\u2019t be completed.") : text;
+}
+
+QString trimmedOrEmpty(const std::optional<QString> &text)
+{
+    return text ? text->trimmed() : QString();
+}
+
+} // namespace
+
+// ---- social sign-in types --------------------------------------------------------------------
+
+QString socialProviderRawValue(SocialProvider provider)
+{
+    switch (provider) {
+    case SocialProvider::google:
+        return QStringLiteral("google");
+    case SocialProvider::apple:
+        return QStringLiteral("apple");
+    }
+    return {};
+}
+
+std::optional<SocialProvider> socialProviderFromRawValue(const QString &raw)
+{
+    for (SocialProvider p : allSocialProviders())
+        if (socialProviderRawValue(p) == raw)
+            return p;
+    return std::nullopt;
+}
+
+QList<SocialProvider> allSocialProviders()
+{
+    return {SocialProvider::google, SocialProvider::apple};
+}
+
+QString SocialSignIn::callbackScheme()
+{
+    return QStringLiteral("quenmoor");
+}
+
+// ---- AuthStore ---------------------------------------------------------------------------------
+
+AuthStore::AuthStore(APIClient &client, Keychain &keychain, QObject *parent)
+    : QObject(parent), m_client(client), m_keychain(keychain)
+{
+}
+
+AuthStore::~AuthStore() = default;
+
+AuthStore &AuthStore::shared()
+{
+    // Lives as long as the application; never destroyed.
+    static AuthStore *store = new AuthStore(APIClient::shared(), Keychain::system());
+    return *store;
+}
+
+QString AuthStore::deviceName()
+{
+    QString host = QSysInfo::machineHostName().trimmed();
+    if (host.isEmpty())
+        host = QStringLiteral("Mac");
+    return QStringLiteral("Quenmoor - ") + host;
+}
+
+// ---- observable setters (every write notifies) ---------------------------------------------------
+
+void AuthStore::setState(State state)
+{
+    m_state = std::move(state);
+    emit stateChanged();
+    emit changed();
+}
+
+void AuthStore::setErrorMessage(std::optional<QString> message)
+{
+    m_errorMessage = std::move(message);
+    emit errorMessageChanged();
+    emit changed();
+}
+
+void AuthStore::setFieldErrors(QHash<QString, QString> errors)
+{
+    m_fieldErrors = std::move(errors);
+    emit fieldErrorsChanged();
+    emit changed();
+}
+
+void AuthStore::setSubmitting(bool submitting)
+{
+    m_isSubmitting = submitting;
+    emit isSubmittingChanged();
+    emit changed();
+}
+
+void AuthStore::setStartedOffline(bool offline)
+{
+    m_startedOffline = offline;
+    emit startedOfflineChanged();
+    emit changed();
+}
+
+void AuthStore::setSocialProviders(QList<SocialProvider> providers)
+{
+    m_socialProviders = std::move(providers);
+    emit socialProvidersChanged();
+    emit changed();
+}
+
+void AuthStore::setSocialInProgress(std::optional<SocialProvider> provider)
+{
+    m_socialInProgress = provider;
+    emit socialInProgressChanged();
+    emit changed();
+}
+
+// ---- cached user ---------------------------------------------------------------------------------
+
+void AuthStore::cacheUser(const User &user)
+{
+    m_activationThrottle.last = QDateTime::currentDateTimeUtc();
+    QByteArray bytes;
+    try {
+        bytes = json::encode(user, json::Keys::plain);
+    } catch (const std::exception &) {
+        return;
+    }
+    QSettings().setValue(QString::fromLatin1(cachedUserKey), bytes);
+}
+
+std::optional<User> AuthStore::loadCachedUser() const
+{
+    const QByteArray bytes = QSettings().value(QString::fromLatin1(cachedUserKey)).toByteArray();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    try {
+        return json::decode<User>(bytes, json::Keys::plain);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// ---- resets --------------------------------------------------------------------------------------
+
+void AuthStore::registerReset(int order, std::function<void()> reset, QObject *context)
+{
+    m_resets.emplace(order, ResetEntry{std::move(reset), QPointer<QObject>(context), context != nullptr});
+}
+
+void AuthStore::runResets(bool firstSteps)
+{
+    // Copy first: a reset may register another one.
+    std::vector<std::function<void()>> toRun;
+    for (auto it = m_resets.begin(); it != m_resets.end();) {
+        if (it->second.hasContext && !it->second.context) {
+            it = m_resets.erase(it);
+            continue;
+        }
+        if ((it->first < 0) == firstSteps)
+            toRun.push_back(it->second.reset);
+        ++it;
+    }
+    for (const auto &reset : toRun)
+        reset();
+}
+
+// ---- session -------------------------------------------------------------------------------------
+
+QCoro::Task<void> AuthStore::restoreSession()
+{
+    if (!m_keychain.read(kApiToken)) {
+        setState(State::loggedOut());
+        co_return;
+    }
+    co_await fetchUser(true);
+}
+
+QCoro::Task<void> AuthStore::refreshUser()
+{
+    co_await fetchUser(false);
+}
+
+QCoro::Task<void> AuthStore::fetchUser(bool atLaunch)
+{
+    QPointer<AuthStore> self(this);
+    const quint64 generation = m_sessionGeneration;
+    std::optional<User> user;
+    bool unauthorized = false;
+    try {
+        const QByteArray bytes = co_await m_client.request(QStringLiteral("user"));
+        user = APIClient::decode<UserEnvelope>(bytes).user;
+    } catch (const APIError &error) {
+        unauthorized = error.kind() == APIError::Kind::unauthorized;
+    } catch (const std::exception &) {
+    }
+    // An answer that began under another session (signed out or signed in again since) is dropped.
+    if (!self || generation != m_sessionGeneration)
+        co_return;
+
+    if (user) {
+        cacheUser(*user);
+        setStartedOffline(false);
+        setState(State::active(*user));
+    } else if (unauthorized) {
+        if (atLaunch) {
+            m_keychain.remove(kApiToken);
+            setState(State::loggedOut());
+        } else {
+            signOut();
+        }
+    } else if (atLaunch) {
+        if (const std::optional<User> cached = loadCachedUser()) {
+            setStartedOffline(true);
+            setState(State::active(*cached));
+        } else {
+            setState(State::loggedOut());
+        }
+    }
+}
+
+QCoro::Task<void> AuthStore::refreshOnActivation(QDateTime now)
+{
+    if (!m_state.isActive())
+        co_return;
+    const RefreshThrottle &t = m_activationThrottle;
+    if (t.last && double(t.last->msecsTo(now)) < t.interval * 1000.0)
+        co_return;
+    m_activationThrottle.last = now;
+    co_await refreshUser();
+}
+
+void AuthStore::signOut()
+{
+    ++m_sessionGeneration;
+    runResets(true);  // the analytics toast
+    m_keychain.remove(kApiToken);
+    QSettings().remove(QString::fromLatin1(cachedUserKey));
+    removeAllCacheFiles();
+    runResets(false);  // the shared stores, in order
+    setStartedOffline(false);
+    setState(State::loggedOut());
+}
+
+QCoro::Task<void> AuthStore::logout()
+{
+    QPointer<AuthStore> self(this);
+    try {
+        co_await m_client.request(QStringLiteral("auth/logout"), HTTPMethod::post);
+    } catch (const std::exception &) {
+        // Signing out locally happens whatever the backend says.
+    }
+    if (!self)
+        co_return;
+    signOut();
+}
+
+void AuthStore::showLogin()
+{
+    setErrorMessage(std::nullopt);
+    setFieldErrors({});
+    setState(State::loggedOut());
+}
+
+void AuthStore::showRegister()
+{
+    setErrorMessage(std::nullopt);
+    setFieldErrors({});
+    setState(State::registering());
+}
+
+void AuthStore::completeSignIn(const User &user)
+{
+    ++m_sessionGeneration;
+    // Nothing saved while another account (or an unknown one) was signed in may be shown to this one.
+    const std::optional<User> cached = loadCachedUser();
+    if (!cached || cached->id != user.id) {
+        removeAllCacheFiles();
+        runResets(true);
+        runResets(false);
+    }
+    cacheUser(user);
+    setStartedOffline(false);
+    setState(State::active(user));
+}
+
+// ---- password sign-in and registration ---------------------------------------------------------
+
+QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QString> recoveryCode)
+{
+    QPointer<AuthStore> self(this);
+    setErrorMessage(std::nullopt);
+    setSubmitting(true);
+
+    LoginBody body;
+    body.email = m_pendingEmail;
+    body.password = m_pendingPassword;
+    body.code = std::move(code);
+    body.recoveryCode = std::move(recoveryCode);
+    body.deviceName = deviceName();
+
+    std::optional<QByteArray> bytes;
+    std::optional<QString> failure;
+    try {
+        bytes = co_await m_client.post(QStringLiteral("auth/login"), body);
+    } catch (const APIError &error) {
+        if (error.kind() == APIError::Kind::validation)
+            failure = error.message().value_or(QStringLiteral("Those credentials didn\u2019t work."));
+        else
+            failure = error.errorDescription();
+    } catch (const std::exception &error) {
+        failure = exceptionDescription(error);
+    }
+    if (!self)
+        co_return;
+
+    if (bytes) {
+        try {
+            const LoginResult result = json::decode<LoginResult>(*bytes, json::Keys::wire);
+            if (!result.token && result.twoFactorRequired.value_or(false)) {
+                setState(State::needsTwoFactor());
+            } else if (result.token && result.user) {
+                if (!m_keychain.write(*result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock)) {
+                    setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+                } else {
+                    m_pendingEmail.clear();
+                    m_pendingPassword.clear();
+                    completeSignIn(*result.user);
+                }
+            } else {
+                setErrorMessage(QStringLiteral("Unexpected response from the server."));
+            }
+        } catch (const json::DecodeError &error) {
+            failure = decodingFailureDescription(error);
+        }
+    }
+    if (failure)
+        setErrorMessage(failure);
+    setSubmitting(false);
+}
+
+void AuthStore::cancelTwoFactor()
+{
+    m_pendingEmail.clear();
+    m_pendingPassword.clear();
+    setErrorMessage(std::nullopt);
+    setState(State::loggedOut());
+}
+
+QCoro::Task<void> AuthStore::registerAccount(QString name, QString email, QString password,
+                                             std::optional<QString> referralCode, bool marketing)
+{
+    QPointer<AuthStore> self(this);
+    setErrorMessage(std::nullopt);
+    setFieldErrors({});
+    setSubmitting(true);
+
+    RegisterBody body;
+    body.name = name;
+    body.email = email;
+    body.password = password;
+    body.passwordConfirmation = password;
+    body.deviceName = deviceName();
+    const QString referral = trimmedOrEmpty(referralCode);
+    if (!referral.isEmpty())
+        body.referralCode = referral;
+    body.terms = QStringLiteral("1");
+    if (marketing)
+        body.marketing = QStringLiteral("1");
+
+    std::optional<QByteArray> bytes;
+    std::optional<QString> failure;
+    QHash<QString, QString> fields;
+    try {
+        bytes = co_await m_client.post(QStringLiteral("auth/register"), body);
+    } catch (const APIError &error) {
+        if (error.kind() == APIError::Kind::validation) {
+            for (auto it = error.messages().begin(); it != error.messages().end(); ++it)
+                if (!it.value().isEmpty())
+                    fields.insert(it.key(), it.value().first());
+            if (fields.isEmpty())
+                failure = error.message().value_or(QStringLiteral("That didn't work - please check the form."));
+        } else {
+            failure = error.errorDescription();
+        }
+    } catch (const std::exception &error) {
+        failure = exceptionDescription(error);
+    }
+    if (!self)
+        co_return;
+
+    if (bytes) {
+        try {
+            const RegisterResult result = json::decode<RegisterResult>(*bytes, json::Keys::wire);
+            if (!m_keychain.write(result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock))
+                setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+            else
+                completeSignIn(result.user);
+        } catch (const json::DecodeError &error) {
+            failure = decodingFailureDescription(error);
+        }
+    }
+    if (!fields.isEmpty())
+        setFieldErrors(fields);
+    if (failure)
+        setErrorMessage(failure);
+    setSubmitting(false);
+}
+
+// ---- social sign-in ------------------------------------------------------------------------------
+
+QCoro::Task<void> AuthStore::loadProviders()
+{
+    QPointer<AuthStore> self(this);
+    QList<SocialProvider> providers;
+    try {
+        const QByteArray bytes = co_await m_client.request(QStringLiteral("auth/providers"));
+        const auto response = APIClient::decode<SocialSignIn::ProvidersResponse>(bytes);
+        for (const QString &name : response.providers)
+            if (const auto provider = socialProviderFromRawValue(name))
+                providers.append(*provider);
+    } catch (const std::exception &) {
+        providers.clear();
+    }
+    if (!self)
+        co_return;
+    setSocialProviders(providers);
+}
+
+QUrl AuthStore::socialSignInAddress(SocialProvider provider, const std::optional<QString> &referralCode) const
+{
+    QUrl url(m_client.siteAddress(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return {};
+    QString path = url.path();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + QStringLiteral("auth/") + socialProviderRawValue(provider) + QStringLiteral("/redirect"));
+    QByteArray query = "client=mac&scheme=" + QUrl::toPercentEncoding(SocialSignIn::callbackScheme());
+    const QString referral = trimmedOrEmpty(referralCode);
+    if (!referral.isEmpty())
+        query += "&ref=" + QUrl::toPercentEncoding(referral);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+QCoro::Task<void> AuthStore::socialSignIn(SocialProvider provider, std::optional<QString> referralCode)
+{
+    if (m_socialInProgress || m_isSubmitting)
+        co_return;
+    QPointer<AuthStore> self(this);
+    setErrorMessage(std::nullopt);
+    setFieldErrors({});
+    const QString scheme = SocialSignIn::callbackScheme();
+    const QUrl address = socialSignInAddress(provider, referralCode);
+    if (!address.isValid()) {
+        setErrorMessage(QStringLiteral("Couldn't start signing in. Please try again."));
+        co_return;
+    }
+    setSocialInProgress(provider);
+
+    std::optional<SocialSignIn::Outcome> outcome;
+    if (m_sheetRunner)
+        outcome = co_await m_sheetRunner->runSheet(address, scheme);
+    else
+        outcome = SocialSignIn::Outcome::failed(QStringLiteral("Couldn't open the sign-in window. Please try again."));
+    if (!self)
+        co_return;
+
+    switch (outcome->kind()) {
+    case SocialSignIn::Outcome::Kind::code:
+        co_await exchangeSocialCode(outcome->text());
+        if (!self)
+            co_return;
+        break;
+    case SocialSignIn::Outcome::Kind::failed:
+        setErrorMessage(outcome->text());
+        break;
+    case SocialSignIn::Outcome::Kind::cancelled:
+        break;
+    }
+    setSocialInProgress(std::nullopt);
+}
+
+QCoro::Task<void> AuthStore::exchangeSocialCode(QString code)
+{
+    QPointer<AuthStore> self(this);
+    SocialSignIn::ExchangeBody body;
+    body.code = code;
+    body.deviceName = deviceName();
+
+    std::optional<QByteArray> bytes;
+    std::optional<QString> failure;
+    try {
+        bytes = co_await m_client.post(QStringLiteral("auth/social/exchange"), body);
+    } catch (const APIError &error) {
+        if (error.kind() == APIError::Kind::validation) {
+            const QStringList codeMessages = error.messages().value(QStringLiteral("code"));
+            if (!codeMessages.isEmpty())
+                failure = codeMessages.first();
+            else
+                failure = error.message().value_or(QStringLiteral("Signing in didn't work. Please try again."));
+        } else {
+            failure = error.errorDescription();
+        }
+    } catch (const std::exception &error) {
+        failure = exceptionDescription(error);
+    }
+    if (!self)
+        co_return;
+
+    if (bytes) {
+        try {
+            const auto result = json::decode<SocialSignIn::ExchangeResult>(*bytes, json::Keys::wire);
+            if (!m_keychain.write(result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock))
+                setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+            else
+                completeSignIn(result.user);
+        } catch (const json::DecodeError &error) {
+            failure = decodingFailureDescription(error);
+        }
+    }
+    if (failure)
+        setErrorMessage(failure);
+}
