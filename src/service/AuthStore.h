@@ -162,6 +162,17 @@ public:
     // The sign-in screen writes the entered address and password here before login().
     void setPendingEmail(const QString &email) { m_pendingEmail = email; }
     void setPendingPassword(const QString &password) { m_pendingPassword = password; }
+    // The screens' own writes: editing a sign-in field clears the message; editing a
+    // registration field removes that field's error.
+    void clearErrorMessage() { setErrorMessage(std::nullopt); }
+    void removeFieldError(const QString &field)
+    {
+        if (!m_fieldErrors.contains(field))
+            return;
+        QHash<QString, QString> errors = m_fieldErrors;
+        errors.remove(field);
+        setFieldErrors(std::move(errors));
+    }
     const RefreshThrottle &activationThrottle() const { return m_activationThrottle; }
 
     // ---- session ----
