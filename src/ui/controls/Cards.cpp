@@ -1,0 +1,116 @@
+#include "ui/controls/Cards.h"
+
+#include "ui/controls/KitAccessible.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/controls/ThemedLabel.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+// MARK: Card
+
+Card::Card(qreal padding, QWidget *content, QWidget *parent) : QWidget(parent), m_padding(padding)
+{
+    m_layout = new QVBoxLayout(this);
+    const int pad = int(std::lround(padding));
+    m_layout->setContentsMargins(pad, pad, pad, pad);
+    m_layout->setSpacing(8);
+    m_layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    if (content)
+        m_layout->addWidget(content);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    kit::followTheme(this);
+}
+
+void Card::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    kit::paintChrome(p, QRectF(rect()), 12, Theme::cardBackground(), Theme::hairline());
+}
+
+// MARK: SectionHeader
+
+SectionHeader::SectionHeader(const QString &title, std::optional<QString> subtitle, QWidget *trailing, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_title = new ThemedLabel(title, kit::trackedFont(15, 600, -0.2), Theme::Role::textPrimary, 1.0, this);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    if (subtitle) {
+        m_subtitle = new ThemedLabel(*subtitle, appFont(13, 400), Theme::Role::textSecondary, 1.0, this);
+        m_subtitle->setWordWrap(true);
+        column->addWidget(m_subtitle);
+    }
+    row->addLayout(column);
+    row->addStretch(1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+// MARK: PageTitle
+
+PageTitle::PageTitle(const QString &title, std::optional<QString> subtitle, QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_title = new ThemedLabel(title, kit::trackedFont(26, 600, -0.5), Theme::Role::textPrimary, 1.0, this);
+    m_title->setWordWrap(true);
+    kit::setAccessibleRole(m_title, QAccessible::Heading);
+    m_title->setAccessibleName(title);
+    column->addWidget(m_title);
+    if (subtitle) {
+        m_subtitle = new ThemedLabel(*subtitle, appFont(13, 400), Theme::Role::textSecondary, 1.0, this);
+        m_subtitle->setWordWrap(true);
+        column->addWidget(m_subtitle);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+// MARK: Tag
+
+Tag::Tag(const QString &text, Theme::Role role, QWidget *parent)
+    : Tag(text, std::function<QColor()>([role] { return Theme::color(role); }), parent)
+{
+}
+
+Tag::Tag(const QString &text, const QColor &color, QWidget *parent)
+    : Tag(text, std::function<QColor()>([color] { return color; }), parent)
+{
+}
+
+Tag::Tag(const QString &text, std::function<QColor()> color, QWidget *parent)
+    : QWidget(parent), m_text(text), m_color(std::move(color))
+{
+    kit::setAccessibleRole(this, QAccessible::StaticText);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    kit::followTheme(this);
+}
+
+QSize Tag::sizeHint() const
+{
+    const QFontMetricsF fm(appFont(11, 500));
+    return QSize(int(std::ceil(fm.horizontalAdvance(m_text))) + 14, int(std::ceil(fm.height())) + 4);
+}
+
+void Tag::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor c = m_color();
+    const QRectF r(rect());
+    kit::paintChrome(p, r, r.height() / 2, Theme::opacity(c, 0.12), Qt::transparent);
+    p.setFont(appFont(11, 500));
+    p.setPen(c);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+}

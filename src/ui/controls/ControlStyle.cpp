@@ -1,0 +1,132 @@
+#include "ui/controls/ControlStyle.h"
+
+#include "ui/Formatting.h"
+
+#include <cmath>
+
+namespace kit {
+
+AppButtonMetrics appButtonMetrics(AppButtonSize size)
+{
+    switch (size) {
+    case AppButtonSize::regular:
+        return {36, std::nullopt, 16, 14, 14};
+    case AppButtonSize::small:
+        return {32, std::nullopt, 12, 13, 14};
+    case AppButtonSize::large:
+        return {40, std::nullopt, 24, 14, 14};
+    case AppButtonSize::icon:
+        return {36, 36, 0, 14, 14};
+    }
+    return {};
+}
+
+AppButtonColors appButtonColors(AppButtonVariant variant, bool hovering, bool enabled, bool dark)
+{
+    using R = Theme::Role;
+    auto c = [dark](R role) { return Theme::color(role, dark); };
+    const QColor none(Qt::transparent);
+    AppButtonColors out;
+    switch (variant) {
+    case AppButtonVariant::primary:
+        if (!enabled)
+            return {c(R::textPrimary), c(R::subtleFill), c(R::hairline), 1.0};
+        out = {c(R::pageBackground), hovering ? Theme::opacity(c(R::textPrimary), 0.9) : c(R::textPrimary), none};
+        break;
+    case AppButtonVariant::secondary:
+        out = {c(R::textPrimary), hovering ? c(R::hairline) : c(R::subtleFill), c(R::hairline)};
+        break;
+    case AppButtonVariant::outline:
+        out = {c(R::textPrimary), hovering ? Theme::opacity(c(R::subtleFill), 0.6) : none, c(R::hairline)};
+        break;
+    case AppButtonVariant::ghost:
+        out = {hovering ? c(R::textPrimary) : c(R::textSecondary),
+               hovering ? Theme::opacity(c(R::subtleFill), 0.6) : none, none};
+        break;
+    case AppButtonVariant::destructive:
+        out = {QColor(Qt::white), hovering ? Theme::opacity(c(R::negativeRed), 0.9) : c(R::negativeRed), none};
+        break;
+    }
+    out.opacity = enabled ? 1.0 : 0.5;
+    return out;
+}
+
+Theme::Role scoreBandRole(qint64 value, ScoreKind kind)
+{
+    if (value < 40)
+        return kind == ScoreKind::popularity ? Theme::Role::negativeRed : Theme::Role::positiveGreen;
+    if (value < 60)
+        return Theme::Role::warningAmber;
+    return kind == ScoreKind::popularity ? Theme::Role::positiveGreen : Theme::Role::negativeRed;
+}
+
+Theme::Role rankBadgeRole(qint64 position)
+{
+    if (position <= 10)
+        return Theme::Role::positiveGreen;
+    if (position <= 50)
+        return Theme::Role::warningAmber;
+    return Theme::Role::textSecondary;
+}
+
+qreal metricBarFillWidth(qint64 value, qreal barWidth)
+{
+    return std::max<qreal>(qreal(value) * barWidth / 100.0, 3.0);
+}
+
+DeltaPresentation deltaPresentation(double value, bool goodWhenPositive)
+{
+    DeltaPresentation out;
+    QString arrow;
+    if (value != 0) {
+        const bool good = (value > 0) == goodWhenPositive;
+        out.role = good ? Theme::Role::positiveGreen : Theme::Role::negativeRed;
+        arrow = value > 0 ? QStringLiteral("\u2191") : QStringLiteral("\u2193");
+    } else {
+        out.role = Theme::Role::textSecondary;
+    }
+    out.text = arrow + QLatin1Char(' ') + flexibleDecimal(std::abs(value), 0, 1) + QLatin1Char('%');
+    return out;
+}
+
+qreal demandBarHeight(int n, qreal height)
+{
+    return n * height / 5.0;
+}
+
+bool demandBarFilled(int n, qint64 step)
+{
+    return n <= step;
+}
+
+int competitorShownCount(int total, int max)
+{
+    return std::clamp(std::min(total, max), 0, std::max(total, 0));
+}
+
+QString competitorOverflowText(int total, int max)
+{
+    const int rest = total - competitorShownCount(total, max);
+    return rest > 0 ? QStringLiteral("+%1").arg(rest) : QString();
+}
+
+QString selectionCheckboxSymbol(bool isOn, bool mixed)
+{
+    if (mixed)
+        return QStringLiteral("minus.square.fill");
+    return isOn ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square");
+}
+
+QString selectionCheckboxValue(bool isOn, bool mixed)
+{
+    if (mixed)
+        return QStringLiteral("Partially selected");
+    return isOn ? QStringLiteral("Selected") : QStringLiteral("Not selected");
+}
+
+QString selectionCountText(qint64 count)
+{
+    return groupedInteger(count) + QStringLiteral(" selected");
+}
+
+} // namespace kit

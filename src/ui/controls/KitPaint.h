@@ -1,0 +1,80 @@
+#pragma once
+// Drawing and motion helpers shared by the kit's controls: the rounded chrome with a hairline
+// drawn inside its edge, symbols centred in a box, the small busy indicator, the ease curves,
+// and the hook that repaints a control whenever the theme changes.
+#include <QColor>
+#include <QEasingCurve>
+#include <QFont>
+#include <QObject>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace kit {
+
+// A rounded rectangle; the radius is clamped to half the shorter side (so a large radius gives a capsule).
+QPainterPath roundedRect(const QRectF &rect, qreal radius);
+
+// Fills the rounded rectangle (skipped when `fill` is transparent), then strokes `border` with a
+// line of `borderWidth` lying wholly inside the edge (skipped when transparent).
+void paintChrome(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
+                 const QColor &border, qreal borderWidth = 1.0);
+
+// Strokes a rounded rectangle with a line of `width` lying inside its edge.
+void strokeInside(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color, qreal width = 1.0);
+
+// Draws the tinted symbol `name` at `size` points, centred in `box`. Unknown names draw nothing.
+void paintSymbol(QPainter &painter, const QString &name, const QColor &tint, const QRectF &box, qreal size);
+
+// Draws the small indeterminate busy indicator (twelve spokes) in `box`, rotated by `phase` (0...11).
+void paintSpinner(QPainter &painter, const QRectF &box, const QColor &color, int phase);
+
+// appFont with letter spacing (tracking) in points.
+QFont trackedFont(qreal size, int weight, qreal tracking);
+
+// Repaints `widget` (and runs `refresh` first, when given) whenever the theme changes.
+void followTheme(QWidget *widget, std::function<void()> refresh = {});
+
+// The toolkit-style curves: ease-out (0, 0, 0.58, 1) and ease-in-out (0.42, 0, 0.58, 1).
+QEasingCurve easeOut();
+QEasingCurve easeInOut();
+
+// Animation length in milliseconds; 0 while motion is instant (tests render final states).
+int motionDuration(int milliseconds);
+bool instantMotion();
+void setInstantMotionForTesting(bool instant);
+
+// One shared 12-step clock (about 12 steps a second) for every busy indicator on screen.
+// It runs only while at least one indicator listens.
+class SpinnerClock : public QObject {
+    Q_OBJECT
+public:
+    static SpinnerClock &shared();
+    int phase() const { return m_phase; }
+    void addListener();
+    void removeListener();
+
+signals:
+    void tick();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    SpinnerClock() = default;
+    int m_phase = 0;
+    int m_listeners = 0;
+    int m_timer = 0;
+};
+
+} // namespace kit
+
+namespace kit {
+// Linear blend of two colours (alpha included): t = 0 gives `a`, 1 gives `b`.
+QColor mix(const QColor &a, const QColor &b, qreal t);
+} // namespace kit

@@ -1,0 +1,49 @@
+#include "ui/controls/PlainButton.h"
+
+#include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
+
+#include <QPainter>
+
+PlainButton::PlainButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    kit::followTheme(this);
+}
+
+void PlainButton::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    const bool hovering = isEnabled();
+    if (hovering != m_hovering) {
+        m_hovering = hovering;
+        hoverChanged();
+        update();
+    }
+}
+
+void PlainButton::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    if (m_hovering) {
+        m_hovering = false;
+        hoverChanged();
+        update();
+    }
+}
+
+void PlainButton::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    if (m_hovering) {
+        m_hovering = false;
+        hoverChanged();
+    }
+}
+
+void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const
+{
+    if (hasFocus())
+        kit::strokeInside(painter, rect, radius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Base of the kit's chrome-less buttons (pills, chips, triggers, links): the whole rectangle is the
+// click target, the pointer's hover is tracked only while the button is enabled, the control
+// repaints with the theme, and it is focusable from the keyboard. Subclasses paint everything.
+#include <QAbstractButton>
+#include <QAccessible>
+
+class PlainButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PlainButton(QWidget *parent = nullptr);
+
+    bool isHovering() const { return m_hovering; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // The owner holds any on/off state: a click never flips the button by itself.
+    void nextCheckState() override {}
+    // Paints the keyboard focus ring inside `rect` when the button has focus.
+    void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const;
+    // Hover changed (enter, leave, hide).
+    virtual void hoverChanged() {}
+
+private:
+    bool m_hovering = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// A plain-text label in an appFont whose colour is a theme colour (optionally at an opacity);
+// it re-colours itself whenever the theme changes. Outside text is never read as markup.
+#include "ui/Theme.h"
+
+#include <QLabel>
+
+#include <functional>
+
+class ThemedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using ColorFn = std::function<QColor()>;
+
+    ThemedLabel(const QString &text, const QFont &font, Theme::Role role, qreal opacity = 1.0, QWidget *parent = nullptr);
+    ThemedLabel(const QString &text, const QFont &font, ColorFn color, QWidget *parent = nullptr);
+
+    void setColorRole(Theme::Role role, qreal opacity = 1.0);
+    void setColorFunction(ColorFn color);
+    QColor currentColor() const { return m_color ? m_color() : QColor(); }
+
+private:
+    void applyColor();
+    ColorFn m_color;
+};
