@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cstring>
 #include <stdexcept>
@@ -487,7 +488,20 @@ void registerAuthRoutes(Api &api)
     Api *a = &api;
 
     api.get(QStringLiteral("user"), [a](const Call &call) {
-        return Reply::json(QJsonObject{{QStringLiteral("user"), userJson(*a, *call.userId)}});
+        const QJsonObject user = userJson(*a, *call.userId);
+        // Test-only knobs (with the setting debug_routes): answer late, or with a failure status.
+        if (a->setting(QStringLiteral("debug_routes")) == QLatin1String("1")) {
+            const int delayMs = qBound(0, a->setting(QStringLiteral("debug_user_delay_ms")).toInt(), 10000);
+            if (delayMs > 0) {
+                // Other requests are served meanwhile: the handler lock is given up while waiting.
+                a->lock().unlock();
+                QThread::msleep(delayMs);
+                a->lock().lock();
+            }
+            if (const int status = a->setting(QStringLiteral("debug_user_status")).toInt(); status >= 400)
+                return Reply::error(status);
+        }
+        return Reply::json(QJsonObject{{QStringLiteral("user"), user}});
     });
 
     api.post(QStringLiteral("auth/login"), [a](const Call &call) { return login(*a, call); }, Auth::none);
