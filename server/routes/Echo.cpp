@@ -30,7 +30,15 @@ Reply echo(Api &api, const Call &call)
     QJsonObject headers;
     for (const auto &[k, v] : call.req.headers)
         headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
+    // multipart/form-data bodies arrive parsed: hand back each part.
+    QJsonArray parts;
+    for (const auto &[name, part] : call.req.files)
+        parts.append(QJsonObject{{QStringLiteral("name"), QString::fromStdString(part.name)},
+                                 {QStringLiteral("filename"), QString::fromStdString(part.filename)},
+                                 {QStringLiteral("content_type"), QString::fromStdString(part.content_type)},
+                                 {QStringLiteral("content_base64"), QString::fromLatin1(QByteArray::fromStdString(part.content).toBase64())}});
     QJsonObject out{
+        {QStringLiteral("parts"), parts},
         {QStringLiteral("method"), QString::fromStdString(call.req.method)},
         {QStringLiteral("path"), QString::fromStdString(mark == std::string::npos ? target : target.substr(0, mark))},
         {QStringLiteral("has_query"), mark != std::string::npos},

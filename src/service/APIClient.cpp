@@ -2,7 +2,7 @@
 
 #include "BuildInfo.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QPointer>
 #include <QStringDecoder>
 
@@ -82,8 +82,28 @@ bool isEncodedQuery(const QByteArray &q)
         }
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(decoded);
+    const QString text = utf8.decode(decoded);
     return !utf8.hasError();
+}
+
+constexpr const char *kTimedOut = "quenmoorTimedOut";
+
+// Aborts the reply when no byte moved for `timeoutMs`, marking it as timed out.
+void watchTransfer(QNetworkReply *reply, int timeoutMs)
+{
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(timeoutMs);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(kTimedOut, true);
+        reply->abort();
+    });
+    const auto restart = [timer](qint64, qint64) { timer->start(); };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start();
 }
 
 struct DeleteLater {
@@ -279,16 +299,22 @@ QCoro::Task<QByteArray> APIClient::request(QString path, HTTPMethod method, Quer
 QCoro::Task<QByteArray> APIClient::send(PreparedRequest prepared)
 {
     QNetworkRequest request = prepared.request;
+    // The transfer timeout is kept by a timer of our own so that a request it stops can be told
+    // apart from one that was cancelled.
+    const int timeoutMs = request.transferTimeout() > 0 ? request.transferTimeout() : m_timeoutMs;
+    request.setTransferTimeout(0);
     // The token is read at every send and never kept in memory.
     if (const std::optional<QString> token = m_keychain->read(QString::fromLatin1(Keychain::apiTokenAccount)))
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
+    // Without a body nothing is sent; methods that usually carry one still state a zero length,
+    // which strict servers require.
+    const bool statesLength = prepared.method == "POST" || prepared.method == "PUT" || prepared.method == "PATCH";
     QNetworkReply *reply = prepared.body ? m_network->sendCustomRequest(request, prepared.method, *prepared.body)
-                                         : m_network->sendCustomRequest(request, prepared.method);
-    const int timeoutMs = m_timeoutMs;
+                           : statesLength ? m_network->sendCustomRequest(request, prepared.method, QByteArray())
+                                          : m_network->sendCustomRequest(request, prepared.method);
     QPointer<QNetworkReply> guard(reply);
-    QElapsedTimer clock;
-    clock.start();
+    watchTransfer(reply, timeoutMs);
 
     co_await reply;
 
@@ -302,7 +328,7 @@ QCoro::Task<QByteArray> APIClient::send(PreparedRequest prepared)
     const bool connectionLevel = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     if (connectionLevel || (error != QNetworkReply::NoError && !statusAttribute.isValid())) {
         // The transfer timeout aborts the request; a request stopped by anyone else is cancelled.
-        const bool timedOut = error == QNetworkReply::OperationCanceledError && clock.elapsed() >= timeoutMs;
+        const bool timedOut = error == QNetworkReply::OperationCanceledError && reply->property(kTimedOut).toBool();
         throw networkError(error, reply->errorString(), timedOut);
     }
     if (!statusAttribute.isValid())

@@ -1,0 +1,288 @@
+// The JSON coding facility: the two key rules, field kinds (required, optional, lenient),
+// maps, 64-bit integers, explicit keys and the error paths.
+#include "service/APIClient.h"
+#include "service/Json.h"
+
+#include <QTest>
+
+namespace {
+
+enum class Tone { calm, loud };
+
+struct Inner {
+    QString label;
+    static auto jsonFields() { return std::make_tuple(json::field("label", &Inner::label)); }
+    bool operator==(const Inner &) const = default;
+};
+
+struct Sample {
+    QString countryCode;
+    qint64 itunesId = 0;
+    int rank = 0;
+    double score = 0;
+    bool active7d = false;
+    std::optional<QString> settingsUrl;
+    std::optional<bool> needsReply;
+    std::optional<bool> feedbackPrompt;  // lenient
+    QList<Inner> items;
+    std::optional<QHash<QString, int>> counts;
+    QMap<QString, QStringList> errors;
+    std::optional<Tone> tone;
+    QString special;  // explicit key
+    QJsonValue extra;
+
+    bool operator==(const Sample &) const = default;
+
+    static auto jsonFields()
+    {
+        return std::make_tuple(json::field("countryCode", &Sample::countryCode), json::field("itunesId", &Sample::itunesId),
+                               json::field("rank", &Sample::rank), json::field("score", &Sample::score),
+                               json::field("active7d", &Sample::active7d), json::field("settingsUrl", &Sample::settingsUrl),
+                               json::field("needsReply", &Sample::needsReply),
+                               json::field("feedbackPrompt", &Sample::feedbackPrompt, json::lenient),
+                               json::field("items", &Sample::items), json::field("counts", &Sample::counts),
+                               json::field("errors", &Sample::errors), json::field("tone", &Sample::tone),
+                               json::field("special", &Sample::special, json::key("x-special")),
+                               json::field("extra", &Sample::extra));
+    }
+};
+
+// A backend answer with every kind of field.
+const char *kSampleWire =
+    R"({)"
+    R"("country_code": "US", "itunes_id": 9007199254740993, "rank": 3, "score": 1.5, "active7d": true,)"
+    R"("settings_url": "https://example.com/s", "needs_reply": false, "feedback_prompt": true,)"
+    R"("items": [{"label": "a"}, {"label": "b"}], "counts": {"someKey": 1, "snake_key": 2},)"
+    R"("errors": {"email_address": ["taken"]}, "tone": "loud", "x-special": "s", "extra": {"any": [1, 2]},)"
+    R"("unknown_key": 42)"
+    R"(})";
+
+} // namespace
+
+template <>
+struct json::Codec<Tone> {
+    static Tone read(const QJsonValue &v, json::Keys)
+    {
+        if (v.toString() == QLatin1String("calm"))
+            return Tone::calm;
+        if (v.toString() == QLatin1String("loud"))
+            return Tone::loud;
+        throw json::DecodeError(QStringLiteral("unknown tone"));
+    }
+    static QJsonValue write(const Tone &t, json::Keys) { return t == Tone::calm ? QStringLiteral("calm") : QStringLiteral("loud"); }
+};
+
+class TestJson : public QObject {
+    Q_OBJECT
+private slots:
+    void snakeCase_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("wire");
+        QTest::newRow("countryCode") << "countryCode" << "country_code";
+        QTest::newRow("itunesId") << "itunesId" << "itunes_id";
+        QTest::newRow("pageURL") << "pageURL" << "page_url";
+        QTest::newRow("privateKeyPEM") << "privateKeyPEM" << "private_key_pem";
+        QTest::newRow("active7d") << "active7d" << "active7d";
+        QTest::newRow("URLString") << "URLString" << "url_string";
+        QTest::newRow("isAdmin") << "isAdmin" << "is_admin";
+        QTest::newRow("analyticsUsageNotice") << "analyticsUsageNotice" << "analytics_usage_notice";
+        QTest::newRow("id") << "id" << "id";
+        QTest::newRow("leading underscore") << "_private" << "_private";
+        QTest::newRow("trailing underscore") << "value_" << "value_";
+        QTest::newRow("digits") << "top10Apps" << "top10_apps";
+        QTest::newRow("empty") << "" << "";
+    }
+    void snakeCase()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, wire);
+        QCOMPARE(json::snakeCase(field), wire);
+    }
+
+    void camelCase_data()
+    {
+        QTest::addColumn<QString>("wire");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("settings_url") << "settings_url" << "settingsUrl";
+        QTest::newRow("needs_reply") << "needs_reply" << "needsReply";
+        QTest::newRow("page_url") << "page_url" << "pageUrl";
+        QTest::newRow("single piece unchanged") << "active7d" << "active7d";
+        QTest::newRow("single piece keeps capitals") << "someKey" << "someKey";
+        QTest::newRow("leading underscore") << "_private_key" << "_privateKey";
+        QTest::newRow("trailing underscores") << "value_one__" << "valueOne__";
+        QTest::newRow("both sides") << "__a_b__" << "__aB__";
+        QTest::newRow("runs of underscores") << "a__b___c" << "aBC";
+        QTest::newRow("capitals are lower-cased") << "SETTINGS_URL" << "settingsUrl";
+        QTest::newRow("only underscores") << "___" << "___";
+        QTest::newRow("underscore around single piece") << "_id_" << "_id_";
+        QTest::newRow("digit piece") << "active_7d" << "active7d";
+    }
+    void camelCase()
+    {
+        QFETCH(QString, wire);
+        QFETCH(QString, field);
+        QCOMPARE(json::camelCase(wire), field);
+    }
+
+    void decodesEveryKindOfField()
+    {
+        const Sample s = json::decode<Sample>(kSampleWire);
+        QCOMPARE(s.countryCode, QStringLiteral("US"));
+        QCOMPARE(s.itunesId, Q_INT64_C(9007199254740993));  // beyond a double's exact range
+        QCOMPARE(s.rank, 3);
+        QCOMPARE(s.score, 1.5);
+        QVERIFY(s.active7d);
+        QCOMPARE(s.settingsUrl, std::optional<QString>(QStringLiteral("https://example.com/s")));
+        QCOMPARE(s.needsReply, std::optional<bool>(false));
+        QCOMPARE(s.feedbackPrompt, std::optional<bool>(true));
+        QCOMPARE(s.items.size(), 2);
+        QCOMPARE(s.items[1].label, QStringLiteral("b"));
+        // Map keys travel unchanged.
+        QCOMPARE(s.counts->value(QStringLiteral("someKey")), 1);
+        QCOMPARE(s.counts->value(QStringLiteral("snake_key")), 2);
+        QCOMPARE(s.errors.value(QStringLiteral("email_address")), QStringList{QStringLiteral("taken")});
+        QCOMPARE(s.tone, std::optional<Tone>(Tone::loud));
+        QCOMPARE(s.special, QStringLiteral("s"));
+        QVERIFY(s.extra.isObject());
+    }
+
+    void roundTripsInBothKeyModes()
+    {
+        const Sample s = json::decode<Sample>(kSampleWire);
+        QCOMPARE(json::decode<Sample>(json::encode(s)), s);
+        QCOMPARE(json::decode<Sample>(json::encode(s, json::Keys::plain), json::Keys::plain), s);
+
+        const QJsonObject wire = json::toJson(s).toObject();
+        QVERIFY(wire.contains(QStringLiteral("country_code")));
+        QVERIFY(wire.contains(QStringLiteral("x-special")));
+        QVERIFY(wire.value(QStringLiteral("counts")).toObject().contains(QStringLiteral("someKey")));
+        const QJsonObject plain = json::toJson(s, json::Keys::plain).toObject();
+        QVERIFY(plain.contains(QStringLiteral("countryCode")));
+        QVERIFY(plain.contains(QStringLiteral("special")));
+        QVERIFY(plain.value(QStringLiteral("errors")).toObject().contains(QStringLiteral("email_address")));
+        // 64-bit integers are written exactly.
+        QVERIFY(json::encode(s).contains("9007199254740993"));
+    }
+
+    void absentOptionalsAreLeftOut()
+    {
+        Sample s = json::decode<Sample>(kSampleWire);
+        s.settingsUrl.reset();
+        s.counts.reset();
+        const QJsonObject wire = json::toJson(s).toObject();
+        QVERIFY(!wire.contains(QStringLiteral("settings_url")));
+        QVERIFY(!wire.contains(QStringLiteral("counts")));
+        QCOMPARE(json::encode(std::optional<int>()), QByteArray("null"));
+    }
+
+    void optionalAndLenientFields_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");  // JSON text; empty: remove the key
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("optional missing") << "settings_url" << "" << true;
+        QTest::newRow("optional null") << "settings_url" << "null" << true;
+        QTest::newRow("optional wrong type") << "settings_url" << "12" << false;
+        QTest::newRow("lenient wrong type") << "feedback_prompt" << "\"yes\"" << true;
+        QTest::newRow("lenient object") << "feedback_prompt" << "{}" << true;
+        QTest::newRow("required missing") << "country_code" << "" << false;
+        QTest::newRow("required null") << "country_code" << "null" << false;
+        QTest::newRow("required wrong type") << "country_code" << "1" << false;
+        QTest::newRow("bool as number") << "active7d" << "1" << false;
+        QTest::newRow("integer with fraction") << "itunes_id" << "1.5" << false;
+        QTest::newRow("integer as string") << "itunes_id" << "\"12\"" << false;
+        QTest::newRow("int out of range") << "rank" << "3000000000" << false;
+        QTest::newRow("negative int") << "rank" << "-7" << true;
+        QTest::newRow("huge number") << "itunes_id" << "1e30" << false;
+        QTest::newRow("custom codec error") << "tone" << "\"shouting\"" << false;
+        QTest::newRow("element of wrong type") << "items" << "[{\"label\": 1}]" << false;
+        QTest::newRow("map value of wrong type") << "counts" << "{\"a\": \"b\"}" << false;
+        QTest::newRow("required JSON value null") << "extra" << "null" << true;
+    }
+    void optionalAndLenientFields()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, decodes);
+        QJsonObject obj = json::parse(kSampleWire).toObject();
+        if (value.isEmpty())
+            obj.remove(key);
+        else
+            obj.insert(key, json::parse(value.toUtf8()));
+        bool ok = true;
+        try {
+            const Sample s = json::fromJson<Sample>(obj);
+            if (key == QLatin1String("feedback_prompt"))
+                QVERIFY(!s.feedbackPrompt);
+            if (key == QLatin1String("settings_url"))
+                QVERIFY(!s.settingsUrl);
+        } catch (const json::DecodeError &) {
+            ok = false;
+        }
+        QCOMPARE(ok, decodes);
+    }
+
+    void errorsNameTheirPlace()
+    {
+        try {
+            json::decode<QList<Sample>>("[" + QByteArray(kSampleWire) + R"(, {"country_code": "US", "items": [{"label": 1}]}])");
+            QFAIL("decoded");
+        } catch (const json::DecodeError &e) {
+            QCOMPARE(e.path, QStringLiteral("[1].itunes_id"));
+        }
+        QJsonObject obj = json::parse(kSampleWire).toObject();
+        obj.insert(QStringLiteral("items"), QJsonArray{QJsonObject{}, QJsonObject{{QStringLiteral("label"), 2}}});
+        try {
+            json::fromJson<Sample>(obj);
+            QFAIL("decoded");
+        } catch (const json::DecodeError &e) {
+            QCOMPARE(e.path, QStringLiteral("items[0].label"));
+            QCOMPARE(e.reason, QStringLiteral("the key is missing"));
+        }
+    }
+
+    void unusualWireSpellingsStillMatch()
+    {
+        QJsonObject obj = json::parse(kSampleWire).toObject();
+        obj.remove(QStringLiteral("country_code"));
+        obj.insert(QStringLiteral("COUNTRY__CODE"), QStringLiteral("DE"));
+        QCOMPARE(json::fromJson<Sample>(obj).countryCode, QStringLiteral("DE"));
+        // The plain mode matches field names only.
+        QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::fromJson<Sample>(obj, json::Keys::plain));
+    }
+
+    void parseAcceptsAnyJsonValue()
+    {
+        QCOMPARE(json::parse("null").type(), QJsonValue::Null);
+        QCOMPARE(json::parse(" 12 ").toInteger(), 12);
+        QCOMPARE(json::parse("\"x\"").toString(), QStringLiteral("x"));
+        QVERIFY(json::parse("[]").isArray());
+        QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::parse(""));
+        QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::parse("{"));
+        QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::parse("nul"));
+        QCOMPARE(json::decode<qint64>("-9223372036854775808"), std::numeric_limits<qint64>::min());
+        QCOMPARE(json::decode<qint64>("9223372036854775807"), std::numeric_limits<qint64>::max());
+    }
+
+    void emptyResponseAndAnyEncodable()
+    {
+        for (const QByteArray text : {QByteArray("{}"), QByteArray("[]"), QByteArray("null"), QByteArray("{\"a\":1}")})
+            QCOMPARE(APIClient::decode<EmptyResponse>(text), EmptyResponse{});
+        QVERIFY_THROWS_EXCEPTION(APIError, APIClient::decode<EmptyResponse>(QByteArray()));
+        try {
+            APIClient::decode<EmptyResponse>(QByteArray());
+        } catch (const APIError &e) {
+            QCOMPARE(e.kind(), APIError::Kind::decoding);
+        }
+
+        const Sample s = json::decode<Sample>(kSampleWire);
+        const AnyEncodable wrapped(s);
+        QCOMPARE(json::encode(wrapped), json::encode(s));
+        QVERIFY(json::encode(wrapped).contains("\"country_code\""));
+        QCOMPARE(json::encode(AnyEncodable(QList<int>{1, 2})), QByteArray("[1,2]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJson)
+#include "tst_json.moc"
