@@ -34,8 +34,26 @@ void UnderlayEffect::paintUnder(QPainter &painter, const QRectF &widgetRect) con
     painter.restore();
 }
 
+void UnderlayEffect::setOpacity(qreal opacity)
+{
+    m_opacity = std::clamp<qreal>(opacity, 0, 1);
+    update();
+}
+
 void UnderlayEffect::draw(QPainter *painter)
 {
+    if (m_opacity <= 0)
+        return;
+    if (m_opacity < 1) {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        paintUnder(*painter, sourceBoundingRect(Qt::LogicalCoordinates));
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+        return;
+    }
     if (m_paint) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);

@@ -19,6 +19,9 @@ public:
     void setOverflow(QMarginsF overflow);
     // Draws only the underlay for a widget rectangle (used by wrappers that draw the widget themselves).
     void paintUnder(QPainter &painter, const QRectF &widgetRect) const;
+    // Group opacity of the widget and its underlay (for fades); 1 draws the widget directly.
+    void setOpacity(qreal opacity);
+    qreal opacity() const { return m_opacity; }
     QRectF boundingRectFor(const QRectF &rect) const override;
 
     // A soft shadow of a rounded rectangle: `color` blurred by `blurRadius`, moved by `offset`.
@@ -36,4 +39,5 @@ protected:
 private:
     QMarginsF m_overflow;
     Painter m_paint;
+    qreal m_opacity = 1.0;
 };

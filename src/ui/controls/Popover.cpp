@@ -1,0 +1,97 @@
+#include "ui/controls/Popover.h"
+
+#include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/controls/UnderlayEffect.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+constexpr qreal kRadius = 10;
+constexpr int kGap = 4;
+}
+
+Popover::Popover(QWidget *anchor) : QWidget(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_anchor(anchor)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
+    layout->setSpacing(0);
+    kit::followTheme(this);
+}
+
+void Popover::setContent(QWidget *content)
+{
+    if (m_content)
+        m_content->deleteLater();
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+void Popover::present()
+{
+    if (!m_anchor)
+        return;
+    adjustSize();
+    const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    const QSize size = sizeHint().expandedTo(minimumSizeHint());
+    QPoint topLeft(anchor.center().x() - size.width() / 2, anchor.bottom() + 1 + kGap - shadowMargin);
+    QScreen *screen = m_anchor->screen();
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        if (topLeft.y() + size.height() > avail.bottom() && anchor.top() - size.height() - kGap + shadowMargin >= avail.top())
+            topLeft.setY(anchor.top() - kGap - size.height() + shadowMargin);
+        topLeft.setX(std::clamp(topLeft.x(), avail.left() - shadowMargin,
+                                std::max(avail.left() - shadowMargin, avail.right() + shadowMargin - size.width())));
+    }
+    resize(size);
+    move(topLeft);
+    m_reportedClose = false;
+    show();
+    if (m_content)
+        m_content->setFocus(Qt::PopupFocusReason);
+}
+
+void Popover::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    UnderlayEffect::paintRoundedShadow(p, panel, kRadius, QColor::fromRgbF(0, 0, 0, Theme::shared().isDark() ? 0.5f : 0.16f),
+                                       10, QPointF(0, 3));
+    kit::paintChrome(p, panel, kRadius, Theme::cardBackground(), Theme::hairline());
+}
+
+void Popover::mousePressEvent(QMouseEvent *event)
+{
+    const QRect panel = rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    if (!panel.contains(event->position().toPoint())) {
+        // A click on the trigger only closes the popover: it is not replayed to reopen it.
+        const bool onAnchor = m_anchor && QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size())
+                                              .contains(event->globalPosition().toPoint());
+        setAttribute(Qt::WA_NoMouseReplay, onAnchor);
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Popover::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+}
+
+void Popover::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!m_reportedClose) {
+        m_reportedClose = true;
+        emit closed();
+    }
+}

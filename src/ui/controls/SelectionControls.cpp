@@ -1,0 +1,186 @@
+#include "ui/controls/SelectionControls.h"
+
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/ControlStyle.h"
+#include "ui/controls/KitAccessible.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/controls/ThemedLabel.h"
+#include "ui/controls/UnderlayEffect.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+
+// MARK: SelectionCheckbox
+
+SelectionCheckbox::SelectionCheckbox(bool selectsAll, QWidget *parent) : PlainButton(parent), m_selectsAll(selectsAll)
+{
+    kit::setAccessibleRole(this, QAccessible::CheckBox);
+    setAccessibleName(selectsAll ? QStringLiteral("Select all") : QStringLiteral("Select"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refreshAccessibility();
+}
+
+void SelectionCheckbox::setState(bool isOn, bool mixed)
+{
+    if (isOn == m_on && mixed == m_mixed)
+        return;
+    m_on = isOn;
+    m_mixed = mixed;
+    refreshAccessibility();
+    update();
+}
+
+void SelectionCheckbox::refreshAccessibility()
+{
+    kit::setAccessibleStates(this, true, m_on && !m_mixed, m_mixed);
+    kit::setAccessibleValue(this, kit::selectionCheckboxValue(m_on, m_mixed));
+}
+
+QString SelectionCheckbox::symbolName() const
+{
+    return kit::selectionCheckboxSymbol(m_on, m_mixed);
+}
+
+QColor SelectionCheckbox::tint() const
+{
+    return (m_on || m_mixed) ? Theme::accentBlue() : Theme::opacity(Theme::textSecondary(), 0.55);
+}
+
+void SelectionCheckbox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFocusRing(p, QRectF(rect()), 4);
+    if (isDown())
+        p.setOpacity(0.7);
+    kit::paintSymbol(p, symbolName(), tint(), QRectF(rect()), 16);
+}
+
+// MARK: SelectionToolbar
+
+SelectionToolbar::SelectionToolbar(bool showsRemove, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    m_countLabel = new ThemedLabel(countText(), appFont(13, 600), Theme::Role::textPrimary, 1.0, this);
+    auto *hint = new ThemedLabel(QStringLiteral("\u2318-click toggle \u00b7 \u21e7-click range"), appFont(11, 400),
+                                 Theme::Role::textTertiary, 1.0, this);
+    row->addWidget(m_countLabel);
+    row->addWidget(hint);
+    row->addSpacing(0);
+    row->addStretch(1);
+    m_copy = new AppButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), AppButtonVariant::secondary,
+                           AppButtonSize::small, this);
+    row->addWidget(m_copy);
+    connect(m_copy, &QAbstractButton::clicked, this, &SelectionToolbar::copyRequested);
+    if (showsRemove) {
+        m_remove = new AppButton(QStringLiteral("Remove"), QStringLiteral("trash"), AppButtonVariant::secondary,
+                                 AppButtonSize::small, this);
+        row->addWidget(m_remove);
+        connect(m_remove, &QAbstractButton::clicked, this, &SelectionToolbar::removeRequested);
+    }
+    m_clear = new AppButton(QStringLiteral("Clear"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, this);
+    row->addWidget(m_clear);
+    connect(m_clear, &QAbstractButton::clicked, this, &SelectionToolbar::clearRequested);
+    // The flexible space is at least 12 points.
+    setMinimumWidth(sizeHint().width() + 12);
+
+    m_effect = new UnderlayEffect(QMarginsF(28, 20, 28, 36), [](QPainter &p, const QRectF &r) {
+        UnderlayEffect::paintRoundedShadow(p, r, 12, QColor::fromRgbF(0, 0, 0, 0.28f), 16, QPointF(0, 6));
+    }, this);
+    setGraphicsEffect(m_effect);
+    kit::setAccessibleRole(this, QAccessible::ToolBar);
+    setAccessibleName(countText());
+    m_animation.setEasingCurve(kit::easeInOut());
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { applyTransition(v.toReal()); });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        if (!m_presented)
+            hide();
+    });
+    kit::followTheme(this);
+}
+
+QString SelectionToolbar::countText() const
+{
+    return kit::selectionCountText(m_count);
+}
+
+void SelectionToolbar::setCount(qint64 count)
+{
+    m_count = count;
+    m_countLabel->setText(countText());
+    setAccessibleName(countText());
+}
+
+void SelectionToolbar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    kit::paintChrome(p, QRectF(rect()), 12, Theme::cardBackground(), Theme::hairline());
+}
+
+void SelectionToolbar::attachOverlay(QWidget *area)
+{
+    if (m_area)
+        m_area->removeEventFilter(this);
+    m_area = area;
+    setParent(area);
+    area->installEventFilter(this);
+    m_t = m_presented ? 1 : 0;
+    applyTransition(m_t);
+    setVisible(m_presented);
+}
+
+QRect SelectionToolbar::overlayGeometry() const
+{
+    if (!m_area)
+        return geometry();
+    const int h = sizeHint().height();
+    const int w = std::max(minimumWidth(), m_area->width() - 48);
+    return QRect(24, m_area->height() - 18 - h, w, h);
+}
+
+void SelectionToolbar::applyTransition(qreal t)
+{
+    m_t = t;
+    if (m_area) {
+        QRect g = overlayGeometry();
+        // Moves in from the bottom edge of the area.
+        const int travel = m_area->height() - g.top();
+        g.translate(0, int(std::lround((1 - t) * travel)));
+        setGeometry(g);
+    }
+    m_effect->setOpacity(t);
+}
+
+void SelectionToolbar::setPresented(bool presented)
+{
+    if (presented == m_presented)
+        return;
+    m_presented = presented;
+    m_animation.stop();
+    if (presented) {
+        show();
+        raise();
+    }
+    const int duration = kit::motionDuration(250);
+    if (duration == 0 || !m_area || !m_area->isVisible()) {
+        applyTransition(presented ? 1 : 0);
+        setVisible(presented);
+        return;
+    }
+    m_animation.setStartValue(m_t);
+    m_animation.setEndValue(presented ? 1.0 : 0.0);
+    m_animation.setDuration(duration);
+    m_animation.start();
+}
+
+bool SelectionToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area && event->type() == QEvent::Resize)
+        applyTransition(m_t);
+    return QWidget::eventFilter(watched, event);
+}
