@@ -1,0 +1,285 @@
+#include "ui/table/DataTableView.h"
+
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/table/TablePainters.h"
+#include "ui/table/TableRoles.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+// ---- header -----------------------------------------------------------------------------------
+
+DataTableHeader::DataTableHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setSectionsMovable(false);
+    setMouseTracking(true);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setMinimumSectionSize(0);
+}
+
+void DataTableHeader::setActiveSort(int column, bool ascending)
+{
+    m_activeSort = column;
+    m_ascending = ascending;
+    viewport()->update();
+}
+
+QSize DataTableHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setHeight(8 + 18 + 8);
+    return s;
+}
+
+void DataTableHeader::paintEvent(QPaintEvent *event)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), Theme::cardBackground());
+    p.end();
+    QHeaderView::paintEvent(event);
+}
+
+void DataTableHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    auto *table = qobject_cast<DataTableView *>(parentWidget());
+    const QRect content = table ? table->contentRect(rect, logicalIndex) : rect;
+    painter->save();
+    if (logicalIndex == m_checkboxColumn) {
+        const auto state = Qt::CheckState(model()->headerData(logicalIndex, Qt::Horizontal, Qt::CheckStateRole).toInt());
+        tablepaint::paintCheckbox(*painter, content, state, m_hover == logicalIndex);
+        painter->restore();
+        return;
+    }
+    const QString title = model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (m_sortable.contains(logicalIndex)) {
+        const bool active = logicalIndex == m_activeSort;
+        const QColor color = active || m_hover == logicalIndex ? Theme::textPrimary() : Theme::textSecondary();
+        const QFont f = appFont(12, active ? 600 : 500);
+        painter->setFont(f);
+        painter->setPen(color);
+        const int w = QFontMetrics(f).horizontalAdvance(title);
+        painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+        if (active) {
+            const QRectF chevron(content.left() + w + 4, content.center().y() - 5 + 0.5, 10, 10);
+            paintSymbol(*painter, chevron, m_ascending ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), color);
+        }
+    } else if (!title.isEmpty()) {
+        QFont f = appFont(10, 500);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        painter->setFont(f);
+        painter->setPen(Theme::textSecondary());
+        painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+    }
+    painter->restore();
+}
+
+void DataTableHeader::mousePressEvent(QMouseEvent *event)
+{
+    // Sections are not pressed, moved or resized by the user.
+    event->accept();
+}
+
+void DataTableHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (section < 0)
+        return;
+    if (section == m_checkboxColumn)
+        emit checkboxClicked();
+    else if (m_sortable.contains(section))
+        emit sortClicked(section);
+}
+
+void DataTableHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    const int section = logicalIndexAt(event->position().toPoint());
+    const bool interactive = section == m_checkboxColumn || m_sortable.contains(section);
+    const int hover = interactive ? section : -1;
+    setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (hover != m_hover) {
+        m_hover = hover;
+        viewport()->update();
+    }
+}
+
+bool DataTableHeader::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave && m_hover != -1) {
+        m_hover = -1;
+        viewport()->update();
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto *he = static_cast<QHelpEvent *>(event);
+        const int section = logicalIndexAt(he->pos());
+        const QString tip = section >= 0 ? model()->headerData(section, Qt::Horizontal, Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(he->globalPos(), tip, this);
+        return true;
+    }
+    return QHeaderView::viewportEvent(event);
+}
+
+// ---- view -------------------------------------------------------------------------------------
+
+DataTableView::DataTableView(QWidget *parent) : QTableView(parent), m_header(new DataTableHeader(this))
+{
+    setHorizontalHeader(m_header);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(0);
+    verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setShowGrid(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    m_header->setStretchLastSection(false);
+}
+
+void DataTableView::setRowHeight(int h)
+{
+    m_rowHeight = h;
+    verticalHeader()->setDefaultSectionSize(h);
+}
+
+int DataTableView::firstVisibleColumn() const
+{
+    if (!model())
+        return 0;
+    for (int c = 0; c < model()->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            return c;
+    return 0;
+}
+
+int DataTableView::lastVisibleColumn() const
+{
+    if (!model())
+        return 0;
+    for (int c = model()->columnCount() - 1; c >= 0; --c)
+        if (!isColumnHidden(c))
+            return c;
+    return 0;
+}
+
+QRect DataTableView::contentRect(const QRect &cell, int column) const
+{
+    const int left = column == firstVisibleColumn() ? padding : 0;
+    const int right = column == lastVisibleColumn() ? padding : gap;
+    return cell.adjusted(left, 0, -right, 0);
+}
+
+int DataTableView::columnWidthFor(int column, int contentWidth) const
+{
+    return contentWidth + (column == firstVisibleColumn() ? padding : 0) + (column == lastVisibleColumn() ? padding : gap);
+}
+
+int DataTableView::fullHeight() const
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    return m_header->sizeHint().height() + rows * m_rowHeight;
+}
+
+void DataTableView::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter p(viewport());
+        const QRect area = viewport()->rect();
+        if (model() && model()->rowCount() > 0) {
+            const int first = std::max(0, rowAt(event->rect().top()));
+            int last = rowAt(event->rect().bottom());
+            if (last < 0)
+                last = model()->rowCount() - 1;
+            QColor selected = Theme::accentBlue();
+            selected.setAlphaF(0.08);
+            QColor hover = Theme::subtleFill();
+            hover.setAlphaF(0.6);
+            for (int r = first; r <= last; ++r) {
+                const QRect row(0, rowViewportPosition(r), area.width(), rowHeight(r));
+                if (model()->index(r, 0).data(tableroles::RowSelectedRole).toBool())
+                    p.fillRect(row, selected);
+                else if (r == m_hoverRow)
+                    p.fillRect(row, hover);
+                // A divider above every row (the header's line sits above the first).
+                p.fillRect(QRect(row.left(), row.top(), row.width(), 1), Theme::hairline());
+            }
+        }
+    }
+    QTableView::paintEvent(event);
+}
+
+void DataTableView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        const auto mods = event->modifiers();
+        if (mods & (Qt::ControlModifier | Qt::MetaModifier)) {
+            emit commandClicked(index.row());
+            event->accept();
+            return;
+        }
+        if (mods & Qt::ShiftModifier) {
+            emit shiftClicked(index.row());
+            event->accept();
+            return;
+        }
+    }
+    setFocus(Qt::MouseFocusReason);
+    QTableView::mousePressEvent(event);
+}
+
+void DataTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    setHoverRow(index.isValid() ? index.row() : -1);
+    viewport()->setCursor(index.isValid() && m_clickable && m_clickable(index, pos) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QTableView::mouseMoveEvent(event);
+}
+
+void DataTableView::leaveEvent(QEvent *event)
+{
+    setHoverRow(-1);
+    QTableView::leaveEvent(event);
+}
+
+void DataTableView::setHoverRow(int row)
+{
+    if (row == m_hoverRow)
+        return;
+    m_hoverRow = row;
+    viewport()->update();
+    emit hoveredRowChanged(row);
+}
+
+void DataTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        emit escapePressed();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataTableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    emit widthChanged(viewport()->width());
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The table view of the application's keyword and app tables: flat rows with hairline dividers,
+// a hover tint, an accent tint for rows in the table's own selection (tableroles::RowSelectedRole),
+// ⌘/Ctrl-click and ⇧-click reported as signals (plain clicks go to the delegates), Escape
+// reported, and a header that draws sort labels, upper-case captions and a select-all checkbox.
+//
+// Column widths include the gap after a cell: cells lay out as a row with `gap` between them and
+// `padding` at both ends, as the table's design asks; `contentRect` gives a cell's drawable part.
+#include <QHeaderView>
+#include <QSet>
+#include <QTableView>
+
+#include <functional>
+#include <optional>
+
+class DataTableHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit DataTableHeader(QWidget *parent = nullptr);
+    // Sortable columns draw as sort labels; the active one shows its direction.
+    void setSortableColumns(QSet<int> columns) { m_sortable = std::move(columns); viewport()->update(); }
+    void setActiveSort(int column, bool ascending);
+    // The column whose header shows the select-all checkbox (headerData Qt::CheckStateRole).
+    void setCheckboxColumn(int column) { m_checkboxColumn = column; }
+    QSize sizeHint() const override;
+
+signals:
+    void sortClicked(int column);
+    void checkboxClicked();
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    QSet<int> m_sortable;
+    int m_activeSort = -1;
+    bool m_ascending = true;
+    int m_checkboxColumn = -1;
+    int m_hover = -1;
+};
+
+class DataTableView : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int padding = 14;  // before the first and after the last cell
+    static constexpr int gap = 12;      // between cells
+
+    explicit DataTableView(QWidget *parent = nullptr);
+    DataTableHeader *dataHeader() const { return m_header; }
+
+    // The drawable part of a cell of `column` (leading padding on the first visible column, the
+    // gap or trailing padding on its right).
+    QRect contentRect(const QRect &cell, int column) const;
+    int firstVisibleColumn() const;
+    int lastVisibleColumn() const;
+    // Width of a column whose content is `contentWidth` wide.
+    int columnWidthFor(int column, int contentWidth) const;
+
+    int hoveredRow() const { return m_hoverRow; }
+    void setRowHeight(int h);
+    // Cells that take plain clicks show a pointing hand.
+    void setClickableTest(std::function<bool(const QModelIndex &, const QPoint &posInView)> test) { m_clickable = std::move(test); }
+    // Height that shows every row without scrolling (for tables inside a scrolling page).
+    int fullHeight() const;
+
+signals:
+    void commandClicked(int row);
+    void shiftClicked(int row);
+    void escapePressed();
+    void hoveredRowChanged(int row);
+    void widthChanged(int width);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setHoverRow(int row);
+    DataTableHeader *m_header;
+    int m_hoverRow = -1;
+    int m_rowHeight = 42;
+    std::function<bool(const QModelIndex &, const QPoint &)> m_clickable;
+};

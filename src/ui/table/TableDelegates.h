@@ -1,0 +1,117 @@
+#pragma once
+// Reusable item delegates of the application's tables (keyword research, app keywords, lists,
+// reverse lookup). They paint with ui/table/TablePainters and report clicks through signals;
+// the view (DataTableView) owns row backgrounds, hover and modifier clicks.
+#include "ui/table/TablePainters.h"
+#include "ui/table/TableRoles.h"
+
+#include <QElapsedTimer>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QVariantAnimation>
+
+#include <functional>
+
+class QAbstractItemView;
+
+// Paints a cell with a function and optionally answers a click and a tooltip.
+class FunctionDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using Painter = std::function<void(QPainter &, const QStyleOptionViewItem &, const QModelIndex &)>;
+    using ClickHandler = std::function<bool(const QModelIndex &, const QPoint &posInCell, const QRect &cell)>;
+    using HelpText = std::function<QString(const QModelIndex &, const QPoint &posInCell, const QRect &cell)>;
+
+    explicit FunctionDelegate(Painter painter, QObject *parent = nullptr);
+    void setClickHandler(ClickHandler handler) { m_click = std::move(handler); }
+    void setHelpText(HelpText help) { m_help = std::move(help); }
+    // Cells under the pointer show a pointing hand when they are clickable.
+    void setClickableTest(std::function<bool(const QModelIndex &)> test) { m_clickable = std::move(test); }
+    bool isClickable(const QModelIndex &index) const { return m_click && (!m_clickable || m_clickable(index)); }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+
+private:
+    Painter m_painter;
+    ClickHandler m_click;
+    HelpText m_help;
+    std::function<bool(const QModelIndex &)> m_clickable;
+};
+
+// A capsule badge (label, symbol, colour) computed per cell; leading-aligned.
+class BadgeDelegate : public FunctionDelegate {
+    Q_OBJECT
+public:
+    using BadgeFor = std::function<std::optional<tablepaint::CapsuleBadge>(const QModelIndex &)>;
+    explicit BadgeDelegate(BadgeFor badgeFor, QObject *parent = nullptr);
+};
+
+// The selection checkbox of a row, from Qt::CheckStateRole; a click anywhere in the cell toggles.
+class CheckboxDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+signals:
+    void toggled(const QModelIndex &index);
+};
+
+// A 48 × 18 sparkline of the values in `valuesRole` (QVariantList of int or invalid); clickable,
+// with a tooltip, when at least two weeks carry a value.
+class SparklineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    SparklineDelegate(int valuesRole, QString helpText, QObject *parent = nullptr);
+    static QList<std::optional<int>> valuesOf(const QVariant &v);
+    // Where the sparkline sits in a cell (leading, vertically centred), given its x offset.
+    static QRect sparkRect(const QRect &cell, int x);
+    void setXOffset(std::function<int(const QModelIndex &, const QRect &cell)> offset) { m_offset = std::move(offset); }
+    void setHoveredIndex(const QModelIndex &index) { m_hovered = index; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    // Paints the sparkline into a cell at an x offset (used by composite cells).
+    void paintAt(QPainter &p, const QRect &cell, int x, const QModelIndex &index, bool hovered) const;
+    bool hitTest(const QRect &cell, const QPoint &pos, const QModelIndex &index) const;
+
+signals:
+    void activated(const QModelIndex &index);
+
+private:
+    int m_role;
+    QString m_help;
+    std::function<int(const QModelIndex &, const QRect &)> m_offset;
+    QPersistentModelIndex m_hovered;
+};
+
+// Shows pulsing skeleton bars in place of a column's content while the row is pending
+// (tableroles::RowPendingRole), and the inner delegate otherwise.
+class SkeletonDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // `barWidth` inside a cell; the view is repainted while bars pulse.
+    SkeletonDelegate(QAbstractItemDelegate *inner, int barWidth, QAbstractItemView *view, QObject *parent = nullptr);
+    QAbstractItemDelegate *inner() const { return m_inner; }
+    void setBarWidth(int width) { m_barWidth = width; }
+    // Pending rows that carry tableroles::RowNoteRole show no bars.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The current pulse opacity (0.9 -> 0.45 -> 0.9 over 1.8 s) shared by every skeleton.
+    static qreal pulseOpacity();
+
+private:
+    bool isPending(const QModelIndex &index) const;
+    QPointer<QAbstractItemDelegate> m_inner;
+    int m_barWidth;
+    QPointer<QAbstractItemView> m_view;
+    QVariantAnimation *m_pulse;
+    mutable QElapsedTimer m_lastPainted;
+};

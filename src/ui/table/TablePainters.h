@@ -1,0 +1,56 @@
+#pragma once
+// Painting of the small views of keyword tables, shared by item delegates (which paint them into
+// cells) and by the widgets that show them outside tables. Sizes are device-independent pixels.
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+class QPainter;
+
+namespace tablepaint {
+
+// A capsule badge: symbol and label in `color`, filled with `color` at 15 %, padded 9 × 3.
+struct CapsuleBadge {
+    QString label;
+    QString symbol;  // symbol table name; empty: none
+    QColor color;
+};
+QSize capsuleSize(const CapsuleBadge &badge);
+// Draws at `x`, vertically centred in `cell`; returns the drawn rectangle.
+QRect paintCapsule(QPainter &p, const QRect &cell, int x, const CapsuleBadge &badge);
+
+// The score badge: number (or "<10" below the floor, "-" without a value) and a 6-point bar.
+enum class MetricKind { popularity, difficulty };
+QColor scoreBandColor(int value, MetricKind kind);
+void paintMetricBadge(QPainter &p, const QRect &cell, int x, std::optional<int> value, MetricKind kind,
+                      const std::optional<QString> &source, int numberWidth = 26, int barWidth = 68);
+// Total width of a metric badge (number, 8 spacing, bar).
+inline int metricBadgeWidth(int numberWidth = 26, int barWidth = 68) { return numberWidth + 8 + barWidth; }
+
+// The popularity source tag ("APPLE" / "EST."); 38 wide; nothing for other sources.
+void paintSourceTag(QPainter &p, const QRect &cell, int x, const std::optional<QString> &source);
+QString sourceTagHelp(const std::optional<QString> &source);
+
+// Five demand bars (4 wide, 3 apart, rising) and, unless compact, the band's label.
+void paintDemandMeter(QPainter &p, const QRect &cell, int x, std::optional<int> band, const QString &label, bool compact);
+
+// A weekly history on a fixed 0-100 scale; runs split at weeks without a value; a single-week
+// run is a dot; red when the last value is below the first, else green; "-" with fewer than
+// two values. Returns false when it drew the dash.
+bool paintSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<int>> &values, qreal opacity = 1);
+// At least two weeks carry a value.
+bool hasTrend(const QList<std::optional<int>> &values);
+
+// A pulsing loading bar (radius 4, subtleFill) at the given opacity (0.45 to 0.9).
+void paintSkeletonBar(QPainter &p, const QRectF &rect, qreal opacity);
+
+// The selection checkbox; `mixed` draws a dash.
+void paintCheckbox(QPainter &p, const QRect &cell, Qt::CheckState state, bool hover);
+
+// Overlapping icons (each overlapping the previous by 7) and "+n" for the rest.
+void paintIconStack(QPainter &p, const QRect &cell, int x, const QList<QPixmap> &icons, int total, int iconSize);
+
+} // namespace tablepaint
