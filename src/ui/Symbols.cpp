@@ -1,4 +1,5 @@
 #include "ui/Symbols.h"
+#include "ui/Theme.h"
 
 #include <QCache>
 #include <QFile>
@@ -44,6 +45,7 @@ const Table &loadTable()
 {
     static const Table table = [] {
         Table t;
+        ensureAppAssets();
         QFile file(QStringLiteral(":/symbols/symbols.txt"));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return t;

@@ -194,12 +194,24 @@ QColor Theme::luxFocusRing() { return white(0.10); }
 QColor Theme::luxError() { return rgb(0.98, 0.45, 0.52); }
 QColor Theme::luxSuccess() { return rgb(0.20, 0.83, 0.60); }
 
+void ensureAppAssets()
+{
+    // The embedded fonts and glyphs live in a static library; naming the resource initialiser here
+    // links it into every binary that uses the kit.
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(assets);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 void registerAppFonts()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    ensureAppAssets();
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const char *pattern : {"*.ttf", "*.otf"}) {
         const QStringList files = fonts.entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);

@@ -117,6 +117,9 @@ private:
     bool m_applyingPalette = false;
 };
 
+// Makes the embedded resources (":/fonts", ":/symbols") available; idempotent and thread-safe.
+void ensureAppAssets();
+
 // Registers the embedded Instrument Sans faces (":/fonts/*.ttf", then "*.otf") for the process.
 // Call once at start-up, before the first `appFont`. Files that cannot be registered are skipped.
 void registerAppFonts();

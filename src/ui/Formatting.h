@@ -1,0 +1,36 @@
+#pragma once
+// Number and day texts shared by every screen. Numbers are written the US English way whatever the
+// user's locale ("," groups thousands, "." marks the fraction, "-" marks negatives); the fraction
+// is rounded on the value's shortest decimal form with halves to the even neighbour. Days travel
+// as "yyyy-MM-dd" keys and are shown in UTC so a day never shifts with the time zone.
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// The one shared en_US locale of number texts (also for country names and other en_US texts).
+const QLocale &numberLocale();
+
+// 842, 1.2k, -$3.4M: thresholds round halves away from zero, the shown digits halves to even.
+QString compactNumber(double value, bool currency);
+// 1234567 -> "1,234,567".
+QString groupedInteger(qint64 value);
+// No fraction digits, grouped: 12.6 -> "13", 2.5 -> "2", 1000 -> "1,000".
+QString wholeNumber(double value);
+// Exactly `digits` fraction digits, grouped: (1, 3) -> "3.0", (2, 234.5) -> "234.50".
+QString fixedDecimal(int digits, double value);
+// Between `lower` and `upper` fraction digits, trailing zeros dropped down to `lower`.
+QString flexibleDecimal(double value, int lower, int upper);
+
+// "yyyy-MM-dd" (the first 10 characters of a day key or ISO 8601 timestamp) to a date.
+std::optional<QDate> parseDayKey(const QString &text);
+// The "yyyy-MM-dd" key of a date.
+QString dayKey(const QDate &date);
+// "MMM d" (Mar 5) of a day key or timestamp's UTC day; the text unchanged when it holds no day.
+QString shortDayLabel(const QString &text);
+// "MMM d" of a date, English month names.
+QString shortDayText(const QDate &date);
+// A date/time written in UTC with a fixed English (POSIX) locale and a Qt date pattern.
+QString formatUTC(const QDateTime &dateTime, const QString &pattern);
