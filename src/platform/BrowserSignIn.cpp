@@ -33,6 +33,11 @@ BrowserSignIn &BrowserSignIn::shared()
     return *instance;
 }
 
+void BrowserSignIn::setOpener(Opener opener)
+{
+    m_opener = opener ? std::move(opener) : Opener(&openInBrowser);
+}
+
 bool BrowserSignIn::isCallbackScheme(const QString &scheme)
 {
     static const QRegularExpression rx(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.\-]*$)"));

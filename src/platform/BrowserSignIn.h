@@ -25,6 +25,8 @@ public:
     // `opener` opens an address in the browser (default: openInBrowser). Tests pass their own.
     explicit BrowserSignIn(Opener opener = {}, QObject *parent = nullptr);
     static BrowserSignIn &shared();
+    // Replaces how addresses are opened (tests open nothing and read openedAddress()).
+    void setOpener(Opener opener);
 
     // Adds a fresh "state" query item to the http(s) `address`, opens it and waits for the
     // callback in `scheme`. Returns false, with nothing pending, when a sign-in is already

@@ -1,0 +1,196 @@
+#include "app/signin/RegisterView.h"
+
+#include "app/signin/SignInLogic.h"
+#include "app/signin/SignInWidgets.h"
+#include "app/signin/SocialSignInButtons.h"
+#include "platform/Browser.h"
+#include "service/AuthStore.h"
+#include "ui/lux/LuxButton.h"
+#include "ui/lux/LuxField.h"
+#include "ui/lux/LuxFrame.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+QString rgba(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+} // namespace
+
+RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), m_auth(auth)
+{
+    auto *page = new signin::SignInPage(352, true, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page);
+    QVBoxLayout *col = page->column();
+    QWidget *host = page->columnWidget();
+
+    signin::addSpaced(col, new LuxBrandMark(44, true, host), 0, Qt::AlignHCenter);
+    signin::addSpaced(col, signin::plainLabel(QStringLiteral("Create your account"), 28, 600, signin::primaryText(), host, -1),
+                      20, Qt::AlignHCenter);
+    signin::addSpaced(col,
+                      signin::plainLabel(QStringLiteral("Start optimizing with Quenmoor"), 13, 400, signin::secondaryText(), host),
+                      6, Qt::AlignHCenter);
+    col->addSpacing(28);
+
+    m_social = new SocialSignInButtons(auth, SocialSignInButtons::Context::signUp, host);
+    col->addWidget(m_social);
+
+    struct Spec {
+        const char *key;
+        const char *label;
+        bool secure;
+        Qt::InputMethodHints hints;
+    };
+    const Spec specs[] = {
+        {"name", "Name", false, Qt::ImhNone},
+        {"email", "Email", false, Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase},
+        {"password", "Password", true, Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase},
+        {"referral_code", "Referral or promo code (optional)", false, Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText},
+    };
+    bool first = true;
+    for (const Spec &spec : specs) {
+        const QString key = QString::fromLatin1(spec.key);
+        auto *box = new QWidget(host);
+        auto *boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(0, 0, 0, 0);
+        boxLayout->setSpacing(6);
+        auto *field = new LuxField(QString::fromLatin1(spec.label), spec.secure, box);
+        field->setContentType(spec.hints);
+        auto *error = signin::wrappingLabel(QString(), 12, signin::errorText(), Qt::AlignLeft, box);
+        error->hide();
+        boxLayout->addWidget(field);
+        boxLayout->addWidget(error);
+        if (!first)
+            col->addSpacing(10);
+        first = false;
+        col->addWidget(box);
+        m_fields.insert(key, field);
+        m_fieldErrors.insert(key, error);
+        connect(field, &LuxField::textChanged, this, [this, key] {
+            m_auth.removeFieldError(key);
+            render();
+        });
+        connect(field, &LuxField::submitted, this, &RegisterView::submit);
+    }
+
+    m_ruleBox = new QWidget(host);
+    auto *ruleLayout = new QVBoxLayout(m_ruleBox);
+    ruleLayout->setContentsMargins(0, 8, 0, 0);
+    m_rule = signin::wrappingLabel(QStringLiteral("8+ characters with upper & lowercase letters and a number"), 11.5,
+                                   signin::tertiaryText(), Qt::AlignLeft, m_ruleBox);
+    m_rule->setTextInteractionFlags(Qt::NoTextInteraction);
+    ruleLayout->addWidget(m_rule);
+    col->addWidget(m_ruleBox);
+
+    // The terms row: the box ticks; the sentence opens the terms page.
+    const QString termsHtml = QStringLiteral(
+        "<div style=\"font-family:'Instrument Sans'; font-size:11.5px; color:%1\">I agree to the "
+        "<span style=\"color:%2; text-decoration:underline\">Terms of Service</span> and I have read the "
+        "<span style=\"color:%2; text-decoration:underline\">Privacy Policy</span>.</div>")
+        .arg(rgba(signin::secondaryText()), rgba(signin::primaryText()));
+    m_terms = new signin::LuxCheckBox(QStringLiteral("I agree to the Terms of Service and the Privacy Policy"), host);
+    m_termsText = new signin::LinkText(termsHtml, QStringLiteral("Terms of Service and Privacy Policy"), Qt::AlignLeft, host);
+    auto *termsRow = new QHBoxLayout;
+    termsRow->setContentsMargins(0, 0, 0, 0);
+    termsRow->setSpacing(8);
+    termsRow->addWidget(m_terms, 0, Qt::AlignTop);
+    termsRow->addWidget(m_termsText, 1, Qt::AlignTop);
+    col->addSpacing(14);
+    col->addLayout(termsRow);
+
+    const QString marketingHtml =
+        QStringLiteral("<div style=\"font-family:'Instrument Sans'; font-size:11.5px; color:%1\">Send me occasional product "
+                       "updates and ASO tips by email (optional).</div>")
+            .arg(rgba(signin::secondaryText()));
+    m_marketing = new signin::LuxCheckBox(QStringLiteral("Send me occasional product updates and ASO tips by email"), host);
+    m_marketingText = new signin::LinkText(
+        marketingHtml, QStringLiteral("Send me occasional product updates and ASO tips by email (optional)."), Qt::AlignLeft, host);
+    m_marketingText->setCursor(Qt::ArrowCursor);
+    auto *marketingRow = new QHBoxLayout;
+    marketingRow->setContentsMargins(0, 0, 0, 0);
+    marketingRow->setSpacing(8);
+    marketingRow->addWidget(m_marketing, 0, Qt::AlignTop);
+    marketingRow->addWidget(m_marketingText, 1, Qt::AlignTop);
+    col->addSpacing(8);
+    col->addLayout(marketingRow);
+
+    m_errorBox = new QWidget(host);
+    auto *errorLayout = new QVBoxLayout(m_errorBox);
+    errorLayout->setContentsMargins(0, 10, 0, 0);
+    m_error = signin::wrappingLabel(QString(), 12.5, signin::errorText(), Qt::AlignLeft, m_errorBox);
+    errorLayout->addWidget(m_error);
+    col->addWidget(m_errorBox);
+
+    m_create = new LuxButton(QStringLiteral("Create Account"), LuxButtonVariant::primary, LuxButtonSize::large, host);
+    m_create->setFullWidth(true);
+    signin::addSpaced(col, m_create, 18);
+    signin::addSpaced(col, signin::hairline(host), 26);
+
+    auto *signInRow = new QHBoxLayout;
+    signInRow->setContentsMargins(0, 0, 0, 0);
+    signInRow->setSpacing(2);
+    signInRow->addWidget(signin::plainLabel(QStringLiteral("Already have an account?"), 12.5, 400, signin::tertiaryText(), host));
+    m_signIn = new LuxButton(QStringLiteral("Sign In"), LuxButtonVariant::ghost, LuxButtonSize::small, host);
+    signInRow->addWidget(m_signIn);
+    signInRow->addStretch(1);
+    col->addSpacing(10);
+    col->addLayout(signInRow);
+
+    connect(m_termsText, &QAbstractButton::clicked, this,
+            [this] { platform::openInBrowser(m_auth.client().websiteURL(QStringLiteral("terms"))); });
+    connect(m_marketingText, &QAbstractButton::clicked, m_marketing, &QAbstractButton::toggle);
+    connect(m_terms, &QAbstractButton::toggled, this, &RegisterView::render);
+    connect(m_create, &QAbstractButton::clicked, this, &RegisterView::submit);
+    connect(m_signIn, &QAbstractButton::clicked, this, [this] { m_auth.showLogin(); });
+    connect(m_fields.value(QStringLiteral("referral_code")), &LuxField::textChanged, this,
+            [this](const QString &text) { m_social->setReferralCode(text); });
+    connect(&m_auth, &AuthStore::changed, this, &RegisterView::render);
+    m_social->setReferralCode(QString());
+    render();
+}
+
+void RegisterView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_providersRequested) {
+        m_providersRequested = true;
+        QCoro::connect(m_auth.loadProviders(), this, [] {});
+    }
+}
+
+void RegisterView::render()
+{
+    const QHash<QString, QString> &errors = m_auth.fieldErrors();
+    for (const QString &key : signin::registrationFieldKeys) {
+        const bool has = errors.contains(key);
+        m_fields.value(key)->setErrored(has);
+        QLabel *label = m_fieldErrors.value(key);
+        label->setText(errors.value(key));
+        label->setVisible(has);
+    }
+    m_ruleBox->setVisible(!errors.contains(QStringLiteral("password")));
+    m_error->setText(m_auth.errorText());
+    m_errorBox->setVisible(m_auth.errorMessage().has_value());
+    m_create->setLoading(m_auth.isSubmitting());
+    m_create->setEnabled(signin::canRegister(m_fields.value(QStringLiteral("name"))->text(),
+                                             m_fields.value(QStringLiteral("email"))->text(),
+                                             m_fields.value(QStringLiteral("password"))->text(), m_terms->isChecked()));
+}
+
+void RegisterView::submit()
+{
+    const QString name = m_fields.value(QStringLiteral("name"))->text();
+    const QString email = m_fields.value(QStringLiteral("email"))->text();
+    const QString password = m_fields.value(QStringLiteral("password"))->text();
+    if (!signin::canRegister(name, email, password, m_terms->isChecked()) || m_auth.isSubmitting())
+        return;
+    const QString referral = m_fields.value(QStringLiteral("referral_code"))->text();
+    QCoro::connect(m_auth.registerAccount(name, email, password, referral, m_marketing->isChecked()), this, [] {});
+}

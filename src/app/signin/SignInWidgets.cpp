@@ -1,0 +1,238 @@
+#include "app/signin/SignInWidgets.h"
+
+#include "ui/Theme.h"
+#include "ui/controls/KitAccessible.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/lux/LuxFrame.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGridLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QVBoxLayout>
+
+namespace signin {
+
+QColor primaryText() { return QColor::fromRgbF(0.96f, 0.96f, 0.96f); }
+QColor secondaryText() { return QColor::fromRgbF(1, 1, 1, 0.55f); }
+QColor tertiaryText() { return QColor::fromRgbF(1, 1, 1, 0.32f); }
+QColor errorText() { return QColor::fromRgbF(0.98f, 0.45f, 0.52f); }
+QColor successText() { return QColor::fromRgbF(0.2f, 0.83f, 0.6f); }
+QColor hairlineColor() { return QColor::fromRgbF(1, 1, 1, 0.08f); }
+
+namespace {
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    label->setPalette(pal);
+}
+} // namespace
+
+QLabel *plainLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent, qreal tracking)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont font = appFont(size, weight);
+    if (tracking != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    label->setFont(font);
+    setTextColor(label, color);
+    return label;
+}
+
+QLabel *wrappingLabel(const QString &text, qreal size, const QColor &color, Qt::Alignment alignment, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, size, 400, color, parent);
+    label->setWordWrap(true);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+QWidget *hairline(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, hairlineColor());
+    line->setPalette(pal);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return line;
+}
+
+void addSpaced(QVBoxLayout *layout, QWidget *widget, int above, Qt::Alignment alignment)
+{
+    if (above > 0)
+        layout->addSpacing(above);
+    layout->addWidget(widget, 0, alignment);
+}
+
+SignInPage::SignInPage(int columnWidth, bool card, QWidget *parent) : QWidget(parent)
+{
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(new LuxBackdrop(this), 0, 0);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setAttribute(Qt::WA_TranslucentBackground);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(24, 40, 24, 40);
+
+    m_columnWidget = new QWidget;
+    m_column = new QVBoxLayout(m_columnWidget);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    QWidget *framed = m_columnWidget;
+    if (card) {
+        auto *luxCard = new LuxCard(m_columnWidget);
+        luxCard->setFixedWidth(columnWidth);
+        framed = luxCard;
+    } else {
+        m_columnWidget->setFixedWidth(columnWidth);
+    }
+    auto *entrance = new LuxEntrance(framed, 0);
+    outer->addStretch(1);
+    outer->addWidget(entrance, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    m_scroll->setWidget(holder);
+    grid->addWidget(m_scroll, 0, 0);
+}
+
+LuxCheckBox::LuxCheckBox(const QString &accessibleLabel, QWidget *parent) : QCheckBox(parent)
+{
+    setAccessibleName(accessibleLabel);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(18, 18);
+    connect(this, &QCheckBox::toggled, this, qOverload<>(&QWidget::update));
+}
+
+void LuxCheckBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (isChecked()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(primaryText());
+        p.drawRoundedRect(box, 4.5, 4.5);
+        QPen pen(QColor::fromRgbF(0.04f, 0.04f, 0.045f), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        QPainterPath tick;
+        tick.moveTo(box.left() + box.width() * 0.26, box.top() + box.height() * 0.53);
+        tick.lineTo(box.left() + box.width() * 0.44, box.top() + box.height() * 0.70);
+        tick.lineTo(box.left() + box.width() * 0.76, box.top() + box.height() * 0.32);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    } else {
+        p.setBrush(QColor::fromRgbF(1, 1, 1, 0.04f));
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, underMouse() ? 0.45f : 0.28f), 1));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4.5, 4.5);
+    }
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.55f), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+    }
+}
+
+LinkText::LinkText(const QString &html, const QString &accessibleName, Qt::Alignment alignment, QWidget *parent)
+    : PlainButton(parent), m_doc(new QTextDocument)
+{
+    m_doc->setDocumentMargin(0);
+    QTextOption option;
+    option.setAlignment(alignment);
+    option.setWrapMode(QTextOption::WordWrap);
+    m_doc->setDefaultTextOption(option);
+    m_doc->setHtml(html);
+    setAccessibleName(accessibleName);
+    kit::setAccessibleRole(this, QAccessible::Link);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+LinkText::~LinkText()
+{
+    delete m_doc;
+}
+
+int LinkText::heightForWidth(int width) const
+{
+    m_doc->setTextWidth(width);
+    return int(std::ceil(m_doc->size().height()));
+}
+
+QSize LinkText::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 288;
+    return QSize(w, heightForWidth(w));
+}
+
+QSize LinkText::minimumSizeHint() const
+{
+    return QSize(40, heightForWidth(width() > 0 ? width() : 288));
+}
+
+void LinkText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    m_doc->setTextWidth(width());
+    const qreal top = std::max(0.0, (height() - m_doc->size().height()) / 2);
+    p.translate(0, top);
+    m_doc->drawContents(&p);
+    if (hasFocus()) {
+        p.resetTransform();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.35f), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+}
+
+QIcon googleMarkIcon()
+{
+    QIcon icon;
+    for (int px : {16, 32, 48}) {
+        QPixmap pm(px, px);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = px;
+        const qreal stroke = s * 0.2;
+        const QRectF ring(stroke / 2 + s * 0.04, stroke / 2 + s * 0.04, s - stroke - s * 0.08, s - stroke - s * 0.08);
+        auto arc = [&](const QColor &c, qreal startDeg, qreal spanDeg) {
+            p.setPen(QPen(c, stroke, Qt::SolidLine, Qt::FlatCap));
+            p.drawArc(ring, int(startDeg * 16), int(spanDeg * 16));
+        };
+        arc(QColor(0xEA, 0x43, 0x35), 40, 100);    // red, top
+        arc(QColor(0xFB, 0xBC, 0x05), 140, 80);    // yellow, left
+        arc(QColor(0x34, 0xA8, 0x53), 220, 100);   // green, bottom
+        arc(QColor(0x42, 0x85, 0xF4), 320, 40);    // blue, right
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x42, 0x85, 0xF4));
+        p.drawRect(QRectF(s / 2, s / 2 - stroke / 2, ring.right() + stroke / 2 - s / 2, stroke));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+} // namespace signin
