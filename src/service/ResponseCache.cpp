@@ -15,7 +15,6 @@ namespace {
 struct CacheState {
     QMutex lock;           // guards folder, generation and the commit of every write
     QString folder;        // worked out on first use
-    bool folderOverridden = false;
     quint64 generation = 0;  // advanced by removeAllCacheFiles; older writes are dropped
 };
 
@@ -130,7 +129,6 @@ void setCacheFolderForTesting(const QString &folder)
     CacheState &s = state();
     QMutexLocker guard(&s.lock);
     s.folder = folder;
-    s.folderOverridden = true;
     QDir().mkpath(folder);
 }
 
