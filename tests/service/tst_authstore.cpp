@@ -1,0 +1,852 @@
+// The session store against the in-process stand-in server: restore, refresh, sign-out,
+// password and two-factor sign-in, registration, social sign-in, and stale or foreign answers.
+#include "core/Api.h"
+#include "core/Db.h"
+#include "routes/Auth.h"
+#include "service/APIClient.h"
+#include "service/AuthStore.h"
+#include "service/Keychain.h"
+#include "service/ResponseCache.h"
+#include "support/TestSupport.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kToken = QStringLiteral("api_token");
+
+// The web sign-in sheet, as the tests want it to end.
+class FakeSheet : public QObject, public SocialSheetRunner {
+    Q_OBJECT
+public:
+    SocialSignIn::Outcome next = SocialSignIn::Outcome::cancelled();
+    bool hold = false;  // wait for release() before ending
+    QList<QUrl> addresses;
+    QStringList schemes;
+
+    QCoro::Task<SocialSignIn::Outcome> runSheet(QUrl address, QString scheme) override
+    {
+        addresses.append(address);
+        schemes.append(scheme);
+        if (hold)
+            co_await qCoro(this, &FakeSheet::released);
+        co_return next;
+    }
+    void release() { emit released(); }
+
+signals:
+    void released();
+};
+
+// One server, keychain, client and store.
+struct Env {
+    testsupport::LocalServer server;
+    InMemoryKeychain keychain;
+    APIClient client{server.siteAddress(), &keychain};
+    AuthStore store{client, keychain};
+
+    standin::Api &api() { return server.server().api(); }
+
+    qint64 addUser(standin::NewUser user)
+    {
+        std::lock_guard guard(api().lock());
+        return standin::createUser(api(), user);
+    }
+    QString issueToken(qint64 userId)
+    {
+        std::lock_guard guard(api().lock());
+        return api().issueToken(userId);
+    }
+    bool tokenValid(const QString &token)
+    {
+        std::lock_guard guard(api().lock());
+        return api().userForToken(token).has_value();
+    }
+    void setSetting(const QString &key, const QString &value)
+    {
+        std::lock_guard guard(api().lock());
+        api().setSetting(key, value);
+    }
+    void renameUser(qint64 id, const QString &name)
+    {
+        std::lock_guard guard(api().lock());
+        api().db().exec("UPDATE users SET name = ? WHERE id = ?", {name, id});
+    }
+    QString mintSocialCode(qint64 id)
+    {
+        std::lock_guard guard(api().lock());
+        return standin::mintSocialCode(api(), id);
+    }
+    void signIn(const QString &email, const QString &password)
+    {
+        store.setPendingEmail(email);
+        store.setPendingPassword(password);
+        testsupport::run(store.login());
+    }
+};
+
+std::optional<QJsonObject> cachedUserJson()
+{
+    const QVariant v = QSettings().value("cached_user");
+    if (!v.isValid())
+        return std::nullopt;
+    return QJsonDocument::fromJson(v.toByteArray()).object();
+}
+
+User sampleUser(qint64 id, const QString &name)
+{
+    User u;
+    u.id = id;
+    u.name = name;
+    u.email = name.toLower() + "@example.com";
+    u.emailVerified = true;
+    return u;
+}
+
+// Writes the cached copy the way an earlier run of the app left it.
+void writeCachedUser(const User &user)
+{
+    QSettings().setValue("cached_user", json::encode(user, json::Keys::plain));
+}
+
+struct Saved {
+    int value = 0;
+    static auto jsonFields() { return std::make_tuple(json::field("value", &Saved::value)); }
+};
+
+void saveCacheFile(const QString &key)
+{
+    saveCachedResponse(Saved{7}, key);
+    waitForCacheWritesForTesting();
+}
+
+bool cacheFileExists(const QString &key)
+{
+    return QFile::exists(cacheFileURL(key));
+}
+
+using Kind = AuthStore::State::Kind;
+
+} // namespace
+
+Q_DECLARE_METATYPE(AuthStore::State::Kind)
+
+class TestAuthStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void restoreWithoutTokenMakesNoRequest();
+    void restore_data();
+    void restore();
+    void activationRefreshIsThrottled();
+    void activationAfterOfflineLaunchFetchesAtOnce();
+    void refreshFailures();
+    void signOutRunsInOrder();
+    void logout();
+
+    void loginWithoutSecondFactor();
+    void loginRejected();
+    void loginWithTotp();
+    void loginWithRecoveryCodeOnlyOnce();
+    void cancelTwoFactor();
+    void keychainWriteFailureKeepsUserSignedOut();
+    void requestBodiesUseBackendKeys();
+    void registration();
+
+    void providers();
+    void socialSignInAddress();
+    void socialSignInOutcomes();
+    void secondSocialSignInIsIgnored();
+
+    void staleUserAnswerAfterSignOutIsDropped();
+    void staleUserAnswerAfterAnotherSignInIsDropped();
+    void anotherAccountStartsClean_data();
+    void anotherAccountStartsClean();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestAuthStore::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QCoreApplication::setOrganizationName("QuenmoorTests");
+    QCoreApplication::setApplicationName("tst_authstore");
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
+    setCacheFolderForTesting(m_dir.filePath("data/Quenmoor/cache"));
+}
+
+void TestAuthStore::init()
+{
+    QSettings().clear();
+    removeAllCacheFiles();
+}
+
+// ---- session ----
+
+void TestAuthStore::restoreWithoutTokenMakesNoRequest()
+{
+    Env env;
+    env.server.stop();
+    QCOMPARE(env.store.state().kind(), Kind::loading);
+    auto task = env.store.restoreSession();
+    // Decided at once, without waiting for any answer.
+    QVERIFY(task.isReady());
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+}
+
+void TestAuthStore::restore_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("name");  // of the active user
+    QTest::addColumn<bool>("startedOffline");
+    QTest::addColumn<bool>("tokenKept");
+
+    QTest::newRow("valid token") << "" << true << Kind::active << "Server" << false << true;
+    QTest::newRow("401 keeps cached user") << "401" << true << Kind::loggedOut << "" << false << false;
+    QTest::newRow("offline, cached") << "offline" << true << Kind::active << "Cached" << true << true;
+    QTest::newRow("offline, nothing cached") << "offline" << false << Kind::loggedOut << "" << false << true;
+    QTest::newRow("500, cached") << "500" << true << Kind::active << "Cached" << true << true;
+    QTest::newRow("500, nothing cached") << "500" << false << Kind::loggedOut << "" << false << true;
+}
+
+void TestAuthStore::restore()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, cached);
+    QFETCH(Kind, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, startedOffline);
+    QFETCH(bool, tokenKept);
+
+    Env env;
+    const qint64 id = env.addUser({.name = "Server", .email = "server@example.com", .password = "password1"});
+    env.keychain.write(fault == "401" ? QStringLiteral("revoked") : env.issueToken(id), kToken,
+                       Keychain::Accessibility::afterFirstUnlock);
+    if (cached)
+        writeCachedUser(sampleUser(id, "Cached"));
+    saveCacheFile("dashboard");
+    int resets = 0;
+    env.store.registerReset(AuthStore::ResetOrder::apps, [&] { ++resets; });
+    if (fault == "offline")
+        env.server.stop();
+    if (fault == "500")
+        env.setSetting("debug_user_status", "500");
+
+    testsupport::run(env.store.restoreSession());
+
+    QCOMPARE(env.store.state().kind(), kind);
+    if (kind == Kind::active)
+        QCOMPARE(env.store.state().user()->name, name);
+    QCOMPARE(env.store.startedOffline(), startedOffline);
+    QCOMPARE(env.keychain.contains(kToken), tokenKept);
+    // Only a fetched user rewrites the cached copy; nothing else is cleared at launch.
+    QCOMPARE(cachedUserJson().has_value(), cached || fault.isEmpty());
+    if (fault.isEmpty())
+        QCOMPARE(cachedUserJson()->value("name").toString(), "Server");
+    else if (cached)
+        QCOMPARE(cachedUserJson()->value("name").toString(), "Cached");
+    QVERIFY(cacheFileExists("dashboard"));
+    QCOMPARE(resets, 0);
+    // The launch fallback leaves the throttle stamp absent; a fetch sets it.
+    QCOMPARE(env.store.activationThrottle().last.has_value(), fault.isEmpty());
+}
+
+void TestAuthStore::activationRefreshIsThrottled()
+{
+    Env env;
+    const qint64 id = env.addUser({.name = "Before", .email = "a@example.com", .password = "password1"});
+    env.keychain.write(env.issueToken(id), kToken, Keychain::Accessibility::afterFirstUnlock);
+    testsupport::run(env.store.restoreSession());
+    QCOMPARE(env.store.state().user()->name, "Before");
+    const QDateTime last = *env.store.activationThrottle().last;
+
+    env.renameUser(id, "After");
+    testsupport::run(env.store.refreshOnActivation(last.addMSecs(59900)));
+    QCOMPARE(env.store.state().user()->name, "Before");
+    QCOMPARE(*env.store.activationThrottle().last, last);
+
+    testsupport::run(env.store.refreshOnActivation(last.addSecs(60)));
+    QCOMPARE(env.store.state().user()->name, "After");
+    QCOMPARE(cachedUserJson()->value("name").toString(), "After");
+
+    // Not signed in: nothing happens.
+    for (auto state : {0, 1}) {
+        if (state == 0)
+            env.store.showLogin();
+        else
+            env.store.showRegister();
+        env.renameUser(id, "Again");
+        testsupport::run(env.store.refreshOnActivation(QDateTime::currentDateTimeUtc().addSecs(3600)));
+        QVERIFY(!env.store.state().isActive());
+    }
+}
+
+void TestAuthStore::activationAfterOfflineLaunchFetchesAtOnce()
+{
+    Env env;
+    const qint64 id = env.addUser({.name = "Server", .email = "a@example.com", .password = "password1"});
+    env.keychain.write(env.issueToken(id), kToken, Keychain::Accessibility::afterFirstUnlock);
+    writeCachedUser(sampleUser(id, "Cached"));
+    env.setSetting("debug_user_status", "503");
+    AuthStore fresh(env.client, env.keychain);  // a store whose throttle was never stamped
+    testsupport::run(fresh.restoreSession());
+    QVERIFY(fresh.startedOffline());
+    QVERIFY(!fresh.activationThrottle().last);
+
+    env.setSetting("debug_user_status", "");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    testsupport::run(fresh.refreshOnActivation(now));
+    QCOMPARE(fresh.state().user()->name, "Server");
+    QVERIFY(!fresh.startedOffline());
+}
+
+void TestAuthStore::refreshFailures()
+{
+    Env env;
+    const qint64 id = env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.signIn("a@example.com", "password1");
+    QVERIFY(env.store.state().isActive());
+    saveCacheFile("apps_index");
+    int resets = 0;
+    env.store.registerReset(AuthStore::ResetOrder::dashboard, [&] { ++resets; });
+
+    // A failure status or a lost connection changes nothing.
+    env.setSetting("debug_user_status", "500");
+    const AuthStore::State before = env.store.state();
+    testsupport::run(env.store.refreshUser());
+    QCOMPARE(env.store.state(), before);
+    QVERIFY(!env.store.errorMessage());
+    env.setSetting("debug_user_status", "");
+
+    // 401 after launch: the full sign-out.
+    {
+        std::lock_guard guard(env.api().lock());
+        env.api().db().exec("DELETE FROM tokens WHERE user_id = ?", {id});
+    }
+    testsupport::run(env.store.refreshUser());
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!env.keychain.contains(kToken));
+    QVERIFY(!cachedUserJson());
+    QVERIFY(!cacheFileExists("apps_index"));
+    QCOMPARE(resets, 1);
+
+    // Offline while signed in.
+    env.signIn("a@example.com", "password1");
+    env.server.stop();
+    const AuthStore::State signedIn = env.store.state();
+    testsupport::run(env.store.refreshUser());
+    QCOMPARE(env.store.state(), signedIn);
+    QVERIFY(!env.store.startedOffline());
+}
+
+void TestAuthStore::signOutRunsInOrder()
+{
+    Env env;
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.signIn("a@example.com", "password1");
+    saveCacheFile("dashboard");
+    env.store.setPendingEmail("kept@example.com");
+
+    QStringList steps;
+    auto probe = [&](const QString &name) {
+        return [&, name] {
+            steps << QStringLiteral("%1 token=%2 user=%3 cache=%4 state=%5")
+                         .arg(name)
+                         .arg(env.keychain.contains(kToken))
+                         .arg(cachedUserJson().has_value())
+                         .arg(cacheFileExists("dashboard"))
+                         .arg(int(env.store.state().kind()));
+        };
+    };
+    // Added out of order on purpose.
+    env.store.registerReset(AuthStore::ResetOrder::analyticsIndex, probe("analyticsIndex"));
+    env.store.registerReset(AuthStore::ResetOrder::dashboard, probe("dashboard"));
+    env.store.registerReset(AuthStore::ResetOrder::analyticsToasts, probe("toasts"));
+    env.store.registerReset(AuthStore::ResetOrder::feedbackUnread, probe("feedbackUnread"));
+    env.store.registerReset(AuthStore::ResetOrder::apps, probe("apps"));
+    {
+        QObject gone;
+        env.store.registerReset(AuthStore::ResetOrder::apps, probe("destroyed context"), &gone);
+    }
+
+    env.store.signOut();
+    const int active = int(Kind::active);
+    QCOMPARE(steps, QStringList({
+                        QStringLiteral("toasts token=1 user=1 cache=1 state=%1").arg(active),
+                        QStringLiteral("dashboard token=0 user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("apps token=0 user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("feedbackUnread token=0 user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("analyticsIndex token=0 user=0 cache=0 state=%1").arg(active),
+                    }));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QCOMPARE(env.store.pendingEmail(), "kept@example.com");
+
+    // Twice in a row: nothing left to delete, same end.
+    steps.clear();
+    env.store.signOut();
+    QCOMPARE(steps.size(), 5);
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+
+    // The next save recreates the cache folder.
+    saveCacheFile("dashboard");
+    QVERIFY(cacheFileExists("dashboard"));
+}
+
+void TestAuthStore::logout()
+{
+    Env env;
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.signIn("a@example.com", "password1");
+    const QString token = *env.keychain.read(kToken);
+    QVERIFY(env.tokenValid(token));
+    testsupport::run(env.store.logout());
+    QVERIFY(!env.tokenValid(token));  // revoked on the backend
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!env.keychain.contains(kToken));
+
+    // Offline: the local sign-out still happens.
+    env.signIn("a@example.com", "password1");
+    saveCacheFile("dashboard");
+    env.server.stop();
+    testsupport::run(env.store.logout());
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!env.keychain.contains(kToken));
+    QVERIFY(!cachedUserJson());
+    QVERIFY(!cacheFileExists("dashboard"));
+}
+
+// ---- password sign-in and registration ----
+
+void TestAuthStore::loginWithoutSecondFactor()
+{
+    Env env;
+    const qint64 id = env.addUser({.name = "A", .email = "a@example.com", .password = "password1", .onboarded = true});
+    env.store.showLogin();
+    QList<bool> submitting;
+    connect(&env.store, &AuthStore::isSubmittingChanged, this, [&] { submitting << env.store.isSubmitting(); });
+    env.signIn("a@example.com", "password1");
+
+    QVERIFY(env.store.state().isActive());
+    const User user = *env.store.state().user();
+    QCOMPARE(user.id, id);
+    QCOMPARE(user.onboarded, true);
+    QCOMPARE(user.hasPassword, std::optional<bool>(true));
+    QCOMPARE(submitting, QList<bool>({true, false}));
+    QVERIFY(!env.store.errorMessage());
+    QCOMPARE(env.store.pendingEmail(), QString());
+    QCOMPARE(env.store.pendingPassword(), QString());
+    QVERIFY(env.keychain.accessibility(kToken) == Keychain::Accessibility::afterFirstUnlock);
+    QVERIFY(env.tokenValid(*env.keychain.read(kToken)));
+    // The cached copy uses the field names as keys.
+    const QJsonObject cached = *cachedUserJson();
+    QCOMPARE(cached.value("id").toInteger(), id);
+    QVERIFY(cached.contains("isAdmin") && cached.contains("emailVerified") && cached.contains("hasPassword"));
+    QVERIFY(!cached.contains("is_admin"));
+    QVERIFY(env.store.loadCachedUser() == user);
+}
+
+void TestAuthStore::loginRejected()
+{
+    Env env;
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.store.showLogin();
+    env.store.showRegister();
+    env.store.showLogin();
+
+    // The backend answers 422 with field errors only: the store's own text is shown.
+    env.signIn("a@example.com", "wrong-password");
+    QCOMPARE(env.store.errorMessage(), std::optional<QString>(QStringLiteral("Those credentials didn\u2019t work.")));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(env.store.fieldErrors().isEmpty());
+    QVERIFY(!env.store.isSubmitting());
+    QCOMPARE(env.store.pendingEmail(), "a@example.com");
+    QVERIFY(!env.keychain.contains(kToken));
+
+    // Offline: the offline text, the screen stays.
+    env.server.stop();
+    env.signIn("a@example.com", "password1");
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("You\u2019re offline. Showing your saved data."));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!env.store.isSubmitting());
+}
+
+void TestAuthStore::loginWithTotp()
+{
+    Env env;
+    const QString secret = standin::newTotpSecret();
+    env.addUser({.name = "T", .email = "t@example.com", .password = "password1", .totpSecret = secret});
+    env.store.showLogin();
+
+    env.signIn("t@example.com", "password1");
+    QCOMPARE(env.store.state(), AuthStore::State::needsTwoFactor());
+    QVERIFY(!env.store.errorMessage());
+    QCOMPARE(env.store.pendingEmail(), "t@example.com");
+    QCOMPARE(env.store.pendingPassword(), "password1");
+    QVERIFY(!env.keychain.contains(kToken));
+
+    const QString right = standin::totpCode(secret, QDateTime::currentSecsSinceEpoch());
+    testsupport::run(env.store.login(right == "123456" ? QStringLiteral("654321") : QStringLiteral("123456")));
+    QCOMPARE(env.store.state(), AuthStore::State::needsTwoFactor());
+    QCOMPARE(*env.store.errorMessage(), "The provided two-factor authentication code was invalid.");
+    QCOMPARE(env.store.pendingPassword(), "password1");
+
+    testsupport::run(env.store.login(right));
+    QVERIFY(env.store.state().isActive());
+    QVERIFY(!env.store.errorMessage());
+    QCOMPARE(env.store.pendingEmail(), QString());
+    QCOMPARE(env.store.pendingPassword(), QString());
+    QVERIFY(env.keychain.contains(kToken));
+}
+
+void TestAuthStore::loginWithRecoveryCodeOnlyOnce()
+{
+    Env env;
+    const QString code = standin::newRecoveryCode();
+    env.addUser({.name = "R", .email = "r@example.com", .password = "password1",
+                 .totpSecret = standin::newTotpSecret(), .recoveryCodes = {code, standin::newRecoveryCode()}});
+    env.signIn("r@example.com", "password1");
+    QCOMPARE(env.store.state(), AuthStore::State::needsTwoFactor());
+    testsupport::run(env.store.login(std::nullopt, code));
+    QVERIFY(env.store.state().isActive());
+
+    testsupport::run(env.store.logout());
+    env.signIn("r@example.com", "password1");
+    testsupport::run(env.store.login(std::nullopt, code));
+    QCOMPARE(env.store.state(), AuthStore::State::needsTwoFactor());
+    QCOMPARE(*env.store.errorMessage(), "The provided recovery code was invalid.");
+}
+
+void TestAuthStore::cancelTwoFactor()
+{
+    Env env;
+    env.addUser({.name = "T", .email = "t@example.com", .password = "password1", .totpSecret = standin::newTotpSecret()});
+    env.signIn("t@example.com", "password1");
+    testsupport::run(env.store.login(QStringLiteral("000000")));
+    QVERIFY(env.store.errorMessage());
+    env.store.cancelTwoFactor();
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!env.store.errorMessage());
+    QCOMPARE(env.store.pendingEmail(), QString());
+    QCOMPARE(env.store.pendingPassword(), QString());
+}
+
+void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
+{
+    Env env;
+    const qint64 id = env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.store.showLogin();
+    env.keychain.setFailWrites(true);
+    env.signIn("a@example.com", "password1");
+    QCOMPARE(*env.store.errorMessage(),
+             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!env.keychain.contains(kToken));
+    QVERIFY(!cachedUserJson());
+
+    env.store.showRegister();
+    testsupport::run(env.store.registerAccount("B", "b@example.com", "password1", std::nullopt, false));
+    QCOMPARE(*env.store.errorMessage(),
+             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(env.store.state(), AuthStore::State::registering());
+
+    FakeSheet sheet;
+    sheet.next = SocialSignIn::Outcome::code(env.mintSocialCode(id));
+    env.store.setSocialSheetRunner(&sheet);
+    env.store.showLogin();
+    testsupport::run(env.store.socialSignIn(SocialProvider::google));
+    QCOMPARE(*env.store.errorMessage(),
+             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!cachedUserJson());
+}
+
+void TestAuthStore::requestBodiesUseBackendKeys()
+{
+    AuthStore::LoginBody login{"a@example.com", "pw", std::nullopt, QStringLiteral("abcde-12345"), "Quenmoor - host"};
+    QCOMPARE(json::toJson(login, json::Keys::wire).toObject(),
+             QJsonObject({{"email", "a@example.com"}, {"password", "pw"}, {"recovery_code", "abcde-12345"},
+                          {"device_name", "Quenmoor - host"}}));
+
+    AuthStore::RegisterBody reg;
+    reg.name = "N";
+    reg.email = "e";
+    reg.password = reg.passwordConfirmation = "p";
+    reg.deviceName = "d";
+    QCOMPARE(json::toJson(reg, json::Keys::wire).toObject(),
+             QJsonObject({{"name", "N"}, {"email", "e"}, {"password", "p"}, {"password_confirmation", "p"},
+                          {"device_name", "d"}, {"terms", "1"}}));
+    QCOMPARE(json::toJson(SocialSignIn::ExchangeBody{"c", "d"}, json::Keys::wire).toObject(),
+             QJsonObject({{"code", "c"}, {"device_name", "d"}}));
+
+    QVERIFY(AuthStore::deviceName().startsWith("Quenmoor - "));
+    QVERIFY(AuthStore::deviceName().size() > 11);
+
+    // A token without a user is not a sign-in; the token wins over a two-factor request.
+    const auto r = json::decode<AuthStore::LoginResult>(R"({"token":"t","two_factor_required":true})");
+    QVERIFY(r.token && !r.user);
+    QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::decode<AuthStore::LoginResult>(R"({"token":5})"));
+}
+
+void TestAuthStore::registration()
+{
+    Env env;
+    env.addUser({.name = "Taken", .email = "taken@example.com", .password = "password1"});
+    env.store.showRegister();
+
+    testsupport::run(env.store.registerAccount("", "taken@example.com", "short", QStringLiteral("  "), false));
+    const QHash<QString, QString> expected{
+        {"name", "The name field is required."},
+        {"email", "The email has already been taken."},
+        {"password", "The password field must be at least 8 characters."},
+    };
+    QCOMPARE(env.store.fieldErrors(), expected);
+    QVERIFY(!env.store.errorMessage());
+    QCOMPARE(env.store.state(), AuthStore::State::registering());
+    QVERIFY(!env.store.isSubmitting());
+
+    testsupport::run(env.store.registerAccount("New", "not-an-address", "password1", std::nullopt, true));
+    QCOMPARE(env.store.fieldErrors(), (QHash<QString, QString>{{"email", "The email field must be a valid email address."}}));
+
+    testsupport::run(env.store.registerAccount("New", "new@example.com", "password1", QStringLiteral(" FRIEND\n"), true));
+    QVERIFY(env.store.fieldErrors().isEmpty());
+    QVERIFY(!env.store.errorMessage());
+    QVERIFY(env.store.state().isActive());
+    QCOMPARE(env.store.state().user()->email, "new@example.com");
+    QVERIFY(env.tokenValid(*env.keychain.read(kToken)));
+    QCOMPARE(cachedUserJson()->value("email").toString(), "new@example.com");
+
+    // Offline: the offline text, no field errors.
+    env.store.showRegister();
+    env.server.stop();
+    testsupport::run(env.store.registerAccount("X", "x@example.com", "password1", std::nullopt, false));
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("You\u2019re offline. Showing your saved data."));
+    QVERIFY(env.store.fieldErrors().isEmpty());
+    QCOMPARE(env.store.state(), AuthStore::State::registering());
+}
+
+// ---- social sign-in ----
+
+void TestAuthStore::providers()
+{
+    Env env;
+    testsupport::run(env.store.loadProviders());
+    QCOMPARE(env.store.socialProviders(), QList<SocialProvider>({SocialProvider::google, SocialProvider::apple}));
+
+    // Unknown names are skipped, order and repeats kept.
+    const auto r = json::decode<SocialSignIn::ProvidersResponse>(R"({"providers":["apple","github","google","apple"]})");
+    QList<SocialProvider> known;
+    for (const QString &name : r.providers)
+        if (auto p = socialProviderFromRawValue(name))
+            known << *p;
+    QCOMPARE(known, QList<SocialProvider>({SocialProvider::apple, SocialProvider::google, SocialProvider::apple}));
+
+    // A failing request empties the list.
+    env.server.stop();
+    testsupport::run(env.store.loadProviders());
+    QVERIFY(env.store.socialProviders().isEmpty());
+}
+
+void TestAuthStore::socialSignInAddress()
+{
+    Env env;
+    const QString site = env.server.siteAddress();
+    QCOMPARE(env.store.socialSignInAddress(SocialProvider::google, std::nullopt).toString(QUrl::FullyEncoded),
+             site + "/auth/google/redirect?client=mac&scheme=quenmoor");
+    QCOMPARE(env.store.socialSignInAddress(SocialProvider::apple, QStringLiteral(" \t\n")).toString(QUrl::FullyEncoded),
+             site + "/auth/apple/redirect?client=mac&scheme=quenmoor");
+    QCOMPARE(env.store.socialSignInAddress(SocialProvider::google, QStringLiteral(" A+B&c\n")).toString(QUrl::FullyEncoded),
+             site + "/auth/google/redirect?client=mac&scheme=quenmoor&ref=A%2BB%26c");
+    QCOMPARE(SocialSignIn::callbackScheme(), "quenmoor");
+
+    InMemoryKeychain keychain;
+    APIClient broken("not a site", &keychain);
+    AuthStore store(broken, keychain);
+    FakeSheet sheet;
+    store.setSocialSheetRunner(&sheet);
+    testsupport::run(store.socialSignIn(SocialProvider::google));
+    QCOMPARE(*store.errorMessage(), "Couldn't start signing in. Please try again.");
+    QVERIFY(!store.socialInProgress());
+    QVERIFY(sheet.addresses.isEmpty());
+}
+
+void TestAuthStore::socialSignInOutcomes()
+{
+    Env env;
+    const qint64 id = env.addUser({.name = "S", .email = "s@example.com"});
+    FakeSheet sheet;
+    env.store.setSocialSheetRunner(&sheet);
+    env.store.showLogin();
+    QList<std::optional<SocialProvider>> inProgress;
+    connect(&env.store, &AuthStore::socialInProgressChanged, this, [&] { inProgress << env.store.socialInProgress(); });
+
+    // Failed: its message, shown unchanged.
+    sheet.next = SocialSignIn::Outcome::failed("Access denied by the provider.");
+    testsupport::run(env.store.socialSignIn(SocialProvider::apple, QStringLiteral(" REF ")));
+    QCOMPARE(*env.store.errorMessage(), "Access denied by the provider.");
+    QCOMPARE(sheet.schemes, QStringList({"quenmoor"}));
+    QCOMPARE(QUrlQuery(sheet.addresses.last()).queryItemValue("ref"), "REF");
+    QCOMPARE(inProgress, (QList<std::optional<SocialProvider>>{SocialProvider::apple, std::nullopt}));
+
+    // Cancelled: nothing shown (the earlier message is cleared when it starts).
+    sheet.next = SocialSignIn::Outcome::cancelled();
+    testsupport::run(env.store.socialSignIn(SocialProvider::google));
+    QVERIFY(!env.store.errorMessage());
+    QVERIFY(!env.store.socialInProgress());
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+
+    // A code the backend doesn't know: the message of its "code" field.
+    sheet.next = SocialSignIn::Outcome::code("made-up");
+    testsupport::run(env.store.socialSignIn(SocialProvider::google));
+    QCOMPARE(*env.store.errorMessage(), "This sign-in link is invalid or has expired.");
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+
+    // A good code signs in, from the registration screen too.
+    env.store.showRegister();
+    const QString code = env.mintSocialCode(id);
+    sheet.next = SocialSignIn::Outcome::code(code);
+    testsupport::run(env.store.socialSignIn(SocialProvider::google));
+    QVERIFY(!env.store.errorMessage());
+    QVERIFY(!env.store.socialInProgress());
+    QVERIFY(env.store.state().isActive());
+    QCOMPARE(env.store.state().user()->id, id);
+    QCOMPARE(env.store.state().user()->hasPassword, std::optional<bool>(false));
+    QVERIFY(env.tokenValid(*env.keychain.read(kToken)));
+
+    // The same code again: redeemed already.
+    env.store.signOut();
+    testsupport::run(env.store.exchangeSocialCode(code));
+    QCOMPARE(*env.store.errorMessage(), "This sign-in link is invalid or has expired.");
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+
+    // No sheet at all: the sheet's "can't open" message.
+    AuthStore bare(env.client, env.keychain);
+    testsupport::run(bare.socialSignIn(SocialProvider::google));
+    QCOMPARE(*bare.errorMessage(), "Couldn't open the sign-in window. Please try again.");
+}
+
+void TestAuthStore::secondSocialSignInIsIgnored()
+{
+    Env env;
+    FakeSheet sheet;
+    sheet.hold = true;
+    env.store.setSocialSheetRunner(&sheet);
+    auto first = env.store.socialSignIn(SocialProvider::google);
+    QCOMPARE(env.store.socialInProgress(), std::optional<SocialProvider>(SocialProvider::google));
+
+    auto second = env.store.socialSignIn(SocialProvider::apple);
+    QVERIFY(second.isReady());
+    QCOMPARE(sheet.addresses.size(), 1);
+    QCOMPARE(env.store.socialInProgress(), std::optional<SocialProvider>(SocialProvider::google));
+
+    sheet.next = SocialSignIn::Outcome::cancelled();
+    sheet.release();
+    testsupport::run(std::move(first));
+    QVERIFY(!env.store.socialInProgress());
+
+    // Nor during a password sign-in.
+    env.store.setPendingEmail("nobody@example.com");
+    env.store.setPendingPassword("password1");
+    auto login = env.store.login();
+    QVERIFY(env.store.isSubmitting());
+    auto third = env.store.socialSignIn(SocialProvider::apple);
+    QVERIFY(third.isReady());
+    QCOMPARE(sheet.addresses.size(), 1);
+    testsupport::run(std::move(login));
+}
+
+// ---- stale and foreign answers ----
+
+void TestAuthStore::staleUserAnswerAfterSignOutIsDropped()
+{
+    Env env;
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.signIn("a@example.com", "password1");
+
+    auto refresh = env.store.refreshUser();  // the request is on its way
+    env.store.signOut();
+    testsupport::run(std::move(refresh));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!cachedUserJson());
+}
+
+void TestAuthStore::staleUserAnswerAfterAnotherSignInIsDropped()
+{
+    Env env;
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    const qint64 b = env.addUser({.name = "B", .email = "b@example.com", .password = "password1"});
+    env.signIn("a@example.com", "password1");
+
+    env.setSetting("debug_user_delay_ms", "2500");
+    auto refresh = env.store.refreshUser();  // A's answer comes late
+    env.signIn("b@example.com", "password1");
+    env.setSetting("debug_user_delay_ms", "");
+    QCOMPARE(env.store.state().user()->id, b);
+    QVERIFY(!refresh.isReady());
+    testsupport::run(std::move(refresh));
+    QCOMPARE(env.store.state().user()->id, b);
+    QCOMPARE(cachedUserJson()->value("id").toInteger(), b);
+}
+
+void TestAuthStore::anotherAccountStartsClean_data()
+{
+    QTest::addColumn<bool>("sameAccount");
+    QTest::newRow("another account") << false;
+    QTest::newRow("the same account") << true;
+}
+
+void TestAuthStore::anotherAccountStartsClean()
+{
+    QFETCH(bool, sameAccount);
+    Env env;
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.addUser({.name = "B", .email = "b@example.com", .password = "password1"});
+    env.signIn("a@example.com", "password1");
+    saveCacheFile("dashboard");
+
+    QStringList resets;
+
+    // The token is refused at the next launch: only the token goes; A's saved data stay.
+    {
+        std::lock_guard guard(env.api().lock());
+        env.api().revokeToken(*env.keychain.read(kToken));
+    }
+    AuthStore relaunched(env.client, env.keychain);
+    relaunched.registerReset(AuthStore::ResetOrder::apps, [&] {
+        resets << QStringLiteral("apps cache=%1 active=%2").arg(cacheFileExists("dashboard")).arg(relaunched.state().isActive());
+    });
+    testsupport::run(relaunched.restoreSession());
+    QCOMPARE(relaunched.state(), AuthStore::State::loggedOut());
+    QVERIFY(cacheFileExists("dashboard"));
+    QCOMPARE(cachedUserJson()->value("name").toString(), "A");
+    QVERIFY(resets.isEmpty());
+
+    relaunched.setPendingEmail(sameAccount ? "a@example.com" : "b@example.com");
+    relaunched.setPendingPassword("password1");
+    testsupport::run(relaunched.login());
+    QVERIFY(relaunched.state().isActive());
+    QCOMPARE(cachedUserJson()->value("name").toString(), sameAccount ? "A" : "B");
+    if (sameAccount) {
+        QVERIFY(cacheFileExists("dashboard"));
+        QVERIFY(resets.isEmpty());
+    } else {
+        // Emptied and reset before the new account became the signed-in one.
+        QVERIFY(!cacheFileExists("dashboard"));
+        QCOMPARE(resets, QStringList({"apps cache=0 active=0"}));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestAuthStore)
+#include "tst_authstore.moc"
