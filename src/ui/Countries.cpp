@@ -1,0 +1,57 @@
+#include "ui/Countries.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+QString flagEmoji(const QString &code)
+{
+    const QString upper = code.toUpper();
+    int graphemes = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, upper);
+    while (finder.toNextBoundary() != -1)
+        ++graphemes;
+    if (graphemes != 2)
+        return {};
+    QString out;
+    for (char32_t scalar : upper.toUcs4()) {
+        const char32_t shifted = scalar + 127397;
+        if (shifted > 0x10FFFF || (shifted >= 0xD800 && shifted <= 0xDFFF))
+            continue;
+        out += QString::fromUcs4(&shifted, 1);
+    }
+    return out;
+}
+
+bool localizedOrder(const QString &a, const QString &b, bool ascending)
+{
+    thread_local QCollator collator = [] {
+        QCollator c{QLocale()};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int r = collator.compare(a, b);
+    return ascending ? r < 0 : r > 0;
+}
+
+QList<CountryFrequency> countryFrequencies(const QStringList &codes)
+{
+    QHash<QString, int> counts;
+    for (const QString &c : codes)
+        ++counts[c.toLower()];
+    QList<CountryFrequency> out;
+    out.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        out.append({it.key(), it.value()});
+    std::sort(out.begin(), out.end(), [](const CountryFrequency &x, const CountryFrequency &y) {
+        if (x.count != y.count)
+            return x.count > y.count;
+        // Plain Unicode scalar order, no locale.
+        const QList<uint> a = x.code.toUcs4(), b = y.code.toUcs4();
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    });
+    return out;
+}

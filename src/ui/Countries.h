@@ -1,0 +1,22 @@
+#pragma once
+// Country codes and text ordering shared by pickers, menus and sortable tables.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The flag emoji of a two-letter code in any case (us -> 🇺🇸); empty unless the upper-cased code
+// is exactly two characters.
+QString flagEmoji(const QString &code);
+
+// Localized, case-insensitive ordering for text columns: whether a sorts before b (ascending) or
+// after b (descending). Equal texts give false both ways.
+bool localizedOrder(const QString &a, const QString &b, bool ascending);
+
+struct CountryFrequency {
+    QString code;   // lower case
+    int count = 0;
+    friend bool operator==(const CountryFrequency &, const CountryFrequency &) = default;
+};
+
+// The distinct codes (lower-cased) with their counts, most frequent first, ties by code.
+QList<CountryFrequency> countryFrequencies(const QStringList &codes);

@@ -1,0 +1,150 @@
+#include "ui/Formatting.h"
+
+#include <QLocale>
+#include <QtTest>
+
+#include <limits>
+
+class FormattingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void compact_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("currency");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << false << "0";
+        QTest::newRow("999") << 999.0 << false << "999";
+        QTest::newRow("999.49") << 999.49 << false << "999";
+        QTest::newRow("999.5 rounds up to 1k") << 999.5 << false << "1k";
+        QTest::newRow("half to even below 1000") << 2.5 << false << "2";
+        QTest::newRow("0.5 to even") << 0.5 << false << "0";
+        QTest::newRow("1234") << 1234.0 << false << "1.2k";
+        QTest::newRow("1250 away from zero") << 1250.0 << false << "1.3k";
+        QTest::newRow("15000") << 15000.0 << false << "15k";
+        QTest::newRow("999949") << 999949.0 << false << "999.9k";
+        QTest::newRow("999950") << 999950.0 << false << "1M";
+        QTest::newRow("1234567") << 1234567.0 << false << "1.2M";
+        QTest::newRow("billion stays M") << 1e9 << false << "1,000M";
+        QTest::newRow("2.5 billion") << 2.5e9 << false << "2,500M";
+        QTest::newRow("negative currency") << -1234.0 << true << "-$1.2k";
+        QTest::newRow("currency") << 42.0 << true << "$42";
+        QTest::newRow("small negative keeps sign") << -0.3 << false << "-0";
+        QTest::newRow("negative zero has no sign") << -0.0 << false << "0";
+        QTest::newRow("negative millions") << -3400000.0 << true << "-$3.4M";
+    }
+    void compact()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, currency);
+        QFETCH(QString, text);
+        QCOMPARE(compactNumber(value, currency), text);
+    }
+
+    void decimals_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("upper");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole 12.6") << "whole" << 12.6 << 0 << 0 << "13";
+        QTest::newRow("whole 1000") << "whole" << 1000.0 << 0 << 0 << "1,000";
+        QTest::newRow("whole 2.5 even") << "whole" << 2.5 << 0 << 0 << "2";
+        QTest::newRow("whole 3.5 even") << "whole" << 3.5 << 0 << 0 << "4";
+        QTest::newRow("whole -1234.4") << "whole" << -1234.4 << 0 << 0 << "-1,234";
+        QTest::newRow("whole big") << "whole" << 1234567890123.0 << 0 << 0 << "1,234,567,890,123";
+        QTest::newRow("fixed 1 of 3") << "fixed" << 3.0 << 1 << 1 << "3.0";
+        QTest::newRow("fixed 2 of 234.5") << "fixed" << 234.5 << 2 << 2 << "234.50";
+        QTest::newRow("fixed 1 of 0.25 even") << "fixed" << 0.25 << 1 << 1 << "0.2";
+        QTest::newRow("fixed 1 of 0.35 even") << "fixed" << 0.35 << 1 << 1 << "0.4";
+        QTest::newRow("fixed 1 of 0.15 decimal half") << "fixed" << 0.15 << 1 << 1 << "0.2";
+        QTest::newRow("fixed 0 equals whole") << "fixed" << 2.5 << 0 << 0 << "2";
+        QTest::newRow("fixed carry") << "fixed" << 999.96 << 1 << 1 << "1,000.0";
+        QTest::newRow("fixed 1 of 1234.5") << "fixed" << 1234.5 << 1 << 1 << "1,234.5";
+        QTest::newRow("flex 2.0") << "flex" << 2.0 << 0 << 1 << "2";
+        QTest::newRow("flex 1.25") << "flex" << 1.25 << 0 << 1 << "1.2";
+        QTest::newRow("flex 12.3") << "flex" << 12.3 << 0 << 1 << "12.3";
+        QTest::newRow("flex 3.10") << "flex" << 3.10 << 0 << 2 << "3.1";
+        QTest::newRow("flex 3.0") << "flex" << 3.0 << 0 << 2 << "3";
+        QTest::newRow("flex 0.004") << "flex" << 0.004 << 0 << 2 << "0";
+        QTest::newRow("flex tiny exponent") << "flex" << 1.5e-7 << 0 << 2 << "0";
+        QTest::newRow("flex lower kept") << "flex" << 5.0 << 1 << 2 << "5.0";
+    }
+    void decimals()
+    {
+        QFETCH(QString, op);
+        QFETCH(double, value);
+        QFETCH(int, lower);
+        QFETCH(int, upper);
+        QFETCH(QString, text);
+        if (op == QLatin1String("whole"))
+            QCOMPARE(wholeNumber(value), text);
+        else if (op == QLatin1String("fixed"))
+            QCOMPARE(fixedDecimal(lower, value), text);
+        else
+            QCOMPARE(flexibleDecimal(value, lower, upper), text);
+    }
+
+    void grouped_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1234567") << qint64(1234567) << "1,234,567";
+        QTest::newRow("-1234") << qint64(-1234) << "-1,234";
+        QTest::newRow("999") << qint64(999) << "999";
+        QTest::newRow("0") << qint64(0) << "0";
+        QTest::newRow("min") << std::numeric_limits<qint64>::min() << "-9,223,372,036,854,775,808";
+    }
+    void grouped()
+    {
+        QFETCH(qint64, value);
+        QFETCH(QString, text);
+        QCOMPARE(groupedInteger(value), text);
+    }
+
+    // The user's own locale never changes the texts.
+    void localeIndependent()
+    {
+        const QLocale saved;
+        for (auto lang : {QLocale::German, QLocale::Japanese, QLocale::French}) {
+            QLocale::setDefault(QLocale(lang));
+            QCOMPARE(fixedDecimal(1, 1234.5), QStringLiteral("1,234.5"));
+            QCOMPARE(compactNumber(1234567, false), QStringLiteral("1.2M"));
+            QCOMPARE(shortDayLabel(QStringLiteral("2024-03-05")), QStringLiteral("Mar 5"));
+        }
+        QLocale::setDefault(saved);
+    }
+
+    void dayLabels_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("day key") << "2024-03-05" << "Mar 5";
+        QTest::newRow("late UTC timestamp") << "2024-03-05T22:30:00Z" << "Mar 5";
+        QTest::newRow("offset timestamp keeps its written day") << "2024-03-05T23:30:00-05:00" << "Mar 5";
+        QTest::newRow("no leading zero") << "2023-11-20" << "Nov 20";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("week label") << "2024-W10" << "2024-W10";
+        QTest::newRow("invalid day") << "2024-02-30" << "2024-02-30";
+        QTest::newRow("short month digits") << "2024-3-5xxxx" << "2024-3-5xxxx";
+        QTest::newRow("whole text unchanged") << "not a day at all" << "not a day at all";
+    }
+    void dayLabels()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, label);
+        QCOMPARE(shortDayLabel(input), label);
+    }
+
+    void dayKeys()
+    {
+        QCOMPARE(parseDayKey(QStringLiteral("2024-03-05T10:00:00Z")), std::optional<QDate>(QDate(2024, 3, 5)));
+        QCOMPARE(dayKey(QDate(2024, 3, 5)), QStringLiteral("2024-03-05"));
+        QCOMPARE(formatUTC(QDateTime(QDate(2024, 3, 5), QTime(23, 30), QTimeZone(-5 * 3600)), QStringLiteral("yyyy-MM-dd HH:mm")),
+                 QStringLiteral("2024-03-06 04:30"));
+    }
+};
+
+QTEST_GUILESS_MAIN(FormattingTest)
+#include "tst_formatting.moc"
