@@ -1,0 +1,169 @@
+// Text fields: the plain field's binding and Return, and the debounced field's draft, pause,
+// Return, outside changes and the one process-wide pending commit.
+#include "ui/controls/TextFields.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+class TextFieldsTest : public QObject {
+    Q_OBJECT
+
+private:
+    static void type(DebouncedTextField &field, const QString &text)
+    {
+        QTest::keyClicks(field.lineEdit(), text);
+    }
+
+private slots:
+    void init()
+    {
+        // Nothing pending leaks from one test into the next.
+        DebouncedTextField::flushPendingCommit();
+    }
+
+    void appTextFieldWritesEveryEditAndSubmitsOnReturn()
+    {
+        AppTextField field(QStringLiteral("Search apps"));
+        QSignalSpy changed(&field, &AppTextField::textChanged);
+        QSignalSpy submitted(&field, &AppTextField::submitted);
+        QTest::keyClicks(field.lineEdit(), QStringLiteral("ab"));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(field.text(), QStringLiteral("ab"));
+        QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+        QCOMPARE(submitted.count(), 1);
+        QCOMPARE(field.lineEdit()->placeholderText(), QStringLiteral("Search apps"));
+        QCOMPARE(field.lineEdit()->accessibleName(), QStringLiteral("Search apps"));
+        QCOMPARE(field.height(), 36);
+    }
+
+    void typingQuicklyCommitsOnceAfterThePause()
+    {
+        DebouncedTextField field(QStringLiteral("Filter"), QStringLiteral("magnifyingglass"), 120);
+        QSignalSpy changed(&field, &DebouncedTextField::textChanged);
+        type(field, QStringLiteral("abc"));
+        QCOMPARE(field.draft(), QStringLiteral("abc"));
+        QCOMPARE(field.text(), QString());
+        QVERIFY(DebouncedTextField::hasPendingCommit());
+        QTest::qWait(60);
+        QCOMPARE(changed.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 1000);
+        QCOMPARE(changed.first().first().toString(), QStringLiteral("abc"));
+        QCOMPARE(field.text(), QStringLiteral("abc"));
+        QVERIFY(!DebouncedTextField::hasPendingCommit());
+        QTest::qWait(200);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void returnCommitsAtOnceAndTheTaskDoesNotWriteAgain()
+    {
+        DebouncedTextField field(QStringLiteral("Keywords"), std::nullopt, 100);
+        QSignalSpy committed(&field, &DebouncedTextField::committed);
+        QSignalSpy submitted(&field, &DebouncedTextField::submitted);
+        type(field, QStringLiteral("fit"));
+        QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+        QCOMPARE(field.text(), QStringLiteral("fit"));
+        QCOMPARE(committed.count(), 1);
+        QCOMPARE(submitted.count(), 1);
+        QVERIFY(!DebouncedTextField::hasPendingCommit());
+        QTest::qWait(250);
+        QCOMPARE(committed.count(), 1);
+        // Return commits even when the draft already equals the text.
+        QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+        QCOMPARE(committed.count(), 2);
+        QCOMPARE(submitted.count(), 2);
+    }
+
+    void typingBackTheCommittedTextDropsTheCommit()
+    {
+        DebouncedTextField field(QStringLiteral("Filter"), std::nullopt, 80);
+        QSignalSpy committed(&field, &DebouncedTextField::committed);
+        type(field, QStringLiteral("a"));
+        QTest::keyClick(field.lineEdit(), Qt::Key_Backspace);
+        QVERIFY(!DebouncedTextField::hasPendingCommit());
+        QVERIFY(!field.isCommitScheduled());
+        QTest::qWait(200);
+        QCOMPARE(committed.count(), 0);
+    }
+
+    void outsideChangeWinsOverAPendingEdit()
+    {
+        DebouncedTextField field(QStringLiteral("Filter"), std::nullopt, 80);
+        QSignalSpy committed(&field, &DebouncedTextField::committed);
+        type(field, QStringLiteral("abc"));
+        field.setText(QStringLiteral("xyz"));
+        QCOMPARE(field.draft(), QStringLiteral("xyz"));
+        QCOMPARE(field.lineEdit()->text(), QStringLiteral("xyz"));
+        QVERIFY(!DebouncedTextField::hasPendingCommit());
+        QTest::qWait(200);
+        QCOMPARE(committed.count(), 0);
+        QCOMPARE(field.text(), QStringLiteral("xyz"));
+
+        // Setting the text to the draft's value leaves the pending edit alone.
+        type(field, QStringLiteral("1"));
+        QVERIFY(field.isCommitScheduled());
+        field.setText(QStringLiteral("xyz1"));
+        QCOMPARE(field.draft(), QStringLiteral("xyz1"));
+        QCOMPARE(field.lineEdit()->text(), QStringLiteral("xyz1"));
+    }
+
+    void flushCommitsThePendingDraftOnce()
+    {
+        DebouncedTextField field(QStringLiteral("Filter"), std::nullopt, 5000);
+        QSignalSpy committed(&field, &DebouncedTextField::committed);
+        // An empty slot: nothing happens.
+        DebouncedTextField::flushPendingCommit();
+        QCOMPARE(committed.count(), 0);
+        type(field, QStringLiteral("hello"));
+        DebouncedTextField::flushPendingCommit();
+        QCOMPARE(committed.count(), 1);
+        QCOMPARE(field.text(), QStringLiteral("hello"));
+        QVERIFY(!field.isCommitScheduled());
+        DebouncedTextField::flushPendingCommit();
+        QCOMPARE(committed.count(), 1);
+    }
+
+    void flushCommitsOnlyTheLatestFieldTheOtherKeepsItsPause()
+    {
+        DebouncedTextField first(QStringLiteral("One"), std::nullopt, 150);
+        DebouncedTextField second(QStringLiteral("Two"), std::nullopt, 5000);
+        type(first, QStringLiteral("a"));
+        type(second, QStringLiteral("b"));
+        DebouncedTextField::flushPendingCommit();
+        QCOMPARE(second.text(), QStringLiteral("b"));
+        QCOMPARE(first.text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(first.text(), QStringLiteral("a"), 1000);
+    }
+
+    void aFiredCommitEmptiesTheSlotWhateverFieldItHolds()
+    {
+        DebouncedTextField fast(QStringLiteral("Fast"), std::nullopt, 60);
+        DebouncedTextField slow(QStringLiteral("Slow"), std::nullopt, 400);
+        type(fast, QStringLiteral("x"));
+        type(slow, QStringLiteral("y"));
+        QTRY_COMPARE_WITH_TIMEOUT(fast.text(), QStringLiteral("x"), 1000);
+        // The fast field's commit emptied the slot: a flush now does nothing, the slow field
+        // still commits after its own pause.
+        QVERIFY(!DebouncedTextField::hasPendingCommit());
+        DebouncedTextField::flushPendingCommit();
+        QCOMPARE(slow.text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(slow.text(), QStringLiteral("y"), 2000);
+    }
+
+    void hiddenFieldStillCommitsDeletedFieldLeavesNothingBehind()
+    {
+        auto *field = new DebouncedTextField(QStringLiteral("Filter"), std::nullopt, 60);
+        field->show();
+        type(*field, QStringLiteral("q"));
+        field->hide();
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("q"), 1000);
+        type(*field, QStringLiteral("r"));
+        QVERIFY(DebouncedTextField::hasPendingCommit());
+        delete field;
+        QVERIFY(!DebouncedTextField::hasPendingCommit());
+        DebouncedTextField::flushPendingCommit();
+    }
+};
+
+QTEST_MAIN(TextFieldsTest)
+#include "tst_textfields.moc"
