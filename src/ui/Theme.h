@@ -131,7 +131,7 @@ QFont appFont(qreal size, int weight = 400);
 // The weight value `appFont` uses for a requested weight (400, 500, 600 or 700).
 int appFontWeight(int weight);
 
-// The same font with tabular (fixed-width) digits, for numbers that line up or change in place.
-// Instrument Sans draws tabular lining figures by default, so the font is returned as it is;
-// the helper keeps the call sites explicit.
+// The font for numbers that should line up or change in place (tabular digits). Qt 6.4 cannot
+// switch OpenType features (QFont::setFeature arrives in 6.6), so the font comes back unchanged
+// for now; number views call it so the switch is one place once the toolkit offers it.
 QFont tabularDigits(QFont font);

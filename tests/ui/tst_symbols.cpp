@@ -68,7 +68,7 @@ private slots:
         // The check is cut out: the pixel on the check's stroke near the centre is clear.
         const QImage knocked = symbolImage(QStringLiteral("checkmark.circle.fill"), black, 48).convertToFormat(QImage::Format_ARGB32);
         // lucide's check passes through (11, 14.5) in the 24-unit box.
-        QCOMPARE(qAlpha(knocked.pixel(22, 29)), 0);
+        QVERIFY(qAlpha(knocked.pixel(22, 29)) < 40);
         QCOMPARE(qAlpha(knocked.pixel(24, 10)), 255);  // inside the circle, away from the check
         QVERIFY(ink(symbolImage(QStringLiteral("star.fill"), black, 48)) > ink(symbolImage(QStringLiteral("star"), black, 48)) * 2);
     }

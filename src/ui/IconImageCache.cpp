@@ -1,0 +1,240 @@
+#include "ui/IconImageCache.h"
+
+#include "platform/Desktop.h"
+#include "platform/Paths.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+
+// One load that several callers may wait on.
+struct IconImageCache::Pending : QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    std::optional<QImage> result;
+signals:
+    void finished();
+};
+
+namespace {
+
+// Wakes the prefetch loop each time one of its loads finishes.
+class PrefetchGate : public QObject {
+    Q_OBJECT
+signals:
+    void childDone();
+};
+
+std::optional<QImage> readAndDecode(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return IconImageCache::decodeIconImage(file.readAll());
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(bytes);
+    file.commit();  // a failed write is dropped
+}
+
+bool downloadable(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+} // namespace
+
+IconImageCache::IconImageCache(QString directory, QObject *parent)
+    : QObject(parent), m_directory(std::move(directory)), m_network(new QNetworkAccessManager(this)),
+      m_memory(memoryLimit)
+{
+    if (!m_directory.isEmpty())
+        QDir().mkpath(m_directory);  // a failure shows later as misses
+}
+
+IconImageCache::~IconImageCache() = default;
+
+IconImageCache &IconImageCache::shared()
+{
+    static IconImageCache *cache = [] {
+        const QString base = platform::userCacheFolder();
+        auto *c = new IconImageCache(base.isEmpty() ? QString() : base + QStringLiteral("/AppIcons"));
+        if (auto *app = QCoreApplication::instance())
+            c->moveToThread(app->thread());
+        return c;
+    }();
+    return *cache;
+}
+
+std::optional<QImage> IconImageCache::decodeIconImage(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    // Decode fully now (not at first drawing) into a format that paints fast.
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QString IconImageCache::fileURL(const QUrl &url) const
+{
+    if (m_directory.isEmpty())
+        return {};
+    return m_directory + QLatin1Char('/') + sha256HexOf(url.toString(QUrl::FullyEncoded).toUtf8());
+}
+
+std::optional<QImage> IconImageCache::memoryImage(const QUrl &url) const
+{
+    QMutexLocker locker(&m_lock);
+    if (const QImage *image = m_memory.object(url))
+        return *image;
+    return std::nullopt;
+}
+
+void IconImageCache::remember(const QUrl &url, const QImage &image)
+{
+    QMutexLocker locker(&m_lock);
+    m_memory.insert(url, new QImage(image));
+}
+
+int IconImageCache::loadsUnderWay() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_inFlight.size());
+}
+
+QCoro::Task<std::optional<QImage>> IconImageCache::image(QUrl url)
+{
+    if (auto hit = memoryImage(url))
+        co_return hit;
+    std::shared_ptr<Pending> pending;
+    bool created = false;
+    {
+        QMutexLocker locker(&m_lock);
+        pending = m_inFlight.value(url);
+        if (!pending) {
+            pending = std::make_shared<Pending>();
+            m_inFlight.insert(url, pending);
+            created = true;
+        }
+    }
+    if (created)
+        runLoad(url, pending);  // runs on by itself: a caller that goes away never cancels it
+    if (!pending->done)
+        co_await qCoro(pending.get(), &Pending::finished);
+    co_return pending->result;
+}
+
+QCoro::Task<void> IconImageCache::runLoad(QUrl url, std::shared_ptr<Pending> pending)
+{
+    emit loadStarted(url);
+    std::optional<QImage> result = co_await load(url);
+    {
+        QMutexLocker locker(&m_lock);
+        m_inFlight.remove(url);
+    }
+    pending->result = result;
+    pending->done = true;
+    emit pending->finished();
+    emit loadFinished(url, result.has_value());
+}
+
+QCoro::Task<std::optional<QImage>> IconImageCache::load(QUrl url)
+{
+    const QString file = fileURL(url);
+    if (!file.isEmpty()) {
+        auto onDisk = co_await QtConcurrent::run(readAndDecode, file);
+        if (onDisk) {
+            remember(url, *onDisk);
+            co_return onDisk;
+        }
+    }
+    if (!downloadable(url))
+        co_return std::nullopt;
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = m_network->get(request);
+    QPointer<QNetworkReply> guard(reply);
+    co_await reply;
+    if (!guard)
+        co_return std::nullopt;
+    const bool failed = reply->error() != QNetworkReply::NoError
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0;
+    const QByteArray bytes = reply->readAll();
+    reply->deleteLater();
+    if (failed)
+        co_return std::nullopt;  // a transport error; an HTTP error page simply won't decode
+
+    auto decoded = co_await QtConcurrent::run(&IconImageCache::decodeIconImage, bytes);
+    if (!decoded)
+        co_return std::nullopt;
+    if (!file.isEmpty())
+        co_await QtConcurrent::run(writeAtomically, file, bytes);
+    remember(url, *decoded);
+    co_return decoded;
+}
+
+void IconImageCache::prefetch(const QStringList &urlStrings)
+{
+    QList<QUrl> urls;
+    QSet<QUrl> seen;
+    for (const QString &s : urlStrings) {
+        const QUrl url(s, QUrl::StrictMode);
+        if (s.isEmpty() || !url.isValid() || seen.contains(url))
+            continue;
+        seen.insert(url);
+        if (isUncached(url))
+            urls.append(url);
+    }
+    if (urls.isEmpty())
+        return;
+    runPrefetch(urls);
+}
+
+QCoro::Task<void> IconImageCache::prefetchOne(QUrl url, std::shared_ptr<int> running, QObject *gate)
+{
+    co_await image(url);
+    --*running;
+    emit static_cast<PrefetchGate *>(gate)->childDone();
+}
+
+QCoro::Task<void> IconImageCache::runPrefetch(QList<QUrl> urls)
+{
+    auto running = std::make_shared<int>(0);
+    auto gate = std::make_unique<PrefetchGate>();
+    for (const QUrl &url : urls) {
+        while (*running >= prefetchWidth)
+            co_await qCoro(gate.get(), &PrefetchGate::childDone);
+        ++*running;
+        prefetchOne(url, running, gate.get());
+    }
+    while (*running > 0)
+        co_await qCoro(gate.get(), &PrefetchGate::childDone);
+}
+
+#include "IconImageCache.moc"

@@ -1,0 +1,69 @@
+#pragma once
+// The one process-wide store of app icon images: a memory cache of 1500 decoded images, a folder
+// of the downloaded files (named by the SHA-256 of the address) and the download itself, with
+// concurrent requests for one address merged into one load. Reading files and decoding run on
+// worker threads; only http and https addresses are downloaded.
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+class IconImageCache : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int memoryLimit = 1500;
+    static constexpr int prefetchWidth = 6;
+
+    // `directory`: the disk folder (created); empty means no disk cache.
+    explicit IconImageCache(QString directory, QObject *parent = nullptr);
+    ~IconImageCache() override;
+
+    // The shared instance, its files under platform::userCacheFolder() + "/AppIcons".
+    static IconImageCache &shared();
+
+    // Memory, then a load already under way, else a new load (disk, then network). Never throws;
+    // nothing means no image. Call on the main thread.
+    QCoro::Task<std::optional<QImage>> image(QUrl url);
+    // The image in memory for the address, if any (no loading).
+    std::optional<QImage> memoryImage(const QUrl &url) const;
+    bool isUncached(const QUrl &url) const { return !memoryImage(url).has_value(); }
+    // Starts loading every valid address not yet in memory, at most 6 at once; returns at once.
+    void prefetch(const QStringList &urlStrings);
+    // The file of an address: directory + "/" + 64 lowercase hex digits of the SHA-256 of the
+    // address text; empty without a directory.
+    QString fileURL(const QUrl &url) const;
+    QString directory() const { return m_directory; }
+
+    // Decodes image bytes (any format Qt reads); nothing when they are not an image.
+    static std::optional<QImage> decodeIconImage(const QByteArray &data);
+
+    // Loads under way (the number of addresses being loaded now).
+    int loadsUnderWay() const;
+
+signals:
+    void loadStarted(const QUrl &url);
+    void loadFinished(const QUrl &url, bool gotImage);
+
+private:
+    struct Pending;
+    QCoro::Task<void> runLoad(QUrl url, std::shared_ptr<Pending> pending);
+    QCoro::Task<std::optional<QImage>> load(QUrl url);
+    QCoro::Task<void> runPrefetch(QList<QUrl> urls);
+    QCoro::Task<void> prefetchOne(QUrl url, std::shared_ptr<int> running, QObject *gate);
+    void remember(const QUrl &url, const QImage &image);
+
+    QString m_directory;
+    QNetworkAccessManager *m_network;
+    mutable QMutex m_lock;  // guards m_memory and m_inFlight
+    QCache<QUrl, QImage> m_memory;
+    QHash<QUrl, std::shared_ptr<Pending>> m_inFlight;
+};
