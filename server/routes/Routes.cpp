@@ -10,6 +10,7 @@ void registerAllRoutes(Api &api)
     registerSignInRoutes(api);
     registerAuthRoutes(api);
     registerShellRoutes(api);
+    registerCompetitorRoutes(api);
 }
 
 } // namespace standin

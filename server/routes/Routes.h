@@ -11,4 +11,5 @@ void registerKeywordRoutes(Api &api);
 void registerSignInRoutes(Api &api);
 void registerAuthRoutes(Api &api);
 void registerShellRoutes(Api &api);
+void registerCompetitorRoutes(Api &api);
 } // namespace standin
