@@ -31,6 +31,7 @@ StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>()
     d->db = std::make_unique<Db>(dbPath);
     d->api = std::make_unique<Api>(d->http, *d->db, d->options.dataDir);
     registerAllRoutes(*d->api);
+    d->http.set_keep_alive_timeout(d->options.keepAliveSeconds);
     d->http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty() && res.status == 404)
             res.set_content(R"({"message":"Not found."})", "application/json");

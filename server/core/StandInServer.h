@@ -13,6 +13,8 @@ struct ServerOptions {
     QString dataDir;           // folder of the SQLite state; empty: an in-memory database
     int port = 0;              // 0: an ephemeral port
     QString host = QStringLiteral("127.0.0.1");
+    // How long an idle keep-alive connection is held. stop() waits up to this long for them.
+    int keepAliveSeconds = 5;
 };
 
 class StandInServer {
