@@ -50,8 +50,8 @@ SectionHeader::SectionHeader(const QString &title, std::optional<QString> subtit
         m_subtitle->setWordWrap(true);
         column->addWidget(m_subtitle);
     }
-    row->addLayout(column);
-    row->addStretch(1);
+    // The titles take the row's free width (the flexible space pushes the trailing view right).
+    row->addLayout(column, 1);
     if (trailing)
         row->addWidget(trailing, 0, Qt::AlignVCenter);
 }

@@ -2,7 +2,7 @@
 
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
-#include "ui/controls/UnderlayEffect.h"
+#include "ui/controls/Underlay.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -62,7 +62,7 @@ void Popover::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-    UnderlayEffect::paintRoundedShadow(p, panel, kRadius, QColor::fromRgbF(0, 0, 0, Theme::shared().isDark() ? 0.5f : 0.16f),
+    Underlay::paintRoundedShadow(p, panel, kRadius, QColor::fromRgbF(0, 0, 0, Theme::shared().isDark() ? 0.5f : 0.16f),
                                        10, QPointF(0, 3));
     kit::paintChrome(p, panel, kRadius, Theme::cardBackground(), Theme::hairline());
 }

@@ -6,7 +6,9 @@
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/controls/UnderlayEffect.h"
+#include "ui/controls/Underlay.h"
+
+#include <QGraphicsOpacityEffect>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -88,15 +90,17 @@ SelectionToolbar::SelectionToolbar(bool showsRemove, QWidget *parent) : QWidget(
     // The flexible space is at least 12 points.
     setMinimumWidth(sizeHint().width() + 12);
 
-    m_effect = new UnderlayEffect(QMarginsF(28, 20, 28, 36), [](QPainter &p, const QRectF &r) {
-        UnderlayEffect::paintRoundedShadow(p, r, 12, QColor::fromRgbF(0, 0, 0, 0.28f), 16, QPointF(0, 6));
-    }, this);
-    setGraphicsEffect(m_effect);
+    m_underlay = Underlay::attach(this, QMarginsF(28, 20, 28, 36), [](QPainter &p, const QRectF &r) {
+        Underlay::paintRoundedShadow(p, r, 12, QColor::fromRgbF(0, 0, 0, 0.28f), 16, QPointF(0, 6));
+    });
     kit::setAccessibleRole(this, QAccessible::ToolBar);
     setAccessibleName(countText());
     m_animation.setEasingCurve(kit::easeInOut());
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { applyTransition(v.toReal()); });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        // The fade is only needed while the bar moves.
+        setGraphicsEffect(nullptr);
+        m_fade = nullptr;
         if (!m_presented)
             hide();
     });
@@ -153,7 +157,9 @@ void SelectionToolbar::applyTransition(qreal t)
         g.translate(0, int(std::lround((1 - t) * travel)));
         setGeometry(g);
     }
-    m_effect->setOpacity(t);
+    m_underlay->setOpacity(t);
+    if (m_fade)
+        m_fade->setOpacity(t);
 }
 
 void SelectionToolbar::setPresented(bool presented)
@@ -171,6 +177,11 @@ void SelectionToolbar::setPresented(bool presented)
         applyTransition(presented ? 1 : 0);
         setVisible(presented);
         return;
+    }
+    if (!m_fade) {
+        m_fade = new QGraphicsOpacityEffect(this);
+        m_fade->setOpacity(m_t);
+        setGraphicsEffect(m_fade);
     }
     m_animation.setStartValue(m_t);
     m_animation.setEndValue(presented ? 1.0 : 0.0);

@@ -11,7 +11,8 @@
 
 class AppButton;
 class ThemedLabel;
-class UnderlayEffect;
+class Underlay;
+class QGraphicsOpacityEffect;
 
 class SelectionCheckbox : public PlainButton {
     Q_OBJECT
@@ -76,7 +77,8 @@ private:
     AppButton *m_copy;
     AppButton *m_remove = nullptr;
     AppButton *m_clear;
-    UnderlayEffect *m_effect;
+    Underlay *m_underlay;
+    QGraphicsOpacityEffect *m_fade = nullptr;
     QPointer<QWidget> m_area;
     bool m_presented = false;
     qreal m_t = 0;

@@ -2,7 +2,7 @@
 
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
-#include "ui/controls/UnderlayEffect.h"
+#include "ui/controls/Underlay.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -62,6 +62,7 @@ LuxButton::LuxButton(std::optional<QString> title, LuxButtonVariant variant, Lux
     connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_hoverT = v.toReal();
         update();
+        m_underlay->update();
     });
     connect(&m_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_scale = v.toReal();
@@ -70,13 +71,12 @@ LuxButton::LuxButton(std::optional<QString> title, LuxButtonVariant variant, Lux
     connect(this, &QAbstractButton::pressed, this, [this] { animatePress(true); });
     connect(this, &QAbstractButton::released, this, [this] { animatePress(false); });
     // The primary button's glow (blur radius 10, no offset) reaches past its edge.
-    m_effect = new UnderlayEffect(QMarginsF(16, 16, 16, 16), [this](QPainter &p, const QRectF &r) {
+    m_underlay = Underlay::attach(this, QMarginsF(18, 18, 18, 18), [this](QPainter &p, const QRectF &r) {
         const Colors c = colors(m_variant, m_hoverT, isEnabled());
         if (c.glow.alpha() == 0)
             return;
-        UnderlayEffect::paintRoundedShadow(p, r, kRadius, c.glow, 10, QPointF(0, 0));
-    }, this);
-    setGraphicsEffect(m_effect);
+        Underlay::paintRoundedShadow(p, r, kRadius, c.glow, 10, QPointF(0, 0));
+    });
     relayout();
     updateAccessibleName();
 }
@@ -104,6 +104,7 @@ void LuxButton::setVariant(LuxButtonVariant variant)
 {
     m_variant = variant;
     update();
+    m_underlay->update();
 }
 
 void LuxButton::setButtonSize(LuxButtonSize size)
@@ -196,6 +197,7 @@ void LuxButton::setHovering(bool hovering)
     if (duration == 0) {
         m_hoverT = hovering ? 1 : 0;
         update();
+        m_underlay->update();
         return;
     }
     m_hoverAnimation.setStartValue(m_hoverT);

@@ -12,7 +12,7 @@
 enum class LuxButtonVariant { primary, secondary, ghost };
 enum class LuxButtonSize { small, regular, large };
 
-class UnderlayEffect;
+class Underlay;
 
 class LuxButton : public QAbstractButton {
     Q_OBJECT
@@ -90,5 +90,5 @@ private:
     qreal m_scale = 1;
     QVariantAnimation m_hoverAnimation;
     QVariantAnimation m_pressAnimation;
-    UnderlayEffect *m_effect = nullptr;
+    Underlay *m_underlay = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
-#include "ui/controls/UnderlayEffect.h"
+#include "ui/controls/Underlay.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -74,13 +74,17 @@ LuxFieldBox::LuxFieldBox(QWidget *parent) : QWidget(parent)
         m_focusT = v.toReal();
         applyLabelColor();
         update();
+        if (m_underlay)
+            m_underlay->update();
     });
     connect(&m_errorAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_errorT = v.toReal();
         update();
+        if (m_underlay)
+            m_underlay->update();
     });
     // The focus ring lies outside the box (grown by 3, 4 wide): drawn under the widget, past its edge.
-    m_effect = new UnderlayEffect(QMarginsF(6, 6, 6, 6), [this](QPainter &p, const QRectF &r) {
+    m_underlay = Underlay::attach(this, QMarginsF(6, 6, 6, 6), [this](QPainter &p, const QRectF &r) {
         const QColor ring = ringColor();
         if (ring.alpha() == 0)
             return;
@@ -88,8 +92,7 @@ LuxFieldBox::LuxFieldBox(QWidget *parent) : QWidget(parent)
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawPath(kit::roundedRect(r.adjusted(-3, -3, 3, 3), 14));
-    }, this);
-    setGraphicsEffect(m_effect);
+    });
     setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -130,6 +133,8 @@ void LuxFieldBox::animateTo(QVariantAnimation &animation, qreal &value, qreal ta
         value = target;
         applyLabelColor();
         update();
+        if (m_underlay)
+            m_underlay->update();
         return;
     }
     animation.setStartValue(value);

@@ -11,7 +11,7 @@
 
 class QLineEdit;
 class QLabel;
-class UnderlayEffect;
+class Underlay;
 
 // The show/hide control of a secure LuxField.
 class LuxRevealButton : public PlainButton {
@@ -60,7 +60,7 @@ private:
     qreal m_errorT = 0;
     QVariantAnimation m_focusAnimation;
     QVariantAnimation m_errorAnimation;
-    UnderlayEffect *m_effect = nullptr;
+    Underlay *m_underlay = nullptr;
 };
 
 class LuxField : public LuxFieldBox {

@@ -3,7 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
-#include "ui/controls/UnderlayEffect.h"
+#include "ui/controls/Underlay.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -44,10 +44,10 @@ LuxCard::LuxCard(QWidget *content, QWidget *parent) : QWidget(parent)
     if (content)
         m_layout->addWidget(content);
     // Two shadows below the card: black 55 % (blur 40, 24 down) and black 35 % (blur 3, 1 down).
-    setGraphicsEffect(new UnderlayEffect(QMarginsF(64, 40, 64, 90), [](QPainter &p, const QRectF &r) {
-        UnderlayEffect::paintRoundedShadow(p, r, 20, QColor::fromRgbF(0, 0, 0, 0.55f), 40, QPointF(0, 24));
-        UnderlayEffect::paintRoundedShadow(p, r, 20, QColor::fromRgbF(0, 0, 0, 0.35f), 3, QPointF(0, 1));
-    }, this));
+    Underlay::attach(this, QMarginsF(64, 40, 64, 90), [](QPainter &p, const QRectF &r) {
+        Underlay::paintRoundedShadow(p, r, 20, QColor::fromRgbF(0, 0, 0, 0.55f), 40, QPointF(0, 24));
+        Underlay::paintRoundedShadow(p, r, 20, QColor::fromRgbF(0, 0, 0, 0.35f), 3, QPointF(0, 1));
+    });
 }
 
 void LuxCard::paintEvent(QPaintEvent *)
@@ -74,12 +74,10 @@ LuxBrandMark::LuxBrandMark(qreal size, bool glow, QWidget *parent) : QWidget(par
     if (glow) {
         // Halo (diameter 1.6 s, blur 0.55 s) and a white shadow (blur 0.4 s) reach well past the tile.
         const qreal overflow = std::ceil(size * 1.5);
-        setGraphicsEffect(new UnderlayEffect(QMarginsF(overflow, overflow, overflow, overflow),
-                                             [size](QPainter &p, const QRectF &r) {
-            UnderlayEffect::paintHalo(p, r.center(), 1.6 * size, Theme::opacity(Qt::white, 0.22), 0.55 * size);
-            UnderlayEffect::paintRoundedShadow(p, r, 0.28 * size, Theme::opacity(Qt::white, 0.20), 0.4 * size,
-                                               QPointF(0, 0));
-        }, this));
+        Underlay::attach(this, QMarginsF(overflow, overflow, overflow, overflow), [size](QPainter &p, const QRectF &r) {
+            Underlay::paintHalo(p, r.center(), 1.6 * size, Theme::opacity(Qt::white, 0.22), 0.55 * size);
+            Underlay::paintRoundedShadow(p, r, 0.28 * size, Theme::opacity(Qt::white, 0.20), 0.4 * size, QPointF(0, 0));
+        });
     }
 }
 
@@ -147,19 +145,13 @@ void LuxBackdrop::paintEvent(QPaintEvent *)
 
 class LuxEntrance::Effect : public QGraphicsEffect {
 public:
-    explicit Effect(LuxEntrance *owner) : QGraphicsEffect(owner), m_owner(owner) {}
+    explicit Effect(QObject *parent) : QGraphicsEffect(parent) {}
     void setProgress(qreal progress)
     {
         m_progress = progress;
         update();
     }
-    QRectF boundingRectFor(const QRectF &rect) const override
-    {
-        // Room for the content's own glow or shadow, drawn here while the entrance plays.
-        if (auto *under = underlay())
-            return under->boundingRectFor(rect).united(rect.adjusted(0, 0, 0, 8));
-        return rect.adjusted(0, 0, 0, 8);
-    }
+    QRectF boundingRectFor(const QRectF &rect) const override { return rect.adjusted(0, 0, 0, 8); }
 
 protected:
     void draw(QPainter *painter) override
@@ -177,26 +169,19 @@ protected:
         painter->translate(bounds.center());
         painter->scale(scale, scale);
         painter->translate(-bounds.center());
-        if (auto *under = underlay()) {
-            const QWidget *content = m_owner->content();
-            under->paintUnder(*painter, QRectF(content->geometry()));
-        }
         painter->drawPixmap(offset, pixmap);
         painter->restore();
     }
 
 private:
-    UnderlayEffect *underlay() const
-    {
-        return m_owner->content() ? qobject_cast<UnderlayEffect *>(m_owner->content()->graphicsEffect()) : nullptr;
-    }
-    LuxEntrance *m_owner;
     qreal m_progress = 0;
 };
 
 LuxEntrance::LuxEntrance(QWidget *content, qreal delaySeconds, QWidget *parent)
     : QWidget(parent), m_content(content), m_delay(delaySeconds)
 {
+    // Shadows and glows of the content are drawn outside this wrapper, below it.
+    setProperty("qmUnderlayPassThrough", true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -211,9 +196,6 @@ LuxEntrance::LuxEntrance(QWidget *content, qreal delaySeconds, QWidget *parent)
     if (!kit::instantMotion()) {
         m_effect = new Effect(this);
         setGraphicsEffect(m_effect);
-        // The content's own underlay is drawn by the entrance until it has played.
-        if (content && content->graphicsEffect())
-            content->graphicsEffect()->setEnabled(false);
     } else {
         m_progress = 1;
         m_shown = true;
@@ -226,6 +208,7 @@ void LuxEntrance::showEvent(QShowEvent *event)
     if (m_started || m_shown)
         return;
     m_started = true;
+    setProgress(0);
     const int delayMs = int(std::lround(std::max<qreal>(0, m_delay) * 1000));
     QPointer<LuxEntrance> guard(this);
     QTimer::singleShot(delayMs, this, [guard] {
@@ -242,16 +225,21 @@ void LuxEntrance::setProgress(qreal progress)
     m_progress = progress;
     if (m_effect)
         m_effect->setProgress(progress);
+    // The content's shadows and glows (drawn below this wrapper) come in with it.
+    for (Underlay *underlay : Underlay::underlaysWithin(this)) {
+        if (underlay->parentWidget() == this || isAncestorOf(underlay))
+            continue;
+        underlay->setOpacity(progress);
+        underlay->setOffset(QPointF(0, 8 * (1 - progress)));
+    }
 }
 
 void LuxEntrance::finish()
 {
-    m_progress = 1;
-    // Played once: the content draws itself (and its own glow or shadow) from now on.
+    setProgress(1);
+    // Played once: the content draws itself directly from now on.
     if (m_effect) {
         setGraphicsEffect(nullptr);
         m_effect = nullptr;
     }
-    if (m_content && m_content->graphicsEffect())
-        m_content->graphicsEffect()->setEnabled(true);
 }

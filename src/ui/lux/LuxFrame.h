@@ -9,7 +9,6 @@
 #include <QWidget>
 
 class QVBoxLayout;
-class UnderlayEffect;
 
 // The 128 × 128 grey grain of the backdrop: cryptographically secure random bytes, made once per
 // process on first use and shared by every backdrop.
