@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace standin {
@@ -76,6 +77,9 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
 // Stores list more.
 int rankedCount(const QString &term, const QString &country, const QString &platform)
 {
+    // A term without a letter or digit finds nothing.
+    if (!std::any_of(term.begin(), term.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        return 0;
     if (platform == QLatin1String("android"))
         return stableInt({term, country, platform, QStringLiteral("count")}, 24, 50);
     return stableInt({term, country, platform, QStringLiteral("count")}, 12, 90);

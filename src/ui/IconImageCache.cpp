@@ -17,6 +17,11 @@
 #include <QCoro/QCoroSignal>
 
 // One load that several callers may wait on.
+struct IconImageCache::PrefetchQueue {
+    QList<QUrl> urls;
+    qsizetype next = 0;
+};
+
 struct IconImageCache::Pending : QObject {
     Q_OBJECT
 public:
@@ -27,13 +32,6 @@ signals:
 };
 
 namespace {
-
-// Wakes the prefetch loop each time one of its loads finishes.
-class PrefetchGate : public QObject {
-    Q_OBJECT
-signals:
-    void childDone();
-};
 
 std::optional<QImage> readAndDecode(const QString &path)
 {
@@ -213,28 +211,19 @@ void IconImageCache::prefetch(const QStringList &urlStrings)
     }
     if (urls.isEmpty())
         return;
-    runPrefetch(urls);
+    auto queue = std::make_shared<PrefetchQueue>();
+    queue->urls = urls;
+    for (int i = 0; i < std::min<qsizetype>(prefetchWidth, urls.size()); ++i)
+        prefetchWorker(queue);
 }
 
-QCoro::Task<void> IconImageCache::prefetchOne(QUrl url, std::shared_ptr<int> running, QObject *gate)
+// One of the (at most six) workers of a prefetch: takes the next address until none is left.
+QCoro::Task<void> IconImageCache::prefetchWorker(std::shared_ptr<PrefetchQueue> queue)
 {
-    co_await image(url);
-    --*running;
-    emit static_cast<PrefetchGate *>(gate)->childDone();
-}
-
-QCoro::Task<void> IconImageCache::runPrefetch(QList<QUrl> urls)
-{
-    auto running = std::make_shared<int>(0);
-    auto gate = std::make_unique<PrefetchGate>();
-    for (const QUrl &url : urls) {
-        while (*running >= prefetchWidth)
-            co_await qCoro(gate.get(), &PrefetchGate::childDone);
-        ++*running;
-        prefetchOne(url, running, gate.get());
+    while (queue->next < queue->urls.size()) {
+        const QUrl url = queue->urls[queue->next++];
+        co_await image(url);
     }
-    while (*running > 0)
-        co_await qCoro(gate.get(), &PrefetchGate::childDone);
 }
 
 #include "IconImageCache.moc"

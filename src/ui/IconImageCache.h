@@ -57,8 +57,8 @@ private:
     struct Pending;
     QCoro::Task<void> runLoad(QUrl url, std::shared_ptr<Pending> pending);
     QCoro::Task<std::optional<QImage>> load(QUrl url);
-    QCoro::Task<void> runPrefetch(QList<QUrl> urls);
-    QCoro::Task<void> prefetchOne(QUrl url, std::shared_ptr<int> running, QObject *gate);
+    struct PrefetchQueue;
+    QCoro::Task<void> prefetchWorker(std::shared_ptr<PrefetchQueue> queue);
     void remember(const QUrl &url, const QImage &image);
 
     QString m_directory;
