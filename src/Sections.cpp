@@ -1,1 +1,6 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
+#include "app/Application.h"
+
+void registerAllSections()
+{
+}

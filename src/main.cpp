@@ -3,5 +3,6 @@
 
 int main(int argc, char **argv)
 {
+    registerAllSections();
     return runQuenmoor(argc, argv);
 }

@@ -1,16 +1,84 @@
 #include "app/Application.h"
 
+#include "app/SyncManager.h"
+#include "app/UpdateGateStore.h"
+#include "app/Updater.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "app/shell/ScreenshotMode.h"
+#include "app/shell/UpdaterWindow.h"
+#include "app/signin/SocialSheet.h"
+#include "platform/IncomingUrls.h"
+#include "platform/SingleInstance.h"
+#include "service/AuthStore.h"
+#include "ui/Theme.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QCommandLineParser>
+#include <QTimer>
+
+namespace {
+
+void nameApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Quenmoor"));
+    QApplication::setOrganizationName(QStringLiteral("Quenmoor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quenmoor"));
+    QApplication::setApplicationVersion(UpdateGateStore::currentVersion());
+    QApplication::setDesktopFileName(QStringLiteral("com.quenmoor.desktop"));
+}
+
+} // namespace
 
 int runQuenmoor(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quenmoor"));
-    QApplication::setOrganizationName(QStringLiteral("Quenmoor"));
-    QApplication::setDesktopFileName(QStringLiteral("com.quenmoor.desktop"));
-    QLabel placeholder(QStringLiteral("Quenmoor"));
-    placeholder.resize(1180, 760);
-    placeholder.show();
+    nameApplication();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Quenmoor"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption screenshotsOpt(QStringLiteral("screenshots"),
+                                      QStringLiteral("Render the main screens into <dir> as PNG files, then quit."),
+                                      QStringLiteral("dir"));
+    parser.addOption(screenshotsOpt);
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("An address in the quenmoor: scheme."), QStringLiteral("[url...]"));
+    parser.process(app);
+
+    if (parser.isSet(screenshotsOpt))
+        return runScreenshots(parser.value(screenshotsOpt));
+
+    // Addresses in the application's own scheme (the browser sign-in's callbacks).
+    QList<QUrl> urls;
+    for (const QString &arg : parser.positionalArguments()) {
+        const QUrl url(arg, QUrl::StrictMode);
+        if (IncomingUrls::isOwnSchemeUrl(url))
+            urls.append(url);
+    }
+
+    // One instance per user: a later launch hands its addresses over and ends.
+    SingleInstance instance;
+    if (!instance.listen() && SingleInstance::handOver(SingleInstance::defaultSocketPath(), urls))
+        return 0;
+
+    registerAppFonts();
+    Theme::shared();
+    installSocialSignIn(AuthStore::shared());
+    UpdaterController &updater = UpdaterController::shared();
+    updater.startUpdater();
+
+    auto *root = new RootView(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
+    MainWindow window(root, updater);
+    UpdaterWindow updaterWindow(updater, &window);
+    window.placeCentred();
+    window.show();
+
+    QObject::connect(&instance, &SingleInstance::urlReceived, &IncomingUrls::shared(),
+                     [](const QUrl &url) { IncomingUrls::shared().deliver(url); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
+    for (const QUrl &url : urls)
+        QTimer::singleShot(0, &IncomingUrls::shared(), [url] { IncomingUrls::shared().deliver(url); });
+
     return app.exec();
 }

@@ -1,3 +1,12 @@
 #pragma once
-// Starts the application: fonts, theme, the window and its stores. Returns the exit code.
+// Starts the application: a second launch hands its addresses to the running instance and
+// ends; otherwise fonts, the updater, the window and its stores. Returns the exit code.
+//
+//   quenmoor [quenmoor://...]       the application (an address in its own scheme is handed
+//                                   to the running instance, or to this one once it runs)
+//   quenmoor --screenshots DIR      renders the main screens into DIR as PNG files and ends
 int runQuenmoor(int argc, char **argv);
+
+// Registers the screens and sync steps of every area built into the executable (defined in
+// src/Sections.cpp). main() calls it before runQuenmoor.
+void registerAllSections();

@@ -1,0 +1,21 @@
+#pragma once
+// The app whose ranking keywords the reverse lookup shows; carried as the optional seed of a
+// reverse-lookup request so that its name, icon and ratings show before the answer arrives.
+#include "ui/StorePlatform.h"
+
+#include <QString>
+#include <optional>
+
+struct ReverseLookupApp {
+    std::optional<qint64> itunesId;
+    std::optional<QString> name;
+    std::optional<QString> sellerName;
+    std::optional<QString> iconUrl;
+    std::optional<double> rating;
+    std::optional<qint64> ratingCount;
+    std::optional<QString> storeId;
+    std::optional<StorePlatform> platform;
+    std::optional<qint64> installs;
+
+    bool operator==(const ReverseLookupApp &) const = default;
+};

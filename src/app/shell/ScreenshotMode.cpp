@@ -1,0 +1,165 @@
+#include "app/shell/ScreenshotMode.h"
+
+#include "BuildInfo.h"
+#include "app/AppRouter.h"
+#include "app/SectionRegistry.h"
+#include "app/SyncClock.h"
+#include "app/SyncManager.h"
+#include "app/UpdateGateStore.h"
+#include "app/Updater.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "service/APIClient.h"
+#include "service/AuthStore.h"
+#include "service/Keychain.h"
+#include "service/ResponseCache.h"
+#include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QString randomHex(int bytes)
+{
+    QByteArray b(bytes, Qt::Uninitialized);
+    for (char &c : b)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return QString::fromLatin1(b.toHex());
+}
+
+class Shooter {
+public:
+    Shooter(QWidget *window, QString dir) : m_window(window), m_dir(std::move(dir)) {}
+
+    // Saves the window in both appearances as <name>-light.png and <name>-dark.png.
+    void both(const QString &name, int settleMs = 300)
+    {
+        for (bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            pump(settleMs);
+            save(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        }
+    }
+    void save(const QString &name)
+    {
+        const QString path = QDir(m_dir).filePath(name + QStringLiteral(".png"));
+        if (m_window->grab().save(path))
+            m_saved.append(path);
+        else
+            QTextStream(stderr) << "screenshots: could not write " << path << "\n";
+    }
+    const QStringList &saved() const { return m_saved; }
+
+private:
+    QWidget *m_window;
+    QString m_dir;
+    QStringList m_saved;
+};
+
+QString fileName(AppSection section)
+{
+    return QStringLiteral("main-") + appsection::rawValue(section).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+} // namespace
+
+int runScreenshots(const QString &dir)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!QDir().mkpath(dir)) {
+        err << "screenshots: cannot create " << dir << "\n";
+        return 1;
+    }
+
+    // Nothing of this run reaches the user's own settings, cache or keyring.
+    QTemporaryDir scratch;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, scratch.filePath(QStringLiteral("settings")));
+    setCacheFolderForTesting(scratch.filePath(QStringLiteral("cache")));
+    kit::setInstantMotionForTesting(true);
+    registerAppFonts();
+
+    InMemoryKeychain keychain;
+    APIClient api(QString::fromLatin1(buildinfo::siteAddress), &keychain);
+    AuthStore auth(api, keychain);
+    UpdateGateStore gate(api);
+    SyncManager sync(api, auth, gate, SyncClock::system());
+    UpdaterController updater(api.websiteURL(QStringLiteral("appcast.xml")), UpdateGateStore::currentVersion());
+
+    auto *root = new RootView(auth, gate, sync, updater);
+    MainWindow window(root, updater);
+    window.resize(1180, 760);
+    window.show();
+    Shooter shots(&window, dir);
+
+    pump(150);
+    shots.save(QStringLiteral("splash"));
+
+    if (!waitUntil([&] { return root->launched(); }, 15000)) {
+        err << "screenshots: the application did not finish starting (is the server at " << buildinfo::siteAddress
+            << " running?)\n";
+        return 1;
+    }
+    shots.both(QStringLiteral("signin"), 600);
+    auth.showRegister();
+    shots.both(QStringLiteral("register"));
+
+    // A fresh account for the signed-in screens.
+    const QString email = QStringLiteral("screens-%1@quenmoor.test").arg(randomHex(4));
+    QCoro::waitFor(auth.registerAccount(QStringLiteral("Avery Quinn"), email, randomHex(12), std::nullopt, false));
+    if (!auth.state().isActive()) {
+        err << "screenshots: could not sign up (" << auth.errorText() << ")\n";
+        return 1;
+    }
+    waitUntil([&] { return root->mainView() != nullptr; }, 5000);
+
+    QList<AppSection> sections{AppSection::dashboard};
+    for (AppSection s : appsection::allCases()) {
+        if (s != AppSection::dashboard && hasSectionScreen(s))
+            sections.append(s);
+    }
+    for (AppSection s : sections) {
+        root->router().show(s);
+        pump(1500);  // the screen's first answers arrive
+        shots.both(fileName(s));
+    }
+
+    root->router().show(AppSection::dashboard);
+    UpdateGateStore::MinVersionResponse blocked;
+    blocked.minVersion = QStringLiteral("9.9.9");
+    gate.apply(blocked);
+    shots.both(QStringLiteral("forced-update"));
+    gate.apply({});
+
+    sync.stop();
+    for (const QString &path : shots.saved())
+        out << path << "\n";
+    return shots.saved().isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// `quenmoor --screenshots DIR`: renders the main screens against the backend of this build (a
+// local stand-in server for the demo) into DIR as PNG files, in the light and the dark
+// appearance, then ends. It runs with its own throw-away settings, cache and keychain, and signs
+// up a fresh account for the signed-in screens. Returns the exit code.
+#include <QString>
+
+int runScreenshots(const QString &dir);
