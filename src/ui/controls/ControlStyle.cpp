@@ -130,3 +130,29 @@ QString selectionCountText(qint64 count)
 }
 
 } // namespace kit
+
+namespace kit {
+QString demandNote(StorePlatform platform)
+{
+    switch (platform) {
+    case StorePlatform::ios:
+        return QStringLiteral("Estimated from App Store search signals.");
+    case StorePlatform::android:
+        return QStringLiteral("Estimated from Google Play search signals. Google does not publish search volume.");
+    case StorePlatform::mac:
+        return QStringLiteral("Estimated from Mac App Store search signals. Apple does not publish Mac App Store search popularity.");
+    }
+    return {};
+}
+
+QString demandHelpText(const QString &label, StorePlatform platform)
+{
+    return label + QStringLiteral(" demand (estimate). ") + demandNote(platform);
+}
+
+QString notInResultsHelp()
+{
+    return QStringLiteral("Not in Google Play's results. Google shows one short list for a search (usually 30 apps, "
+                          "at most 50) and nothing below it.");
+}
+} // namespace kit

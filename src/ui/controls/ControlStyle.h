@@ -66,3 +66,14 @@ QString selectionCheckboxValue(bool isOn, bool mixed);
 QString selectionCountText(qint64 count);
 
 } // namespace kit
+
+#include "ui/StorePlatform.h"
+
+namespace kit {
+// The help sentence of a demand meter per store.
+QString demandNote(StorePlatform platform);
+// The demand meter's tooltip: "<label> demand (estimate). <note>".
+QString demandHelpText(const QString &label, StorePlatform platform);
+// The help text of the dash Google Play ranking cells show for an app not in the results.
+QString notInResultsHelp();
+} // namespace kit
