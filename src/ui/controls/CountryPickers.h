@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 
-class Popover;
+#include "ui/controls/Popover.h"
 class QLineEdit;
 class QListView;
 class QScrollArea;

@@ -11,7 +11,7 @@
 #include <QPointer>
 
 class CountryOptionRow;
-class Popover;
+#include "ui/controls/Popover.h"
 class SegmentedPills;
 class QScrollArea;
 
