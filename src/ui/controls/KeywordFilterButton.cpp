@@ -106,9 +106,11 @@ FilterBoundField::FilterBoundField(const QString &placeholder, QWidget *parent) 
 
 void FilterBoundField::showBound(std::optional<int> bound)
 {
+    // Text that already stands for the stored bound (" 42.5 " for 43, or a half-typed "42.")
+    // stays as the user typed it.
     const bool sameValue = KeywordFilterState::parseBound(m_edit->text()) == bound;
     m_bound = bound;
-    if (m_edit->hasFocus() && sameValue)
+    if (sameValue)
         return;
     const QString text = KeywordFilterState::boundText(bound);
     if (m_edit->text() != text)

@@ -1,0 +1,429 @@
+// Behaviour of the kit's controls, offscreen: clicks, disabled and loading buttons, pill
+// selection, selection controls, filter pills, the offline banner, country pickers, the keyword
+// filter popover, the store switch, badges, Lux fields and the key form, and accessibility roles.
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/Badges.h"
+#include "ui/controls/CountryPickers.h"
+#include "ui/controls/DemandViews.h"
+#include "ui/controls/FilterPill.h"
+#include "ui/controls/KeywordFilterButton.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/controls/SegmentedPills.h"
+#include "ui/controls/SelectionControls.h"
+#include "ui/controls/SmallViews.h"
+#include "ui/lux/LuxButton.h"
+#include "ui/lux/LuxField.h"
+#include "ui/lux/LuxKeyForm.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+QAccessibleInterface *a11y(QWidget *w)
+{
+    return QAccessible::queryAccessibleInterface(w);
+}
+
+void hover(QWidget *w)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(w, &enter);
+}
+
+const QList<Storefront> kStorefronts = {{QStringLiteral("us"), QStringLiteral("United States")},
+                                        {QStringLiteral("de"), QStringLiteral("Germany")},
+                                        {QStringLiteral("fr"), QStringLiteral("France")},
+                                        {QStringLiteral("bd"), QStringLiteral("Bangladesh")}};
+} // namespace
+
+class ControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerAppFonts();
+        kit::setInstantMotionForTesting(true);
+    }
+
+    void appButtonClicksAndDisabledState()
+    {
+        AppButton button(QStringLiteral("Track app"), QStringLiteral("plus"), AppButtonVariant::primary);
+        button.show();
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        // Loading draws a spinner only: the action still runs.
+        button.setLoading(true);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 2);
+        button.setEnabled(false);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 2);
+        // Entering a disabled button never sets hover.
+        hover(&button);
+        QVERIFY(!button.isHovering());
+        QCOMPARE(button.height(), 36);
+
+        QCOMPARE(a11y(&button)->role(), QAccessible::Button);
+        QCOMPARE(a11y(&button)->text(QAccessible::Name), QStringLiteral("Track app"));
+        AppButton icon(std::nullopt, QStringLiteral("arrow.clockwise"), AppButtonVariant::outline, AppButtonSize::icon);
+        icon.setFullWidth(true);
+        QCOMPARE(icon.sizeHint(), QSize(36, 36));
+        QCOMPARE(icon.maximumWidth(), 36);
+        QCOMPARE(icon.accessibleName(), QString());
+        icon.setAccessibilityLabel(QStringLiteral("Refresh"));
+        QCOMPARE(icon.accessibleName(), QStringLiteral("Refresh"));
+    }
+
+    void hoverStaysWhenDisabledUnderThePointer()
+    {
+        AppButton button(QStringLiteral("Save"), std::nullopt, AppButtonVariant::secondary);
+        hover(&button);
+        QVERIFY(button.isHovering());
+        button.setEnabled(false);
+        QVERIFY(button.isHovering());
+        QCOMPARE(button.currentColors().fill, Theme::hairline());
+        QCOMPARE(button.currentColors().opacity, 0.5);
+        AppButton primary(QStringLiteral("Save"), std::nullopt, AppButtonVariant::primary);
+        hover(&primary);
+        primary.setEnabled(false);
+        QCOMPARE(primary.currentColors().fill, Theme::subtleFill());
+        QCOMPARE(primary.currentColors().opacity, 1.0);
+    }
+
+    void segmentedPillsWriteTheSelection()
+    {
+        SegmentedPills pills({{QStringLiteral("30 days"), 30}, {QStringLiteral("90 days"), 90}}, 365);
+        pills.show();
+        QSignalSpy written(&pills, &SegmentedPills::selectionChanged);
+        auto *first = static_cast<SegmentedPills::PillButton *>(pills.pills().at(0));
+        auto *second = static_cast<SegmentedPills::PillButton *>(pills.pills().at(1));
+        QVERIFY(!first->isSelected() && !second->isSelected());
+        QTest::mouseClick(second, Qt::LeftButton);
+        QCOMPARE(written.count(), 1);
+        QCOMPARE(written.last().first().toInt(), 90);
+        QVERIFY(second->isSelected());
+        QTest::mouseClick(second, Qt::LeftButton);
+        QCOMPARE(written.count(), 2);  // the same value is written again
+        pills.setSelection(30);
+        QVERIFY(first->isSelected() && !second->isSelected());
+        hover(second);
+        QCOMPARE(second->textColor(), Theme::textPrimary());
+        QVERIFY(a11y(first)->state().selected);
+        QCOMPARE(a11y(first)->role(), QAccessible::Button);
+    }
+
+    void selectionControls()
+    {
+        SelectionCheckbox header(true);
+        SelectionCheckbox row(false);
+        QCOMPARE(a11y(&header)->role(), QAccessible::CheckBox);
+        QCOMPARE(a11y(&header)->text(QAccessible::Name), QStringLiteral("Select all"));
+        QCOMPARE(a11y(&row)->text(QAccessible::Name), QStringLiteral("Select"));
+        QCOMPARE(a11y(&row)->text(QAccessible::Value), QStringLiteral("Not selected"));
+        header.setState(true, true);
+        QCOMPARE(header.symbolName(), QStringLiteral("minus.square.fill"));
+        QCOMPARE(a11y(&header)->text(QAccessible::Value), QStringLiteral("Partially selected"));
+        QVERIFY(a11y(&header)->state().checkStateMixed);
+        // The owner toggles: a click does not flip the box by itself.
+        QSignalSpy clicked(&row, &QAbstractButton::clicked);
+        row.show();
+        QTest::mouseClick(&row, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!row.isOn());
+
+        SelectionToolbar withRemove(true);
+        SelectionToolbar without(false);
+        QVERIFY(withRemove.removeButton());
+        QVERIFY(!without.removeButton());
+        QCOMPARE(without.findChildren<AppButton *>().size(), 2);
+        without.setCount(1204);
+        QCOMPARE(without.countText(), QStringLiteral("1,204 selected"));
+        QSignalSpy cleared(&without, &SelectionToolbar::clearRequested);
+        without.clearButton()->click();
+        QCOMPARE(cleared.count(), 1);
+    }
+
+    void filterPillAndBanner()
+    {
+        FilterPill pill(QStringLiteral("Ranked"), 0, false);
+        pill.show();
+        QSignalSpy clicked(&pill, &QAbstractButton::clicked);
+        QTest::mouseClick(&pill, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!pill.isActive());
+        QCOMPARE(a11y(&pill)->text(QAccessible::Value), QStringLiteral("0"));
+        pill.setActive(true);
+        QVERIFY(a11y(&pill)->state().checked);
+        pill.setEnabled(false);
+        QTest::mouseClick(&pill, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+
+        OfflineBanner banner;
+        auto labels = banner.findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first()->text(),
+                 QString::fromUtf8("Offline - showing your saved data. Live updates resume when you\u2019re back online."));
+        QVERIFY(labels.first()->wordWrap());
+        QCOMPARE(labels.first()->textFormat(), Qt::PlainText);
+    }
+
+    void countryPickerSearchesAndPicks()
+    {
+        QWidget window;
+        auto *picker = new CountryPicker(kStorefronts, QStringLiteral("us"), &window);
+        window.show();
+        QCOMPARE(picker->triggerText(), QStringLiteral("United States"));
+        QSignalSpy changed(picker, &CountryPicker::selectionChanged);
+        QTest::mouseClick(picker, Qt::LeftButton);
+        QVERIFY(picker->isShowing());
+        QVERIFY(picker->popover()->isVisible());
+        QTest::keyClicks(picker->searchField(), QStringLiteral(" ger "));
+        QCOMPARE(picker->listView()->model()->rowCount(), 1);
+        // Closing without a pick keeps the search text.
+        picker->popover()->close();
+        QVERIFY(!picker->isShowing());
+        picker->open();
+        QCOMPARE(picker->searchField()->text(), QStringLiteral(" ger "));
+        const QModelIndex germany = picker->listView()->model()->index(0, 0);
+        picker->listView()->scrollTo(germany);
+        QTest::mouseClick(picker->listView()->viewport(), Qt::LeftButton, {},
+                          picker->listView()->visualRect(germany).center());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(picker->selection(), QStringLiteral("de"));
+        QCOMPARE(picker->query(), QString());
+        QVERIFY(!picker->isShowing());
+        QVERIFY(!picker->popover()->isVisible());
+        QCOMPARE(a11y(picker)->text(QAccessible::Name), QStringLiteral("Germany"));
+
+        picker->setSelection(QStringLiteral("zz"));
+        QCOMPARE(picker->triggerText(), QStringLiteral("ZZ"));
+        QVERIFY(!picker->selectedStorefront());
+    }
+
+    void countryFilterButtonOffersCountedCodes()
+    {
+        QWidget window;
+        auto *button = new CountryFilterButton({QStringLiteral("us"), QStringLiteral("US"), QStringLiteral("de"),
+                                                QStringLiteral("de"), QStringLiteral("fr")},
+                                               kStorefronts, QString(), &window);
+        window.show();
+        const auto options = button->options();
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options.at(0).code, QStringLiteral("de"));
+        QCOMPARE(options.at(1).code, QStringLiteral("us"));
+        QCOMPARE(options.at(1).count, 2);
+        QCOMPARE(options.at(2).code, QStringLiteral("fr"));
+        QCOMPARE(button->triggerText(), QStringLiteral("All countries"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isShowing());
+        const auto rows = button->rows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0)->label(), QStringLiteral("All countries"));
+        QCOMPARE(rows.at(0)->count(), 5);
+        QVERIFY(rows.at(0)->isSelected());
+        QSignalSpy changed(button, &CountryFilterButton::selectionChanged);
+        QTest::mouseClick(rows.at(2), Qt::LeftButton);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(button->selection(), QStringLiteral("us"));
+        QCOMPARE(button->triggerText(), QStringLiteral("United States"));
+        QVERIFY(!button->isShowing());
+
+        CountryFilterButton empty({}, kStorefronts, QStringLiteral("jp"));
+        QCOMPARE(empty.triggerText(), QStringLiteral("JP"));
+        QVERIFY(empty.options().isEmpty());
+    }
+
+    void keywordFilterPopoverEditsTheState()
+    {
+        QWidget window;
+        auto *button = new KeywordFilterButton(&window);
+        button->setShowListingScope(true);
+        button->setCountries({QStringLiteral("US"), QStringLiteral("us"), QStringLiteral("de")});
+        button->setStorefronts(kStorefronts);
+        window.show();
+        QSignalSpy changed(button, &KeywordFilterButton::filterChanged);
+        QCOMPARE(button->badgeText(), QString());
+        button->toggle();
+        QVERIFY(button->isShowing());
+        QVERIFY(button->listingControl());
+        QVERIFY(!button->clearButton()->isVisibleTo(button->popover()));
+        // Two distinct countries: three rows in a list 81 high.
+        const auto rows = button->countryRows();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(button->countryList()->height(), 81);
+        QCOMPARE(rows.at(1)->code(), QStringLiteral("us"));
+        QCOMPARE(rows.at(1)->count(), 2);
+        QTest::mouseClick(rows.at(1), Qt::LeftButton);
+        QCOMPARE(button->filter().country, QStringLiteral("us"));
+        QVERIFY(button->popover()->isVisible());  // stays open after a choice
+
+        QLineEdit *popMin = button->boundField(true, true)->lineEdit();
+        QTest::keyClicks(popMin, QStringLiteral(" 42.5 "));
+        QCOMPARE(button->filter().popMin, std::optional<int>(43));
+        QLineEdit *diffMax = button->boundField(false, false)->lineEdit();
+        QTest::keyClicks(diffMax, QStringLiteral("250"));
+        QCOMPARE(button->filter().diffMax, std::optional<int>(100));
+        QCOMPARE(button->badgeText(), QStringLiteral("3"));
+        QVERIFY(button->clearButton()->isVisibleTo(button->popover()));
+        QTest::mouseClick(button->clearButton(), Qt::LeftButton);
+        QCOMPARE(button->filter(), KeywordFilterState{});
+        QCOMPARE(popMin->text(), QString());
+        QVERIFY(changed.count() >= 5);
+        button->popover()->close();
+
+        // Demand mode: band pills instead of popularity numbers.
+        button->setDemandMode(true);
+        button->setShowListingScope(false);
+        button->setCountries({QStringLiteral("us")});
+        button->toggle();
+        QVERIFY(!button->listingControl());
+        QVERIFY(!button->countryList());
+        QCOMPARE(button->bandPills().size(), 5);
+        QVERIFY(button->bandPills().at(0)->isSelected());  // "Any"
+        QTest::mouseClick(button->bandPills().at(2), Qt::LeftButton);  // "Medium+"
+        QCOMPARE(button->filter().popMin, std::optional<int>(42));
+        QCOMPARE(button->filter().popMax, std::optional<int>());
+        QVERIFY(button->bandPills().at(2)->isSelected());
+        QCOMPARE(button->popover()->content()->width(), 310);
+    }
+
+    void platformSwitch()
+    {
+        PlatformSwitch sw(StorePlatform::ios);
+        sw.show();
+        QCOMPARE(a11y(&sw)->text(QAccessible::Name), QStringLiteral("Store"));
+        const auto segments = sw.segments();
+        QCOMPARE(segments.size(), 3);
+        QCOMPARE(segments.at(0)->accessibleName(), QStringLiteral("App Store"));
+        QCOMPARE(segments.at(1)->accessibleName(), QStringLiteral("Mac App Store"));
+        QCOMPARE(segments.at(2)->accessibleName(), QStringLiteral("Google Play"));
+        QSignalSpy changed(&sw, &PlatformSwitch::selectionChanged);
+        QTest::mouseClick(segments.at(2), Qt::LeftButton);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(sw.selection(), StorePlatform::android);
+        int selected = 0;
+        for (auto *s : segments)
+            selected += a11y(s)->state().selected ? 1 : 0;
+        QCOMPARE(selected, 1);
+    }
+
+    void badgesAndMeters()
+    {
+        RankBadge ranked(7, StorePlatform::ios, false);
+        QCOMPARE(ranked.text(), QStringLiteral("#7"));
+        RankBadge clock(std::nullopt, StorePlatform::android, true);
+        QCOMPARE(clock.look(), RankBadge::Look::notChecked);
+        QCOMPARE(clock.accessibleName(), QStringLiteral("Not checked yet"));
+        RankBadge play(std::nullopt, StorePlatform::android, false);
+        QCOMPARE(play.look(), RankBadge::Look::notInResults);
+        QVERIFY(play.toolTip().startsWith(QStringLiteral("Not in Google Play's results.")));
+        RankBadge none(std::nullopt, StorePlatform::ios, false);
+        QCOMPARE(none.text(), QStringLiteral("-"));
+
+        MetricBadge zero(0, MetricBadge::Kind::popularity);
+        QCOMPARE(zero.text(), QStringLiteral("0"));
+        QCOMPARE(zero.fillWidth(), 3.0);
+        MetricBadge floor(std::nullopt, MetricBadge::Kind::popularity, QStringLiteral("below_floor"));
+        QCOMPARE(floor.text(), QStringLiteral("<10"));
+        QCOMPARE(floor.toolTip(), QStringLiteral("Below measurable demand"));
+        ScoreChip other(std::nullopt, ScoreKind::difficulty, QStringLiteral("pending"));
+        QCOMPARE(other.text(), QStringLiteral("-"));
+        ScoreChip hard(60, ScoreKind::difficulty);
+        QCOMPARE(hard.textColor(), Theme::negativeRed());
+        QVERIFY(hard.sizeHint().width() >= 34);
+
+        DemandMeter meter(DemandBand{7, QStringLiteral("Very high")}, StorePlatform::mac, true);
+        QCOMPARE(meter.step(), 5);
+        QCOMPARE(meter.accessibleName(), QStringLiteral("Estimated demand: Very high"));
+        QVERIFY(meter.toolTip().startsWith(QStringLiteral("Very high demand (estimate). Estimated from Mac App Store")));
+        DemandMeter missing(std::nullopt, StorePlatform::android);
+        QCOMPARE(missing.toolTip(), kit::demandNote(StorePlatform::android));
+
+        CompetitorStack stack(QList<CompetitorApp>(12), 3, 24);
+        QCOMPARE(stack.shownCount(), 3);
+        QCOMPARE(stack.overflowText(), QStringLiteral("+9"));
+        CompetitorStack emptyStack({}, 3, 24);
+        QCOMPARE(emptyStack.sizeHint().width(), 0);
+    }
+
+    void luxFieldRevealKeepsValueAndFocus()
+    {
+        LuxField field(QStringLiteral("Password"), true);
+        field.show();
+        QVERIFY(field.revealButton());
+        QCOMPARE(field.revealButton()->accessibleName(), QStringLiteral("Show password"));
+        // Toggling while unfocused does not take focus.
+        field.revealButton()->click();
+        QVERIFY(field.isRevealed());
+        QVERIFY(!field.input()->hasFocus());
+        field.revealButton()->click();
+        QApplication::setActiveWindow(&field);
+        field.input()->setFocus();
+        QTest::keyClicks(field.input(), QStringLiteral("s3cret"));
+        field.revealButton()->click();
+        QCOMPARE(field.input()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(field.text(), QStringLiteral("s3cret"));
+        QCOMPARE(field.revealButton()->accessibleName(), QStringLiteral("Hide password"));
+        QTRY_VERIFY(field.input()->hasFocus());
+        QCOMPARE(field.input()->accessibleName(), QStringLiteral("Password"));
+        QCOMPARE(a11y(field.input())->role(), QAccessible::EditableText);
+
+        LuxField plain(QStringLiteral("Email"));
+        QVERIFY(!plain.revealButton());
+        plain.setErrored(true);
+        QCOMPARE(plain.borderColor(), Theme::opacity(Theme::luxError(), 0.7));
+        QCOMPARE(plain.ringColor().alpha(), 0);  // no ring until focused
+    }
+
+    void luxKeyFormPicksAFile()
+    {
+        LuxKeyForm form;
+        int calls = 0;
+        std::optional<PickedKeyFile> next = PickedKeyFile{QStringLiteral("AuthKey_X.p8"), QStringLiteral("KEY")};
+        form.setPicker([&](QWidget *) { ++calls; return next; });
+        QSignalSpy picked(&form, &LuxKeyForm::picked);
+        QCOMPARE(form.fileButton()->title(), std::optional<QString>(QString::fromUtf8("Choose .p8 file\u2026")));
+        form.fileButton()->click();
+        QCOMPARE(calls, 1);
+        QCOMPARE(form.fileName(), std::optional<QString>(QStringLiteral("AuthKey_X.p8")));
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked.first().first().toString(), QStringLiteral("KEY"));
+        QCOMPARE(form.fileButton()->title(), std::optional<QString>(QStringLiteral("Replace .p8")));
+        // Cancelling keeps the earlier name and does not call onPick.
+        next.reset();
+        form.fileButton()->click();
+        QCOMPARE(form.fileName(), std::optional<QString>(QStringLiteral("AuthKey_X.p8")));
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(form.keyIdField()->maximumWidth(), 170);
+        QCOMPARE(form.issuerField()->input()->accessibleName(), QStringLiteral("Issuer ID"));
+    }
+
+    void luxButtonLoadingKeepsItEnabled()
+    {
+        LuxButton button(QStringLiteral("Sign in"));
+        button.show();
+        button.setLoading(true);
+        QSignalSpy clicked(&button, &QAbstractButton::clicked);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(button.accessibleName(), QStringLiteral("Sign in"));
+        const auto disabled = LuxButton::colors(LuxButtonVariant::primary, 1.0, false);
+        QCOMPARE(disabled.glow.alpha(), 0);
+        QCOMPARE(disabled.opacity, 0.45);
+        QCOMPARE(disabled.fill, QColor(Qt::white));
+        QCOMPARE(LuxButton::metrics(LuxButtonSize::large).height, 42);
+    }
+};
+
+QTEST_MAIN(ControlsTest)
+#include "tst_controls.moc"
