@@ -4,7 +4,15 @@
 // get wrong (the disabled primary button, a selected pill, an active filter pill).
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
+#include "ui/AppIconView.h"
+#include "ui/RankingAppsList.h"
+#include "ui/StoreMarks.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/Badges.h"
+#include "ui/controls/CountryPickers.h"
+#include "ui/controls/DemandViews.h"
+#include "ui/controls/KeywordFilterButton.h"
+#include "ui/controls/SmallViews.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
@@ -359,6 +367,166 @@ private slots:
             s->full(QStringLiteral("OfflineBanner in a narrow column wraps"), narrow);
             return s;
         });
+    }
+
+    void badges()
+    {
+        render(QStringLiteral("badges"), [] {
+            auto *s = new Sheet();
+            s->row(QStringLiteral("RankBadge: #1, #10, #11, #50, #51, not checked, Google Play not in results, none"),
+                   {new RankBadge(1, StorePlatform::ios, false), new RankBadge(10, StorePlatform::ios, false),
+                    new RankBadge(11, StorePlatform::ios, false), new RankBadge(50, StorePlatform::ios, false),
+                    new RankBadge(51, StorePlatform::ios, false), new RankBadge(std::nullopt, StorePlatform::android, true),
+                    new RankBadge(std::nullopt, StorePlatform::android, false),
+                    new RankBadge(std::nullopt, StorePlatform::ios, false)});
+            s->row(QStringLiteral("MetricBadge popularity: 0, 39, 45, 60, 100, below floor, none"),
+                   {new MetricBadge(0, MetricBadge::Kind::popularity), new MetricBadge(39, MetricBadge::Kind::popularity),
+                    new MetricBadge(45, MetricBadge::Kind::popularity), new MetricBadge(60, MetricBadge::Kind::popularity),
+                    new MetricBadge(100, MetricBadge::Kind::popularity),
+                    new MetricBadge(std::nullopt, MetricBadge::Kind::popularity, QStringLiteral("below_floor")),
+                    new MetricBadge(std::nullopt, MetricBadge::Kind::popularity)});
+            s->row(QStringLiteral("MetricBadge difficulty: 20, 55, 80"),
+                   {new MetricBadge(20, MetricBadge::Kind::difficulty), new MetricBadge(55, MetricBadge::Kind::difficulty),
+                    new MetricBadge(80, MetricBadge::Kind::difficulty)});
+            s->row(QStringLiteral("ScoreChip: popularity 12, 48, 77; difficulty 12, 77; below floor; none"),
+                   {new ScoreChip(12, ScoreKind::popularity), new ScoreChip(48, ScoreKind::popularity),
+                    new ScoreChip(77, ScoreKind::popularity), new ScoreChip(12, ScoreKind::difficulty),
+                    new ScoreChip(77, ScoreKind::difficulty),
+                    new ScoreChip(std::nullopt, ScoreKind::popularity, QStringLiteral("below_floor")),
+                    new ScoreChip(std::nullopt, ScoreKind::popularity)});
+            return s;
+        });
+    }
+
+    void demand()
+    {
+        render(QStringLiteral("demand"), [] {
+            auto *s = new Sheet();
+            QList<QWidget *> meters;
+            for (int band = 0; band <= 6; ++band)
+                meters.append(new DemandMeter(DemandBand{band, band <= 1 ? QStringLiteral("Low") : band >= 5 ? QStringLiteral("Very high") : QStringLiteral("Medium")},
+                                              StorePlatform::android, band % 2 == 1));
+            s->row(QStringLiteral("DemandMeter bands 0..6 (odd ones compact)"), meters);
+            s->row(QStringLiteral("DemandMeter without band, NotInResultsLabel, DemandBars 3 at 24"),
+                   {new DemandMeter(std::nullopt, StorePlatform::mac), new NotInResultsLabel, new DemandBars(3, 24)});
+            auto *play = new PlatformSwitch(StorePlatform::android, 32);
+            auto *hovered = new PlatformSwitch(StorePlatform::ios, 28);
+            hover(hovered->segments().at(1));
+            s->row(QStringLiteral("PlatformSwitch: Play selected (32), App Store selected (28)"), {play, hovered});
+            s->row(QStringLiteral("StoreIcon 12/24, StoreBadge (kit foundation)"),
+                   {new StoreIcon(StorePlatform::ios, 12), new StoreIcon(StorePlatform::android, 24),
+                    new StoreIcon(StorePlatform::mac, 24), new StoreBadge(StorePlatform::ios),
+                    new StoreBadge(StorePlatform::android), new StoreBadge(StorePlatform::mac)});
+            return s;
+        });
+    }
+
+    void smallViews()
+    {
+        render(QStringLiteral("small-views"), [] {
+            auto *s = new Sheet();
+            s->row(QStringLiteral("SkeletonBar 120x12, 60x12, 0x12, 200x20"),
+                   {new SkeletonBar(120, 12), new SkeletonBar(60, 12), new SkeletonBar(0, 12), new SkeletonBar(200, 20)});
+            QList<CompetitorApp> apps(12);
+            s->row(QStringLiteral("CompetitorStack: 12 with max 3, exactly 3, none; AppIconView placeholder 40"),
+                   {new CompetitorStack(apps, 3, 24), new CompetitorStack(apps.mid(0, 3), 3, 24),
+                    new CompetitorStack({}, 3, 24), new AppIconView(std::nullopt, 40, 9)});
+            auto *backHover = new BackButton(QStringLiteral("Apps"));
+            hover(backHover);
+            s->row(QStringLiteral("BackButton, hovered"), {new BackButton(QStringLiteral("Dashboard")), backHover});
+            s->row(QStringLiteral("Chip: text, symbol, store, symbol and store"),
+                   {new Chip(QStringLiteral("habit tracker")), new Chip(QStringLiteral("Add"), QStringLiteral("plus")),
+                    new Chip(QStringLiteral("Focus Timer"), std::nullopt, StorePlatform::android),
+                    new Chip(QStringLiteral("Tracked"), QStringLiteral("checkmark"), StorePlatform::ios)});
+            QList<CompetitorApp> ranked;
+            for (int i = 0; i < 3; ++i) {
+                CompetitorApp app;
+                app.name = QStringLiteral("Habit Builder %1").arg(i + 1);
+                app.sellerName = QStringLiteral("Example Labs");
+                app.rating = 4.6 - i * 0.3;
+                app.ratingCount = 12840 / (i + 1);
+                app.itunesId = 100 + i;
+                app.platform = StorePlatform::ios;
+                ranked.append(app);
+            }
+            auto *list = new RankingAppsList(QStringLiteral("habit tracker"), QStringLiteral("us"), StorePlatform::ios, ranked);
+            list->setFixedHeight(240);
+            s->full(QStringLiteral("RankingAppsList (kit foundation) with three apps"), list);
+            return s;
+        });
+    }
+
+    void countryPickers()
+    {
+        const QList<Storefront> storefronts = {{QStringLiteral("us"), QStringLiteral("United States")},
+                                               {QStringLiteral("de"), QStringLiteral("Germany")},
+                                               {QStringLiteral("fr"), QStringLiteral("France")},
+                                               {QStringLiteral("jp"), QStringLiteral("Japan")},
+                                               {QStringLiteral("gb"), QStringLiteral("United Kingdom")}};
+        render(QStringLiteral("country"), [storefronts] {
+            auto *s = new Sheet();
+            auto *filterHover = new CountryFilterButton({QStringLiteral("us"), QStringLiteral("de")}, storefronts, QString());
+            hover(filterHover);
+            s->row(QStringLiteral("CountryPicker: United States, unknown code"),
+                   {new CountryPicker(storefronts, QStringLiteral("us")), new CountryPicker(storefronts, QStringLiteral("zz"))});
+            s->row(QStringLiteral("CountryFilterButton: all, all hovered, Germany selected"),
+                   {new CountryFilterButton({}, storefronts, QString()), filterHover,
+                    new CountryFilterButton({QStringLiteral("de")}, storefronts, QStringLiteral("de"))});
+            QList<KeywordFilterState> states(2);
+            states[1].popMin = 10;
+            states[1].diffMin = 10;
+            states[1].country = QStringLiteral("us");
+            states[1].listing = KeywordFilterState::ListingScope::gaps;
+            auto *plain = new KeywordFilterButton;
+            auto *active = new KeywordFilterButton;
+            active->setFilter(states[1]);
+            auto *hovered = new KeywordFilterButton;
+            hover(hovered);
+            s->row(QStringLiteral("KeywordFilterButton: none, four active, hovered"), {plain, active, hovered});
+            return s;
+        });
+        // The open menus, each in both appearances.
+        const QStringList codes = {QStringLiteral("us"), QStringLiteral("US"), QStringLiteral("de"), QStringLiteral("fr"),
+                                   QStringLiteral("jp"), QStringLiteral("jp"), QStringLiteral("gb")};
+        for (const bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+            const QString dir = testsupport::artifactsDir(QStringLiteral("gallery")) + QLatin1Char('/');
+            QWidget window;
+            window.resize(900, 700);
+            auto *picker = new CountryPicker(storefronts, QStringLiteral("de"), &window);
+            auto *filter = new CountryFilterButton(codes, storefronts, QStringLiteral("jp"), &window);
+            filter->move(300, 0);
+            auto *keywords = new KeywordFilterButton(&window);
+            keywords->move(600, 0);
+            keywords->setShowListingScope(true);
+            keywords->setCountries(codes);
+            keywords->setStorefronts(storefronts);
+            KeywordFilterState state;
+            state.popMin = 20;
+            state.country = QStringLiteral("jp");
+            keywords->setFilter(state);
+            window.show();
+            auto grab = [&](Popover *popover, const QString &name) {
+                QVERIFY(popover && popover->isVisible());
+                QTest::qWait(20);
+                QPixmap pm(popover->size() * 2);
+                pm.setDevicePixelRatio(2);
+                pm.fill(Theme::pageBackground());
+                popover->render(&pm, QPoint(), QRegion(), QWidget::DrawChildren);
+                QVERIFY(pm.save(dir + name + suffix));
+                popover->close();
+            };
+            picker->open();
+            grab(picker->popover(), QStringLiteral("country-picker-list"));
+            filter->toggle();
+            grab(filter->popover(), QStringLiteral("country-filter-menu"));
+            keywords->toggle();
+            grab(keywords->popover(), QStringLiteral("keyword-filter-popover"));
+            keywords->setDemandMode(true);
+            keywords->toggle();
+            grab(keywords->popover(), QStringLiteral("keyword-filter-popover-demand"));
+        }
     }
 
     void lux()

@@ -51,9 +51,7 @@ void styleScrollArea(QAbstractScrollArea *area)
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    area->setAutoFillBackground(false);
-    area->setStyleSheet(QString());
+    makeScrollAreaTransparent(area);
 }
 
 // One row of the storefront list: flag, name, check mark on the chosen storefront.
@@ -131,6 +129,23 @@ private:
 } // namespace
 
 // MARK: Pure helpers
+
+void makeScrollAreaTransparent(QAbstractScrollArea *area)
+{
+    auto clear = [](QWidget *w) {
+        if (!w)
+            return;
+        w->setAutoFillBackground(false);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, Qt::transparent);
+        pal.setColor(QPalette::Base, Qt::transparent);
+        w->setPalette(pal);
+    };
+    clear(area);
+    clear(area->viewport());
+    if (auto *scroll = qobject_cast<QScrollArea *>(area))
+        clear(scroll->widget());
+}
 
 QList<Storefront> filterStorefronts(const QList<Storefront> &storefronts, const QString &query)
 {
@@ -584,6 +599,7 @@ void CountryFilterButton::buildPopover()
     }
     listLayout->addStretch(1);
     scroll->setWidget(list);
+    makeScrollAreaTransparent(scroll);
     scroll->setFixedHeight(std::min(260, listHeight));
     scroll->setVisible(!entries.isEmpty());
     column->addWidget(scroll);

@@ -15,7 +15,11 @@
 #include "ui/controls/Popover.h"
 class QLineEdit;
 class QListView;
+class QAbstractScrollArea;
 class QScrollArea;
+
+// Makes a scroll area (and its viewport and content) draw nothing of its own: the popover shows through.
+void makeScrollAreaTransparent(QAbstractScrollArea *area);
 
 // The storefronts whose name or code contains the trimmed, lower-cased query (all for an empty query).
 QList<Storefront> filterStorefronts(const QList<Storefront> &storefronts, const QString &query);

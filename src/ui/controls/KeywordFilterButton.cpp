@@ -318,6 +318,7 @@ void KeywordFilterButton::buildPopover()
             addRow(entry.code, countryDisplayName(entry.code, m_storefronts), entry.count);
         rows->addStretch(1);
         m_countryScroll->setWidget(list);
+        makeScrollAreaTransparent(m_countryScroll);
         m_countryScroll->setFixedHeight(int(KeywordFilterState::countryListHeight(int(frequencies.size()))));
         box->addWidget(m_countryScroll);
     }

@@ -26,8 +26,11 @@ Popover::Popover(QWidget *anchor) : QWidget(anchor ? anchor->window() : nullptr,
 
 void Popover::setContent(QWidget *content)
 {
-    if (m_content)
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_content = content;
     if (content)
         layout()->addWidget(content);
