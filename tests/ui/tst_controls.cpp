@@ -84,6 +84,21 @@ private slots:
         QCOMPARE(icon.accessibleName(), QStringLiteral("Refresh"));
     }
 
+    void loadingButtonsReleaseTheSpinnerClock()
+    {
+        QVERIFY(!kit::SpinnerClock::shared().isRunning());
+        auto *button = new AppButton(QStringLiteral("Saving"));
+        auto *lux = new LuxButton(QStringLiteral("Signing in"));
+        button->setLoading(true);
+        lux->setLoading(true);
+        button->show();
+        lux->show();
+        QVERIFY(kit::SpinnerClock::shared().isRunning());
+        delete button;
+        delete lux;
+        QVERIFY(!kit::SpinnerClock::shared().isRunning());
+    }
+
     void hoverStaysWhenDisabledUnderThePointer()
     {
         AppButton button(QStringLiteral("Save"), std::nullopt, AppButtonVariant::secondary);

@@ -139,6 +139,13 @@ void AppButton::relayout()
     update();
 }
 
+AppButton::~AppButton()
+{
+    // A loading button destroyed while shown stops listening to the shared spinner clock.
+    if (m_spinning)
+        kit::SpinnerClock::shared().removeListener();
+}
+
 void AppButton::updateSpinner()
 {
     const bool spin = m_loading && isVisible();

@@ -38,6 +38,8 @@ public:
     // The colours drawn in the current state.
     kit::AppButtonColors currentColors() const;
 
+    ~AppButton() override;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -56,6 +56,7 @@ class SpinnerClock : public QObject {
 public:
     static SpinnerClock &shared();
     int phase() const { return m_phase; }
+    bool isRunning() const { return m_timer != 0; }
     void addListener();
     void removeListener();
 

@@ -171,6 +171,13 @@ void LuxButton::relayout()
     update();
 }
 
+LuxButton::~LuxButton()
+{
+    // A loading button destroyed while shown stops listening to the shared spinner clock.
+    if (m_spinning)
+        kit::SpinnerClock::shared().removeListener();
+}
+
 void LuxButton::updateSpinner()
 {
     const bool spin = m_loading && isVisible();

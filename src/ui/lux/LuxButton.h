@@ -55,6 +55,8 @@ public:
     // Colours of a variant in a hover/enabled state (hover progress 0...1).
     static Colors colors(LuxButtonVariant variant, qreal hover, bool enabled);
 
+    ~LuxButton() override;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
