@@ -12,6 +12,8 @@
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/SmallViews.h"
+#include "ui/controls/StatTiles.h"
+#include "ui/controls/TextFields.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
 #include "ui/lux/LuxKeyForm.h"
@@ -82,6 +84,21 @@ private slots:
         QCOMPARE(icon.accessibleName(), QString());
         icon.setAccessibilityLabel(QStringLiteral("Refresh"));
         QCOMPARE(icon.accessibleName(), QStringLiteral("Refresh"));
+    }
+
+    void controlsFollowAnAppearanceSwitch()
+    {
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        DeltaText delta(5, true);
+        AppTextField field(QStringLiteral("Search"));
+        AppButton button(QStringLiteral("Go"), std::nullopt, AppButtonVariant::primary);
+        QCOMPARE(delta.palette().color(QPalette::WindowText), Theme::color(Theme::Role::positiveGreen, false));
+        Theme::shared().setAppearance(Theme::Appearance::dark);
+        QCOMPARE(delta.palette().color(QPalette::WindowText), Theme::color(Theme::Role::positiveGreen, true));
+        QCOMPARE(field.lineEdit()->palette().color(QPalette::Text), Theme::color(Theme::Role::textPrimary, true));
+        QCOMPARE(button.currentColors().fill, Theme::color(Theme::Role::textPrimary, true));
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        QCOMPARE(field.lineEdit()->palette().color(QPalette::PlaceholderText), Theme::color(Theme::Role::textTertiary, false));
     }
 
     void loadingButtonsReleaseTheSpinnerClock()
