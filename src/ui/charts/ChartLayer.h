@@ -35,6 +35,10 @@ enum class Curve { linear, monotone };
 
 // Line stroke style, in points.
 struct Stroke {
+    Stroke(double width = 1, Qt::PenCapStyle cap = Qt::FlatCap, Qt::PenJoinStyle join = Qt::MiterJoin, QList<qreal> dash = {})
+        : width(width), cap(cap), join(join), dash(std::move(dash))
+    {
+    }
     double width = 1;
     Qt::PenCapStyle cap = Qt::FlatCap;
     Qt::PenJoinStyle join = Qt::MiterJoin;

@@ -54,6 +54,9 @@ public:
     // Ends the hover, as the pointer leaving does.
     QRegion clearHover();
 
+    // Where a data point (x, y) is drawn, in widget coordinates (for pointer placement).
+    QPointF pointOf(double x, double y) const { return frame().map(x, y); }
+
     // Paints everything (static content and hover) straight onto a painter, without the cache.
     void paintContent(QPainter &painter);
 

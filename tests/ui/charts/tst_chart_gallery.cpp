@@ -110,7 +110,7 @@ private:
             card.add(chart);
             showCard(card, 640);
             const int flagged = days(90).indexOf(QStringLiteral("2025-02-14"));
-            chart->hoverAt(QPointF(chart->width() * (0.1 + 0.88 * flagged / 89.0), 60));
+            chart->hoverAt(chart->pointOf(flagged, 0) - QPointF(0, 20));
             QVERIFY(chart->selected().has_value());
             save(&card, QStringLiteral("area-trend"));
         }
@@ -131,7 +131,7 @@ private:
             chart->setChartHeight(180);
             card.add(chart);
             showCard(card, 520);
-            chart->hoverAt(QPointF(chart->width() * 0.12, 90));
+            chart->hoverAt(chart->pointOf(1, 30));
             save(&card, QStringLiteral("area-trend-fixed-range"));
         }
         // Area trend with no dates and currency values, hovered at the right edge.
@@ -175,7 +175,7 @@ private:
             chart->setChartHeight(180);
             card.add(chart);
             showCard(card, 640);
-            chart->hoverAt(QPointF(chart->width() * (0.1 + 0.88 * 15 / 29.0), 120));
+            chart->hoverAt(chart->pointOf(15, 0) - QPointF(0, 20));
             save(&card, QStringLiteral("dual-trend"));
             // Hovering a day past the end of the secondary series shows "-".
             chart->hoverAt(QPointF(chart->width() - 12, 120));

@@ -1,0 +1,277 @@
+// The chart views: placeholders, hover selection and tooltips, axis rules, bar-list hover, theme repaint.
+#include "ui/Formatting.h"
+#include "ui/Theme.h"
+#include "ui/charts/AreaTrendChart.h"
+#include "ui/charts/BarListView.h"
+#include "ui/charts/DualTrendChart.h"
+#include "ui/charts/RankTrendChart.h"
+#include "ui/charts/WebSparkline.h"
+
+#include <QAccessible>
+#include <QtTest>
+
+#include <ctime>
+
+class TestChartViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+        registerAppFonts();
+        Theme::shared().setAppearance(Theme::Appearance::light);
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("no values") << 0;
+        QTest::newRow("one value") << 1;
+    }
+    void placeholders()
+    {
+        QFETCH(int, count);
+        AreaTrendChart chart(QList<double>(count, 5.0));
+        chart.setLabel(QStringLiteral("Installs"));
+        chart.setChartHeight(120);
+        chart.resize(300, 120);
+        QCOMPARE(chart.height(), 120);
+        QVERIFY(chart.summary().contains(QStringLiteral("Not enough data yet")));
+        QVERIFY(chart.hoverAt(QPointF(150, 60)).isEmpty());
+        QVERIFY(!chart.selected());
+
+        DualTrendChart dual(QList<double>(count, 1.0), {1, 2, 3, 4});
+        QVERIFY(dual.summary().contains(QStringLiteral("Not enough data yet")));
+        // A single ranked day among many unranked ones is not enough either.
+        const QDateTime d = QDate(2025, 3, 1).startOfDay(Qt::LocalTime);
+        RankTrendChart rank({{d, count ? std::optional<int>(3) : std::nullopt}, {d.addDays(1), std::nullopt}}, 100);
+        QVERIFY(rank.summary().contains(QStringLiteral("Not enough data yet")));
+    }
+
+    void areaHoverAndTooltip()
+    {
+        AreaTrendChart chart({10, 20, 30, 40});
+        chart.setFormat(ChartValueFormat::currency());
+        chart.setDates({"2025-03-01", "2025-03-02T22:30:00Z", "2025-03-03", "2025-03-04"});
+        chart.setChanges({{"2025-03-02", "Keywords updated"}});
+        chart.resize(400, 160);
+        // Hovering the second day selects it and shows its title, value and note.
+        chart.hoverAt(chart.pointOf(1.2, 20));
+        QCOMPARE(chart.selected(), std::optional<int>(1));
+        const ChartTooltip tip = chart.tooltipFor(1);
+        QCOMPARE(tip.title, std::optional<QString>(QStringLiteral("Mar 2")));
+        QCOMPARE(tip.value, QStringLiteral("$20"));
+        QCOMPARE(tip.change, std::optional<QString>(QStringLiteral("Keywords updated")));
+        QVERIFY(!chart.tooltipFor(2).change);
+        // Moving within the same day repaints nothing; leaving clears the selection.
+        QVERIFY(chart.hoverAt(chart.pointOf(0.9, 20)).isEmpty());
+        QVERIFY(!chart.clearHover().isEmpty());
+        QVERIFY(!chart.selected());
+        // Over the value labels (left of the plot) there is no selection.
+        chart.hoverAt(QPointF(1, 80));
+        QVERIFY(!chart.selected());
+    }
+
+    void areaDatesRules()
+    {
+        // Two values and no dates: no title; dates count differing: titles where a date exists.
+        AreaTrendChart chart({1, 2, 3});
+        QVERIFY(!chart.tooltipFor(0).title);
+        chart.setDates({"2025-03-01", "week 12"});
+        QCOMPARE(chart.tooltipFor(1).title, std::optional<QString>(QStringLiteral("week 12")));
+        QVERIFY(!chart.tooltipFor(2).title);
+        QVERIFY(!daychart::datesMatch(chart.dates(), chart.values().size()));
+        QVERIFY(daychart::datesMatch({"a", "b", "c"}, 3));
+        QVERIFY(!daychart::datesMatch({"a"}, 1));
+
+        chart::Chart c;
+        daychart::setUpXAxis(c, {"2025-03-01", "2025-03-02"}, 3);
+        QVERIFY(!c.xAxis.visible);
+        QCOMPARE(c.xPadding, 0.0);
+        daychart::setUpXAxis(c, {"2025-03-01", "2025-03-02", "bad"}, 3);
+        QVERIFY(c.xAxis.visible);
+        QCOMPARE(c.xPadding, 8.0);
+        QCOMPARE(c.xAxis.label(1), QStringLiteral("Mar 2"));
+        QCOMPARE(c.xAxis.label(2), QStringLiteral("bad"));
+        QCOMPARE(c.xAxis.label(1.5), QString());
+        QCOMPARE(c.xAxis.label(7), QString());
+    }
+
+    void fixedDomainSetsScaleAndBase()
+    {
+        AreaTrendChart chart({40, 60});
+        chart.setYDomain(chart::Range{20, 80});
+        chart.resize(300, 160);
+        // The area starts at the lower bound: a value of 20 sits on the plot's bottom edge.
+        const QPointF bottom = chart.pointOf(0, 20), top = chart.pointOf(0, 80);
+        QVERIFY(bottom.y() > top.y());
+        chart::Chart c;
+        FixedYDomain{chart::Range{20, 80}}.apply(c);
+        QCOMPARE(c.effectiveYDomain(), (chart::Range{20, 80}));
+        chart::Chart automatic;
+        automatic.line({{0, 5}, {1, 870}}, Qt::black, {});
+        FixedYDomain{}.apply(automatic);
+        QCOMPARE(automatic.effectiveYDomain(), (chart::Range{0, 1000}));
+    }
+
+    void tooltipStaysInside()
+    {
+        AreaTrendChart chart({10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+        chart.setDates({"2025-03-01", "2025-03-02", "2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06", "2025-03-07",
+                        "2025-03-08", "2025-03-09", "2025-03-10"});
+        chart.resize(300, 160);
+        for (int i : {0, 9}) {
+            const QRegion dirty = chart.hoverAt(chart.pointOf(i, 50));
+            QCOMPARE(chart.selected(), std::optional<int>(i));
+            // The card (with its shadow margin) lies inside the widget.
+            QVERIFY2(QRect(-4, -4, 308, 172).contains(dirty.boundingRect()), qPrintable(QStringLiteral("%1: %2,%3 %4x%5").arg(i).arg(dirty.boundingRect().x()).arg(dirty.boundingRect().y()).arg(dirty.boundingRect().width()).arg(dirty.boundingRect().height())));
+        }
+    }
+
+    void dualSeriesRows()
+    {
+        DualTrendChart chart({100, 2000, 35000}, {5, 1500});
+        chart.setPrimaryLabel(QStringLiteral("Impressions"));
+        chart.setSecondaryLabel(QStringLiteral("Downloads"));
+        chart.setDates({"2025-03-01", "2025-03-02", "2025-03-03"});
+        chart.setChanges({{"2025-03-03", "Released"}});
+        SeriesTooltip tip = chart.dualTooltip(2);
+        QCOMPARE(tip.title, std::optional<QString>(QStringLiteral("Mar 3")));
+        QCOMPARE(tip.rows.size(), 2);
+        QCOMPARE(tip.rows[0].label, QStringLiteral("Impressions"));
+        QCOMPARE(tip.rows[0].value, QStringLiteral("35k"));
+        QCOMPARE(tip.rows[1].value, QStringLiteral("-"));
+        QCOMPARE(tip.change, std::optional<QString>(QStringLiteral("Released")));
+        chart.resize(400, 160);
+        chart.hoverAt(chart.pointOf(1, 0));
+        QCOMPARE(chart.selected(), std::optional<int>(1));
+        QCOMPARE(chart.dualTooltip(1).rows[1].value, QStringLiteral("1.5k"));
+
+        // Extra secondary bars are drawn but hovering them shows nothing.
+        DualTrendChart longer({1, 2}, {1, 2, 3, 4});
+        longer.resize(400, 160);
+        longer.hoverAt(longer.pointOf(3, 0));
+        QCOMPARE(longer.selected(), std::optional<int>(3));
+        QVERIFY(longer.hoverAt(longer.pointOf(3.1, 0)).isEmpty());
+        // A day without a date: no title and no change row.
+        QVERIFY(!longer.dualTooltip(1).title);
+        QVERIFY(!longer.dualTooltip(1).change);
+    }
+
+    void rankHover()
+    {
+        const QDate start(2025, 3, 10);
+        QList<RankTrendChart::Point> points;
+        const QList<std::optional<int>> ranks{4, std::nullopt, std::nullopt, 6, 5};
+        for (int i = 0; i < ranks.size(); ++i)
+            points.append({start.addDays(i).startOfDay(Qt::LocalTime), ranks[i]});
+        RankTrendChart chart(points, 180, {{"2025-03-13", "Title changed"}, {"2025-03-11", "On an unranked day"}});
+        chart.resize(500, 180);
+        // The pointer to the left of the plot selects the first ranked day.
+        chart.hoverAt(QPointF(0, 90));
+        QCOMPARE(chart.selected(), std::optional<QDateTime>(points[0].date));
+        // Over the second day (unranked) the nearer ranked day wins: the first.
+        chart.hoverAt(QPointF(chart.pointOf(double(points[1].date.toMSecsSinceEpoch()), 1).x(), 5));
+        QCOMPARE(chart.selected(), std::optional<QDateTime>(points[0].date));
+        chart.hoverAt(QPointF(chart.pointOf(double(points[3].date.toMSecsSinceEpoch()), 1).x(), 5));
+        QCOMPARE(chart.selected(), std::optional<QDateTime>(points[3].date));
+        const ChartTooltip tip = chart.tooltipFor(points[3]);
+        QCOMPARE(tip.title, std::optional<QString>(QStringLiteral("13 Mar")));
+        QCOMPARE(tip.value, QStringLiteral("#6"));
+        QCOMPARE(tip.change, std::optional<QString>(QStringLiteral("Title changed")));
+        QVERIFY(!chart.tooltipFor(points[4]).change);
+        chart.clearHover();
+        QVERIFY(!chart.selected());
+        // Rank 1 sits higher than rank 6.
+        QVERIFY(chart.pointOf(0, 1).y() < chart.pointOf(0, 6).y());
+        QCOMPARE(markersOf(points, chart), 2);
+    }
+
+    void barListHover()
+    {
+        BarListView::Row a, b, plain;
+        a.label = QStringLiteral("A");
+        a.value = 200;
+        a.popout = QList<QPair<QString, QString>>{{QStringLiteral("x"), QStringLiteral("1")}};
+        b.label = QStringLiteral("B");
+        b.value = 50;
+        b.popout = QList<QPair<QString, QString>>{};
+        plain.label = QStringLiteral("C");
+        plain.value = -5;
+        plain.popoutTitle = QStringLiteral("title only");
+        BarListView list({a, b, plain}, true, false);
+        QCOMPARE(list.height(), 3 * 30 + 2 * 6);
+        list.rowEntered(0);
+        QCOMPARE(list.hoveredRowId(), std::optional<QString>(QStringLiteral("A")));
+        // B's enter comes before A's late leave: B's popout stays.
+        list.rowEntered(1);
+        list.rowLeft(0);
+        QCOMPARE(list.hoveredRowId(), std::optional<QString>(QStringLiteral("B")));
+        QVERIFY(list.showsPopout(1));
+        QVERIFY(!list.showsPopout(0));
+        // A row without a popout ignores the pointer.
+        list.rowEntered(2);
+        list.rowLeft(2);
+        QCOMPARE(list.hoveredRowId(), std::optional<QString>(QStringLiteral("B")));
+        QVERIFY(!list.showsPopout(2));
+        // Replacing the rows keeps the hovered id.
+        list.setRows({b});
+        QCOMPARE(list.hoveredRowId(), std::optional<QString>(QStringLiteral("B")));
+        list.rowLeft(0);
+        QVERIFY(!list.hoveredRowId());
+        // Numbers: currency after the sign.
+        QCOMPARE(list.valueText(plain), QStringLiteral("-$5"));
+        BarListView none({}, false, false);
+        QCOMPARE(none.height(), 0);
+        QVERIFY(!BarListView::hasTertiaryColumn({a, b}));
+        plain.tertiary = QStringLiteral("3%");
+        QVERIFY(BarListView::hasTertiaryColumn({a, plain}));
+    }
+
+    void popoutSize()
+    {
+        BarListView::RowPopout popout{QStringLiteral("Title"), {{"Downloads", "12"}, {"", "ignored"}, {"Label only", ""}}};
+        QCOMPARE(popout.size().width(), 190.0);
+        BarListView::RowPopout smaller{std::nullopt, {{"Downloads", "12"}}};
+        QVERIFY(smaller.size().height() < popout.size().height());
+    }
+
+    void accessibleSummaries()
+    {
+        AreaTrendChart chart({1200, 800, 1500});
+        chart.setLabel(QStringLiteral("Installs"));
+        chart.setDates({"2025-03-01", "2025-03-02", "2025-03-03"});
+        QCOMPARE(chart.accessibleName(), QStringLiteral("Installs, 3 days from Mar 1 to Mar 3. Latest 1.5k, low 800, high 1.5k."));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&chart);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Chart);
+        QCOMPARE(iface->text(QAccessible::Name), chart.accessibleName());
+        WebSparkline spark({30, 12}, false, true, 60, 20);
+        QVERIFY(spark.accessibleName().contains(QStringLiteral("improving")));
+    }
+
+    void themeChangeRepaints()
+    {
+        AreaTrendChart chart({});
+        chart.setChartHeight(60);
+        chart.resize(200, 60);
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        const QColor light = chart.grab().toImage().pixelColor(20, 30);
+        Theme::shared().setAppearance(Theme::Appearance::dark);
+        const QColor dark = chart.grab().toImage().pixelColor(20, 30);
+        QVERIFY(light.lightness() > dark.lightness());
+        Theme::shared().setAppearance(Theme::Appearance::light);
+    }
+
+private:
+    static int markersOf(const QList<RankTrendChart::Point> &points, const RankTrendChart &chart)
+    {
+        Q_UNUSED(chart);
+        return int(changeMarkers(points, {{"2025-03-13", "x"}, {"2025-03-11", "y"}}).size());
+    }
+};
+
+QTEST_MAIN(TestChartViews)
+#include "tst_chart_views.moc"
