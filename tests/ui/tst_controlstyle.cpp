@@ -78,12 +78,12 @@ private slots:
         QFETCH(qreal, opacity);
         const QMetaEnum roles = QMetaEnum::fromType<Theme::Role>();
         for (const bool dark : {false, true}) {
-            auto expect = [&](const QString &spec) -> QColor {
-                if (spec == QLatin1String("none"))
+            auto expect = [&](const QString &colour) -> QColor {
+                if (colour == QLatin1String("none"))
                     return QColor(Qt::transparent);
-                if (spec == QLatin1String("white"))
+                if (colour == QLatin1String("white"))
                     return QColor(Qt::white);
-                const QStringList parts = spec.split(QLatin1Char('@'));
+                const QStringList parts = colour.split(QLatin1Char('@'));
                 const auto role = Theme::Role(roles.keyToValue(parts.first().toLatin1().constData()));
                 return Theme::opacity(Theme::color(role, dark), parts.size() > 1 ? parts.at(1).toDouble() : 1.0);
             };
