@@ -63,7 +63,10 @@ QCoro::Task<void> ForgotPasswordModel::run(QPointer<ForgotPasswordModel> self, A
     std::optional<QString> status;
     std::optional<QString> error;
     try {
-        const QByteArray bytes = co_await client->post(QStringLiteral("auth/forgot-password"), ForgotPassword::Body{email});
+        // The request is made outside the co_await expression (g++ 12 mishandles temporaries there).
+        const ForgotPassword::Body body{email};
+        QCoro::Task<QByteArray> request = client->post(QStringLiteral("auth/forgot-password"), body);
+        const QByteArray bytes = co_await std::move(request);
         status = ForgotPassword::confirmationText(APIClient::decode<ForgotPassword::Response>(bytes));
     } catch (const std::exception &e) {
         error = ForgotPassword::errorText(e);
