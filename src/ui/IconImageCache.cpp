@@ -142,9 +142,12 @@ QCoro::Task<std::optional<QImage>> IconImageCache::image(QUrl url)
     }
     if (created)
         runLoad(url, pending);  // runs on by itself: a caller that goes away never cancels it
-    if (!pending->done)
-        co_await qCoro(pending.get(), &Pending::finished);
-    co_return pending->result;
+    if (!pending->done) {
+        auto finished = qCoro(pending.get(), &Pending::finished);
+        co_await finished;
+    }
+    std::optional<QImage> result = pending->result;
+    co_return result;
 }
 
 QCoro::Task<void> IconImageCache::runLoad(QUrl url, std::shared_ptr<Pending> pending)
