@@ -16,6 +16,9 @@
 #include <QCoro/QCoroTask>
 
 namespace {
+// The card's content is 288 points wide; the check box and its gap take 26.
+constexpr int kRowTextWidth = 288 - 18 - 8;
+
 QString rgba(const QColor &c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
@@ -96,7 +99,8 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
         "<span style=\"color:%2; text-decoration:underline\">Privacy Policy</span>.</div>")
         .arg(rgba(signin::secondaryText()), rgba(signin::primaryText()));
     m_terms = new signin::LuxCheckBox(QStringLiteral("I agree to the Terms of Service and the Privacy Policy"), host);
-    m_termsText = new signin::LinkText(termsHtml, QStringLiteral("Terms of Service and Privacy Policy"), Qt::AlignLeft, host);
+    m_termsText = new signin::LinkText(termsHtml, QStringLiteral("Terms of Service and Privacy Policy"), Qt::AlignLeft,
+                                      kRowTextWidth, host);
     auto *termsRow = new QHBoxLayout;
     termsRow->setContentsMargins(0, 0, 0, 0);
     termsRow->setSpacing(8);
@@ -111,7 +115,8 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
             .arg(rgba(signin::secondaryText()));
     m_marketing = new signin::LuxCheckBox(QStringLiteral("Send me occasional product updates and ASO tips by email"), host);
     m_marketingText = new signin::LinkText(
-        marketingHtml, QStringLiteral("Send me occasional product updates and ASO tips by email (optional)."), Qt::AlignLeft, host);
+        marketingHtml, QStringLiteral("Send me occasional product updates and ASO tips by email (optional)."), Qt::AlignLeft,
+        kRowTextWidth, host);
     m_marketingText->setCursor(Qt::ArrowCursor);
     auto *marketingRow = new QHBoxLayout;
     marketingRow->setContentsMargins(0, 0, 0, 0);

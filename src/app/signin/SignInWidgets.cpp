@@ -25,6 +25,15 @@ QColor successText() { return QColor::fromRgbF(0.2f, 0.83f, 0.6f); }
 QColor hairlineColor() { return QColor::fromRgbF(1, 1, 1, 0.08f); }
 
 namespace {
+// The scroll area sizes its widget by height-for-width when the layout offers it, and then
+// ignores the layout's minimum height; this column has a fixed width, so the plain minimum is
+// the right height.
+class FixedWidthColumnLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 void setTextColor(QLabel *label, const QColor &color)
 {
     QPalette pal = label->palette();
@@ -88,10 +97,9 @@ SignInPage::SignInPage(int columnWidth, bool card, QWidget *parent) : QWidget(pa
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
-    auto *outer = new QVBoxLayout(holder);
+    auto *outer = new FixedWidthColumnLayout(holder);
     outer->setContentsMargins(24, 40, 24, 40);
 
     m_columnWidget = new QWidget;
@@ -112,7 +120,10 @@ SignInPage::SignInPage(int columnWidth, bool card, QWidget *parent) : QWidget(pa
     outer->addWidget(entrance, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     m_scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);  // setWidget turned it on
     grid->addWidget(m_scroll, 0, 0);
+    // These screens keep the kit's dark look whatever the appearance setting.
+    setPalette(Theme::paletteFor(true));
 }
 
 LuxCheckBox::LuxCheckBox(const QString &accessibleLabel, QWidget *parent) : QCheckBox(parent)
@@ -152,8 +163,9 @@ void LuxCheckBox::paintEvent(QPaintEvent *)
     }
 }
 
-LinkText::LinkText(const QString &html, const QString &accessibleName, Qt::Alignment alignment, QWidget *parent)
-    : PlainButton(parent), m_doc(new QTextDocument)
+LinkText::LinkText(const QString &html, const QString &accessibleName, Qt::Alignment alignment, int textWidth,
+                   QWidget *parent)
+    : PlainButton(parent), m_doc(new QTextDocument), m_textWidth(textWidth)
 {
     m_doc->setDocumentMargin(0);
     QTextOption option;
@@ -161,13 +173,12 @@ LinkText::LinkText(const QString &html, const QString &accessibleName, Qt::Align
     option.setWrapMode(QTextOption::WordWrap);
     m_doc->setDefaultTextOption(option);
     m_doc->setHtml(html);
+    m_doc->setTextWidth(textWidth);
     setAccessibleName(accessibleName);
     kit::setAccessibleRole(this, QAccessible::Link);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 LinkText::~LinkText()
@@ -175,27 +186,16 @@ LinkText::~LinkText()
     delete m_doc;
 }
 
-int LinkText::heightForWidth(int width) const
-{
-    m_doc->setTextWidth(width);
-    return int(std::ceil(m_doc->size().height()));
-}
-
 QSize LinkText::sizeHint() const
 {
-    const int w = width() > 0 ? width() : 288;
-    return QSize(w, heightForWidth(w));
-}
-
-QSize LinkText::minimumSizeHint() const
-{
-    return QSize(40, heightForWidth(width() > 0 ? width() : 288));
+    return QSize(m_textWidth, int(std::ceil(m_doc->size().height())) + 2);
 }
 
 void LinkText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    m_doc->setTextWidth(width());
+    const qreal left = std::max(0.0, (width() - m_textWidth) / 2.0);
+    p.translate(left, 0);
     const qreal top = std::max(0.0, (height() - m_doc->size().height()) / 2);
     p.translate(0, top);
     m_doc->drawContents(&p);

@@ -68,23 +68,23 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
-// A sentence of our own fixed rich text that wraps over as many lines as it needs and is one
+// A sentence of our own fixed rich text, wrapped at a fixed width (the column's), that is one
 // click target (a link, or a toggle when the owner says so).
 class LinkText : public PlainButton {
     Q_OBJECT
 public:
-    LinkText(const QString &html, const QString &accessibleName, Qt::Alignment alignment, QWidget *parent = nullptr);
+    LinkText(const QString &html, const QString &accessibleName, Qt::Alignment alignment, int textWidth,
+             QWidget *parent = nullptr);
     ~LinkText() override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QTextDocument *m_doc;
+    int m_textWidth;
 };
 
 // The "GoogleMark" image: a four-colour G.

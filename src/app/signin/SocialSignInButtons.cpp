@@ -59,7 +59,7 @@ SocialSignInButtons::SocialSignInButtons(AuthStore &auth, Context context, QWidg
     m_consent = new signin::LinkText(html,
                                      QStringLiteral("By continuing with Google or Apple you agree to the Terms of Service "
                                                     "and confirm you have read the Privacy Policy."),
-                                     Qt::AlignHCenter, this);
+                                     Qt::AlignHCenter, context == Context::signIn ? 352 : 288, this);
     m_consent->setFont(appFont(11, 400));
     connect(m_consent, &QAbstractButton::clicked, this,
             [this] { platform::openInBrowser(m_auth.client().websiteURL(QStringLiteral("terms"))); });
