@@ -31,9 +31,16 @@ QList<QPointF> toPixels(const Frame &frame, const QList<QPointF> &points)
     return out;
 }
 
+// Where neighbouring points are less than 3 pixels apart the monotone cubic between them cannot be told
+// from a straight segment; straight segments are then drawn, which are far cheaper to fill and stroke.
+bool dense(const QList<QPointF> &px)
+{
+    return px.size() > 2 && std::abs(px.last().x() - px.first().x()) / double(px.size() - 1) < 3;
+}
+
 QPainterPath curvePath(const QList<QPointF> &px, Curve curve)
 {
-    if (curve == Curve::monotone)
+    if (curve == Curve::monotone && !dense(px))
         return monotoneCurve(px);
     QPainterPath path;
     if (px.isEmpty())
@@ -46,7 +53,7 @@ QPainterPath curvePath(const QList<QPointF> &px, Curve curve)
 
 QPainterPath areaPath(const QList<QPointF> &px, double baseY, Curve curve)
 {
-    if (curve == Curve::monotone)
+    if (curve == Curve::monotone && !dense(px))
         return monotoneArea(px, baseY);
     QPainterPath path;
     if (px.isEmpty())

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -96,6 +97,7 @@ QSize ChartWidget::minimumSizeHint() const { return QSize(120, int(std::ceil(m_h
 void ChartWidget::contentChanged()
 {
     m_layoutValid = false;
+    m_hoverRegion = QRegion(rect());
     m_cacheValid = false;
     setAccessibleName(summary());
     update();
@@ -182,10 +184,11 @@ QRegion ChartWidget::hoverAt(QPointF pos)
 {
     if (!hasChart())
         return {};
-    const QRegion before = hoverRegion();
+    const QRegion before = m_hoverRegion;
     if (!selectAt(pos, frame()))
         return {};
-    const QRegion dirty = before | hoverRegion();
+    m_hoverRegion = hoverRegion();
+    const QRegion dirty = before | m_hoverRegion;
     if (!dirty.isEmpty())
         update(dirty);
     return dirty;
@@ -193,9 +196,10 @@ QRegion ChartWidget::hoverAt(QPointF pos)
 
 QRegion ChartWidget::clearHover()
 {
-    const QRegion before = hoverRegion();
+    const QRegion before = m_hoverRegion;
     if (!clearSelection())
         return {};
+    m_hoverRegion = QRegion();
     if (!before.isEmpty())
         update(before);
     return before;
@@ -216,6 +220,7 @@ void ChartWidget::leaveEvent(QEvent *event)
 void ChartWidget::resizeEvent(QResizeEvent *event)
 {
     m_layoutValid = false;
+    m_hoverRegion = QRegion(QRect(QPoint(0, 0), event->size()));
     m_cacheValid = false;
     QWidget::resizeEvent(event);
 }

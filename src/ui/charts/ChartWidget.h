@@ -101,4 +101,5 @@ private:
     mutable chart::Frame m_frame;
     QPixmap m_cache;
     bool m_cacheValid = false;
+    QRegion m_hoverRegion;  // what the hover read-out last covered
 };
