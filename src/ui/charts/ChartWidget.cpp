@@ -188,7 +188,7 @@ QRegion ChartWidget::hoverAt(QPointF pos)
     if (!selectAt(pos, frame()))
         return {};
     m_hoverRegion = hoverRegion();
-    const QRegion dirty = before | m_hoverRegion;
+    const QRegion dirty = (before | m_hoverRegion) & QRegion(rect().adjusted(-4, -4, 4, 4));
     if (!dirty.isEmpty())
         update(dirty);
     return dirty;
