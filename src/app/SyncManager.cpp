@@ -98,18 +98,22 @@ QCoro::Task<void> SyncManager::runLoop(std::shared_ptr<SyncCancelToken> token)
 {
     QPointer<SyncManager> self = this;
     while (self && !token->isCancelled()) {
-        co_await self->runPass(token);
+        // Tasks are made before they are awaited: temporaries inside a co_await expression are
+        // not destroyed reliably by this compiler.
+        QCoro::Task<void> pass = self->runPass(token);
+        co_await std::move(pass);
         if (!self || token->isCancelled())
             co_return;
-        SyncClock &clock = self->m_clock;
-        co_await clock.sleep(interval, token);
+        QCoro::Task<void> sleep = self->m_clock.sleep(interval, token);
+        co_await std::move(sleep);
     }
 }
 
 QCoro::Task<void> SyncManager::syncOnce()
 {
     std::shared_ptr<SyncCancelToken> token = m_loopToken ? m_loopToken : std::make_shared<SyncCancelToken>();
-    co_await runPass(std::move(token));
+    QCoro::Task<void> pass = runPass(std::move(token));
+    co_await std::move(pass);
 }
 
 QCoro::Task<void> SyncManager::runPass(std::shared_ptr<SyncCancelToken> token)
@@ -125,7 +129,8 @@ QCoro::Task<void> SyncManager::runPass(std::shared_ptr<SyncCancelToken> token)
         bool failed = false;
         bool unauthorized = false;
         try {
-            co_await entry.step(pass);
+            QCoro::Task<void> running = entry.step(pass);
+            co_await std::move(running);
         } catch (const APIError &e) {
             failed = true;
             unauthorized = e.kind() == APIError::Kind::unauthorized;

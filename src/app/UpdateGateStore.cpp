@@ -90,8 +90,10 @@ QCoro::Task<void> UpdateGateStore::check()
 {
     QPointer<UpdateGateStore> self = this;
     std::optional<MinVersionResponse> answer;
+    const QString path = QStringLiteral("mac/min-version");
     try {
-        const QByteArray body = co_await m_api.request(QStringLiteral("mac/min-version"));
+        QCoro::Task<QByteArray> request = m_api.request(path);
+        const QByteArray body = co_await std::move(request);
         answer = APIClient::decode<std::optional<MinVersionResponse>>(body);
     } catch (...) {
         co_return;

@@ -130,7 +130,8 @@ QCoro::Task<UpdaterController::Result> UpdaterController::runCheck(bool userInit
     std::optional<QList<platform::AppcastItem>> items;
     QString failure;
     try {
-        const QByteArray bytes = co_await m_fetcher(m_feedURL);
+        QCoro::Task<QByteArray> fetching = m_fetcher(m_feedURL);
+        const QByteArray bytes = co_await std::move(fetching);
         items = platform::parseAppcast(bytes);
         if (!items)
             failure = QStringLiteral("The update information could not be read.");

@@ -64,9 +64,14 @@ private:
 // The hand-off request; settles the race with the answer's address, or as failed.
 QCoro::Task<void> requestHandoff(APIClient *api, QString normalized, QPointer<Race> race)
 {
+    // Arguments are built before the co_await: temporaries inside a co_await expression are
+    // not destroyed reliably by this compiler.
     std::optional<QString> address;
+    const QString path = QStringLiteral("auth/handoff");
+    const QByteArray body = json::encode(Body{normalized}, json::Keys::wire);
     try {
-        const QByteArray bytes = co_await api->post(QStringLiteral("auth/handoff"), Body{normalized});
+        QCoro::Task<QByteArray> request = api->request(path, HTTPMethod::post, {}, body);
+        const QByteArray bytes = co_await std::move(request);
         address = APIClient::decode<Response>(bytes).url;
     } catch (...) {
         address.reset();
@@ -99,7 +104,8 @@ QCoro::Task<QUrl> resolveURL(QString path, AuthStore *auth, int timeoutMs)
 
 QCoro::Task<void> open(QString path, AuthStore *auth)
 {
-    const QUrl url = co_await resolveURL(std::move(path), auth);
+    QCoro::Task<QUrl> resolving = resolveURL(std::move(path), auth);
+    const QUrl url = co_await std::move(resolving);
     platform::openInBrowser(url);
 }
 

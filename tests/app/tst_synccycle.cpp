@@ -86,6 +86,8 @@ private slots:
     void aFailingStepEndsThePass();
     void unauthorizedSignsOutThenEnds();
     void registeredStepsRunInOrder();
+    void init();
+    void cleanup();
 
 private:
     struct Env {
@@ -94,7 +96,14 @@ private:
         APIClient api{server.siteAddress(), &keychain};
         AuthStore auth{api, keychain};
         UpdateGateStore gate{api, QStringLiteral("1.0.0")};
-        FakeClock clock;
+        // One clock for the whole run: a loop's last sleep ends through the event loop, after
+        // its test is over.
+        FakeClock &clock = sharedClock();
+        static FakeClock &sharedClock()
+        {
+            static FakeClock c;
+            return c;
+        }
     };
     QTemporaryDir m_dir;
 };
@@ -104,6 +113,17 @@ void TestSyncCycle::initTestCase()
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
     setCacheFolderForTesting(m_dir.filePath("cache"));
+}
+
+void TestSyncCycle::init()
+{
+    Env::sharedClock().requested.clear();
+}
+
+void TestSyncCycle::cleanup()
+{
+    // Stopped loops end their sleeps through the event loop.
+    QTRY_COMPARE(Env::sharedClock().sleeping, 0);
 }
 
 void TestSyncCycle::startTwiceMakesOneLoop()
