@@ -191,9 +191,9 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
                 if (text.isEmpty())
                     continue;
                 painter.setPen(yAxis.labelColor);
-                const QRectF r(frame.bounds.left(), y - fm.height() / 2, frame.plot.left() - kYLabelGap - frame.bounds.left(),
-                               fm.height());
-                painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+                // Right-aligned to the gap before the plot, centred on the grid line.
+                const double w = fm.horizontalAdvance(text);
+                painter.drawText(QPointF(frame.plot.left() - kYLabelGap - w, y + (fm.ascent() - fm.descent()) / 2), text);
             }
         }
     }
@@ -218,7 +218,7 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
             // Keep the label inside the chart.
             lx = std::clamp(lx, frame.bounds.left(), std::max(frame.bounds.left(), frame.bounds.right() - w));
             painter.setPen(xAxis.labelColor);
-            painter.drawText(QRectF(lx, labelTop, w + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
+            painter.drawText(QPointF(lx, labelTop + fm.ascent()), text);
         }
     }
     painter.restore();
