@@ -92,12 +92,11 @@ qint64 keywordId(Api &api, const QString &term)
 }
 
 // When the server first heard of this term in this storefront and store (now, if never).
-qint64 firstSeen(Api &api, const QString &norm, const QString &country, const QString &platform)
+qint64 firstSeen(Api &api, const QString &norm, const QString &country, const QString &platform, qint64 now)
 {
     if (auto row = api.db().one(QStringLiteral("SELECT first_seen_ms FROM keyword_seen WHERE norm = ? AND country = ? AND platform = ?"),
                                 {norm, country, platform}))
         return row->value(QStringLiteral("first_seen_ms")).toLongLong();
-    const qint64 now = nowMs();
     api.db().exec(QStringLiteral("INSERT INTO keyword_seen(norm, country, platform, first_seen_ms) VALUES(?, ?, ?, ?)"),
                   {norm, country, platform, now});
     return now;
@@ -329,8 +328,8 @@ void registerKeywordRoutes(Api &api)
             if (log)
                 logSearch(api, *call.userId, term, country, platform);
             const qint64 id = keywordId(api, norm);
-            const qint64 seen = firstSeen(api, norm, country, platform);
-            const qint64 age = now - seen;
+            const qint64 seen = firstSeen(api, norm, country, platform, now);
+            const qint64 age = std::max<qint64>(0, now - seen);
             if (age < pendingMs)
                 continue;  // still computing
             // About a third of the terms start as estimates and improve later.

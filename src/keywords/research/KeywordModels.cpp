@@ -1,0 +1,24 @@
+#include "keywords/research/KeywordModels.h"
+
+#include <QHashFunctions>
+
+size_t qHash(const KeywordRef &k, size_t seed)
+{
+    return qHashMulti(seed, k.id, k.term);
+}
+
+size_t qHash(const PopularityPoint &p, size_t seed)
+{
+    return qHashMulti(seed, p.week, p.value.has_value(), p.value.value_or(0));
+}
+
+QString KeywordResult::id() const
+{
+    return QString::number(keyword.id) + QLatin1Char('|') + country.value_or(QString()).toLower() + QLatin1Char('|')
+        + rawValue(platform.value_or(StorePlatform::ios));
+}
+
+QString RecentSearch::id() const
+{
+    return term + QLatin1Char('|') + country + QLatin1Char('|') + rawValue(platform.value_or(StorePlatform::ios));
+}

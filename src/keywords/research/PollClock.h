@@ -1,0 +1,18 @@
+#pragma once
+// The clock the research polls sleep on. The application uses the system clock; tests inject a
+// clock they advance by hand, so a one-hour poll runs in milliseconds.
+#include <QDateTime>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+class PollClock {
+public:
+    virtual ~PollClock() = default;
+    // Wall-clock time, for the loops' deadlines.
+    virtual QDateTime now() const = 0;
+    // Suspends for the duration (monotonic).
+    virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration) = 0;
+
+    static PollClock &system();
+};

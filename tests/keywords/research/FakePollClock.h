@@ -1,0 +1,76 @@
+#pragma once
+// A poll clock that stands still until the test advances it: sleepers wake in the order of their
+// wake-up time as `advance` passes it.
+#include "keywords/research/PollClock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <coroutine>
+#include <list>
+
+class FakePollClock final : public PollClock {
+public:
+    QDateTime now() const override { return m_now; }
+
+    QCoro::Task<void> sleep(std::chrono::milliseconds duration) override
+    {
+        co_await Awaiter{this, m_nowMs + duration.count()};
+    }
+
+    // Moves time on by `ms`, waking every sleeper due by then, in order, and letting the woken
+    // coroutines run (their requests are answered by the in-process server meanwhile).
+    void advance(qint64 ms, int settleMs = 0)
+    {
+        const qint64 target = m_nowMs + ms;
+        for (;;) {
+            auto next = m_sleepers.end();
+            for (auto it = m_sleepers.begin(); it != m_sleepers.end(); ++it)
+                if (it->due <= target && (next == m_sleepers.end() || it->due < next->due))
+                    next = it;
+            if (next == m_sleepers.end())
+                break;
+            setNow(next->due);
+            const std::coroutine_handle<> handle = next->handle;
+            m_sleepers.erase(next);
+            handle.resume();
+            settle(settleMs);
+        }
+        setNow(target);
+        settle(settleMs);
+    }
+
+    int sleeperCount() const { return int(m_sleepers.size()); }
+
+    // Runs the event loop for a while so network answers arrive.
+    static void settle(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (t.elapsed() < ms);
+    }
+
+private:
+    void setNow(qint64 ms)
+    {
+        m_nowMs = ms;
+        m_now = m_start.addMSecs(ms);
+    }
+    struct Sleeper {
+        qint64 due;
+        std::coroutine_handle<> handle;
+    };
+    struct Awaiter {
+        FakePollClock *clock;
+        qint64 due;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { clock->m_sleepers.push_back({due, h}); }
+        void await_resume() const noexcept {}
+    };
+    QDateTime m_start = QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
+    QDateTime m_now = m_start;
+    qint64 m_nowMs = 0;
+    std::list<Sleeper> m_sleepers;
+};
