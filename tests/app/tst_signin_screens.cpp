@@ -146,6 +146,7 @@ class TestSignInScreens : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -190,6 +191,13 @@ void TestSignInScreens::initTestCase()
         m_opened.append(url);
         return true;
     });
+}
+
+void TestSignInScreens::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    platform::BrowserSignIn::shared().setOpener({});
 }
 
 void TestSignInScreens::init()
