@@ -1,6 +1,8 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
 #include "app/Application.h"
+#include "keywords/research/ResearchSection.h"
 
 void registerAllSections()
 {
+    registerKeywordResearch();
 }

@@ -1,0 +1,176 @@
+// The research screen as a whole: start-up, typing and the Research button, pending rows filling
+// in, the hand-over from the router, selection with the modifier keys, Escape, the compact
+// layout, the sheets' texts, and screenshots in light and dark.
+#include "app/AppRouter.h"
+#include "keywords/research/CompetitorsSheet.h"
+#include "keywords/research/KeywordResearchView.h"
+#include "keywords/research/KeywordResultsTable.h"
+#include "keywords/research/PopularityTrendViews.h"
+#include "keywords/research/ResearchTestKit.h"
+#include "keywords/research/ResearchWidgets.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/SelectionControls.h"
+#include "ui/controls/TextFields.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+class TestScreen : public QObject {
+    Q_OBJECT
+
+    struct Screen {
+        ResearchEnv env;
+        AppRouter router;
+        KeywordResearchView view{*env.model, &router};
+        explicit Screen(int pendingMs = 0) : env(pendingMs)
+        {
+            view.resize(1180, 760);
+            view.show();
+            QVERIFY2(QTest::qWaitForWindowExposed(&view), "window shown");
+            env.waitUntil([this] { return !env.model->storefronts().isEmpty(); });
+        }
+        void type(const QString &text)
+        {
+            env.model->setInput(text);
+            view.submit();
+            env.settleTasks();
+            QCoreApplication::processEvents();
+        }
+        QPoint cellCenter(const QString &term, int column)
+        {
+            auto *table = view.table();
+            const QModelIndex index = table->model()->index(view.results().rowOf(term), column);
+            return table->visualRect(index).center();
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_research_screen"));
+    }
+
+    void emptyStateThenResults()
+    {
+        Screen s;
+        QVERIFY(s.view.findChild<QWidget *>()->isVisible());
+        QVERIFY(!s.view.table()->isVisible());
+        QVERIFY(!s.view.researchButton()->isEnabled());
+        s.env.model->setInput(QStringLiteral("photo editor, meditation"));
+        s.view.researchButton()->setEnabled(true);
+        QTest::mouseClick(s.view.researchButton(), Qt::LeftButton);
+        QVERIFY(s.env.settleTasks());
+        QTRY_VERIFY(s.view.table()->isVisible());
+        QCOMPARE(s.view.table()->model()->rowCount(), 2);
+    }
+
+    void handOverFromAnotherScreen()
+    {
+        Screen s;
+        s.router.setPendingResearch(PendingResearch{QStringLiteral("habit tracker, budget planner"), QStringLiteral("gb"), StorePlatform::ios});
+        QVERIFY(s.env.settleTasks());
+        QVERIFY(!s.router.pendingResearch().has_value());
+        QCOMPARE(s.env.model->country(), QStringLiteral("gb"));
+        QCOMPARE(s.env.model->workingTerms().size(), 2);
+    }
+
+    void modifierClicksSelectAndEscapeClears()
+    {
+        Screen s;
+        s.type(QStringLiteral("a one, b two, c three, d four"));
+        auto *table = s.view.table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, s.cellCenter(QStringLiteral("b two"), KeywordResultsModel::keywordColumn));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, s.cellCenter(QStringLiteral("d four"), KeywordResultsModel::keywordColumn));
+        QCOMPARE(s.view.results().selectedTerms(), QSet<QString>({"b two", "c three", "d four"}));
+        QTRY_VERIFY(s.view.selectionToolbar()->isPresented());
+        QCOMPARE(s.view.selectionToolbar()->count(), 3);
+        // A plain click on a row selects nothing.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, s.cellCenter(QStringLiteral("a one"), KeywordResultsModel::keywordColumn));
+        QCOMPARE(s.view.results().selectedTerms().size(), 3);
+        s.view.copySelected();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b two, c three, d four"));
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Escape);
+        QVERIFY(s.view.results().selectedTerms().isEmpty());
+        // The checkbox toggles one row.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, s.cellCenter(QStringLiteral("c three"), KeywordResultsModel::selectColumn));
+        QCOMPARE(s.view.results().selectedTerms(), QSet<QString>({"c three"}));
+        // The remove button removes the row, and the term leaves the selection.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, s.cellCenter(QStringLiteral("c three"), KeywordResultsModel::removeColumn));
+        QCOMPARE(s.env.model->workingTerms().size(), 3);
+        QVERIFY(s.view.results().selectedTerms().isEmpty());
+    }
+
+    void compactLayoutUnder960()
+    {
+        Screen s;
+        s.type(QStringLiteral("compact"));
+        auto *table = s.view.table();
+        table->applyWidth(959);
+        QVERIFY(table->isColumnHidden(KeywordResultsModel::countryColumn));
+        QCOMPARE(table->contentRect(QRect(0, 0, table->columnWidth(KeywordResultsModel::popularityColumn), 10), KeywordResultsModel::popularityColumn).width(), 150);
+        table->applyWidth(960);
+        QVERIFY(!table->isColumnHidden(KeywordResultsModel::countryColumn));
+        QCOMPARE(table->contentRect(QRect(0, 0, table->columnWidth(KeywordResultsModel::popularityColumn), 10), KeywordResultsModel::popularityColumn).width(), 200);
+        QVERIFY(!KeywordResultsTable::compactFor(0));
+    }
+
+    void sheetsAndTexts()
+    {
+        QCOMPARE(CompetitorsSheet::titleFor(QStringLiteral("photo editor")), QStringLiteral("Apps ranking for “photo editor”"));
+        Screen s;
+        s.type(QStringLiteral("one"));
+        QCOMPARE(s.view.saveAsListMessage(), QStringLiteral("Save the 1 keyword you’re researching as a new list."));
+        SaveListDialog dialog(s.view.saveAsListMessage());
+        dialog.nameField()->setText(QStringLiteral("   "));
+        QVERIFY(!dialog.saveButton()->isEnabled());
+        dialog.nameField()->setText(QStringLiteral(" Travel "));
+        QVERIFY(dialog.saveButton()->isEnabled());
+        QCOMPARE(dialog.name(), QStringLiteral("Travel"));
+        PopularityTrendSheet sheet(QStringLiteral("one"), {});
+        QCOMPARE(sheet.range(), PopularityTrendRange::d90);
+    }
+
+    void screenshots()
+    {
+        Screen s(0);
+        s.type(QStringLiteral("photo editor, meditation, budget planner, ai chatbot, habit tracker, sleep sounds, "
+                              "pixel art, language learning, step counter, recipe book"));
+        // Two terms stay pending to show the skeleton rows.
+        s.env.setSetting(QStringLiteral("keywords.pending_ms"), QStringLiteral("1000000000"));
+        s.type(QStringLiteral("travel planner, focus timer"));
+        s.env.model->cancelLoops();
+        s.view.results().toggleSelection(QStringLiteral("meditation"));
+        s.view.results().toggleSelection(QStringLiteral("budget planner"));
+        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QTest::qWait(400);
+            const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("research-dark.png") : QStringLiteral("research-light.png");
+            QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name));
+        }
+        s.view.results().clearSelection();
+        s.view.resize(940, 760);
+        QTest::qWait(300);
+        QVERIFY(s.view.grab().save(dir + QStringLiteral("/research-compact-dark.png")));
+        Theme::shared().setAppearance(Theme::Appearance::light);
+
+        // The sheets.
+        const QString term = s.env.model->workingTerms().first();
+        auto result = s.env.model->result(term);
+        QVERIFY(result.has_value());
+        PopularityTrendSheet trend(result->keyword.term, result->popularityTrend.value_or(QList<PopularityPoint>{}));
+        trend.show();
+        QTest::qWait(200);
+        QVERIFY(trend.grab().save(dir + QStringLiteral("/research-trend-sheet.png")));
+        trend.close();
+    }
+};
+
+QTEST_MAIN(TestScreen)
+#include "tst_screen.moc"
