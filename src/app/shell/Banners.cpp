@@ -2,6 +2,7 @@
 
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -11,6 +12,7 @@
 
 BannerCloseButton::BannerCloseButton(QWidget *parent) : PlainButton(parent)
 {
+    kit::setAccessibleRole(this, QAccessible::Button);
     setFixedSize(18, 18);
     setCursor(Qt::PointingHandCursor);
     kit::followTheme(this);

@@ -85,6 +85,8 @@ QString ForcedUpdateView::versionsText(const UpdateGateStore &gate)
 void ForcedUpdateView::render()
 {
     m_message->setText(messageText(m_gate));
+    // A wrapped line asks for the height of its text at its width.
+    m_message->setFixedHeight(std::max(0, m_message->heightForWidth(m_message->width())));
     m_versions->setText(versionsText(m_gate));
     m_versions->setVisible(m_gate.minVersion().has_value());
     m_update->setVisible(m_updater->canCheckForUpdates());

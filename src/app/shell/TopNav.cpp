@@ -86,7 +86,7 @@ QString avatarInitials(const QString &name)
 
 NavItem::NavItem(AppSection section, QWidget *parent) : PlainButton(parent), m_section(section)
 {
-    setText(appsection::title(section));
+    kit::setAccessibleRole(this, QAccessible::Button);
     setAccessibleName(appsection::title(section));
     setCursor(Qt::PointingHandCursor);
     kit::followTheme(this);
@@ -145,10 +145,12 @@ void NavItem::paintEvent(QPaintEvent *)
 
 NavIconItem::NavIconItem(AppSection section, QWidget *parent) : PlainButton(parent), m_section(section)
 {
+    kit::setAccessibleRole(this, QAccessible::Button);
     setToolTip(appsection::title(section));
     setAccessibleName(appsection::title(section));
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(34, 34);
+    // 34 × 34 for the item, plus room for the badge that sticks out at the top trailing corner.
+    setFixedSize(34 + kBadgeOverflowX, 34 + kBadgeOverflowY);
     kit::followTheme(this);
     updateAccessibility();
 }
@@ -174,21 +176,37 @@ void NavIconItem::updateAccessibility()
     kit::setAccessibleValue(this, m_badge ? *m_badge + QStringLiteral(" unread") : QString());
 }
 
+QRectF NavIconItem::itemRect() const
+{
+    return QRectF(0, kBadgeOverflowY, 34, 34);
+}
+
+bool NavIconItem::hitButton(const QPoint &pos) const
+{
+    return itemRect().contains(pos);
+}
+
 void NavIconItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect());
+    const QRectF r = itemRect();
     paintItemBackground(p, r, m_active, isHovering());
     const QColor color = m_active ? Theme::textPrimary() : Theme::textSecondary();
-    kit::paintSymbol(p, appsection::icon(m_section), color, QRectF((r.width() - 16) / 2, (r.height() - 16) / 2, 16, 16), 16);
+    kit::paintSymbol(p, appsection::icon(m_section), color, QRectF(r.center() - QPointF(8, 8), QSizeF(16, 16)), 16);
     paintFocusRing(p, r.adjusted(1, 1, -1, -1), kItemRadius);
+    if (m_badge) {
+        // Over the top trailing corner, moved 3 points right and 1 point up.
+        const QSizeF bs = badgeSize(*m_badge);
+        paintBadge(p, QRectF(QPointF(r.right() + kBadgeOverflowX - bs.width(), r.top() - kBadgeOverflowY), bs), *m_badge);
+    }
 }
 
 // ---- AppearanceButton -------------------------------------------------------------------
 
 AppearanceButton::AppearanceButton(QWidget *parent) : PlainButton(parent)
 {
+    kit::setAccessibleRole(this, QAccessible::Button);
     setToolTip(QStringLiteral("Toggle light / dark appearance"));
     setAccessibleName(QStringLiteral("Appearance"));
     setCursor(Qt::PointingHandCursor);
@@ -238,6 +256,7 @@ void AppearanceButton::paintEvent(QPaintEvent *)
 
 AccountMenuButton::AccountMenuButton(QWidget *parent) : PlainButton(parent)
 {
+    kit::setAccessibleRole(this, QAccessible::ButtonMenu);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(30, 30);
     kit::followTheme(this);
@@ -384,7 +403,8 @@ void TopNav::renderBadge()
 QAction *TopNav::menuAction(const QString &text) const
 {
     for (QAction *a : m_menu->actions()) {
-        if (a->text() == text)
+        // "&&" is how a menu item writes a plain "&".
+        if (QString(a->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
             return a;
     }
     return nullptr;
@@ -429,7 +449,7 @@ void TopNav::rebuildMenu()
     connect(settings, &QAction::triggered, this, [this] { m_context.router.show(AppSection::settings); });
     QAction *refer = m_menu->addAction(symbolIcon(QStringLiteral("gift"), Theme::textPrimary(), icon), QStringLiteral("Refer a friend"));
     connect(refer, &QAction::triggered, this, [this] { m_context.router.show(AppSection::settings); });
-    QAction *help = m_menu->addAction(symbolIcon(QStringLiteral("lifepreserver"), Theme::textPrimary(), icon), QStringLiteral("Help & feedback"));
+    QAction *help = m_menu->addAction(symbolIcon(QStringLiteral("lifepreserver"), Theme::textPrimary(), icon), QStringLiteral("Help && feedback"));
     help->setEnabled(shellhooks::hasSupportSheet());
     connect(help, &QAction::triggered, this, &TopNav::showSupport);
     m_menu->addSeparator();

@@ -54,11 +54,17 @@ public:
     void setActive(bool active);
     std::optional<QString> badge() const { return m_badge; }
     void setBadge(std::optional<QString> badge);
-    QSize sizeHint() const override { return {34, 34}; }
+    QSize sizeHint() const override { return {34 + kBadgeOverflowX, 34 + kBadgeOverflowY}; }
+    // The item's own 34 × 34 square (also its hit area) inside the widget.
+    QRectF itemRect() const;
+
+    static constexpr int kBadgeOverflowX = 3;
+    static constexpr int kBadgeOverflowY = 1;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hoverChanged() override { update(); }
+    bool hitButton(const QPoint &pos) const override;
 
 private:
     void updateAccessibility();
