@@ -278,7 +278,9 @@ void KeywordResultsTable::updateColumnWidths()
     const QList<std::pair<int, int>> widths = {
         {KeywordResultsModel::selectColumn, 26},     {KeywordResultsModel::countryColumn, 60},
         {KeywordResultsModel::popularityColumn, popularity}, {KeywordResultsModel::difficultyColumn, 100},
-        {KeywordResultsModel::verdictColumn, 186},   {KeywordResultsModel::competitorsColumn, 104},
+        // At least 186, and wide enough for the longest verdict, which is never truncated.
+        {KeywordResultsModel::verdictColumn,
+         std::max(186, tablepaint::capsuleSize({QStringLiteral("Below measurable demand"), QStringLiteral("minus"), QColor()}).width())},   {KeywordResultsModel::competitorsColumn, 104},
         {KeywordResultsModel::removeColumn, 26},
     };
     for (const auto &[column, width] : widths)
