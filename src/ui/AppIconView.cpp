@@ -66,7 +66,8 @@ QCoro::Task<void> AppIconView::loadImage(QUrl url, quint64 generation)
 {
     QPointer<AppIconView> self(this);
     IconImageCache *source = &cache();
-    const std::optional<QImage> image = co_await source->image(url);
+    QCoro::Task<std::optional<QImage>> loading = source->image(url);
+    const std::optional<QImage> image = co_await std::move(loading);
     if (!self || generation != m_generation)
         co_return;
     m_image = image;

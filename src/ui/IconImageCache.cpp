@@ -153,7 +153,8 @@ QCoro::Task<std::optional<QImage>> IconImageCache::image(QUrl url)
 QCoro::Task<void> IconImageCache::runLoad(QUrl url, std::shared_ptr<Pending> pending)
 {
     emit loadStarted(url);
-    std::optional<QImage> result = co_await load(url);
+    QCoro::Task<std::optional<QImage>> loading = load(url);
+    std::optional<QImage> result = co_await std::move(loading);
     {
         QMutexLocker locker(&m_lock);
         m_inFlight.remove(url);
@@ -168,7 +169,8 @@ QCoro::Task<std::optional<QImage>> IconImageCache::load(QUrl url)
 {
     const QString file = fileURL(url);
     if (!file.isEmpty()) {
-        auto onDisk = co_await QtConcurrent::run(readAndDecode, file);
+        QFuture<std::optional<QImage>> reading = QtConcurrent::run(readAndDecode, file);
+        std::optional<QImage> onDisk = co_await reading;
         if (onDisk) {
             remember(url, *onDisk);
             co_return onDisk;
@@ -191,11 +193,14 @@ QCoro::Task<std::optional<QImage>> IconImageCache::load(QUrl url)
     if (failed)
         co_return std::nullopt;  // a transport error; an HTTP error page simply won't decode
 
-    auto decoded = co_await QtConcurrent::run(&IconImageCache::decodeIconImage, bytes);
+    QFuture<std::optional<QImage>> decoding = QtConcurrent::run(&IconImageCache::decodeIconImage, bytes);
+    std::optional<QImage> decoded = co_await decoding;
     if (!decoded)
         co_return std::nullopt;
-    if (!file.isEmpty())
-        co_await QtConcurrent::run(writeAtomically, file, bytes);
+    if (!file.isEmpty()) {
+        QFuture<void> writing = QtConcurrent::run(writeAtomically, file, bytes);
+        co_await writing;
+    }
     remember(url, *decoded);
     co_return decoded;
 }
@@ -225,7 +230,8 @@ QCoro::Task<void> IconImageCache::prefetchWorker(std::shared_ptr<PrefetchQueue> 
 {
     while (queue->next < queue->urls.size()) {
         const QUrl url = queue->urls[queue->next++];
-        co_await image(url);
+        QCoro::Task<std::optional<QImage>> loading = image(url);
+        co_await std::move(loading);
     }
 }
 

@@ -49,7 +49,8 @@ QCoro::Task<void> RankingAppsListModel::load()
     std::optional<CompetitorsPage> page;
     std::optional<QString> failure;
     try {
-        const QByteArray bytes = co_await client->request(QStringLiteral("keywords/competitors"), HTTPMethod::get, query);
+        QCoro::Task<QByteArray> request = client->request(QStringLiteral("keywords/competitors"), HTTPMethod::get, query);
+        const QByteArray bytes = co_await std::move(request);
         page = APIClient::decode<CompetitorsPage>(bytes);
     } catch (const APIError &e) {
         failure = e.errorDescription();
