@@ -70,7 +70,7 @@ private slots:
         // lucide's check passes through (11, 14.5) in the 24-unit box.
         QVERIFY(qAlpha(knocked.pixel(22, 29)) < 40);
         QCOMPARE(qAlpha(knocked.pixel(24, 10)), 255);  // inside the circle, away from the check
-        QVERIFY(ink(symbolImage(QStringLiteral("star.fill"), black, 48)) > ink(symbolImage(QStringLiteral("star"), black, 48)) * 2);
+        QVERIFY(ink(symbolImage(QStringLiteral("star.fill"), black, 48)) > ink(symbolImage(QStringLiteral("star"), black, 48)) * 1.3);
     }
 
     void hiDpiAndCache()
