@@ -42,6 +42,10 @@ void BM_AreaTrendPaint400(benchmark::State &state)
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    // CHART_BENCH_IMAGE=<file.png> keeps the last painted frame, to compare the output before and after a
+    // change to the painting.
+    if (const QString file = qEnvironmentVariable("CHART_BENCH_IMAGE"); !file.isEmpty())
+        image.save(file);
 }
 BENCHMARK(BM_AreaTrendPaint400)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,9 @@
 #include "ui/charts/ChartLayer.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
+#include <QPainterPathStroker>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -81,7 +83,40 @@ QList<double> ticksFor(const Axis &axis, Range domain)
     return tickValues(domain.lower, domain.upper, axis.desiredCount);
 }
 
+// The hash of everything a mark's outline in pixels depends on: its points, the scales and the painter's
+// transform (the curve tolerance follows the device pixels).
+size_t geometryKey(const QList<QPointF> &points, const Frame &frame, const QPainter &painter, size_t seed)
+{
+    const QTransform t = painter.deviceTransform();
+    const size_t h = qHashBits(points.constData(), size_t(points.size()) * sizeof(QPointF), seed);
+    return qHashMulti(h, frame.x(0), frame.x(1), frame.y(0), frame.y(1), t.m11(), t.m12(), t.m13(), t.m21(), t.m22(),
+                      t.m23(), t.dx(), t.dy(), t.m33());
+}
+
+// A 1-pixel line along the plot as a filled rectangle: the same pixels as the crisp 1-pixel pen, painted
+// as one span per row (a hairline pen is blended pixel by pixel, which is many times slower).
+void fillCrispLine(QPainter &painter, const QRectF &r, const QColor &color)
+{
+    painter.fillRect(r, color);
+}
+
 } // namespace
+
+struct Chart::PaintCache {
+    struct Entry {
+        size_t key = 0;
+        QPainterPath path;  // the stroke's outline (lines) or the region (areas), in painter coordinates
+        QBrush brush;
+    };
+    QHash<qsizetype, Entry> marks;  // by the mark's index
+};
+
+Chart::PaintCache &Chart::paintCache() const
+{
+    if (!m_paintCache.cache)
+        m_paintCache.cache = std::make_shared<PaintCache>();
+    return *m_paintCache.cache;
+}
 
 QPen Stroke::pen(const QColor &color) const
 {
@@ -175,16 +210,22 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
     if (!frame.valid())
         return;
     const double dpr = dprOf(painter);
+    // Grid lines are one device pixel (or a whole number of them), centred on a pixel, without
+    // anti-aliasing; the pen's square caps reach half a line width past both ends.
+    const double gridWidth = 1 / dpr * std::max(1.0, std::round(dpr));
     painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     if (yAxis.visible) {
         const QFontMetricsF fm(yAxis.font);
         painter.setFont(yAxis.font);
         for (double t : frame.yTicks) {
             const double y = frame.y(t);
             if (yAxis.grid.isValid()) {
-                painter.setPen(QPen(yAxis.grid, 1 / dpr * std::max(1.0, std::round(dpr))));
                 const double cy = crisp(y, dpr);
-                painter.drawLine(QPointF(frame.plot.left(), cy), QPointF(frame.plot.right(), cy));
+                fillCrispLine(painter,
+                              QRectF(QPointF(frame.plot.left() - gridWidth / 2, cy - gridWidth / 2),
+                                     QPointF(frame.plot.right() + gridWidth / 2, cy + gridWidth / 2)),
+                              yAxis.grid);
             }
             if (yAxis.label) {
                 const QString text = yAxis.label(t);
@@ -204,9 +245,11 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
         for (double t : frame.xTicks) {
             const double x = frame.x(t);
             if (xAxis.grid.isValid()) {
-                painter.setPen(QPen(xAxis.grid, 1 / dpr * std::max(1.0, std::round(dpr))));
                 const double cx = crisp(x, dpr);
-                painter.drawLine(QPointF(cx, frame.plot.top()), QPointF(cx, frame.plot.bottom()));
+                fillCrispLine(painter,
+                              QRectF(QPointF(cx - gridWidth / 2, frame.plot.top() - gridWidth / 2),
+                                     QPointF(cx + gridWidth / 2, frame.plot.bottom() + gridWidth / 2)),
+                              xAxis.grid);
             }
             if (!xAxis.label)
                 continue;
@@ -228,6 +271,25 @@ void paintRule(QPainter &painter, const Frame &frame, double x, const QColor &co
 {
     const double dpr = dprOf(painter);
     const double px = stroke.width <= 1 ? crisp(frame.x(x), dpr) : frame.x(x);
+    if (stroke.width == 1 && dpr == 1 && painter.deviceTransform().type() <= QTransform::TxTranslate
+        && stroke.cap == Qt::FlatCap) {
+        // A crisp 1-pixel column (solid or dashed) is filled dash by dash, pixel for pixel what the pen
+        // draws.
+        const double top = frame.plot.top(), bottom = frame.plot.bottom();
+        if (stroke.dash.isEmpty()) {
+            fillCrispLine(painter, QRectF(QPointF(px - 0.5, top), QPointF(px + 0.5, bottom)), color);
+            return;
+        }
+        double pos = top;
+        for (qsizetype i = 0; pos < bottom; ++i) {
+            const double length = std::max(stroke.dash[i % stroke.dash.size()], 1e-3);
+            if (i % 2 == 0)
+                fillCrispLine(painter, QRectF(QPointF(px - 0.5, pos), QPointF(px + 0.5, std::min(bottom, pos + length))),
+                              color);
+            pos += length;
+        }
+        return;
+    }
     painter.setPen(stroke.pen(color));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(QPointF(px, frame.plot.top()), QPointF(px, frame.plot.bottom()));
@@ -266,7 +328,12 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const Mark &mark : marks) {
+    PaintCache &cache = paintCache();
+    // Drop what belonged to marks that are gone.
+    for (auto it = cache.marks.begin(); it != cache.marks.end();)
+        it = it.key() >= marks.size() ? cache.marks.erase(it) : std::next(it);
+    for (qsizetype index = 0; index < marks.size(); ++index) {
+        const Mark &mark = marks[index];
         std::visit(Overloaded{
                        [&](const RuleMark &m) { paintRule(painter, frame, m.x, m.color, m.stroke); },
                        [&](const FlagMark &m) {
@@ -279,21 +346,48 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                        [&](const LineMark &m) {
                            if (m.points.size() < 1)
                                return;
-                           painter.setPen(m.stroke.pen(m.color));
-                           painter.setBrush(Qt::NoBrush);
-                           painter.drawPath(curvePath(toPixels(frame, m.points), m.curve));
+                           QPen pen = m.stroke.pen(m.color);
+                           const QList<QPointF> px = toPixels(frame, m.points);
+                           // On a dense line round joins cannot be told from bevelled ones (the segments
+                           // are shorter than the pen is wide), but they multiply the outline's edges.
+                           if (dense(px) && pen.joinStyle() == Qt::RoundJoin)
+                               pen.setJoinStyle(Qt::BevelJoin);
+                           // The stroke's outline depends only on the geometry: it is built once per
+                           // data, size or scale change and filled on later paints.
+                           const size_t key = qHashMulti(geometryKey(m.points, frame, painter, 1), int(m.curve),
+                                                         pen.widthF(), int(pen.capStyle()), int(pen.joinStyle()),
+                                                         pen.miterLimit(), m.stroke.dash);
+                           PaintCache::Entry &entry = cache.marks[index];
+                           if (entry.key != key || entry.path.isEmpty()) {
+                               QPainterPathStroker stroker(pen);
+                               // As fine as the painter flattens a stroke at this scale.
+                               const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+                               stroker.setCurveThreshold(scale > 0 ? 0.25 / scale : 0.25);
+                               entry.path = stroker.createStroke(curvePath(px, m.curve));
+                               entry.key = key;
+                           }
+                           painter.setPen(Qt::NoPen);
+                           painter.setBrush(m.color);
+                           painter.drawPath(entry.path);
                        },
                        [&](const AreaMark &m) {
                            if (m.points.size() < 1)
                                return;
-                           const QPainterPath path = areaPath(toPixels(frame, m.points), frame.y(m.base), m.curve);
-                           const QRectF box = path.boundingRect();
-                           QLinearGradient g(QPointF(0, box.top()), QPointF(0, box.bottom()));
-                           g.setColorAt(0, m.top);
-                           g.setColorAt(1, m.bottom);
+                           const size_t key = qHashMulti(geometryKey(m.points, frame, painter, 2), int(m.curve),
+                                                         frame.y(m.base), quint64(m.top.rgba64()), quint64(m.bottom.rgba64()));
+                           PaintCache::Entry &entry = cache.marks[index];
+                           if (entry.key != key || entry.path.isEmpty()) {
+                               entry.path = areaPath(toPixels(frame, m.points), frame.y(m.base), m.curve);
+                               const QRectF box = entry.path.boundingRect();
+                               QLinearGradient g(QPointF(0, box.top()), QPointF(0, box.bottom()));
+                               g.setColorAt(0, m.top);
+                               g.setColorAt(1, m.bottom);
+                               entry.brush = QBrush(g);
+                               entry.key = key;
+                           }
                            painter.setPen(Qt::NoPen);
-                           painter.setBrush(g);
-                           painter.drawPath(path);
+                           painter.setBrush(entry.brush);
+                           painter.drawPath(entry.path);
                        },
                        [&](const BarMark &m) {
                            if (m.points.isEmpty())

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -106,6 +107,21 @@ public:
     void paint(QPainter &painter, const Frame &frame) const;
     void paintAxes(QPainter &painter, const Frame &frame) const;
     void paintMarks(QPainter &painter, const Frame &frame) const;
+
+private:
+    // Outlines of lines and areas flattened in device pixels, kept from one paint to the next while the
+    // marks, the frame and the painter's transform stay the same (they are checked on every paint). A
+    // copy of the chart starts without them.
+    struct PaintCache;
+    class PaintCacheSlot {
+    public:
+        PaintCacheSlot() = default;
+        PaintCacheSlot(const PaintCacheSlot &) {}
+        PaintCacheSlot &operator=(const PaintCacheSlot &) { cache.reset(); return *this; }
+        std::shared_ptr<PaintCache> cache;
+    };
+    mutable PaintCacheSlot m_paintCache;
+    PaintCache &paintCache() const;
 };
 
 // Space kept above the plot for the change flags.
