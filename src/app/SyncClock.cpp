@@ -45,7 +45,10 @@ public:
         if (token)
             QObject::connect(token.get(), &SyncCancelToken::cancelled, &wake, &Wake::fire);
         timer.start(int(std::clamp(seconds * 1000.0, 0.0, 2.0e9)));
-        co_await qCoro(&wake, &Wake::fired);
+        // The signal's awaiter is named before it is awaited: this compiler can destroy the
+        // temporaries of a co_await expression twice.
+        auto fired = qCoro(&wake, &Wake::fired);
+        co_await std::move(fired);
     }
 };
 

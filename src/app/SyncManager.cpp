@@ -122,7 +122,8 @@ QCoro::Task<void> SyncManager::runPass(std::shared_ptr<SyncCancelToken> token)
     const QList<SyncStepEntry> steps = m_steps ? *m_steps : registry();
     auto pass = std::make_shared<SyncPass>(m_api, m_auth, token);
 
-    co_await m_gate.check();
+    QCoro::Task<void> checking = m_gate.check();
+    co_await std::move(checking);
     for (const SyncStepEntry &entry : steps) {
         if (!self || token->isCancelled())
             break;

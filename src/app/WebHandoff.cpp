@@ -95,8 +95,10 @@ QCoro::Task<QUrl> resolveURL(QString path, AuthStore *auth, int timeoutMs)
     QPointer<Race> guard = race.get();
     QTimer::singleShot(timeoutMs, race.get(), [r = race.get()] { r->settle(std::nullopt); });
     requestHandoff(&api, normalizedPath(path), guard);
-    if (!race->isSettled())
-        co_await qCoro(race.get(), &Race::settled);
+    if (!race->isSettled()) {
+        auto settled = qCoro(race.get(), &Race::settled);
+        co_await std::move(settled);
+    }
     if (!race->address())
         co_return fallback;
     co_return handoffURL(*race->address(), fallback, allowHttp);

@@ -292,7 +292,10 @@ QCoro::Task<QByteArray> APIClient::request(QString path, HTTPMethod method, Quer
     PreparedRequest prepared{baseRequest(requestURL(path, query)), httpMethodText(method), std::move(body)};
     if (prepared.body)
         prepared.request.setRawHeader("Content-Type", "application/json");
-    QByteArray answer = co_await send(std::move(prepared));
+    // Tasks are made before they are awaited: this compiler can destroy the temporaries of a
+    // co_await expression (by-value arguments included) twice.
+    QCoro::Task<QByteArray> sending = send(std::move(prepared));
+    QByteArray answer = co_await std::move(sending);
     co_return answer;
 }
 

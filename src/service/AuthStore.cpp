@@ -196,12 +196,16 @@ QCoro::Task<void> AuthStore::restoreSession()
         setState(State::loggedOut());
         co_return;
     }
-    co_await fetchUser(true);
+    // Tasks are made before they are awaited: this compiler can destroy the temporaries of a
+    // co_await expression (by-value arguments included) twice.
+    QCoro::Task<void> fetching = fetchUser(true);
+    co_await std::move(fetching);
 }
 
 QCoro::Task<void> AuthStore::refreshUser()
 {
-    co_await fetchUser(false);
+    QCoro::Task<void> fetching = fetchUser(false);
+    co_await std::move(fetching);
 }
 
 QCoro::Task<void> AuthStore::fetchUser(bool atLaunch)
@@ -211,7 +215,8 @@ QCoro::Task<void> AuthStore::fetchUser(bool atLaunch)
     std::optional<User> user;
     bool unauthorized = false;
     try {
-        const QByteArray bytes = co_await m_client.request(QStringLiteral("user"));
+        QCoro::Task<QByteArray> request = m_client.request(QStringLiteral("user"));
+        const QByteArray bytes = co_await std::move(request);
         user = APIClient::decode<UserEnvelope>(bytes).user;
     } catch (const APIError &error) {
         unauthorized = error.kind() == APIError::Kind::unauthorized;
@@ -250,7 +255,8 @@ QCoro::Task<void> AuthStore::refreshOnActivation(QDateTime now)
     if (t.last && double(t.last->msecsTo(now)) < t.interval * 1000.0)
         co_return;
     m_activationThrottle.last = now;
-    co_await refreshUser();
+    QCoro::Task<void> refreshing = refreshUser();
+    co_await std::move(refreshing);
 }
 
 void AuthStore::signOut()
@@ -269,7 +275,8 @@ QCoro::Task<void> AuthStore::logout()
 {
     QPointer<AuthStore> self(this);
     try {
-        co_await m_client.request(QStringLiteral("auth/logout"), HTTPMethod::post);
+        QCoro::Task<QByteArray> request = m_client.request(QStringLiteral("auth/logout"), HTTPMethod::post);
+        co_await std::move(request);
     } catch (const std::exception &) {
         // Signing out locally happens whatever the backend says.
     }
@@ -325,7 +332,8 @@ QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QS
     std::optional<QByteArray> bytes;
     std::optional<QString> failure;
     try {
-        bytes = co_await m_client.post(QStringLiteral("auth/login"), body);
+        QCoro::Task<QByteArray> request = m_client.post(QStringLiteral("auth/login"), body);
+        bytes = co_await std::move(request);
     } catch (const APIError &error) {
         if (error.kind() == APIError::Kind::validation)
             failure = error.message().value_or(QStringLiteral("Those credentials didn\u2019t work."));
@@ -395,7 +403,8 @@ QCoro::Task<void> AuthStore::registerAccount(QString name, QString email, QStrin
     std::optional<QString> failure;
     QHash<QString, QString> fields;
     try {
-        bytes = co_await m_client.post(QStringLiteral("auth/register"), body);
+        QCoro::Task<QByteArray> request = m_client.post(QStringLiteral("auth/register"), body);
+        bytes = co_await std::move(request);
     } catch (const APIError &error) {
         if (error.kind() == APIError::Kind::validation) {
             for (auto it = error.messages().begin(); it != error.messages().end(); ++it)
@@ -437,7 +446,8 @@ QCoro::Task<void> AuthStore::loadProviders()
     QPointer<AuthStore> self(this);
     QList<SocialProvider> providers;
     try {
-        const QByteArray bytes = co_await m_client.request(QStringLiteral("auth/providers"));
+        QCoro::Task<QByteArray> request = m_client.request(QStringLiteral("auth/providers"));
+        const QByteArray bytes = co_await std::move(request);
         const auto response = APIClient::decode<SocialSignIn::ProvidersResponse>(bytes);
         for (const QString &name : response.providers)
             if (const auto provider = socialProviderFromRawValue(name))
@@ -483,19 +493,23 @@ QCoro::Task<void> AuthStore::socialSignIn(SocialProvider provider, std::optional
     setSocialInProgress(provider);
 
     std::optional<SocialSignIn::Outcome> outcome;
-    if (m_sheetRunner)
-        outcome = co_await m_sheetRunner->runSheet(address, scheme);
-    else
+    if (m_sheetRunner) {
+        QCoro::Task<SocialSignIn::Outcome> sheet = m_sheetRunner->runSheet(address, scheme);
+        outcome = co_await std::move(sheet);
+    } else {
         outcome = SocialSignIn::Outcome::failed(QStringLiteral("Couldn't open the sign-in window. Please try again."));
+    }
     if (!self)
         co_return;
 
     switch (outcome->kind()) {
-    case SocialSignIn::Outcome::Kind::code:
-        co_await exchangeSocialCode(outcome->text());
+    case SocialSignIn::Outcome::Kind::code: {
+        QCoro::Task<void> exchange = exchangeSocialCode(outcome->text());
+        co_await std::move(exchange);
         if (!self)
             co_return;
         break;
+    }
     case SocialSignIn::Outcome::Kind::failed:
         setErrorMessage(outcome->text());
         break;
@@ -515,7 +529,8 @@ QCoro::Task<void> AuthStore::exchangeSocialCode(QString code)
     std::optional<QByteArray> bytes;
     std::optional<QString> failure;
     try {
-        bytes = co_await m_client.post(QStringLiteral("auth/social/exchange"), body);
+        QCoro::Task<QByteArray> request = m_client.post(QStringLiteral("auth/social/exchange"), body);
+        bytes = co_await std::move(request);
     } catch (const APIError &error) {
         if (error.kind() == APIError::Kind::validation) {
             const QStringList codeMessages = error.messages().value(QStringLiteral("code"));

@@ -120,11 +120,15 @@ QCoro::Task<void> RootView::launch()
 {
     QPointer<RootView> self = this;
     appearance::apply(appearance::stored());
-    co_await m_gate.check();
+    // Tasks are made before they are awaited: this compiler can destroy the temporaries of a
+    // co_await expression twice.
+    QCoro::Task<void> checking = m_gate.check();
+    co_await std::move(checking);
     if (!self)
         co_return;
     if (m_auth.state().kind() == AuthStore::State::Kind::loading) {
-        co_await m_auth.restoreSession();
+        QCoro::Task<void> restoring = m_auth.restoreSession();
+        co_await std::move(restoring);
         if (!self)
             co_return;
     }
@@ -207,7 +211,8 @@ void RootView::renderState()
 QCoro::Task<void> RootView::probeOnboarding(quint64 generation)
 {
     QPointer<RootView> self = this;
-    co_await m_onboarding->probeIntegrations();
+    QCoro::Task<void> probing = m_onboarding->probeIntegrations();
+    co_await std::move(probing);
     if (!self || generation != m_signedInGeneration)
         co_return;
     renderOnboarding();

@@ -42,7 +42,10 @@ QCoro::Task<SocialSignIn::Outcome> SocialSheet::runSheet(QUrl address, QString s
     platform::BrowserSignIn *browser = &m_browser;
     if (!browser->start(address, scheme))
         co_return SocialSignIn::Outcome::failed(QString::fromUtf8(openFailedMessage));
-    const auto ended = co_await qCoro(browser, &platform::BrowserSignIn::finished);
+    // The signal's awaiter is named before it is awaited: this compiler can destroy the
+    // temporaries of a co_await expression twice.
+    auto finished = qCoro(browser, &platform::BrowserSignIn::finished);
+    const auto ended = co_await std::move(finished);
     if (std::get<0>(ended) == platform::BrowserSignIn::Ending::cancelled)
         co_return SocialSignIn::Outcome::cancelled();
     co_return outcome(std::get<1>(ended));

@@ -472,7 +472,10 @@ void KeywordResearchView::handlePendingResearch()
 QCoro::Task<void> KeywordResearchView::startUp()
 {
     QPointer<KeywordResearchView> self(this);
-    co_await m_model.loadContext();
+    // The task is made before it is awaited: this compiler can destroy the temporaries of a
+    // co_await expression twice.
+    QCoro::Task<void> loading = m_model.loadContext();
+    co_await std::move(loading);
     if (!self)
         co_return;
     m_startedOnce = true;

@@ -273,7 +273,10 @@ QCoro::Task<void> KeywordResearchViewModel::loadContext()
     std::optional<APIError> failure;
     std::optional<QString> otherFailure;
     try {
-        const QByteArray bytes = co_await m_api.request(QStringLiteral("keywords"));
+        // Requests are made before they are awaited: this compiler can destroy the temporaries
+        // of a co_await expression (by-value arguments and defaults included) twice.
+        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keywords"));
+        const QByteArray bytes = co_await std::move(request);
         context = APIClient::decode<KeywordResearchContext>(bytes);
     } catch (const APIError &e) {
         failure = e;
@@ -364,7 +367,8 @@ QCoro::Task<void> KeywordResearchViewModel::submitInput(QStringList previousTerm
     emit resultsChanged();
     emit changed();
 
-    co_await resolve(typed, true);
+    QCoro::Task<void> resolving = resolve(typed, true);
+    co_await std::move(resolving);
     if (!self || session != m_sessionGeneration)
         co_return;
 
@@ -376,16 +380,19 @@ QCoro::Task<void> KeywordResearchViewModel::submitInput(QStringList previousTerm
         if (!typedNorm.contains(normalizedTerm(t)))
             others.append(t);
     if (!others.isEmpty()) {
-        co_await resolve(others, false);
+        QCoro::Task<void> resolvingOthers = resolve(others, false);
+        co_await std::move(resolvingOthers);
         if (!self || session != m_sessionGeneration)
             co_return;
     }
     startLoops();
 
     if (suggestionSeed) {
-        co_await loadSuggestions(*suggestionSeed);
+        QCoro::Task<void> suggesting = loadSuggestions(*suggestionSeed);
+        co_await std::move(suggesting);
     } else if (m_workingTerms.size() == 1) {
-        co_await loadSuggestions(m_workingTerms.first());
+        QCoro::Task<void> suggesting = loadSuggestions(m_workingTerms.first());
+        co_await std::move(suggesting);
     } else if (!m_suggestions.isEmpty()) {
         m_suggestions.clear();
         ++m_suggestionsGeneration;
@@ -408,7 +415,8 @@ QCoro::Task<void> KeywordResearchViewModel::resolve(QStringList terms, bool log)
         std::optional<APIError> failure;
         std::optional<QString> otherFailure;
         try {
-            const QByteArray bytes = co_await m_api.post(QStringLiteral("keywords/resolve"), body);
+            QCoro::Task<QByteArray> request = m_api.post(QStringLiteral("keywords/resolve"), body);
+            const QByteArray bytes = co_await std::move(request);
             answer = APIClient::decode<ResolveResponse>(bytes);
         } catch (const APIError &e) {
             failure = e;
@@ -509,13 +517,15 @@ QCoro::Task<void> KeywordResearchViewModel::runLoop(QPointer<KeywordResearchView
             finish();
             co_return;
         }
-        co_await clock.sleep(pause);
+        QCoro::Task<void> sleeping = clock.sleep(pause);
+        co_await std::move(sleeping);
         if (!current())
             co_return;
         const qsizetype start = position < list.size() ? position : 0;
         const QStringList batch = list.mid(start, loopBatchSize);
         position = start + loopBatchSize;
-        co_await model->refreshBatch(batch);
+        QCoro::Task<void> refreshing = model->refreshBatch(batch);
+        co_await std::move(refreshing);
     }
 }
 
@@ -536,7 +546,8 @@ QCoro::Task<void> KeywordResearchViewModel::refreshBatch(QStringList terms)
         co_return;
     QPointer<KeywordResearchViewModel> self(this);
     m_pollRequestInFlight = true;
-    co_await resolve(selected, false);
+    QCoro::Task<void> resolving = resolve(selected, false);
+    co_await std::move(resolving);
     if (self)
         m_pollRequestInFlight = false;
 }
@@ -560,7 +571,8 @@ QCoro::Task<void> KeywordResearchViewModel::runCheckAgain()
 {
     QPointer<KeywordResearchViewModel> self(this);
     ++m_runningTasks;
-    co_await resolve(pendingTerms(), false);
+    QCoro::Task<void> resolving = resolve(pendingTerms(), false);
+    co_await std::move(resolving);
     if (!self)
         co_return;
     startLoops();
@@ -626,7 +638,8 @@ QCoro::Task<void> KeywordResearchViewModel::runFollowUp(QStringList previousTerm
 {
     QPointer<KeywordResearchViewModel> self(this);
     ++m_runningTasks;
-    co_await submitInput(previousTerms, seed);
+    QCoro::Task<void> submitting = submitInput(previousTerms, seed);
+    co_await std::move(submitting);
     if (self)
         --m_runningTasks;
 }
@@ -651,13 +664,15 @@ QCoro::Task<void> KeywordResearchViewModel::runSelectionFollowUp()
     QPointer<KeywordResearchViewModel> self(this);
     const quint64 session = m_sessionGeneration;
     ++m_runningTasks;
-    co_await resolve(m_workingTerms, false);
+    QCoro::Task<void> resolving = resolve(m_workingTerms, false);
+    co_await std::move(resolving);
     if (!self)
         co_return;
     if (session == m_sessionGeneration) {
         startLoops();
         if (m_workingTerms.size() == 1) {
-            co_await loadSuggestions(m_workingTerms.first());
+            QCoro::Task<void> suggesting = loadSuggestions(m_workingTerms.first());
+            co_await std::move(suggesting);
             if (!self)
                 co_return;
         }
@@ -675,7 +690,8 @@ QCoro::Task<void> KeywordResearchViewModel::loadSuggestions(QString term)
     query.insert(QStringLiteral("platform"), rawValue(m_platform));
     QStringList suggestions;
     try {
-        const QByteArray bytes = co_await m_api.request(QStringLiteral("keywords/suggestions"), HTTPMethod::get, query);
+        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keywords/suggestions"), HTTPMethod::get, query);
+        const QByteArray bytes = co_await std::move(request);
         suggestions = APIClient::decode<SuggestionsResponse>(bytes).suggestions;
     } catch (const std::exception &) {
         suggestions.clear();  // silently empty, whatever went wrong
@@ -727,7 +743,8 @@ QCoro::Task<void> KeywordResearchViewModel::saveAsList(QString name)
     SaveListBody body{name, m_workingTerms.join(QStringLiteral(", ")), m_country, m_platform};
     std::optional<QString> message;
     try {
-        const QByteArray bytes = co_await m_api.post(QStringLiteral("keyword-lists"), body);
+        QCoro::Task<QByteArray> request = m_api.post(QStringLiteral("keyword-lists"), body);
+        const QByteArray bytes = co_await std::move(request);
         APIClient::decode<ListEnvelope>(bytes);
     } catch (const APIError &e) {
         message = e.errorDescription();

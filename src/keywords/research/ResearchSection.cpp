@@ -10,7 +10,14 @@
 
 QCoro::Task<void> syncKeywordContext(std::shared_ptr<SyncPass> pass)
 {
-    const QByteArray bytes = co_await pass->api.request(QStringLiteral("keywords"));
+    // The request is made before it is awaited: this compiler can destroy the temporaries of a
+    // co_await expression twice.
+    QCoro::Task<QByteArray> request = pass->api.request(QStringLiteral("keywords"));
+    const QByteArray bytes = co_await std::move(request);
+    // A pass stopped meanwhile (sign-out) must not write the old account's answer back into the
+    // emptied cache.
+    if (pass->isCancelled())
+        co_return;
     const auto context = APIClient::decode<KeywordResearchContext>(bytes);
     saveCachedResponse(context, QLatin1String(KeywordResearchViewModel::contextCacheKey));
 }
