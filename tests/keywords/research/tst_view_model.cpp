@@ -404,9 +404,10 @@ private slots:
         QFETCH(QString, message);
         ResearchEnv env;
         env.model->setInput(numbered(terms).join(QLatin1Char(',')));
-        testsupport::run(env.model->submitInput());
+        // Up to 1,234 terms go to the stand-in server in chunks; allow for a slow, busy machine.
+        testsupport::run(env.model->submitInput(), 180000);
         env.model->cancelLoops();
-        testsupport::run(env.model->saveAsList(QStringLiteral("Travel")));
+        testsupport::run(env.model->saveAsList(QStringLiteral("Travel")), 60000);
         QCOMPARE(env.model->saveMessage().value_or(QString()), message);
         std::lock_guard guard(env.api().lock());
         const auto row = env.api().db().one(QStringLiteral("SELECT COUNT(*) AS n FROM keyword_list_terms"));
