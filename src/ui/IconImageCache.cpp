@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -91,6 +92,10 @@ std::optional<QImage> IconImageCache::decodeIconImage(const QByteArray &data)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    // Vector images may hold text, which needs the GUI font database; a process without a
+    // QGuiApplication (command-line tools, non-GUI tests) can't render them.
+    if (reader.format() == "svg" && !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return std::nullopt;
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
