@@ -45,27 +45,27 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
     m_social = new SocialSignInButtons(auth, SocialSignInButtons::Context::signUp, host);
     col->addWidget(m_social);
 
-    struct Spec {
+    struct FieldDef {
         const char *key;
         const char *label;
         bool secure;
         Qt::InputMethodHints hints;
     };
-    const Spec specs[] = {
+    const FieldDef fieldDefs[] = {
         {"name", "Name", false, Qt::ImhNone},
         {"email", "Email", false, Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase},
         {"password", "Password", true, Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase},
         {"referral_code", "Referral or promo code (optional)", false, Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText},
     };
     bool first = true;
-    for (const Spec &spec : specs) {
-        const QString key = QString::fromLatin1(spec.key);
+    for (const FieldDef &def : fieldDefs) {
+        const QString key = QString::fromLatin1(def.key);
         auto *box = new QWidget(host);
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
         boxLayout->setSpacing(6);
-        auto *field = new LuxField(QString::fromLatin1(spec.label), spec.secure, box);
-        field->setContentType(spec.hints);
+        auto *field = new LuxField(QString::fromLatin1(def.label), def.secure, box);
+        field->setContentType(def.hints);
         auto *error = signin::wrappingLabel(QString(), 12, signin::errorText(), Qt::AlignLeft, box);
         error->hide();
         boxLayout->addWidget(field);
