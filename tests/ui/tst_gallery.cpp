@@ -13,6 +13,7 @@
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/SmallViews.h"
+#include "ui/controls/SortLabel.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
@@ -365,6 +366,26 @@ private slots:
             row->addWidget(banner);
             row->addStretch(1);
             s->full(QStringLiteral("OfflineBanner in a narrow column wraps"), narrow);
+            return s;
+        });
+    }
+
+    void sortLabels()
+    {
+        render(QStringLiteral("sort-labels"), [] {
+            auto *s = new Sheet();
+            s->row(QStringLiteral("SortLabel: inactive, ascending, descending"),
+                   {new SortLabel(QStringLiteral("Keyword"), false, true), new SortLabel(QStringLiteral("Popularity"), true, true),
+                    new SortLabel(QStringLiteral("Difficulty"), true, false)},
+                   16);
+            auto *hovered = new SortLabel(QStringLiteral("Apps"), false, false);
+            s->row(QStringLiteral("SortLabel: hovered inactive, disabled"), {hovered, [] {
+                       auto *off = new SortLabel(QStringLiteral("Score"), true, false);
+                       off->setEnabled(false);
+                       return off;
+                   }()},
+                   16);
+            hover(hovered);
             return s;
         });
     }
