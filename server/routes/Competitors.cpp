@@ -4,6 +4,7 @@
 // The ranking is made up but stable: a fixed catalogue walked in an order drawn from the term,
 // the country and the store. Pages hold 30 apps; "offset" says how many came before.
 #include "core/Api.h"
+#include "routes/Catalogue.h"
 #include "routes/Routes.h"
 
 #include <QJsonArray>
@@ -120,6 +121,24 @@ Reply iconImage(const QString &file)
 
 } // namespace
 
+int rankedAppCount(const QString &norm, const QString &country, const QString &platform)
+{
+    return rankedCount(norm, country, platform);
+}
+
+QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
+                      int count)
+{
+    const int total = rankedCount(norm, country, platform);
+    const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
+    const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
+    QJsonArray apps;
+    const int end = std::min(total, std::max(0, offset) + std::max(0, count));
+    for (int rank = std::max(0, offset); rank < end; ++rank)
+        apps.append(appJson(api, (start + rank * stride) % kCatalogueSize, country, platform));
+    return apps;
+}
+
 void registerCompetitorRoutes(Api &api)
 {
     Api *a = &api;
@@ -146,12 +165,8 @@ void registerCompetitorRoutes(Api &api)
 
         const QString norm = term.toLower();
         const int total = rankedCount(norm, country, platform);
-        const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
-        const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
-        QJsonArray competitors;
+        const QJsonArray competitors = rankedApps(*a, norm, country, platform, offset, kPageSize);
         const int end = std::min(total, offset + kPageSize);
-        for (int rank = offset; rank < end; ++rank)
-            competitors.append(appJson(*a, (start + rank * stride) % kCatalogueSize, country, platform));
         return Reply::json(QJsonObject{{QStringLiteral("competitors"), competitors},
                                        {QStringLiteral("has_more"), end < total}});
     });

@@ -6,6 +6,7 @@
 //   "keywords.pending_ms"  how long a term nobody asked for before stays pending (default 4000)
 //   "keywords.estimate_ms" how long an estimated popularity stays an estimate (default 25000)
 #include "core/Api.h"
+#include "routes/Catalogue.h"
 #include "routes/Routes.h"
 
 #include <QDate>
@@ -102,63 +103,6 @@ qint64 firstSeen(Api &api, const QString &norm, const QString &country, const QS
     return now;
 }
 
-// A small fixed catalogue of store apps that the made-up rankings draw from.
-struct CatalogueApp {
-    qint64 itunesId;
-    const char *name;
-    const char *seller;
-    const char *androidId;
-};
-
-const CatalogueApp kCatalogue[] = {
-    {1444001001, "Lumen Photo Studio", "Lumen Labs", "com.lumenlabs.photo"},
-    {1444001002, "Calm Harbor", "Harbor Wellness Inc.", "com.harbor.calm"},
-    {1444001003, "Penny Budget", "Penny Finance Ltd", "com.penny.budget"},
-    {1444001004, "Habitloop", "Loop Software", "app.habitloop"},
-    {1444001005, "ChatSmith AI", "Smith Mobile", "ai.chatsmith"},
-    {1444001006, "Snapframe Editor", "Frameworks Co.", "com.snapframe.editor"},
-    {1444001007, "Zenly Breathe", "Zenly Apps", "com.zenly.breathe"},
-    {1444001008, "Ledgerly", "Ledgerly GmbH", "com.ledgerly.app"},
-    {1444001009, "Routine Pro", "Northwind Studio", "com.northwind.routine"},
-    {1444001010, "Pixel Forge", "Forge Creative", "com.forge.pixel"},
-    {1444001011, "Mindful Minutes", "Quiet Hours LLC", "com.quiethours.minutes"},
-    {1444001012, "Coinwise", "Coinwise Inc.", "com.coinwise"},
-    {1444001013, "Streaks & Goals", "Goalpost Apps", "com.goalpost.streaks"},
-    {1444001014, "Answerly", "Answerly AI", "ai.answerly"},
-    {1444001015, "Retouch Max", "Glow Digital", "com.glow.retouch"},
-    {1444001016, "Sleepwell Sounds", "Nightfall Media", "com.nightfall.sleep"},
-};
-
-QJsonObject catalogueAppJson(const CatalogueApp &app, const QString &country, const QString &platform)
-{
-    const QString name = QString::fromUtf8(app.name);
-    QJsonObject o{{QStringLiteral("name"), name},
-                  {QStringLiteral("seller_name"), QString::fromUtf8(app.seller)},
-                  {QStringLiteral("platform"), platform},
-                  {QStringLiteral("rating"), 3.6 + stableInt({name, country}, 0, 14) / 10.0},
-                  {QStringLiteral("rating_count"), stableInt({name, country, QStringLiteral("ratings")}, 120, 240000)}};
-    if (platform == QLatin1String("android")) {
-        o.insert(QStringLiteral("store_id"), QString::fromLatin1(app.androidId));
-        o.insert(QStringLiteral("installs"), qint64(std::pow(10, stableInt({name, QStringLiteral("installs")}, 4, 8))));
-    } else {
-        o.insert(QStringLiteral("itunes_id"), app.itunesId);
-        o.insert(QStringLiteral("store_id"), QString::number(app.itunesId));
-    }
-    o.insert(QStringLiteral("icon_url"), QStringLiteral("https://icons.quenmoor.test/%1.png").arg(app.itunesId));
-    return o;
-}
-
-QJsonArray competitorsFor(const QString &norm, const QString &country, const QString &platform, int count)
-{
-    constexpr int n = int(std::size(kCatalogue));
-    const int start = stableInt({norm, platform}, 0, n - 1);
-    const int step = 1 + 2 * stableInt({norm, QStringLiteral("step")}, 0, 3);  // odd, so the walk visits every app
-    QJsonArray out;
-    for (int i = 0; i < std::min(count, n); ++i)
-        out.append(catalogueAppJson(kCatalogue[(start + i * step) % n], country, platform));
-    return out;
-}
-
 // The Monday of this week, minus `weeksBack` weeks.
 QDate weekStart(int weeksBack)
 {
@@ -190,7 +134,7 @@ QJsonArray trendFor(const QString &norm, const QString &country, const QString &
 const char *const kBandLabels[] = {"Very low", "Low", "Moderate", "High", "Very high"};
 
 // The made-up result of a term; `estimated` tells whether the popularity is still an estimate.
-QJsonObject resultJson(qint64 id, const QString &norm, const QString &country, const QString &platform,
+QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &country, const QString &platform,
                        bool estimated, qint64 computedAtMs)
 {
     QJsonObject r;
@@ -231,7 +175,8 @@ QJsonObject resultJson(qint64 id, const QString &norm, const QString &country, c
         r.insert(QStringLiteral("difficulty"), difficulty);
     r.insert(QStringLiteral("results_count"), resultsCount);
     const int shown = stableInt({norm, platform, QStringLiteral("shown")}, 0, 9) == 0 ? 0 : 6;
-    r.insert(QStringLiteral("competitors"), competitorsFor(norm, country, platform, shown));
+    // The top of the same ranking the competitors pages list.
+    r.insert(QStringLiteral("competitors"), rankedApps(api, norm, country, platform, 0, shown));
     r.insert(QStringLiteral("computed_at"),
              QDateTime::fromMSecsSinceEpoch(computedAtMs, Qt::UTC).toString(Qt::ISODate));
     return r;
@@ -336,7 +281,7 @@ void registerKeywordRoutes(Api &api)
             const bool mayEstimate = stableInt({norm, country, platform, QStringLiteral("estimates")}, 0, 2) == 0;
             const bool estimated = mayEstimate && age < pendingMs + estimateMs;
             const qint64 computedAt = estimated ? seen + pendingMs : seen + pendingMs + (mayEstimate ? estimateMs : 0);
-            results.append(resultJson(id, norm, country, platform, estimated, computedAt));
+            results.append(resultJson(api, id, norm, country, platform, estimated, computedAt));
         }
         return Reply::json(QJsonObject{{QStringLiteral("results"), results}});
     });
