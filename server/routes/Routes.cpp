@@ -11,6 +11,16 @@ void registerAllRoutes(Api &api)
     registerAuthRoutes(api);
     registerShellRoutes(api);
     registerCompetitorRoutes(api);
+    registerAscRoutes(api);
+    registerIntegrationRoutes(api);
+    registerAppsRoutes(api);
+    registerAppDetailRoutes(api);
+    registerKeywordListRoutes(api);
+    registerKeywordHistoryRoutes(api);
+    registerReverseLookupRoutes(api);
+    registerOptimizerRoutes(api);
+    registerDashboardRoutes(api);
+    registerIconGeneratorRoutes(api);
 }
 
 } // namespace standin

@@ -12,4 +12,14 @@ void registerSignInRoutes(Api &api);
 void registerAuthRoutes(Api &api);
 void registerShellRoutes(Api &api);
 void registerCompetitorRoutes(Api &api);
+void registerAscRoutes(Api &api);             // App Store Connect under "/asc"
+void registerIntegrationRoutes(Api &api);     // settings/integrations, apps/sync-owned, uploads
+void registerAppsRoutes(Api &api);            // tracked apps: index, track, import, remove
+void registerAppDetailRoutes(Api &api);       // apps/{id} and its keywords, competitors, refresh
+void registerKeywordListRoutes(Api &api);     // keyword-lists
+void registerKeywordHistoryRoutes(Api &api);  // apps/{id}/keyword-history
+void registerReverseLookupRoutes(Api &api);   // reverse-lookup, apps/{id}/ranking-keywords
+void registerOptimizerRoutes(Api &api);       // apps/{id}/optimize
+void registerDashboardRoutes(Api &api);       // dashboard
+void registerIconGeneratorRoutes(Api &api);   // icon-generator
 } // namespace standin

@@ -7,7 +7,7 @@
 // in batches of 50, for at most an hour after the loops last started. The loops sleep on an
 // injected PollClock.
 #include "keywords/research/KeywordModels.h"
-#include "keywords/research/PollClock.h"
+#include "service/PollClock.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 // A signed-in research setup against the in-process stand-in server: keychain with a session
 // token, backend client, session store, a fake poll clock and a throw-away response cache.
-#include "keywords/research/FakePollClock.h"
+#include "support/FakePollClock.h"
 #include "keywords/research/KeywordResearchViewModel.h"
 #include "routes/Auth.h"
 #include "service/APIClient.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A poll clock that stands still until the test advances it: sleepers wake in the order of their
 // wake-up time as `advance` passes it.
-#include "keywords/research/PollClock.h"
+#include "service/PollClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 #pragma once
-// The clock the research polls sleep on. The application uses the system clock; tests inject a
-// clock they advance by hand, so a one-hour poll runs in milliseconds.
+// The clock every poll sleeps on (research, apps, lists, app detail, reverse lookup, icons, ...).
+// The application uses the system clock; tests inject a clock they advance by hand, so a
+// one-hour poll runs in milliseconds.
 #include <QDateTime>
 #include <QCoro/QCoroTask>
 

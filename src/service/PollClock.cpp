@@ -1,4 +1,4 @@
-#include "keywords/research/PollClock.h"
+#include "service/PollClock.h"
 
 #include <QCoro/QCoroTimer>
 
