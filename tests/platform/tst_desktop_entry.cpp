@@ -53,7 +53,7 @@ private slots:
         QFile entry(file);
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
-        QVERIFY(text.contains("\nExec=\"" + binary.toUtf8() + "\" %u\n"));
+        QVERIFY(text.contains(QByteArray("\nExec=\"" + binary.toUtf8() + "\" %u\n")));
         QVERIFY(text.contains("\nMimeType=x-scheme-handler/quenmoor;\n"));
 
         QProcess query;

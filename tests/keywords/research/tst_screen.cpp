@@ -10,6 +10,7 @@
 #include "keywords/research/ResearchWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/CountryPickers.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 
@@ -19,7 +20,6 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTest>
 
 class TestScreen : public QObject {
@@ -105,7 +105,6 @@ private slots:
     {
         const QStringList terms{QStringLiteral("saved one"), QStringLiteral("saved two")};
         ResearchEnv env;
-        QSettings().setValue(QLatin1String(KeywordResearchViewModel::platformSettingKey), QStringLiteral("ios"));
         saveCachedResponse(KeywordResearchViewModel::CachedResearch{terms, {}, QStringLiteral("gb"), StorePlatform::android},
                            QLatin1String(KeywordResearchViewModel::resultsCacheKey));
         waitForCacheWritesForTesting();
