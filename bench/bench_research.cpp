@@ -104,7 +104,7 @@ int main(int argc, char **argv)
         saveCachedResponse(KeywordResearchViewModel::CachedResearch{terms, results, QStringLiteral("us"), StorePlatform::ios},
                            QStringLiteral("keywords_results"));
         waitForCacheWritesForTesting();
-        testsupport::run(model.loadContext());
+        testsupport::run(model.loadContext(), 120000);
         KeywordResultsModel rows(model);
         std::printf("rows: %lld\n", qlonglong(rows.rowCount()));
 

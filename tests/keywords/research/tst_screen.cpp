@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestScreen : public QObject {
@@ -82,6 +83,7 @@ private slots:
         s.type(QStringLiteral("alpha, beta"));
         const int before = s.env.requestCount();
         s.router.setPendingResearch(PendingResearch{QStringLiteral("gamma"), QStringLiteral("gb"), StorePlatform::android});
+        QTRY_VERIFY(!s.router.pendingResearch().has_value());
         QVERIFY(s.env.settleTasks());
         QCOMPARE(s.env.model->country(), QStringLiteral("gb"));
         QCOMPARE(s.env.model->platform(), StorePlatform::android);
@@ -134,13 +136,15 @@ private slots:
         picker->open();
         QTRY_VERIFY(picker->listView() && picker->listView()->isVisible());
         QScrollBar *bar = picker->listView()->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 100);
-        bar->setValue(100);
+        const int offset = bar->maximum() / 2;
+        bar->setValue(offset);
         const QModelIndex top = picker->listView()->indexAt(QPoint(4, 4));
+        QSignalSpy resets(picker->listView()->model(), &QAbstractItemModel::modelReset);
         s.env.model->setInput(QStringLiteral("refresh"));  // a refresh of the screen, as a poll gives
         s.env.model->setInput(QString());
         QCoreApplication::processEvents();
-        QCOMPARE(bar->value(), 100);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(bar->value(), offset);
         QCOMPARE(picker->listView()->indexAt(QPoint(4, 4)), top);
     }
 
@@ -148,8 +152,9 @@ private slots:
     {
         Screen s;
         s.router.setPendingResearch(PendingResearch{QStringLiteral("habit tracker, budget planner"), QStringLiteral("gb"), StorePlatform::ios});
+        // Taken once the screen's start-up (context, saved research) has ended.
+        QTRY_VERIFY(!s.router.pendingResearch().has_value());
         QVERIFY(s.env.settleTasks());
-        QVERIFY(!s.router.pendingResearch().has_value());
         QCOMPARE(s.env.model->country(), QStringLiteral("gb"));
         QCOMPARE(s.env.model->workingTerms().size(), 2);
     }

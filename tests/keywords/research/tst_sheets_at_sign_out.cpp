@@ -110,7 +110,7 @@ private slots:
         testsupport::run(auth.login());
         QTRY_VERIFY(root.mainView());
         root.router().show(AppSection::keywords);
-        QTRY_VERIFY(root.mainView()->currentScreen());
+        QTRY_COMPARE(root.mainView()->currentScreenKey(), QStringLiteral("section:Research"));
         QWidget *screen = root.mainView()->currentScreen();
         QPointer<KeywordResearchView> view = qobject_cast<KeywordResearchView *>(screen);
         if (!view)
