@@ -186,7 +186,7 @@ private:
         void addUser(const QString &name, const QString &email, const QString &password)
         {
             std::lock_guard guard(server.server().api().lock());
-            standin::createUser(server.server().api(), {name, email, password, false, true, true});
+            standin::createUser(server.server().api(), {.name = name, .email = email, .password = password, .onboarded = true, .emailVerified = true});
         }
         void open()
         {

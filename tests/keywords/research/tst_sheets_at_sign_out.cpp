@@ -96,8 +96,9 @@ private slots:
         qint64 userId = 0;
         {
             std::lock_guard guard(server.server().api().lock());
-            userId = standin::createUser(server.server().api(), {QStringLiteral("Ada"), QStringLiteral("ada@example.test"),
-                                                                 QStringLiteral("secret-pass-1"), false, true, true});
+            userId = standin::createUser(server.server().api(), {.name = QStringLiteral("Ada"), .email = QStringLiteral("ada@example.test"),
+                                                                 .password = QStringLiteral("secret-pass-1"), .onboarded = true,
+                                                                 .emailVerified = true});
         }
 
         RootView root(auth, gate, sync, updater);
