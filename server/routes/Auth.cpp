@@ -17,9 +17,6 @@
 #include <QThreadPool>
 #include <QThread>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <future>
 #include <stdexcept>
@@ -42,8 +39,8 @@ QByteArray randomBytes(int n)
     return buf;
 }
 
-// Hashing takes a core for a good fraction of a second. It runs on a few threads of its own at
-// the lowest priority, so that a burst of sign-ins leaves the cores to every other request.
+// Hashing takes a core for a good fraction of a second. It runs on a few threads of its own (half
+// the cores), so that a burst of sign-ins leaves cores to every other request.
 QThreadPool &hashingPool()
 {
     static QThreadPool *pool = [] {
@@ -67,11 +64,6 @@ QByteArray pbkdf2Now(const QByteArray &pw, const QByteArray &salt, int iteration
 QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
 {
     std::packaged_task<QByteArray()> task([pw = password.toUtf8(), salt, iterations] {
-        static thread_local bool lowered = false;
-        if (!lowered) {
-            setpriority(PRIO_PROCESS, id_t(gettid()), 19);
-            lowered = true;
-        }
         return pbkdf2Now(pw, salt, iterations);
     });
     std::future<QByteArray> result = task.get_future();
