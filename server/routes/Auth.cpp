@@ -39,13 +39,13 @@ QByteArray randomBytes(int n)
     return buf;
 }
 
-// Hashing takes a core for a good fraction of a second. It runs on a few threads of its own (half
-// the cores), so that a burst of sign-ins leaves cores to every other request.
+// Hashing takes a core for a good fraction of a second. It runs on a few threads of its own (a
+// quarter of the cores), so that a burst of sign-ins leaves most cores to every other request.
 QThreadPool &hashingPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;  // never deleted: callers may hash until the process ends
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
         return p;
     }();
     return *pool;
