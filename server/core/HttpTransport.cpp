@@ -243,6 +243,11 @@ private:
             refuse(400, QStringLiteral("The request line is malformed."));
             return;
         }
+        static const QList<QByteArray> known{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+        if (!known.contains(words[0])) {
+            refuse(501, QStringLiteral("The request method is not supported."));
+            return;
+        }
         for (char c : words[1]) {
             if (quint8(c) <= 0x20 || quint8(c) >= 0x7f) {
                 refuse(400, QStringLiteral("The request target holds characters that must be percent-encoded."));
