@@ -2,7 +2,11 @@
 // in, 25 researching keywords), then one keep-alive client alone. Reports latencies, statuses,
 // lost writes and the single-client rate.
 //
-//   bench_server_load [seconds=60] [clients=50]
+//   bench_server_load [seconds=60] [clients=50] [research period ms=100]
+//
+// Sign-in clients send their next request as soon as the last one is answered. Research clients
+// send one request per period (a person researching asks far less often), or at once when an
+// answer came later than that.
 //
 // Not run by ctest. Each client is a plain blocking HTTP/1.1 connection kept alive.
 #include "core/Api.h"
@@ -153,6 +157,7 @@ int main(int argc, char **argv)
     const int seconds = std::clamp(argc > 1 ? std::atoi(argv[1]) : 60, 1, 120);
     const int clients = std::clamp(argc > 2 ? std::atoi(argv[2]) : 50, 2, 50);
     const int signers = clients / 2;
+    const int periodMs = std::clamp(argc > 3 ? std::atoi(argv[3]) : 100, 0, 10000);
 
     QTemporaryDir dir;
     standin::ServerOptions options;
@@ -175,8 +180,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const int port = server.port();
-    std::printf("stand-in server on 127.0.0.1:%d; %d clients (%d signing in, %d researching) for %d s\n", port, clients,
-                signers, clients - signers, seconds);
+    std::printf("stand-in server on 127.0.0.1:%d; %d clients (%d signing in, %d researching every %d ms) for %d s\n",
+                port, clients, signers, clients - signers, periodMs, seconds);
 
     Tally tally;
     std::atomic<bool> stop{false};
@@ -186,7 +191,12 @@ int main(int argc, char **argv)
             Client client(port);
             const bool signer = c < signers;
             long n = 0;
+            auto next = Clock::now();
             while (!stop.load()) {
+                if (!signer) {
+                    std::this_thread::sleep_until(next);
+                    next = std::max(next + std::chrono::milliseconds(periodMs), Clock::now());
+                }
                 const auto t0 = Clock::now();
                 int status = 0;
                 if (signer) {

@@ -28,14 +28,14 @@ void appendItems(QList<std::pair<QString, QString>> &out, const QByteArray &text
 {
     if (text.isEmpty())
         return;
-    for (const QByteArray &piece : text.split('&')) {
-        if (piece.isEmpty())
+    for (const QByteArray &item : text.split('&')) {
+        if (item.isEmpty())
             continue;
-        const qsizetype eq = piece.indexOf('=');
+        const qsizetype eq = item.indexOf('=');
         if (eq < 0)
-            out.append({decodeComponent(piece), QString()});
+            out.append({decodeComponent(item), QString()});
         else
-            out.append({decodeComponent(piece.left(eq)), decodeComponent(piece.mid(eq + 1))});
+            out.append({decodeComponent(item.left(eq)), decodeComponent(item.mid(eq + 1))});
     }
 }
 

@@ -86,6 +86,19 @@ bool isTokenChar(char c)
            QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
 }
 
+// True while the text can still be the start of "METHOD SP target": a method of token characters.
+bool startsLikeRequestLine(const QByteArray &head)
+{
+    constexpr qsizetype kLongestMethod = 32;
+    for (qsizetype i = 0; i < head.size() && i <= kLongestMethod; ++i) {
+        if (head[i] == ' ')
+            return i > 0;
+        if (!isTokenChar(head[i]))
+            return false;
+    }
+    return head.size() <= kLongestMethod;
+}
+
 } // namespace
 
 // One accepted connection: reads each request's head ahead of Qt's parser, queues the complete
@@ -194,6 +207,11 @@ private:
             const qsizetype searchFrom = std::max<qsizetype>(0, m_head.size() - 3);
             m_head += data;
             data.clear();
+            if (!startsLikeRequestLine(m_head)) {
+                // Not HTTP at all (a TLS hello, say): say so at once rather than wait for more.
+                refuse(400, QStringLiteral("The request line is malformed."));
+                break;
+            }
             const qsizetype end = m_head.indexOf("\r\n\r\n", searchFrom);
             if (end < 0) {
                 if (m_head.size() > limits().maxHeadBytes)
@@ -223,6 +241,11 @@ private:
         if (words.size() != 3 || words[0].isEmpty() || !std::all_of(words[0].begin(), words[0].end(), isTokenChar) ||
             !words[1].startsWith('/') || !(words[2] == "HTTP/1.1" || words[2] == "HTTP/1.0")) {
             refuse(400, QStringLiteral("The request line is malformed."));
+            return;
+        }
+        static const QList<QByteArray> known{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+        if (!known.contains(words[0])) {
+            refuse(501, QStringLiteral("The request method is not supported."));
             return;
         }
         for (char c : words[1]) {

@@ -14,10 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSemaphore>
+#include <QThreadPool>
 #include <QThread>
 
 #include <cstring>
+#include <future>
 #include <stdexcept>
 
 namespace standin {
@@ -38,25 +39,36 @@ QByteArray randomBytes(int n)
     return buf;
 }
 
-// Hashing takes a core for a good fraction of a second; at most this many run at once, so that a
-// burst of sign-ins leaves cores for everything else.
-QSemaphore &hashingSlots()
+// Hashing takes a core for a good fraction of a second. It runs on a few threads of its own (a
+// quarter of the cores), so that a burst of sign-ins leaves most cores to every other request.
+QThreadPool &hashingPool()
 {
-    static QSemaphore available(std::max(1, QThread::idealThreadCount() / 2));
-    return available;
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;  // never deleted: callers may hash until the process ends
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
+        return p;
+    }();
+    return *pool;
 }
 
-QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
+QByteArray pbkdf2Now(const QByteArray &pw, const QByteArray &salt, int iterations)
 {
-    hashingSlots().acquire();
-    const QSemaphoreReleaser slot(hashingSlots());
-    const QByteArray pw = password.toUtf8();
     QByteArray out(kHashBytes, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
                           int(salt.size()), iterations, EVP_sha256(), int(out.size()),
                           reinterpret_cast<unsigned char *>(out.data())) != 1)
         throw std::runtime_error("password hashing failed");
     return out;
+}
+
+QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
+{
+    std::packaged_task<QByteArray()> task([pw = password.toUtf8(), salt, iterations] {
+        return pbkdf2Now(pw, salt, iterations);
+    });
+    std::future<QByteArray> result = task.get_future();
+    hashingPool().start([&task] { task(); });
+    return result.get();
 }
 
 QString base32Encode(const QByteArray &data)

@@ -144,6 +144,9 @@ void TestTransport::badRequestsAreRefused_data()
     QTest::newRow("two requests at once") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n"
                                                        "GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n")
                                           << 400 << "one request at a time";
+    QTest::newRow("unknown method") << QByteArray("BREW /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n") << 501
+                                    << "method is not supported";
+    QTest::newRow("not HTTP") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03") << 400 << "request line";
     QTest::newRow("control character in target") << QByteArray("GET /api/v1/health?a=\x01 HTTP/1.1\r\nHost: x\r\n\r\n")
                                                  << 400 << "percent-encoded";
 }
