@@ -238,10 +238,12 @@ QCoro::Task<std::optional<QImage>> IconImageCache::load(QUrl url)
         co_return std::nullopt;
     const bool failed = reply->error() != QNetworkReply::NoError
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0;
+    if (failed) {
+        reply->deleteLater();
+        co_return std::nullopt;  // a transport error or time-out; an HTTP error page simply won't decode
+    }
     const QByteArray bytes = reply->readAll();
     reply->deleteLater();
-    if (failed)
-        co_return std::nullopt;  // a transport error; an HTTP error page simply won't decode
 
     QFuture<std::optional<QImage>> decoding = QtConcurrent::run(&IconImageCache::decodeIconImage, bytes);
     std::optional<QImage> decoded = co_await decoding;

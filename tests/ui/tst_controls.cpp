@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 

@@ -419,6 +419,7 @@ private slots:
                     table);
             auto *descending = new DataTableView(s);
             descending->setModel(model);
+            descending->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             descending->dataHeader()->setCheckboxColumn(0);
             descending->dataHeader()->setSortableColumns({1, 2, 3});
             descending->dataHeader()->setActiveSort(3, false);

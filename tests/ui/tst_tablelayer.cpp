@@ -196,7 +196,7 @@ private slots:
         const QColor background = Theme::cardBackground();
         const auto check = Qt::CheckState(state);
 
-        Table table(QString());
+        Table table{QString()};
         table.view.dataHeader()->setCheckboxColumn(0);
         table.model.setHeaderData(0, Qt::Horizontal, int(check), Qt::CheckStateRole);
         table.model.setData(table.model.index(0, 0), int(check), Qt::CheckStateRole);

@@ -2,14 +2,17 @@
 // Instrument Sans (or its tabular-digits companion), and every character of it is one the face
 // draws, so nothing falls back to the system's sans serif. Flags and other emoji are the only
 // characters left to the emoji font. Shortcut hints name the platform's keys.
+#include "app/signin/ForgotPasswordSheet.h"  // LoginView holds a guarded pointer to it
 #include "app/signin/LoginView.h"
 #include "app/signin/RegisterView.h"
 #include "app/signin/TwoFactorView.h"
 #include "app/AppRouter.h"
 #include "keywords/research/KeywordResearchView.h"
+#include "keywords/research/KeywordResultsTable.h"
 #include "keywords/research/ResearchTestKit.h"
 #include "ui/Theme.h"
 #include "ui/controls/ControlStyle.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SelectionControls.h"
 
 #include <QAbstractButton>
