@@ -64,8 +64,9 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
+    const Error error(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
     sqlite3_reset(m_stmt);
-    raise(m_db, rc);
+    throw error;
 }
 
 void Statement::run()

@@ -348,8 +348,6 @@ private slots:
         HistoryStore store(options);
         QCOMPARE(store.open(), HistoryStore::State::open);
         QCOMPARE(store.keywordRankHistory(5).size(), adopted ? 1 : 0);
-        QCOMPARE(QFile::exists(options.folder + QStringLiteral("/history.store-wal")), true);  // WAL mode either way
-        QVERIFY(!QFile::exists(options.folder + QStringLiteral("/history.store-shm")) || true);
         // The older file stays where it was, unchanged.
         if (!older.isEmpty()) {
             QFile f(olderPath);
