@@ -26,12 +26,13 @@ QByteArray withoutKey(const QByteArray &objectJson, const char *key)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-// A body exercising every record of the page, in the backend's key form.
+// A body exercising every record of the page, in the backend's key form (slashes escaped as JSON
+// allows, "\/", so that no "//" sits inside the multi-line literal).
 const QByteArray kFull = R"({
-  "tracked_app": {"id": 5, "itunes_id": 123, "name": "Tide Tables", "seller_name": "Harbour", "icon_url": "https://i/5.png",
+  "tracked_app": {"id": 5, "itunes_id": 123, "name": "Tide Tables", "seller_name": "Harbour", "icon_url": "https:\/\/i/5.png",
     "country": "us", "rating": 4.6, "rating_count": 812, "version": "3.1", "genres": ["Weather"], "description": "d",
-    "screenshots": ["https://s/1.png"], "price": 0.99, "currency": "USD", "languages": ["en", "de"], "synced_at": "t",
-    "store_url": "https://apps.apple.com/app/id123", "platform": "ios", "store_id": "123", "also_on_mac": true,
+    "screenshots": ["https:\/\/s/1.png"], "price": 0.99, "currency": "USD", "languages": ["en", "de"], "synced_at": "t",
+    "store_url": "https:\/\/apps.apple.com/app/id123", "platform": "ios", "store_id": "123", "also_on_mac": true,
     "mac_tracked_app_id": 6, "reviews_scope": "all_platforms"},
   "keywords": [{"id": 11, "term": "tides", "country": "us", "in_listing": true, "pending": false, "current": 4, "best": 2,
     "popularity": 41, "popularity_source": "search_ads", "difficulty": 30, "results_count": 120,
@@ -40,7 +41,7 @@ const QByteArray kFull = R"({
     "rank_checked_at": "2026-12-15T06:00:00Z"}],
   "metadata_changes": [{"id": 1, "app_name": "Rival", "is_self": false, "country": "us", "date": "2026-12-10",
     "changes": [{"field": "title", "from": "A", "to": "B"}, {"field": "price", "from": 1, "to": 2.5},
-                {"field": "screenshots", "added": ["https://s/2.png"]}]}],
+                {"field": "screenshots", "added": ["https:\/\/s/2.png"]}]}],
   "market_listings": [{"country": "de", "name": "Gezeiten", "not_on_mac": true}],
   "availability": [{"country": "de", "available": true, "entered_recently": true, "lost_recently": false}],
   "localization_hints": ["fr"],
