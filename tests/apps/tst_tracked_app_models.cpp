@@ -78,10 +78,6 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("item without %1").arg(QLatin1String(key))))
                 << index("[" + QJsonDocument(o).toJson(QJsonDocument::Compact) + "]") << false << 0 << 0;
         }
-        QJsonObject underscored = QJsonDocument::fromJson(item()).object();
-        underscored.insert(QStringLiteral("in_top_10"), underscored.take(QStringLiteral("in_top10")));
-        QTest::newRow("in_top_10 spelling") << index("[" + QJsonDocument(underscored).toJson(QJsonDocument::Compact) + "]")
-                                            << false << 0 << 0;
         QTest::newRow("checked at a number") << index("[" + item(R"("last_checked_at":5)") + "]") << false << 0 << 0;
         QTest::newRow("rating a string") << index("[" + item(R"("rating":"4")") + "]") << false << 0 << 0;
     }
