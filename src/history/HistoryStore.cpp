@@ -147,6 +147,13 @@ HistoryStore::State HistoryStore::open()
 
 void HistoryStore::openDatabase()
 {
+    // An existing file is read first through a read-only connection: a read-write connection that
+    // finds no database in the file removes its "-wal" file when it closes, and the files are to
+    // be kept aside whole.
+    if (QFile::exists(storePath())) {
+        sqlite::Database probe(storePath(), sqlite::Database::Mode::readOnly);
+        probe.queryInt("SELECT count(*) FROM sqlite_master");
+    }
     m_db = std::make_unique<sqlite::Database>(storePath(), sqlite::Database::Mode::readWriteCreate);
     // A file that is not a database fails here.
     m_db->exec("PRAGMA journal_mode = WAL");
@@ -353,6 +360,7 @@ void HistoryStore::recordVisibility(qint64 appId, const QList<TrackedKeywordRow>
         s.bind(1, appId).bind(2, today);
         if (s.step())
             row = s.int64(0);
+        s.reset();  // a statement left on a row keeps its read transaction open
     });
     if (row) {
         auto &update = m_db->prepared(
@@ -491,6 +499,7 @@ HistoryStore::RowCounts HistoryStore::rowCounts(qint64 appId)
             s.bind(1, appId);
             if (s.step())
                 n = s.int64(0);
+            s.reset();
         });
         return n;
     };

@@ -121,8 +121,8 @@ private slots:
         QTemporaryDir dir;
         HistoryStore store(optionsIn(dir));
         const AppDetail first = detailOf(1, {keyword(5, QStringLiteral("tides"), 8,
-                                                     {point(12, QStringLiteral("2025-03-01T06:00:00Z")),
-                                                      point(8, QStringLiteral("2025-03-02")),
+                                                     {point(12, QStringLiteral("2026-03-01T06:00:00Z")),
+                                                      point(8, QStringLiteral("2026-03-02")),
                                                       point(std::nullopt, QStringLiteral("2026-12-15T01:00:00Z"))}),
                                              keyword(6, QStringLiteral("moon"), std::nullopt, {})});
         store.save(first);
@@ -134,21 +134,21 @@ private slots:
         // A later save: the timestamp and the day of one day meet in one row, the later point
         // wins, an empty position replaces a stored rank, term and country stay as stored.
         store.save(detailOf(1, {keyword(5, QStringLiteral("tide times"), 3,
-                                         {point(9, QStringLiteral("2025-03-02T06:00:00Z")),
-                                          point(std::nullopt, QStringLiteral("2025-03-02")),
-                                          point(3, QStringLiteral("2025-03-03"))},
+                                         {point(9, QStringLiteral("2026-03-02T06:00:00Z")),
+                                          point(std::nullopt, QStringLiteral("2026-03-02")),
+                                          point(3, QStringLiteral("2026-03-03"))},
                                          QStringLiteral("gb"))}));
         const auto rows = store.rankRows(1);
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows.at(1).day, QStringLiteral("2025-03-02"));
+        QCOMPARE(rows.at(1).day, QStringLiteral("2026-03-02"));
         QVERIFY(!rows.at(1).position);
         QCOMPARE(rows.at(1).term, QStringLiteral("tides"));
         QCOMPARE(rows.at(1).country, QStringLiteral("us"));
         QCOMPARE(store.rankHistory(1).value(5), (QList<int>{12, 3}));
         const QList<KeywordRankDay> days = store.keywordRankHistory(5);
         QCOMPARE(days.size(), 4);
-        QCOMPARE(days.first(), (KeywordRankDay{QStringLiteral("2025-03-01"), 12}));
-        QCOMPARE(days.at(1), (KeywordRankDay{QStringLiteral("2025-03-02"), std::nullopt}));
+        QCOMPARE(days.first(), (KeywordRankDay{QStringLiteral("2026-03-01"), 12}));
+        QCOMPARE(days.at(1), (KeywordRankDay{QStringLiteral("2026-03-02"), std::nullopt}));
     }
 
     void readsSortByDayAndCrossApps()
@@ -292,7 +292,11 @@ private slots:
         QVERIFY(QFile::exists(kept));
         QCOMPARE(QFile(kept).size(), QByteArray("this is not a database, but 400 days of someone's history").size() * 200);
         QVERIFY(QFile::exists(kept + QStringLiteral("-wal")));
-        QVERIFY(!QFile::exists(kept + QStringLiteral("-shm")));
+        {
+            // The earlier copy's side file is gone, not mixed with the new copy.
+            QFile shm(kept + QStringLiteral("-shm"));
+            QVERIFY(!shm.open(QIODevice::ReadOnly) || !shm.readAll().startsWith("stale side file"));
+        }
         history.save(detailOf(1, {keyword(1, QStringLiteral("a"), 1, {point(1, QStringLiteral("2026-12-14"))})}));
         QCOMPARE(history.rowCounts(1).rank, 1);
     }
@@ -331,16 +335,16 @@ private slots:
         const HistoryStore::Options options = optionsIn(dir);
         QDir().mkpath(options.folder);
         const QString olderPath = dir.filePath(QStringLiteral("default.store"));
+        if (newExists) {  // made before the older store appears
+            HistoryStore fresh(options);
+            QCOMPARE(fresh.open(), HistoryStore::State::open);
+        }
         if (older == QLatin1String("table") || older == QLatin1String("other"))
             makeOlderStore(olderPath, older == QLatin1String("table"));
         if (older == QLatin1String("garbage"))
             writeFile(olderPath, "garbage");
         if (older == QLatin1String("table"))
             writeFile(olderPath + QStringLiteral("-wal"), "");
-        if (newExists) {
-            HistoryStore fresh(options);
-            QCOMPARE(fresh.open(), HistoryStore::State::open);
-        }
         QByteArray olderBytes;
         if (QFile f(olderPath); f.open(QIODevice::ReadOnly))
             olderBytes = f.readAll();
