@@ -1,0 +1,141 @@
+// The Apps & lists screen against the stand-in server: the roster, the stored tab, sorting from
+// the header, the import banner's single run, the Lists tab, and screenshots in light and dark.
+#include "apps/AppsTestKit.h"
+#include "apps/AppsView.h"
+#include "apps/NewAppsListSheet.h"
+#include "app/AppRouter.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/TextFields.h"
+#include "ui/table/DataTableView.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTest>
+
+class TestAppsScreen : public QObject {
+    Q_OBJECT
+
+    struct Screen {
+        AppsEnv env;
+        AppRouter router;
+        AppsView view{*env.model, &router};
+        Screen()
+        {
+            view.resize(1100, 900);
+            view.show();
+        }
+        void settle()
+        {
+            QTRY_VERIFY(!env.model->isLoading());
+            QCoreApplication::processEvents();
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_apps_screen"));
+    }
+    void init()
+    {
+        QSettings s;
+        for (const char *key : {appsTabSettingKey, appsSortSettingKey, appsCountrySettingKey, listsCountrySettingKey})
+            s.remove(QLatin1String(key));
+    }
+
+    void rosterSortsFromTheHeaderAndOpensApps()
+    {
+        Screen s;
+        const qint64 a = s.env.trackOnServer(QStringLiteral("1500007919"), QStringLiteral("us"), {QStringLiteral("notes"), QStringLiteral("todo")});
+        const qint64 b = s.env.trackOnServer(QStringLiteral("1500015838"), QStringLiteral("us"), {QStringLiteral("notes")});
+        testsupport::run(s.env.model->load());
+        s.settle();
+        QCOMPARE(s.view.rosterModel()->rowCount(), 2);
+        QCOMPARE(s.view.selectedTab(), AppsTab::apps);
+        emit s.view.rosterTable()->dataHeader()->sortClicked(AppsRosterModel::keywordsColumn);
+        QCOMPARE(QSettings().value(QLatin1String(appsSortSettingKey)).toString(), QStringLiteral("keywords:d"));
+        QCOMPARE(s.view.shownApps().first().id, a);
+        emit s.view.rosterTable()->dataHeader()->sortClicked(AppsRosterModel::keywordsColumn);
+        QCOMPARE(s.view.shownApps().first().id, b);
+        const QRect row = s.view.rosterTable()->visualRect(s.view.rosterModel()->index(0, AppsRosterModel::appColumn));
+        QTest::mouseClick(s.view.rosterTable()->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(s.router.path().size(), 1);
+        QCOMPARE(s.router.path().first(), Route::app(b));
+    }
+
+    void storedTabAndCountryFilter()
+    {
+        QSettings().setValue(QLatin1String(appsTabSettingKey), QStringLiteral("Lists"));
+        QSettings().setValue(QLatin1String(appsCountrySettingKey), QStringLiteral("de"));
+        Screen s;
+        s.env.trackOnServer(QStringLiteral("1500007919"));
+        testsupport::run(s.env.model->load());
+        s.settle();
+        QCOMPARE(s.view.selectedTab(), AppsTab::lists);
+        QVERIFY(s.view.shownApps().isEmpty());
+        s.view.setAppsCountryFilter(QString());
+        QCOMPARE(s.view.shownApps().size(), 1);
+        s.view.selectTab(AppsTab::apps);
+        QCOMPARE(QSettings().value(QLatin1String(appsTabSettingKey)).toString(), QStringLiteral("Apps"));
+    }
+
+    // "Import all" can't start a second import while one runs.
+    void importButtonIsDisabledWhileImporting()
+    {
+        Screen s;
+        s.settle();
+        QTRY_VERIFY(s.view.importBanner()->isVisible());
+        QTest::mouseClick(s.view.importButton(), Qt::LeftButton);
+        QVERIFY(s.env.model->isImporting());
+        QVERIFY(!s.view.importButton()->isEnabled());
+        QVERIFY(s.view.importButton()->isLoading());
+        QTest::mouseClick(s.view.importButton(), Qt::LeftButton);  // ignored
+        QTRY_VERIFY(!s.env.model->isImporting());
+        QCOMPARE(s.env.model->apps().size(), 2);
+        QTRY_VERIFY(!s.view.importBanner()->isVisible());
+    }
+
+    void newListFromTheListsTab()
+    {
+        Screen s;
+        s.settle();
+        s.view.selectTab(AppsTab::lists);
+        NewAppsListSheet *sheet = s.view.openNewListSheet();
+        QCOMPARE(sheet->country(), s.env.model->country());
+        sheet->nameField()->setText(QStringLiteral("Launch"));
+        sheet->create();
+        QTRY_COMPARE(s.env.model->keywordLists().size(), 1);
+        QCOMPARE(s.env.model->keywordLists().first().name, QStringLiteral("Launch"));
+    }
+
+    void screenshots()
+    {
+        Screen s;
+        s.env.trackOnServer(QStringLiteral("1500007919"), QStringLiteral("us"), {QStringLiteral("notes"), QStringLiteral("todo"), QStringLiteral("planner")});
+        s.env.trackOnServer(QStringLiteral("1500015838"), QStringLiteral("de"), {QStringLiteral("budget")});
+        s.env.trackOnServer(QStringLiteral("1500023757"));
+        testsupport::run(ReverseLookupActions::createList(QStringLiteral("Launch ideas"), {QStringLiteral("a"), QStringLiteral("b")},
+                                                          QStringLiteral("us"), StorePlatform::ios, &s.env.client));
+        testsupport::run(s.env.model->load());
+        s.env.model->setSearchQuery(QStringLiteral("notes"));
+        testsupport::run(s.env.model->search());
+        s.settle();
+        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+            s.view.selectTab(AppsTab::apps);
+            QTest::qWait(300);
+            QVERIFY(s.view.grab().save(dir + QStringLiteral("/apps-") + suffix + QStringLiteral(".png")));
+            s.view.selectTab(AppsTab::lists);
+            QTest::qWait(200);
+            QVERIFY(s.view.grab().save(dir + QStringLiteral("/lists-") + suffix + QStringLiteral(".png")));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+    }
+};
+
+QTEST_MAIN(TestAppsScreen)
+#include "tst_apps_screen.moc"
