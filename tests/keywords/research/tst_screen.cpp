@@ -57,6 +57,7 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_research_screen"));
+        registerAppFonts();  // as the application does: screenshots in Instrument Sans
     }
 
     void emptyStateThenResults()
