@@ -74,7 +74,7 @@ int addTerms(Api &api, qint64 listId, const QStringList &terms, const QString &c
         api.db().exec(QStringLiteral("INSERT INTO keyword_list_terms(list_id, keyword_id, term, country, platform) VALUES(?, ?, ?, ?, ?)"),
                       {listId, keyword, normalizedTerm(term), country, platform});
         // Asking now starts the computation, so a new row is pending for a few seconds.
-        researchResult(api, term, country, platform);
+        startComputing(api, term, country, platform);
         ++added;
     }
     return added;

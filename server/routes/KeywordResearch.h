@@ -22,4 +22,6 @@ qint64 keywordId(Api &api, const QString &term);
 // ("keyword", "popularity", ..., "results_count", "competitors"); nothing while the term is still
 // being computed. The first question about a term starts its computation.
 std::optional<QJsonObject> researchResult(Api &api, const QString &term, const QString &country, const QString &platform);
+// Starts the computation of a term in a storefront and store (nothing when it already started).
+void startComputing(Api &api, const QString &term, const QString &country, const QString &platform);
 } // namespace standin

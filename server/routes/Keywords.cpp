@@ -263,6 +263,11 @@ std::optional<QJsonObject> researchResult(Api &api, const QString &term, const Q
     return researchResultAt(api, normalized(term), country, platformOf(platform), nowMs(), pendingMs, estimateMs);
 }
 
+void startComputing(Api &api, const QString &term, const QString &country, const QString &platform)
+{
+    firstSeen(api, normalized(term), country, platformOf(platform), nowMs());
+}
+
 void registerKeywordRoutes(Api &api)
 {
     ensureSchema(api);

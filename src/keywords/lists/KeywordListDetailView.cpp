@@ -62,6 +62,7 @@ KeywordListDetailView::KeywordListDetailView(std::unique_ptr<KeywordListDetailVi
     setObjectName(QStringLiteral("KeywordListDetailView"));
     setWindowTitle(QStringLiteral("List"));
     setFocusPolicy(Qt::StrongFocus);
+    m_model->setFlushPendingEdits(&DebouncedTextField::flushPendingCommit);
     build();
     connect(m_model.get(), &KeywordListDetailViewModel::changed, this, &KeywordListDetailView::render);
     connect(m_model.get(), &KeywordListDetailViewModel::detailChanged, this, &KeywordListDetailView::render);

@@ -4,6 +4,7 @@
 // the keyword table or its empty states; the selection toolbar floats over the bottom while rows
 // are selected (Escape clears it). The screen owns its store for as long as it lives.
 #include "keywords/lists/KeywordListDetailViewModel.h"
+#include "keywords/lists/ListAlerts.h"
 #include "keywords/lists/ListCompetitorsSheet.h"
 #include "keywords/lists/ListKeywordTableModel.h"
 
@@ -15,7 +16,6 @@ class AppRouter;
 class CountryPicker;
 class DebouncedTextField;
 class KeywordFilterButton;
-class ListAlert;
 class ListKeywordTable;
 class PlatformSwitch;
 class QScrollArea;

@@ -5,7 +5,6 @@
 #include "service/ResponseCache.h"
 #include "ui/Countries.h"
 #include "ui/IconImageCache.h"
-#include "ui/controls/TextFields.h"
 
 #include <QCollator>
 
@@ -215,7 +214,8 @@ QCoro::Task<void> KeywordListDetailViewModel::add(QString country)
 {
     QPointer<KeywordListDetailViewModel> self(this);
     // Text typed in the last moments reaches newTerm first.
-    DebouncedTextField::flushPendingCommit();
+    if (m_flushPendingEdits)
+        m_flushPendingEdits();
     if (m_newTerm.isEmpty())
         co_return;
     m_isAdding = true;

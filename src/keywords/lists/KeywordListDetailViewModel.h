@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class APIClient;
@@ -105,6 +106,13 @@ public:
     // Spaces and tabs trimmed from both ends; line breaks stay.
     static QString trimSpacesAndTabs(const QString &text);
 
+    // What `add` runs first so that an edit still waiting in a debounced field reaches newTerm
+    // (the screen hands in DebouncedTextField::flushPendingCommit).
+    void setFlushPendingEdits(std::function<void()> flush) { m_flushPendingEdits = std::move(flush); }
+
+    // Shows a list as a load does with the backend's answer (the saved copy is not written).
+    void apply(KeywordListDetail detail) { setDetail(std::move(detail)); emit changed(); }
+
     // Tests: another icon cache than the shared one.
     void setIconCache(IconImageCache *cache) { m_icons = cache; }
 
@@ -129,6 +137,7 @@ private:
     AuthStore &m_auth;
     PollClock &m_clock;
     IconImageCache *m_icons = nullptr;
+    std::function<void()> m_flushPendingEdits;
     std::optional<KeywordListDetail> m_detail;
     QString m_newTerm;
     StorePlatform m_addPlatform = StorePlatform::ios;

@@ -4,6 +4,7 @@
 // click pushes the list's route. The screen owns its lists store and shows the store's failures on
 // an error line.
 #include "keywords/lists/KeywordListsViewModel.h"
+#include "keywords/lists/NewListSheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,6 @@
 class AppButton;
 class AppRouter;
 class Card;
-class NewListSheet;
 class QMenu;
 class QScrollArea;
 class QStackedLayout;

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 ListKeywordTableModel::ListKeywordTableModel(KeywordListDetailViewModel &store, QObject *parent)
     : QAbstractTableModel(parent), m_store(store)
 {

@@ -189,13 +189,12 @@ private slots:
         QVERIFY(store->hasPendingRows());
         QSignalSpy reloads(store.get(), &KeywordListDetailViewModel::detailChanged);
         store->startPolling();
-        for (int i = 0; i < 50; ++i) {
-            env.clock.advance(KeywordListDetailViewModel::pollPauseMs - 1);
+        env.clock.advance(KeywordListDetailViewModel::pollPauseMs - 1);
+        QCOMPARE(reloads.size(), 0);  // 4 seconds apart
+        for (int i = 0; i < 50 && store->isPolling(); ++i) {
             const int before = int(reloads.size());
-            env.clock.advance(1);
-            QVERIFY(env.waitUntil([&] { return reloads.size() > before || env.clock.sleeperCount() == 0 || !store->isPolling(); }));
-            if (!store->isPolling())
-                break;
+            env.clock.advance(KeywordListDetailViewModel::pollPauseMs);
+            QVERIFY(env.waitUntil([&] { return reloads.size() > before; }));
         }
         QCOMPARE(int(reloads.size()), KeywordListDetailViewModel::maxPollReloads);
         QVERIFY(!store->isPolling());
@@ -243,14 +242,16 @@ private slots:
         QCOMPARE(store->detail()->keywords.size(), 3);
         QCOMPARE(store->detail()->keywords.last().id().section(QLatin1Char('|'), 1), QStringLiteral("gb|mac"));
         QVERIFY(store->isPolling());
-        QCOMPARE(env.clock.sleeperCount(), 1);  // the old loop ended, one new loop sleeps
+        // The old loop ends at its next wake-up without a reload; the new one counts from 0.
         reloads.clear();
         for (int i = 0; i < 60 && store->isPolling(); ++i) {
             const int before = int(reloads.size());
             env.clock.advance(KeywordListDetailViewModel::pollPauseMs);
-            env.waitUntil([&] { return reloads.size() > before || !store->isPolling(); });
+            QVERIFY(env.waitUntil([&] { return reloads.size() > before; }));
         }
         QCOMPARE(int(reloads.size()), KeywordListDetailViewModel::maxPollReloads);
+        QVERIFY(!store->isPolling());
+        QCOMPARE(env.clock.sleeperCount(), 0);
     }
 
     void offlineLoads_data()
