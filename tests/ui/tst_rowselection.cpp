@@ -5,26 +5,26 @@
 
 namespace {
 // "1 2 3" -> {1, 2, 3}
-QList<int> ids(const QString &text)
+QList<qint64> ids(const QString &text)
 {
-    QList<int> out;
+    QList<qint64> out;
     for (const QString &part : text.split(u' ', Qt::SkipEmptyParts))
         out.append(part.toInt());
     return out;
 }
 
-QString sortedText(const QSet<int> &set)
+QString sortedText(const QSet<qint64> &set)
 {
-    QList<int> list(set.cbegin(), set.cend());
+    QList<qint64> list(set.cbegin(), set.cend());
     std::sort(list.begin(), list.end());
     QStringList parts;
-    for (int v : list)
+    for (qint64 v : list)
         parts << QString::number(v);
     return parts.join(u' ');
 }
 
 // Runs clicks written as "<modifiers><id>": c = Ctrl, s = Shift, cs = both, p = plain.
-void runClicks(RowSelection &sel, const QString &clicks, const QList<int> &visible)
+void runClicks(RowSelection &sel, const QString &clicks, const QList<qint64> &visible)
 {
     for (const QString &click : clicks.split(u' ', Qt::SkipEmptyParts)) {
         qsizetype digits = 0;
@@ -72,7 +72,7 @@ private slots:
         RowSelection sel;
         runClicks(sel, clicks, ids(visible));
         QCOMPARE(sortedText(sel.selected()), selected);
-        QCOMPARE(sel.anchor().value_or(-1), anchor);
+        QCOMPARE(int(sel.anchor().value_or(-1)), anchor);
     }
 
     void anchorHiddenByFilterTogglesInstead()
@@ -81,7 +81,7 @@ private slots:
         sel.toggle(2);                   // anchor 2
         sel.extend(4, ids("1 3 4 5"));  // 2 is filtered out now
         QCOMPARE(sortedText(sel.selected()), QStringLiteral("2 4"));
-        QCOMPARE(sel.anchor(), std::optional<int>(4));
+        QCOMPARE(sel.anchor(), std::optional<qint64>(4));
     }
 
     void noAnchorUsesASelectedId()
@@ -129,15 +129,15 @@ private slots:
         QFETCH(bool, mixed);
         QFETCH(QString, afterClick);
         RowSelection sel;
-        const QList<int> start = ids(selected);
-        sel.replace(QSet<int>(start.cbegin(), start.cend()));
+        const QList<qint64> start = ids(selected);
+        sel.replace(QSet<qint64>(start.cbegin(), start.cend()));
         sel.toggle(42);
         sel.toggle(42);  // anchor 42, selection unchanged
-        const QList<int> covered = ids(rows);
+        const QList<qint64> covered = ids(rows);
         QCOMPARE(sel.headerCheck(covered.size()), (HeaderCheck{on, mixed}));
         sel.toggleAll(covered);
         QCOMPARE(sortedText(sel.selected()), afterClick);
-        QCOMPARE(sel.anchor(), std::optional<int>(42));
+        QCOMPARE(sel.anchor(), std::optional<qint64>(42));
     }
 
     void inOrderFollowsTheGivenOrder()

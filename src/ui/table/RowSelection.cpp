@@ -73,5 +73,5 @@ QList<Id> BasicRowSelection<Id>::inOrder(const QList<Id> &ordered) const
     return out;
 }
 
-template class BasicRowSelection<int>;
+template class BasicRowSelection<qint64>;
 template class BasicRowSelection<QString>;

@@ -61,10 +61,10 @@ private:
     std::optional<Id> m_anchor;
 };
 
-extern template class BasicRowSelection<int>;
+extern template class BasicRowSelection<qint64>;
 extern template class BasicRowSelection<QString>;
 
 // Tables keyed by numeric record ids (tracked keywords, ranking keywords).
-using RowSelection = BasicRowSelection<int>;
+using RowSelection = BasicRowSelection<qint64>;
 // Tables keyed by text ids (keyword list rows).
 using TextRowSelection = BasicRowSelection<QString>;
