@@ -45,10 +45,10 @@ QVariant ListKeywordTableModel::data(const QModelIndex &index, int role) const
     case RowIdRole:
         return row->id();
     case tableroles::RowSelectedRole:
-        return m_selected.contains(row->id());
+        return m_selection.contains(row->id());
     case Qt::CheckStateRole:
         if (index.column() == selectColumn)
-            return m_selected.contains(row->id()) ? Qt::Checked : Qt::Unchecked;
+            return m_selection.contains(row->id()) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -116,6 +116,7 @@ void ListKeywordTableModel::rebuild()
     beginResetModel();
     const QList<KeywordListRow> sorted = m_store.sortedRows();
     m_visible.clear();
+    m_visibleIds.clear();
     m_visibleIndex.clear();
     if (m_filter.activeCount() == 0) {
         m_visible = sorted;
@@ -125,9 +126,12 @@ void ListKeywordTableModel::rebuild()
             if (passes(m_filter, row))
                 m_visible.append(row);
     }
+    m_visibleIds.reserve(m_visible.size());
     m_visibleIndex.reserve(m_visible.size());
-    for (int i = 0; i < m_visible.size(); ++i)
-        m_visibleIndex.insert(m_visible.at(i).id(), i);
+    for (int i = 0; i < m_visible.size(); ++i) {
+        m_visibleIds.append(m_visible.at(i).id());
+        m_visibleIndex.insert(m_visibleIds.last(), i);
+    }
     endResetModel();
     emit rowsRebuilt();
     emit columnsChanged();
@@ -180,81 +184,61 @@ bool ListKeywordTableModel::demandMode() const
 
 // ---- selection --------------------------------------------------------------------------------
 
+void ListKeywordTableModel::selectionWasChanged()
+{
+    emit selectionChanged();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+    emit headerDataChanged(Qt::Horizontal, selectColumn, selectColumn);
+}
+
 void ListKeywordTableModel::toggleSelection(const QString &id)
 {
-    if (!m_selected.remove(id))
-        m_selected.insert(id);
-    m_anchor = id;
-    emit selectionChanged();
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
-    emit headerDataChanged(Qt::Horizontal, selectColumn, selectColumn);
+    m_selection.toggle(id);
+    selectionWasChanged();
 }
 
 void ListKeywordTableModel::extendSelection(const QString &id)
 {
-    std::optional<QString> anchor = m_anchor;
-    if (!anchor && !m_selected.isEmpty())
-        anchor = *m_selected.cbegin();
-    if (!anchor) {
-        toggleSelection(id);
-        return;
-    }
-    const int from = rowOf(*anchor);
-    const int to = rowOf(id);
-    if (from < 0 || to < 0) {
-        toggleSelection(id);
-        return;
-    }
-    for (int i = std::min(from, to); i <= std::max(from, to); ++i)
-        m_selected.insert(m_visible.at(i).id());
-    emit selectionChanged();
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
-    emit headerDataChanged(Qt::Horizontal, selectColumn, selectColumn);
+    m_selection.extend(id, m_visibleIds);
+    selectionWasChanged();
 }
 
+// The header box covers every row of the list, rows hidden by the filter included.
 void ListKeywordTableModel::toggleSelectAll()
 {
-    QSet<QString> all;
-    if (const auto &detail = m_store.detail())
+    QList<QString> all;
+    if (const auto &detail = m_store.detail()) {
+        all.reserve(detail->keywords.size());
         for (const KeywordListRow &row : detail->keywords)
-            all.insert(row.id());
-    if (m_selected.size() == all.size())
-        m_selected.clear();
-    else
-        m_selected = all;
-    emit selectionChanged();
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
-    emit headerDataChanged(Qt::Horizontal, selectColumn, selectColumn);
+            all.append(row.id());
+    }
+    m_selection.toggleAll(all);
+    selectionWasChanged();
 }
 
 void ListKeywordTableModel::clearSelection()
 {
-    if (m_selected.isEmpty())
+    if (m_selection.isEmpty())
         return;
-    m_selected.clear();
-    emit selectionChanged();
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
-    emit headerDataChanged(Qt::Horizontal, selectColumn, selectColumn);
+    m_selection.clear();
+    selectionWasChanged();
 }
 
 Qt::CheckState ListKeywordTableModel::headerCheckState() const
 {
     const auto &detail = m_store.detail();
-    const qsizetype total = detail ? detail->keywords.size() : 0;
-    if (total > 0 && m_selected.size() == total)
-        return Qt::Checked;
-    if (!m_selected.isEmpty())
-        return Qt::PartiallyChecked;
-    return Qt::Unchecked;
+    const HeaderCheck check = m_selection.headerCheck(detail ? detail->keywords.size() : 0);
+    return check.on ? Qt::Checked : check.mixed ? Qt::PartiallyChecked : Qt::Unchecked;
 }
 
 QList<KeywordListRow> ListKeywordTableModel::selectedRowsInOrder() const
 {
     QList<KeywordListRow> out;
-    if (m_selected.isEmpty())
+    if (m_selection.isEmpty())
         return out;
     for (const KeywordListRow &row : m_store.sortedRows())
-        if (m_selected.contains(row.id()))
+        if (m_selection.contains(row.id()))
             out.append(row);
     return out;
 }

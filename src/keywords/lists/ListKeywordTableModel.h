@@ -5,6 +5,7 @@
 // row of the list, filtered or not). The selection is kept by row id ("<keyword>|<country>|<store>").
 #include "keywords/lists/KeywordListDetailViewModel.h"
 #include "ui/KeywordFilterState.h"
+#include "ui/table/RowSelection.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -55,8 +56,8 @@ public:
     bool demandMode() const;
 
     // ---- selection ------------------------------------------------------------------------
-    const QSet<QString> &selectedRows() const { return m_selected; }
-    const std::optional<QString> &selectionAnchor() const { return m_anchor; }
+    const QSet<QString> &selectedRows() const { return m_selection.selected(); }
+    const std::optional<QString> &selectionAnchor() const { return m_selection.anchor(); }
     void toggleSelection(const QString &id);
     void extendSelection(const QString &id);
     void toggleSelectAll();
@@ -76,11 +77,13 @@ signals:
     void rowsRebuilt();
 
 private:
+    void selectionWasChanged();
+
     KeywordListDetailViewModel &m_store;
     KeywordFilterState m_filter;
     QList<KeywordListRow> m_visible;
+    QList<QString> m_visibleIds;
     QHash<QString, int> m_visibleIndex;
-    QSet<QString> m_selected;
-    std::optional<QString> m_anchor;
+    TextRowSelection m_selection;
     int m_tableWidth = 0;
 };
