@@ -2,6 +2,7 @@
 // Keyword list records as the backend sends them and the response cache keeps them: backend
 // answers decode with json::Keys::wire (snake_case keys), cache files with json::Keys::plain (the
 // field names). A missing required field fails the whole document.
+#include "apps/TrackedAppModels.h"  // KeywordListSummary, shared with the apps index
 #include "keywords/research/KeywordModels.h"
 #include "service/Json.h"
 
@@ -9,23 +10,6 @@
 #include <QList>
 #include <QString>
 #include <optional>
-
-// One keyword list in an index (also the element of the lists other answers carry).
-struct KeywordListSummary {
-    qint64 id = 0;
-    QString name;
-    QString country;
-    std::optional<qint64> keywordsCount;
-
-    bool operator==(const KeywordListSummary &) const = default;
-    static auto jsonFields()
-    {
-        return std::make_tuple(json::field("id", &KeywordListSummary::id), json::field("name", &KeywordListSummary::name),
-                               json::field("country", &KeywordListSummary::country),
-                               json::field("keywordsCount", &KeywordListSummary::keywordsCount));
-    }
-};
-size_t qHash(const KeywordListSummary &s, size_t seed = 0);
 
 // The body of GET "keyword-lists", also the cache entry "keyword_lists".
 struct KeywordListsResponse {
@@ -51,7 +35,7 @@ struct KeywordListInfo {
                                json::field("country", &KeywordListInfo::country));
     }
 };
-size_t qHash(const KeywordListInfo &s, size_t seed = 0);
+QM_RECORD_HASH(KeywordListInfo)
 
 // One keyword of a list for one storefront and one store, with what the backend computed for it.
 struct KeywordListRow {
@@ -87,7 +71,7 @@ struct KeywordListRow {
                                json::field("demand", &KeywordListRow::demand));
     }
 };
-size_t qHash(const KeywordListRow &r, size_t seed = 0);
+QM_RECORD_HASH(KeywordListRow)
 
 // The body of GET "keyword-lists/<id>", also the cache entry "keyword_list_<id>".
 struct KeywordListDetail {
