@@ -1,7 +1,9 @@
 // Keyword list records from literal JSON in both key forms: the backend's snake_case answers and
 // the cache's field names, required and optional fields, row identity, and the cache round trip.
 #include "keywords/lists/KeywordListModels.h"
+#include "keywords/lists/ListWireFixtures.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -9,18 +11,6 @@
 Q_DECLARE_METATYPE(KeywordListRow)
 
 namespace {
-const QByteArray kDetailWire = R"({
-  "list": {"id": 7, "name": "Launch", "country": "us"},
-  "keywords": [
-    {"keyword": {"id": 17, "term": "habit tracker"}, "country": "us", "pending": false, "popularity": 48,
-     "popularity_source": "asa", "difficulty": 61, "results_count": 212, "platform": "ios",
-     "apps_in_ranking": [{"itunes_id": 100, "name": "Streaks", "icon_url": "https://example.test/a.png", "rating": 4.8}]},
-    {"keyword": {"id": 18, "term": "habit app"}, "country": "gb", "pending": true, "results_count": 0},
-    {"keyword": {"id": 19, "term": "focus"}, "country": "us", "pending": false, "results_count": 40,
-     "platform": "android", "demand": {"band": 3, "label": "Moderate"}, "popularity": null}
-  ],
-  "storefronts": [{"code": "us", "name": "United States"}, {"code": "gb", "name": "United Kingdom"}]
-})";
 
 KeywordListRow row(qint64 id, const QString &country, std::optional<StorePlatform> platform)
 {
@@ -37,7 +27,7 @@ class TestWireModels : public QObject {
 private slots:
     void detailFromTheBackend()
     {
-        const auto detail = json::decode<KeywordListDetail>(kDetailWire, json::Keys::wire);
+        const auto detail = json::decode<KeywordListDetail>(listfixtures::kDetailWire, json::Keys::wire);
         QCOMPARE(detail.list, (KeywordListInfo{7, QStringLiteral("Launch"), QStringLiteral("us")}));
         QCOMPARE(detail.keywords.size(), 3);
         const KeywordListRow &first = detail.keywords[0];
@@ -60,14 +50,14 @@ private slots:
     void requiredRowFieldsFailTheWholeDetail_data()
     {
         QTest::addColumn<QByteArray>("rowJson");
-        QTest::newRow("no pending") << QByteArray(R"({"keyword": {"id": 1, "term": "a"}, "country": "us", "results_count": 3})");
-        QTest::newRow("no results_count") << QByteArray(R"({"keyword": {"id": 1, "term": "a"}, "country": "us", "pending": false})");
-        QTest::newRow("pending as text") << QByteArray(R"({"keyword": {"id": 1, "term": "a"}, "country": "us", "pending": "no", "results_count": 3})");
+        QTest::newRow("no pending") << QByteArray("{\"keyword\": {\"id\": 1, \"term\": \"a\"}, \"country\": \"us\", \"results_count\": 3}");
+        QTest::newRow("no results_count") << QByteArray("{\"keyword\": {\"id\": 1, \"term\": \"a\"}, \"country\": \"us\", \"pending\": false}");
+        QTest::newRow("pending as text") << QByteArray("{\"keyword\": {\"id\": 1, \"term\": \"a\"}, \"country\": \"us\", \"pending\": \"no\", \"results_count\": 3}");
     }
     void requiredRowFieldsFailTheWholeDetail()
     {
         QFETCH(QByteArray, rowJson);
-        const QByteArray doc = R"({"list": {"id": 1, "name": "L", "country": "us"}, "storefronts": [], "keywords": [)" + rowJson + "]}";
+        const QByteArray doc = "{\"list\": {\"id\": 1, \"name\": \"L\", \"country\": \"us\"}, \"storefronts\": [], \"keywords\": [" + rowJson + "]}";
         QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::decode<KeywordListDetail>(doc, json::Keys::wire));
     }
 
@@ -75,16 +65,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("listJson");
         QTest::addColumn<qint64>("countValue");  // -1: absent
-        QTest::newRow("missing") << QByteArray(R"({"id": 3, "name": "A", "country": "us"})") << qint64(-1);
-        QTest::newRow("null") << QByteArray(R"({"id": 3, "name": "A", "country": "us", "keywords_count": null})") << qint64(-1);
-        QTest::newRow("given") << QByteArray(R"({"id": 3, "name": "A", "country": "us", "keywords_count": 1204})") << qint64(1204);
+        QTest::newRow("missing") << QByteArray("{\"id\": 3, \"name\": \"A\", \"country\": \"us\"}") << qint64(-1);
+        QTest::newRow("null") << QByteArray("{\"id\": 3, \"name\": \"A\", \"country\": \"us\", \"keywords_count\": null}") << qint64(-1);
+        QTest::newRow("given") << QByteArray("{\"id\": 3, \"name\": \"A\", \"country\": \"us\", \"keywords_count\": 1204}") << qint64(1204);
     }
     void summaryCountIsOptional()
     {
         QFETCH(QByteArray, listJson);
         QFETCH(qint64, countValue);
         const std::optional<qint64> count = countValue < 0 ? std::nullopt : std::optional<qint64>(countValue);
-        const QByteArray doc = R"({"lists": [)" + listJson + R"(], "storefronts": [{"code": "us", "name": "United States"}]})";
+        const QByteArray doc = "{\"lists\": [" + listJson + "], \"storefronts\": [{\"code\": \"us\", \"name\": \"United States\"}]}";
         const auto response = json::decode<KeywordListsResponse>(doc, json::Keys::wire);
         QVERIFY(response.lists.first().keywordsCount == count);
         // An absent count differs from every present one.
@@ -113,7 +103,7 @@ private slots:
 
     void cacheRoundTripKeepsAbsentFieldsAbsent()
     {
-        const auto detail = json::decode<KeywordListDetail>(kDetailWire, json::Keys::wire);
+        const auto detail = json::decode<KeywordListDetail>(listfixtures::kDetailWire, json::Keys::wire);
         const QByteArray cached = json::encode(detail, json::Keys::plain);
         const QJsonObject pending = QJsonDocument::fromJson(cached).object().value("keywords").toArray().at(1).toObject();
         QVERIFY(pending.contains("resultsCount"));
@@ -131,8 +121,7 @@ private slots:
 
     void cacheFileWithTheFieldNames()
     {
-        const QByteArray cached = R"({"lists": [{"id": 2, "name": "B", "country": "gb", "keywordsCount": 4}],
-                                      "storefronts": [{"code": "gb", "name": "United Kingdom"}]})";
+        const QByteArray cached = "{\"lists\": [{\"id\": 2, \"name\": \"B\", \"country\": \"gb\", \"keywordsCount\": 4}],\n                                      \"storefronts\": [{\"code\": \"gb\", \"name\": \"United Kingdom\"}]}";
         const auto response = json::decode<KeywordListsResponse>(cached, json::Keys::plain);
         QCOMPARE(response.lists.first(), (KeywordListSummary{2, QStringLiteral("B"), QStringLiteral("gb"), 4}));
     }
