@@ -328,7 +328,7 @@ QList<KeywordListRow> KeywordListDetailViewModel::sortRows(const QList<KeywordLi
         std::vector<QCollatorSortKey> keys;
         keys.reserve(size_t(rows.size()));
         for (const KeywordListRow &r : rows)
-            keys.push_back(collator.sortKey(r.keyword.term));
+            keys.push_back(collator.sortKey(r.keyword.term.toCaseFolded()));  // case-insensitive on every collation backend
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             const int c = keys[size_t(a)].compare(keys[size_t(b)]);
             return asc ? c < 0 : c > 0;

@@ -14,7 +14,7 @@
 class AppButton;
 class AppRouter;
 class Card;
-class QMenu;
+#include <QMenu>
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
