@@ -40,6 +40,7 @@ const Theme::DynamicColor kColors[] = {
 };
 
 const QString kFamily = QStringLiteral("Instrument Sans");
+const QString kTabularFamily = QStringLiteral("Instrument Sans Tabular");
 
 } // namespace
 
@@ -218,6 +219,10 @@ void registerAppFonts()
         for (const QString &file : files)
             QFontDatabase::addApplicationFont(fonts.filePath(file));  // -1 (not a font) is skipped
     }
+    // Instrument Sans is the application font: a text without a font of its own (a plain label,
+    // a field's text and placeholder, a tooltip) never falls back to the system's sans serif.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setFont(appFont(13, 400));
 }
 
 int appFontWeight(int weight)
@@ -244,5 +249,10 @@ QFont appFont(qreal size, int weight)
 
 QFont tabularDigits(QFont font)
 {
+    // The companion family has the same faces with the tabular digits as the default glyphs.
+    if (font.family() != kFamily)
+        return font;
+    font.setFamily(kTabularFamily);
+    font.setFamilies({kTabularFamily, kFamily});
     return font;
 }

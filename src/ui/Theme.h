@@ -120,8 +120,9 @@ private:
 // Makes the embedded resources (":/fonts", ":/symbols") available; idempotent and thread-safe.
 void ensureAppAssets();
 
-// Registers the embedded Instrument Sans faces (":/fonts/*.ttf", then "*.otf") for the process.
-// Call once at start-up, before the first `appFont`. Files that cannot be registered are skipped.
+// Registers the embedded Instrument Sans faces (":/fonts/*.ttf", then "*.otf") for the process
+// and, in a GUI process, makes `appFont(13)` the application font. Call once at start-up, before
+// the first `appFont`. Files that cannot be registered are skipped.
 void registerAppFonts();
 
 // A font of the family "Instrument Sans" at a pixel size. The weight (400, 500, 600, 700, or any
@@ -132,6 +133,7 @@ QFont appFont(qreal size, int weight = 400);
 int appFontWeight(int weight);
 
 // The font for numbers that should line up or change in place (tabular digits). Qt 6.4 cannot
-// switch OpenType features (QFont::setFeature arrives in 6.6), so the font comes back unchanged
-// for now; number views call it so the switch is one place once the toolkit offers it.
+// switch OpenType features, so an `appFont` moves to the companion family "Instrument Sans Tabular"
+// (the same faces with the `tnum` digits as their default glyphs, derived at build time); any
+// other font comes back unchanged.
 QFont tabularDigits(QFont font);

@@ -1,6 +1,7 @@
 #include "ui/controls/Popover.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
 
@@ -15,9 +16,13 @@ constexpr qreal kRadius = 10;
 constexpr int kGap = 4;
 }
 
-Popover::Popover(QWidget *anchor) : QWidget(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_anchor(anchor)
+// The popover is a child of its trigger (a separate popup window all the same), so it is deleted
+// with the control that opens it.
+Popover::Popover(QWidget *anchor)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_anchor(anchor)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    kit::installAccessibility();  // open popovers are reachable from the root of the tree
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
     layout->setSpacing(0);
