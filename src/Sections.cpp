@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "apps/AppsView.h"
 #include "history/TrackedAppsSync.h"
+#include "keywords/lists/ListsSection.h"
 #include "keywords/research/ResearchSection.h"
 
 void registerAllSections()
@@ -9,4 +10,5 @@ void registerAllSections()
     registerKeywordResearch();
     registerAppsSection();
     registerTrackedAppsSync();
+    registerKeywordLists();
 }

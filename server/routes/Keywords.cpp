@@ -1,5 +1,5 @@
 // Keyword research of the stand-in server: the research context, resolving terms (with terms that
-// stay pending for a while and estimates that improve later), suggestions and saving a list.
+// stay pending for a while and estimates that improve later) and suggestions.
 //
 // Every figure is made up but stable for a term, storefront and store, so the same question gets
 // the same answer across runs. Two server settings steer the timing (milliseconds):
@@ -7,6 +7,7 @@
 //   "keywords.estimate_ms" how long an estimated popularity stays an estimate (default 25000)
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
 
 #include <QDate>
@@ -40,6 +41,8 @@ const StorefrontInfo kStorefronts[] = {
     {"nz", "New Zealand"},   {"ch", "Switzerland"},    {"pl", "Poland"},    {"tr", "Turkey"},
 };
 
+} // namespace
+
 QJsonArray storefrontsJson()
 {
     QJsonArray out;
@@ -49,10 +52,14 @@ QJsonArray storefrontsJson()
     return out;
 }
 
+namespace {
+
 QString normalized(const QString &term)
 {
     return term.toLower().trimmed();
 }
+
+} // namespace
 
 QString platformOf(const QString &raw)
 {
@@ -61,6 +68,8 @@ QString platformOf(const QString &raw)
         return p;
     return QStringLiteral("ios");
 }
+
+namespace {
 
 qint64 nowMs()
 {
@@ -76,12 +85,10 @@ void ensureSchema(Api &api)
         "CREATE TABLE IF NOT EXISTS keyword_recent_searches (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
         " term TEXT NOT NULL, country TEXT NOT NULL, platform TEXT NOT NULL, at TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS keyword_resolve_requests (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
-        " terms TEXT NOT NULL, country TEXT NOT NULL, platform TEXT NOT NULL, log INTEGER NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS keyword_lists (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
-        " name TEXT NOT NULL, country TEXT NOT NULL, created_at TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS keyword_list_terms (id INTEGER PRIMARY KEY AUTOINCREMENT, list_id INTEGER NOT NULL,"
-        " term TEXT NOT NULL, platform TEXT NOT NULL);"));
+        " terms TEXT NOT NULL, country TEXT NOT NULL, platform TEXT NOT NULL, log INTEGER NOT NULL);"));
 }
+
+} // namespace
 
 qint64 keywordId(Api &api, const QString &term)
 {
@@ -91,6 +98,8 @@ qint64 keywordId(Api &api, const QString &term)
     api.db().exec(QStringLiteral("INSERT INTO keyword_terms(norm, term) VALUES(?, ?)"), {norm, norm});
     return api.db().lastInsertId();
 }
+
+namespace {
 
 // When the server first heard of this term in this storefront and store (now, if never).
 qint64 firstSeen(Api &api, const QString &norm, const QString &country, const QString &platform, qint64 now)
@@ -182,6 +191,23 @@ QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &
     return r;
 }
 
+
+// The result of a term at `now`, nothing while it is still computing.
+std::optional<QJsonObject> researchResultAt(Api &api, const QString &norm, const QString &country, const QString &platform,
+                                            qint64 now, qint64 pendingMs, qint64 estimateMs)
+{
+    const qint64 id = keywordId(api, norm);
+    const qint64 seen = firstSeen(api, norm, country, platform, now);
+    const qint64 age = std::max<qint64>(0, now - seen);
+    if (age < pendingMs)
+        return std::nullopt;  // still computing
+    // About a third of the terms start as estimates and improve later.
+    const bool mayEstimate = stableInt({norm, country, platform, QStringLiteral("estimates")}, 0, 2) == 0;
+    const bool estimated = mayEstimate && age < pendingMs + estimateMs;
+    const qint64 computedAt = estimated ? seen + pendingMs : seen + pendingMs + (mayEstimate ? estimateMs : 0);
+    return resultJson(api, id, norm, country, platform, estimated, computedAt);
+}
+
 void logSearch(Api &api, qint64 userId, const QString &term, const QString &country, const QString &platform)
 {
     api.db().exec(QStringLiteral("DELETE FROM keyword_recent_searches WHERE user_id = ? AND lower(term) = ? AND country = ? AND platform = ?"),
@@ -207,11 +233,15 @@ QJsonArray recentSearches(Api &api, qint64 userId)
     return out;
 }
 
+} // namespace
+
 bool isStorefront(const QString &code)
 {
     return std::any_of(std::begin(kStorefronts), std::end(kStorefronts),
                        [&](const StorefrontInfo &s) { return code == QLatin1String(s.code); });
 }
+
+namespace {
 
 const QStringList kModifiers = {
     QStringLiteral("app"), QStringLiteral("free"), QStringLiteral("pro"), QStringLiteral("offline"),
@@ -220,6 +250,23 @@ const QStringList kModifiers = {
 };
 
 } // namespace
+
+QString normalizedTerm(const QString &term)
+{
+    return normalized(term);
+}
+
+std::optional<QJsonObject> researchResult(Api &api, const QString &term, const QString &country, const QString &platform)
+{
+    const qint64 pendingMs = api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong();
+    const qint64 estimateMs = api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong();
+    return researchResultAt(api, normalized(term), country, platformOf(platform), nowMs(), pendingMs, estimateMs);
+}
+
+void startComputing(Api &api, const QString &term, const QString &country, const QString &platform)
+{
+    firstSeen(api, normalized(term), country, platformOf(platform), nowMs());
+}
 
 void registerKeywordRoutes(Api &api)
 {
@@ -272,16 +319,8 @@ void registerKeywordRoutes(Api &api)
             done.insert(norm);
             if (log)
                 logSearch(api, *call.userId, term, country, platform);
-            const qint64 id = keywordId(api, norm);
-            const qint64 seen = firstSeen(api, norm, country, platform, now);
-            const qint64 age = std::max<qint64>(0, now - seen);
-            if (age < pendingMs)
-                continue;  // still computing
-            // About a third of the terms start as estimates and improve later.
-            const bool mayEstimate = stableInt({norm, country, platform, QStringLiteral("estimates")}, 0, 2) == 0;
-            const bool estimated = mayEstimate && age < pendingMs + estimateMs;
-            const qint64 computedAt = estimated ? seen + pendingMs : seen + pendingMs + (mayEstimate ? estimateMs : 0);
-            results.append(resultJson(api, id, norm, country, platform, estimated, computedAt));
+            if (auto result = researchResultAt(api, norm, country, platform, now, pendingMs, estimateMs))
+                results.append(*result);
         }
         return Reply::json(QJsonObject{{QStringLiteral("results"), results}});
     });
@@ -303,44 +342,6 @@ void registerKeywordRoutes(Api &api)
             }
         }
         return Reply::json(QJsonObject{{QStringLiteral("suggestions"), out}});
-    });
-
-    // Creates a keyword list with its terms ("a, b, c").
-    api.post(QStringLiteral("keyword-lists"), [&api](const Call &call) {
-        const QJsonObject body = call.body();
-        const QString name = body.value(QStringLiteral("name")).toString().trimmed();
-        QJsonObject errors;
-        if (name.isEmpty())
-            errors.insert(QStringLiteral("name"), QJsonArray{QStringLiteral("The name field is required.")});
-        else if (name.size() > 120)
-            errors.insert(QStringLiteral("name"), QJsonArray{QStringLiteral("The name may not be greater than 120 characters.")});
-        const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
-        if (!isStorefront(country))
-            errors.insert(QStringLiteral("country"), QJsonArray{QStringLiteral("The selected country is invalid.")});
-        if (!errors.isEmpty())
-            return Reply::validation(errors, errors.begin().value().toArray().first().toString());
-        const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
-
-        api.db().exec(QStringLiteral("INSERT INTO keyword_lists(user_id, name, country, created_at) VALUES(?, ?, ?, ?)"),
-                      {*call.userId, name, country, isoNow()});
-        const qint64 listId = api.db().lastInsertId();
-        QSet<QString> seen;
-        int count = 0;
-        const QStringList parts = body.value(QStringLiteral("terms")).toString().split(QLatin1Char(','));
-        for (const QString &part : parts) {
-            const QString term = part.trimmed();
-            if (term.isEmpty() || seen.contains(term.toLower()))
-                continue;
-            seen.insert(term.toLower());
-            api.db().exec(QStringLiteral("INSERT INTO keyword_list_terms(list_id, term, platform) VALUES(?, ?, ?)"),
-                          {listId, term, platform});
-            ++count;
-        }
-        const QJsonObject list{{QStringLiteral("id"), listId},
-                               {QStringLiteral("name"), name},
-                               {QStringLiteral("country"), country},
-                               {QStringLiteral("keywords_count"), count}};
-        return Reply::json(QJsonObject{{QStringLiteral("list"), list}}, 201);
     });
 }
 

@@ -1,0 +1,127 @@
+// A keyword list of 5,000 rows on the main thread: sortedRows by each column, filtering the
+// table, a Shift-click range over the whole table, and applying a poll reload (decoding the
+// answer, showing it, and the table rebuilt), each against a 16 ms frame.
+#include "keywords/lists/KeywordListDetailViewModel.h"
+#include "keywords/lists/ListKeywordTableModel.h"
+#include "service/APIClient.h"
+#include "service/AuthStore.h"
+#include "service/Keychain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+KeywordListRow makeRow(int i)
+{
+    KeywordListRow r;
+    r.keyword = {i + 1, QStringLiteral("keyword %1 %2").arg(QChar(u'a' + (i * 7) % 26)).arg(i)};
+    r.country = (i % 3 == 0) ? QStringLiteral("gb") : QStringLiteral("us");
+    const int store = i % 10;
+    r.platform = store == 0 ? StorePlatform::android : store == 1 ? StorePlatform::mac : StorePlatform::ios;
+    if (store > 1) {
+        if (i % 11 != 0)
+            r.popularity = (i * 37) % 101;
+        r.popularitySource = (i % 5 == 0) ? QStringLiteral("estimate") : QStringLiteral("asa");
+    } else {
+        r.demand = DemandBand{1 + i % 5, QStringLiteral("Band")};
+    }
+    if (i % 7 != 0)
+        r.difficulty = (i * 53) % 101;
+    r.resultsCount = (i * 91) % 240;
+    QList<CompetitorApp> apps;
+    for (int a = 0; a < 6; ++a) {
+        CompetitorApp app;
+        app.itunesId = 1000 + a;
+        app.name = QStringLiteral("App %1").arg(a);
+        app.iconUrl = QStringLiteral("http://127.0.0.1:9/icons/%1.svg").arg(1000 + a);
+        apps.append(app);
+    }
+    r.appsInRanking = apps;
+    return r;
+}
+
+struct Stats {
+    double median = 0;
+    double worst = 0;
+};
+
+Stats measure(int runs, const std::function<void()> &work)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.append(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.last()};
+}
+
+void report(const char *name, const Stats &s)
+{
+    std::printf("%-44s median %8.2f ms   worst %8.2f ms   %s\n", name, s.median, s.worst, s.median < 16 ? "ok (<16 ms)" : "OVER 16 ms");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    InMemoryKeychain keychain;
+    APIClient client(QStringLiteral("http://127.0.0.1:9"), &keychain);
+    AuthStore auth(client, keychain);
+    KeywordListDetailViewModel store(1, client, auth);
+
+    KeywordListDetail detail;
+    detail.list = {1, QStringLiteral("Big list"), QStringLiteral("us")};
+    for (int i = 0; i < 5000; ++i)
+        detail.keywords.append(makeRow(i));
+    detail.storefronts = {{QStringLiteral("us"), QStringLiteral("United States")}, {QStringLiteral("gb"), QStringLiteral("United Kingdom")}};
+    store.apply(detail);
+    ListKeywordTableModel table(store);
+    std::printf("rows: %d\n", table.rowCount());
+
+    using F = KeywordListDetailViewModel::SortField;
+    const std::pair<F, const char *> fields[] = {{F::keyword, "keyword"}, {F::popularity, "popularity"},
+                                                {F::difficulty, "difficulty"}, {F::results, "results"}};
+    for (const auto &[field, name] : fields) {
+        bool asc = true;
+        const std::string label = std::string("sortedRows by ") + name;
+        report(label.c_str(), measure(20, [&] {
+                   store.setSort({field, asc});
+                   asc = !asc;
+                   const auto rows = store.sortedRows();
+                   Q_UNUSED(rows);
+               }));
+    }
+    store.setSort({F::popularity, false});
+
+    int round = 0;
+    report("filter (popularity and difficulty bounds)", measure(20, [&] {
+               KeywordFilterState filter;
+               filter.popMin = 20 + round % 10;
+               filter.diffMax = 80 - round % 10;
+               ++round;
+               table.setFilter(filter);
+           }));
+    table.setFilter({});
+
+    report("Shift-click range over 5,000 rows", measure(20, [&] {
+               table.clearSelection();
+               table.toggleSelection(table.rowAt(0)->id());
+               table.extendSelection(table.rowAt(table.rowCount() - 1)->id());
+           }));
+    table.clearSelection();
+
+    const QByteArray answer = json::encode(detail, json::Keys::wire);
+    std::printf("poll answer: %lld bytes\n", qlonglong(answer.size()));
+    report("apply a poll reload (show + table rebuild)", measure(20, [&] { store.apply(detail); }));
+    report("apply a poll reload incl. decoding", measure(10, [&] { store.apply(APIClient::decode<KeywordListDetail>(answer)); }));
+    return 0;
+}

@@ -1,0 +1,12 @@
+#include "keywords/lists/KeywordListModels.h"
+
+QString KeywordListRow::id() const
+{
+    return QString::number(keyword.id) + QLatin1Char('|') + country + QLatin1Char('|') + rawValue(effectivePlatform());
+}
+
+std::optional<int> KeywordListRow::popularitySortValue() const
+{
+    const std::optional<int> pop = popularity ? std::optional<int>(int(*popularity)) : std::nullopt;
+    return ::popularitySortValue(effectivePlatform(), pop, popularitySource, demand);
+}

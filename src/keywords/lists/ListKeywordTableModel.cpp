@@ -1,0 +1,244 @@
+#include "keywords/lists/ListKeywordTableModel.h"
+
+#include "ui/table/TableRoles.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+ListKeywordTableModel::ListKeywordTableModel(KeywordListDetailViewModel &store, QObject *parent)
+    : QAbstractTableModel(parent), m_store(store)
+{
+    connect(&m_store, &KeywordListDetailViewModel::detailChanged, this, &ListKeywordTableModel::rebuild);
+    connect(&m_store, &KeywordListDetailViewModel::sortChanged, this, &ListKeywordTableModel::rebuild);
+    rebuild();
+}
+
+int ListKeywordTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_visible.size());
+}
+
+int ListKeywordTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columnCount_;
+}
+
+const KeywordListRow *ListKeywordTableModel::rowAt(int row) const
+{
+    return row >= 0 && row < m_visible.size() ? &m_visible.at(row) : nullptr;
+}
+
+int ListKeywordTableModel::rowOf(const QString &id) const
+{
+    return m_visibleIndex.value(id, -1);
+}
+
+QVariant ListKeywordTableModel::data(const QModelIndex &index, int role) const
+{
+    const KeywordListRow *row = rowAt(index.row());
+    if (!row)
+        return {};
+    switch (role) {
+    case RowRole:
+        return QVariant::fromValue(quintptr(row));
+    case RowIdRole:
+        return row->id();
+    case tableroles::RowSelectedRole:
+        return m_selection.contains(row->id());
+    case Qt::CheckStateRole:
+        if (index.column() == selectColumn)
+            return m_selection.contains(row->id()) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (index.column() == keywordColumn)
+            return row->keyword.term;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ListKeywordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::CheckStateRole && section == selectColumn)
+        return headerCheckState();
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case keywordColumn: return QStringLiteral("Keyword");
+    case countryColumn: return QStringLiteral("Country");
+    case popularityColumn: return QStringLiteral("Popularity");
+    case difficultyColumn: return QStringLiteral("Difficulty");
+    case verdictColumn: return QStringLiteral("Verdict");
+    case resultsColumn: return QStringLiteral("Results");
+    case appsColumn: return QStringLiteral("Apps");
+    default: return {};
+    }
+}
+
+// ---- filter and sort --------------------------------------------------------------------------
+
+bool ListKeywordTableModel::passes(const KeywordFilterState &filter, const KeywordListRow &row)
+{
+    KeywordFilterState::Row values;
+    values.country = row.country;
+    values.popularity = row.popularitySortValue();
+    values.difficulty = row.difficulty ? std::optional<int>(int(*row.difficulty)) : std::nullopt;
+    return filter.matches(values);
+}
+
+void ListKeywordTableModel::setFilter(const KeywordFilterState &filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    rebuild();
+    emit filterChanged();
+}
+
+bool ListKeywordTableModel::firstClickAscending(KeywordListDetailViewModel::SortField field)
+{
+    using F = KeywordListDetailViewModel::SortField;
+    return field == F::keyword || field == F::difficulty;
+}
+
+void ListKeywordTableModel::sortBy(KeywordListDetailViewModel::SortField field)
+{
+    m_store.setSort(KeywordListDetailViewModel::Sort::select(m_store.sort(), field, firstClickAscending(field)));
+}
+
+void ListKeywordTableModel::rebuild()
+{
+    beginResetModel();
+    const QList<KeywordListRow> sorted = m_store.sortedRows();
+    m_visible.clear();
+    m_visibleIds.clear();
+    m_visibleIndex.clear();
+    if (m_filter.activeCount() == 0) {
+        m_visible = sorted;
+    } else {
+        m_visible.reserve(sorted.size());
+        for (const KeywordListRow &row : sorted)
+            if (passes(m_filter, row))
+                m_visible.append(row);
+    }
+    m_visibleIds.reserve(m_visible.size());
+    m_visibleIndex.reserve(m_visible.size());
+    for (int i = 0; i < m_visible.size(); ++i) {
+        m_visibleIds.append(m_visible.at(i).id());
+        m_visibleIndex.insert(m_visibleIds.last(), i);
+    }
+    endResetModel();
+    emit rowsRebuilt();
+    emit columnsChanged();
+}
+
+// ---- columns ----------------------------------------------------------------------------------
+
+void ListKeywordTableModel::setTableWidth(int width)
+{
+    if (width == m_tableWidth)
+        return;
+    const bool country = showsCountryColumn();
+    const bool results = showsResultsColumn();
+    m_tableWidth = width;
+    if (country != showsCountryColumn() || results != showsResultsColumn())
+        emit columnsChanged();
+}
+
+bool ListKeywordTableModel::showsResultsColumn() const
+{
+    return !(m_tableWidth > 0 && m_tableWidth < wideTableWidth);
+}
+
+bool ListKeywordTableModel::showsCountryColumn() const
+{
+    if (showsResultsColumn())
+        return true;
+    const auto &detail = m_store.detail();
+    if (!detail)
+        return false;
+    QSet<QString> countries;
+    for (const KeywordListRow &row : detail->keywords) {
+        if (usesDemandBands(row.effectivePlatform()))
+            return true;
+        countries.insert(row.country);
+        if (countries.size() > 1)
+            return true;
+    }
+    return false;
+}
+
+bool ListKeywordTableModel::demandMode() const
+{
+    const auto &detail = m_store.detail();
+    if (!detail)
+        return true;
+    return std::all_of(detail->keywords.cbegin(), detail->keywords.cend(),
+                       [](const KeywordListRow &r) { return usesDemandBands(r.effectivePlatform()); });
+}
+
+// ---- selection --------------------------------------------------------------------------------
+
+void ListKeywordTableModel::selectionWasChanged()
+{
+    emit selectionChanged();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+    emit headerDataChanged(Qt::Horizontal, selectColumn, selectColumn);
+}
+
+void ListKeywordTableModel::toggleSelection(const QString &id)
+{
+    m_selection.toggle(id);
+    selectionWasChanged();
+}
+
+void ListKeywordTableModel::extendSelection(const QString &id)
+{
+    m_selection.extend(id, m_visibleIds);
+    selectionWasChanged();
+}
+
+// The header box covers every row of the list, rows hidden by the filter included.
+void ListKeywordTableModel::toggleSelectAll()
+{
+    QList<QString> all;
+    if (const auto &detail = m_store.detail()) {
+        all.reserve(detail->keywords.size());
+        for (const KeywordListRow &row : detail->keywords)
+            all.append(row.id());
+    }
+    m_selection.toggleAll(all);
+    selectionWasChanged();
+}
+
+void ListKeywordTableModel::clearSelection()
+{
+    if (m_selection.isEmpty())
+        return;
+    m_selection.clear();
+    selectionWasChanged();
+}
+
+Qt::CheckState ListKeywordTableModel::headerCheckState() const
+{
+    const auto &detail = m_store.detail();
+    const HeaderCheck check = m_selection.headerCheck(detail ? detail->keywords.size() : 0);
+    return check.on ? Qt::Checked : check.mixed ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+QList<KeywordListRow> ListKeywordTableModel::selectedRowsInOrder() const
+{
+    QList<KeywordListRow> out;
+    if (m_selection.isEmpty())
+        return out;
+    for (const KeywordListRow &row : m_store.sortedRows())
+        if (m_selection.contains(row.id()))
+            out.append(row);
+    return out;
+}

@@ -1,0 +1,306 @@
+// The Lists screen, the new-list sheet and a list's screen against the in-process server: empty
+// state, rows and dividers, opening and deleting lists, creating (and a refused create keeping the
+// sheet open), the detail header, adding through the debounced field, Copy all, renaming (a
+// refused rename shows the backend's message and keeps the old name), deleting, bulk removal,
+// Escape, the ranking apps sheet, and screenshots in light and dark.
+#include "keywords/lists/ListsTestKit.h"
+
+#include "app/AppRouter.h"
+#include "keywords/lists/KeywordListDetailView.h"
+#include "keywords/lists/KeywordListsView.h"
+#include "keywords/lists/ListAlerts.h"
+#include "keywords/lists/ListKeywordTable.h"
+#include "keywords/lists/NewListSheet.h"
+#include "keywords/research/ResearchWidgets.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/SelectionControls.h"
+#include "ui/controls/TextFields.h"
+#include "ui/controls/ThemedLabel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+struct ListsScreen {
+    ListsEnv &env;
+    AppRouter router;
+    KeywordListsView view;
+    explicit ListsScreen(ListsEnv &e)
+        : env(e), view(std::make_unique<KeywordListsViewModel>(e.client, e.auth), &router)
+    {
+        view.resize(1180, 760);
+        view.show();
+        QTest::qWaitForWindowExposed(&view);
+    }
+};
+
+struct DetailScreen {
+    ListsEnv &env;
+    AppRouter router;
+    KeywordListDetailView view;
+    DetailScreen(ListsEnv &e, qint64 id) : env(e), view(e.detailStore(id), &router)
+    {
+        router.push(Route::list(id));
+        view.resize(1180, 760);
+        view.show();
+        QTest::qWaitForWindowExposed(&view);
+        ListsEnv::waitUntil([this] { return view.model().detail().has_value(); });
+    }
+};
+} // namespace
+
+class TestScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_lists_screens"));
+    }
+
+    // ---- the Lists screen -------------------------------------------------------------------
+
+    void emptyStateThenRowsWithDividers()
+    {
+        ListsEnv env;
+        {
+            ListsScreen s(env);
+            QVERIFY(ListsEnv::waitUntil([&] { return !s.view.model().storefronts().isEmpty(); }));
+            QVERIFY(s.view.showsEmptyState());
+        }
+        env.makeList(QStringLiteral("First"), QStringLiteral("a"));
+        env.makeList(QStringLiteral("Second"), QString());
+        ListsScreen s(env);
+        QVERIFY(ListsEnv::waitUntil([&] { return s.view.rows().size() == 2; }));
+        QVERIFY(!s.view.showsEmptyState());
+        QCOMPARE(s.view.rows().first()->list().name, QStringLiteral("Second"));
+        // One divider between the two rows.
+        QCOMPARE(s.view.rows().first()->parentWidget()->findChildren<Divider *>().size(), 1);
+        QCOMPARE(KeywordListRowButton::countText(1204), QStringLiteral("1,204 keywords"));
+        QCOMPARE(KeywordListRowButton::countText(1), QStringLiteral("1 keywords"));
+        QCOMPARE(KeywordListRowButton::countText(std::nullopt), QString());
+        QCOMPARE(KeywordListRowButton::storefrontText(QStringLiteral("gb")), QStringLiteral("🇬🇧 GB"));
+        QCOMPARE(KeywordListRowButton::storefrontText(QStringLiteral("usa")), QStringLiteral(" USA"));
+
+        // A click opens the list's route; Delete in the context menu removes the list.
+        QTest::mouseClick(s.view.rows().first(), Qt::LeftButton);
+        QCOMPARE(s.router.path(), QList<Route>{Route::list(s.view.rows().first()->list().id)});
+        s.view.rows().first()->showContextMenu(QPoint(10, 10));
+        QMenu *menu = s.view.rows().first()->contextMenu();
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete"));
+        menu->actions().first()->trigger();
+        QVERIFY(ListsEnv::waitUntil([&] { return s.view.rows().size() == 1; }));
+        s.view.rows().first()->showContextMenu(QPoint(10, 10));
+        s.view.rows().first()->contextMenu()->actions().first()->trigger();
+        QVERIFY(ListsEnv::waitUntil([&] { return s.view.showsEmptyState(); }));
+    }
+
+    void newListSheet()
+    {
+        ListsEnv env;
+        ListsScreen s(env);
+        QVERIFY(ListsEnv::waitUntil([&] { return !s.view.model().storefronts().isEmpty(); }));
+        s.view.openNewList();
+        NewListSheet *sheet = s.view.newListSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->country(), QStringLiteral("us"));
+        QCOMPARE(sheet->platform(), StorePlatform::ios);
+        QVERIFY(!sheet->createButton()->isEnabled());
+        sheet->nameField()->setText(QStringLiteral("  "));
+        QVERIFY(sheet->createButton()->isEnabled());
+        sheet->nameField()->setText(QString());
+        sheet->termsEditor()->setPlainText(QStringLiteral("a, b"));
+        QVERIFY(sheet->createButton()->isEnabled());
+        QPointer<NewListSheet> guard(sheet);
+        QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+        QVERIFY(ListsEnv::waitUntil([&] { return !guard; }));
+        QCOMPARE(s.view.rows().size(), 1);
+        QCOMPARE(s.view.rows().first()->list().name, QStringLiteral("Untitled list"));
+        QCOMPARE(s.view.rows().first()->list().keywordsCount.value_or(-1), 2);
+    }
+
+    void refusedCreateKeepsTheSheetOpen()
+    {
+        ListsEnv env;
+        ListsScreen s(env);
+        s.view.openNewList();
+        QPointer<NewListSheet> sheet = s.view.newListSheet();
+        sheet->nameField()->setText(QString(130, QLatin1Char('n')));
+        testsupport::run(sheet->create());
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->errorLabel()->text(), QStringLiteral("The name may not be greater than 120 characters."));
+        QVERIFY(s.view.rows().isEmpty());
+        QCOMPARE(s.view.errorLabel()->text(), sheet->errorLabel()->text());
+        QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+        QVERIFY(ListsEnv::waitUntil([&] { return !sheet; }));
+    }
+
+    // ---- a list's screen --------------------------------------------------------------------
+
+    void headerAddAndCopy()
+    {
+        ListsEnv env;
+        const qint64 id = env.makeList(QStringLiteral("Launch"), QStringLiteral("zeta, alpha"), QStringLiteral("gb"));
+        DetailScreen s(env, id);
+        QCOMPARE(s.view.titleLabel()->text(), QStringLiteral("Launch"));
+        QVERIFY(s.view.subtitleLabel()->text().contains(QStringLiteral("GB")));
+        QVERIFY(s.view.subtitleLabel()->text().endsWith(QStringLiteral("2 keywords")));
+        QVERIFY(s.view.copyAllButton()->isVisible());
+        QCOMPARE(s.view.addCountry(), QStringLiteral("gb"));
+
+        // Typing enables Add once the field commits; Add flushes a pending edit first.
+        QVERIFY(!s.view.addButton()->isEnabled());
+        QTest::keyClicks(s.view.addField()->lineEdit(), QStringLiteral("beta"));
+        QVERIFY(DebouncedTextField::hasPendingCommit());
+        testsupport::run(s.view.model().add(s.view.addCountry()));
+        QVERIFY(ListsEnv::waitUntil([&] { return s.view.model().detail()->keywords.size() == 3; }));
+        QCOMPARE(s.view.addField()->text(), QString());
+
+        // Copy all: every term in the backend's order, whatever the table shows.
+        KeywordFilterState filter;
+        filter.popMin = 101;
+        s.view.tableModel().setFilter(filter);
+        QVERIFY(s.view.noMatchLabel()->isVisible());
+        s.view.copyAll();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("zeta, alpha, beta"));
+        QCOMPARE(s.view.copyAllButton()->title().value_or(QString()), QStringLiteral("Copied"));
+    }
+
+    void refusedRenameShowsTheMessageAndKeepsTheName()
+    {
+        ListsEnv env;
+        const qint64 id = env.makeList(QStringLiteral("Old name"), QStringLiteral("a"));
+        DetailScreen s(env, id);
+        QVERIFY(!s.view.errorLabel()->isVisible());
+        s.view.beginRename();
+        ListAlert *alert = s.view.openAlert();
+        QVERIFY(alert && alert->isVisible());
+        QCOMPARE(alert->field()->text(), QStringLiteral("Old name"));
+        alert->field()->setText(QString(121, QLatin1Char('x')));
+        alert->confirm();
+        QVERIFY(ListsEnv::waitUntil([&] { return s.view.errorLabel()->isVisible(); }));
+        QCOMPARE(s.view.errorLabel()->text(), QStringLiteral("The name may not be greater than 120 characters."));
+        QCOMPARE(s.view.titleLabel()->text(), QStringLiteral("Old name"));
+
+        // The next success takes the message away.
+        s.view.beginRename();
+        s.view.openAlert()->field()->setText(QStringLiteral("New name"));
+        s.view.openAlert()->confirm();
+        QVERIFY(ListsEnv::waitUntil([&] { return s.view.titleLabel()->text() == QStringLiteral("New name"); }));
+        QVERIFY(!s.view.errorLabel()->isVisible());
+    }
+
+    void deleteLeavesOnlyWhenTheBackendDeleted()
+    {
+        ListsEnv env;
+        const qint64 id = env.makeList(QStringLiteral("Doomed"), QStringLiteral("a"));
+        DetailScreen s(env, id);
+        {
+            std::lock_guard guard(env.api().lock());
+            env.api().db().exec(QStringLiteral("DELETE FROM keyword_lists WHERE id = ?"), {id});
+        }
+        s.view.beginDelete();
+        QCOMPARE(s.view.openAlert()->options().confirmTitle, QStringLiteral("Delete list"));
+        s.view.openAlert()->confirm();
+        QVERIFY(ListsEnv::waitUntil([&] { return s.view.errorLabel()->isVisible(); }));
+        QCOMPARE(s.router.path().size(), 1);
+        QCOMPARE(s.view.errorLabel()->text(), QStringLiteral("Keyword list not found."));
+
+        const qint64 other = env.makeList(QStringLiteral("Other"), QStringLiteral("b"));
+        DetailScreen t(env, other);
+        t.view.beginDelete();
+        t.view.openAlert()->confirm();
+        QVERIFY(ListsEnv::waitUntil([&] { return t.router.path().isEmpty(); }));
+    }
+
+    void bulkRemovalAndEscape()
+    {
+        ListsEnv env;
+        const qint64 id = env.makeList(QStringLiteral("Bulk"), QStringLiteral("a, b, c, d"));
+        DetailScreen s(env, id);
+        auto &model = s.view.tableModel();
+        QCOMPARE(KeywordListDetailView::bulkRemoveTitle(1), QStringLiteral("Remove 1 keyword from this list?"));
+        QCOMPARE(KeywordListDetailView::bulkRemoveTitle(3), QStringLiteral("Remove 3 keywords from this list?"));
+
+        // Ctrl-click and Shift-click on the table.
+        auto *table = s.view.table();
+        auto center = [&](int row) { return table->visualRect(model.index(row, ListKeywordTableModel::keywordColumn)).center(); };
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, center(0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, center(2));
+        QCOMPARE(model.selectedRows().size(), 3);
+        QVERIFY(s.view.selectionToolbar()->isPresented());
+        QTest::keyClick(table, Qt::Key_Escape);
+        QVERIFY(model.selectedRows().isEmpty());
+        QVERIFY(!s.view.selectionToolbar()->isPresented());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, center(1));
+        QCOMPARE(model.selectedRows().size(), 2);  // from the old anchor
+
+        s.view.beginBulkRemove();
+        QCOMPARE(s.view.openAlert()->options().title, QStringLiteral("Remove 2 keywords from this list?"));
+        s.view.openAlert()->confirm();
+        QVERIFY(model.selectedRows().isEmpty());
+        QVERIFY(ListsEnv::waitUntil([&] { return s.view.model().detail()->keywords.size() == 2; }));
+        QCOMPARE(env.rowCount(id), 2);
+    }
+
+    void rankingAppsSheetIsKeyedByTermCountryAndStore()
+    {
+        ListsEnv env;
+        const qint64 id = env.makeList(QStringLiteral("Apps"), QStringLiteral("habit tracker"));
+        DetailScreen s(env, id);
+        KeywordListRow row = s.view.model().detail()->keywords.first();
+        row.platform.reset();
+        s.view.showRankingApps(row);
+        QPointer<ListCompetitorsSheet> first = s.view.competitorsSheet();
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->context().id(), QStringLiteral("habit tracker|us|ios"));
+        s.view.showRankingApps(row);
+        QCOMPARE(s.view.competitorsSheet(), first.data());  // same id keeps the sheet
+        row.country = QStringLiteral("gb");
+        s.view.showRankingApps(row);
+        QVERIFY(ListsEnv::waitUntil([&] { return !first; }));
+        QCOMPARE(s.view.competitorsSheet()->context().country, QStringLiteral("gb"));
+    }
+
+    // ---- screenshots ------------------------------------------------------------------------
+
+    void screenshots()
+    {
+        ListsEnv env;
+        env.makeList(QStringLiteral("Launch keywords"), QStringLiteral("habit tracker, streaks, daily planner, focus timer, mood journal"));
+        env.makeList(QStringLiteral("Google Play ideas"), QStringLiteral("habit app, routine"), QStringLiteral("gb"), StorePlatform::android);
+        const qint64 id = env.makeList(QStringLiteral("Mixed stores"), QStringLiteral("meditation, sleep sounds, budget planner"));
+        {
+            auto store = env.detailStore(id);
+            store->setAddPlatform(StorePlatform::android);
+            store->setNewTerm(QStringLiteral("meditation, calm"));
+            testsupport::run(store->add(QStringLiteral("de")));
+        }
+        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+            {
+                ListsScreen s(env);
+                QVERIFY(ListsEnv::waitUntil([&] { return s.view.rows().size() == 3; }));
+                QVERIFY(s.view.grab().save(dir + QStringLiteral("/lists") + suffix));
+            }
+            {
+                DetailScreen s(env, id);
+                s.view.tableModel().toggleSelection(s.view.model().detail()->keywords.first().id());
+                QTest::qWait(300);
+                QVERIFY(s.view.grab().save(dir + QStringLiteral("/list-detail") + suffix));
+            }
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+    }
+};
+
+QTEST_MAIN(TestScreens)
+#include "tst_screens.moc"
