@@ -1,8 +1,12 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
 #include "app/Application.h"
+#include "dashboard/DashboardSection.h"
+#include "icons/IconsSection.h"
 #include "keywords/research/ResearchSection.h"
 
 void registerAllSections()
 {
     registerKeywordResearch();
+    registerDashboard();
+    registerIconGenerator();
 }
