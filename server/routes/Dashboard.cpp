@@ -6,6 +6,7 @@
 // What the dashboard needs of the tracked apps is gathered by `gatherPortfolio` (the only place
 // that knows the tracked-app tables); everything after it works on plain facts. Figures that the
 // stand-in doesn't track (impressions, reach) are made up but stable per app and day.
+// The server setting "dashboard.fail_status" (tests) makes the endpoint answer with that status.
 #include "core/Api.h"
 #include "routes/Routes.h"
 
@@ -260,7 +261,7 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps)
             series.append(point);
         }
         o.insert(QStringLiteral("series_from"), start.toString(Qt::ISODate));
-        o.insert(QStringLiteral("analytics_through"), end.toString(Qt::ISODate) + QStringLiteral("T23:59:59Z"));
+        o.insert(QStringLiteral("analytics_through"), QString(end.toString(Qt::ISODate) + QStringLiteral("T23:59:59Z")));
     }
     o.insert(QStringLiteral("series"), series);
     return o;
@@ -284,6 +285,9 @@ void registerDashboardRoutes(Api &api)
 {
     Api *a = &api;
     api.get(QStringLiteral("dashboard"), [a](const Call &call) {
+        // Tests make the endpoint fail with a status of their choice.
+        if (const int status = a->setting(QStringLiteral("dashboard.fail_status")).toInt(); status >= 400)
+            return Reply::error(status, QStringLiteral("The dashboard is unavailable right now."));
         const PortfolioFacts facts = gatherPortfolio(*a, *call.userId);
         QJsonArray apps;
         bool anyKeywords = false;
