@@ -19,6 +19,11 @@ void DashboardAppsModel::setApps(QList<DashboardApp> apps)
     beginResetModel();
     m_apps = std::move(apps);
     endResetModel();
+    QStringList icons;
+    for (const DashboardApp &app : std::as_const(m_apps))
+        if (app.iconUrl)
+            icons.append(*app.iconUrl);
+    IconImageCache::shared().prefetch(icons);
 }
 
 int DashboardAppsModel::rowCount(const QModelIndex &parent) const
@@ -82,11 +87,7 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     // Icon.
     std::optional<QImage> image;
     if (auto url = AppIconView::iconURL(app.iconUrl)) {
-        image = IconImageCache::shared().memoryImage(*url);
-        if (!image) {
-            QCoro::Task<std::optional<QImage>> loading = IconImageCache::shared().image(*url);
-            Q_UNUSED(loading);
-        }
+        image = IconImageCache::shared().memoryImage(*url);  // loaded when the rows are set
     }
     AppIconView::paintIcon(*p, QRectF(inner.left(), inner.center().y() - 22, 44, 44), image, 10);
 
@@ -163,6 +164,8 @@ DashboardAppsView::DashboardAppsView(QWidget *parent) : QListView(parent)
     viewport()->setAutoFillBackground(false);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Your apps"));
+    // Icons arrive after the first paint.
+    connect(&IconImageCache::shared(), &IconImageCache::loadFinished, viewport(), [this] { viewport()->update(); });
 }
 
 void DashboardAppsView::fitHeight()

@@ -3,6 +3,7 @@
 #include "ui/Formatting.h"
 
 #include <QCollator>
+#include <QDate>
 #include <QLocale>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // all movers.
 #include "dashboard/DashboardRules.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class AreaTrendChart;
+class QPainter;
 class SegmentedPills;
 class QHBoxLayout;
 class QVBoxLayout;

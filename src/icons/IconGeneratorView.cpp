@@ -197,25 +197,20 @@ IconTile::IconTile(QString url, qreal side, qreal radius, QWidget *parent)
     setAccessibleName(QStringLiteral("Icon"));
     connect(m_save, &QAbstractButton::clicked, this, [this] { emit saveRequested(m_url); });
     kit::followTheme(this);
+    // Only http(s) addresses are fetched; a failed image keeps its placeholder.
     if (auto url = ImageLoader::fetchableURL(m_url)) {
         m_image = ImageLoader::shared().memoryImage(*url);
-        if (!m_image)
-            loadImage();
+        if (!m_image) {
+            const QUrl address = *url;
+            connect(&ImageLoader::shared(), &ImageLoader::imageLoaded, this, [this, address](const QUrl &loaded) {
+                if (loaded != address)
+                    return;
+                m_image = ImageLoader::shared().memoryImage(address);
+                update();
+            });
+            ImageLoader::shared().request(address);
+        }
     }
-}
-
-QCoro::Task<void> IconTile::loadImage()
-{
-    QPointer<IconTile> self(this);
-    const std::optional<QUrl> url = ImageLoader::fetchableURL(m_url);
-    if (!url)
-        co_return;
-    QCoro::Task<std::optional<QImage>> loading = ImageLoader::shared().image(*url);
-    std::optional<QImage> image = co_await std::move(loading);
-    if (!self || !image)
-        co_return;  // a failed image keeps its placeholder
-    m_image = std::move(image);
-    update();
 }
 
 QSize IconTile::sizeHint() const
@@ -463,10 +458,8 @@ void HistoryCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         std::optional<QImage> image;
         if (auto url = ImageLoader::fetchableURL(g.images.at(i))) {
             image = ImageLoader::shared().memoryImage(*url);
-            if (!image) {
-                QCoro::Task<std::optional<QImage>> loading = ImageLoader::shared().image(*url);
-                Q_UNUSED(loading);
-            }
+            if (!image)
+                ImageLoader::shared().request(*url);
         }
         if (image) {
             p->save();

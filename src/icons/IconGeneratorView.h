@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class AppButton;
+class QAbstractButton;
 class AppTextField;
 class Card;
 class OfflineBanner;
@@ -66,7 +67,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    QCoro::Task<void> loadImage();
     QString m_url;
     qreal m_side;
     qreal m_radius;

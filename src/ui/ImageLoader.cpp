@@ -93,3 +93,23 @@ QCoro::Task<std::optional<QImage>> ImageLoader::image(QUrl url)
     emit imageLoaded(url);
     co_return decoded;
 }
+
+void ImageLoader::request(const QUrl &url)
+{
+    if (!isFetchable(url) || m_memory.contains(url) || m_loading.contains(url) || m_failed.contains(url))
+        return;
+    m_loading.insert(url);
+    runRequest(url);
+}
+
+QCoro::Task<void> ImageLoader::runRequest(QUrl url)
+{
+    QPointer<ImageLoader> self(this);
+    QCoro::Task<std::optional<QImage>> loading = image(url);
+    const std::optional<QImage> got = co_await std::move(loading);
+    if (!self)
+        co_return;
+    m_loading.remove(url);
+    if (!got)
+        m_failed.insert(url);
+}

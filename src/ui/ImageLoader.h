@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 #include <QCoro/QCoroTask>
 
@@ -39,11 +40,17 @@ public:
     // The decoded image: memory first, else downloaded and decoded off the main thread.
     QCoro::Task<std::optional<QImage>> image(QUrl url);
     std::optional<QImage> memoryImage(const QUrl &url) const;
+    // Starts loading an address unless it is in memory, already loading or failed before;
+    // imageLoaded tells when it arrives. Views that paint images call it while painting.
+    void request(const QUrl &url);
 
 signals:
     void imageLoaded(const QUrl &url);
 
 private:
+    QCoro::Task<void> runRequest(QUrl url);
     QNetworkAccessManager *m_network;
     QCache<QUrl, QImage> m_memory;
+    QSet<QUrl> m_loading;
+    QSet<QUrl> m_failed;
 };
