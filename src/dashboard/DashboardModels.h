@@ -2,7 +2,7 @@
 // The portfolio dashboard's one record, `DashboardResponse` (the answer of GET "dashboard" and the
 // saved copy "dashboard"), and the figures derived from it on this machine: the keyword movers
 // across all apps, the reach range and the current and previous reach windows of the series.
-#include "dashboard/RankCheck.h"
+#include "apps/RankCheckState.h"
 #include "service/AccountRecords.h"
 #include "service/Json.h"
 #include "ui/StorePlatform.h"
@@ -45,7 +45,7 @@ struct PortfolioSummary {
     qint64 storefronts = 0;
     qint64 inTop10 = 0;
     qint64 inTop50 = 0;
-    RankCheckState lastCheckedAt;  // coded by decodeRankCheckState, not by the field list
+    RankCheckState lastCheckedAt;  // absent = unknown, null = never; always written
     std::optional<qint64> visibilityDelta;
     std::optional<QList<ReachPoint>> series;
     std::optional<QString> seriesFrom;
@@ -57,6 +57,7 @@ struct PortfolioSummary {
                                json::field("storefronts", &PortfolioSummary::storefronts),
                                json::field("inTop10", &PortfolioSummary::inTop10),
                                json::field("inTop50", &PortfolioSummary::inTop50),
+                               json::field("lastCheckedAt", &PortfolioSummary::lastCheckedAt),
                                json::field("visibilityDelta", &PortfolioSummary::visibilityDelta),
                                json::field("series", &PortfolioSummary::series),
                                json::field("seriesFrom", &PortfolioSummary::seriesFrom),
@@ -71,7 +72,7 @@ struct DashboardApp {
     QString country;
     qint64 keywordsCount = 0;
     std::optional<QString> syncedAt;
-    RankCheckState lastCheckedAt;  // coded by decodeRankCheckState, not by the field list
+    RankCheckState lastCheckedAt;  // absent = unknown, null = never; always written
     qint64 inTop10 = 0;
     qint64 inTop50 = 0;
     std::optional<qint64> impressions;
@@ -87,6 +88,7 @@ struct DashboardApp {
                                json::field("iconUrl", &DashboardApp::iconUrl), json::field("country", &DashboardApp::country),
                                json::field("keywordsCount", &DashboardApp::keywordsCount),
                                json::field("syncedAt", &DashboardApp::syncedAt),
+                               json::field("lastCheckedAt", &DashboardApp::lastCheckedAt),
                                json::field("inTop10", &DashboardApp::inTop10), json::field("inTop50", &DashboardApp::inTop50),
                                json::field("impressions", &DashboardApp::impressions),
                                json::field("impressionsSeries", &DashboardApp::impressionsSeries),
@@ -114,32 +116,6 @@ struct DashboardResponse {
                                json::field("ascConnected", &DashboardResponse::ascConnected));
     }
 };
-
-// Records that carry `lastCheckedAt`: the field list codes the rest, the rank-check rule that one
-// key (absent = unknown, null = never), and the saved copy always writes it.
-template <class R>
-struct RankCheckedRecordCodec {
-    static QString key(json::Keys keys)
-    {
-        return keys == json::Keys::wire ? QStringLiteral("last_checked_at") : QStringLiteral("lastCheckedAt");
-    }
-    static R read(const QJsonValue &v, json::Keys keys)
-    {
-        R out = json::detail::readRecord<R>(v, keys);
-        out.lastCheckedAt = decodeRankCheckState(v.toObject(), key(keys));
-        return out;
-    }
-    static QJsonValue write(const R &value, json::Keys keys)
-    {
-        QJsonObject obj = json::detail::writeRecord<R>(value, keys).toObject();
-        obj.insert(key(keys), encodeRankCheckState(value.lastCheckedAt));
-        return obj;
-    }
-};
-template <>
-struct json::Codec<DashboardApp> : RankCheckedRecordCodec<DashboardApp> {};
-template <>
-struct json::Codec<PortfolioSummary> : RankCheckedRecordCodec<PortfolioSummary> {};
 
 // One keyword move together with its app; built on this machine, never sent.
 struct DashboardMover {
