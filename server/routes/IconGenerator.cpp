@@ -88,7 +88,7 @@ QJsonObject generationJson(Api &api, const Row &row)
     QJsonArray images;
     if (status == QLatin1String("completed"))
         for (int n = 1; n <= 4; ++n)
-            images.append(api.siteAddress() + QStringLiteral("/generated-icons/%1-%2.png").arg(id).arg(n));
+            images.append(QString(api.siteAddress() + QStringLiteral("/generated-icons/%1-%2.png").arg(id).arg(n)));
     QJsonObject o{{QStringLiteral("id"), id},
                   {QStringLiteral("app_name"), row.value(QStringLiteral("app_name")).toString()},
                   {QStringLiteral("description"), row.value(QStringLiteral("description")).toString()},

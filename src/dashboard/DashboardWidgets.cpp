@@ -40,7 +40,7 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-ThemedLabel *label(const QString &text, const QFont &font, Theme::Role role, QWidget *parent = nullptr)
+ThemedLabel *textLabel(const QString &text, const QFont &font, Theme::Role role, QWidget *parent = nullptr)
 {
     auto *l = new ThemedLabel(text, font, role, 1.0, parent);
     l->setTextFormat(Qt::PlainText);
@@ -95,8 +95,9 @@ void MoveDeltaChip::paintEvent(QPaintEvent *)
 DeltaChip::DeltaChip(std::optional<double> value, QString suffix, int digits, QWidget *parent)
     : QWidget(parent), m_look(deltaChip(value, suffix, digits))
 {
-    setVisible(m_look.has_value());
-    if (m_look) {
+    if (!m_look)
+        hide();  // no value: the chip shows nothing at all
+    else {
         setFixedSize(MoveDeltaChip::chipSize(*m_look, true).toSize() + QSize(1, 0));
         setAccessibleName(m_look->text);
     }
@@ -129,15 +130,15 @@ MetricTile::MetricTile(const QString &labelText, const QString &value, std::opti
     outer->addWidget(card);
     QVBoxLayout *col = card->contentLayout();
     col->setSpacing(10);
-    col->addWidget(label(labelText.toUpper(), kit::trackedFont(10, 500, 0.8), Theme::Role::textSecondary));
-    col->addWidget(label(value, tabularDigits(kit::trackedFont(24, 600, -0.5)), Theme::Role::textPrimary));
+    col->addWidget(textLabel(labelText.toUpper(), kit::trackedFont(10, 500, 0.8), Theme::Role::textSecondary));
+    col->addWidget(textLabel(value, tabularDigits(kit::trackedFont(24, 600, -0.5)), Theme::Role::textPrimary));
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     if (delta)
         row->addWidget(delta, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (m_meta)
-        row->addWidget(label(*m_meta, appFont(12), Theme::Role::textSecondary));
+        row->addWidget(textLabel(*m_meta, appFont(12), Theme::Role::textSecondary));
     auto *rowHolder = new QWidget(card);
     rowHolder->setMinimumHeight(20);
     rowHolder->setLayout(row);
@@ -152,7 +153,7 @@ ConnectAscAction::ConnectAscAction(bool ascConnected, std::function<void()> onCo
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     if (ascConnected) {
-        row->addWidget(label(QStringLiteral("Connected - reach appears after the first daily sync."), appFont(13),
+        row->addWidget(textLabel(QStringLiteral("Connected - reach appears after the first daily sync."), appFont(13),
                              Theme::Role::textSecondary));
         auto *link = new QPushButton(QStringLiteral("View status"), this);
         link->setFlat(true);
@@ -228,8 +229,8 @@ PortfolioTiles::PortfolioTiles(const PortfolioSummary &portfolio, bool ascConnec
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(8);
-    col->addWidget(label(QStringLiteral("See reach next to your rankings"), appFont(13, 500), Theme::Role::textPrimary));
-    auto *body = label(QStringLiteral("Impressions, downloads and page view conversion from App Store Connect, alongside your "
+    col->addWidget(textLabel(QStringLiteral("See reach next to your rankings"), appFont(13, 500), Theme::Role::textPrimary));
+    auto *body = textLabel(QStringLiteral("Impressions, downloads and page view conversion from App Store Connect, alongside your "
                                       "keyword data."),
                        appFont(13), Theme::Role::textSecondary);
     body->setWordWrap(true);
@@ -272,7 +273,7 @@ ReachPanel::ReachPanel(const PortfolioSummary &portfolio, bool ascConnected, Rea
         auto *title = new QWidget(card);
         auto *tl = new QHBoxLayout(title);
         tl->setContentsMargins(16, 10, 16, 10);
-        tl->addWidget(label(QStringLiteral("Reach"), kit::trackedFont(14, 600, -0.2), Theme::Role::textPrimary));
+        tl->addWidget(textLabel(QStringLiteral("Reach"), kit::trackedFont(14, 600, -0.2), Theme::Role::textPrimary));
         tl->addStretch(1);
         col->addWidget(title);
         col->addWidget(divider(card));
@@ -287,7 +288,7 @@ ReachPanel::ReachPanel(const PortfolioSummary &portfolio, bool ascConnected, Rea
         iconBox->setAlignment(Qt::AlignCenter);
         iconBox->setPixmap(symbolPixmap(QStringLiteral("chart.bar"), Theme::textSecondary(), 18));
         el->addWidget(iconBox, 0, Qt::AlignHCenter);
-        auto *text = label(QStringLiteral("Daily impressions and downloads from App Store Connect will chart here."), appFont(13),
+        auto *text = textLabel(QStringLiteral("Daily impressions and downloads from App Store Connect will chart here."), appFont(13),
                            Theme::Role::textSecondary, empty);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
@@ -324,7 +325,7 @@ ReachPanel::ReachPanel(const PortfolioSummary &portfolio, bool ascConnected, Rea
     });
     if (portfolio.analyticsThrough) {
         m_through = throughLabel(*portfolio.analyticsThrough);
-        m_throughLabel = label(m_through, appFont(11), Theme::Role::textSecondary, m_header);
+        m_throughLabel = textLabel(m_through, appFont(11), Theme::Role::textSecondary, m_header);
     }
     layoutHeader();
     col->addWidget(m_header);
@@ -520,8 +521,8 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
     hl->setContentsMargins(20, 16, 20, 16);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    titles->addWidget(label(QStringLiteral("Movers since last check"), appFont(15, 600), Theme::Role::textPrimary));
-    auto *sub = label(QStringLiteral("Every tracked keyword whose position changed at the last rank check, biggest swing first."),
+    titles->addWidget(textLabel(QStringLiteral("Movers since last check"), appFont(15, 600), Theme::Role::textPrimary));
+    auto *sub = textLabel(QStringLiteral("Every tracked keyword whose position changed at the last rank check, biggest swing first."),
                       appFont(12), Theme::Role::textSecondary);
     sub->setWordWrap(true);
     titles->addWidget(sub);
@@ -551,7 +552,7 @@ MoversPanel::MoversPanel(QList<DashboardMover> movers, std::function<void(qint64
     auto *title = new QWidget(card);
     auto *tl = new QHBoxLayout(title);
     tl->setContentsMargins(16, 10, 16, 10);
-    tl->addWidget(label(QStringLiteral("Movers since last check"), kit::trackedFont(14, 600, -0.2), Theme::Role::textPrimary));
+    tl->addWidget(textLabel(QStringLiteral("Movers since last check"), kit::trackedFont(14, 600, -0.2), Theme::Role::textPrimary));
     tl->addStretch(1);
     if (!m_movers.isEmpty()) {
         m_seeAll = new AppButton(QStringLiteral("See all ") + QString::number(m_movers.size()), std::nullopt,
@@ -576,7 +577,7 @@ MoversPanel::MoversPanel(QList<DashboardMover> movers, std::function<void(qint64
         icon->setPixmap(symbolPixmap(QStringLiteral("arrow.up.arrow.down"), Theme::textTertiary(), 18));
         icon->setAlignment(Qt::AlignCenter);
         el->addWidget(icon);
-        auto *text = label(QStringLiteral("No position changes since the last check."), appFont(13), Theme::Role::textSecondary);
+        auto *text = textLabel(QStringLiteral("No position changes since the last check."), appFont(13), Theme::Role::textSecondary);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
         el->addWidget(text);

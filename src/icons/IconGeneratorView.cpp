@@ -176,7 +176,10 @@ QCoro::Task<std::optional<QString>> DialogSaveFileChooser::chooseSaveFile(QStrin
     dialog->selectFile(proposedName);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
-    const std::optional<int> result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    // The task is made before it is awaited (this compiler can destroy the temporaries of a
+    // co_await expression twice).
+    QCoro::Task<std::optional<int>> finishing = qCoro(dialog.data(), &QFileDialog::finished, std::chrono::milliseconds{-1});
+    const std::optional<int> result = co_await std::move(finishing);
     if (!dialog || !result || *result != QDialog::Accepted)
         co_return std::nullopt;
     const QStringList files = dialog->selectedFiles();
