@@ -1,12 +1,16 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
 #include "app/Application.h"
+#include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
+#include "history/TrackedAppsSync.h"
 #include "icons/IconsSection.h"
 #include "keywords/research/ResearchSection.h"
 
 void registerAllSections()
 {
     registerKeywordResearch();
+    registerAppsSection();
+    registerTrackedAppsSync();
     registerDashboard();
     registerIconGenerator();
 }

@@ -1,11 +1,286 @@
+// Tracked apps of the stand-in server: the apps index with the user's tracked apps, keyword lists,
+// storefronts, store search results and the count of own apps still to import (GET apps), tracking
+// a store app (POST apps), importing the own apps (POST apps/import-owned), stopping tracking
+// (DELETE apps/{id}) and adding keywords and competitors to a tracked app.
+//
+// Ranks are made up but stable for an app, keyword and day, and move from day to day.
 #include "core/Api.h"
+#include "routes/Catalogue.h"
 #include "routes/Routes.h"
+#include "routes/TrackedApps.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace standin {
 
+void ensureTrackedAppsSchema(Api &api)
+{
+    api.db().script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS tracked_apps (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT NOT NULL, seller_name TEXT, icon_url TEXT,"
+        " country TEXT NOT NULL, owned INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS tracked_keywords (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
+        " term TEXT NOT NULL, country TEXT NOT NULL, created_at TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS tracked_competitors (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
+        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"));
+}
+
+std::optional<Row> trackedApp(Api &api, qint64 userId, qint64 appId)
+{
+    return api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ? AND user_id = ?"), {appId, userId});
+}
+
+QList<Row> trackedKeywords(Api &api, qint64 appId)
+{
+    return api.db().query(QStringLiteral("SELECT id, term, country FROM tracked_keywords WHERE app_id = ? ORDER BY id"), {appId});
+}
+
+QString dayText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<int> rankOn(qint64 appId, const QString &term, const QString &country, const QDate &day)
+{
+    const QString app = QString::number(appId);
+    // Some keywords never rank; the others drift around a base rank of their own.
+    if (stableInt({app, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
+        return std::nullopt;
+    const int base = stableInt({app, term, country, QStringLiteral("base")}, 1, 80);
+    const int wobble = stableInt({app, term, country, dayText(day)}, -4, 4);
+    return std::max(1, base + wobble);
+}
+
+namespace {
+
+const QString kOwnedSeeds[] = {QStringLiteral("1500023757"), QStringLiteral("1500166299")};
+
+QString platformOf(const QString &raw)
+{
+    const QString p = raw.toLower();
+    if (p == QLatin1String("android") || p == QLatin1String("mac"))
+        return p;
+    return QStringLiteral("ios");
+}
+
+QJsonObject listItem(Api &api, const Row &row)
+{
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    const QString country = row.value(QStringLiteral("country")).toString();
+    const QList<Row> keywords = trackedKeywords(api, id);
+    const QDate today = QDate::currentDate();
+    int top10 = 0, top50 = 0;
+    for (const Row &k : keywords) {
+        const auto rank = rankOn(id, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(), today);
+        top10 += rank && *rank <= 10;
+        top50 += rank && *rank <= 50;
+    }
+    QJsonArray visibility;
+    for (int back = 11; back >= 0; --back) {
+        int count = 0;
+        for (const Row &k : keywords) {
+            const auto rank = rankOn(id, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(),
+                                     today.addDays(-back * 7));
+            count += rank && *rank <= 10;
+        }
+        visibility.append(count);
+    }
+    const QString name = row.value(QStringLiteral("name")).toString();
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("name"), name},
+                  {QStringLiteral("country"), country},
+                  {QStringLiteral("owned"), row.value(QStringLiteral("owned")).toInt() != 0},
+                  {QStringLiteral("keywords_count"), qint64(keywords.size())},
+                  {QStringLiteral("in_top10"), top10},
+                  {QStringLiteral("in_top50"), top50},
+                  {QStringLiteral("visibility_series"), visibility},
+                  {QStringLiteral("synced_at"), row.value(QStringLiteral("created_at")).toString()},
+                  {QStringLiteral("platform"), row.value(QStringLiteral("platform")).toString()},
+                  {QStringLiteral("store_id"), row.value(QStringLiteral("store_id")).toString()}};
+    // An app without keywords has never had its ranks checked.
+    o.insert(QStringLiteral("last_checked_at"),
+             keywords.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString(dayText(today) + QStringLiteral("T06:00:00Z"))));
+    if (const QString seller = row.value(QStringLiteral("seller_name")).toString(); !seller.isEmpty())
+        o.insert(QStringLiteral("seller_name"), seller);
+    if (const QString icon = row.value(QStringLiteral("icon_url")).toString(); !icon.isEmpty())
+        o.insert(QStringLiteral("icon_url"), icon);
+    o.insert(QStringLiteral("rating"), 3.5 + stableInt({name, country, QStringLiteral("rating")}, 0, 140) / 100.0);
+    return o;
+}
+
+QJsonArray keywordLists(Api &api, qint64 userId)
+{
+    QJsonArray out;
+    for (const Row &r : api.db().query(QStringLiteral("SELECT l.id, l.name, l.country, (SELECT COUNT(*) FROM keyword_list_terms t "
+                                                      "WHERE t.list_id = l.id) AS n FROM keyword_lists l WHERE l.user_id = ? ORDER BY l.id"),
+                                       {userId}))
+        out.append(QJsonObject{{QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+                               {QStringLiteral("name"), r.value(QStringLiteral("name")).toString()},
+                               {QStringLiteral("country"), r.value(QStringLiteral("country")).toString()},
+                               {QStringLiteral("keywords_count"), r.value(QStringLiteral("n")).toLongLong()}});
+    return out;
+}
+
+bool isTracked(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country)
+{
+    return api.db()
+        .one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ? AND country = ?"),
+             {userId, platform, storeId, country})
+        .has_value();
+}
+
+int importableCount(Api &api, qint64 userId, const QString &country)
+{
+    int n = 0;
+    for (const QString &seed : kOwnedSeeds)
+        n += !isTracked(api, userId, QStringLiteral("ios"), seed, country);
+    return n;
+}
+
+// Tracks the store app (the existing tracked app when it is tracked already); its id.
+qint64 track(Api &api, qint64 userId, const QString &platform, const QString &storeId, const QString &country, bool owned)
+{
+    if (auto row = api.db().one(
+            QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ? AND country = ?"),
+            {userId, platform, storeId, country})) {
+        if (owned)
+            api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE id = ?"), {row->value(QStringLiteral("id"))});
+        return row->value(QStringLiteral("id")).toLongLong();
+    }
+    const std::optional<QJsonObject> app = catalogueApp(api, platform, storeId, country);
+    const QString name = app ? app->value(QStringLiteral("name")).toString()
+                             : QStringLiteral("App ") + QString::number(stableInt({platform, storeId}, 100, 999));
+    api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, seller_name, icon_url, country, owned, created_at)"
+                                 " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {userId, platform, storeId, name, app ? app->value(QStringLiteral("seller_name")).toString() : QString(),
+                   app ? app->value(QStringLiteral("icon_url")).toString() : QString(), country, owned ? 1 : 0, isoNow()});
+    return api.db().lastInsertId();
+}
+
+QJsonObject fieldError(const char *field, const QString &message)
+{
+    return QJsonObject{{QLatin1String(field), QJsonArray{message}}};
+}
+
+} // namespace
+
 void registerAppsRoutes(Api &api)
 {
-    (void)api;
+    ensureTrackedAppsSchema(api);
+    Api *a = &api;
+
+    api.get(QStringLiteral("apps"), [a](const Call &call) {
+        const qint64 user = *call.userId;
+        const QString country = call.query("country").value_or(QStringLiteral("us")).toLower();
+        QJsonArray apps;
+        for (const Row &r : a->db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {user}))
+            apps.append(listItem(*a, r));
+        QJsonObject body{{QStringLiteral("apps"), apps},
+                         {QStringLiteral("keyword_lists"), keywordLists(*a, user)},
+                         {QStringLiteral("storefronts"), serviceStorefronts()},
+                         {QStringLiteral("importable_count"), importableCount(*a, user, country)}};
+        if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
+            const QString platform = platformOf(call.query("platform").value_or(QStringLiteral("ios")));
+            body.insert(QStringLiteral("search_results"), rankedApps(*a, q->trimmed().toLower(), country, platform, 0, 20));
+        } else {
+            body.insert(QStringLiteral("search_results"), QJsonArray());
+        }
+        return Reply::json(body);
+    });
+
+    // Tracks a store app: {"itunes_id"} for the App Store, {"itunes_id", "platform": "mac"} for
+    // the Mac App Store, {"platform": "android", "store_id"} for Google Play, with "country".
+    api.post(QStringLiteral("apps"), [a](const Call &call) {
+        const QJsonObject body = call.body();
+        const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
+        QString storeId = body.value(QStringLiteral("store_id")).toString();
+        if (platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())
+            storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
+        if (storeId.isEmpty())
+            return Reply::validation(fieldError("itunes_id", QStringLiteral("Choose an app to track.")),
+                                     QStringLiteral("Choose an app to track."));
+        const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
+        if (!isServiceStorefront(country))
+            return Reply::validation(fieldError("country", QStringLiteral("The selected country is invalid.")),
+                                     QStringLiteral("The selected country is invalid."));
+        const qint64 id = track(*a, *call.userId, platform, storeId, country, false);
+        return Reply::json(QJsonObject{{QStringLiteral("tracked_app"), QJsonObject{{QStringLiteral("id"), id}}}}, 201);
+    });
+
+    api.post(QStringLiteral("apps/import-owned"), [a](const Call &call) {
+        const QString country = call.body().value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
+        int imported = 0;
+        for (const QString &seed : kOwnedSeeds) {
+            if (!isTracked(*a, *call.userId, QStringLiteral("ios"), seed, country))
+                ++imported;
+            track(*a, *call.userId, QStringLiteral("ios"), seed, country, true);
+        }
+        return Reply::json(QJsonObject{{QStringLiteral("imported"), imported},
+                                       {QStringLiteral("message"), QStringLiteral("Imported %1 apps.").arg(imported)}});
+    });
+
+    api.del(QStringLiteral("apps/:id"), [a](const Call &call) {
+        const qint64 id = call.param(0).toLongLong();
+        if (!trackedApp(*a, *call.userId, id))
+            return Reply::error(404, QStringLiteral("App not found."));
+        a->db().exec(QStringLiteral("DELETE FROM tracked_keywords WHERE app_id = ?"), {id});
+        a->db().exec(QStringLiteral("DELETE FROM tracked_competitors WHERE app_id = ?"), {id});
+        a->db().exec(QStringLiteral("DELETE FROM tracked_apps WHERE id = ?"), {id});
+        return Reply::noContent();
+    });
+
+    // Adds keywords, split on commas and new lines, to the app in the given storefront.
+    api.post(QStringLiteral("apps/:id/keywords"), [a](const Call &call) {
+        const qint64 id = call.param(0).toLongLong();
+        const auto app = trackedApp(*a, *call.userId, id);
+        if (!app)
+            return Reply::error(404, QStringLiteral("App not found."));
+        const QJsonObject body = call.body();
+        const QString country =
+            body.value(QStringLiteral("country")).toString(app->value(QStringLiteral("country")).toString()).toLower();
+        QSet<QString> seen;
+        for (const Row &k : trackedKeywords(*a, id))
+            seen.insert(k.value(QStringLiteral("term")).toString().toLower() + QLatin1Char('|') + k.value(QStringLiteral("country")).toString());
+        int added = 0;
+        const QString text = body.value(QStringLiteral("keywords")).toString();
+        for (QString term : text.split(QRegularExpression(QStringLiteral("[,\\n\\r]")))) {
+            term = term.trimmed();
+            const QString key = term.toLower() + QLatin1Char('|') + country;
+            if (term.isEmpty() || seen.contains(key))
+                continue;
+            seen.insert(key);
+            a->db().exec(QStringLiteral("INSERT INTO tracked_keywords(app_id, term, country, created_at) VALUES(?, ?, ?, ?)"),
+                         {id, term, country, isoNow()});
+            ++added;
+        }
+        return Reply::json(QJsonObject{{QStringLiteral("added"), added}});
+    });
+
+    api.post(QStringLiteral("apps/:id/competitors"), [a](const Call &call) {
+        const qint64 id = call.param(0).toLongLong();
+        const auto app = trackedApp(*a, *call.userId, id);
+        if (!app)
+            return Reply::error(404, QStringLiteral("App not found."));
+        const QJsonObject body = call.body();
+        const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
+        QString storeId = body.value(QStringLiteral("store_id")).toString();
+        if (platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())
+            storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
+        if (storeId.isEmpty())
+            return Reply::validation(fieldError("itunes_id", QStringLiteral("Choose an app to add.")),
+                                     QStringLiteral("Choose an app to add."));
+        const QString country = app->value(QStringLiteral("country")).toString();
+        const auto found = catalogueApp(*a, platform, storeId, country);
+        a->db().exec(QStringLiteral("INSERT INTO tracked_competitors(app_id, platform, store_id, name, seller_name, icon_url) VALUES(?, ?, ?, ?, ?, ?)"),
+                     {id, platform, storeId, found ? found->value(QStringLiteral("name")).toString() : QString(),
+                      found ? found->value(QStringLiteral("seller_name")).toString() : QString(),
+                      found ? found->value(QStringLiteral("icon_url")).toString() : QString()});
+        return Reply::json(QJsonObject{{QStringLiteral("competitor"), QJsonObject{{QStringLiteral("id"), a->db().lastInsertId()}}}}, 201);
+    });
 }
 
 } // namespace standin

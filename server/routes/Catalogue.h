@@ -3,7 +3,10 @@
 // storefront of one store, shared by the competitors pages and the research results, so both show
 // the same apps and every icon_url points at this server's "/icons/<store id>.svg".
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
+
+#include <optional>
 
 namespace standin {
 class Api;
@@ -14,4 +17,10 @@ int rankedAppCount(const QString &norm, const QString &country, const QString &p
 // of the ranking, as wire objects.
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
                       int count);
+// The catalogue app with that store id in the store, as a wire object; nothing when the catalogue
+// has no such app.
+std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country);
+// The storefronts the service offers: [{"code", "name"}].
+QJsonArray serviceStorefronts();
+bool isServiceStorefront(const QString &code);
 } // namespace standin

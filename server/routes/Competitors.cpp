@@ -139,6 +139,16 @@ QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, con
     return apps;
 }
 
+std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
+{
+    for (int index = 0; index < kCatalogueSize; ++index) {
+        const QJsonObject app = appJson(api, index, country, platform);
+        if (app.value(QStringLiteral("store_id")).toString() == storeId)
+            return app;
+    }
+    return std::nullopt;
+}
+
 void registerCompetitorRoutes(Api &api)
 {
     Api *a = &api;

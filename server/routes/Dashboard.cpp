@@ -3,12 +3,14 @@
 // some app has keywords) with a daily reach series (once owned apps are imported), and whether
 // App Store Connect is connected.
 //
-// What the dashboard needs of the tracked apps is gathered by `gatherPortfolio` (the only place
-// that knows the tracked-app tables); everything after it works on plain facts. Figures that the
+// What the dashboard needs of the tracked apps is gathered by `gatherPortfolio` (over the
+// tracked-app tables and made-up ranks of the apps routes); everything after it works on plain
+// facts. Figures that the
 // stand-in doesn't track (impressions, reach) are made up but stable per app and day.
 // The server setting "dashboard.fail_status" (tests) makes the endpoint answer with that status.
 #include "core/Api.h"
 #include "routes/Routes.h"
+#include "routes/TrackedApps.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,22 +55,17 @@ bool hasTable(Api &api, const char *name)
         .has_value();
 }
 
-bool hasColumn(Api &api, const char *table, const char *column)
-{
-    const QList<Row> cols = api.db().query(QStringLiteral("PRAGMA table_info(%1)").arg(QString::fromLatin1(table)));
-    return std::any_of(cols.begin(), cols.end(),
-                       [&](const Row &r) { return r.value(QStringLiteral("name")).toString() == QLatin1String(column); });
-}
-
 QString text(const Row &row, const char *column)
 {
     return row.value(QString::fromLatin1(column)).toString();
 }
 
-// Reads the tracked apps, their keywords and rank checks, the keyword lists and the App Store
-// Connect connection of one account. Tables that don't exist yet count as empty.
+// Reads the tracked apps with their keywords and the ranks of the last two rank checks, the
+// keyword lists and the App Store Connect connection of one account. A rank check runs every
+// morning once an app has keywords; an app without keywords has never been checked.
 PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
 {
+    ensureTrackedAppsSchema(api);
     PortfolioFacts facts;
     if (hasTable(api, "keyword_lists"))
         facts.keywordLists = api.db()
@@ -78,49 +75,26 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
     if (hasTable(api, "asc_connections"))
         facts.ascConnected =
             api.db().one(QStringLiteral("SELECT 1 AS x FROM asc_connections WHERE user_id = ?"), {userId}).has_value();
-    if (!hasTable(api, "tracked_apps"))
-        return facts;
-    const bool ownedColumn = hasColumn(api, "tracked_apps", "owned");
-    const QList<Row> apps =
-        api.db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {userId});
-    const bool keywordsTable = hasTable(api, "tracked_keywords");
-    const bool checksTable = hasTable(api, "rank_checks");
-    for (const Row &row : apps) {
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QList<QDate> checkDays = {today.addDays(-1), today};
+    for (const Row &row : api.db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {userId})) {
         AppFacts app;
         app.id = row.value(QStringLiteral("id")).toLongLong();
         app.name = text(row, "name");
         app.iconUrl = text(row, "icon_url");
         app.country = text(row, "country");
         app.platform = text(row, "platform");
-        app.owned = ownedColumn && row.value(QStringLiteral("owned")).toInt() != 0;
-        if (!text(row, "synced_at").isEmpty())
-            app.syncedAt = text(row, "synced_at");
-        QList<QString> checkTimes;
-        if (checksTable) {
-            for (const Row &c : api.db().query(
-                     QStringLiteral("SELECT DISTINCT checked_at FROM rank_checks WHERE app_id = ? ORDER BY checked_at"),
-                     {app.id}))
-                checkTimes.append(text(c, "checked_at"));
-            if (!checkTimes.isEmpty())
-                app.lastCheckedAt = checkTimes.last();
+        app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
+        app.syncedAt = text(row, "created_at");
+        for (const Row &k : trackedKeywords(api, app.id)) {
+            KeywordFacts kw;
+            kw.term = text(k, "term");
+            for (const QDate &day : checkDays)
+                kw.checks.append(rankOn(app.id, kw.term, text(k, "country"), day));
+            app.keywords.append(kw);
         }
-        if (keywordsTable) {
-            for (const Row &k : api.db().query(
-                     QStringLiteral("SELECT id, term FROM tracked_keywords WHERE app_id = ? ORDER BY id"), {app.id})) {
-                KeywordFacts kw;
-                kw.term = text(k, "term");
-                for (const QString &at : checkTimes) {
-                    const auto pos = api.db().one(
-                        QStringLiteral("SELECT position FROM rank_checks WHERE keyword_id = ? AND checked_at = ?"),
-                        {k.value(QStringLiteral("id")), at});
-                    if (pos && !pos->value(QStringLiteral("position")).isNull())
-                        kw.checks.append(pos->value(QStringLiteral("position")).toInt());
-                    else
-                        kw.checks.append(std::nullopt);
-                }
-                app.keywords.append(kw);
-            }
-        }
+        if (!app.keywords.isEmpty())
+            app.lastCheckedAt = dayText(today) + QStringLiteral("T06:00:00Z");
         facts.apps.append(app);
     }
     return facts;

@@ -344,4 +344,14 @@ void registerKeywordRoutes(Api &api)
     });
 }
 
+QJsonArray serviceStorefronts()
+{
+    return storefrontsJson();
+}
+
+bool isServiceStorefront(const QString &code)
+{
+    return isStorefront(code);
+}
+
 } // namespace standin

@@ -1,0 +1,985 @@
+#include "apps/AppsView.h"
+
+#include "app/AppContext.h"
+#include "app/AppRouter.h"
+#include "app/SectionRegistry.h"
+#include "apps/NewAppsListSheet.h"
+#include "keywords/research/ResearchWidgets.h"
+#include "platform/Desktop.h"
+#include "ui/AppIconView.h"
+#include "ui/Countries.h"
+#include "ui/Formatting.h"
+#include "ui/IconImageCache.h"
+#include "ui/StoreMarks.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/Cards.h"
+#include "ui/controls/CountryPickers.h"
+#include "ui/controls/DemandViews.h"
+#include "ui/controls/FilterPill.h"
+#include "ui/controls/PlainButton.h"
+#include "ui/controls/SymbolView.h"
+#include "ui/controls/TextFields.h"
+#include "ui/controls/ThemedLabel.h"
+#include "ui/table/DataTableView.h"
+#include "ui/table/TableDelegates.h"
+#include "ui/table/TableRoles.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QSettings settings() { return QSettings(); }
+
+ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role, QWidget *parent = nullptr)
+{
+    auto *l = new ThemedLabel(text, appFont(size, weight), role, 1.0, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+// A rounded card with a border, filled with the card colour, at least `minHeight` tall.
+class OutlinedCard : public QWidget {
+public:
+    OutlinedCard(int minHeight, int padding, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setMinimumHeight(minHeight);
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(padding, padding, padding, padding);
+        l->setSpacing(10);
+        l->setAlignment(Qt::AlignCenter);
+        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+    QVBoxLayout *box() const { return static_cast<QVBoxLayout *>(layout()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(path, Theme::cardBackground());
+        p.setPen(QPen(Theme::hairline(), 1));
+        p.drawPath(path);
+    }
+};
+
+// The import banner's tinted container.
+class BannerBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.fillPath(path, Theme::opacity(Theme::accentBlue(), 0.08));
+        p.setPen(QPen(Theme::opacity(Theme::accentBlue(), 0.25), 1));
+        p.drawPath(path);
+    }
+};
+
+// A tab of the strip: the title, a count badge from 1, and a bar under the selected tab.
+class TabButton : public PlainButton {
+public:
+    TabButton(const QString &title, QWidget *parent) : PlainButton(parent), m_title(title)
+    {
+        setAccessibleName(title);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setCount(qint64 count)
+    {
+        m_count = count;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(appFont(13, 600));
+        int w = fm.horizontalAdvance(m_title) + 20;
+        if (m_count >= 1)
+            w += 6 + QFontMetrics(appFont(10, 600)).horizontalAdvance(groupedInteger(m_count)) + 10;
+        return QSize(w, fm.height() + 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool selected = isChecked();
+        const QFont font = appFont(13, selected ? 600 : 400);
+        p.setFont(font);
+        p.setPen(selected ? Theme::textPrimary() : Theme::textSecondary());
+        const QFontMetrics fm(font);
+        const int textWidth = fm.horizontalAdvance(m_title);
+        p.drawText(QRect(10, 0, textWidth, height() - 2), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+        if (m_count >= 1) {
+            const QString text = groupedInteger(m_count);
+            const QFont badgeFont = appFont(10, 600);
+            const int bw = QFontMetrics(badgeFont).horizontalAdvance(text) + 10;
+            const int bh = QFontMetrics(badgeFont).height() + 2;
+            const QRectF badge(10 + textWidth + 6, (height() - 2 - bh) / 2.0, bw, bh);
+            QPainterPath path;
+            path.addRoundedRect(badge, bh / 2.0, bh / 2.0);
+            p.fillPath(path, Theme::subtleFill());
+            p.setFont(badgeFont);
+            p.setPen(Theme::textSecondary());
+            p.drawText(badge, Qt::AlignCenter, text);
+        }
+        if (selected)
+            p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());
+    }
+
+private:
+    QString m_title;
+    qint64 m_count = 0;
+};
+
+// A list row: a plain button whose hover tints the row.
+class ListRowButton : public PlainButton {
+public:
+    ListRowButton() : PlainButton(nullptr) { setAttribute(Qt::WA_Hover); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (underMouse())
+            QPainter(this).fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.6));
+    }
+    void hoverChanged() override { update(); }
+};
+
+QString placeholderFor(StorePlatform platform)
+{
+    switch (platform) {
+    case StorePlatform::android: return QStringLiteral("Search by name, package name or Play link…");
+    case StorePlatform::mac: return QStringLiteral("Search the Mac App Store to track an app…");
+    case StorePlatform::ios: break;
+    }
+    return QStringLiteral("Search the App Store to track an app…");
+}
+
+QString openInStoreText(StorePlatform platform)
+{
+    switch (platform) {
+    case StorePlatform::android: return QStringLiteral("Open on Google Play");
+    case StorePlatform::mac: return QStringLiteral("Open in the Mac App Store");
+    case StorePlatform::ios: break;
+    }
+    return QStringLiteral("Open in the App Store");
+}
+
+// A statistic of the header: the value above the upper-case label, trailing-aligned.
+QWidget *statEntry(const QString &title, QLabel **value, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(4);
+    *value = label(QStringLiteral("-"), 24, 600, Theme::Role::textPrimary, box);
+    (*value)->setAlignment(Qt::AlignRight);
+    auto *caption = label(title.toUpper(), 10, 500, Theme::Role::textSecondary, box);
+    caption->setAlignment(Qt::AlignRight);
+    l->addWidget(*value);
+    l->addWidget(caption);
+    return box;
+}
+
+class VerticalRule : public QWidget {
+public:
+    explicit VerticalRule(QWidget *parent) : QWidget(parent) { setFixedSize(1, 34); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
+};
+
+// The app cell of a roster row: icon, name with "Yours", and store, rating and storefront.
+void paintAppCell(QPainter &p, const QRect &cell, const TrackedAppListItem &app)
+{
+    const int icon = 36;
+    const QRect iconRect(cell.left(), cell.center().y() - icon / 2, icon, icon);
+    QPainterPath clip;
+    clip.addRoundedRect(iconRect, 8, 8);
+    std::optional<QImage> image;
+    if (app.iconUrl)
+        image = IconImageCache::shared().memoryImage(QUrl(*app.iconUrl));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (image) {
+        p.setClipPath(clip);
+        p.drawImage(iconRect, *image);
+    } else {
+        p.fillPath(clip, Theme::subtleFill());
+    }
+    p.restore();
+
+    const int x = iconRect.right() + 12;
+    const QFont nameFont = appFont(14, 500);
+    const QFontMetrics nfm(nameFont);
+    const int top = cell.center().y() - (nfm.height() + 18) / 2;
+    p.setFont(nameFont);
+    p.setPen(Theme::textPrimary());
+    const int nameWidth = std::min(nfm.horizontalAdvance(app.name), cell.right() - x - 60);
+    p.drawText(QRect(x, top, nameWidth, nfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               nfm.elidedText(app.name, Qt::ElideRight, nameWidth));
+    if (app.owned) {
+        const QFont tagFont = appFont(10, 600);
+        const int tw = QFontMetrics(tagFont).horizontalAdvance(QStringLiteral("Yours")) + 10;
+        const QRectF tag(x + nameWidth + 6, top + 2, tw, nfm.height() - 4);
+        QPainterPath path;
+        path.addRoundedRect(tag, tag.height() / 2, tag.height() / 2);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, Theme::opacity(Theme::accentBlue(), 0.12));
+        p.setFont(tagFont);
+        p.setPen(Theme::accentBlue());
+        p.drawText(tag, Qt::AlignCenter, QStringLiteral("Yours"));
+        p.restore();
+    }
+    const QFont detailFont = appFont(12, 400);
+    p.setFont(detailFont);
+    p.setPen(Theme::textSecondary());
+    int dx = x;
+    const int detailTop = top + nfm.height() + 2;
+    const QRectF mark(dx, detailTop + 2, 11, 11);
+    StoreIcon::paintMark(p, mark, app.platform.value_or(StorePlatform::ios), Theme::textSecondary());
+    dx += 17;
+    QString detail;
+    if (app.rating)
+        detail = QString::number(*app.rating, 'f', 1) + QStringLiteral(" ★  ");
+    detail += flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper();
+    p.drawText(QRect(dx, detailTop, cell.right() - dx, 16), Qt::AlignLeft | Qt::AlignVCenter, detail);
+}
+
+void paintNumberCell(QPainter &p, const QRect &cell, const QString &text, const QColor &color)
+{
+    p.setFont(appFont(13, 500));
+    p.setPen(color);
+    p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+} // namespace
+
+AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent)
+    : QScrollArea(parent), m_model(model), m_router(router)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(this);
+    page->setAutoFillBackground(false);
+    auto *outer = new QHBoxLayout(page);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto *content = new QWidget(page);
+    content->setMaximumWidth(1080);
+    outer->addWidget(content);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(22);
+
+    m_offline = new OfflineBanner(content);
+    layout->addWidget(m_offline);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildTabStrip());
+    m_tabs = new QStackedWidget(content);
+    m_tabs->addWidget(buildAppsTab());
+    m_tabs->addWidget(buildListsTab());
+    layout->addWidget(m_tabs);
+    layout->addStretch(1);
+    setWidget(page);
+
+    auto applyBackground = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Theme::pageBackground());
+        setPalette(pal);
+        viewport()->setPalette(pal);
+        viewport()->setAutoFillBackground(true);
+        widget()->setPalette(pal);
+    };
+    applyBackground();
+    connect(&Theme::shared(), &Theme::changed, this, applyBackground);
+    connect(&m_model, &AppsViewModel::changed, this, &AppsView::refresh);
+    connect(&IconImageCache::shared(), &IconImageCache::loadFinished, this, [this] { m_rosterTable->viewport()->update(); });
+    refresh();
+}
+
+void AppsView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    QCoro::connect(m_model.load(), this, [] {});
+}
+
+// ---- settings-backed state ---------------------------------------------------------------
+
+AppsTab AppsView::selectedTab() const
+{
+    return appsTabFromStored(settings().value(QLatin1String(appsTabSettingKey), QStringLiteral("Apps")).toString());
+}
+
+void AppsView::selectTab(AppsTab tab)
+{
+    settings().setValue(QLatin1String(appsTabSettingKey), rawValue(tab));
+    refreshTabs();
+    emit tabChanged();
+}
+
+std::optional<AppSortState> AppsView::sortState() const
+{
+    return parseAppSort(settings().value(QLatin1String(appsSortSettingKey)).toString());
+}
+
+void AppsView::toggleSort(AppSortField field)
+{
+    settings().setValue(QLatin1String(appsSortSettingKey), toggledAppSort(sortState(), field));
+    refreshRoster();
+}
+
+QString AppsView::appsCountryFilter() const
+{
+    return settings().value(QLatin1String(appsCountrySettingKey)).toString();
+}
+
+void AppsView::setAppsCountryFilter(const QString &code)
+{
+    settings().setValue(QLatin1String(appsCountrySettingKey), code);
+    refreshRoster();
+}
+
+QString AppsView::listsCountryFilter() const
+{
+    return settings().value(QLatin1String(listsCountrySettingKey)).toString();
+}
+
+void AppsView::setListsCountryFilter(const QString &code)
+{
+    settings().setValue(QLatin1String(listsCountrySettingKey), code);
+    rebuildLists();
+}
+
+QList<TrackedAppListItem> AppsView::shownApps() const
+{
+    return sortedApps(m_model.apps(), appsCountryFilter(), sortState());
+}
+
+// ---- building ------------------------------------------------------------------------------
+
+QWidget *AppsView::buildHeader()
+{
+    auto *row = new QWidget;
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(20);
+    auto *titles = new QWidget(row);
+    auto *tl = new QVBoxLayout(titles);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(4);
+    auto *title = label(QStringLiteral("Apps & lists"), 26, 600, Theme::Role::textPrimary, titles);
+    QFont f = title->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+    title->setFont(f);
+    tl->addWidget(title);
+    tl->addWidget(label(QStringLiteral("Your tracked portfolio and keyword lists across storefronts"), 13, 400,
+                        Theme::Role::textSecondary, titles));
+    l->addWidget(titles, 0, Qt::AlignTop);
+    l->addStretch(1);
+
+    m_stats = new QWidget(row);
+    auto *sl = new QHBoxLayout(m_stats);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(22);
+    sl->addWidget(statEntry(QStringLiteral("Apps"), &m_statApps, m_stats));
+    sl->addWidget(new VerticalRule(m_stats));
+    sl->addWidget(statEntry(QStringLiteral("Keywords"), &m_statKeywords, m_stats));
+    sl->addWidget(new VerticalRule(m_stats));
+    sl->addWidget(statEntry(QStringLiteral("In top 10"), &m_statTop10, m_stats));
+    m_statListsBox = new QWidget(m_stats);
+    auto *ll = new QHBoxLayout(m_statListsBox);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->setSpacing(22);
+    ll->addWidget(new VerticalRule(m_statListsBox));
+    ll->addWidget(statEntry(QStringLiteral("Lists"), &m_statLists, m_statListsBox));
+    sl->addWidget(m_statListsBox);
+    l->addWidget(m_stats, 0, Qt::AlignTop);
+
+    m_refreshButton = new AppButton(std::nullopt, QStringLiteral("arrow.clockwise"), AppButtonVariant::secondary, AppButtonSize::icon, row);
+    m_refreshButton->setAccessibilityLabel(QStringLiteral("Refresh"));
+    m_refreshButton->setToolTip(QStringLiteral("Refresh"));
+    connect(m_refreshButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.load(), this, [] {}); });
+    l->addWidget(m_refreshButton, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget *AppsView::buildTabStrip()
+{
+    class Strip : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(0, height() - 1, width(), 1), Theme::hairline()); }
+    };
+    auto *strip = new Strip;
+    auto *l = new QHBoxLayout(strip);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(4);
+    for (AppsTab tab : {AppsTab::apps, AppsTab::lists}) {
+        auto *b = new TabButton(rawValue(tab), strip);
+        connect(b, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
+        m_tabButtons.append(b);
+        l->addWidget(b);
+    }
+    l->addStretch(1);
+    return strip;
+}
+
+QWidget *AppsView::buildAppsTab()
+{
+    auto *tab = new QWidget;
+    auto *l = new QVBoxLayout(tab);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(14);
+
+    // Owned-apps banner.
+    m_banner = new BannerBox(tab);
+    auto *bl = new QHBoxLayout(m_banner);
+    bl->setContentsMargins(12, 12, 12, 12);
+    bl->setSpacing(12);
+    bl->addWidget(new SymbolView(QStringLiteral("square.and.arrow.down.on.square"), 16, Theme::Role::accentBlue, 1.0, m_banner));
+    auto *texts = new QWidget(m_banner);
+    auto *txl = new QVBoxLayout(texts);
+    txl->setContentsMargins(0, 0, 0, 0);
+    txl->setSpacing(1);
+    m_bannerTitle = label(QString(), 13, 500, Theme::Role::textPrimary, texts);
+    m_bannerSubtitle = label(QString(), 12, 400, Theme::Role::textSecondary, texts);
+    txl->addWidget(m_bannerTitle);
+    txl->addWidget(m_bannerSubtitle);
+    bl->addWidget(texts, 1);
+    m_importButton = new AppButton(QStringLiteral("Import all"), std::nullopt, AppButtonVariant::primary, AppButtonSize::small, m_banner);
+    m_importButton->setToolTip(QStringLiteral("Track every app of your App Store Connect account"));
+    connect(m_importButton, &QAbstractButton::clicked, this, &AppsView::importAll);
+    bl->addWidget(m_importButton);
+    l->addWidget(m_banner);
+
+    // Store search.
+    auto *bar = new QWidget(tab);
+    auto *sb = new QHBoxLayout(bar);
+    sb->setContentsMargins(0, 0, 0, 0);
+    sb->setSpacing(8);
+    m_platformSwitch = new PlatformSwitch(m_model.searchPlatform(), 36, bar);
+    connect(m_platformSwitch, &PlatformSwitch::selectionChanged, this, [this](StorePlatform p) {
+        const bool changed = p != m_model.searchPlatform();
+        m_model.setSearchPlatform(p);
+        if (changed)
+            runSearch();
+    });
+    sb->addWidget(m_platformSwitch);
+    m_searchField = new DebouncedTextField(placeholderFor(m_model.searchPlatform()), std::nullopt, 250, bar);
+    m_searchField->setText(m_model.searchQuery());
+    m_searchField->setFixedHeight(36);
+    connect(m_searchField, &DebouncedTextField::textChanged, this, [this](const QString &t) { m_model.setSearchQuery(t); });
+    connect(m_searchField, &DebouncedTextField::submitted, this, [this] { QCoro::connect(m_model.search(), this, [] {}); });
+    sb->addWidget(m_searchField, 1);
+    m_countryPicker = new CountryPicker(m_model.storefronts(), m_model.country(), bar);
+    m_countryPicker->setFixedSize(170, 36);
+    connect(m_countryPicker, &CountryPicker::selectionChanged, this, [this](const QString &code) { m_model.setCountry(code); });
+    sb->addWidget(m_countryPicker);
+    m_searchButton = new AppButton(QStringLiteral("Search"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::regular, bar);
+    m_searchButton->setToolTip(QStringLiteral("Search the store"));
+    connect(m_searchButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model.search(), this, [] {}); });
+    sb->addWidget(m_searchButton);
+    l->addWidget(bar);
+
+    m_errorLine = label(QString(), 11, 400, Theme::Role::negativeRed, tab);
+    m_errorLine->setWordWrap(true);
+    l->addWidget(m_errorLine);
+
+    m_resultsCard = new Card(0, nullptr, tab);
+    m_resultsLayout = m_resultsCard->findChild<QVBoxLayout *>();
+    if (auto *card = dynamic_cast<Card *>(m_resultsCard))
+        m_resultsLayout = card->contentLayout();
+    m_resultsLayout->setSpacing(0);
+    l->addWidget(m_resultsCard);
+
+    // Roster.
+    m_rosterBox = new QWidget(tab);
+    auto *rl = new QVBoxLayout(m_rosterBox);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(10);
+    auto *countRow = new QWidget(m_rosterBox);
+    auto *cl = new QHBoxLayout(countRow);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(10);
+    m_rosterCount = label(QString(), 12, 400, Theme::Role::textSecondary, countRow);
+    cl->addWidget(m_rosterCount);
+    cl->addStretch(1);
+    m_appsFilter = new CountryFilterButton({}, {}, appsCountryFilter(), countRow);
+    connect(m_appsFilter, &CountryFilterButton::selectionChanged, this, &AppsView::setAppsCountryFilter);
+    cl->addWidget(m_appsFilter);
+    rl->addWidget(countRow);
+
+    m_rosterModel = new AppsRosterModel(this);
+    m_rosterTable = new DataTableView(m_rosterBox);
+    m_rosterTable->setModel(m_rosterModel);
+    m_rosterTable->setRowHeight(60);
+    m_rosterTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rosterTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_rosterTable->setAccessibleName(QStringLiteral("Tracked apps"));
+    auto *header = m_rosterTable->dataHeader();
+    header->setSortableColumns({AppsRosterModel::appColumn, AppsRosterModel::top10Column, AppsRosterModel::top50Column,
+                                AppsRosterModel::keywordsColumn});
+    header->setSectionResizeMode(AppsRosterModel::appColumn, QHeaderView::Stretch);
+    for (int c : {int(AppsRosterModel::top10Column), int(AppsRosterModel::top50Column), int(AppsRosterModel::keywordsColumn)})
+        m_rosterTable->setColumnWidth(c, m_rosterTable->columnWidthFor(c, 62));
+    m_rosterTable->setColumnWidth(AppsRosterModel::trendColumn, m_rosterTable->columnWidthFor(AppsRosterModel::trendColumn, 84));
+    m_rosterTable->setColumnWidth(AppsRosterModel::chevronColumn, m_rosterTable->columnWidthFor(AppsRosterModel::chevronColumn, 14));
+    connect(header, &DataTableHeader::sortClicked, this, [this](int column) {
+        switch (column) {
+        case AppsRosterModel::appColumn: toggleSort(AppSortField::name); break;
+        case AppsRosterModel::top10Column: toggleSort(AppSortField::top10); break;
+        case AppsRosterModel::top50Column: toggleSort(AppSortField::top50); break;
+        case AppsRosterModel::keywordsColumn: toggleSort(AppSortField::keywords); break;
+        default: break;
+        }
+    });
+
+    auto *appDelegate = new FunctionDelegate(
+        [this](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {
+            if (const auto app = tableroles::rowValue<TrackedAppListItem>(index))
+                paintAppCell(p, m_rosterTable->contentRect(option.rect, index.column()), *app);
+        },
+        this);
+    m_rosterTable->setItemDelegateForColumn(AppsRosterModel::appColumn, appDelegate);
+    m_rosterTable->setItemDelegateForColumn(
+        AppsRosterModel::trendColumn,
+        new SparklineDelegate(AppsRosterModel::VisibilityRole, QStringLiteral("Top-10 visibility over the last 7 days"), this));
+    auto *numbers = new FunctionDelegate(
+        [this](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {
+            const auto app = tableroles::rowValue<TrackedAppListItem>(index);
+            if (!app)
+                return;
+            QColor color = Theme::textPrimary();
+            if (index.column() == AppsRosterModel::top10Column && !app->lastCheckedAt.isNever() && app->inTop10 > 0)
+                color = Theme::positiveGreen();
+            paintNumberCell(p, m_rosterTable->contentRect(option.rect, index.column()), index.data().toString(), color);
+        },
+        this);
+    for (int c : {int(AppsRosterModel::top10Column), int(AppsRosterModel::top50Column), int(AppsRosterModel::keywordsColumn)})
+        m_rosterTable->setItemDelegateForColumn(c, numbers);
+    auto *chevron = new FunctionDelegate(
+        [this](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {
+            const QRect r = m_rosterTable->contentRect(option.rect, index.column());
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Theme::opacity(Theme::textSecondary(), 0.5), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF c = QRectF(r).center();
+            p.drawPolyline(QPolygonF({c + QPointF(-2, -4), c + QPointF(2, 0), c + QPointF(-2, 4)}));
+            p.restore();
+        },
+        this);
+    m_rosterTable->setItemDelegateForColumn(AppsRosterModel::chevronColumn, chevron);
+    connect(m_rosterTable, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == AppsRosterModel::trendColumn)
+            return;
+        if (const auto app = tableroles::rowValue<TrackedAppListItem>(index); app && m_router)
+            m_router->push(Route::app(app->id));
+    });
+    connect(m_rosterTable, &QWidget::customContextMenuRequested, this, &AppsView::showRosterMenu);
+    rl->addWidget(m_rosterTable);
+
+    m_rosterFilteredEmpty = new OutlinedCard(150, 24, m_rosterBox);
+    {
+        auto *box = static_cast<OutlinedCard *>(m_rosterFilteredEmpty)->box();
+        box->addWidget(new SymbolView(QStringLiteral("line.3.horizontal.decrease.circle"), 24, Theme::Role::textSecondary), 0, Qt::AlignHCenter);
+        m_rosterFilteredEmptyText = label(QString(), 13, 400, Theme::Role::textSecondary);
+        box->addWidget(m_rosterFilteredEmptyText, 0, Qt::AlignHCenter);
+        auto *all = new AppButton(QStringLiteral("Show all countries"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small);
+        connect(all, &QAbstractButton::clicked, this, [this] { setAppsCountryFilter(QString()); });
+        box->addWidget(all, 0, Qt::AlignHCenter);
+    }
+    rl->addWidget(m_rosterFilteredEmpty);
+    l->addWidget(m_rosterBox);
+
+    m_emptyApps = new OutlinedCard(200, 30, tab);
+    {
+        auto *box = static_cast<OutlinedCard *>(m_emptyApps)->box();
+        box->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 28, Theme::Role::textSecondary), 0, Qt::AlignHCenter);
+        box->addWidget(label(QStringLiteral("No apps tracked yet"), 15, 600, Theme::Role::textPrimary), 0, Qt::AlignHCenter);
+        auto *hint = label(QStringLiteral("Search the App Store, Mac App Store or Google Play above to add your first app."), 13, 400,
+                           Theme::Role::textSecondary);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        box->addWidget(hint);
+    }
+    l->addWidget(m_emptyApps);
+    return tab;
+}
+
+QWidget *AppsView::buildListsTab()
+{
+    auto *tab = new QWidget;
+    auto *l = new QVBoxLayout(tab);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(14);
+    auto *header = new QWidget(tab);
+    auto *hl = new QHBoxLayout(header);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(12);
+    hl->addWidget(label(QStringLiteral("Group keywords into lists - useful before launch or when planning metadata."), 13, 400,
+                        Theme::Role::textSecondary, header),
+                  0, Qt::AlignTop);
+    hl->addStretch(1);
+    m_listsFilter = new CountryFilterButton({}, {}, listsCountryFilter(), header);
+    connect(m_listsFilter, &CountryFilterButton::selectionChanged, this, &AppsView::setListsCountryFilter);
+    hl->addWidget(m_listsFilter, 0, Qt::AlignTop);
+    auto *newList = new AppButton(QStringLiteral("New list"), QStringLiteral("plus"), AppButtonVariant::primary, AppButtonSize::small, header);
+    newList->setToolTip(QStringLiteral("Create a keyword list"));
+    connect(newList, &QAbstractButton::clicked, this, [this] { openNewListSheet(); });
+    hl->addWidget(newList, 0, Qt::AlignTop);
+    l->addWidget(header);
+
+    m_listsBox = new QWidget(tab);
+    m_listsLayout = new QVBoxLayout(m_listsBox);
+    m_listsLayout->setContentsMargins(0, 0, 0, 0);
+    m_listsLayout->setSpacing(0);
+    l->addWidget(m_listsBox);
+
+    m_listsFilteredEmpty = new OutlinedCard(150, 24, tab);
+    {
+        auto *box = static_cast<OutlinedCard *>(m_listsFilteredEmpty)->box();
+        box->addWidget(new SymbolView(QStringLiteral("line.3.horizontal.decrease.circle"), 24, Theme::Role::textSecondary), 0, Qt::AlignHCenter);
+        m_listsFilteredEmptyText = label(QString(), 13, 400, Theme::Role::textSecondary);
+        box->addWidget(m_listsFilteredEmptyText, 0, Qt::AlignHCenter);
+        auto *all = new AppButton(QStringLiteral("Show all countries"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small);
+        connect(all, &QAbstractButton::clicked, this, [this] { setListsCountryFilter(QString()); });
+        box->addWidget(all, 0, Qt::AlignHCenter);
+    }
+    l->addWidget(m_listsFilteredEmpty);
+
+    m_emptyLists = new OutlinedCard(200, 30, tab);
+    {
+        auto *box = static_cast<OutlinedCard *>(m_emptyLists)->box();
+        box->addWidget(new SymbolView(QStringLiteral("list.bullet.rectangle"), 28, Theme::Role::textSecondary), 0, Qt::AlignHCenter);
+        box->addWidget(label(QStringLiteral("No keyword lists yet"), 15, 600, Theme::Role::textPrimary), 0, Qt::AlignHCenter);
+        auto *hint = label(QStringLiteral("Create a list here, or save one from Keyword Research."), 13, 400, Theme::Role::textSecondary);
+        hint->setAlignment(Qt::AlignCenter);
+        box->addWidget(hint);
+    }
+    l->addWidget(m_emptyLists);
+    return tab;
+}
+
+// ---- rendering -----------------------------------------------------------------------------
+
+void AppsView::refresh()
+{
+    m_offline->setVisible(m_model.isOffline());
+    refreshHeader();
+    refreshTabs();
+    refreshSearch();
+    refreshRoster();
+    rebuildLists();
+}
+
+void AppsView::refreshHeader()
+{
+    m_stats->setVisible(!m_model.apps().isEmpty());
+    m_statApps->setText(groupedInteger(m_model.apps().size()));
+    m_statKeywords->setText(groupedInteger(m_model.totalKeywords()));
+    const auto top10 = m_model.totalTop10();
+    m_statTop10->setText(top10 ? groupedInteger(*top10) : QStringLiteral("-"));
+    static_cast<ThemedLabel *>(m_statTop10)->setColorRole(top10 && *top10 > 0 ? Theme::Role::positiveGreen : Theme::Role::textPrimary);
+    m_statListsBox->setVisible(!m_model.keywordLists().isEmpty());
+    m_statLists->setText(groupedInteger(m_model.keywordLists().size()));
+    m_refreshButton->setEnabled(!m_model.isLoading());
+}
+
+void AppsView::refreshTabs()
+{
+    const AppsTab tab = selectedTab();
+    static_cast<TabButton *>(m_tabButtons.at(0))->setCount(m_model.apps().size());
+    static_cast<TabButton *>(m_tabButtons.at(1))->setCount(m_model.keywordLists().size());
+    m_tabButtons.at(0)->setChecked(tab == AppsTab::apps);
+    m_tabButtons.at(1)->setChecked(tab == AppsTab::lists);
+    m_tabs->setCurrentIndex(tab == AppsTab::lists ? 1 : 0);
+}
+
+void AppsView::refreshSearch()
+{
+    // The mend of the banner: no second import while one runs.
+    m_banner->setVisible(m_model.importableCount() >= 1);
+    const auto texts = ownedAppsBannerText(m_model.importableCount(), false);
+    m_bannerTitle->setText(texts.title);
+    m_bannerSubtitle->setText(texts.subtitle);
+    m_importButton->setTitle(QStringLiteral("Import all (") + m_model.country().toUpper() + QLatin1Char(')'));
+    m_importButton->setLoading(m_model.isImporting());
+    m_importButton->setEnabled(!m_model.isImporting());
+
+    m_platformSwitch->setSelection(m_model.searchPlatform());
+    m_searchField->lineEdit()->setPlaceholderText(placeholderFor(m_model.searchPlatform()));
+    if (m_searchField->text() != m_model.searchQuery())
+        m_searchField->setText(m_model.searchQuery());
+    m_countryPicker->setVisible(!m_model.storefronts().isEmpty());
+    if (m_countryPicker->storefronts() != m_model.storefronts())
+        m_countryPicker->setStorefronts(m_model.storefronts());
+    m_countryPicker->setSelection(m_model.country());
+    m_searchButton->setLoading(m_model.isSearching());
+    m_searchButton->setEnabled(!m_model.searchQuery().isEmpty());
+    m_errorLine->setVisible(m_model.errorMessage().has_value());
+    m_errorLine->setText(m_model.errorMessage().value_or(QString()));
+    rebuildResults();
+}
+
+void AppsView::rebuildResults()
+{
+    if (m_shownResults == m_model.searchResults()) {
+        for (int i = 0; i < m_trackButtons.size() && i < m_shownResults.size(); ++i) {
+            const auto key = AppsViewModel::resultKey(m_shownResults.at(i));
+            m_trackButtons.at(i)->setLoading(m_model.trackingKey().has_value() && m_model.trackingKey() == key);
+        }
+        return;
+    }
+    m_shownResults = m_model.searchResults();
+    while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_trackButtons.clear();
+    for (qsizetype i = 0; i < m_shownResults.size(); ++i) {
+        if (i > 0)
+            m_resultsLayout->addWidget(new Divider);
+        m_resultsLayout->addWidget(resultRow(m_shownResults.at(i)));
+    }
+    m_resultsCard->setVisible(!m_shownResults.isEmpty());
+}
+
+QWidget *AppsView::resultRow(const CompetitorApp &result)
+{
+    auto *row = new QWidget;
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(16, 10, 16, 10);
+    l->setSpacing(10);
+    l->addWidget(new AppIconView(result.iconUrl, 36, 8, row));
+    auto *col = new QWidget(row);
+    auto *cl = new QVBoxLayout(col);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(1);
+    cl->addWidget(label(result.name.value_or(QStringLiteral("-")), 14, 500, Theme::Role::textPrimary, col));
+    auto *detail = new QWidget(col);
+    auto *dl = new QHBoxLayout(detail);
+    dl->setContentsMargins(0, 0, 0, 0);
+    dl->setSpacing(6);
+    const auto ref = m_model.storeRef(result);
+    if (ref && ref->platform != StorePlatform::ios) {
+        auto *mark = new StoreIcon(ref->platform, 11, detail);
+        mark->setToolTip(displayName(ref->platform));
+        dl->addWidget(mark);
+    }
+    dl->addWidget(label(result.sellerName.value_or(QString()), 12, 400, Theme::Role::textSecondary, detail));
+    if (result.rating) {
+        QString text = QStringLiteral("★ ") + QString::asprintf("%.1f", *result.rating);
+        if (result.ratingCount)
+            text += QStringLiteral(" (") + groupedInteger(*result.ratingCount) + QLatin1Char(')');
+        dl->addWidget(label(text, 11, 400, Theme::Role::textSecondary, detail));
+    }
+    dl->addStretch(1);
+    cl->addWidget(detail);
+    l->addWidget(col, 1);
+    if (result.installs)
+        l->addWidget(label(installsLabel(result.installs) + QStringLiteral(" installs"), 11, 400, Theme::Role::textSecondary, row));
+    if (ref) {
+        if (const auto url = storePageURL(m_model.country(), ref->platform, ref->storeId)) {
+            auto *link = new AppButton(std::nullopt, QStringLiteral("arrow.up.forward.app"), AppButtonVariant::ghost, AppButtonSize::icon, row);
+            link->setToolTip(openInStoreText(ref->platform));
+            link->setAccessibilityLabel(openInStoreText(ref->platform));
+            const QUrl address = *url;
+            connect(link, &QAbstractButton::clicked, this, [address] { openInDefaultBrowser(address); });
+            l->addWidget(link);
+        }
+    }
+    auto *track = new AppButton(QStringLiteral("Track"), QStringLiteral("plus"), AppButtonVariant::secondary, AppButtonSize::small, row);
+    track->setToolTip(QStringLiteral("Track this app"));
+    track->setEnabled(ref.has_value());
+    const auto key = AppsViewModel::resultKey(result);
+    track->setLoading(m_model.trackingKey().has_value() && m_model.trackingKey() == key);
+    connect(track, &QAbstractButton::clicked, this, [this, result] {
+        QPointer<AppRouter> router = m_router;
+        QCoro::connect(m_model.track(result), this, [router](std::optional<qint64> id) {
+            if (id && router)
+                router->openApp(*id);
+        });
+    });
+    m_trackButtons.append(track);
+    l->addWidget(track);
+    return row;
+}
+
+void AppsView::refreshRoster()
+{
+    const QList<TrackedAppListItem> &apps = m_model.apps();
+    const QString filter = appsCountryFilter();
+    const QList<TrackedAppListItem> shown = sortedApps(apps, filter, sortState());
+    m_rosterBox->setVisible(!apps.isEmpty());
+    m_emptyApps->setVisible(apps.isEmpty() && !m_model.isLoading());
+
+    const qsizetype filtered = countryFilteredApps(apps, filter).size();
+    QString countText;
+    if (filter.isEmpty())
+        countText = QString::number(apps.size()) + QStringLiteral(" tracked app") + (apps.size() == 1 ? QString() : QStringLiteral("s"));
+    else
+        countText = QString::number(filtered) + QStringLiteral(" of ") + QString::number(apps.size()) + QStringLiteral(" tracked apps");
+    m_rosterCount->setText(countText);
+    QStringList codes;
+    for (const TrackedAppListItem &a : apps)
+        codes.append(a.country);
+    m_appsFilter->setCodes(codes);
+    m_appsFilter->setStorefronts(m_model.storefronts());
+    m_appsFilter->setSelection(filter);
+
+    QStringList icons;
+    for (const TrackedAppListItem &a : shown)
+        if (a.iconUrl)
+            icons.append(*a.iconUrl);
+    IconImageCache::shared().prefetch(icons);
+    if (m_rosterModel->apps() != shown)
+        m_rosterModel->setApps(shown);
+    const auto sort = sortState();
+    auto *header = m_rosterTable->dataHeader();
+    if (sort) {
+        const int column = sort->field == AppSortField::name    ? AppsRosterModel::appColumn
+                         : sort->field == AppSortField::top10   ? AppsRosterModel::top10Column
+                         : sort->field == AppSortField::top50   ? AppsRosterModel::top50Column
+                                                                : AppsRosterModel::keywordsColumn;
+        header->setActiveSort(column, sort->ascending);
+    } else {
+        header->setActiveSort(-1, true);
+    }
+    m_rosterTable->setVisible(!shown.isEmpty());
+    m_rosterTable->setFixedHeight(m_rosterTable->fullHeight());
+    m_rosterFilteredEmpty->setVisible(shown.isEmpty() && !apps.isEmpty());
+    m_rosterFilteredEmptyText->setText(QStringLiteral("No tracked apps in ") + flagEmoji(filter) + QLatin1Char(' ') + filter.toUpper());
+}
+
+void AppsView::showRosterMenu(const QPoint &pos)
+{
+    const QModelIndex index = m_rosterTable->indexAt(pos);
+    const auto app = tableroles::rowValue<TrackedAppListItem>(index);
+    if (!app)
+        return;
+    auto *menu = new QMenu(m_rosterTable);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *remove = menu->addAction(QStringLiteral("Remove"));
+    const TrackedAppListItem item = *app;
+    connect(remove, &QAction::triggered, this, [this, item] { QCoro::connect(m_model.remove(item), this, [] {}); });
+    menu->popup(m_rosterTable->viewport()->mapToGlobal(pos));
+}
+
+void AppsView::rebuildLists()
+{
+    const QList<KeywordListSummary> &lists = m_model.keywordLists();
+    const QString filter = listsCountryFilter();
+    const QList<KeywordListSummary> shown = countryFilteredLists(lists, filter);
+    QStringList codes;
+    for (const KeywordListSummary &l : lists)
+        codes.append(l.country);
+    m_listsFilter->setVisible(!lists.isEmpty());
+    m_listsFilter->setCodes(codes);
+    m_listsFilter->setStorefronts(m_model.storefronts());
+    m_listsFilter->setSelection(filter);
+    while (QLayoutItem *item = m_listsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i > 0)
+            m_listsLayout->addWidget(new Divider);
+        m_listsLayout->addWidget(listRow(shown.at(i)));
+    }
+    m_listsBox->setVisible(!shown.isEmpty());
+    m_listsFilteredEmpty->setVisible(!lists.isEmpty() && shown.isEmpty());
+    m_listsFilteredEmptyText->setText(QStringLiteral("No lists in ") + flagEmoji(filter) + QLatin1Char(' ') + filter.toUpper());
+    m_emptyLists->setVisible(lists.isEmpty() && !m_model.isLoading());
+}
+
+QWidget *AppsView::listRow(const KeywordListSummary &list)
+{
+    auto *row = new ListRowButton;
+    row->setAccessibleName(list.name);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(16, 12, 16, 12);
+    l->setSpacing(12);
+    l->addWidget(new SymbolView(QStringLiteral("list.bullet.rectangle"), 18, Theme::Role::accentBlue, 1.0, row));
+    auto *col = new QWidget(row);
+    auto *cl = new QVBoxLayout(col);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(2);
+    cl->addWidget(label(list.name, 14, 500, Theme::Role::textPrimary, col));
+    QString detail = flagEmoji(list.country) + QLatin1Char(' ') + list.country.toUpper();
+    if (list.keywordsCount)
+        detail += QStringLiteral("  · ") + groupedInteger(*list.keywordsCount) + QStringLiteral(" keywords");
+    cl->addWidget(label(detail, 12, 400, Theme::Role::textSecondary, col));
+    l->addWidget(col, 1);
+    l->addWidget(new SymbolView(QStringLiteral("chevron.right"), 11, Theme::Role::textSecondary, 0.5, row));
+    const qint64 id = list.id;
+    connect(row, &QAbstractButton::clicked, this, [this, id] {
+        if (m_router)
+            m_router->push(Route::list(id));
+    });
+    connect(row, &QWidget::customContextMenuRequested, this, [this, row, id](const QPoint &pos) {
+        auto *menu = new QMenu(row);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction *del = menu->addAction(QStringLiteral("Delete"));
+        connect(del, &QAction::triggered, this, [this, id] { QCoro::connect(m_model.deleteList(id), this, [] {}); });
+        menu->popup(row->mapToGlobal(pos));
+    });
+    return row;
+}
+
+// ---- actions -------------------------------------------------------------------------------
+
+void AppsView::runSearch()
+{
+    if (!m_model.searchQuery().isEmpty())
+        QCoro::connect(m_model.search(), this, [] {});
+}
+
+void AppsView::importAll()
+{
+    if (m_model.isImporting())
+        return;
+    QCoro::connect(m_model.importOwned(), this, [] {});
+}
+
+NewAppsListSheet *AppsView::openNewListSheet()
+{
+    AppsViewModel *model = &m_model;
+    auto *sheet = new NewAppsListSheet(
+        m_model.storefronts(), m_model.country(),
+        [model](QString name, QString terms, QString country, StorePlatform platform) {
+            return model->createList(name, terms, country, platform);
+        },
+        NewAppsListSheet::Options(), this);
+    sheet->open();
+    return sheet;
+}
+
+void registerAppsSection()
+{
+    registerSectionScreen(AppSection::apps, [](AppContext &context, QWidget *parent) -> QWidget * {
+        return new AppsView(AppsViewModel::shared(), &context.router, parent);
+    });
+}

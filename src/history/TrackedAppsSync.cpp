@@ -1,0 +1,72 @@
+#include "history/TrackedAppsSync.h"
+
+#include "apps/AppDetailModels.h"
+#include "apps/TrackedAppModels.h"
+#include "history/HistoryWriter.h"
+#include "service/APIClient.h"
+#include "service/ResponseCache.h"
+
+#include <QVariantList>
+
+QCoro::Task<void> syncAppsIndex(std::shared_ptr<SyncPass> pass)
+{
+    QCoro::Task<QByteArray> request = pass->api.request(QStringLiteral("apps"));
+    const QByteArray bytes = co_await std::move(request);
+    if (pass->isCancelled())
+        co_return;
+    const auto index = APIClient::decode<AppsIndexResponse>(bytes);
+    saveCachedResponse(index.apps, QLatin1String(appsIndexCacheKey));
+    QVariantList ids;
+    for (const TrackedAppListItem &app : index.apps)
+        ids.append(app.id);
+    pass->values.insert(QLatin1String(trackedAppIdsPassKey), ids);
+}
+
+namespace {
+
+// One app's page, or nothing for an answer of JSON null or any failure.
+QCoro::Task<std::optional<AppDetail>> fetchDetail(std::shared_ptr<SyncPass> pass, qint64 appId)
+{
+    try {
+        QCoro::Task<QByteArray> request = pass->api.request(QStringLiteral("apps/%1").arg(appId), HTTPMethod::get,
+                                                             {{QStringLiteral("device"), QStringLiteral("all")}});
+        const QByteArray bytes = co_await std::move(request);
+        if (json::parse(bytes).isNull())
+            co_return std::nullopt;
+        co_return APIClient::decode<AppDetail>(bytes);
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> syncAppDetails(std::shared_ptr<SyncPass> pass, HistoryWriter *writer)
+{
+    const QVariantList ids = pass->values.value(QLatin1String(trackedAppIdsPassKey)).toList();
+    for (const QVariant &id : ids) {
+        if (pass->isCancelled())
+            co_return;
+        const qint64 appId = id.toLongLong();
+        QCoro::Task<std::optional<AppDetail>> fetching = fetchDetail(pass, appId);
+        const std::optional<AppDetail> detail = co_await std::move(fetching);
+        if (!detail || pass->isCancelled())
+            continue;
+        saveCachedResponse(*detail, appDetailCacheKey(appId));
+        QCoro::Task<void> saving = writer->save(*detail);
+        co_await std::move(saving);
+    }
+}
+
+namespace {
+QCoro::Task<void> syncAppDetailsShared(std::shared_ptr<SyncPass> pass)
+{
+    return syncAppDetails(std::move(pass), &HistoryWriter::shared());
+}
+} // namespace
+
+void registerTrackedAppsSync()
+{
+    registerSyncStep(syncorder::apps, QStringLiteral("apps index"), &syncAppsIndex);
+    registerSyncStep(syncorder::appDetails, QStringLiteral("app details"), &syncAppDetailsShared);
+}
