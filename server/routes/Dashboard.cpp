@@ -94,7 +94,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
             app.keywords.append(kw);
         }
         if (!app.keywords.isEmpty())
-            app.lastCheckedAt = dayText(today) + QStringLiteral("T06:00:00Z");
+            app.lastCheckedAt = QString(dayText(today) + QStringLiteral("T06:00:00Z"));
         facts.apps.append(app);
     }
     return facts;
