@@ -288,7 +288,12 @@ QList<AppButton *> DashboardView::searchButtons() const
 void DashboardView::rebuild()
 {
     m_offline->setVisible(m_model.isOffline());
-    m_layout = layoutFor(m_model);
+    const Built built{layoutFor(m_model), m_model.apps(), m_model.portfolio(), m_model.ascConnected(),
+                      m_model.keywordListsCount(), m_model.storefronts(), m_researchCountry};
+    if (m_built && *m_built == built)
+        return;
+    m_built = built;
+    m_layout = built.layout;
     if (m_content)
         m_content->deleteLater();
     m_searchButtons.clear();

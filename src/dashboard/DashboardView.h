@@ -113,4 +113,18 @@ private:
     PortfolioTiles *m_tiles = nullptr;
     ReachPanel *m_reach = nullptr;
     QList<SortLabel *> m_sortHeaders;
+
+    // What the sections were last built from: a model change that leaves it equal (a load that
+    // starts, an answer equal to the shown one) keeps the sections, and the typing in them.
+    struct Built {
+        Layout layout = Layout::loading;
+        QList<DashboardApp> apps;
+        std::optional<PortfolioSummary> portfolio;
+        bool ascConnected = false;
+        qint64 keywordListsCount = 0;
+        QList<Storefront> storefronts;
+        QString researchCountry;
+        bool operator==(const Built &) const = default;
+    };
+    std::optional<Built> m_built;
 };
