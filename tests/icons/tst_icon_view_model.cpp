@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 class TestIconViewModel : public QObject {
     Q_OBJECT
 private slots:
@@ -179,9 +181,10 @@ void TestIconViewModel::mapValidation_data()
 void TestIconViewModel::mapValidation()
 {
     using Map = QMap<QString, QStringList>;
+    using Errors = QHash<QString, QString>;
     QFETCH(Map, fields);
     QFETCH(std::optional<QString>, message);
-    QFETCH(QHash<QString, QString>, expectedFields);
+    QFETCH(Errors, expectedFields);
     QFETCH(std::optional<QString>, expectedMessage);
     const auto result =
         IconGeneratorViewModel::mapValidation(fields, message, QLatin1String(IconGeneratorViewModel::generateFallback));
