@@ -6,8 +6,10 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
+#include "ui/controls/TextFields.h"
 
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QTest>
 
 class TestIconScreen : public QObject {
