@@ -91,6 +91,9 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
             kw.term = text(k, "term");
             for (const QDate &day : checkDays)
                 kw.checks.append(rankOn(app.id, kw.term, text(k, "country"), day));
+            // Some keywords entered the ranking at the last check: no earlier position.
+            if (stableInt({QString::number(app.id), kw.term, u"entered"}, 0, 7) == 0)
+                kw.checks.first() = std::nullopt;
             app.keywords.append(kw);
         }
         if (!app.keywords.isEmpty())

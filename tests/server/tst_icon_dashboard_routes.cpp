@@ -4,6 +4,7 @@
 // a fresh account.
 #include "core/Api.h"
 #include "routes/Auth.h"
+#include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -26,6 +27,7 @@ private slots:
     void failureRefundsCredits();
     void unknownGenerationIsNull();
     void freshDashboardHasNoPortfolio();
+    void dashboardFromTrackedApps();
 };
 
 namespace {
@@ -188,6 +190,65 @@ void TestIconDashboardRoutes::freshDashboardHasNoPortfolio()
     QVERIFY(!d.value("storefronts").toArray().isEmpty());
     QCOMPARE(d.value("asc_connected").toBool(), false);
     QCOMPARE(env.call("GET", "dashboard", {}, false).status, 401);
+}
+
+void TestIconDashboardRoutes::dashboardFromTrackedApps()
+{
+    Env env;
+    {
+        auto &api = env.server.server().api();
+        std::lock_guard guard(api.lock());
+        standin::ensureTrackedAppsSchema(api);
+        const QString now = standin::isoNow();
+        api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, country, owned, created_at)"
+                                     " VALUES(?, 'ios', '1', 'Empty App', 'us', 0, ?)"),
+                      {env.userId, now});
+        api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, country, owned, created_at)"
+                                     " VALUES(?, 'android', '2', 'Photo Studio', 'gb', 0, ?)"),
+                      {env.userId, now});
+        const qint64 second = api.db().lastInsertId();
+        for (int i = 0; i < 40; ++i)
+            api.db().exec(QStringLiteral("INSERT INTO tracked_keywords(app_id, term, country, created_at) VALUES(?, ?, 'gb', ?)"),
+                          {second, QStringLiteral("keyword %1").arg(i), now});
+    }
+    QJsonObject d = env.call("GET", "dashboard").json().toObject();
+    const QJsonArray apps = d.value("apps").toArray();
+    QCOMPARE(apps.size(), 2);
+    QVERIFY(apps.at(0).toObject().value("last_checked_at").isNull());  // no keywords: never checked
+    QVERIFY(apps.at(1).toObject().value("last_checked_at").isString());
+    QVERIFY(apps.at(1).toObject().value("visibility_series").isArray());
+    QVERIFY(!apps.at(1).toObject().contains("impressions"));  // not an owned app
+    bool anyWithoutFrom = false, anyWithDelta = false;
+    for (const QJsonValue &m : apps.at(1).toObject().value("moves").toArray()) {
+        const QJsonObject move = m.toObject();
+        anyWithoutFrom = anyWithoutFrom || !move.contains("from");
+        anyWithDelta = anyWithDelta || move.contains("delta");
+    }
+    QVERIFY(anyWithDelta);
+    QVERIFY(anyWithoutFrom);  // keywords that entered the ranking at the last check
+    QJsonObject portfolio = d.value("portfolio").toObject();
+    QCOMPARE(portfolio.value("apps").toInt(), 2);
+    QCOMPARE(portfolio.value("keywords").toInt(), 40);
+    QCOMPARE(portfolio.value("storefronts").toInt(), 2);
+    QCOMPARE(portfolio.value("series").toArray().size(), 0);  // nothing imported yet: no reach
+    QVERIFY(!portfolio.contains("series_from"));
+    // Once an owned app is imported the reach series appears, some days without page views.
+    {
+        auto &api = env.server.server().api();
+        std::lock_guard guard(api.lock());
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE name = 'Photo Studio'"));
+    }
+    d = env.call("GET", "dashboard").json().toObject();
+    portfolio = d.value("portfolio").toObject();
+    const QJsonArray series = portfolio.value("series").toArray();
+    QVERIFY(series.size() > 90);
+    QCOMPARE(portfolio.value("series_from").toString(), series.at(0).toObject().value("date").toString());
+    QVERIFY(portfolio.value("analytics_through").toString().startsWith(series.last().toObject().value("date").toString()));
+    int withoutPageViews = 0;
+    for (const QJsonValue &p : series)
+        withoutPageViews += p.toObject().contains("page_views") ? 0 : 1;
+    QVERIFY(withoutPageViews > 0 && withoutPageViews < series.size());
+    QVERIFY(d.value("apps").toArray().at(1).toObject().contains("impressions"));
 }
 
 QTEST_GUILESS_MAIN(TestIconDashboardRoutes)
