@@ -33,7 +33,7 @@ int main(int argc, char **argv)
                                QStringLiteral("dir"),
                                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                                    QStringLiteral("/quenmoor-server"));
-    QCommandLineOption setOpt(QStringLiteral("set"), QStringLiteral("Server setting key=value (repeatable)."),
+    QCommandLineOption setOpt(QStringLiteral("set"), QStringLiteral("Server setting key=value for this run only (repeatable)."),
                               QStringLiteral("key=value"));
     parser.addOptions({portOpt, dataOpt, setOpt});
     parser.process(app);

@@ -1,31 +1,195 @@
 #include "core/Api.h"
 
-#include <httplib.h>
 #include <openssl/rand.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace standin {
 
+namespace {
+
+// The API this thread is running a handler of (holding its lock inside a transaction), if any.
+thread_local Api *t_handlerApi = nullptr;
+
+QString decodeComponent(QByteArray text)
+{
+    text.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
+}
+
+void appendItems(QList<std::pair<QString, QString>> &out, const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    for (const QByteArray &piece : text.split('&')) {
+        if (piece.isEmpty())
+            continue;
+        const qsizetype eq = piece.indexOf('=');
+        if (eq < 0)
+            out.append({decodeComponent(piece), QString()});
+        else
+            out.append({decodeComponent(piece.left(eq)), decodeComponent(piece.mid(eq + 1))});
+    }
+}
+
+bool isFormBody(const Request &r)
+{
+    return r.header("content-type").trimmed().toLower().startsWith("application/x-www-form-urlencoded");
+}
+
+// A parameter of a header value such as `form-data; name="a"; filename="b.txt"`.
+QString headerParameter(const QByteArray &value, const QByteArray &name)
+{
+    qsizetype i = 0;
+    while (i < value.size()) {
+        const qsizetype semi = value.indexOf(';', i);
+        if (semi < 0)
+            break;
+        i = semi + 1;
+        while (i < value.size() && value[i] == ' ')
+            ++i;
+        const qsizetype eq = value.indexOf('=', i);
+        if (eq < 0)
+            break;
+        const QByteArray key = value.mid(i, eq - i).trimmed().toLower();
+        qsizetype j = eq + 1;
+        QByteArray v;
+        if (j < value.size() && value[j] == '"') {
+            ++j;
+            while (j < value.size() && value[j] != '"') {
+                if (value[j] == '\\' && j + 1 < value.size())
+                    ++j;
+                v += value[j++];
+            }
+            ++j;
+        } else {
+            while (j < value.size() && value[j] != ';')
+                v += value[j++];
+            v = v.trimmed();
+        }
+        if (key == name)
+            return QString::fromUtf8(v);
+        i = j;
+    }
+    return {};
+}
+
+constexpr int kMaxJsonDepth = 64;
+
+bool isJsonType(const QByteArray &contentType)
+{
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    return type == "application/json" || (type.startsWith("application/") && type.endsWith("+json"));
+}
+
+// How deeply arrays and objects nest, strings skipped.
+int jsonDepth(const QByteArray &text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// A JSON body must be well-formed before any handler sees it: handlers read fields from it and
+// would otherwise take a broken body for an empty one.
+std::optional<Reply> checkBody(const Request &request)
+{
+    if (request.body.isEmpty() || !isJsonType(request.header("content-type")))
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(request.body);
+    if (utf8.hasError())
+        return Reply::error(400, QStringLiteral("The request body is not valid UTF-8."));
+    Q_UNUSED(decoded);
+    if (jsonDepth(request.body) > kMaxJsonDepth)
+        return Reply::error(400, QStringLiteral("The request body is nested too deeply (more than %1 levels).").arg(kMaxJsonDepth));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return Reply::error(400, QStringLiteral("The request body is not valid JSON: %1 at offset %2.")
+                                     .arg(error.errorString())
+                                     .arg(error.offset));
+    if (!doc.isObject())
+        return Reply::error(422, QStringLiteral("The request body must be a JSON object."));
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray Request::path() const
+{
+    const qsizetype mark = target.indexOf('?');
+    return mark < 0 ? target : target.left(mark);
+}
+
+QByteArray Request::rawQuery() const
+{
+    const qsizetype mark = target.indexOf('?');
+    return mark < 0 ? QByteArray() : target.mid(mark + 1);
+}
+
+QByteArray Request::header(const QByteArray &lowerName) const
+{
+    for (const auto &[k, v] : headers)
+        if (k == lowerName)
+            return v;
+    return {};
+}
+
+QList<std::pair<QString, QString>> Call::queryItems() const
+{
+    QList<std::pair<QString, QString>> items;
+    appendItems(items, request->rawQuery());
+    if (isFormBody(*request))
+        appendItems(items, request->body);
+    return items;
+}
+
 std::optional<QString> Call::query(const char *name) const
 {
-    if (!req.has_param(name))
-        return std::nullopt;
-    return QString::fromStdString(req.get_param_value(name));
+    const QString key = QString::fromUtf8(name);
+    for (const auto &[k, v] : queryItems())
+        if (k == key)
+            return v;
+    return std::nullopt;
 }
 
 QString Call::header(const char *name) const
 {
-    return QString::fromStdString(req.get_header_value(name));
+    return QString::fromUtf8(request->header(QByteArray(name).toLower()));
 }
 
 QByteArray Call::rawBody() const
 {
-    return QByteArray::fromStdString(req.body);
+    return request->body;
+}
+
+QByteArray Call::method() const
+{
+    return request->method;
 }
 
 QJsonObject Call::body() const
@@ -38,7 +202,52 @@ bool Call::hasJsonBody() const
 {
     QJsonParseError err{};
     QJsonDocument::fromJson(rawBody(), &err);
-    return !req.body.empty() && err.error == QJsonParseError::NoError;
+    return !request->body.isEmpty() && err.error == QJsonParseError::NoError;
+}
+
+QList<FormPart> Call::formParts() const
+{
+    QList<FormPart> parts;
+    const QByteArray type = request->header("content-type");
+    if (!type.trimmed().toLower().startsWith("multipart/form-data"))
+        return parts;
+    const QByteArray boundary = headerParameter(type, "boundary").toUtf8();
+    if (boundary.isEmpty())
+        return parts;
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArray &b = request->body;
+    qsizetype pos = b.indexOf(delimiter);
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (b.mid(pos, 2) == "--")
+            break;
+        if (b.mid(pos, 2) == "\r\n")
+            pos += 2;
+        const qsizetype headersEnd = b.indexOf("\r\n\r\n", pos);
+        if (headersEnd < 0)
+            break;
+        const qsizetype next = b.indexOf(QByteArray("\r\n" + delimiter), headersEnd + 4);
+        if (next < 0)
+            break;
+        FormPart part;
+        for (const QByteArray &line : b.mid(pos, headersEnd - pos).split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-disposition") {
+                part.name = headerParameter(value, "name");
+                part.filename = headerParameter(value, "filename");
+            } else if (name == "content-type") {
+                part.contentType = QString::fromUtf8(value);
+            }
+        }
+        part.content = b.mid(headersEnd + 4, next - headersEnd - 4);
+        parts.append(part);
+        pos = next + 2;
+    }
+    return parts;
 }
 
 Reply Reply::json(const QJsonValue &value, int status)
@@ -99,13 +308,18 @@ Reply Reply::redirect(const QString &location)
     return r;
 }
 
-Api::Api(httplib::Server &http, Db &db, QString dataDir)
-    : m_http(http), m_db(db), m_dataDir(std::move(dataDir))
+Api::Api(Db &db, QString dataDir)
+    : m_db(db), m_dataDir(std::move(dataDir))
 {
+    // Settings belong to the run that got them; earlier versions kept them (a demo password
+    // among them) in a table. Drop it and fold the overwritten pages into the file at once.
+    if (m_db.one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'settings'"))) {
+        m_db.script(QStringLiteral("DROP TABLE settings; VACUUM;"));
+        m_db.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     m_db.script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS users ("
-        "  id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, email TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+        "  id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, email TEXT NOT NULL UNIQUE COLLATE NOCASE, email_key TEXT,"
         "  password_hash TEXT, is_admin INTEGER NOT NULL DEFAULT 0, onboarded INTEGER NOT NULL DEFAULT 0,"
         "  email_verified INTEGER NOT NULL DEFAULT 0, totp_secret TEXT, created_at TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL"
@@ -114,15 +328,14 @@ Api::Api(httplib::Server &http, Db &db, QString dataDir)
 
 QString Api::setting(const QString &key, const QString &fallback)
 {
-    auto row = m_db.one(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
-    return row ? row->value(QStringLiteral("value")).toString() : fallback;
+    std::lock_guard guard(m_settingsLock);
+    return m_settings.value(key, fallback);
 }
 
 void Api::setSetting(const QString &key, const QString &value)
 {
-    m_db.exec(QStringLiteral("INSERT INTO settings(key, value) VALUES(?, ?) "
-                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
-              {key, value});
+    std::lock_guard guard(m_settingsLock);
+    m_settings.insert(key, value);
 }
 
 QString Api::issueToken(qint64 userId)
@@ -148,10 +361,34 @@ void Api::revokeToken(const QString &token)
     m_db.exec(QStringLiteral("DELETE FROM tokens WHERE token_hash = ?"), {sha256Hex(token.toUtf8())});
 }
 
+Api::Relock::Relock(Api &api) : m_api(api)
+{
+    if (t_handlerApi != &api)
+        return;
+    m_active = true;
+    if (m_api.m_db.inTransaction())
+        m_api.m_db.commit();
+    t_handlerApi = nullptr;
+    m_api.m_lock.unlock();
+}
+
+Api::Relock::~Relock()
+{
+    if (!m_active)
+        return;
+    m_api.m_lock.lock();
+    t_handlerApi = &m_api;
+    try {
+        m_api.m_db.begin();
+    } catch (const std::exception &e) {
+        qWarning("quenmoor-server: cannot begin a transaction: %s", e.what());
+    }
+}
+
 void Api::route(const char *method, const QString &pattern, Handler h, Auth auth, bool api)
 {
     // ":name" segments become capture groups; everything else matches literally.
-    QString rx = api ? QStringLiteral("/api/v1/") : QStringLiteral("/");
+    QString rx = api ? QStringLiteral("^/api/v1/") : QStringLiteral("^/");
     const QStringList segs = pattern.split(QLatin1Char('/'));
     for (int i = 0; i < segs.size(); ++i) {
         if (i)
@@ -161,45 +398,70 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
         else
             rx += QRegularExpression::escape(segs[i]);
     }
-    const std::string re = rx.toStdString();
+    rx += QLatin1Char('$');
+    QRegularExpression re(rx);
+    re.optimize();
+    m_routes.push_back(Route{QByteArray(method), std::move(re), std::move(h), auth});
+}
 
-    auto handler = [this, h = std::move(h), auth](const httplib::Request &req, httplib::Response &res) {
-        std::lock_guard guard(m_lock);
-        Call call{req, {}, std::nullopt, {}};
-        for (size_t i = 1; i < req.matches.size(); ++i)
-            call.params << QUrl::fromPercentEncoding(QByteArray::fromStdString(req.matches[i].str()));
-        const QString authz = QString::fromStdString(req.get_header_value("Authorization"));
-        if (authz.startsWith(QLatin1String("Bearer ")))
-            call.token = authz.mid(7);
-        Reply reply;
-        try {
-            if (auth != Auth::none)
-                call.userId = userForToken(call.token);
-            if (auth == Auth::required && !call.userId)
-                reply = Reply::error(401, QStringLiteral("Unauthenticated."));
-            else
-                reply = h(call);
-        } catch (const std::exception &e) {
-            reply = Reply::error(500, QStringLiteral("Internal error: %1").arg(QString::fromUtf8(e.what())));
-        }
-        res.status = reply.status;
-        for (const auto &[k, v] : reply.headers)
-            res.set_header(k, v);
-        if (!reply.contentType.isEmpty())
-            res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
-    };
+Reply Api::dispatch(const Request &request)
+{
+    const QString path = QString::fromUtf8(request.path());
+    bool pathKnown = false;
+    for (const Route &r : m_routes) {
+        const QRegularExpressionMatch m = r.pattern.match(path);
+        if (!m.hasMatch())
+            continue;
+        pathKnown = true;
+        if (r.method != request.method && !(request.method == "HEAD" && r.method == "GET"))
+            continue;
+        if (auto refused = checkBody(request))
+            return *refused;
+        QStringList params;
+        for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+            params << QUrl::fromPercentEncoding(m.captured(i).toUtf8());
+        return run(r, request, std::move(params));
+    }
+    if (pathKnown)
+        return Reply::error(405, QStringLiteral("Method not allowed."));
+    return Reply::error(404, QStringLiteral("Not found."));
+}
 
-    const std::string m(method);
-    if (m == "GET")
-        m_http.Get(re, handler);
-    else if (m == "POST")
-        m_http.Post(re, handler);
-    else if (m == "PUT")
-        m_http.Put(re, handler);
-    else if (m == "PATCH")
-        m_http.Patch(re, handler);
-    else if (m == "DELETE")
-        m_http.Delete(re, handler);
+Reply Api::run(const Route &route, const Request &request, QStringList params)
+{
+    Call call;
+    call.request = &request;
+    call.params = std::move(params);
+    const QByteArray authz = request.header("authorization");
+    if (authz.startsWith("Bearer "))
+        call.token = QString::fromUtf8(authz.mid(7));
+
+    std::lock_guard guard(m_lock);
+    t_handlerApi = this;
+    Reply reply;
+    try {
+        m_db.begin();
+        if (route.auth != Auth::none)
+            call.userId = userForToken(call.token);
+        if (route.auth == Auth::required && !call.userId)
+            reply = Reply::error(401, QStringLiteral("Unauthenticated."));
+        else
+            reply = route.handler(call);
+        if (reply.status >= 500)
+            m_db.rollback();
+        else
+            m_db.commit();
+    } catch (const std::exception &e) {
+        m_db.rollback();
+        qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
+        reply = Reply::error(500, QStringLiteral("Server Error"));
+    } catch (...) {
+        m_db.rollback();
+        qWarning("quenmoor-server: %s %s failed", request.method.constData(), request.path().constData());
+        reply = Reply::error(500, QStringLiteral("Server Error"));
+    }
+    t_handlerApi = nullptr;
+    return reply;
 }
 
 quint64 stableHash(std::initializer_list<QStringView> parts)

@@ -1,14 +1,19 @@
 #pragma once
 // Routing and helpers of the stand-in server. Route modules (server/routes/*.cpp) register
-// their endpoints on an Api; every handler runs under one lock, so handlers may use the
-// database freely.
+// their endpoints on an Api; every handler runs under one lock inside one database transaction,
+// so handlers may use the database freely. A handler that throws (or answers 5xx) leaves nothing
+// behind: its transaction is rolled back. Slow work (password hashing and the like) goes through
+// Api::unlocked(), which lets other requests run meanwhile.
 #include "core/Db.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 #include <mutex>
@@ -16,16 +21,33 @@
 #include <utility>
 #include <vector>
 
-namespace httplib {
-struct Request;
-class Server;
-}
-
 namespace standin {
+
+// One request as the transport read it: the request target exactly as sent, header names in
+// lower case, the body whole.
+struct Request {
+    QByteArray method;                                   // "GET", "POST", ...
+    QByteArray target;                                   // path and query, as sent
+    QList<std::pair<QByteArray, QByteArray>> headers;    // names lower-cased, in arrival order
+    QByteArray body;
+
+    QByteArray path() const;                             // the target up to the first "?"
+    bool hasQuery() const { return target.contains('?'); }
+    QByteArray rawQuery() const;                         // everything after the first "?"
+    QByteArray header(const QByteArray &lowerName) const;
+};
+
+// One part of a multipart/form-data body.
+struct FormPart {
+    QString name;
+    QString filename;
+    QString contentType;
+    QByteArray content;
+};
 
 // What a handler sees of one request.
 struct Call {
-    const httplib::Request &req;
+    const Request *request = nullptr;
     QStringList params;             // the ":name" segments of the route pattern, in order
     std::optional<qint64> userId;   // the signed-in user, when the request carried a valid token
     QString token;                  // the bearer token as sent (empty without one)
@@ -38,6 +60,13 @@ struct Call {
     QJsonObject body() const;
     QByteArray rawBody() const;
     bool hasJsonBody() const;
+
+    // For diagnostics routes: what the request carried.
+    QByteArray method() const;
+    // Decoded query items in order ("+" reads as a space); for an
+    // application/x-www-form-urlencoded body, its fields follow.
+    QList<std::pair<QString, QString>> queryItems() const;
+    QList<FormPart> formParts() const;  // the parts of a multipart/form-data body
 };
 
 struct Reply {
@@ -71,7 +100,7 @@ using Handler = std::function<Reply(const Call &)>;
 
 class Api {
 public:
-    Api(httplib::Server &http, Db &db, QString dataDir);
+    Api(Db &db, QString dataDir);
 
     // Backend endpoints, relative to "/api/v1/"; ":name" matches one path segment.
     void get(const QString &pattern, Handler h, Auth auth = Auth::required) { route("GET", pattern, std::move(h), auth, true); }
@@ -88,7 +117,8 @@ public:
     QString siteAddress() const { return m_siteAddress; }
     void setSiteAddress(QString a) { m_siteAddress = std::move(a); }
 
-    // Small persistent settings of the server (key/value rows), e.g. the minimum app version.
+    // Settings of this run (from --set or a test), e.g. the minimum app version. They live in
+    // memory only: a later run starts without them.
     QString setting(const QString &key, const QString &fallback = {});
     void setSetting(const QString &key, const QString &value);
 
@@ -97,16 +127,53 @@ public:
     std::optional<qint64> userForToken(const QString &token);
     void revokeToken(const QString &token);
 
+    // The lock every handler runs under. Code outside a handler (start-up, tests) holds it while
+    // it uses the database or the helpers above.
     std::mutex &lock() { return m_lock; }
 
-private:
-    void route(const char *method, const QString &pattern, Handler h, Auth auth, bool api);
+    // Runs `work` with the handler lock released, for slow work that needs no database (password
+    // hashing, key generation, waiting). Inside a handler, what the handler wrote so far is
+    // committed first and a new transaction begins after `work`; so do the slow part before the
+    // writes that must stand or fall together. Outside a handler it just runs `work`.
+    template <typename F>
+    auto unlocked(F &&work) -> decltype(work())
+    {
+        Relock relock(*this);
+        return work();
+    }
 
-    httplib::Server &m_http;
+    // Answers one request: finds the route, checks the token, runs the handler under the lock in
+    // one transaction. Never throws; a failure is logged and answered with 500 "Server Error".
+    Reply dispatch(const Request &request);
+
+private:
+    class Relock {
+    public:
+        explicit Relock(Api &api);
+        ~Relock();
+        Relock(const Relock &) = delete;
+        Relock &operator=(const Relock &) = delete;
+
+    private:
+        Api &m_api;
+        bool m_active = false;
+    };
+    struct Route {
+        QByteArray method;
+        QRegularExpression pattern;
+        Handler handler;
+        Auth auth;
+    };
+    void route(const char *method, const QString &pattern, Handler h, Auth auth, bool api);
+    Reply run(const Route &route, const Request &request, QStringList params);
+
+    std::vector<Route> m_routes;
     Db &m_db;
     QString m_dataDir;
     QString m_siteAddress;
     std::mutex m_lock;
+    mutable std::mutex m_settingsLock;
+    QHash<QString, QString> m_settings;
 };
 
 // Deterministic made-up values: a stable 64-bit hash of the parts (FNV-1a over UTF-8).

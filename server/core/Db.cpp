@@ -1,6 +1,11 @@
 #include "core/Db.h"
 
 #include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
 #include <stdexcept>
 
 namespace standin {
@@ -50,17 +55,89 @@ void bindAll(sqlite3 *db, sqlite3_stmt *st, const QVariantList &params)
 }
 } // namespace
 
-Db::Db(const QString &path)
+namespace {
+constexpr int kMaxCachedStatements = 512;
+
+// The database holds password hashes and token hashes: owner only, journal files included.
+void restrictToOwner(const QString &path)
 {
+    if (path.startsWith(QLatin1Char(':')))
+        return;
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString file = path + suffix;
+        if (QFileInfo::exists(file))
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+} // namespace
+
+Db::Db(const QString &path) : m_path(path)
+{
+    if (!path.startsWith(QLatin1Char(':')) && !QFileInfo::exists(path)) {
+        QFile create(path);
+        if (create.open(QIODevice::WriteOnly))
+            create.close();
+    }
+    restrictToOwner(path);
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
         fail(m_db, QStringLiteral("open"));
-    script(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;"));
+    // secure_delete: what is deleted (revoked tokens, settings of older versions) is overwritten.
+    script(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;"
+                          " PRAGMA secure_delete=ON;"));
+    restrictToOwner(path);
 }
 
 Db::~Db()
 {
+    for (sqlite3_stmt *st : std::as_const(m_statements))
+        sqlite3_finalize(st);
     sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt *Db::prepared(const QString &sql)
+{
+    if (sqlite3_stmt *st = m_statements.value(sql))
+        return st;
+    if (m_statements.size() >= kMaxCachedStatements) {
+        // Statements built from varying text: start the cache afresh rather than grow it.
+        for (sqlite3_stmt *st : std::as_const(m_statements))
+            sqlite3_finalize(st);
+        m_statements.clear();
+    }
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        fail(m_db, QStringLiteral("prepare"));
+    if (!st)  // only whitespace or a comment
+        throw std::runtime_error("prepare: empty statement");
+    m_statements.insert(sql, st);
+    return st;
+}
+
+void Db::begin()
+{
+    exec(QStringLiteral("BEGIN"));
+}
+
+void Db::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+}
+
+void Db::rollback()
+{
+    if (sqlite3_get_autocommit(m_db))
+        return;
+    try {
+        exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+    }
+}
+
+bool Db::inTransaction() const
+{
+    return !sqlite3_get_autocommit(m_db);
 }
 
 void Db::script(const QString &sql)
@@ -75,10 +152,7 @@ void Db::script(const QString &sql)
 
 QList<Row> Db::query(const QString &sql, const QVariantList &params)
 {
-    sqlite3_stmt *st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-        fail(m_db, QStringLiteral("prepare"));
+    sqlite3_stmt *st = prepared(sql);
     QList<Row> rows;
     try {
         bindAll(m_db, st, params);
@@ -108,10 +182,12 @@ QList<Row> Db::query(const QString &sql, const QVariantList &params)
             rows.append(std::move(row));
         }
     } catch (...) {
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
         throw;
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return rows;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // A small SQLite wrapper for the stand-in server: one connection, bound parameters only.
+// Statements are prepared once and kept for reuse (keyed by their text). Not thread-safe by
+// itself: the server's handler lock guards it.
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -8,6 +11,7 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace standin {
 
@@ -15,7 +19,9 @@ using Row = QVariantMap;
 
 class Db {
 public:
-    explicit Db(const QString &path);  // ":memory:" for a throw-away database
+    // ":memory:" for a throw-away database. A file (and its journal files) is readable and
+    // writable by its owner only.
+    explicit Db(const QString &path);
     ~Db();
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
@@ -29,8 +35,20 @@ public:
     int exec(const QString &sql, const QVariantList &params = {});
     qint64 lastInsertId() const;
 
+    // One transaction at a time; begin() inside a transaction is an error.
+    void begin();
+    void commit();
+    void rollback();  // never throws
+    bool inTransaction() const;
+
+    int cachedStatements() const { return int(m_statements.size()); }
+
 private:
+    sqlite3_stmt *prepared(const QString &sql);
+
     sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QString, sqlite3_stmt *> m_statements;
 };
 
 } // namespace standin

@@ -2,22 +2,29 @@
 
 #include "core/Api.h"
 #include "core/Db.h"
+#include "core/HttpTransport.h"
 #include "routes/Routes.h"
 
-#include <httplib.h>
-
 #include <QDir>
-
-#include <chrono>
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
 namespace standin {
 
+namespace {
+// Handlers that wait (for the lock, for a password hash, for a debug delay) hold a worker, so
+// there are many more workers than cores; they cost nothing while idle.
+constexpr int kWorkers = 64;
+} // namespace
+
 struct StandInServer::Impl {
     ServerOptions options;
-    httplib::Server http;
     std::unique_ptr<Db> db;
     std::unique_ptr<Api> api;
-    std::thread thread;
+    QThreadPool pool;
+    QThread *thread = nullptr;
+    HttpTransport *transport = nullptr;  // lives on `thread`
 };
 
 StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>())
@@ -26,16 +33,14 @@ StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>()
     QString dbPath = QStringLiteral(":memory:");
     if (!d->options.dataDir.isEmpty()) {
         QDir().mkpath(d->options.dataDir);
+        QFile::setPermissions(d->options.dataDir,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         dbPath = QDir(d->options.dataDir).filePath(QStringLiteral("standin.sqlite"));
     }
     d->db = std::make_unique<Db>(dbPath);
-    d->api = std::make_unique<Api>(d->http, *d->db, d->options.dataDir);
+    d->api = std::make_unique<Api>(*d->db, d->options.dataDir);
     registerAllRoutes(*d->api);
-    d->http.set_keep_alive_timeout(d->options.keepAliveSeconds);
-    d->http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (res.body.empty() && res.status == 404)
-            res.set_content(R"({"message":"Not found."})", "application/json");
-    });
+    d->pool.setMaxThreadCount(kWorkers);
 }
 
 StandInServer::~StandInServer()
@@ -45,29 +50,45 @@ StandInServer::~StandInServer()
 
 bool StandInServer::start()
 {
-    const std::string host = d->options.host.toStdString();
-    if (d->options.port == 0) {
-        m_port = d->http.bind_to_any_port(host);
-        if (m_port <= 0)
-            return false;
-    } else {
-        if (!d->http.bind_to_port(host, d->options.port))
-            return false;
-        m_port = d->options.port;
+    if (d->thread)
+        return true;
+    TransportLimits limits;
+    limits.idleTimeoutMs = d->options.keepAliveSeconds * 1000;
+    limits.maxBodyBytes = d->options.maxBodyBytes;
+    d->thread = new QThread;
+    d->thread->setObjectName(QStringLiteral("standin-http"));
+    d->transport = new HttpTransport(*d->api, d->pool, limits);
+    d->transport->moveToThread(d->thread);
+    d->thread->start();
+    const QHostAddress host(d->options.host);
+    const quint16 wanted = quint16(d->options.port);
+    quint16 port = 0;
+    HttpTransport *transport = d->transport;
+    QMetaObject::invokeMethod(transport, [transport, host, wanted, &port] { port = transport->listenOn(host, wanted); },
+                              Qt::BlockingQueuedConnection);
+    if (port == 0) {
+        stop();
+        return false;
     }
+    m_port = port;
     d->api->setSiteAddress(siteAddress());
-    d->thread = std::thread([this] { d->http.listen_after_bind(); });
-    while (!d->http.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
 void StandInServer::stop()
 {
-    if (d->thread.joinable()) {
-        d->http.stop();
-        d->thread.join();
-    }
+    if (!d->thread)
+        return;
+    HttpTransport *transport = d->transport;
+    QMetaObject::invokeMethod(transport, [transport] { transport->shutdown(); }, Qt::BlockingQueuedConnection);
+    // Handlers still running finish; their answers go nowhere.
+    d->pool.waitForDone();
+    QMetaObject::invokeMethod(transport, [transport] { delete transport; }, Qt::BlockingQueuedConnection);
+    d->transport = nullptr;
+    d->thread->quit();
+    d->thread->wait();
+    delete d->thread;
+    d->thread = nullptr;
 }
 
 QString StandInServer::siteAddress() const

@@ -2,7 +2,6 @@
 // The stand-in backend, runnable in-process (tests) or as quenmoor-server (demo).
 #include <QString>
 #include <memory>
-#include <thread>
 
 namespace standin {
 
@@ -13,8 +12,10 @@ struct ServerOptions {
     QString dataDir;           // folder of the SQLite state; empty: an in-memory database
     int port = 0;              // 0: an ephemeral port
     QString host = QStringLiteral("127.0.0.1");
-    // How long an idle keep-alive connection is held. stop() waits up to this long for them.
+    // How long an idle keep-alive connection is held before the server closes it.
     int keepAliveSeconds = 5;
+    // Larger request bodies are refused (413) before they are read.
+    qint64 maxBodyBytes = 10 * 1024 * 1024;
 };
 
 class StandInServer {
@@ -22,7 +23,8 @@ public:
     explicit StandInServer(ServerOptions options = {});
     ~StandInServer();
 
-    // Binds and starts serving on a background thread. False when the port can't be bound.
+    // Binds and starts serving: connections on a thread of their own, handlers on a worker pool.
+    // False when the port can't be bound.
     bool start();
     void stop();
     int port() const { return m_port; }

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QThread>
 
 #include <cstring>
@@ -37,8 +38,18 @@ QByteArray randomBytes(int n)
     return buf;
 }
 
+// Hashing takes a core for a good fraction of a second; at most this many run at once, so that a
+// burst of sign-ins leaves cores for everything else.
+QSemaphore &hashingSlots()
+{
+    static QSemaphore available(std::max(1, QThread::idealThreadCount() / 2));
+    return available;
+}
+
 QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
 {
+    hashingSlots().acquire();
+    const QSemaphoreReleaser slot(hashingSlots());
     const QByteArray pw = password.toUtf8();
     QByteArray out(kHashBytes, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
@@ -125,8 +136,29 @@ void ensureTables(Api &api)
         "CREATE TABLE IF NOT EXISTS social_codes (code_hash TEXT PRIMARY KEY,"
         "  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, expires_at INTEGER NOT NULL,"
         "  used INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS social_identities (provider TEXT NOT NULL, email_key TEXT NOT NULL,"
+        "  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, PRIMARY KEY(provider, email_key));"
         "CREATE TABLE IF NOT EXISTS user_prompts (user_id INTEGER PRIMARY KEY REFERENCES users(id)"
         "  ON DELETE CASCADE, feedback_prompt INTEGER, analytics_prompt INTEGER, analytics_usage_notice TEXT);"));
+}
+
+// Accounts made before addresses were compared by their case-folded form get that form now.
+void migrateEmailKeys(Api &api)
+{
+    bool hasColumn = false;
+    for (const Row &col : api.db().query(QStringLiteral("PRAGMA table_info(users)")))
+        hasColumn = hasColumn || col.value(QStringLiteral("name")).toString() == QLatin1String("email_key");
+    if (!hasColumn)
+        api.db().script(QStringLiteral("ALTER TABLE users ADD COLUMN email_key TEXT"));
+    for (const Row &row : api.db().query(QStringLiteral("SELECT id, email FROM users WHERE email_key IS NULL")))
+        api.db().exec(QStringLiteral("UPDATE users SET email_key = ? WHERE id = ?"),
+                      {emailKey(row.value(QStringLiteral("email")).toString()), row.value(QStringLiteral("id"))});
+    try {
+        api.db().script(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS users_email_key ON users(email_key)"));
+    } catch (const std::exception &) {
+        // Older data with two addresses that differ only in case: keep both, look them up fast.
+        api.db().script(QStringLiteral("CREATE INDEX IF NOT EXISTS users_email_key_lookup ON users(email_key)"));
+    }
 }
 
 // Text of a JSON body field; an absent or non-text value gives an empty text.
@@ -170,7 +202,20 @@ bool looksLikeEmail(const QString &email)
 
 std::optional<Row> userByEmail(Api &api, const QString &email)
 {
-    return api.db().one(QStringLiteral("SELECT * FROM users WHERE email = ?"), {email.trimmed()});
+    return api.db().one(QStringLiteral("SELECT * FROM users WHERE email_key = ?"), {emailKey(email)});
+}
+
+// Characters that must not appear in a name or an address: controls, and the marks that reorder
+// how text around them is shown (so that one address can pass for another).
+bool forbiddenCharacters(const QString &text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.category() == QChar::Other_Control || u == 0x061C || u == 0x200E || u == 0x200F ||
+            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            return true;
+    }
+    return false;
 }
 
 // Checks a TOTP code against the user's secret within one step either side, and refuses a step
@@ -232,13 +277,15 @@ Reply login(Api &api, const Call &call)
 
     const auto user = userByEmail(api, email);
     const QString stored = user ? user->value(QStringLiteral("password_hash")).toString() : QString();
-    // Hash even for an unknown address, so that the answer time does not tell which addresses exist.
-    static const QString unusedHash = hashPassword(randomHex(16));
-    bool passwordOk = false;
-    if (user && !stored.isEmpty())
-        passwordOk = verifyPassword(password, stored);
-    else
+    // The hash is checked off the handler lock: other requests go on meanwhile.
+    const bool passwordOk = api.unlocked([&] {
+        // Hash even for an unknown address, so that the answer time does not tell which addresses exist.
+        static const QString unusedHash = hashPassword(randomHex(16));
+        if (user && !stored.isEmpty())
+            return verifyPassword(password, stored);
         verifyPassword(password, unusedHash);
+        return false;
+    });
     if (!passwordOk) {
         // Field errors only: the client shows its own text for a rejected sign-in.
         QJsonObject e;
@@ -278,10 +325,14 @@ Reply registerAccount(Api &api, const Call &call)
     QJsonObject errors;
     if (name.isEmpty())
         addError(errors, QStringLiteral("name"), QStringLiteral("The name field is required."));
+    else if (forbiddenCharacters(name))
+        addError(errors, QStringLiteral("name"), QStringLiteral("The name field must not contain control characters."));
     else if (name.size() > 255)
         addError(errors, QStringLiteral("name"), QStringLiteral("The name field must not be greater than 255 characters."));
     if (email.isEmpty())
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field is required."));
+    else if (forbiddenCharacters(email))
+        addError(errors, QStringLiteral("email"), QStringLiteral("The email field must not contain control characters."));
     else if (!looksLikeEmail(email))
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must be a valid email address."));
     else if (userByEmail(api, email))
@@ -307,7 +358,13 @@ Reply registerAccount(Api &api, const Call &call)
     NewUser u;
     u.name = name;
     u.email = email;
-    u.password = password;
+    u.passwordHash = api.unlocked([&] { return hashPassword(password); });
+    // Another request may have taken the address while the password was hashed.
+    if (userByEmail(api, email)) {
+        QJsonObject e;
+        addError(e, QStringLiteral("email"), QStringLiteral("The email has already been taken."));
+        return Reply::validation(e, summary(e));
+    }
     const qint64 id = createUser(api, u);
     return signedIn(api, id);
 }
@@ -387,11 +444,14 @@ qint64 createUser(Api &api, const NewUser &user)
     ensureTables(api);
     if (userByEmail(api, user.email))
         throw std::runtime_error("email already taken");
-    const QVariant hash = user.password.isEmpty() ? QVariant() : QVariant(hashPassword(user.password));
+    const QVariant hash = !user.passwordHash.isEmpty() ? QVariant(user.passwordHash)
+                          : user.password.isEmpty()   ? QVariant()
+                                                      : QVariant(hashPassword(user.password));
     const QVariant secret = user.totpSecret.isEmpty() ? QVariant() : QVariant(user.totpSecret);
-    api.db().exec(QStringLiteral("INSERT INTO users(name, email, password_hash, is_admin, onboarded, email_verified,"
-                                 " totp_secret, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {user.name, user.email.trimmed(), hash, user.isAdmin, user.onboarded, user.emailVerified, secret, isoNow()});
+    api.db().exec(QStringLiteral("INSERT INTO users(name, email, email_key, password_hash, is_admin, onboarded, email_verified,"
+                                 " totp_secret, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {user.name, user.email.trimmed(), emailKey(user.email), hash, user.isAdmin, user.onboarded,
+                   user.emailVerified, secret, isoNow()});
     const qint64 id = api.db().lastInsertId();
     for (const QString &code : user.recoveryCodes)
         api.db().exec(QStringLiteral("INSERT INTO recovery_codes(user_id, code_hash) VALUES(?, ?)"),
@@ -482,9 +542,53 @@ QString ensureDemoAccount(Api &api)
     return QStringLiteral("Demo account %1 created; its password (shown only now): %2").arg(email, u.password);
 }
 
+bool hasForbiddenCharacters(const QString &text)
+{
+    return forbiddenCharacters(text);
+}
+
+std::optional<qint64> userForEmail(Api &api, const QString &email)
+{
+    const auto row = userByEmail(api, email);
+    if (!row)
+        return std::nullopt;
+    return row->value(QStringLiteral("id")).toLongLong();
+}
+
+std::optional<qint64> socialIdentityUser(Api &api, const QString &provider, const QString &email)
+{
+    ensureTables(api);
+    const QString key = emailKey(email);
+    if (auto row = api.db().one(QStringLiteral("SELECT user_id FROM social_identities WHERE provider = ? AND email_key = ?"),
+                                {provider, key}))
+        return row->value(QStringLiteral("user_id")).toLongLong();
+    auto legacy = api.db().one(QStringLiteral("SELECT id FROM users WHERE email_key = ? AND password_hash IS NULL AND NOT EXISTS"
+                                              " (SELECT 1 FROM social_identities s WHERE s.user_id = users.id)"),
+                               {key});
+    if (!legacy)
+        return std::nullopt;
+    const qint64 id = legacy->value(QStringLiteral("id")).toLongLong();
+    linkSocialIdentity(api, provider, email, id);
+    return id;
+}
+
+void linkSocialIdentity(Api &api, const QString &provider, const QString &email, qint64 userId)
+{
+    ensureTables(api);
+    api.db().exec(QStringLiteral("INSERT INTO social_identities(provider, email_key, user_id) VALUES(?, ?, ?)"
+                                 " ON CONFLICT(provider, email_key) DO UPDATE SET user_id = excluded.user_id"),
+                  {provider, emailKey(email), userId});
+}
+
+QString emailKey(const QString &email)
+{
+    return email.trimmed().normalized(QString::NormalizationForm_KC).toCaseFolded();
+}
+
 void registerAuthRoutes(Api &api)
 {
     ensureTables(api);
+    migrateEmailKeys(api);
     Api *a = &api;
 
     api.get(QStringLiteral("user"), [a](const Call &call) {
@@ -494,9 +598,7 @@ void registerAuthRoutes(Api &api)
             const int delayMs = qBound(0, a->setting(QStringLiteral("debug_user_delay_ms")).toInt(), 10000);
             if (delayMs > 0) {
                 // Other requests are served meanwhile: the handler lock is given up while waiting.
-                a->lock().unlock();
-                QThread::msleep(delayMs);
-                a->lock().lock();
+                a->unlocked([delayMs] { QThread::msleep(delayMs); });
             }
             if (const int status = a->setting(QStringLiteral("debug_user_status")).toInt(); status >= 400)
                 return Reply::error(status);

@@ -18,6 +18,7 @@ struct NewUser {
     QString name;
     QString email;
     QString password;            // empty: an account without a password (social sign-in only)
+    QString passwordHash;        // a hash made by hashPassword(); when set, `password` is not used
     bool isAdmin = false;
     bool onboarded = false;
     bool emailVerified = false;
@@ -39,7 +40,24 @@ void setUserPrompts(Api &api, qint64 userId, std::optional<bool> feedbackPrompt,
 // A one-time code for POST auth/social/exchange, valid for five minutes and redeemable once.
 QString mintSocialCode(Api &api, qint64 userId);
 
-// Password hashes: "pbkdf2_sha256$<iterations>$<salt hex>$<hash hex>".
+// The form of an e-mail address that accounts are told apart by: compatibility-normalised and
+// case-folded, so "DEMO@…" and "demo@…" are one address.
+QString emailKey(const QString &email);
+
+// True when the text holds control characters or marks that reorder how text is shown.
+bool hasForbiddenCharacters(const QString &text);
+
+// The account with this address (compared by emailKey), if any.
+std::optional<qint64> userForEmail(Api &api, const QString &email);
+
+// Identities of the outside sign-in providers ("google", "apple"): the account that the identity
+// signs in to. An account without a password and without any identity (made by the provider
+// pages before identities were recorded) is taken as that identity's on its first use.
+std::optional<qint64> socialIdentityUser(Api &api, const QString &provider, const QString &email);
+void linkSocialIdentity(Api &api, const QString &provider, const QString &email, qint64 userId);
+
+// Password hashes: "pbkdf2_sha256$<iterations>$<salt hex>$<hash hex>". Slow on purpose: inside a
+// handler, call them through Api::unlocked().
 QString hashPassword(const QString &password);
 bool verifyPassword(const QString &password, const QString &stored);
 

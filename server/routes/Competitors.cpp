@@ -19,6 +19,7 @@ namespace standin {
 namespace {
 
 constexpr int kPageSize = 30;
+constexpr int kMaxOffset = 100000;  // far beyond any list; keeps offset + page size from overflowing
 
 const char *const kFirstWords[] = {"Lumen", "Harbor", "Penny", "Habit", "Nova", "Pixel", "Zen", "Ledger",
                                    "Routine", "Forge", "Mindful", "Coin", "Streak", "Answer", "Glow", "Sleep",
@@ -169,9 +170,9 @@ void registerCompetitorRoutes(Api &api)
         int offset = 0;
         if (const auto o = call.query("offset"))
             offset = o->toInt(&ok);
-        if (!ok || offset < 0)
-            return Reply::validation(fieldError("offset", "The offset must be a whole number of at least 0."),
-                                     QStringLiteral("The offset must be a whole number of at least 0."));
+        if (!ok || offset < 0 || offset > kMaxOffset)
+            return Reply::validation(fieldError("offset", "The offset must be a whole number from 0 to 100000."),
+                                     QStringLiteral("The offset must be a whole number from 0 to 100000."));
 
         const QString norm = term.toLower();
         const int total = rankedCount(norm, country, platform);

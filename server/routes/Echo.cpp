@@ -5,8 +5,6 @@
 #include "core/Api.h"
 #include "routes/Routes.h"
 
-#include <httplib.h>
-
 #include <QByteArray>
 #include <QThread>
 
@@ -22,31 +20,30 @@ Reply echo(Api &api, const Call &call)
 {
     if (!enabled(api))
         return Reply::error(404, QStringLiteral("Not found."));
-    const std::string &target = call.req.target;
-    const auto mark = target.find('?');
+    const Request &req = *call.request;
     QJsonObject items;
-    for (const auto &[k, v] : call.req.params)
-        items.insert(QString::fromStdString(k), QString::fromStdString(v));
+    for (const auto &[k, v] : call.queryItems())
+        items.insert(k, v);
     QJsonObject headers;
-    for (const auto &[k, v] : call.req.headers)
-        headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
-    // multipart/form-data bodies arrive parsed: hand back each part.
+    for (const auto &[k, v] : req.headers)
+        headers.insert(QString::fromUtf8(k).toLower(), QString::fromUtf8(v));
+    // multipart/form-data bodies: hand back each part.
     QJsonArray parts;
-    for (const auto &[name, part] : call.req.files)
-        parts.append(QJsonObject{{QStringLiteral("name"), QString::fromStdString(part.name)},
-                                 {QStringLiteral("filename"), QString::fromStdString(part.filename)},
-                                 {QStringLiteral("content_type"), QString::fromStdString(part.content_type)},
-                                 {QStringLiteral("content_base64"), QString::fromLatin1(QByteArray::fromStdString(part.content).toBase64())}});
+    for (const FormPart &part : call.formParts())
+        parts.append(QJsonObject{{QStringLiteral("name"), part.name},
+                                 {QStringLiteral("filename"), part.filename},
+                                 {QStringLiteral("content_type"), part.contentType},
+                                 {QStringLiteral("content_base64"), QString::fromLatin1(part.content.toBase64())}});
     QJsonObject out{
         {QStringLiteral("parts"), parts},
-        {QStringLiteral("method"), QString::fromStdString(call.req.method)},
-        {QStringLiteral("path"), QString::fromStdString(mark == std::string::npos ? target : target.substr(0, mark))},
-        {QStringLiteral("has_query"), mark != std::string::npos},
-        {QStringLiteral("raw_query"), QString::fromStdString(mark == std::string::npos ? std::string() : target.substr(mark + 1))},
+        {QStringLiteral("method"), QString::fromLatin1(call.method())},
+        {QStringLiteral("path"), QString::fromUtf8(req.path())},
+        {QStringLiteral("has_query"), req.hasQuery()},
+        {QStringLiteral("raw_query"), QString::fromUtf8(req.rawQuery())},
         {QStringLiteral("query"), items},
         {QStringLiteral("headers"), headers},
         {QStringLiteral("body_base64"), QString::fromLatin1(call.rawBody().toBase64())},
-        {QStringLiteral("has_body"), !call.req.body.empty()},
+        {QStringLiteral("has_body"), !call.rawBody().isEmpty()},
     };
     if (call.userId)
         out.insert(QStringLiteral("user_id"), *call.userId);
@@ -83,7 +80,8 @@ void registerEchoRoutes(Api &api)
     api.get(QStringLiteral("debug/slow"), [a](const Call &call) {
         if (!enabled(*a))
             return Reply::error(404, QStringLiteral("Not found."));
-        QThread::msleep(qBound(0, call.query("ms").value_or(QStringLiteral("0")).toInt(), 10000));
+        const int ms = qBound(0, call.query("ms").value_or(QStringLiteral("0")).toInt(), 10000);
+        a->unlocked([ms] { QThread::msleep(ms); });
         return Reply::json(QJsonObject{{QStringLiteral("ok"), true}});
     }, Auth::none);
 }

@@ -194,7 +194,8 @@ void registerSignInRoutes(Api &api)
         const SocialRequest r = socialRequest(call);
         if (auto bad = checkRequest(r))
             return *bad;
-        return signInForm(r, QStringLiteral("Demo"), QString::fromLatin1(demoEmail), {});
+        // A made-up identity of this provider; the demo's password account is not one of them.
+        return signInForm(r, QStringLiteral("Demo"), QStringLiteral("%1.demo@quenmoor.test").arg(r.provider), {});
     });
 
     // The form's answer: continue as the identity given, or cancel; both go back to the app.
@@ -207,23 +208,28 @@ void registerSignInRoutes(Api &api)
 
         const QString name = call.query("name").value_or(QString()).trimmed();
         const QString email = call.query("email").value_or(QString()).trimmed();
-        if (name.isEmpty() || name.size() > 255)
+        if (name.isEmpty() || name.size() > 255 || hasForbiddenCharacters(name))
             return signInForm(r, name.left(255), email.left(255), QStringLiteral("Please enter a name."));
-        if (email.size() > 255 || !looksLikeEmail(email))
+        if (email.size() > 255 || hasForbiddenCharacters(email) || !looksLikeEmail(email))
             return signInForm(r, name, email.left(255), QStringLiteral("Please enter a valid email address."));
 
-        auto row = a->db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email});
-        qint64 userId = 0;
-        if (row) {
-            userId = row->value(QStringLiteral("id")).toLongLong();
-        } else {
+        // Only an identity of this provider signs in: one made on this page, or one an account
+        // linked. An account's address alone proves nothing.
+        std::optional<qint64> userId = socialIdentityUser(*a, r.provider, email);
+        if (!userId) {
+            if (userForEmail(*a, email))
+                return signInForm(r, name, email,
+                                  QStringLiteral("An account with this email already exists. Sign in with its password, "
+                                                 "then link %1 in the account settings.")
+                                      .arg(providerTitle(r.provider)));
             NewUser u;
             u.name = name;
             u.email = email;
             u.emailVerified = true;  // the provider vouches for the address
             userId = createUser(*a, u);
+            linkSocialIdentity(*a, r.provider, email, *userId);
         }
-        return sendToApp(callbackAddress(r, QStringLiteral("code"), mintSocialCode(*a, userId)));
+        return sendToApp(callbackAddress(r, QStringLiteral("code"), mintSocialCode(*a, *userId)));
     });
 
     // Site pages the sign-in screens link to.

@@ -8,6 +8,7 @@
 #include "app/shell/ScreenshotMode.h"
 #include "app/shell/UpdaterWindow.h"
 #include "app/signin/SocialSheet.h"
+#include "platform/DesktopEntry.h"
 #include "platform/IncomingUrls.h"
 #include "platform/SingleInstance.h"
 #include "service/AuthStore.h"
@@ -61,6 +62,10 @@ int runQuenmoor(int argc, char **argv)
     SingleInstance instance;
     if (!instance.listen() && SingleInstance::handOver(SingleInstance::defaultSocketPath(), urls))
         return 0;
+
+    // The browser's sign-in callback reaches the application through its desktop entry: write
+    // it (pointing at this binary) and register it for the scheme, without holding up the start.
+    platform::registerUrlSchemeHandler(QCoreApplication::applicationFilePath());
 
     registerAppFonts();
     Theme::shared();

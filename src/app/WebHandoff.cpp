@@ -70,7 +70,11 @@ QCoro::Task<void> requestHandoff(APIClient *api, QString normalized, QPointer<Ra
     const QString path = QStringLiteral("auth/handoff");
     const QByteArray body = json::encode(Body{normalized}, json::Keys::wire);
     try {
-        QCoro::Task<QByteArray> request = api->request(path, HTTPMethod::post, {}, body);
+        PreparedRequest prepared = api->prepare(path, HTTPMethod::post, {}, body);
+        // The request is stopped when the race ends without it (the timer won).
+        prepared.cancelWith = race.data();
+        prepared.cancellable = true;
+        QCoro::Task<QByteArray> request = api->send(std::move(prepared));
         const QByteArray bytes = co_await std::move(request);
         address = APIClient::decode<Response>(bytes).url;
     } catch (...) {
@@ -82,18 +86,23 @@ QCoro::Task<void> requestHandoff(APIClient *api, QString normalized, QPointer<Ra
 
 } // namespace
 
-QCoro::Task<QUrl> resolveURL(QString path, AuthStore *auth, int timeoutMs)
+QCoro::Task<QUrl> resolveURL(QString path, AuthStore *auth, int timeoutMs, int keychainTimeoutMs)
 {
     APIClient &api = auth->client();
     const QUrl fallback = api.websiteURL(path);
-    const bool hasToken = api.keychain().read(QString::fromLatin1(Keychain::apiTokenAccount)).has_value();
-    if (!hasToken || !auth->state().isActive())
+    QPointer<AuthStore> authGuard(auth);
+    // Only whether a token exists matters; a keyring that fails or doesn't answer in time
+    // counts as none here, and the plain page opens.
+    QCoro::Task<KeychainRead> reading = api.keychain().readWithin(QString::fromLatin1(Keychain::apiTokenAccount), keychainTimeoutMs);
+    const KeychainRead token = co_await std::move(reading);
+    if (!token.isFound() || !authGuard || !auth->state().isActive())
         co_return fallback;
 
     const bool allowHttp = siteIsPlainHttp(api);
     auto race = std::make_unique<Race>();
     QPointer<Race> guard = race.get();
     QTimer::singleShot(timeoutMs, race.get(), [r = race.get()] { r->settle(std::nullopt); });
+    // Destroying the race at the end (whoever won) cancels the hand-off request still running.
     requestHandoff(&api, normalizedPath(path), guard);
     if (!race->isSettled()) {
         auto settled = qCoro(race.get(), &Race::settled);

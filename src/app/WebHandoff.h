@@ -46,8 +46,8 @@ QUrl handoffURL(const QString &address, const QUrl &fallback, bool allowPlainHtt
 bool siteIsPlainHttp(const APIClient &api);
 
 // The address to open for a site path. Never throws. `timeoutMs`: how long to wait for the
-// hand-off (6 seconds).
-QCoro::Task<QUrl> resolveURL(QString path, AuthStore *auth, int timeoutMs = 6000);
+// hand-off (6 seconds); `keychainTimeoutMs`: how long to wait for the keyring.
+QCoro::Task<QUrl> resolveURL(QString path, AuthStore *auth, int timeoutMs = 6000, int keychainTimeoutMs = 6000);
 
 // Resolves the address and opens it in the default browser.
 QCoro::Task<void> open(QString path, AuthStore *auth);

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPromise>
 #include <QSemaphore>
 #include <QThread>
 
@@ -33,16 +34,35 @@ public:
     {
         if (QThread::currentThread() == &m_thread)
             return {false, {}, false, QStringLiteral("the secret store was called from its own thread")};
-        auto result = std::make_shared<SecretResult>();
         auto done = std::make_shared<QSemaphore>(0);
-        QMetaObject::invokeMethod(m_context, [=]() { start(op, service, account, data, result, done); }, Qt::QueuedConnection);
+        auto result = std::make_shared<SecretResult>();
+        QMetaObject::invokeMethod(
+            m_context, [=]() { start(op, service, account, data, [=](const SecretResult &r) { *result = r; done->release(); }); },
+            Qt::QueuedConnection);
         done->acquire();
         return *result;
     }
 
+    QFuture<SecretResult> runAsync(Op op, const QString &service, const QString &account)
+    {
+        auto promise = std::make_shared<QPromise<SecretResult>>();
+        promise->start();
+        QFuture<SecretResult> future = promise->future();
+        QMetaObject::invokeMethod(
+            m_context,
+            [=]() {
+                start(op, service, account, {}, [promise](const SecretResult &r) {
+                    promise->addResult(r);
+                    promise->finish();
+                });
+            },
+            Qt::QueuedConnection);
+        return future;
+    }
+
 private:
-    static void start(Op op, const QString &service, const QString &account, const QByteArray &data,
-                      std::shared_ptr<SecretResult> result, std::shared_ptr<QSemaphore> done)
+    template <class Deliver>
+    static void start(Op op, const QString &service, const QString &account, const QByteArray &data, Deliver deliver)
     {
         QKeychain::Job *job = nullptr;
         switch (op) {
@@ -62,15 +82,16 @@ private:
         job->setAutoDelete(false);
         job->setInsecureFallback(false);
         job->setKey(account);
-        QObject::connect(job, &QKeychain::Job::finished, job, [op, result, done](QKeychain::Job *j) {
-            result->ok = j->error() == QKeychain::NoError;
-            result->notFound = j->error() == QKeychain::EntryNotFound;
-            if (!result->ok)
-                result->error = j->errorString();
-            if (op == Op::read && result->ok)
-                result->data = static_cast<QKeychain::ReadPasswordJob *>(j)->binaryData();
+        QObject::connect(job, &QKeychain::Job::finished, job, [op, deliver](QKeychain::Job *j) {
+            SecretResult result;
+            result.ok = j->error() == QKeychain::NoError;
+            result.notFound = j->error() == QKeychain::EntryNotFound;
+            if (!result.ok)
+                result.error = j->errorString();
+            if (op == Op::read && result.ok)
+                result.data = static_cast<QKeychain::ReadPasswordJob *>(j)->binaryData();
             j->deleteLater();
-            done->release();
+            deliver(result);
         });
         job->start();
     }
@@ -90,6 +111,11 @@ SecretThread &secretThread()
 SecretResult secretRead(const QString &service, const QString &account)
 {
     return secretThread().run(Op::read, service, account, {});
+}
+
+QFuture<SecretResult> secretReadAsync(const QString &service, const QString &account)
+{
+    return secretThread().runAsync(Op::read, service, account);
 }
 
 SecretResult secretWrite(const QString &service, const QString &account, const QByteArray &data)

@@ -1,10 +1,11 @@
 #pragma once
 // The user's secret store (the Secret Service of the desktop session, through qtkeychain).
-// Items are addressed by service and account. The calls are synchronous and may be made from
-// any thread: each runs its job on one worker thread of its own and waits for the outcome,
-// so no event loop is re-entered on the caller's thread. The plain-text fallback of qtkeychain
-// is never used.
+// Items are addressed by service and account. Every job runs on one worker thread of its own.
+// The synchronous calls wait for the outcome without re-entering an event loop and may be made
+// from any thread; secretReadAsync returns at once. The plain-text fallback of qtkeychain is
+// never used.
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,8 @@ struct SecretResult {
 };
 
 SecretResult secretRead(const QString &service, const QString &account);
+// Starts the read and returns at once; the future finishes on the worker thread.
+QFuture<SecretResult> secretReadAsync(const QString &service, const QString &account);
 // Stores the data under (service, account), replacing an existing item in place.
 SecretResult secretWrite(const QString &service, const QString &account, const QByteArray &data);
 SecretResult secretDelete(const QString &service, const QString &account);

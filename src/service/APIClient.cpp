@@ -275,6 +275,9 @@ QNetworkRequest APIClient::baseRequest(const QUrl &url) const
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
+    // Redirects are followed only within the site's own origin: the session token must never
+    // travel to another host, port or scheme.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("X-Client-Platforms", "ios,android,mac");
     return request;
@@ -287,11 +290,17 @@ PreparedRequest APIClient::multipartRequest(const QString &path, HTTPMethod meth
     return prepared;
 }
 
-QCoro::Task<QByteArray> APIClient::request(QString path, HTTPMethod method, QueryMap query, std::optional<QByteArray> body)
+PreparedRequest APIClient::prepare(const QString &path, HTTPMethod method, const QueryMap &query, std::optional<QByteArray> body) const
 {
     PreparedRequest prepared{baseRequest(requestURL(path, query)), httpMethodText(method), std::move(body)};
     if (prepared.body)
         prepared.request.setRawHeader("Content-Type", "application/json");
+    return prepared;
+}
+
+QCoro::Task<QByteArray> APIClient::request(QString path, HTTPMethod method, QueryMap query, std::optional<QByteArray> body)
+{
+    PreparedRequest prepared = prepare(path, method, query, std::move(body));
     // Tasks are made before they are awaited: this compiler can destroy the temporaries of a
     // co_await expression (by-value arguments included) twice.
     QCoro::Task<QByteArray> sending = send(std::move(prepared));
@@ -306,9 +315,18 @@ QCoro::Task<QByteArray> APIClient::send(PreparedRequest prepared)
     // apart from one that was cancelled.
     const int timeoutMs = request.transferTimeout() > 0 ? request.transferTimeout() : m_timeoutMs;
     request.setTransferTimeout(0);
-    // The token is read at every send and never kept in memory.
-    if (const std::optional<QString> token = m_keychain->read(QString::fromLatin1(Keychain::apiTokenAccount)))
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // The token is read at every send and never kept in memory. The read doesn't block the
+    // thread; one that fails is not "no token": the request fails and the session stays.
+    QPointer<APIClient> self(this);
+    QCoro::Task<KeychainRead> reading = m_keychain->readWithin(QString::fromLatin1(Keychain::apiTokenAccount), m_keychainTimeoutMs);
+    const KeychainRead token = co_await std::move(reading);
+    if (!self || (prepared.cancellable && !prepared.cancelWith))
+        throw APIError::transport(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+    if (token.isFailed())
+        throw APIError::keychainUnavailable();
+    if (token.isFound())
+        request.setRawHeader("Authorization", "Bearer " + token.value.toUtf8());
 
     // Without a body nothing is sent; methods that usually carry one still state a zero length,
     // which strict servers require.
@@ -318,6 +336,8 @@ QCoro::Task<QByteArray> APIClient::send(PreparedRequest prepared)
                                           : m_network->sendCustomRequest(request, prepared.method);
     QPointer<QNetworkReply> guard(reply);
     watchTransfer(reply, timeoutMs);
+    if (prepared.cancellable)
+        connect(prepared.cancelWith.data(), &QObject::destroyed, reply, &QNetworkReply::abort);
 
     co_await reply;
 
@@ -354,6 +374,13 @@ APIError APIClient::networkError(QNetworkReply::NetworkError error, const QStrin
     case QNetworkReply::TemporaryNetworkFailureError:   // not connected
     case QNetworkReply::NetworkSessionFailedError:      // not connected
     case QNetworkReply::BackgroundRequestNotAllowedError:  // data use not allowed
+    // Qt reports "host unreachable" and "network unreachable" from the socket as this code.
+    case QNetworkReply::UnknownNetworkError:
+    // The proxy in the way can't be reached: as offline as the host itself.
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
         return APIError::offline();
     default:
         return APIError::transport(error, description);

@@ -11,12 +11,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 enum class HTTPMethod { get, post, put, patch, delete_ };
@@ -40,17 +42,32 @@ class AnyEncodable {
 public:
     template <class T>
     AnyEncodable(T value)  // NOLINT: implicit on purpose, like the value it wraps
-        : m_encode([v = std::move(value)](json::Keys keys) { return json::toJson(v, keys); })
+        : m_value(std::make_shared<Holder<T>>(std::move(value)))
     {
     }
-    QJsonValue encodeTo(json::Keys keys) const { return m_encode(keys); }
+    QJsonValue encodeTo(json::Keys keys) const { return m_value->toJson(keys); }
+    // The text of the wrapped value, its record keys in field-list order.
+    void emitTo(json::Keys keys, QByteArray &out) const { m_value->writeText(keys, out); }
 
 private:
-    std::function<QJsonValue(json::Keys)> m_encode;
+    struct Base {
+        virtual ~Base() = default;
+        virtual QJsonValue toJson(json::Keys keys) const = 0;
+        virtual void writeText(json::Keys keys, QByteArray &out) const = 0;
+    };
+    template <class T>
+    struct Holder final : Base {
+        explicit Holder(T v) : value(std::move(v)) {}
+        QJsonValue toJson(json::Keys keys) const override { return json::toJson(value, keys); }
+        void writeText(json::Keys keys, QByteArray &out) const override { json::emitJson<T>(value, keys, out); }
+        T value;
+    };
+    std::shared_ptr<const Base> m_value;
 };
 template <>
 struct json::Codec<AnyEncodable> {
     static QJsonValue write(const AnyEncodable &v, json::Keys keys) { return v.encodeTo(keys); }
+    static void writeText(const AnyEncodable &v, json::Keys keys, QByteArray &out) { v.emitTo(keys, out); }
 };
 
 // The body of a "multipart/form-data" upload.
@@ -77,6 +94,9 @@ struct PreparedRequest {
     QNetworkRequest request;
     QByteArray method;                 // "GET", "POST", ...
     std::optional<QByteArray> body;    // none: no body at all
+    // When set, destroying this object cancels the request (the loser of a race is stopped).
+    QPointer<QObject> cancelWith = {};
+    bool cancellable = false;
 };
 
 class APIClient : public QObject {
@@ -106,6 +126,9 @@ public:
     {
         return request(std::move(path), HTTPMethod::post, {}, json::encode(body, json::Keys::wire));
     }
+    // The request that request() sends. Throws APIError (Bad URL).
+    PreparedRequest prepare(const QString &path, HTTPMethod method, const QueryMap &query = {},
+                            std::optional<QByteArray> body = std::nullopt) const;
     // Attaches the token, sends, maps failures. Throws APIError.
     QCoro::Task<QByteArray> send(PreparedRequest request);
     // The upload request of a multipart form (URL without query). Throws APIError (Bad URL).
@@ -143,6 +166,7 @@ public:
     static APIError networkError(QNetworkReply::NetworkError error, const QString &description, bool timedOut = false);
 
     void setTimeoutForTesting(int ms) { m_timeoutMs = ms; }
+    void setKeychainTimeoutForTesting(int ms) { m_keychainTimeoutMs = ms; }
 
 private:
     QNetworkRequest baseRequest(const QUrl &url) const;
@@ -151,4 +175,5 @@ private:
     Keychain *m_keychain;
     QNetworkAccessManager *m_network;
     int m_timeoutMs = 60000;
+    int m_keychainTimeoutMs = Keychain::readTimeoutMs;
 };

@@ -49,6 +49,12 @@ APIError APIError::decoding(QString decoderError)
     return e;
 }
 
+APIError APIError::keychainUnavailable()
+{
+    return transport(QNetworkReply::NoError,
+                     QStringLiteral("Couldn\u2019t read your session from the keyring. Unlock it and try again."));
+}
+
 APIError APIError::transport(QNetworkReply::NetworkError error, QString description)
 {
     APIError e(Kind::transport);

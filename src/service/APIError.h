@@ -32,6 +32,9 @@ public:
     static APIError decoding(QString decoderError);
     static APIError transport(QNetworkReply::NetworkError error, QString description);
     static APIError offline();
+    // The session token couldn't be read from the keyring (locked, prompt dismissed, no answer):
+    // a transport failure with a message of its own. The session itself stays.
+    static APIError keychainUnavailable();
     static APIError unauthorized();
     static APIError twoFactorRequired();
 

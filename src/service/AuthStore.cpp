@@ -1,5 +1,7 @@
 #include "service/AuthStore.h"
 
+#include "platform/ComputerName.h"
+
 #include "service/ResponseCache.h"
 
 #include <QSettings>
@@ -81,7 +83,7 @@ AuthStore &AuthStore::shared()
 
 QString AuthStore::deviceName()
 {
-    QString host = QSysInfo::machineHostName().trimmed();
+    QString host = platform::computerName();
     if (host.isEmpty())
         host = QStringLiteral("Mac");
     return QStringLiteral("Quenmoor - ") + host;
@@ -192,7 +194,15 @@ void AuthStore::runResets(bool firstSteps)
 
 QCoro::Task<void> AuthStore::restoreSession()
 {
-    if (!m_keychain.read(kApiToken)) {
+    QPointer<AuthStore> self(this);
+    // The read doesn't block the window. Only a missing token means signed out; a keyring that
+    // fails or doesn't answer leaves the token alone, and the user request below (which reads
+    // it again) decides: the saved account opens when the server can't be asked.
+    QCoro::Task<KeychainRead> reading = m_keychain.readWithin(kApiToken);
+    const KeychainRead token = co_await std::move(reading);
+    if (!self)
+        co_return;
+    if (token.status == KeychainRead::Status::missing) {
         setState(State::loggedOut());
         co_return;
     }

@@ -2,6 +2,9 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLocale>
+
+#include <cmath>
 
 namespace json {
 
@@ -97,12 +100,112 @@ KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *
         const QString wire = explicitKeys[i] ? QString::fromLatin1(explicitKeys[i]) : snakeCase(name);
         t.plain.append(name);
         t.wire.append(wire);
+        QByteArray wireOut, plainOut;
+        appendString(wireOut, wire);
+        appendString(plainOut, name);
+        t.wireOut.append(wireOut + ':');
+        t.plainOut.append(plainOut + ':');
         t.byWire.insert(wire, int(i));
         // Only fields with a converted key can be reached through another spelling.
         if (!explicitKeys[i])
             t.byName.insert(name, int(i));
     }
     return t;
+}
+
+void appendString(QByteArray &out, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    qsizetype plainFrom = 0;
+    auto flush = [&](qsizetype upTo) {
+        if (upTo > plainFrom)
+            out += text.mid(plainFrom, upTo - plainFrom).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        flush(i);
+        plainFrom = i + 1;
+        out += '\\';
+        switch (c) {
+        case u'"': out += '"'; break;
+        case u'\\': out += '\\'; break;
+        case u'\b': out += 'b'; break;
+        case u'\f': out += 'f'; break;
+        case u'\n': out += 'n'; break;
+        case u'\r': out += 'r'; break;
+        case u'\t': out += 't'; break;
+        default:
+            out += "u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    flush(text.size());
+    out += '"';
+}
+
+void appendDouble(QByteArray &out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";  // JSON has no infinities or NaN
+        return;
+    }
+    // Whole numbers that a double holds exactly are written as integers.
+    constexpr double exactLimit = 9007199254740992.0;  // 2^53
+    if (value == std::trunc(value) && std::fabs(value) <= exactLimit) {
+        out += QByteArray::number(qint64(value));
+        return;
+    }
+    out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void appendValue(QByteArray &out, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        out += "null";
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QJsonValue::String:
+        appendString(out, value.toString());
+        return;
+    case QJsonValue::Double:
+        out += serialize(value);  // Qt knows whether it holds an integer or a double
+        return;
+    case QJsonValue::Array: {
+        out += '[';
+        bool first = true;
+        for (const QJsonValue &e : value.toArray()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendValue(out, e);
+        }
+        out += ']';
+        return;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject obj = value.toObject();
+        out += '{';
+        bool first = true;
+        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendString(out, it.key());
+            out += ':';
+            appendValue(out, it.value());
+        }
+        out += '}';
+        return;
+    }
+    }
 }
 
 } // namespace detail

@@ -19,6 +19,11 @@
 // value (an empty list, 0), and json::reader(fn) hands the raw value (nullptr when the key is
 // missing) to a reading function of the field's own. A Codec may also declare `static T missing()`:
 // a missing key then reads as that value instead of failing.
+//
+// encode() writes the keys of a record in the order of its field list (request bodies and cache
+// files read as the record is declared); toJson() gives a QJsonObject, whose keys Qt sorts.
+// A custom Codec may add `static void writeText(const T&, json::Keys, QByteArray &out)` to write its
+// text directly; without one its write() value is serialised.
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
@@ -28,6 +33,7 @@
 #include <QMap>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -127,6 +133,10 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
 struct Codec;
 
+// Appends the compact JSON text of a value, record keys in field-list order.
+template <class T>
+void emitJson(const T &value, Keys keys, QByteArray &out);
+
 namespace detail {
 [[noreturn]] void fail(const char *expected, const QJsonValue &got);
 [[noreturn]] void failMissing(const QString &key);
@@ -139,8 +149,15 @@ struct KeyTable {
     QList<QString> plain;  // the field name of each field
     QHash<QString, int> byName;  // field name -> index, for backend keys in an unusual spelling
     QHash<QString, int> byWire;  // backend key -> index
+    QList<QByteArray> wireOut;   // "<wire key>": as written by encode()
+    QList<QByteArray> plainOut;  // "<field name>": as written by encode()
 };
 KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *> &explicitKeys);
+
+// Compact JSON text of strings and of any QJsonValue, as QJsonDocument writes it.
+void appendString(QByteArray &out, QStringView text);
+void appendValue(QByteArray &out, const QJsonValue &value);
+void appendDouble(QByteArray &out, double value);
 
 template <class R>
 const KeyTable &keyTable()
@@ -269,13 +286,57 @@ QJsonValue writeRecord(const R &value, Keys keys)
     std::apply([&](const auto &...f) { (put(f), ...); }, R::jsonFields());
     return obj;
 }
+template <class R>
+void emitRecord(const R &value, Keys keys, QByteArray &out)
+{
+    const KeyTable &table = keyTable<R>();
+    const QList<QByteArray> &names = keys == Keys::wire ? table.wireOut : table.plainOut;
+    out += '{';
+    bool first = true;
+    qsizetype i = 0;
+    auto put = [&](const auto &f) {
+        using M = typename std::decay_t<decltype(f)>::Member;
+        const M &m = value.*(f.member);
+        if constexpr (IsOptional<M>::value) {
+            if (m) {
+                if (!first)
+                    out += ',';
+                first = false;
+                out += names[i];
+                emitJson<typename M::value_type>(*m, keys, out);
+            }
+        } else {
+            if (!first)
+                out += ',';
+            first = false;
+            out += names[i];
+            emitJson<M>(m, keys, out);
+        }
+        ++i;
+    };
+    std::apply([&](const auto &...f) { (put(f), ...); }, R::jsonFields());
+    out += '}';
+}
+
+template <class T>
+concept Emits = requires(const T &v, Keys k, QByteArray &out) { Codec<T>::writeText(v, k, out); };
 } // namespace detail
+
+template <class T>
+void emitJson(const T &value, Keys keys, QByteArray &out)
+{
+    if constexpr (detail::Emits<T>)
+        Codec<T>::writeText(value, keys, out);
+    else
+        detail::appendValue(out, Codec<T>::write(value, keys));
+}
 
 template <class T>
 struct Codec {
     static_assert(Record<T>, "json::Codec: declare jsonFields() in the record or specialise json::Codec for this type");
     static T read(const QJsonValue &v, Keys keys) { return detail::readRecord<T>(v, keys); }
     static QJsonValue write(const T &v, Keys keys) { return detail::writeRecord<T>(v, keys); }
+    static void writeText(const T &v, Keys keys, QByteArray &out) { detail::emitRecord<T>(v, keys, out); }
 };
 
 template <>
@@ -287,18 +348,21 @@ struct Codec<bool> {
         return v.toBool();
     }
     static QJsonValue write(bool v, Keys) { return v; }
+    static void writeText(bool v, Keys, QByteArray &out) { out += v ? "true" : "false"; }
 };
 
 template <>
 struct Codec<qint64> {
     static qint64 read(const QJsonValue &v, Keys);
     static QJsonValue write(qint64 v, Keys) { return QJsonValue(v); }
+    static void writeText(qint64 v, Keys, QByteArray &out) { out += QByteArray::number(v); }
 };
 
 template <>
 struct Codec<int> {
     static int read(const QJsonValue &v, Keys);
     static QJsonValue write(int v, Keys) { return QJsonValue(v); }
+    static void writeText(int v, Keys, QByteArray &out) { out += QByteArray::number(v); }
 };
 
 template <>
@@ -310,6 +374,7 @@ struct Codec<double> {
         return v.toDouble();
     }
     static QJsonValue write(double v, Keys) { return QJsonValue(v); }
+    static void writeText(double v, Keys, QByteArray &out) { detail::appendDouble(out, v); }
 };
 
 template <>
@@ -321,6 +386,7 @@ struct Codec<QString> {
         return v.toString();
     }
     static QJsonValue write(const QString &v, Keys) { return QJsonValue(v); }
+    static void writeText(const QString &v, Keys, QByteArray &out) { detail::appendString(out, v); }
 };
 
 template <>
@@ -363,6 +429,13 @@ struct Codec<std::optional<T>> {
     {
         return v ? Codec<T>::write(*v, keys) : QJsonValue(QJsonValue::Null);
     }
+    static void writeText(const std::optional<T> &v, Keys keys, QByteArray &out)
+    {
+        if (v)
+            emitJson<T>(*v, keys, out);
+        else
+            out += "null";
+    }
 };
 
 template <class T>
@@ -392,6 +465,16 @@ struct Codec<QList<T>> {
             arr.append(Codec<T>::write(e, keys));
         return arr;
     }
+    static void writeText(const QList<T> &v, Keys keys, QByteArray &out)
+    {
+        out += '[';
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            if (i)
+                out += ',';
+            emitJson<T>(v[i], keys, out);
+        }
+        out += ']';
+    }
 };
 
 template <class Map>
@@ -418,6 +501,24 @@ struct MapCodec {
         for (auto it = v.constBegin(); it != v.constEnd(); ++it)
             obj.insert(it.key(), Codec<T>::write(it.value(), keys));
         return obj;
+    }
+    // Map keys carry no order of their own: they are written sorted, as a QJsonObject holds them,
+    // so equal maps always give the same text.
+    static void writeText(const Map &v, Keys keys, QByteArray &out)
+    {
+        QList<QString> names = v.keys();
+        std::sort(names.begin(), names.end());
+        out += '{';
+        bool first = true;
+        for (const QString &name : names) {
+            if (!first)
+                out += ',';
+            first = false;
+            detail::appendString(out, name);
+            out += ':';
+            emitJson<T>(v.value(name), keys, out);
+        }
+        out += '}';
     }
 };
 
@@ -451,10 +552,13 @@ T decode(const QByteArray &bytes, Keys keys = Keys::wire)
     return Codec<T>::read(parse(bytes), keys);
 }
 
+// Compact JSON text; the keys of every record are written in the order of its field list.
 template <class T>
 QByteArray encode(const T &value, Keys keys = Keys::wire)
 {
-    return serialize(Codec<T>::write(value, keys));
+    QByteArray out;
+    emitJson<T>(value, keys, out);
+    return out;
 }
 
 } // namespace json

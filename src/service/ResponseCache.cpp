@@ -8,14 +8,28 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QThread>
+#include <QPromise>
 #include <QThreadPool>
+
+#include <atomic>
 
 namespace {
 
+// Writes of one file run one after another on the pool, in the order they were made; while one
+// runs, only the newest of the writes made meanwhile is kept (an older one would be replaced at
+// once anyway). The locks here are held only to look at or change these tables, never while
+// touching the disk.
 struct CacheState {
-    QMutex lock;           // guards folder, generation and the commit of every write
-    QString folder;        // worked out on first use
-    quint64 generation = 0;  // advanced by removeAllCacheFiles; older writes are dropped
+    QMutex lock;             // guards folder and queues
+    QString folder;          // worked out on first use
+    std::atomic<quint64> generation{0};  // advanced by removeAllCacheFiles; older writes are dropped
+    struct Queue {
+        std::function<QByteArray()> next;  // the newest write not started yet
+        quint64 nextGeneration = 0;
+        bool hasNext = false;
+        bool running = false;              // a worker is draining this file's queue
+    };
+    QHash<QString, Queue> queues;          // by file
 };
 
 CacheState &state()
@@ -35,12 +49,21 @@ QThreadPool &writers()
     return *pool;
 }
 
+// Reads get a pool of their own so that they never queue behind the writes.
+QThreadPool &readers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
 QString folderLocked(CacheState &s)
 {
-    if (s.folder.isEmpty()) {
+    if (s.folder.isEmpty())
         s.folder = platform::appDataFolder() + QStringLiteral("/cache");
-        QDir().mkpath(s.folder);
-    }
     return s.folder;
 }
 
@@ -53,22 +76,18 @@ QString fileNameOf(QString key)
 
 void writeNow(const QString &file, const std::function<QByteArray()> &encodeValue, quint64 generation)
 {
+    CacheState &s = state();
+    if (s.generation.load() != generation)
+        return;
     QByteArray bytes;
     try {
         bytes = encodeValue();
     } catch (...) {
         return;  // a value that can't be encoded writes nothing
     }
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || s.generation.load() != generation)
         return;
-    CacheState &s = state();
-    const QString folder = QFileInfo(file).absolutePath();
-    {
-        QMutexLocker guard(&s.lock);
-        if (s.generation != generation)
-            return;
-        QDir().mkpath(folder);
-    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return;
@@ -76,14 +95,41 @@ void writeNow(const QString &file, const std::function<QByteArray()> &encodeValu
         out.cancelWriting();
         return;
     }
-    // The commit happens under the lock, so a removeAllCacheFiles that ran while this file was
-    // being written (and so belongs to a signed-out account) is seen here and the file dropped.
-    QMutexLocker guard(&s.lock);
-    if (s.generation != generation) {
+    if (s.generation.load() != generation) {
         out.cancelWriting();
         return;
     }
     out.commit();
+    // A removeAllCacheFiles that ran during the commit belongs to a signed-out account: take
+    // the file back out. No newer write of this file can have landed meanwhile (they run in
+    // order), so only this one is removed.
+    if (s.generation.load() != generation)
+        QFile::remove(file);
+}
+
+// Runs the writes of one file until none is left.
+void drain(const QString &file)
+{
+    CacheState &s = state();
+    for (;;) {
+        std::function<QByteArray()> encode;
+        quint64 generation;
+        {
+            QMutexLocker guard(&s.lock);
+            auto it = s.queues.find(file);
+            if (it == s.queues.end())
+                return;
+            if (!it->hasNext) {
+                s.queues.erase(it);
+                return;
+            }
+            encode = std::move(it->next);
+            generation = it->nextGeneration;
+            it->next = nullptr;
+            it->hasNext = false;
+        }
+        writeNow(file, encode, generation);
+    }
 }
 
 } // namespace
@@ -119,16 +165,26 @@ void removeCacheFile(const QString &key)
 void removeAllCacheFiles()
 {
     CacheState &s = state();
-    QMutexLocker guard(&s.lock);
-    ++s.generation;
-    QDir(folderLocked(s)).removeRecursively();
+    QString folder;
+    {
+        QMutexLocker guard(&s.lock);
+        ++s.generation;
+        for (auto &queue : s.queues) {
+            queue.next = nullptr;
+            queue.hasNext = false;
+        }
+        folder = folderLocked(s);
+    }
+    QDir(folder).removeRecursively();
 }
 
 void setCacheFolderForTesting(const QString &folder)
 {
     CacheState &s = state();
-    QMutexLocker guard(&s.lock);
-    s.folder = folder;
+    {
+        QMutexLocker guard(&s.lock);
+        s.folder = folder;
+    }
     QDir().mkpath(folder);
 }
 
@@ -141,13 +197,16 @@ namespace cachedetail {
 
 void scheduleWrite(const QString &file, std::function<QByteArray()> encodeValue)
 {
-    quint64 generation;
-    {
-        CacheState &s = state();
-        QMutexLocker guard(&s.lock);
-        generation = s.generation;
+    CacheState &s = state();
+    QMutexLocker guard(&s.lock);
+    CacheState::Queue &queue = s.queues[file];
+    queue.next = std::move(encodeValue);  // replaces an older write that hasn't started
+    queue.nextGeneration = s.generation.load();
+    queue.hasNext = true;
+    if (!queue.running) {
+        queue.running = true;
+        writers().start([file]() { drain(file); });
     }
-    writers().start([file, encode = std::move(encodeValue), generation]() { writeNow(file, encode, generation); });
 }
 
 std::optional<QByteArray> readFile(const QString &file)
@@ -156,6 +215,22 @@ std::optional<QByteArray> readFile(const QString &file)
     if (!in.open(QIODevice::ReadOnly))
         return std::nullopt;
     return in.readAll();
+}
+
+} // namespace cachedetail
+
+namespace cachedetail {
+
+QFuture<std::optional<QByteArray>> readFileAsync(const QString &file)
+{
+    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    promise->start();
+    QFuture<std::optional<QByteArray>> future = promise->future();
+    readers().start([promise, file]() {
+        promise->addResult(readFile(file));
+        promise->finish();
+    });
+    return future;
 }
 
 } // namespace cachedetail

@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QString>
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+
 #include <functional>
 #include <optional>
 
@@ -32,6 +36,8 @@ namespace cachedetail {
 // an empty result writes nothing.
 void scheduleWrite(const QString &file, std::function<QByteArray()> encodeValue);
 std::optional<QByteArray> readFile(const QString &file);
+// Runs `work` on a worker thread; the future carries its result.
+QFuture<std::optional<QByteArray>> readFileAsync(const QString &file);
 } // namespace cachedetail
 
 // Saves a copy of the value under the key in the background and returns at once.
@@ -53,4 +59,24 @@ std::optional<T> readCachedResponse(const QString &key)
     } catch (const json::DecodeError &) {
         return std::nullopt;
     }
+}
+
+// The saved copy read and decoded on a worker thread; for files large enough to hold up the
+// window (the research results at start-up).
+template <class T>
+QCoro::Task<std::optional<T>> readCachedResponseAsync(QString key)
+{
+    const QString file = cacheFileURL(key);
+    QFuture<std::optional<QByteArray>> reading = cachedetail::readFileAsync(file);
+    const auto decoded = reading.then([](const std::optional<QByteArray> &bytes) -> std::optional<T> {
+        if (!bytes)
+            return std::nullopt;
+        try {
+            return json::decode<T>(*bytes, json::Keys::plain);
+        } catch (const json::DecodeError &) {
+            return std::nullopt;
+        }
+    });
+    std::optional<T> value = co_await decoded;
+    co_return value;
 }

@@ -3,7 +3,12 @@
 #include "BuildInfo.h"
 #include "platform/SecretStore.h"
 
+#include <QFutureWatcher>
 #include <QStringDecoder>
+
+#include <QCoro/QCoroSignal>
+
+#include <chrono>
 
 namespace {
 
@@ -23,6 +28,21 @@ public:
         return text;
     }
 
+    QFuture<KeychainRead> startRead(const QString &account) override
+    {
+        return platform::secretReadAsync(keychainService(), account).then([](const platform::SecretResult &r) {
+            if (r.notFound)
+                return KeychainRead::missing();
+            if (!r.ok)
+                return KeychainRead::failed(r.error);
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString text = decoder.decode(r.data);
+            if (decoder.hasError())
+                return KeychainRead::missing();
+            return KeychainRead::found(std::move(text));
+        });
+    }
+
     bool write(const QString &value, const QString &account, Accessibility) override
     {
         // The store replaces an existing item in place, so a failed write keeps the old value.
@@ -38,6 +58,23 @@ Keychain &Keychain::system()
 {
     static SecretServiceKeychain *keychain = new SecretServiceKeychain;
     return *keychain;
+}
+
+QCoro::Task<KeychainRead> Keychain::readWithin(QString account, int timeoutMs)
+{
+    const QFuture<KeychainRead> future = startRead(account);
+    if (!future.isFinished()) {
+        QFutureWatcher<KeychainRead> watcher;
+        watcher.setFuture(future);
+        auto waiting = qCoro(&watcher, &QFutureWatcherBase::finished, std::chrono::milliseconds(timeoutMs));
+        const auto finished = co_await std::move(waiting);
+        if (!finished)
+            co_return KeychainRead::failed(QStringLiteral("The keyring didn\u2019t answer in time."));
+    }
+    // A future dropped without a result (its store went away) is a failed read.
+    if (future.resultCount() == 0)
+        co_return KeychainRead::failed(QStringLiteral("The keyring gave no answer."));
+    co_return future.result();
 }
 
 QString Keychain::keychainService()

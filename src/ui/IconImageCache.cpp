@@ -62,8 +62,7 @@ bool downloadable(const QUrl &url)
 } // namespace
 
 IconImageCache::IconImageCache(QString directory, QObject *parent)
-    : QObject(parent), m_directory(std::move(directory)), m_network(new QNetworkAccessManager(this)),
-      m_memory(memoryLimit)
+    : QObject(parent), m_directory(std::move(directory)), m_network(new QNetworkAccessManager(this))
 {
     if (!m_directory.isEmpty())
         QDir().mkpath(m_directory);  // a failure shows later as misses
@@ -113,15 +112,58 @@ QString IconImageCache::fileURL(const QUrl &url) const
 std::optional<QImage> IconImageCache::memoryImage(const QUrl &url) const
 {
     QMutexLocker locker(&m_lock);
-    if (const QImage *image = m_memory.object(url))
-        return *image;
-    return std::nullopt;
+    const auto it = m_memory.find(url);
+    if (it == m_memory.end())
+        return std::nullopt;
+    // A hit is a use: the entry moves to the front of the eviction order.
+    m_recency.splice(m_recency.begin(), m_recency, it->use);
+    return it->image;
 }
 
 void IconImageCache::remember(const QUrl &url, const QImage &image)
 {
     QMutexLocker locker(&m_lock);
-    m_memory.insert(url, new QImage(image));
+    const qint64 bytes = image.sizeInBytes();
+    if (auto it = m_memory.find(url); it != m_memory.end()) {
+        m_memoryBytes -= it->bytes;
+        m_recency.erase(it->use);
+        m_memory.erase(it);
+    }
+    m_recency.push_front(url);
+    m_memory.insert(url, MemoryEntry{image, bytes, m_recency.begin()});
+    m_memoryBytes += bytes;
+    evictLocked();
+}
+
+void IconImageCache::evictLocked()
+{
+    // The newest entry stays even when it alone is over the byte limit: it is about to be shown.
+    while (m_memory.size() > 1 && (m_memory.size() > m_countLimit || m_memoryBytes > m_byteLimit)) {
+        const QUrl oldest = m_recency.back();
+        m_recency.pop_back();
+        m_memoryBytes -= m_memory.value(oldest).bytes;
+        m_memory.remove(oldest);
+    }
+}
+
+void IconImageCache::setMemoryLimits(int count, qint64 bytes)
+{
+    QMutexLocker locker(&m_lock);
+    m_countLimit = std::max(count, 1);
+    m_byteLimit = std::max<qint64>(bytes, 0);
+    evictLocked();
+}
+
+int IconImageCache::memoryCount() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_memory.size());
+}
+
+qint64 IconImageCache::memoryBytes() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_memoryBytes;
 }
 
 int IconImageCache::loadsUnderWay() const
@@ -186,6 +228,9 @@ QCoro::Task<std::optional<QImage>> IconImageCache::load(QUrl url)
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A server that accepts and then stays silent must not hold the load (and a prefetch slot)
+    // forever: the reply ends with OperationCanceledError and the address can be tried again.
+    request.setTransferTimeout(m_downloadTimeoutMs);
     QNetworkReply *reply = m_network->get(request);
     QPointer<QNetworkReply> guard(reply);
     co_await reply;

@@ -1,9 +1,11 @@
 #pragma once
-// The one process-wide store of app icon images: a memory cache of 1500 decoded images, a folder
-// of the downloaded files (named by the SHA-256 of the address) and the download itself, with
+// The one process-wide store of app icon images: a memory cache of decoded images (at most 1500,
+// and at most `memoryByteLimit` bytes of pixels; the least recently used go first), a folder of
+// the downloaded files (named by the SHA-256 of the address) and the download itself, with
 // concurrent requests for one address merged into one load. Reading files and decoding run on
-// worker threads; only http and https addresses are downloaded.
-#include <QCache>
+// worker threads; only http and https addresses are downloaded. A download that receives nothing
+// for `downloadTimeout` gives up; a failed or timed-out address is not remembered, so a later
+// request tries it again.
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -12,6 +14,7 @@
 #include <QUrl>
 #include <QCoro/QCoroTask>
 
+#include <list>
 #include <memory>
 #include <optional>
 
@@ -21,7 +24,9 @@ class IconImageCache : public QObject {
     Q_OBJECT
 public:
     static constexpr int memoryLimit = 1500;
+    static constexpr qint64 memoryByteLimit = 192ll * 1024 * 1024;
     static constexpr int prefetchWidth = 6;
+    static constexpr int defaultDownloadTimeoutMs = 20000;
 
     // `directory`: the disk folder (created); empty means no disk cache.
     explicit IconImageCache(QString directory, QObject *parent = nullptr);
@@ -49,6 +54,14 @@ public:
     // Loads under way (the number of addresses being loaded now).
     int loadsUnderWay() const;
 
+    // How long a download may go without receiving data before it gives up.
+    void setDownloadTimeout(int milliseconds) { m_downloadTimeoutMs = milliseconds; }
+    int downloadTimeout() const { return m_downloadTimeoutMs; }
+    // The memory cache's bounds (count and bytes of decoded pixels); shrinking evicts at once.
+    void setMemoryLimits(int count, qint64 bytes);
+    int memoryCount() const;
+    qint64 memoryBytes() const;
+
 signals:
     void loadStarted(const QUrl &url);
     void loadFinished(const QUrl &url, bool gotImage);
@@ -60,10 +73,23 @@ private:
     struct PrefetchQueue;
     QCoro::Task<void> prefetchWorker(std::shared_ptr<PrefetchQueue> queue);
     void remember(const QUrl &url, const QImage &image);
+    void evictLocked();
+
+    struct MemoryEntry {
+        QImage image;
+        qint64 bytes = 0;
+        std::list<QUrl>::iterator use;  // position in m_recency
+    };
 
     QString m_directory;
     QNetworkAccessManager *m_network;
-    mutable QMutex m_lock;  // guards m_memory and m_inFlight
-    QCache<QUrl, QImage> m_memory;
+    int m_downloadTimeoutMs = defaultDownloadTimeoutMs;
+    mutable QMutex m_lock;  // guards the memory cache and m_inFlight
+    // The memory cache: entries and their use order (most recent first).
+    mutable QHash<QUrl, MemoryEntry> m_memory;
+    mutable std::list<QUrl> m_recency;
+    qint64 m_memoryBytes = 0;
+    int m_countLimit = memoryLimit;
+    qint64 m_byteLimit = memoryByteLimit;
     QHash<QUrl, std::shared_ptr<Pending>> m_inFlight;
 };

@@ -1,5 +1,8 @@
 #include "ui/KeywordFilterState.h"
 
+#include <QRegularExpression>
+#include <cstdlib>
+
 #include "ui/StorePlatform.h"
 
 #include <QLocale>
@@ -63,8 +66,16 @@ std::optional<int> KeywordFilterState::parseBound(const QString &text)
         return l;
     }();
     bool ok = false;
-    const double v = cLocale.toDouble(trimmed, &ok);
-    if (!ok || std::isnan(v))
+    double v = cLocale.toDouble(trimmed, &ok);
+    if (!ok) {
+        // A well-formed number whose magnitude a double can't hold ("1e999", "-1e999", "1e-999")
+        // is not a typo: it reads as the limit it runs past (or as 0 when it underflows).
+        static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)[eE][+-]?[0-9]+$"));
+        if (!decimal.match(trimmed).hasMatch())
+            return std::nullopt;
+        v = std::strtod(trimmed.toLatin1().constData(), nullptr);  // ±HUGE_VAL or 0, C locale digits only
+    }
+    if (std::isnan(v))
         return std::nullopt;
     const double r = std::round(v);  // halves away from zero
     if (r < 0)

@@ -195,12 +195,11 @@ public:
     {
         setFixedHeight(14 + 18 + 14);
         setAccessibleName(QStringLiteral("Loading"));
-        connect(&kit::SpinnerClock::shared(), &kit::SpinnerClock::tick, this, qOverload<>(&QWidget::update));
     }
 
 protected:
-    void showEvent(QShowEvent *) override { kit::SpinnerClock::shared().addListener(); }
-    void hideEvent(QHideEvent *) override { kit::SpinnerClock::shared().removeListener(); }
+    void showEvent(QShowEvent *) override { m_spinner.setActive(true); }
+    void hideEvent(QHideEvent *) override { m_spinner.setActive(false); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -208,6 +207,9 @@ protected:
         kit::paintSpinner(p, QRectF(width() / 2.0 - 9, 14, 18, 18), Theme::textSecondary(),
                           kit::SpinnerClock::shared().phase());
     }
+
+private:
+    kit::SpinnerListener m_spinner{this};
 };
 
 // "No apps found" with the "app.dashed" symbol.

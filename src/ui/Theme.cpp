@@ -219,6 +219,10 @@ void registerAppFonts()
         for (const QString &file : files)
             QFontDatabase::addApplicationFont(fonts.filePath(file));  // -1 (not a font) is skipped
     }
+    // Instrument Sans is the application font: a text without a font of its own (a plain label,
+    // a field's text and placeholder, a tooltip) never falls back to the system's sans serif.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setFont(appFont(13, 400));
 }
 
 int appFontWeight(int weight)

@@ -120,8 +120,9 @@ private:
 // Makes the embedded resources (":/fonts", ":/symbols") available; idempotent and thread-safe.
 void ensureAppAssets();
 
-// Registers the embedded Instrument Sans faces (":/fonts/*.ttf", then "*.otf") for the process.
-// Call once at start-up, before the first `appFont`. Files that cannot be registered are skipped.
+// Registers the embedded Instrument Sans faces (":/fonts/*.ttf", then "*.otf") for the process
+// and, in a GUI process, makes `appFont(13)` the application font. Call once at start-up, before
+// the first `appFont`. Files that cannot be registered are skipped.
 void registerAppFonts();
 
 // A font of the family "Instrument Sans" at a pixel size. The weight (400, 500, 600, 700, or any

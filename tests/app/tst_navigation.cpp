@@ -55,7 +55,6 @@ void TestNavigation::routeKeysAndEquality()
     QCOMPARE(Route::app(42), Route::app(42));
     QVERIFY(Route::app(42) != Route::optimize(42));
     QVERIFY(Route::feedbackSetup(std::nullopt) != Route::feedbackSetup(0));
-    QCOMPARE(qHash(Route::list(3)), qHash(Route::list(3)));
 
     // Every distinct route has its own key; equal routes share one.
     const QList<Route> routes{
@@ -69,6 +68,17 @@ void TestNavigation::routeKeysAndEquality()
     for (const Route &r : routes)
         keys.insert(r.key());
     QCOMPARE(keys.size(), routes.size());
+    // Routes work as hash keys: the distinct ones stay apart, and an equal route built anew
+    // finds its entry (equal routes hash alike).
+    QSet<Route> set(routes.cbegin(), routes.cend());
+    QCOMPARE(set.size(), routes.size());
+    for (const Route &r : routes)
+        QVERIFY(set.contains(Route(r)));
+    QVERIFY(set.contains(Route::analyticsApp(42, AnalyticsPage::events(QStringLiteral("a:b")))));
+    QVERIFY(!set.contains(Route::list(43)));
+    for (const Route &r : routes)
+        set.insert(r);
+    QCOMPARE(set.size(), routes.size());
     QCOMPARE(Route::analyticsApp(1, AnalyticsPage::events(QStringLiteral("x"))).key(),
              Route::analyticsApp(1, AnalyticsPage::events(QStringLiteral("x"))).key());
 }

@@ -15,7 +15,10 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <algorithm>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -30,6 +33,8 @@ private slots:
     void signedInOpensTheHandoffPageOnce();
     void withoutSessionTheFallbackOpens();
     void aSilentServerFallsBackAfterTheTimeout();
+    void anUnreadableKeyringOpensThePlainPage_data();
+    void anUnreadableKeyringOpensThePlainPage();
 
 private:
     QTemporaryDir m_dir;
@@ -175,6 +180,39 @@ void TestWebHandoff::aSilentServerFallsBackAfterTheTimeout()
     QCOMPARE(url, silentApi.websiteURL(QStringLiteral("x")));
     QVERIFY(timer.elapsed() >= 350);
     QVERIFY(timer.elapsed() < 3000);
+    // The losing request is cancelled: its connection is closed, not left waiting.
+    QVERIFY(!held.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(held.cbegin(), held.cend(), [](QTcpSocket *s) {
+                                 s->read(1 << 16);
+                                 return s->state() == QAbstractSocket::UnconnectedState;
+                             }),
+                             3000);
+}
+
+void TestWebHandoff::anUnreadableKeyringOpensThePlainPage_data()
+{
+    QTest::addColumn<bool>("fail");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("locked") << true << 0;
+    QTest::newRow("no answer") << false << -1;
+}
+
+void TestWebHandoff::anUnreadableKeyringOpensThePlainPage()
+{
+    QFETCH(bool, fail);
+    QFETCH(int, delayMs);
+    Env env;
+    env.signIn();
+    QVERIFY(env.auth.state().isActive());
+    env.keychain.setFailReads(fail);
+    env.keychain.setReadDelay(delayMs);
+    QElapsedTimer timer;
+    timer.start();
+    const QUrl url = testsupport::run(WebHandoff::resolveURL(QStringLiteral("billing"), &env.auth, 6000, 300));
+    QCOMPARE(url, env.api.websiteURL(QStringLiteral("billing")));
+    QVERIFY(timer.elapsed() < 3000);
+    // A failed read is not a sign-out.
+    QVERIFY(env.auth.state().isActive());
 }
 
 QTEST_GUILESS_MAIN(TestWebHandoff)

@@ -195,6 +195,16 @@ void TestAuthRoutes::registrationFieldErrors_data()
     QTest::newRow("confirmation") << with("password_confirmation", "password2")
                                   << one("password", "The password field confirmation does not match.");
     QTest::newRow("terms") << with("terms", QJsonValue()) << one("terms", "The terms field must be accepted.");
+    QTest::newRow("control character in name") << with("name", "Ev\u0007e")
+                                               << one("name", "The name field must not contain control characters.");
+    QTest::newRow("bidi override in name") << with("name", "Eve\u202Egnp.exe")
+                                           << one("name", "The name field must not contain control characters.");
+    QTest::newRow("bidi isolate in email") << with("email", "eve\u2066@example.com")
+                                           << one("email", "The email field must not contain control characters.");
+    QTest::newRow("email taken, other case beyond ASCII")
+        << with("email", "\u00DCNAL@example.com") << one("email", "The email has already been taken.");
+    QTest::newRow("email taken, full-width letters")
+        << with("email", "\uFF34aken@example.com") << one("email", "The email has already been taken.");
 }
 
 void TestAuthRoutes::registrationFieldErrors()
@@ -203,11 +213,12 @@ void TestAuthRoutes::registrationFieldErrors()
     QFETCH(QJsonObject, errors);
     testsupport::LocalServer server;
     addUser(server, {.name = "T", .email = "taken@example.com", .password = "password1"});
+    addUser(server, {.name = "U", .email = "\u00FCnal@example.com"});
     const Answer a = send(server.siteAddress() + "/api/v1/auth/register", "POST", body);
     QCOMPARE(a.status, 422);
     QCOMPARE(a.json["errors"].toObject(), errors);
     QCOMPARE(a.json["message"].toString(), errors.begin().value().toArray().first().toString());
-    QCOMPARE(server.server().db().query("SELECT id FROM users").size(), 1);
+    QCOMPARE(server.server().db().query("SELECT id FROM users").size(), 2);
 }
 
 void TestAuthRoutes::registrationSignsIn()

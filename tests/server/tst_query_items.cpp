@@ -1,8 +1,6 @@
 // Query items as handlers read them: escapes and "+" decode, and a "?" inside a value (clients
-// leave it unencoded, as RFC 3986 allows) should belong to the value. The HTTP library of the
-// stand-in server (cpp-httplib 0.11) splits the whole target at every "?": a target with a second "?"
-// gets 400 before any handler runs, and "term=???" arrives as an empty term. Those rows are marked
-// as known failures until the library is replaced.
+// leave it unencoded, as RFC 3986 allows) belongs to the value; only the first "?" of the target
+// starts the query.
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -42,6 +40,7 @@ void TestQueryItems::itemsArriveUnchanged_data()
     QTest::newRow("question marks only") << QByteArray("country=us&term=???") << "???" << "us";
     QTest::newRow("question mark inside") << QByteArray("term=a?b&country=us") << "a?b" << "us";
     QTest::newRow("question mark in the first item") << QByteArray("term=?&country=?us") << "?" << "?us";
+    QTest::newRow("question mark and space") << QByteArray("term=what%20is%20?&country=us") << "what is ?" << "us";
     QTest::newRow("escapes and plus") << QByteArray("term=a%26b+c%3F&country=%C3%A9") << "a&b c?" << QString::fromUtf8("\xC3\xA9");
 }
 
@@ -54,9 +53,6 @@ void TestQueryItems::itemsArriveUnchanged()
     QVERIFY(server.ok());
     const QJsonObject answer = echo(server.siteAddress(), raw);
     const QJsonObject items = answer.value("query").toObject();
-    // A second "?" gives 400; a value that is all "?" arrives empty (the library drops empty pieces).
-    if (raw.count('?') > 0)
-        QEXPECT_FAIL("", "cpp-httplib 0.11 splits the whole target at every \"?\"", Abort);
     QCOMPARE(items.value("term").toString(), term);
     QCOMPARE(answer.value("status").toInt(), 200);
     QCOMPARE(answer.value("raw_query").toString(), QString::fromLatin1(raw));

@@ -1,6 +1,7 @@
 // The stand-in server's signed-out endpoints: the password-reset request and the social
 // sign-in pages that send the browser back to the application with a one-time code.
 #include "core/Api.h"
+#include "routes/Auth.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -23,6 +24,7 @@ private slots:
     void continueSendsAOneTimeCodeBack();
     void continueCreatesAnAccountForANewAddress();
     void cancelAndBadInputs();
+    void onlyTheProvidersOwnIdentitySignsIn();
 };
 
 namespace {
@@ -215,6 +217,49 @@ void TestSignInPages::cancelAndBadInputs()
     const Answer badScheme = postForm(page, {{"scheme", "javascript"}, {"name", "A"}, {"email", "a@b.co"}, {"action", "continue"}});
     QCOMPARE(badScheme.status, 400);
     QVERIFY(badScheme.location.isEmpty());
+}
+
+void TestSignInPages::onlyTheProvidersOwnIdentitySignsIn()
+{
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    qint64 passwordAccount = 0;
+    {
+        std::lock_guard guard(api.lock());
+        passwordAccount = standin::createUser(api, {.name = "Victim", .email = "victim@example.com", .password = "password1"});
+    }
+    const QString exchange = server.siteAddress() + "/api/v1/auth/social/exchange";
+    auto continueAs = [&](const char *provider, const QString &email) {
+        return postForm(server.siteAddress() + "/auth/" + provider + "/redirect",
+                        {{"scheme", "quenmoor"}, {"name", "Someone"}, {"email", email}, {"action", "continue"}});
+    };
+    auto userOf = [&](const Answer &a) {
+        const Answer ex = postJson(exchange, {{"code", queryValue(QUrl(a.location), "code")}, {"device_name", "d"}});
+        return QJsonDocument::fromJson(ex.body).object().value("user").toObject().value("id").toInteger();
+    };
+
+    // Typing the address of a password account (in any case) signs nobody in.
+    for (const QString &email : {QStringLiteral("victim@example.com"), QStringLiteral("VICTIM@Example.com")}) {
+        const Answer refused = continueAs("google", email);
+        QCOMPARE(refused.status, 200);
+        QVERIFY(refused.location.isEmpty());
+        QVERIFY(refused.body.contains("already exists"));
+    }
+
+    // An identity made on the page signs in to the same account again, through that provider only.
+    const Answer first = continueAs("apple", "new@example.com");
+    QCOMPARE(first.status, 303);
+    const qint64 made = userOf(first);
+    QVERIFY(made > 0 && made != passwordAccount);
+    QCOMPARE(userOf(continueAs("apple", "New@example.com")), made);
+    QCOMPARE(continueAs("google", "new@example.com").status, 200);
+
+    // An identity the account linked signs in to it.
+    {
+        std::lock_guard guard(api.lock());
+        standin::linkSocialIdentity(api, "google", "victim@example.com", passwordAccount);
+    }
+    QCOMPARE(userOf(continueAs("google", "victim@example.com")), passwordAccount);
 }
 
 QTEST_GUILESS_MAIN(TestSignInPages)

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +28,54 @@ struct Greeting {
 QJsonObject object(const QByteArray &bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
+}
+
+// A bare HTTP/1.1 listener on loopback that keeps the raw bytes of every request it gets and
+// answers them with the given responses in turn, the last one repeating (closing the
+// connection each time). The stand-in server's parser
+// trims header values and follows no redirects of its own, so exact headers and cross-origin
+// hops are checked here.
+class RawHttp {
+public:
+    explicit RawHttp(QList<QByteArray> responses) : m_responses(std::move(responses))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto *buffer = new QByteArray;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    if (!buffer->contains("\r\n\r\n"))
+                        return;
+                    m_requests.append(*buffer);
+                    buffer->clear();
+                    socket->write(m_responses.at(std::min(m_requests.size(), m_responses.size()) - 1));
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+                    delete buffer;
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    const QList<QByteArray> &requests() const { return m_requests; }
+
+private:
+    QTcpServer m_server;
+    QList<QByteArray> m_responses;
+    QList<QByteArray> m_requests;
+};
+
+QByteArray okResponse()
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}";
+}
+
+QByteArray redirectTo(const QString &location)
+{
+    return "HTTP/1.1 302 Found\r\nLocation: " + location.toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
 // Runs a request and gives the error it threw (fails the test when it succeeded).
@@ -258,7 +308,14 @@ private slots:
         QTest::newRow("transfer timeout") << int(QNetworkReply::OperationCanceledError) << true << K::offline;
         QTest::newRow("cancelled") << int(QNetworkReply::OperationCanceledError) << false << K::transport;
         QTest::newRow("tls") << int(QNetworkReply::SslHandshakeFailedError) << false << K::transport;
-        QTest::newRow("proxy") << int(QNetworkReply::ProxyConnectionRefusedError) << false << K::transport;
+        QTest::newRow("host unreachable") << int(QNetworkReply::UnknownNetworkError) << false << K::offline;
+        QTest::newRow("proxy refused") << int(QNetworkReply::ProxyConnectionRefusedError) << false << K::offline;
+        QTest::newRow("proxy closed") << int(QNetworkReply::ProxyConnectionClosedError) << false << K::offline;
+        QTest::newRow("proxy not found") << int(QNetworkReply::ProxyNotFoundError) << false << K::offline;
+        QTest::newRow("proxy timeout") << int(QNetworkReply::ProxyTimeoutError) << false << K::offline;
+        QTest::newRow("proxy login") << int(QNetworkReply::ProxyAuthenticationRequiredError) << false << K::transport;
+        QTest::newRow("redirect loop") << int(QNetworkReply::TooManyRedirectsError) << false << K::transport;
+        QTest::newRow("insecure redirect") << int(QNetworkReply::InsecureRedirectError) << false << K::transport;
         QTest::newRow("protocol") << int(QNetworkReply::ProtocolFailure) << false << K::transport;
     }
     void networkErrors()
@@ -315,14 +372,93 @@ private slots:
         echo = object(testsupport::run(client.request(QStringLiteral("debug/echo"))));
         QCOMPARE(echo.value("headers").toObject().value("authorization").toString(), QStringLiteral("Bearer tok-123"));
 
-        // An empty stored token still gives the header ("Bearer " with nothing behind it).
+        // An empty stored token still gives the header, "Bearer " with nothing behind it: read
+        // off the wire, since a server's parser trims the trailing space.
         QVERIFY(keychain.write(QString(), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock));
-        echo = object(testsupport::run(client.request(QStringLiteral("debug/echo"))));
-        QVERIFY(echo.value("headers").toObject().value("authorization").toString().startsWith(QStringLiteral("Bearer")));
+        RawHttp raw({okResponse()});
+        APIClient rawClient(raw.origin(), &keychain);
+        testsupport::run(rawClient.request(QStringLiteral("health")));
+        QCOMPARE(raw.requests().size(), 1);
+        QVERIFY2(raw.requests().first().contains("\r\nAuthorization: Bearer \r\n"), raw.requests().first().constData());
 
         keychain.remove(QStringLiteral("api_token"));
         echo = object(testsupport::run(client.request(QStringLiteral("debug/echo"))));
         QVERIFY(!echo.value("headers").toObject().contains("authorization"));
+    }
+
+    // The session token never follows a redirect to another origin (another port here); a
+    // redirect within the site's origin still carries it.
+    void tokenStaysWithItsOrigin()
+    {
+        InMemoryKeychain keychain;
+        QVERIFY(keychain.write(QStringLiteral("secret-token"), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock));
+        RawHttp elsewhere({okResponse()});
+        RawHttp site({redirectTo(elsewhere.origin() + QStringLiteral("/api/v1/health"))});
+        APIClient client(site.origin(), &keychain);
+        try {
+            testsupport::run(client.request(QStringLiteral("health")));
+        } catch (const APIError &e) {
+            QCOMPARE(e.kind(), APIError::Kind::transport);
+        }
+        QCOMPARE(site.requests().size(), 1);
+        QVERIFY(site.requests().first().contains("\r\nAuthorization: Bearer secret-token\r\n"));
+        for (const QByteArray &request : elsewhere.requests())
+            QVERIFY2(!request.toLower().contains("authorization"), request.constData());
+
+        // Same origin: followed, with the token.
+        RawHttp sameSite({redirectTo(QStringLiteral("/api/v1/moved")), okResponse()});
+        APIClient sameClient(sameSite.origin(), &keychain);
+        testsupport::run(sameClient.request(QStringLiteral("health")));
+        QCOMPARE(sameSite.requests().size(), 2);
+        QVERIFY(sameSite.requests().at(1).startsWith("GET /api/v1/moved "));
+        QVERIFY(sameSite.requests().at(1).contains("\r\nAuthorization: Bearer secret-token\r\n"));
+    }
+
+    // A keyring that refuses (locked, prompt dismissed) or doesn't answer in time fails the
+    // request with its own message; nothing is sent without the token, and the window's event
+    // loop keeps running while the read waits.
+    void keychainFailureFailsTheRequest_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("refused") << true << 0;
+        QTest::newRow("no answer") << false << -1;
+    }
+    void keychainFailureFailsTheRequest()
+    {
+        QFETCH(bool, fail);
+        QFETCH(int, delayMs);
+        InMemoryKeychain keychain;
+        QVERIFY(keychain.write(QStringLiteral("tok"), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock));
+        keychain.setFailReads(fail);
+        keychain.setReadDelay(delayMs);
+        RawHttp raw({okResponse()});
+        APIClient client(raw.origin(), &keychain);
+        client.setKeychainTimeoutForTesting(300);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(20);
+        const APIError e = failure(client.request(QStringLiteral("health")));
+        QCOMPARE(e.kind(), APIError::Kind::transport);
+        QCOMPARE(e.errorDescription(), APIError::keychainUnavailable().errorDescription());
+        QVERIFY(raw.requests().isEmpty());
+        if (delayMs < 0)
+            QVERIFY(ticks >= 3);
+    }
+
+    // A slow keyring that answers within the limit delays the request, nothing more.
+    void slowKeychainStillSendsTheToken()
+    {
+        InMemoryKeychain keychain;
+        QVERIFY(keychain.write(QStringLiteral("tok"), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock));
+        keychain.setReadDelay(150);
+        RawHttp raw({okResponse()});
+        APIClient client(raw.origin(), &keychain);
+        client.setKeychainTimeoutForTesting(5000);
+        testsupport::run(client.request(QStringLiteral("health")));
+        QCOMPARE(raw.requests().size(), 1);
+        QVERIFY(raw.requests().first().contains("\r\nAuthorization: Bearer tok\r\n"));
     }
 
     void methodsAndBodies()

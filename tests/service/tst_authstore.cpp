@@ -220,6 +220,9 @@ void TestAuthStore::restore_data()
     QTest::newRow("offline, nothing cached") << "offline" << false << Kind::loggedOut << "" << false << true;
     QTest::newRow("500, cached") << "500" << true << Kind::active << "Cached" << true << true;
     QTest::newRow("500, nothing cached") << "500" << false << Kind::loggedOut << "" << false << true;
+    // A keyring that can't be read is not a sign-out: the token stays for the next start.
+    QTest::newRow("keyring locked, cached") << "locked" << true << Kind::active << "Cached" << true << true;
+    QTest::newRow("keyring locked, nothing cached") << "locked" << false << Kind::loggedOut << "" << false << true;
 }
 
 void TestAuthStore::restore()
@@ -244,6 +247,8 @@ void TestAuthStore::restore()
         env.server.stop();
     if (fault == "500")
         env.setSetting("debug_user_status", "500");
+    if (fault == "locked")
+        env.keychain.setFailReads(true);
 
     testsupport::run(env.store.restoreSession());
 
@@ -330,6 +335,15 @@ void TestAuthStore::refreshFailures()
     QCOMPARE(env.store.state(), before);
     QVERIFY(!env.store.errorMessage());
     env.setSetting("debug_user_status", "");
+
+    // A keyring that refuses the read (locked, unlock prompt dismissed) is not a sign-out.
+    env.keychain.setFailReads(true);
+    testsupport::run(env.store.refreshUser());
+    QCOMPARE(env.store.state(), before);
+    QVERIFY(env.keychain.contains(kToken));
+    QVERIFY(cacheFileExists("apps_index"));
+    QCOMPARE(resets, 0);
+    env.keychain.setFailReads(false);
 
     // 401 after launch: the full sign-out.
     {
@@ -575,21 +589,22 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
 
 void TestAuthStore::requestBodiesUseBackendKeys()
 {
+    // The bodies go out as APIClient::post writes them: keys in the listed order, not sorted.
     AuthStore::LoginBody login{"a@example.com", "pw", std::nullopt, QStringLiteral("abcde-12345"), "Quenmoor - host"};
-    QCOMPARE(json::toJson(login, json::Keys::wire).toObject(),
-             QJsonObject({{"email", "a@example.com"}, {"password", "pw"}, {"recovery_code", "abcde-12345"},
-                          {"device_name", "Quenmoor - host"}}));
+    QCOMPARE(json::encode(login, json::Keys::wire),
+             QByteArray(R"({"email":"a@example.com","password":"pw","recovery_code":"abcde-12345","device_name":"Quenmoor - host"})"));
 
     AuthStore::RegisterBody reg;
     reg.name = "N";
     reg.email = "e";
     reg.password = reg.passwordConfirmation = "p";
     reg.deviceName = "d";
-    QCOMPARE(json::toJson(reg, json::Keys::wire).toObject(),
-             QJsonObject({{"name", "N"}, {"email", "e"}, {"password", "p"}, {"password_confirmation", "p"},
-                          {"device_name", "d"}, {"terms", "1"}}));
-    QCOMPARE(json::toJson(SocialSignIn::ExchangeBody{"c", "d"}, json::Keys::wire).toObject(),
-             QJsonObject({{"code", "c"}, {"device_name", "d"}}));
+    reg.referralCode = "R";
+    reg.marketing = "1";
+    QCOMPARE(json::encode(reg, json::Keys::wire),
+             QByteArray(R"({"name":"N","email":"e","password":"p","password_confirmation":"p","device_name":"d",)"
+                        R"("referral_code":"R","terms":"1","marketing":"1"})"));
+    QCOMPARE(json::encode(SocialSignIn::ExchangeBody{"c", "d"}, json::Keys::wire), QByteArray(R"({"code":"c","device_name":"d"})"));
 
     QVERIFY(AuthStore::deviceName().startsWith("Quenmoor - "));
     QVERIFY(AuthStore::deviceName().size() > 11);

@@ -265,9 +265,60 @@ private slots:
         QCOMPARE(json::decode<qint64>("9223372036854775807"), std::numeric_limits<qint64>::max());
     }
 
+    // Objects are written in the order of the field list (backend bodies and cache files alike),
+    // never alphabetically; absent optionals leave no gap.
+    void encodeKeepsFieldListOrder()
+    {
+        Sample s = json::decode<Sample>(kSampleWire);
+        s.needsReply.reset();
+        s.extra = QJsonObject{{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}};
+        QCOMPARE(json::encode(s),
+                 QByteArray(R"({"country_code":"US","itunes_id":9007199254740993,"rank":3,"score":1.5,"active7d":true,)"
+                            R"("settings_url":"https://example.com/s","feedback_prompt":true,"items":[{"label":"a"},{"label":"b"}],)"
+                            R"("counts":{"snake_key":2,"someKey":1},"errors":{"email_address":["taken"]},"tone":"loud",)"
+                            R"("x-special":"s","extra":{"a":2,"b":1}})"));
+        QCOMPARE(json::encode(s, json::Keys::plain).left(40), QByteArray(R"({"countryCode":"US","itunesId":900719925)"));
+        // Nested records inside lists and optionals keep their order too.
+        const std::optional<QList<Sample>> list = QList<Sample>{s};
+        QVERIFY(json::encode(list).startsWith(R"([{"country_code":"US","itunes_id")"));
+    }
+
+    // The text of every scalar is the text Qt's own writer gives, so files and bodies written
+    // before and after read the same.
+    void scalarTextMatchesQt_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("plain") << QJsonValue(QStringLiteral("hello"));
+        QTest::newRow("quotes and slashes") << QJsonValue(QStringLiteral("a\"b\\c/d"));
+        QTest::newRow("controls") << QJsonValue(QStringLiteral("\b\f\n\r\t") + QChar(0x01) + QChar(0x1f) + QChar(0x7f));
+        QTest::newRow("non-ASCII") << QJsonValue(QStringLiteral("Zoë · 東京 · \U0001F600"));
+        QTest::newRow("empty") << QJsonValue(QString());
+        QTest::newRow("zero") << QJsonValue(0.0);
+        QTest::newRow("negative zero") << QJsonValue(-0.0);
+        QTest::newRow("fraction") << QJsonValue(0.1);
+        QTest::newRow("small") << QJsonValue(1.5e-7);
+        QTest::newRow("whole") << QJsonValue(1e15);
+        QTest::newRow("2^53") << QJsonValue(9007199254740992.0);
+        QTest::newRow("beyond 2^53") << QJsonValue(9007199254740994.0);
+        QTest::newRow("huge") << QJsonValue(1e300);
+        QTest::newRow("negative") << QJsonValue(-42.25);
+        QTest::newRow("infinity") << QJsonValue(std::numeric_limits<double>::infinity());
+    }
+    void scalarTextMatchesQt()
+    {
+        QFETCH(QJsonValue, value);
+        QByteArray ours;
+        if (value.isString())
+            json::emitJson(value.toString(), json::Keys::wire, ours);
+        else
+            json::emitJson(value.toDouble(), json::Keys::wire, ours);
+        QCOMPARE(ours, json::serialize(value));
+        QCOMPARE(json::encode(QJsonArray{value}), json::serialize(QJsonArray{value}));
+    }
+
     void emptyResponseAndAnyEncodable()
     {
-        for (const QByteArray text : {QByteArray("{}"), QByteArray("[]"), QByteArray("null"), QByteArray("{\"a\":1}")})
+        for (const QByteArray &text : {QByteArray("{}"), QByteArray("[]"), QByteArray("null"), QByteArray("{\"a\":1}")})
             QCOMPARE(APIClient::decode<EmptyResponse>(text), EmptyResponse{});
         QVERIFY_THROWS_EXCEPTION(APIError, APIClient::decode<EmptyResponse>(QByteArray()));
         try {
@@ -281,6 +332,7 @@ private slots:
         QCOMPARE(json::encode(wrapped), json::encode(s));
         QVERIFY(json::encode(wrapped).contains("\"country_code\""));
         QCOMPARE(json::encode(AnyEncodable(QList<int>{1, 2})), QByteArray("[1,2]"));
+        QVERIFY(json::encode(wrapped).startsWith(R"({"country_code":"US","itunes_id")"));
     }
 };
 

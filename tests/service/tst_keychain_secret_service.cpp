@@ -1,10 +1,13 @@
 // The keychain items on the desktop's real Secret Service (qtkeychain). scripts/test runs the
-// tests inside a private D-Bus session with an unlocked gnome-keyring; without a reachable
-// Secret Service the test is skipped.
+// tests inside a private D-Bus session with an unlocked gnome-keyring, and there a missing
+// Secret Service is a failure; run on its own without one, the test is skipped.
 #include "platform/SecretStore.h"
 #include "service/Keychain.h"
 
 #include <QTest>
+#include <QCoro/QCoroTask>
+
+#include <atomic>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,11 +20,20 @@ class TestKeychainSecretService : public QObject {
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        // scripts/test starts the service: not reaching it there is a fault, never a skip.
+        const bool serviceExpected = !qEnvironmentVariableIsEmpty("QM_IN_TEST_SESSION");
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            if (serviceExpected)
+                QFAIL("No D-Bus session bus inside scripts/test.");
             QSKIP("No D-Bus session bus: run through scripts/test, which starts one with gnome-keyring.");
+        }
         const platform::SecretResult probe = platform::secretWrite(m_testService, m_account, "probe");
-        if (!probe.ok)
-            QSKIP(qPrintable(QStringLiteral("No Secret Service reachable (%1): run through scripts/test.").arg(probe.error)));
+        if (!probe.ok) {
+            const QString why = QStringLiteral("No Secret Service reachable (%1)").arg(probe.error);
+            if (serviceExpected)
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why + QStringLiteral(": run through scripts/test.")));
+        }
         platform::secretDelete(m_testService, m_account);
     }
 
@@ -67,6 +79,50 @@ private slots:
         QCOMPARE(r.data, QByteArray("other"));
         platform::secretDelete(m_testService, m_account);
         QVERIFY(platform::secretRead(m_testService, m_account).notFound);
+    }
+
+    // The asynchronous read the window uses: found, missing, and data that isn't UTF-8.
+    void readsWithoutBlocking()
+    {
+        Keychain &k = Keychain::system();
+        QVERIFY(k.write(QStringLiteral("async \u2713"), m_account, Keychain::Accessibility::afterFirstUnlock));
+        KeychainRead r = QCoro::waitFor(k.readWithin(m_account, 10000));
+        QCOMPARE(int(r.status), int(KeychainRead::Status::found));
+        QCOMPARE(r.value, QStringLiteral("async \u2713"));
+        k.remove(m_account);
+        r = QCoro::waitFor(k.readWithin(m_account, 10000));
+        QCOMPARE(int(r.status), int(KeychainRead::Status::missing));
+        QVERIFY(platform::secretWrite(Keychain::keychainService(), m_account, QByteArray("\xff\xfe", 2)).ok);
+        r = QCoro::waitFor(k.readWithin(m_account, 10000));
+        QCOMPARE(int(r.status), int(KeychainRead::Status::missing));
+        k.remove(m_account);
+    }
+
+    // Writes replace the item in place: a read made between two writes from other threads always
+    // finds a value (one of the two), never a gap where a delete-then-add would leave none, so a
+    // write that fails leaves the previous value readable.
+    void writesReplaceInPlace()
+    {
+        Keychain &k = Keychain::system();
+        QVERIFY(k.write(QStringLiteral("v0"), m_account, Keychain::Accessibility::afterFirstUnlock));
+        std::atomic<bool> stop = false;
+        QFuture<void> writer = QtConcurrent::run([&] {
+            for (int i = 1; i <= 25 && !stop; ++i)
+                k.write(QStringLiteral("v%1").arg(i), m_account, Keychain::Accessibility::whenUnlockedThisDeviceOnly);
+        });
+        int reads = 0;
+        while (!writer.isFinished()) {
+            const std::optional<QString> value = k.read(m_account);
+            ++reads;
+            if (!value || !value->startsWith(QLatin1Char('v'))) {
+                stop = true;
+                writer.waitForFinished();
+                QFAIL("a read between writes found no item");
+            }
+        }
+        QVERIFY(reads > 0);
+        QCOMPARE(k.read(m_account), std::optional<QString>(QStringLiteral("v25")));
+        k.remove(m_account);
     }
 
     void usableFromAnyThread()

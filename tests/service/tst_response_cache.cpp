@@ -170,6 +170,38 @@ private slots:
         QCOMPARE(readCachedResponse<Snapshot>(QStringLiteral("late"))->countryCode, QStringLiteral("NEW"));
     }
 
+    // The later of two saves of one key is the one that stays, however long the earlier one
+    // takes to encode and write (a cleared list must not come back after a restart).
+    void laterSaveOfAKeyWins()
+    {
+        QStringList many;
+        for (int i = 0; i < 5000; ++i)
+            many << QStringLiteral("result-%1").arg(i);
+        const QString key = QStringLiteral("ordered");
+        for (int round = 0; round < 20; ++round) {
+            saveCachedResponse(Snapshot{QStringLiteral("full"), round, many}, key);
+            saveCachedResponse(Snapshot{QStringLiteral("cleared"), round, {}}, key);
+            waitForCacheWritesForTesting();
+            const auto saved = readCachedResponse<Snapshot>(key);
+            QVERIFY(saved);
+            QCOMPARE(saved->countryCode, QStringLiteral("cleared"));
+            QCOMPARE(saved->rank, std::optional<int>(round));
+        }
+    }
+
+    // The saved copy read on a worker thread, for files large enough to stall the window.
+    void readsOffTheCallingThread()
+    {
+        saveCachedResponse(Snapshot{QStringLiteral("US"), 3, {QStringLiteral("a")}}, QStringLiteral("async"));
+        waitForCacheWritesForTesting();
+        QCoro::Task<std::optional<Snapshot>> reading = readCachedResponseAsync<Snapshot>(QStringLiteral("async"));
+        const auto read = QCoro::waitFor(std::move(reading));
+        QVERIFY(read);
+        QCOMPARE(read->countryCode, QStringLiteral("US"));
+        QCoro::Task<std::optional<Snapshot>> missing = readCachedResponseAsync<Snapshot>(QStringLiteral("none"));
+        QVERIFY(!QCoro::waitFor(std::move(missing)));
+    }
+
     // Readers see a whole old or a whole new file while saves replace it.
     void replacementIsAtomic()
     {

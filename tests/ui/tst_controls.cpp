@@ -440,6 +440,24 @@ private slots:
         QCOMPARE(form.issuerField()->input()->accessibleName(), QStringLiteral("Issuer ID"));
     }
 
+    // The file button sits at the leading edge at its own width, with and without a chosen file.
+    void luxKeyFormFileButtonIsLeading()
+    {
+        LuxKeyForm form;
+        form.setPicker([](QWidget *) { return std::optional<PickedKeyFile>(PickedKeyFile{QStringLiteral("AuthKey_X.p8"), QStringLiteral("K")}); });
+        form.resize(520, 160);
+        form.show();
+        for (const bool chosen : {false, true}) {
+            if (chosen)
+                form.fileButton()->click();
+            QCoreApplication::processEvents();
+            form.layout()->activate();
+            const QRect button = form.fileButton()->geometry();
+            QVERIFY2(button.left() == 0, qPrintable(QStringLiteral("x %1 (file chosen: %2)").arg(button.left()).arg(chosen)));
+            QCOMPARE(button.width(), form.fileButton()->sizeHint().width());
+        }
+    }
+
     void luxButtonLoadingKeepsItEnabled()
     {
         LuxButton button(QStringLiteral("Sign in"));

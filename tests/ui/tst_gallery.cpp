@@ -14,6 +14,8 @@
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SortLabel.h"
+#include "ui/table/DataTableView.h"
+#include "ui/table/TableDelegates.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
@@ -32,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -386,6 +389,43 @@ private slots:
                    }()},
                    16);
             hover(hovered);
+
+            // The shared table layer's header draws the same labels: select-all, sortable columns
+            // (inactive, ascending, descending) and a caption without sorting, over two rows.
+            auto *model = new QStandardItemModel(2, 5, s);
+            model->setHorizontalHeaderLabels({QString(), QStringLiteral("Keyword"), QStringLiteral("Popularity"),
+                                              QStringLiteral("Difficulty"), QStringLiteral("Verdict")});
+            model->setHeaderData(0, Qt::Horizontal, int(Qt::PartiallyChecked), Qt::CheckStateRole);
+            for (int r = 0; r < 2; ++r) {
+                model->setData(model->index(r, 0), int(r == 0 ? Qt::Checked : Qt::Unchecked), Qt::CheckStateRole);
+                model->setData(model->index(r, 1), r == 0 ? QStringLiteral("photo editor") : QStringLiteral("meditation"));
+            }
+            auto *table = new DataTableView(s);
+            table->setModel(model);
+            table->setItemDelegateForColumn(0, new CheckboxDelegate(table));
+            table->setItemDelegateForColumn(1, new FunctionDelegate([](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &i) {
+                p.setFont(appFont(14, 500));
+                p.setPen(Theme::textPrimary());
+                p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft, i.data().toString());
+            }, table));
+            table->dataHeader()->setCheckboxColumn(0);
+            table->dataHeader()->setSortableColumns({1, 2, 3});
+            table->dataHeader()->setActiveSort(2, true);
+            const int widths[] = {40, 200, 150, 150, 150};
+            for (int c = 0; c < 5; ++c)
+                table->setColumnWidth(c, widths[c]);
+            table->setFixedSize(700, table->fullHeight());
+            s->full(QStringLiteral("DataTableView header: select-all (mixed), Keyword, Popularity (ascending), Difficulty, Verdict"),
+                    table);
+            auto *descending = new DataTableView(s);
+            descending->setModel(model);
+            descending->dataHeader()->setCheckboxColumn(0);
+            descending->dataHeader()->setSortableColumns({1, 2, 3});
+            descending->dataHeader()->setActiveSort(3, false);
+            for (int c = 0; c < 5; ++c)
+                descending->setColumnWidth(c, widths[c]);
+            descending->setFixedSize(700, descending->horizontalHeader()->sizeHint().height());
+            s->full(QStringLiteral("DataTableView header: Difficulty descending"), descending);
             return s;
         });
     }

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -135,6 +137,65 @@ private slots:
         cache.prefetch(urls);
         QTest::qWait(50);
         QCOMPARE(started.count(), 0);
+    }
+
+    // A server that accepts and never answers: the load gives up after the download timeout, frees
+    // its slot, and the next request for the address tries the network again.
+    void silentServerTimesOut()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> connections;
+        connect(&silent, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = silent.nextPendingConnection())
+                connections.append(socket);  // kept open, never answered
+        });
+        QTemporaryDir dir;
+        IconImageCache cache(dir.path());
+        cache.setDownloadTimeout(300);
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/icon.png").arg(silent.serverPort()));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!testsupport::run(cache.image(url), 10000).has_value());
+        QVERIFY2(clock.elapsed() < 8000, "the load ends at its timeout");
+        QCOMPARE(cache.loadsUnderWay(), 0);
+        QVERIFY(cache.isUncached(url));
+        const qsizetype first = connections.size();
+        QVERIFY(first >= 1);
+        QVERIFY(!testsupport::run(cache.image(url), 10000).has_value());
+        QVERIFY2(connections.size() > first, "a later request tries the address again");
+    }
+
+    // The memory cache is bounded by the bytes of its images as well as by their number; the
+    // least recently used image goes first.
+    void memoryBoundedByCountAndBytes()
+    {
+        QTemporaryDir dir;
+        IconImageCache cache(dir.path());
+        QImage picture(64, 64, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::red);
+        const qint64 each = picture.sizeInBytes();
+        QList<QUrl> urls;
+        for (int i = 0; i < 5; ++i) {
+            // Served from the disk folder: no network involved.
+            urls << QUrl(QStringLiteral("https://icons.example.test/%1.png").arg(i));
+            QVERIFY(picture.save(cache.fileURL(urls.last()), "PNG"));
+        }
+        cache.setMemoryLimits(IconImageCache::memoryLimit, 3 * each);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(testsupport::run(cache.image(urls[i])).has_value());
+        QVERIFY(!cache.isUncached(urls[0]));  // a use: urls[1] is now the oldest
+        QVERIFY(testsupport::run(cache.image(urls[3])).has_value());
+        QCOMPARE(cache.memoryCount(), 3);
+        QCOMPARE(cache.memoryBytes(), 3 * each);
+        QVERIFY(cache.isUncached(urls[1]));
+        QVERIFY(!cache.isUncached(urls[0]));
+
+        cache.setMemoryLimits(2, 100 * each);
+        QCOMPARE(cache.memoryCount(), 2);
+        QVERIFY(testsupport::run(cache.image(urls[4])).has_value());
+        QCOMPARE(cache.memoryCount(), 2);
+        QVERIFY(!cache.isUncached(urls[4]));
     }
 
     void appIconView()

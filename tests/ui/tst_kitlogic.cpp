@@ -117,6 +117,11 @@ private slots:
         QTest::newRow("negative") << "-7" << 0;
         QTest::newRow("too big") << "250" << 100;
         QTest::newRow("exponent") << "1e9" << 100;
+        QTest::newRow("beyond double") << "1e999" << 100;
+        QTest::newRow("below double") << "-1e999" << 0;
+        QTest::newRow("underflow") << "1e-999" << 0;
+        QTest::newRow("infinity") << "inf" << 100;
+        QTest::newRow("exponent without digits") << "1e" << -1;
         QTest::newRow("letters") << "abc" << -1;
         QTest::newRow("empty") << "" << -1;
         QTest::newRow("grouped") << "1,000" << -1;
@@ -242,8 +247,15 @@ private slots:
         const QPainterPath s1 = parse("M0 0 C1 1 2 2 3 3 S5 5 6 6");
         QCOMPARE(QPointF(s1.elementAt(4).x, s1.elementAt(4).y), QPointF(4, 4));
         const QPainterPath s2 = parse("M0 0 Q1 1 2 2 S5 5 6 6");
-        // After a quadratic curve the S curve starts with the current point as control point.
-        QVERIFY(!s2.isEmpty());
+        // After a quadratic curve the S curve starts with the current point as control point (not
+        // the reflection of the quadratic's control point, which would be (3, 3)).
+        QCOMPARE(s2.elementCount(), 1 + 3 + 3);
+        QCOMPARE(QPointF(s2.elementAt(4).x, s2.elementAt(4).y), QPointF(2, 2));
+        QCOMPARE(QPointF(s2.elementAt(5).x, s2.elementAt(5).y), QPointF(5, 5));
+        // And a T after a cubic curve starts from the current point too.
+        const QPainterPath t1 = parse("M0 0 C1 1 2 2 3 3 T6 6");
+        QCOMPARE(t1.elementCount(), 1 + 3 + 3);
+        QCOMPARE(t1.currentPosition(), QPointF(6, 6));
         const QPainterPath e = parse("M1e1 2E-1");
         QCOMPARE(e.currentPosition(), QPointF(10, 0.2));
         QVERIFY(parse("M1e 2").isEmpty());

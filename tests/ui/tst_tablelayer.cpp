@@ -147,7 +147,8 @@ private slots:
         const QImage header = inked(table.header(0, background), background);
 
         SortLabel label(QStringLiteral("Popularity"), active, ascending);
-        label.resize(label.sizeHint());
+        // As tall as the header, so both centre their text on the same pixel grid.
+        label.resize(label.sizeHint().width(), table.view.horizontalHeader()->height());
         label.setAttribute(Qt::WA_DontShowOnScreen);
         label.show();
         if (hovered) {

@@ -3,6 +3,7 @@
 #include "ui/controls/TextFields.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,6 +14,14 @@ private:
     static void type(DebouncedTextField &field, const QString &text)
     {
         QTest::keyClicks(field.lineEdit(), text);
+    }
+
+    // Ends the field's pause now, as if the user had stopped typing for the whole debounce.
+    static void endPause(DebouncedTextField &field)
+    {
+        QVERIFY(field.isCommitScheduled());
+        field.commitTimer()->start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!field.isCommitScheduled(), 5000);
     }
 
 private slots:
@@ -45,13 +54,19 @@ private slots:
         QCOMPARE(field.draft(), QStringLiteral("abc"));
         QCOMPARE(field.text(), QString());
         QVERIFY(DebouncedTextField::hasPendingCommit());
-        QTest::qWait(60);
+        // One pause of the field's length, restarted by every keystroke, and nothing written yet.
+        QTimer *pause = field.commitTimer();
+        QVERIFY(pause->isActive() && pause->isSingleShot());
+        QCOMPARE(pause->interval(), 120);
         QCOMPARE(changed.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 1000);
+        endPause(field);
+        QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().first().toString(), QStringLiteral("abc"));
         QCOMPARE(field.text(), QStringLiteral("abc"));
         QVERIFY(!DebouncedTextField::hasPendingCommit());
-        QTest::qWait(200);
+        // Nothing else is scheduled: no second commit can follow.
+        QVERIFY(!field.isCommitScheduled());
+        QCoreApplication::processEvents();
         QCOMPARE(changed.count(), 1);
     }
 
@@ -66,7 +81,7 @@ private slots:
         QCOMPARE(committed.count(), 1);
         QCOMPARE(submitted.count(), 1);
         QVERIFY(!DebouncedTextField::hasPendingCommit());
-        QTest::qWait(250);
+        QVERIFY(!field.isCommitScheduled());
         QCOMPARE(committed.count(), 1);
         // Return commits even when the draft already equals the text.
         QTest::keyClick(field.lineEdit(), Qt::Key_Return);
@@ -82,7 +97,7 @@ private slots:
         QTest::keyClick(field.lineEdit(), Qt::Key_Backspace);
         QVERIFY(!DebouncedTextField::hasPendingCommit());
         QVERIFY(!field.isCommitScheduled());
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
         QCOMPARE(committed.count(), 0);
     }
 
@@ -95,7 +110,7 @@ private slots:
         QCOMPARE(field.draft(), QStringLiteral("xyz"));
         QCOMPARE(field.lineEdit()->text(), QStringLiteral("xyz"));
         QVERIFY(!DebouncedTextField::hasPendingCommit());
-        QTest::qWait(200);
+        QVERIFY(!field.isCommitScheduled());
         QCOMPARE(committed.count(), 0);
         QCOMPARE(field.text(), QStringLiteral("xyz"));
 
@@ -132,7 +147,8 @@ private slots:
         DebouncedTextField::flushPendingCommit();
         QCOMPARE(second.text(), QStringLiteral("b"));
         QCOMPARE(first.text(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(first.text(), QStringLiteral("a"), 1000);
+        endPause(first);
+        QCOMPARE(first.text(), QStringLiteral("a"));
     }
 
     void aFiredCommitEmptiesTheSlotWhateverFieldItHolds()
@@ -141,13 +157,15 @@ private slots:
         DebouncedTextField slow(QStringLiteral("Slow"), std::nullopt, 400);
         type(fast, QStringLiteral("x"));
         type(slow, QStringLiteral("y"));
-        QTRY_COMPARE_WITH_TIMEOUT(fast.text(), QStringLiteral("x"), 1000);
+        endPause(fast);
+        QCOMPARE(fast.text(), QStringLiteral("x"));
         // The fast field's commit emptied the slot: a flush now does nothing, the slow field
         // still commits after its own pause.
         QVERIFY(!DebouncedTextField::hasPendingCommit());
         DebouncedTextField::flushPendingCommit();
         QCOMPARE(slow.text(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(slow.text(), QStringLiteral("y"), 2000);
+        endPause(slow);
+        QCOMPARE(slow.text(), QStringLiteral("y"));
     }
 
     void hiddenFieldStillCommitsDeletedFieldLeavesNothingBehind()
@@ -156,7 +174,8 @@ private slots:
         field->show();
         type(*field, QStringLiteral("q"));
         field->hide();
-        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("q"), 1000);
+        endPause(*field);
+        QCOMPARE(field->text(), QStringLiteral("q"));
         type(*field, QStringLiteral("r"));
         QVERIFY(DebouncedTextField::hasPendingCommit());
         delete field;

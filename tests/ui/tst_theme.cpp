@@ -142,7 +142,38 @@ private slots:
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Instrument Sans")));
         const QStringList styles = QFontDatabase::styles(QStringLiteral("Instrument Sans"));
         QVERIFY2(styles.size() >= 4, qPrintable(styles.join(u',')));
-        QCOMPARE(tabularDigits(appFont(11, 400)).family(), QStringLiteral("Instrument Sans"));
+    }
+
+    void tabularDigits_data()
+    {
+        QTest::addColumn<int>("weight");
+        for (int weight : {400, 500, 600, 700})
+            QTest::addRow("%d", weight) << weight;
+    }
+
+    // The companion family: every digit as wide as every other, in every face, while the
+    // proportional family keeps its narrow 1; the same weight and size as the font it replaces.
+    void tabularDigits()
+    {
+        QFETCH(int, weight);
+        const QFont proportional = appFont(13, weight);
+        const QFont tabular = ::tabularDigits(proportional);
+        const QFontInfo info(tabular);
+        QCOMPARE(info.family(), QStringLiteral("Instrument Sans Tabular"));
+        QCOMPARE(int(info.weight()), weight);
+        QCOMPARE(tabular.pixelSize(), 13);
+        const QFontMetricsF fm(tabular);
+        QCOMPARE(fm.horizontalAdvance(QStringLiteral("1111")), fm.horizontalAdvance(QStringLiteral("8888")));
+        const qreal zero = fm.horizontalAdvance(QStringLiteral("0"));
+        for (char d = '1'; d <= '9'; ++d)
+            QCOMPARE(fm.horizontalAdvance(QString(QLatin1Char(d))), zero);
+        const QFontMetricsF pm(proportional);
+        QVERIFY(pm.horizontalAdvance(QStringLiteral("1111")) < pm.horizontalAdvance(QStringLiteral("8888")));
+        // Letters are untouched.
+        QCOMPARE(fm.horizontalAdvance(QStringLiteral("Popularity")), pm.horizontalAdvance(QStringLiteral("Popularity")));
+        // Another family is left alone.
+        QFont other(QStringLiteral("DejaVu Sans"));
+        QCOMPARE(::tabularDigits(other).family(), QStringLiteral("DejaVu Sans"));
     }
 };
 

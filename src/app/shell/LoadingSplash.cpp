@@ -16,18 +16,20 @@ public:
     {
         setFixedSize(18, 18);
         setAccessibleName(QStringLiteral("Loading"));
-        connect(&kit::SpinnerClock::shared(), &kit::SpinnerClock::tick, this, qOverload<>(&QWidget::update));
     }
 
 protected:
-    void showEvent(QShowEvent *) override { kit::SpinnerClock::shared().addListener(); }
-    void hideEvent(QHideEvent *) override { kit::SpinnerClock::shared().removeListener(); }
+    void showEvent(QShowEvent *) override { m_spinner.setActive(true); }
+    void hideEvent(QHideEvent *) override { m_spinner.setActive(false); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         kit::paintSpinner(p, QRectF(rect()), QColor(255, 255, 255, int(255 * 0.55)), kit::SpinnerClock::shared().phase());
     }
+
+private:
+    kit::SpinnerListener m_spinner{this};
 };
 } // namespace
 

@@ -61,10 +61,11 @@ void MainWindow::bringToFront()
 
 void MainWindow::showAbout()
 {
-    QMessageBox box(this);
-    box.setWindowTitle(QStringLiteral("About Quenmoor"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QStringLiteral("Quenmoor"));
-    box.setInformativeText(QStringLiteral("Version ") + appVersionString());
-    box.exec();
+    auto *box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("About Quenmoor"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Quenmoor"));
+    box->setInformativeText(QStringLiteral("Version ") + appVersionString());
+    box->open();
 }

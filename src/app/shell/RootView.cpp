@@ -13,6 +13,7 @@
 #include "app/signin/LoginView.h"
 #include "app/signin/RegisterView.h"
 #include "app/signin/TwoFactorView.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QDateTime>
@@ -197,6 +198,7 @@ void RootView::renderState()
     layoutLayers();
     if (m_forced)
         m_forced->raise();
+    kit::setAccessibilityCovered(m_content, m_forced != nullptr);
 
     if (state.isActive()) {
         const quint64 generation = ++m_signedInGeneration;
@@ -230,12 +232,14 @@ void RootView::renderOnboarding()
             content->setLayers(m_main, m_wizard);
             m_wizard->show();
             fade(m_wizard, true);
+            kit::setAccessibilityCovered(m_main, true);
         }
     } else if (!show && m_wizard) {
         QWidget *wizard = m_wizard;
         m_wizard = nullptr;
         content->setLayers(m_main, nullptr);
         fade(wizard, false);
+        kit::setAccessibilityCovered(m_main, false);
     }
 }
 
@@ -248,10 +252,12 @@ void RootView::renderGate()
         m_forced->show();
         m_forced->raise();
         fade(m_forced, true);
+        kit::setAccessibilityCovered(m_content, true);
     } else if (!blocked && m_forced) {
         ForcedUpdateView *forced = m_forced;
         m_forced = nullptr;
         fade(forced, false);
+        kit::setAccessibilityCovered(m_content, false);
     }
 }
 

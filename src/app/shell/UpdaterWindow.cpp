@@ -3,6 +3,7 @@
 #include "platform/Browser.h"
 #include "service/APIClient.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -41,6 +42,12 @@ void UpdaterWindow::present(const UpdaterController::Result &result)
     box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(info);
+    // The release notes come from the update feed: shown as plain text, never as rich text
+    // whose links could lead anywhere.
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+    }
     box->setIcon(result.kind == UpdaterController::Result::Kind::failed ? QMessageBox::Warning : QMessageBox::Information);
     if (result.kind == UpdaterController::Result::Kind::updateAvailable) {
         QUrl page = result.item ? result.item->downloadPage : QUrl();

@@ -333,7 +333,10 @@ void KeywordResearchView::refresh()
     m_emptyText->setText(emptyStateTextFor(m_model.platform()));
     if (m_platformSwitch->selection() != m_model.platform())
         m_platformSwitch->setSelection(m_model.platform());
-    m_countryPicker->setStorefronts(m_model.storefronts());
+    // The picker's list is rebuilt (and its scroll position lost) only when the storefronts
+    // really change, not on every refresh of the research (pending terms refresh every 5 s).
+    if (m_countryPicker->storefronts() != m_model.storefronts())
+        m_countryPicker->setStorefronts(m_model.storefronts());
     if (m_countryPicker->selection() != m_model.country())
         m_countryPicker->setSelection(m_model.country());
     m_researchButton->setLoading(m_model.isResolving());
@@ -518,9 +521,12 @@ QString KeywordResearchView::saveAsListMessage() const
 
 void KeywordResearchView::beginSaveAsList()
 {
-    SaveListDialog dialog(saveAsListMessage(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        confirmSaveAsList(dialog.name());
+    // A heap dialog with its result by signal: a sign-out may delete this screen (and the
+    // dialog with it) at any moment, so no nested event loop may run here.
+    auto *dialog = new SaveListDialog(saveAsListMessage(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { confirmSaveAsList(dialog->name()); });
+    dialog->open();
 }
 
 void KeywordResearchView::confirmSaveAsList(const QString &name)
@@ -554,8 +560,9 @@ void KeywordResearchView::removeSelected()
 
 void KeywordResearchView::showCompetitors(const QString &term)
 {
-    CompetitorsSheet sheet(term, m_model.country(), m_model.platform(), this);
-    sheet.exec();
+    auto *sheet = new CompetitorsSheet(term, m_model.country(), m_model.platform(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }
 
 void KeywordResearchView::showTrend(const QString &term)
@@ -563,6 +570,7 @@ void KeywordResearchView::showTrend(const QString &term)
     const auto result = m_model.result(term);
     if (!result)
         return;
-    PopularityTrendSheet sheet(result->keyword.term, result->popularityTrend.value_or(QList<PopularityPoint>{}), this);
-    sheet.exec();
+    auto *sheet = new PopularityTrendSheet(result->keyword.term, result->popularityTrend.value_or(QList<PopularityPoint>{}), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }

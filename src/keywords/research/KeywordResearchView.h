@@ -37,6 +37,8 @@ public:
     SelectionToolbar *selectionToolbar() const { return m_selectionToolbar; }
     DebouncedTextField *termField() const { return m_field; }
     AppButton *researchButton() const { return m_researchButton; }
+    CountryPicker *countryPicker() const { return m_countryPicker; }
+    QWidget *emptyState() const { return m_emptyState; }
 
     // Screen operations.
     void submit();

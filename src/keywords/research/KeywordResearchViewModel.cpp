@@ -257,12 +257,25 @@ void KeywordResearchViewModel::reset()
 
 void KeywordResearchViewModel::applySelection(const QString &country, StorePlatform platform)
 {
+    // Country and platform change together, as one selection: both are set before anyone hears
+    // of the change, and the selection counts as handled, so listeners never see (and resolve
+    // for) a half-changed pair nor save the research under it.
     m_handledCountry = country;
     m_handledPlatform = platform;
-    if (country != m_country)
-        setCountry(country);
-    if (platform != m_platform)
-        setPlatform(platform);
+    const bool countryChanges = country != m_country;
+    const bool platformChanges = platform != m_platform;
+    if (!countryChanges && !platformChanges)
+        return;
+    if (platformChanges)
+        QSettings().setValue(QLatin1String(platformSettingKey), rawValue(platform));
+    m_country = country;
+    m_platform = platform;
+    if (countryChanges)
+        emit countryChanged();
+    if (platformChanges)
+        emit platformChanged();
+    emit resultsChanged();
+    emit changed();
 }
 
 QCoro::Task<void> KeywordResearchViewModel::loadContext()
@@ -314,16 +327,20 @@ QCoro::Task<void> KeywordResearchViewModel::loadContext()
         m_errorMessage = *otherFailure;
         emit changed();
     }
-    if (session != m_sessionGeneration)
+    if (session != m_sessionGeneration || !m_workingTerms.isEmpty())
         co_return;
-    restoreCachedResearch();
+    // The saved research can be large: it is read and decoded off the main thread.
+    QCoro::Task<std::optional<CachedResearch>> reading = readCachedResponseAsync<CachedResearch>(QLatin1String(resultsCacheKey));
+    const std::optional<CachedResearch> saved = co_await std::move(reading);
+    if (!self || session != m_sessionGeneration)
+        co_return;
+    restoreCachedResearch(saved);
 }
 
-void KeywordResearchViewModel::restoreCachedResearch()
+void KeywordResearchViewModel::restoreCachedResearch(const std::optional<CachedResearch> &cached)
 {
     if (!m_workingTerms.isEmpty())
         return;
-    const auto cached = readCachedResponse<CachedResearch>(QLatin1String(resultsCacheKey));
     if (!cached || cached->terms.isEmpty())
         return;
     const bool offered = std::any_of(m_storefronts.cbegin(), m_storefronts.cend(),

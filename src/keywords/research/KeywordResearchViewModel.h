@@ -170,7 +170,7 @@ private:
     QCoro::Task<void> runFollowUp(QStringList previousTerms, std::optional<QString> seed);
     QCoro::Task<void> runSelectionFollowUp();
     QCoro::Task<void> runCheckAgain();
-    void restoreCachedResearch();
+    void restoreCachedResearch(const std::optional<CachedResearch> &cached);
     void restoreCachedResults();
     void prefetchCompetitorIcons(const QList<KeywordResult> &results);
     void setErrorFrom(const std::exception &error);

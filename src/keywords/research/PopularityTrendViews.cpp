@@ -1,12 +1,14 @@
 #include "keywords/research/PopularityTrendViews.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/charts/ChartTooltip.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/TablePainters.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -86,12 +88,39 @@ PopularityHistoryChart::PopularityHistoryChart(QList<PopularityPoint> points, qr
     setPoints(std::move(points));
 }
 
-void PopularityHistoryChart::setPoints(QList<PopularityPoint> points)
+void PopularityHistoryChart::setPoints(QList<PopularityPoint> points, bool animated)
 {
     m_points = std::move(points);
     m_data = populartrend::chartData(m_points);
     m_selected.reset();
     contentChanged();
+    if (m_transition) {
+        m_transition->stop();
+        m_transition->deleteLater();
+    }
+    const int duration = kit::motionDuration(350);
+    if (!animated || duration == 0) {
+        if (graphicsEffect())
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    // The new content fades in from a faint start on the ease-in-out curve.
+    auto *fade = new QGraphicsOpacityEffect(this);
+    fade->setOpacity(0.2);
+    setGraphicsEffect(fade);
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(duration);
+    animation->setEasingCurve(kit::easeInOut());
+    animation->setStartValue(0.2);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, fade, [fade](const QVariant &v) { fade->setOpacity(v.toReal()); });
+    connect(animation, &QAbstractAnimation::finished, this, [this, animation] {
+        if (graphicsEffect())
+            setGraphicsEffect(nullptr);  // deletes the fade
+        animation->deleteLater();
+    });
+    m_transition = animation;
+    animation->start();
 }
 
 bool PopularityHistoryChart::hasChart() const
@@ -275,7 +304,7 @@ void PopularityTrendSheet::setRange(PopularityTrendRange range)
         return;
     m_range = range;
     m_pills->setSelection(QVariant::fromValue(int(range)));
-    m_chart->setPoints(populartrend::visiblePoints(m_points, m_range));
+    m_chart->setPoints(populartrend::visiblePoints(m_points, m_range), true);
 }
 
 void PopularityTrendSheet::applyTheme()

@@ -1,6 +1,8 @@
 #pragma once
 // The popularity trend views that every keyword table uses: the sparkline, the cell that opens
 // the history (PopularityTrendCell), the history chart and the sheet around it.
+#include <QPointer>
+#include <QVariantAnimation>
 #include "keywords/research/PopularityTrend.h"
 #include "ui/charts/ChartWidget.h"
 
@@ -55,7 +57,10 @@ class PopularityHistoryChart : public ChartWidget {
     Q_OBJECT
 public:
     PopularityHistoryChart(QList<PopularityPoint> points, qreal height, QWidget *parent = nullptr);
-    void setPoints(QList<PopularityPoint> points);
+    // `animated`: the new content fades in over 0.35 s on the ease-in-out curve (a range change).
+    void setPoints(QList<PopularityPoint> points, bool animated = false);
+    // The running content transition of the last animated change (null when none runs).
+    const QVariantAnimation *transition() const { return m_transition; }
     const QList<populartrend::Datum> &data() const { return m_data; }
     std::optional<int> selected() const { return m_selected; }
     QString summary() const override;
@@ -72,6 +77,7 @@ private:
     QList<PopularityPoint> m_points;
     QList<populartrend::Datum> m_data;
     std::optional<int> m_selected;
+    QPointer<QVariantAnimation> m_transition;
 };
 
 // "Popularity history" for one term: range pills (30d, 90d, All; starts at 90d), the chart and the

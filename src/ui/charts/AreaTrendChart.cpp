@@ -47,42 +47,49 @@ std::optional<int> indexAt(QPointF pos, const chart::Frame &frame)
 
 AreaTrendChart::AreaTrendChart(QList<double> values, QWidget *parent) : ChartWidget(parent), m_values(std::move(values))
 {
+    m_tipIndex = -1;
     contentChanged();
 }
 
 void AreaTrendChart::setAccent(ChartColor accent)
 {
     m_accent = accent;
+    m_tipIndex = -1;
     contentChanged();
 }
 
 void AreaTrendChart::setFormat(ChartValueFormat format)
 {
     m_format = format;
+    m_tipIndex = -1;
     contentChanged();
 }
 
 void AreaTrendChart::setYDomain(std::optional<chart::Range> domain)
 {
     m_yDomain = domain;
+    m_tipIndex = -1;
     contentChanged();
 }
 
 void AreaTrendChart::setLabel(const QString &label)
 {
     m_label = label;
+    m_tipIndex = -1;
     contentChanged();
 }
 
 void AreaTrendChart::setDates(QList<QString> dates)
 {
     m_dates = std::move(dates);
+    m_tipIndex = -1;
     contentChanged();
 }
 
 void AreaTrendChart::setChanges(ChangeMap changes)
 {
     m_changes = std::move(changes);
+    m_tipIndex = -1;
     contentChanged();
 }
 
@@ -147,12 +154,18 @@ QRectF AreaTrendChart::paintHover(QPainter *painter, const chart::Frame &frame) 
     const QPointF dot = frame.map(i, m_values[i]);
     constexpr double symbolSize = 70;
     const double d = chart::symbolDiameter(symbolSize);
-    const ChartTooltip tip = tooltipFor(i);
-    const QRectF card = chart::placeAnnotationAbove(QPointF(dot.x(), dot.y() - d / 2), tip.size(), 6, frame.bounds, d);
+    // A hover update asks for the region and then paints: the card's texts and size are made
+    // once per hovered day.
+    if (m_tipIndex != i) {
+        m_tip = tooltipFor(i);
+        m_tipSize = m_tip.size();
+        m_tipIndex = i;
+    }
+    const QRectF card = chart::placeAnnotationAbove(QPointF(dot.x(), dot.y() - d / 2), m_tipSize, 6, frame.bounds, d);
     if (painter) {
         chart::paintRule(*painter, frame, i, Theme::opacity(Theme::textSecondary(), 0.4), chart::Stroke{});
         chart::paintPoint(*painter, dot, m_accent.resolved(), symbolSize);
-        tip.paint(*painter, card);
+        m_tip.paint(*painter, card);
     }
     return QRectF(x - 2, frame.plot.top(), 4, frame.plot.height()) | QRectF(dot.x() - d, dot.y() - d, 2 * d, 2 * d) | card;
 }

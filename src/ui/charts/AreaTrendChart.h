@@ -74,4 +74,8 @@ private:
     QList<QString> m_dates;
     ChangeMap m_changes;
     std::optional<int> m_selected;
+    // The hover card of the day `m_tipIndex` (-1: none yet), kept between a hover's region and its paint.
+    mutable int m_tipIndex = -1;
+    mutable ChartTooltip m_tip;
+    mutable QSizeF m_tipSize;
 };

@@ -139,27 +139,9 @@ void AppButton::relayout()
     update();
 }
 
-AppButton::~AppButton()
-{
-    // A loading button destroyed while shown stops listening to the shared spinner clock.
-    if (m_spinning)
-        kit::SpinnerClock::shared().removeListener();
-}
-
 void AppButton::updateSpinner()
 {
-    const bool spin = m_loading && isVisible();
-    if (spin == m_spinning)
-        return;
-    m_spinning = spin;
-    auto &clock = kit::SpinnerClock::shared();
-    if (spin) {
-        clock.addListener();
-        connect(&clock, &kit::SpinnerClock::tick, this, qOverload<>(&QWidget::update));
-    } else {
-        clock.removeListener();
-        disconnect(&clock, &kit::SpinnerClock::tick, this, nullptr);
-    }
+    m_spinner.setActive(m_loading && isVisible());
 }
 
 void AppButton::showEvent(QShowEvent *event)

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 
 #include <optional>
+#include "ui/controls/KitPaint.h"
 
 class AppButton : public QAbstractButton {
     Q_OBJECT
@@ -38,8 +39,6 @@ public:
     // The colours drawn in the current state.
     kit::AppButtonColors currentColors() const;
 
-    ~AppButton() override;
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -66,5 +65,5 @@ private:
     bool m_fullWidth = false;
     std::optional<QString> m_accessibilityLabel;
     bool m_hovering = false;
-    bool m_spinning = false;
+    kit::SpinnerListener m_spinner{this};
 };

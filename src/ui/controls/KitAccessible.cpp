@@ -1,7 +1,9 @@
 #include "ui/controls/KitAccessible.h"
 
 #include <QAbstractButton>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QVariant>
 #include <QWidget>
 
@@ -14,10 +16,73 @@ const char *const kCheckable = "qmAccessibleCheckable";
 const char *const kChecked = "qmAccessibleChecked";
 const char *const kMixed = "qmAccessibleMixed";
 const char *const kSelected = "qmAccessibleSelected";
+const char *const kCovered = "qmAccessibleCovered";
+const char *const kHostsLayers = "qmAccessibleHostsLayers";
+
+bool isCovered(const QAccessibleInterface *iface)
+{
+    const QObject *o = iface ? iface->object() : nullptr;
+    return o && o->property(kCovered).toBool();
+}
+
+// The popup windows on screen (menus, popovers). The toolkit's application node leaves popups
+// out of its children; without them an open menu's items can't be reached from the root.
+QList<QWidget *> openPopups()
+{
+    QList<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Popup)
+            out.append(w);
+    return out;
+}
+
+class KitApplicationAccessible : public QAccessibleApplication {
+public:
+    int childCount() const override { return QAccessibleApplication::childCount() + int(openPopups().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QWidget *> popups = openPopups();
+        index -= windows;
+        return index >= 0 && index < popups.size() ? QAccessible::queryAccessibleInterface(popups.at(index)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int i = QAccessibleApplication::indexOfChild(child);
+        if (i >= 0 || !child)
+            return i;
+        const qsizetype j = openPopups().indexOf(qobject_cast<QWidget *>(child->object()));
+        return j < 0 ? -1 : QAccessibleApplication::childCount() + int(j);
+    }
+};
 
 class KitAccessibleWidget : public QAccessibleWidget {
 public:
     KitAccessibleWidget(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    // Children covered by a full-size layer (setAccessibilityCovered) are left out: a screen
+    // reader reaches only what a person can see.
+    QList<QAccessibleInterface *> shownChildren() const
+    {
+        QList<QAccessibleInterface *> out;
+        const int n = QAccessibleWidget::childCount();
+        for (int i = 0; i < n; ++i) {
+            QAccessibleInterface *c = QAccessibleWidget::child(i);
+            if (c && !isCovered(c))
+                out.append(c);
+        }
+        return out;
+    }
+    int childCount() const override { return int(shownChildren().size()); }
+    QAccessibleInterface *child(int index) const override { return shownChildren().value(index); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(shownChildren().indexOf(const_cast<QAccessibleInterface *>(child)));
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -68,19 +133,35 @@ public:
 
 QAccessibleInterface *kitFactory(const QString &, QObject *object)
 {
+    if (object && object == qApp)
+        return new KitApplicationAccessible;
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
     const QVariant role = widget->property(kRole);
-    if (!role.isValid())
-        return nullptr;
-    return new KitAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+    if (role.isValid())
+        return new KitAccessibleWidget(widget, QAccessible::Role(role.toInt()));
+    if (widget->property(kHostsLayers).toBool())
+        return new KitAccessibleWidget(widget, QAccessible::Client);
+    return nullptr;
+}
+
+// Drops the cached interface of `object` unless it is `T`, so the next query builds one through
+// the kit's factory.
+template <class T>
+void rebuildInterface(QObject *object)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+    if (iface && !dynamic_cast<T *>(iface))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 
 void ensureFactory()
 {
     static const bool installed = [] {
         QAccessible::installFactory(kitFactory);
+        if (qApp)
+            rebuildInterface<KitApplicationAccessible>(qApp);
         return true;
     }();
     Q_UNUSED(installed);
@@ -104,6 +185,35 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 {
     ensureFactory();
     widget->setProperty(kRole, int(role));
+}
+
+void installAccessibility()
+{
+    ensureFactory();
+}
+
+void setAccessibilityCovered(QWidget *widget, bool covered)
+{
+    ensureFactory();
+    if (!widget || widget->property(kCovered).toBool() == covered)
+        return;
+    widget->setProperty(kCovered, covered);
+    QWidget *parent = widget->parentWidget();
+    if (!parent)
+        return;
+    if (!parent->property(kHostsLayers).toBool() && !parent->property(kRole).isValid()) {
+        parent->setProperty(kHostsLayers, true);
+        rebuildInterface<KitAccessibleWidget>(parent);
+    }
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(parent, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool isAccessibilityCovered(const QWidget *widget)
+{
+    return widget && widget->property(kCovered).toBool();
 }
 
 void setAccessibleValue(QWidget *widget, const QString &value)

@@ -14,4 +14,15 @@ void setAccessibleValue(QWidget *widget, const QString &value);
 // `checkable` marks a toggle; `checked`, `mixed` and `selected` are reported as the states of the same names.
 void setAccessibleStates(QWidget *widget, bool checkable, bool checked, bool mixed = false, bool selected = false);
 
+// Installs the kit's accessibility (idempotent; the kit's controls call it themselves). Besides the
+// controls above it makes every open menu and popover a child of the application's node, so their
+// items are reachable from the root of the tree.
+void installAccessibility();
+
+// A widget covered by a full-size layer (a forced update over the sign-in screen, a wizard over the
+// main view) is left out of its parent's accessible children while covered: screen readers reach
+// only what a person sees. Call with false when the layer goes away.
+void setAccessibilityCovered(QWidget *widget, bool covered);
+bool isAccessibilityCovered(const QWidget *widget);
+
 } // namespace kit

@@ -151,6 +151,21 @@ void SpinnerClock::removeListener()
     }
 }
 
+void SpinnerListener::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    SpinnerClock &clock = SpinnerClock::shared();
+    if (active) {
+        clock.addListener();
+        m_tick = QObject::connect(&clock, &SpinnerClock::tick, m_widget, qOverload<>(&QWidget::update));
+    } else {
+        QObject::disconnect(m_tick);
+        clock.removeListener();
+    }
+}
+
 void SpinnerClock::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_timer)

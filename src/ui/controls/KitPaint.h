@@ -73,6 +73,25 @@ private:
     int m_timer = 0;
 };
 
+// A busy indicator's membership of the shared SpinnerClock: while active it keeps the clock
+// running and repaints `widget` on every tick; it leaves the clock when deactivated or destroyed,
+// so an indicator deleted while spinning never keeps the clock alive. Hold one as a member.
+class SpinnerListener {
+public:
+    explicit SpinnerListener(QWidget *widget) : m_widget(widget) {}
+    ~SpinnerListener() { setActive(false); }
+    SpinnerListener(const SpinnerListener &) = delete;
+    SpinnerListener &operator=(const SpinnerListener &) = delete;
+
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+
+private:
+    QWidget *m_widget;
+    QMetaObject::Connection m_tick;
+    bool m_active = false;
+};
+
 } // namespace kit
 
 namespace kit {

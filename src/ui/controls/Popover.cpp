@@ -1,6 +1,7 @@
 #include "ui/controls/Popover.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
 
@@ -21,6 +22,7 @@ Popover::Popover(QWidget *anchor)
     : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_anchor(anchor)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    kit::installAccessibility();  // open popovers are reachable from the root of the tree
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
     layout->setSpacing(0);

@@ -67,6 +67,8 @@ public:
     QString draft() const { return m_draft; }
     int debounceMs() const { return m_debounceMs; }
     bool isCommitScheduled() const { return m_commitTimer.isActive(); }
+    // The timer of the pause; tests end a pause by firing it instead of waiting on the wall clock.
+    QTimer *commitTimer() { return &m_commitTimer; }
 
     // Commits the one pending debounced edit of the process at once (nothing when none is pending).
     // Actions that read a debounced text call it first.

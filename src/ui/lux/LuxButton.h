@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include <optional>
+#include "ui/controls/KitPaint.h"
 
 enum class LuxButtonVariant { primary, secondary, ghost };
 enum class LuxButtonSize { small, regular, large };
@@ -55,8 +56,6 @@ public:
     // Colours of a variant in a hover/enabled state (hover progress 0...1).
     static Colors colors(LuxButtonVariant variant, qreal hover, bool enabled);
 
-    ~LuxButton() override;
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -85,7 +84,7 @@ private:
     LuxButtonSize m_size;
     bool m_loading = false;
     bool m_fullWidth = false;
-    bool m_spinning = false;
+    kit::SpinnerListener m_spinner{this};
     std::optional<QString> m_accessibilityLabel;
     bool m_hovering = false;
     qreal m_hoverT = 0;

@@ -82,7 +82,8 @@ LuxKeyForm::LuxKeyForm(QWidget *parent) : QWidget(parent)
     auto *label = new FileNameLabel(this);
     m_fileRow = label;
     m_fileText = label->textLabel();
-    fileRow->addWidget(m_button);
+    // The button keeps its own width at the leading edge, also while no file name shares the row.
+    fileRow->addWidget(m_button, 0, Qt::AlignLeft | Qt::AlignVCenter);
     fileRow->addWidget(m_fileRow, 1);
     column->addLayout(fileRow);
 

@@ -10,13 +10,16 @@
 #include "keywords/research/ResearchWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/CountryPickers.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 class TestScreen : public QObject {
@@ -58,15 +61,87 @@ private slots:
     void emptyStateThenResults()
     {
         Screen s;
-        QVERIFY(s.view.findChild<QWidget *>()->isVisible());
+        QVERIFY(s.view.emptyState()->isVisible());
         QVERIFY(!s.view.table()->isVisible());
         QVERIFY(!s.view.researchButton()->isEnabled());
-        s.env.model->setInput(QStringLiteral("photo editor, meditation"));
-        s.view.researchButton()->setEnabled(true);
+        // Typing is what enables the button.
+        QTest::keyClicks(s.view.termField()->lineEdit(), QStringLiteral("photo editor, meditation"));
+        QTRY_VERIFY(s.view.researchButton()->isEnabled());
         QTest::mouseClick(s.view.researchButton(), Qt::LeftButton);
         QVERIFY(s.env.settleTasks());
         QTRY_VERIFY(s.view.table()->isVisible());
+        QVERIFY(!s.view.emptyState()->isVisible());
         QCOMPARE(s.view.table()->model()->rowCount(), 2);
+    }
+
+    // A hand-over to another country and store changes the pair as one: the terms are resolved
+    // for the chosen storefront and store only, never for a half-changed pair.
+    void handOverChangingCountryAndPlatformResolvesOnce()
+    {
+        Screen s;
+        s.type(QStringLiteral("alpha, beta"));
+        const int before = s.env.requestCount();
+        s.router.setPendingResearch(PendingResearch{QStringLiteral("gamma"), QStringLiteral("gb"), StorePlatform::android});
+        QVERIFY(s.env.settleTasks());
+        QCOMPARE(s.env.model->country(), QStringLiteral("gb"));
+        QCOMPARE(s.env.model->platform(), StorePlatform::android);
+        const auto requests = s.env.resolveRequests().mid(before);
+        QVERIFY(!requests.isEmpty());
+        QSet<QString> resolved;
+        for (const auto &r : requests) {
+            QCOMPARE(r.country, QStringLiteral("gb"));
+            QCOMPARE(r.platform, QStringLiteral("android"));
+            for (const QString &t : r.terms) {
+                QVERIFY2(!resolved.contains(t), qPrintable(QStringLiteral("resolved twice: ") + t));
+                resolved.insert(t);
+            }
+        }
+        QCOMPARE(resolved, QSet<QString>({"alpha", "beta", "gamma"}));
+    }
+
+    // Restoring the saved research at start-up (which moves the selection to its country and
+    // store) never writes an empty research over the saved one.
+    void restoreKeepsTheSavedResearch()
+    {
+        const QStringList terms{QStringLiteral("saved one"), QStringLiteral("saved two")};
+        ResearchEnv env;
+        saveCachedResponse(KeywordResearchViewModel::CachedResearch{terms, {}, QStringLiteral("gb"), StorePlatform::android},
+                           QLatin1String(KeywordResearchViewModel::resultsCacheKey));
+        waitForCacheWritesForTesting();
+        AppRouter router;
+        KeywordResearchView view{*env.model, &router};
+        view.resize(1180, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(env.waitUntil([&] { return env.model->workingTerms() == terms; }));
+        QCOMPARE(env.model->country(), QStringLiteral("gb"));
+        QCOMPARE(env.model->platform(), StorePlatform::android);
+        QVERIFY(env.settleTasks());
+        waitForCacheWritesForTesting();
+        const auto saved = readCachedResponse<KeywordResearchViewModel::CachedResearch>(QLatin1String(KeywordResearchViewModel::resultsCacheKey));
+        QVERIFY(saved);
+        QCOMPARE(saved->terms, terms);
+        // Nothing was resolved for a store nobody chose.
+        for (const auto &r : env.resolveRequests())
+            QVERIFY(r.country == QLatin1String("gb") && r.platform == QLatin1String("android"));
+    }
+
+    // The country list keeps its rows and scroll position while the research refreshes.
+    void countryPickerKeepsItsPlaceOnRefresh()
+    {
+        Screen s;
+        CountryPicker *picker = s.view.countryPicker();
+        picker->open();
+        QTRY_VERIFY(picker->listView() && picker->listView()->isVisible());
+        QScrollBar *bar = picker->listView()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 100);
+        bar->setValue(100);
+        const QModelIndex top = picker->listView()->indexAt(QPoint(4, 4));
+        s.env.model->setInput(QStringLiteral("refresh"));  // a refresh of the screen, as a poll gives
+        s.env.model->setInput(QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 100);
+        QCOMPARE(picker->listView()->indexAt(QPoint(4, 4)), top);
     }
 
     void handOverFromAnotherScreen()

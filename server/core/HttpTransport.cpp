@@ -1,0 +1,487 @@
+#include "core/HttpTransport.h"
+
+#include "core/Api.h"
+
+#include <QElapsedTimer>
+#include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace standin {
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 422: return "Unprocessable Content";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Status";
+    }
+}
+
+// Accepts connections with Nagle's algorithm off, so that a keep-alive answer leaves at once.
+class LowDelayServer : public QTcpServer {
+public:
+    std::function<void(QTcpSocket *)> adopt;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // Ours first: the transport's read-ahead must see new bytes before Qt's parser takes them.
+        adopt(socket);
+        addPendingConnection(socket);
+    }
+};
+
+constexpr char kConnectionId[] = "standinConnectionId";
+
+bool isTokenChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+} // namespace
+
+// One accepted connection: reads each request's head ahead of Qt's parser, queues the complete
+// requests and writes their answers in order.
+class Connection : public QObject {
+public:
+    Connection(HttpTransport &transport, QTcpSocket *socket, quint64 id)
+        : QObject(socket), m_transport(transport), m_socket(socket), m_id(id)
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { onTimer(); });
+        connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { onBytesWritten(); });
+        m_timer.start(limits().idleTimeoutMs);
+    }
+
+    quint64 id() const { return m_id; }
+
+    // Called by the transport for each request Qt parsed, in arrival order.
+    void received(Request request)
+    {
+        if (m_heads.empty()) {
+            // Qt parsed a request this layer did not see: the stream is out of step. Give up on it.
+            m_socket->abort();
+            return;
+        }
+        const Head head = m_heads.front();
+        m_heads.pop_front();
+        request.method = head.method;
+        request.target = head.target;
+        m_jobs.push_back(Job{std::move(request), {}, head.keepAlive, head.method == "HEAD"});
+        pump();
+    }
+
+    void answered(const Reply &reply)
+    {
+        m_busy = false;
+        if (!m_jobs.empty()) {
+            const Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            write(reply, job.keepAlive, job.headOnly);
+        }
+        pump();
+    }
+
+private:
+    struct Head {
+        QByteArray method;
+        QByteArray target;
+        bool keepAlive = true;
+    };
+    struct Job {
+        std::optional<Request> request;  // to run; empty: `ready` is the answer
+        Reply ready;
+        bool keepAlive = true;
+        bool headOnly = false;  // a HEAD request: the answer goes without its body
+    };
+    enum class Phase { head, body, refused };
+
+    const TransportLimits &limits() const { return m_transport.m_limits; }
+
+    void onReadyRead()
+    {
+        if (m_phase == Phase::refused) {
+            drain();
+            return;
+        }
+        const qint64 available = m_socket->bytesAvailable();
+        if (available <= 0)
+            return;
+        // What Qt's parser has not read yet: exactly the bytes that arrived since the last call.
+        scan(m_socket->peek(available));
+        if (m_phase != Phase::refused)
+            restartTimer();
+    }
+
+    void scan(QByteArray data)
+    {
+        // Qt's parser reads each arrival whole and can't keep two requests of one arrival apart.
+        bool completed = false;
+        while (!data.isEmpty() && m_phase != Phase::refused) {
+            if (m_phase == Phase::body) {
+                const qint64 take = std::min<qint64>(m_bodyLeft, data.size());
+                m_bodyLeft -= take;
+                data.remove(0, take);
+                if (m_bodyLeft == 0) {
+                    m_phase = Phase::head;
+                    completed = true;
+                }
+                continue;
+            }
+            if (m_head.isEmpty()) {
+                // Blank lines between requests are allowed.
+                qsizetype skip = 0;
+                while (skip < data.size() && (data[skip] == '\r' || data[skip] == '\n'))
+                    ++skip;
+                data.remove(0, skip);
+                if (data.isEmpty())
+                    break;
+                if (completed) {
+                    refuse(400, QStringLiteral("Send one request at a time: wait for each answer before the next request."));
+                    break;
+                }
+                m_requestClock.start();
+            }
+            const qsizetype searchFrom = std::max<qsizetype>(0, m_head.size() - 3);
+            m_head += data;
+            data.clear();
+            const qsizetype end = m_head.indexOf("\r\n\r\n", searchFrom);
+            if (end < 0) {
+                if (m_head.size() > limits().maxHeadBytes)
+                    refuse(431, QStringLiteral("The request line and headers are too large."));
+                break;
+            }
+            if (end > limits().maxHeadBytes) {
+                refuse(431, QStringLiteral("The request line and headers are too large."));
+                break;
+            }
+            data = m_head.mid(end + 4);
+            const QByteArray head = m_head.left(end);
+            m_head.clear();
+            readHead(head);
+            completed = m_phase == Phase::head;
+        }
+        if (m_phase != Phase::refused && (!m_head.isEmpty() || m_phase == Phase::body) &&
+            m_requestClock.isValid() && m_requestClock.elapsed() > limits().requestTimeoutMs)
+            refuse(408, QStringLiteral("The request took too long to arrive."));
+    }
+
+    void readHead(const QByteArray &head)
+    {
+        const QList<QByteArray> lines = head.split('\n');
+        const QByteArray requestLine = lines.first().endsWith('\r') ? lines.first().chopped(1) : lines.first();
+        const QList<QByteArray> words = requestLine.split(' ');
+        if (words.size() != 3 || words[0].isEmpty() || !std::all_of(words[0].begin(), words[0].end(), isTokenChar) ||
+            !words[1].startsWith('/') || !(words[2] == "HTTP/1.1" || words[2] == "HTTP/1.0")) {
+            refuse(400, QStringLiteral("The request line is malformed."));
+            return;
+        }
+        for (char c : words[1]) {
+            if (quint8(c) <= 0x20 || quint8(c) >= 0x7f) {
+                refuse(400, QStringLiteral("The request target holds characters that must be percent-encoded."));
+                return;
+            }
+        }
+        std::optional<qint64> length;
+        bool chunked = false;
+        QByteArray encoding;
+        QByteArray connection;
+        bool expectContinue = false;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) {
+                refuse(400, QStringLiteral("A request header is malformed."));
+                return;
+            }
+            const QByteArray name = line.left(colon).toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                bool ok = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+                const qint64 n = ok && value.size() <= 15 ? value.toLongLong(&ok) : -1;
+                if (!ok || n < 0) {
+                    if (ok || value.size() > 15)
+                        refuse(413, QStringLiteral("The request body is larger than 10 MB."));
+                    else
+                        refuse(400, QStringLiteral("The Content-Length header is not a number."));
+                    return;
+                }
+                if (length && *length != n) {
+                    refuse(400, QStringLiteral("The request carries conflicting Content-Length headers."));
+                    return;
+                }
+                length = n;
+            } else if (name == "transfer-encoding") {
+                chunked = true;
+            } else if (name == "content-encoding") {
+                if (value.toLower() != "identity")
+                    encoding = value;
+            } else if (name == "connection") {
+                connection = value.toLower();
+            } else if (name == "expect") {
+                expectContinue = value.toLower() == "100-continue";
+            }
+        }
+        if (chunked) {
+            refuse(411, QStringLiteral("Send the request body with a Content-Length."));
+            return;
+        }
+        if (!encoding.isEmpty()) {
+            refuse(415, QStringLiteral("Compressed request bodies are not accepted."));
+            return;
+        }
+        if (length.value_or(0) > limits().maxBodyBytes) {
+            refuse(413, QStringLiteral("The request body is larger than 10 MB."));
+            return;
+        }
+        const bool http11 = words[2] == "HTTP/1.1";
+        const bool keepAlive = http11 ? !connection.contains("close") : connection.contains("keep-alive");
+        m_heads.push_back(Head{words[0], words[1], keepAlive});
+        m_bodyLeft = length.value_or(0);
+        m_phase = m_bodyLeft > 0 ? Phase::body : Phase::head;
+        if (expectContinue && http11 && m_bodyLeft > 0)
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+
+    // Answers with an error and closes: nothing more is read from this connection. Answers to
+    // earlier requests still go out first.
+    void refuse(int status, const QString &message)
+    {
+        m_phase = Phase::refused;
+        QObject::disconnect(m_socket, &QTcpSocket::readyRead, &m_transport, nullptr);
+        m_jobs.push_back(Job{std::nullopt, Reply::error(status, message), false, false});
+        drain();
+        pump();
+    }
+
+    // Reads and drops what a refused client still sends, so that it can read the answer
+    // instead of meeting a reset connection.
+    void drain()
+    {
+        if (m_socket->isTransactionStarted())
+            m_socket->rollbackTransaction();
+        m_drained += m_socket->skip(m_socket->bytesAvailable());
+        if (m_drained > 4 * limits().maxBodyBytes)
+            m_socket->abort();
+    }
+
+    void pump()
+    {
+        while (!m_busy && !m_jobs.empty() && m_socket->state() == QAbstractSocket::ConnectedState) {
+            Job &job = m_jobs.front();
+            if (!job.request) {
+                const Job ready = std::move(job);
+                m_jobs.pop_front();
+                write(ready.ready, ready.keepAlive, ready.headOnly);
+                continue;
+            }
+            m_busy = true;
+            m_timer.stop();
+            Api *api = &m_transport.m_api;
+            HttpTransport *transport = &m_transport;
+            const quint64 id = m_id;
+            m_transport.m_pool.start([api, transport, id, request = std::move(*job.request)] {
+                const Reply reply = api->dispatch(request);
+                QMetaObject::invokeMethod(transport, [transport, id, reply] { transport->finished(id, reply); },
+                                          Qt::QueuedConnection);
+            });
+            job.request.reset();
+        }
+    }
+
+    void write(const Reply &reply, bool keepAlive, bool headOnly)
+    {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        const bool bodyless = reply.status == 204 || reply.status == 304 || reply.status < 200;
+        QByteArray out;
+        out.reserve(256 + reply.body.size());
+        out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+        if (!reply.contentType.isEmpty() && !bodyless)
+            out += "Content-Type: " + reply.contentType + "\r\n";
+        for (const auto &[name, value] : reply.headers) {
+            // Header values come from handlers; a line break would start a header of its own.
+            if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+                continue;
+            out += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
+        }
+        if (!bodyless)
+            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        if (!bodyless && !headOnly)
+            out += reply.body;
+        m_socket->write(out);
+        if (!keepAlive) {
+            m_closing = true;
+            m_jobs.clear();
+            onBytesWritten();
+        } else if (m_jobs.empty()) {
+            restartTimer();
+        }
+    }
+
+    void onBytesWritten()
+    {
+        if (!m_closing || m_socket->bytesToWrite() > 0)
+            return;
+        if (m_phase == Phase::refused && !m_shutWrite) {
+            // Half-close: the answer is complete; keep reading (and dropping) for a moment.
+            m_shutWrite = true;
+            m_socket->flush();
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+            m_timer.start(2000);
+            return;
+        }
+        if (m_phase != Phase::refused)
+            m_socket->disconnectFromHost();
+    }
+
+    void restartTimer() { m_timer.start(limits().idleTimeoutMs); }
+
+    void onTimer()
+    {
+        if (m_busy)
+            return;  // the answer restarts the clock
+        if (m_phase == Phase::refused) {
+            m_socket->abort();
+            return;
+        }
+        if (!m_head.isEmpty() || m_phase == Phase::body) {
+            refuse(408, QStringLiteral("The request took too long to arrive."));
+            return;
+        }
+        m_socket->disconnectFromHost();
+    }
+
+    HttpTransport &m_transport;
+    QTcpSocket *m_socket;
+    quint64 m_id;
+    QTimer m_timer;
+    QElapsedTimer m_requestClock;
+    Phase m_phase = Phase::head;
+    QByteArray m_head;
+    qint64 m_bodyLeft = 0;
+    qint64 m_drained = 0;
+    std::deque<Head> m_heads;
+    std::deque<Job> m_jobs;
+    bool m_busy = false;
+    bool m_closing = false;
+    bool m_shutWrite = false;
+};
+
+HttpTransport::HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits)
+    : m_api(api), m_pool(pool), m_limits(limits)
+{
+}
+
+HttpTransport::~HttpTransport() = default;
+
+quint16 HttpTransport::listenOn(const QHostAddress &address, quint16 port)
+{
+    auto *server = new LowDelayServer;
+    server->adopt = [this](QTcpSocket *socket) { adopt(socket); };
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
+void HttpTransport::shutdown()
+{
+    for (QTcpServer *server : servers())
+        server->close();
+    for (const QPointer<Connection> &c : std::as_const(m_connections))
+        if (c)
+            if (auto *socket = qobject_cast<QTcpSocket *>(c->parent()))
+                socket->abort();
+}
+
+void HttpTransport::adopt(QTcpSocket *socket)
+{
+    const quint64 id = m_nextId++;
+    auto *connection = new Connection(*this, socket, id);
+    socket->setProperty(kConnectionId, id);
+    m_connections.insert(id, connection);
+    connect(connection, &QObject::destroyed, this, [this, id] { m_connections.remove(id); });
+}
+
+bool HttpTransport::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Connection *connection = m_connections.value(socket->property(kConnectionId).toULongLong());
+    if (!connection) {
+        socket->abort();
+        return true;
+    }
+    Request r;
+    const auto headers = request.headers();
+    r.headers.reserve(headers.size());
+    for (const auto &[name, value] : headers)
+        r.headers.append({name.toLower(), value});
+    r.body = request.body();
+    connection->received(std::move(r));
+    return true;
+}
+
+void HttpTransport::missingHandler(const QHttpServerRequest &, QTcpSocket *)
+{
+    // handleRequest() takes every request.
+}
+
+void HttpTransport::finished(quint64 connectionId, const Reply &reply)
+{
+    if (Connection *c = m_connections.value(connectionId))
+        c->answered(reply);
+}
+
+} // namespace standin

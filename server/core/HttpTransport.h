@@ -1,0 +1,55 @@
+#pragma once
+// The stand-in server's HTTP transport on Qt's HTTP Server module. Qt parses each request; this
+// layer reads the request head ahead of it (to refuse what is too large or compressed before the
+// body is read), hands every complete request to a worker pool, and writes the answers back in
+// request order on the connection's own thread. The event loop never waits for a handler, so an
+// idle or slow connection costs nothing and no fixed set of workers can be used up by them.
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QHostAddress>
+#include <QPointer>
+
+class QThreadPool;
+
+namespace standin {
+
+class Api;
+class Connection;
+struct Reply;
+
+struct TransportLimits {
+    qint64 maxBodyBytes = 10 * 1024 * 1024;  // larger bodies answer 413 before they are read
+    // Request line and headers together (431 beyond): room for a 64 KB request target, and
+    // below what Qt's parser takes (80 KB).
+    int maxHeadBytes = 72 * 1024;
+    int idleTimeoutMs = 5000;                // an idle keep-alive connection is closed after this
+    int requestTimeoutMs = 30000;            // a request must arrive whole within this (408)
+};
+
+class HttpTransport : public QAbstractHttpServer {
+public:
+    HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits);
+    ~HttpTransport() override;
+
+    // Listens on the address; returns the port, or 0 when it can't be bound.
+    quint16 listenOn(const QHostAddress &address, quint16 port);
+    // Stops accepting and closes every connection.
+    void shutdown();
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    friend class Connection;
+    void adopt(QTcpSocket *socket);
+    void finished(quint64 connectionId, const Reply &reply);
+
+    Api &m_api;
+    QThreadPool &m_pool;
+    TransportLimits m_limits;
+    quint64 m_nextId = 1;
+    QHash<quint64, QPointer<Connection>> m_connections;
+};
+
+} // namespace standin

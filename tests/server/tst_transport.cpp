@@ -1,0 +1,389 @@
+// The stand-in server's transport and request core: bounded and well-formed requests, answers
+// that never stall behind slow work or idle connections, one transaction per request.
+#include "core/Api.h"
+#include "core/Db.h"
+#include "routes/Auth.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+class TestTransport : public QObject {
+    Q_OBJECT
+private slots:
+    void badRequestsAreRefused_data();
+    void badRequestsAreRefused();
+    void oversizedBodyIsRefusedBeforeItIsSent();
+    void longRequestTargetArrivesWhole();
+    void headRequestGetsNoBody();
+    void failedHandlerLeavesNothingBehind_data();
+    void failedHandlerLeavesNothingBehind();
+    void slowWorkOffTheLockDoesNotStallOthers();
+    void idleConnectionsDoNotStarveOthers();
+    void idleConnectionIsClosed();
+    void keepAliveConnectionAnswersPromptly();
+};
+
+namespace {
+
+struct RawAnswer {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+    bool answered = false;
+};
+
+// Reads one answer (status line, headers, Content-Length body) from the socket.
+RawAnswer readAnswer(QTcpSocket &socket, int timeoutMs = 10000)
+{
+    RawAnswer a;
+    QByteArray buffer;
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype headEnd = -1;
+    qint64 length = -1;
+    while (clock.elapsed() < timeoutMs) {
+        buffer += socket.readAll();
+        if (headEnd < 0 && (headEnd = buffer.indexOf("\r\n\r\n")) >= 0) {
+            a.head = buffer.left(headEnd);
+            a.status = a.head.mid(9, 3).toInt();
+            length = 0;
+            for (const QByteArray &line : a.head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+        }
+        if (headEnd >= 0 && buffer.size() - headEnd - 4 >= length) {
+            a.body = buffer.mid(headEnd + 4, length);
+            a.answered = true;
+            return a;
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            break;
+        socket.waitForReadyRead(50);
+    }
+    return a;
+}
+
+RawAnswer exchange(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    socket.flush();
+    return readAnswer(socket);
+}
+
+QByteArray post(const QByteArray &path, const QByteArray &body, const QByteArray &extraHeaders = {})
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + extraHeaders +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+};
+
+Answer fetch(QNetworkAccessManager &nam, const QString &url, const QByteArray &method = "GET")
+{
+    QNetworkReply *reply = nam.sendCustomRequest(QNetworkRequest(QUrl::fromEncoded(url.toUtf8())), method);
+    QSignalSpy spy(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        spy.wait(15000);
+    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    reply->deleteLater();
+    return a;
+}
+
+QString message(const QByteArray &body)
+{
+    return QJsonDocument::fromJson(body).object().value("message").toString();
+}
+
+} // namespace
+
+void TestTransport::badRequestsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("messagePart");
+    const QByteArray echo = "/api/v1/debug/echo";
+    QTest::newRow("compressed body") << post(echo, QByteArray(20, 'x'), "Content-Encoding: gzip\r\n") << 415
+                                     << "Compressed request bodies";
+    QTest::newRow("chunked body") << QByteArray("POST " + echo + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                                "2\r\n{}\r\n0\r\n\r\n")
+                                  << 411 << "Content-Length";
+    QTest::newRow("malformed JSON") << post(echo, R"({"a":)") << 400 << "not valid JSON";
+    QTest::newRow("trailing garbage") << post(echo, "1,2") << 400 << "not valid JSON";
+    QTest::newRow("object then garbage") << post(echo, R"({"a":1} x)") << 400 << "not valid JSON";
+    QTest::newRow("invalid UTF-8") << post(echo, "{\"a\":\"\xC3\x28\"}") << 400 << "UTF-8";
+    QTest::newRow("deep nesting") << post(echo, QByteArray(200, '[') + QByteArray(200, ']')) << 400 << "nested";
+    QTest::newRow("not an object") << post(echo, "[1,2]") << 422 << "JSON object";
+    QTest::newRow("offset out of range")
+        << QByteArray("GET /api/v1/keywords/competitors?term=a&country=us&offset=2147483647 HTTP/1.1\r\nHost: x\r\n"
+                      "Authorization: Bearer {token}\r\n\r\n")
+        << 422 << "offset";
+    QTest::newRow("header too large") << QByteArray("GET /api/v1/health HTTP/1.1\r\nX-Big: " + QByteArray(120 * 1024, 'a') +
+                                                    "\r\n\r\n")
+                                      << 431 << "too large";
+    QTest::newRow("space in target") << QByteArray("GET /api/v1/health?a=b c HTTP/1.1\r\nHost: x\r\n\r\n") << 400
+                                     << "request line";
+    QTest::newRow("two requests at once") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n"
+                                                       "GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n")
+                                          << 400 << "one request at a time";
+    QTest::newRow("control character in target") << QByteArray("GET /api/v1/health?a=\x01 HTTP/1.1\r\nHost: x\r\n\r\n")
+                                                 << 400 << "percent-encoded";
+}
+
+void TestTransport::badRequestsAreRefused()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QString, messagePart);
+    testsupport::LocalServer server;
+    QVERIFY(server.ok());
+    {
+        standin::Api &api = server.server().api();
+        std::lock_guard guard(api.lock());
+        const qint64 user = standin::createUser(api, {.name = "T", .email = "t@example.com"});
+        request.replace("{token}", api.issueToken(user).toLatin1());
+    }
+    const RawAnswer a = exchange(quint16(server.server().port()), request);
+    QVERIFY(a.answered);
+    QCOMPARE(a.status, status);
+    QVERIFY2(message(a.body).contains(messagePart), qPrintable(message(a.body)));
+    // The server stays up for the next request.
+    QCOMPARE(exchange(quint16(server.server().port()), "GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n").status, 200);
+}
+
+void TestTransport::oversizedBodyIsRefusedBeforeItIsSent()
+{
+    testsupport::LocalServer server;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(server.server().port()));
+    QVERIFY(socket.waitForConnected(5000));
+    // Announce 10 MB and one byte, send only the start: the answer must not wait for the rest.
+    socket.write("POST /api/v1/debug/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                 "Content-Length: 10485761\r\n\r\n{\"a\":\"");
+    socket.flush();
+    const RawAnswer a = readAnswer(socket, 5000);
+    QVERIFY(a.answered);
+    QCOMPARE(a.status, 413);
+    QVERIFY(a.head.toLower().contains("connection: close"));
+    QVERIFY(message(a.body).contains("10 MB"));
+
+    // Exactly at the limit is accepted.
+    const QByteArray atLimit = "\"" + QByteArray(10 * 1024 * 1024 - 2, 'a') + "\"";
+    QNetworkAccessManager nam;
+    QNetworkRequest req(QUrl(server.siteAddress() + "/api/v1/health"));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain");
+    QNetworkReply *reply = nam.sendCustomRequest(req, "GET", atLimit);
+    QSignalSpy spy(reply, &QNetworkReply::finished);
+    QVERIFY(spy.wait(20000));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    reply->deleteLater();
+}
+
+void TestTransport::longRequestTargetArrivesWhole()
+{
+    testsupport::LocalServer server;
+    QNetworkAccessManager nam;
+    const QByteArray term = QByteArray(64 * 1024, 'q');
+    const Answer a = fetch(nam, server.siteAddress() + "/api/v1/debug/echo?term=" + term + "%3F?");
+    QCOMPARE(a.status, 200);
+    const QJsonObject echo = QJsonDocument::fromJson(a.body).object();
+    QCOMPARE(echo.value("query").toObject().value("term").toString(), QString::fromLatin1(term + "??"));
+}
+
+void TestTransport::headRequestGetsNoBody()
+{
+    testsupport::LocalServer server;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(server.server().port()));
+    QVERIFY(socket.waitForConnected(5000));
+    // A HEAD answer announces the length but carries no body; the next answer on the same
+    // connection must not be read as that body.
+    socket.write("HEAD /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n");
+    socket.flush();
+    QByteArray all;
+    QElapsedTimer clock;
+    clock.start();
+    while (!all.contains("\r\n\r\n") && clock.elapsed() < 5000) {
+        socket.waitForReadyRead(100);
+        all += socket.readAll();
+    }
+    QVERIFY(all.startsWith("HTTP/1.1 200"));
+    QVERIFY(all.endsWith("\r\n\r\n"));
+    socket.write("GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n");
+    socket.flush();
+    while (!all.endsWith("{\"ok\":true}") && clock.elapsed() < 5000) {
+        socket.waitForReadyRead(100);
+        all += socket.readAll();
+    }
+    QCOMPARE(all.count("HTTP/1.1 200"), 2);
+    QCOMPARE(all.count("{\"ok\":true}"), 1);
+}
+
+void TestTransport::failedHandlerLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::newRow("answers") << "ok" << 200 << 2;
+    QTest::newRow("refuses the input") << "invalid" << 422 << 2;
+    QTest::newRow("throws") << "throw" << 500 << 0;
+    QTest::newRow("answers 5xx") << "unavailable" << 503 << 0;
+    QTest::newRow("throws after giving up the lock") << "throw-after-wait" << 500 << 1;
+}
+
+void TestTransport::failedHandlerLeavesNothingBehind()
+{
+    QFETCH(QString, outcome);
+    QFETCH(int, status);
+    QFETCH(int, rowsLeft);
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    {
+        std::lock_guard guard(api.lock());
+        api.db().script("CREATE TABLE written (n INTEGER)");
+    }
+    api.post("test/write", [&api](const standin::Call &call) {
+        const QString what = call.query("outcome").value_or(QString());
+        api.db().exec("INSERT INTO written(n) VALUES(1)");
+        if (what == "throw-after-wait")
+            api.unlocked([] {});  // commits the first row
+        api.db().exec("INSERT INTO written(n) VALUES(2)");
+        if (what.startsWith("throw"))
+            throw std::runtime_error("secret detail /srv/db.sqlite");
+        if (what == "unavailable")
+            return standin::Reply::error(503, "Try later.");
+        if (what == "invalid")
+            return standin::Reply::validation({{"n", QJsonArray{"bad"}}});
+        return standin::Reply::json(QJsonObject{{"ok", true}});
+    }, standin::Auth::none);
+
+    const RawAnswer a = exchange(quint16(server.server().port()),
+                                 post("/api/v1/test/write?outcome=" + outcome.toLatin1(), "{}"));
+    QCOMPARE(a.status, status);
+    if (status == 500) {
+        QCOMPARE(a.body, QByteArray(R"({"message":"Server Error"})"));
+    }
+    std::lock_guard guard(api.lock());
+    QCOMPARE(api.db().query("SELECT n FROM written").size(), rowsLeft);
+}
+
+void TestTransport::slowWorkOffTheLockDoesNotStallOthers()
+{
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    auto gate = std::make_shared<QSemaphore>();
+    auto entered = std::make_shared<QSemaphore>();
+    api.get("test/slow", [&api, gate, entered](const standin::Call &) {
+        api.unlocked([&] {
+            entered->release();
+            gate->tryAcquire(1, 10000);
+        });
+        return standin::Reply::json(QJsonObject{{"done", true}});
+    }, standin::Auth::none);
+
+    QNetworkAccessManager nam;
+    QNetworkReply *slow = nam.get(QNetworkRequest(QUrl(server.siteAddress() + "/api/v1/test/slow")));
+    QElapsedTimer clock;
+    clock.start();
+    while (!entered->tryAcquire() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The slow handler waits off the lock: other requests (several at once) are answered.
+    QNetworkAccessManager other;
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(fetch(other, server.siteAddress() + "/api/v1/health").status, 200);
+    QVERIFY(!slow->isFinished());
+    gate->release();
+    QSignalSpy spy(slow, &QNetworkReply::finished);
+    QVERIFY(slow->isFinished() || spy.wait(10000));
+    QCOMPARE(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    slow->deleteLater();
+}
+
+void TestTransport::idleConnectionsDoNotStarveOthers()
+{
+    testsupport::LocalServer server;
+    const quint16 port = quint16(server.server().port());
+    // Connections that say nothing, and ones that stop in the middle of a request.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 24; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket->waitForConnected(5000));
+        if (i % 2)
+            socket->write("GET /api/v1/health HTTP/1.1\r\nHost: x\r\nX-Half: ");
+        socket->flush();
+        idle.push_back(std::move(socket));
+    }
+    QNetworkAccessManager nam;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(fetch(nam, server.siteAddress() + "/api/v1/health").status, 200);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestTransport::idleConnectionIsClosed()
+{
+    testsupport::LocalServer server;  // closes idle connections after 1 s
+    QTcpSocket quiet;
+    quiet.connectToHost(QHostAddress::LocalHost, quint16(server.server().port()));
+    QVERIFY(quiet.waitForConnected(5000));
+    QTcpSocket halfway;
+    halfway.connectToHost(QHostAddress::LocalHost, quint16(server.server().port()));
+    QVERIFY(halfway.waitForConnected(5000));
+    halfway.write("GET /api/v1/health HTTP/1.1\r\n");
+    halfway.flush();
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while ((quiet.state() == QAbstractSocket::ConnectedState || halfway.state() == QAbstractSocket::ConnectedState) &&
+           clock.elapsed() < 8000) {
+        quiet.waitForReadyRead(50);
+        halfway.waitForReadyRead(50);
+        answer += halfway.readAll();
+    }
+    answer += halfway.readAll();
+    QCOMPARE(quiet.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(halfway.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY2(answer.startsWith("HTTP/1.1 408"), answer.constData());
+}
+
+void TestTransport::keepAliveConnectionAnswersPromptly()
+{
+    testsupport::LocalServer server;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(server.server().port()));
+    QVERIFY(socket.waitForConnected(5000));
+    // 100 requests one after the other on one connection. A delayed answer (Nagle's algorithm
+    // against delayed acknowledgements costs ~40 ms each) would take four seconds and more.
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 100; ++i) {
+        socket.write(post("/api/v1/debug/echo", R"({"n":1})"));
+        const RawAnswer a = readAnswer(socket);
+        QCOMPARE(a.status, 200);
+        QVERIFY(!a.head.toLower().contains("connection: close"));
+    }
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TestTransport)
+#include "tst_transport.moc"

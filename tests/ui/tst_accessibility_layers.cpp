@@ -1,0 +1,129 @@
+// Screen readers reach what a person sees, and only that: an open menu's or popover's items hang
+// under the application's node of the accessibility tree, and a screen covered by a full-size layer
+// is left out of the tree while covered.
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/KitAccessible.h"
+#include "ui/controls/Popover.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Every accessible name below `iface` (depth-first, bounded).
+QStringList namesBelow(QAccessibleInterface *iface, int depth = 0)
+{
+    QStringList names;
+    if (!iface || depth > 12)
+        return names;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *c = iface->child(i);
+        if (!c)
+            continue;
+        const QString name = c->text(QAccessible::Name);
+        if (!name.isEmpty())
+            names << name;
+        names << namesBelow(c, depth + 1);
+    }
+    return names;
+}
+
+QStringList namesFromRoot()
+{
+    return namesBelow(QAccessible::queryAccessibleInterface(qApp));
+}
+
+} // namespace
+
+class AccessibilityLayersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerAppFonts();
+        kit::installAccessibility();
+    }
+
+    void openMenuItemsAreReachable()
+    {
+        QWidget window;
+        auto *account = new QPushButton(QStringLiteral("Account"), &window);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *menu = new QMenu(account);
+        menu->addAction(QStringLiteral("Settings"));
+        menu->addAction(QStringLiteral("Help && feedback"));
+        menu->addAction(QStringLiteral("Sign Out"));
+        QVERIFY(!namesFromRoot().contains(QStringLiteral("Settings")));
+        menu->popup(account->mapToGlobal(QPoint(0, account->height())));
+        QTRY_VERIFY(menu->isVisible());
+        const QStringList names = namesFromRoot();
+        for (const char *item : {"Settings", "Help & feedback", "Sign Out"})
+            QVERIFY2(names.contains(QString::fromUtf8(item)), qPrintable(names.join(QStringLiteral(", "))));
+        menu->close();
+        QTRY_VERIFY(!namesFromRoot().contains(QStringLiteral("Sign Out")));
+    }
+
+    void openPopoverContentIsReachable()
+    {
+        QWidget window;
+        auto *trigger = new QPushButton(QStringLiteral("Filter"), &window);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *popover = new Popover(trigger);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->addWidget(new AppButton(QStringLiteral("Clear filters")));
+        popover->setContent(content);
+        popover->present();
+        QTRY_VERIFY(popover->isVisible());
+        QVERIFY2(namesFromRoot().contains(QStringLiteral("Clear filters")), qPrintable(namesFromRoot().join(QStringLiteral(", "))));
+        popover->close();
+    }
+
+    // A full-window layer over a screen: the screen's controls leave the tree while covered and
+    // come back when the layer goes.
+    void coveredContentLeavesTheTree()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *screen = new QWidget(&window);
+        screen->setGeometry(window.rect());
+        auto *screenColumn = new QVBoxLayout(screen);
+        screenColumn->addWidget(new QPushButton(QStringLiteral("Sign In"), screen));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+        QVERIFY(namesBelow(root).contains(QStringLiteral("Sign In")));
+
+        auto *layer = new QWidget(&window);
+        layer->setGeometry(window.rect());
+        auto *layerColumn = new QVBoxLayout(layer);
+        layerColumn->addWidget(new QPushButton(QStringLiteral("Update Now"), layer));
+        layer->show();
+        layer->raise();
+        kit::setAccessibilityCovered(screen, true);
+        root = QAccessible::queryAccessibleInterface(&window);
+        QStringList names = namesBelow(root);
+        QVERIFY2(!names.contains(QStringLiteral("Sign In")), qPrintable(names.join(QStringLiteral(", "))));
+        QVERIFY(names.contains(QStringLiteral("Update Now")));
+        QVERIFY(namesFromRoot().contains(QStringLiteral("Update Now")));
+        QVERIFY(!namesFromRoot().contains(QStringLiteral("Sign In")));
+
+        delete layer;
+        kit::setAccessibilityCovered(screen, false);
+        names = namesBelow(QAccessible::queryAccessibleInterface(&window));
+        QVERIFY(names.contains(QStringLiteral("Sign In")));
+    }
+};
+
+QTEST_MAIN(AccessibilityLayersTest)
+#include "tst_accessibility_layers.moc"
