@@ -1,8 +1,10 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
 #include "app/Application.h"
 #include "apps/AppsView.h"
+#include "dashboard/DashboardSection.h"
 #include "history/TrackedAppsSync.h"
 #include "keywords/lists/ListsSection.h"
+#include "icons/IconsSection.h"
 #include "keywords/research/ResearchSection.h"
 
 void registerAllSections()
@@ -11,4 +13,6 @@ void registerAllSections()
     registerAppsSection();
     registerTrackedAppsSync();
     registerKeywordLists();
+    registerDashboard();
+    registerIconGenerator();
 }

@@ -1,11 +1,286 @@
+// GET dashboard: the account's tracked apps with their rank figures and latest moves, the
+// storefronts, the default country, the number of keyword lists, the portfolio summary (once
+// some app has keywords) with a daily reach series (once owned apps are imported), and whether
+// App Store Connect is connected.
+//
+// What the dashboard needs of the tracked apps is gathered by `gatherPortfolio` (over the
+// tracked-app tables and made-up ranks of the apps routes); everything after it works on plain
+// facts. Figures that the
+// stand-in doesn't track (impressions, reach) are made up but stable per app and day.
+// The server setting "dashboard.fail_status" (tests) makes the endpoint answer with that status.
 #include "core/Api.h"
 #include "routes/Routes.h"
+#include "routes/TrackedApps.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
 
 namespace standin {
 
+namespace {
+
+struct KeywordFacts {
+    QString term;
+    // Position at each rank check, oldest first; none where the app was not ranked.
+    QList<std::optional<int>> checks;
+};
+
+struct AppFacts {
+    qint64 id = 0;
+    QString name;
+    QString iconUrl;
+    QString country;
+    QString platform;
+    bool owned = false;                    // imported from App Store Connect
+    std::optional<QString> lastCheckedAt;  // none until the first rank check
+    std::optional<QString> syncedAt;
+    QList<KeywordFacts> keywords;
+};
+
+struct PortfolioFacts {
+    QList<AppFacts> apps;
+    qint64 keywordLists = 0;
+    bool ascConnected = false;
+};
+
+bool hasTable(Api &api, const char *name)
+{
+    return api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                        {QString::fromLatin1(name)})
+        .has_value();
+}
+
+QString text(const Row &row, const char *column)
+{
+    return row.value(QString::fromLatin1(column)).toString();
+}
+
+// Reads the tracked apps with their keywords and the ranks of the last two rank checks, the
+// keyword lists and the App Store Connect connection of one account. A rank check runs every
+// morning once an app has keywords; an app without keywords has never been checked.
+PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
+{
+    ensureTrackedAppsSchema(api);
+    PortfolioFacts facts;
+    if (hasTable(api, "keyword_lists"))
+        facts.keywordLists = api.db()
+                                 .one(QStringLiteral("SELECT COUNT(*) AS n FROM keyword_lists WHERE user_id = ?"), {userId})
+                                 ->value(QStringLiteral("n"))
+                                 .toLongLong();
+    if (hasTable(api, "asc_connections"))
+        facts.ascConnected =
+            api.db().one(QStringLiteral("SELECT 1 AS x FROM asc_connections WHERE user_id = ?"), {userId}).has_value();
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QList<QDate> checkDays = {today.addDays(-1), today};
+    for (const Row &row : api.db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {userId})) {
+        AppFacts app;
+        app.id = row.value(QStringLiteral("id")).toLongLong();
+        app.name = text(row, "name");
+        app.iconUrl = text(row, "icon_url");
+        app.country = text(row, "country");
+        app.platform = text(row, "platform");
+        app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
+        app.syncedAt = text(row, "created_at");
+        for (const Row &k : trackedKeywords(api, app.id)) {
+            KeywordFacts kw;
+            kw.term = text(k, "term");
+            for (const QDate &day : checkDays)
+                kw.checks.append(rankOn(app.id, kw.term, text(k, "country"), day));
+            // Some keywords entered the ranking at the last check: no earlier position.
+            if (stableInt({QString::number(app.id), kw.term, u"entered"}, 0, 7) == 0)
+                kw.checks.first() = std::nullopt;
+            app.keywords.append(kw);
+        }
+        if (!app.keywords.isEmpty())
+            app.lastCheckedAt = QString(dayText(today) + QStringLiteral("T06:00:00Z"));
+        facts.apps.append(app);
+    }
+    return facts;
+}
+
+// ---- figures ----------------------------------------------------------------------------------
+
+std::optional<int> latest(const KeywordFacts &k)
+{
+    return k.checks.isEmpty() ? std::nullopt : k.checks.last();
+}
+
+int countWithin(const AppFacts &app, int limit)
+{
+    int n = 0;
+    for (const KeywordFacts &k : app.keywords)
+        if (auto p = latest(k); p && *p <= limit)
+            ++n;
+    return n;
+}
+
+// A visibility score of one check: better positions weigh more.
+qint64 visibilityAt(const AppFacts &app, qsizetype check)
+{
+    qint64 score = 0;
+    for (const KeywordFacts &k : app.keywords)
+        if (check < k.checks.size() && k.checks.at(check))
+            score += std::max(0, 51 - *k.checks.at(check));
+    return score;
+}
+
+QJsonArray movesOf(const AppFacts &app)
+{
+    QJsonArray out;
+    for (const KeywordFacts &k : app.keywords) {
+        if (k.checks.size() < 1)
+            continue;
+        const std::optional<int> to = k.checks.last();
+        const std::optional<int> from = k.checks.size() >= 2 ? k.checks.at(k.checks.size() - 2) : std::nullopt;
+        if (!to || from == to)
+            continue;
+        QJsonObject move{{QStringLiteral("term"), k.term}, {QStringLiteral("to"), *to}};
+        if (from) {
+            // A newly ranked keyword has no earlier position: no from and no delta.
+            move.insert(QStringLiteral("from"), *from);
+            move.insert(QStringLiteral("delta"), *from - *to);
+        }
+        out.append(move);
+    }
+    return out;
+}
+
+qint64 impressionsOn(const AppFacts &app, const QDate &day)
+{
+    return stableInt({QString::number(app.id), day.toString(Qt::ISODate), u"impr"}, 200, 1800);
+}
+
+QJsonObject appJson(const AppFacts &app)
+{
+    QJsonObject o{{QStringLiteral("id"), app.id},
+                  {QStringLiteral("name"), app.name},
+                  {QStringLiteral("country"), app.country},
+                  {QStringLiteral("keywords_count"), qint64(app.keywords.size())},
+                  {QStringLiteral("in_top10"), countWithin(app, 10)},
+                  {QStringLiteral("in_top50"), countWithin(app, 50)},
+                  {QStringLiteral("last_checked_at"),
+                   app.lastCheckedAt ? QJsonValue(*app.lastCheckedAt) : QJsonValue(QJsonValue::Null)}};
+    if (!app.iconUrl.isEmpty())
+        o.insert(QStringLiteral("icon_url"), app.iconUrl);
+    if (!app.platform.isEmpty())
+        o.insert(QStringLiteral("platform"), app.platform);
+    if (app.syncedAt)
+        o.insert(QStringLiteral("synced_at"), *app.syncedAt);
+    QJsonArray visibility;
+    const qsizetype checks = app.keywords.isEmpty() ? 0 : app.keywords.first().checks.size();
+    for (qsizetype c = std::max<qsizetype>(0, checks - 14); c < checks; ++c)
+        visibility.append(visibilityAt(app, c));
+    o.insert(QStringLiteral("visibility_series"), visibility);
+    if (checks >= 2)
+        o.insert(QStringLiteral("visibility_delta"), visibilityAt(app, checks - 1) - visibilityAt(app, std::max<qsizetype>(0, checks - 8)));
+    if (app.owned) {
+        const QDate end = QDateTime::currentDateTimeUtc().date();
+        qint64 total = 0;
+        QJsonArray series;
+        for (int d = 29; d >= 0; --d) {
+            const qint64 v = impressionsOn(app, end.addDays(-d));
+            total += v;
+            series.append(v);
+        }
+        o.insert(QStringLiteral("impressions"), total);
+        o.insert(QStringLiteral("impressions_series"), series);
+    }
+    o.insert(QStringLiteral("moves"), movesOf(app));
+    return o;
+}
+
+QJsonObject portfolioJson(const QList<AppFacts> &apps)
+{
+    qint64 keywords = 0, top10 = 0, top50 = 0, visibilityDelta = 0;
+    QSet<QString> countries;
+    std::optional<QString> lastChecked;
+    bool anyOwned = false;
+    for (const AppFacts &a : apps) {
+        keywords += a.keywords.size();
+        top10 += countWithin(a, 10);
+        top50 += countWithin(a, 50);
+        countries.insert(a.country);
+        if (a.lastCheckedAt && (!lastChecked || *a.lastCheckedAt > *lastChecked))
+            lastChecked = a.lastCheckedAt;
+        const qsizetype checks = a.keywords.isEmpty() ? 0 : a.keywords.first().checks.size();
+        if (checks >= 2)
+            visibilityDelta += visibilityAt(a, checks - 1) - visibilityAt(a, std::max<qsizetype>(0, checks - 8));
+        anyOwned = anyOwned || a.owned;
+    }
+    QJsonObject o{{QStringLiteral("apps"), qint64(apps.size())},
+                  {QStringLiteral("keywords"), keywords},
+                  {QStringLiteral("storefronts"), qint64(countries.size())},
+                  {QStringLiteral("in_top10"), top10},
+                  {QStringLiteral("in_top50"), top50},
+                  {QStringLiteral("last_checked_at"), lastChecked ? QJsonValue(*lastChecked) : QJsonValue(QJsonValue::Null)},
+                  {QStringLiteral("visibility_delta"), visibilityDelta}};
+    QJsonArray series;
+    if (anyOwned) {
+        // 120 days of reach from the owned apps; every ninth day has no page views yet.
+        const QDate end = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        const QDate start = end.addDays(-119);
+        for (QDate d = start; d <= end; d = d.addDays(1)) {
+            qint64 impressions = 0;
+            for (const AppFacts &a : apps)
+                if (a.owned)
+                    impressions += impressionsOn(a, d);
+            const QString day = d.toString(Qt::ISODate);
+            QJsonObject point{{QStringLiteral("date"), day},
+                              {QStringLiteral("impressions"), impressions},
+                              {QStringLiteral("downloads"), impressions * stableInt({day, u"dl"}, 2, 6) / 100}};
+            if (d.dayOfYear() % 9 != 0)
+                point.insert(QStringLiteral("page_views"), impressions * stableInt({day, u"pv"}, 18, 30) / 100);
+            series.append(point);
+        }
+        o.insert(QStringLiteral("series_from"), start.toString(Qt::ISODate));
+        o.insert(QStringLiteral("analytics_through"), QString(end.toString(Qt::ISODate) + QStringLiteral("T23:59:59Z")));
+    }
+    o.insert(QStringLiteral("series"), series);
+    return o;
+}
+
+QJsonArray storefronts()
+{
+    static const char *const list[][2] = {{"us", "United States"}, {"gb", "United Kingdom"}, {"ca", "Canada"},
+                                          {"au", "Australia"},     {"de", "Germany"},        {"fr", "France"},
+                                          {"jp", "Japan"},         {"br", "Brazil"}};
+    QJsonArray out;
+    for (const auto &s : list)
+        out.append(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(s[0])},
+                               {QStringLiteral("name"), QString::fromLatin1(s[1])}});
+    return out;
+}
+
+} // namespace
+
 void registerDashboardRoutes(Api &api)
 {
-    (void)api;
+    Api *a = &api;
+    api.get(QStringLiteral("dashboard"), [a](const Call &call) {
+        // Tests make the endpoint fail with a status of their choice.
+        if (const int status = a->setting(QStringLiteral("dashboard.fail_status")).toInt(); status >= 400)
+            return Reply::error(status, QStringLiteral("The dashboard is unavailable right now."));
+        const PortfolioFacts facts = gatherPortfolio(*a, *call.userId);
+        QJsonArray apps;
+        bool anyKeywords = false;
+        for (const AppFacts &app : facts.apps) {
+            apps.append(appJson(app));
+            anyKeywords = anyKeywords || !app.keywords.isEmpty();
+        }
+        QJsonObject o{{QStringLiteral("apps"), apps},
+                      {QStringLiteral("storefronts"), storefronts()},
+                      {QStringLiteral("default_country"), facts.apps.isEmpty() ? QStringLiteral("us") : facts.apps.first().country},
+                      {QStringLiteral("keyword_lists_count"), facts.keywordLists},
+                      {QStringLiteral("asc_connected"), facts.ascConnected}};
+        // No portfolio while no tracked app has keywords.
+        o.insert(QStringLiteral("portfolio"), anyKeywords ? QJsonValue(portfolioJson(facts.apps)) : QJsonValue(QJsonValue::Null));
+        return Reply::json(o);
+    });
 }
 
 } // namespace standin

@@ -1,11 +1,282 @@
+// The icon generator: credits per account (an allowance of 40, 4 per generation, refunded when a
+// generation fails), the styles it accepts, the history of generations and the PNG images of a
+// finished generation, served without a token.
+//
+// A generation stays pending for a few seconds after it is made, then completes with four image
+// addresses. Tests steer the outcome through two server settings:
+//   "icons.outcome"    "completed" (default), "failed", "endless" (never finishes) or "null"
+//                      (every poll of a generation answers JSON null)
+//   "icons.pending_ms" how long a new generation stays pending (default 4000)
 #include "core/Api.h"
 #include "routes/Routes.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+
 namespace standin {
+
+namespace {
+
+constexpr qint64 kAllowance = 40;
+constexpr qint64 kCost = 4;
+constexpr int kImageSize = 96;
+
+const QStringList &styles()
+{
+    static const QStringList list = {QStringLiteral("flat"), QStringLiteral("3d"), QStringLiteral("gradient")};
+    return list;
+}
+
+void ensureSchema(Db &db)
+{
+    db.script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS icon_credits (user_id INTEGER PRIMARY KEY, credits INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS icon_generations (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+        "  app_name TEXT NOT NULL, description TEXT NOT NULL, style TEXT NOT NULL, status TEXT NOT NULL,"
+        "  outcome TEXT NOT NULL, ready_at_ms INTEGER NOT NULL, created_at TEXT NOT NULL, error TEXT);"));
+}
+
+qint64 credits(Db &db, qint64 userId)
+{
+    const auto row = db.one(QStringLiteral("SELECT credits FROM icon_credits WHERE user_id = ?"), {userId});
+    return row ? row->value(QStringLiteral("credits")).toLongLong() : kAllowance;
+}
+
+void setCredits(Db &db, qint64 userId, qint64 value)
+{
+    db.exec(QStringLiteral("INSERT INTO icon_credits(user_id, credits) VALUES(?, ?) "
+                           "ON CONFLICT(user_id) DO UPDATE SET credits = excluded.credits"),
+            {userId, value});
+}
+
+QString resetsOn()
+{
+    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QDate next(today.year() + (today.month() == 12 ? 1 : 0), today.month() % 12 + 1, 1);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(next, QStringLiteral("MMM d"));
+}
+
+// Moves a pending generation on once its time has come; a failure refunds the credits.
+void advance(Api &api, const Row &row)
+{
+    if (row.value(QStringLiteral("status")).toString() != QLatin1String("pending"))
+        return;
+    const QString outcome = row.value(QStringLiteral("outcome")).toString();
+    if (outcome == QLatin1String("endless") || outcome == QLatin1String("null"))
+        return;
+    if (QDateTime::currentMSecsSinceEpoch() < row.value(QStringLiteral("ready_at_ms")).toLongLong())
+        return;
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    if (outcome == QLatin1String("failed")) {
+        api.db().exec(QStringLiteral("UPDATE icon_generations SET status = 'failed', error = ? WHERE id = ?"),
+                      {QStringLiteral("The image service could not draw this description."), id});
+        const qint64 user = row.value(QStringLiteral("user_id")).toLongLong();
+        setCredits(api.db(), user, credits(api.db(), user) + kCost);
+    } else {
+        api.db().exec(QStringLiteral("UPDATE icon_generations SET status = 'completed' WHERE id = ?"), {id});
+    }
+}
+
+QJsonObject generationJson(Api &api, const Row &row)
+{
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    const QString status = row.value(QStringLiteral("status")).toString();
+    QJsonArray images;
+    if (status == QLatin1String("completed"))
+        for (int n = 1; n <= 4; ++n)
+            images.append(QString(api.siteAddress() + QStringLiteral("/generated-icons/%1-%2.png").arg(id).arg(n)));
+    QJsonObject o{{QStringLiteral("id"), id},
+                  {QStringLiteral("app_name"), row.value(QStringLiteral("app_name")).toString()},
+                  {QStringLiteral("description"), row.value(QStringLiteral("description")).toString()},
+                  {QStringLiteral("style"), row.value(QStringLiteral("style")).toString()},
+                  {QStringLiteral("status"), status},
+                  {QStringLiteral("credits_spent"), status == QLatin1String("failed") ? 0 : kCost},
+                  {QStringLiteral("images"), images},
+                  {QStringLiteral("created_at"), row.value(QStringLiteral("created_at")).toString()}};
+    const QString error = row.value(QStringLiteral("error")).toString();
+    o.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(error));
+    return o;
+}
+
+std::optional<Row> generationRow(Api &api, qint64 userId, qint64 id)
+{
+    return api.db().one(QStringLiteral("SELECT * FROM icon_generations WHERE id = ? AND user_id = ?"), {id, userId});
+}
+
+// ---- a small PNG writer (stored deflate blocks, so no compression library is needed) ----
+
+quint32 crc32(const QByteArray &data)
+{
+    static quint32 table[256];
+    static bool made = false;
+    if (!made) {
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        made = true;
+    }
+    quint32 c = 0xffffffffu;
+    for (const char ch : data)
+        c = table[(c ^ quint8(ch)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+void putU32(QByteArray &out, quint32 v)
+{
+    out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+
+void chunk(QByteArray &png, const char *type, const QByteArray &data)
+{
+    putU32(png, quint32(data.size()));
+    QByteArray body(type, 4);
+    body.append(data);
+    png.append(body);
+    putU32(png, crc32(body));
+}
+
+QByteArray pngImage(quint64 seed)
+{
+    const int w = kImageSize;
+    const int h = kImageSize;
+    const int r0 = int(seed & 0xff), g0 = int((seed >> 8) & 0xff), b0 = int((seed >> 16) & 0xff);
+    QByteArray raw;
+    raw.reserve((w * 3 + 1) * h);
+    for (int y = 0; y < h; ++y) {
+        raw.append('\0');
+        for (int x = 0; x < w; ++x) {
+            const bool mark = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < (w / 4) * (w / 4);
+            raw.append(char(mark ? 255 : (r0 + y) % 256));
+            raw.append(char(mark ? 255 : (g0 + x) % 256));
+            raw.append(char(mark ? 255 : b0));
+        }
+    }
+    QByteArray z("\x78\x01", 2);
+    quint32 a = 1, b = 0;
+    for (const char ch : raw) {
+        a = (a + quint8(ch)) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (qsizetype pos = 0; pos < raw.size(); pos += 65535) {
+        const qsizetype len = std::min<qsizetype>(65535, raw.size() - pos);
+        z.append(char(pos + len >= raw.size() ? 1 : 0));
+        z.append(char(len & 0xff)).append(char(len >> 8));
+        z.append(char(~len & 0xff)).append(char((~len >> 8) & 0xff));
+        z.append(raw.mid(pos, len));
+    }
+    putU32(z, (b << 16) | a);
+
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    putU32(header, quint32(w));
+    putU32(header, quint32(h));
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", QByteArray());
+    return png;
+}
+
+QJsonObject fieldErrors(const QList<std::pair<QString, QString>> &errors)
+{
+    QJsonObject o;
+    for (const auto &[field, message] : errors)
+        o.insert(field, QJsonArray{message});
+    return o;
+}
+
+} // namespace
 
 void registerIconGeneratorRoutes(Api &api)
 {
-    (void)api;
+    ensureSchema(api.db());
+    Api *a = &api;
+
+    api.get(QStringLiteral("icon-generator"), [a](const Call &call) {
+        const qint64 user = *call.userId;
+        QJsonArray history;
+        const QList<Row> rows = a->db().query(
+            QStringLiteral("SELECT * FROM icon_generations WHERE user_id = ? ORDER BY id DESC LIMIT 30"), {user});
+        for (const Row &row : rows)
+            advance(*a, row);
+        for (const Row &row : a->db().query(
+                 QStringLiteral("SELECT * FROM icon_generations WHERE user_id = ? ORDER BY id DESC LIMIT 30"), {user}))
+            history.append(generationJson(*a, row));
+        QJsonArray styleList;
+        for (const QString &s : styles())
+            styleList.append(s);
+        return Reply::json(QJsonObject{{QStringLiteral("credits"), credits(a->db(), user)},
+                                       {QStringLiteral("allowance"), kAllowance},
+                                       {QStringLiteral("resets_on"), resetsOn()},
+                                       {QStringLiteral("styles"), styleList},
+                                       {QStringLiteral("history"), history}});
+    });
+
+    api.post(QStringLiteral("icon-generator"), [a](const Call &call) {
+        const qint64 user = *call.userId;
+        const QJsonObject body = call.body();
+        const QString appName = body.value(QStringLiteral("app_name")).toString();
+        const QString description = body.value(QStringLiteral("description")).toString();
+        const QString style = body.value(QStringLiteral("style")).toString();
+        QList<std::pair<QString, QString>> errors;
+        if (appName.trimmed().isEmpty())
+            errors.append({QStringLiteral("app_name"), QStringLiteral("The app name field is required.")});
+        if (description.trimmed().isEmpty())
+            errors.append({QStringLiteral("description"), QStringLiteral("The description field is required.")});
+        if (!styles().contains(style))
+            errors.append({QStringLiteral("style"), QStringLiteral("The selected style is invalid.")});
+        const qint64 left = credits(a->db(), user);
+        if (left < kCost)
+            errors.append({QStringLiteral("credits"), QStringLiteral("You\u2019re out of icon credits until they reset.")});
+        if (!errors.isEmpty())
+            return Reply::validation(fieldErrors(errors), errors.first().second);
+
+        setCredits(a->db(), user, left - kCost);
+        const QString outcome = a->setting(QStringLiteral("icons.outcome"), QStringLiteral("completed"));
+        const qint64 pendingMs = a->setting(QStringLiteral("icons.pending_ms"), QStringLiteral("4000")).toLongLong();
+        a->db().exec(QStringLiteral("INSERT INTO icon_generations(user_id, app_name, description, style, status, outcome,"
+                                    " ready_at_ms, created_at) VALUES(?, ?, ?, ?, 'pending', ?, ?, ?)"),
+                     {user, appName.trimmed(), description.trimmed(), style, outcome,
+                      QDateTime::currentMSecsSinceEpoch() + pendingMs, isoNow()});
+        const qint64 id = a->db().lastInsertId();
+        const auto row = generationRow(*a, user, id);
+        return Reply::json(QJsonObject{{QStringLiteral("generation"), generationJson(*a, *row)}}, 201);
+    });
+
+    api.get(QStringLiteral("icon-generator/:id"), [a](const Call &call) {
+        bool ok = false;
+        const qint64 id = call.param(0).toLongLong(&ok);
+        std::optional<Row> row = ok ? generationRow(*a, *call.userId, id) : std::nullopt;
+        if (!row || row->value(QStringLiteral("outcome")).toString() == QLatin1String("null"))
+            return Reply::json(QJsonValue(QJsonValue::Null));
+        advance(*a, *row);
+        row = generationRow(*a, *call.userId, id);
+        return Reply::json(QJsonObject{{QStringLiteral("generation"), generationJson(*a, *row)}});
+    });
+
+    // The images of completed generations: "<id>-<n>.png", no token needed.
+    api.page("GET", QStringLiteral("generated-icons/:file"), [a](const Call &call) {
+        const QString file = call.param(0);
+        static const QRegularExpression pattern(QStringLiteral("^(\\d+)-([1-4])\\.png$"));
+        const auto m = pattern.match(file);
+        if (!m.hasMatch())
+            return Reply::error(404, QStringLiteral("Not found."));
+        const auto row = a->db().one(QStringLiteral("SELECT style FROM icon_generations WHERE id = ? AND status = 'completed'"),
+                                     {m.captured(1).toLongLong()});
+        if (!row)
+            return Reply::error(404, QStringLiteral("Not found."));
+        Reply r;
+        r.body = pngImage(stableHash({m.captured(1), m.captured(2), row->value(QStringLiteral("style")).toString()}));
+        r.contentType = "image/png";
+        return r;
+    });
 }
 
 } // namespace standin

@@ -1,0 +1,27 @@
+#include "dashboard/DashboardSection.h"
+
+#include "app/AppContext.h"
+#include "app/SectionRegistry.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/DashboardViewModel.h"
+#include "service/APIClient.h"
+#include "service/ResponseCache.h"
+
+QCoro::Task<void> syncDashboard(std::shared_ptr<SyncPass> pass)
+{
+    QCoro::Task<QByteArray> request = pass->api.request(QStringLiteral("dashboard"));
+    const QByteArray bytes = co_await std::move(request);
+    // A pass stopped meanwhile (sign-out) must not write the old account's answer back.
+    if (pass->isCancelled())
+        co_return;
+    const auto response = APIClient::decode<DashboardResponse>(bytes);
+    saveCachedResponse(response, QLatin1String(DashboardViewModel::cacheKey));
+}
+
+void registerDashboard()
+{
+    registerSectionScreen(AppSection::dashboard, [](AppContext &context, QWidget *parent) -> QWidget * {
+        return new DashboardView(DashboardViewModel::shared(), context.router, parent);
+    });
+    registerSyncStep(syncorder::dashboard, QStringLiteral("dashboard"), &syncDashboard);
+}

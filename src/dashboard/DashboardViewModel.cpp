@@ -1,0 +1,130 @@
+#include "dashboard/DashboardViewModel.h"
+
+#include "service/APIClient.h"
+#include "service/APIError.h"
+#include "service/AuthStore.h"
+#include "service/ResponseCache.h"
+
+#include <QPointer>
+
+DashboardViewModel::DashboardViewModel(APIClient &api, AuthStore &auth, QObject *parent)
+    : QObject(parent), m_api(api), m_auth(auth)
+{
+}
+
+DashboardViewModel::~DashboardViewModel() = default;
+
+DashboardViewModel &DashboardViewModel::shared()
+{
+    static DashboardViewModel *instance = [] {
+        auto *model = new DashboardViewModel(APIClient::shared(), AuthStore::shared());
+        AuthStore::shared().registerReset(AuthStore::ResetOrder::dashboard, [model] { model->reset(); }, model);
+        return model;
+    }();
+    return *instance;
+}
+
+qint64 DashboardViewModel::totalKeywords(const QList<DashboardApp> &apps)
+{
+    qint64 sum = 0;
+    for (const DashboardApp &app : apps)
+        sum += app.keywordsCount;
+    return sum;
+}
+
+std::optional<qint64> DashboardViewModel::keywordsInTop10(const QList<DashboardApp> &apps)
+{
+    qint64 sum = 0;
+    bool any = false;
+    for (const DashboardApp &app : apps) {
+        if (app.lastCheckedAt.isNever())
+            continue;
+        sum += app.inTop10;
+        any = true;
+    }
+    if (!any && !apps.isEmpty())
+        return std::nullopt;
+    return sum;
+}
+
+void DashboardViewModel::apply(const DashboardResponse &r)
+{
+    m_apps = r.apps;
+    m_storefronts = r.storefronts;
+    m_defaultCountry = r.defaultCountry;
+    m_keywordListsCount = r.keywordListsCount.value_or(0);
+    m_portfolio = r.portfolio;
+    m_ascConnected = r.ascConnected.value_or(false);
+    emit changed();
+}
+
+void DashboardViewModel::loadCached()
+{
+    if (auto cached = readCachedResponse<DashboardResponse>(QLatin1String(cacheKey)))
+        apply(*cached);
+}
+
+QCoro::Task<void> DashboardViewModel::load()
+{
+    if (m_apps.isEmpty())
+        loadCached();
+    m_isLoading = true;
+    emit changed();
+
+    QPointer<DashboardViewModel> self(this);
+    const quint64 session = m_session;
+    std::optional<DashboardResponse> response;
+    std::optional<APIError> failure;
+    std::optional<QString> otherFailure;
+    try {
+        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("dashboard"));
+        const QByteArray bytes = co_await std::move(request);
+        response = APIClient::decode<DashboardResponse>(bytes);
+    } catch (const APIError &e) {
+        failure = e;
+    } catch (const std::exception &e) {
+        otherFailure = QString::fromLocal8Bit(e.what());
+    }
+    if (!self)
+        co_return;
+    if (session != m_session) {
+        // Signed out meanwhile: the answer belongs to the old session.
+        m_isLoading = false;
+        emit changed();
+        co_return;
+    }
+
+    if (response) {
+        apply(*response);
+        m_isOffline = false;
+        m_errorMessage = std::nullopt;
+        saveCachedResponse(*response, QLatin1String(cacheKey));
+    } else if (failure && failure->kind() == APIError::Kind::offline) {
+        loadCached();
+        m_isOffline = true;
+    } else if (failure && failure->kind() == APIError::Kind::unauthorized) {
+        m_auth.signOut();
+        if (!self)
+            co_return;
+    } else {
+        if (m_apps.isEmpty())
+            loadCached();
+        m_errorMessage = failure ? failure->errorDescription() : otherFailure.value_or(QString());
+    }
+    m_isLoading = false;
+    emit changed();
+}
+
+void DashboardViewModel::reset()
+{
+    ++m_session;
+    m_apps.clear();
+    m_storefronts.clear();
+    m_defaultCountry = QStringLiteral("us");
+    m_keywordListsCount = 0;
+    m_portfolio = std::nullopt;
+    m_ascConnected = false;
+    m_isOffline = false;
+    m_errorMessage = std::nullopt;
+    emit changed();
+}

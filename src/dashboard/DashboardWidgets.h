@@ -1,0 +1,170 @@
+#pragma once
+// The panels of the dashboard: the portfolio tiles (`MetricTile`, `DeltaChip`,
+// `ConnectAscAction`), the reach panel with its chart, and the movers panel with the sheet of
+// all movers.
+#include "dashboard/DashboardRules.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AreaTrendChart;
+class QPainter;
+class SegmentedPills;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// A signed change on a faint capsule of its colour; hidden without a value.
+class DeltaChip : public QWidget {
+    Q_OBJECT
+public:
+    DeltaChip(std::optional<double> value, QString suffix, int digits, QWidget *parent = nullptr);
+    const std::optional<dashboardrules::SignedText> &look() const { return m_look; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<dashboardrules::SignedText> m_look;
+};
+
+// A mover's change chip: "+3" green, "−3" red, "0" grey.
+class MoveDeltaChip : public QWidget {
+    Q_OBJECT
+public:
+    explicit MoveDeltaChip(qint64 delta, QWidget *parent = nullptr);
+    const dashboardrules::SignedText &look() const { return m_look; }
+    QSize sizeHint() const override;
+    static void paintChip(QPainter &painter, const QRectF &rect, const dashboardrules::SignedText &look, bool withArrow);
+    static QSizeF chipSize(const dashboardrules::SignedText &look, bool withArrow);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    dashboardrules::SignedText m_look;
+};
+
+// One summary tile: the label in capitals, the value, and a row of the change and a note.
+class MetricTile : public QWidget {
+    Q_OBJECT
+public:
+    MetricTile(const QString &label, const QString &value, std::optional<QString> meta, QWidget *delta,
+               QWidget *parent = nullptr);
+    QString label() const { return m_label; }
+    QString value() const { return m_value; }
+    std::optional<QString> meta() const { return m_meta; }
+
+private:
+    QString m_label;
+    QString m_value;
+    std::optional<QString> m_meta;
+};
+
+// "Connect App Store Connect", or the connected notice with its "View status" link.
+class ConnectAscAction : public QWidget {
+    Q_OBJECT
+public:
+    ConnectAscAction(bool ascConnected, std::function<void()> onConnect, QWidget *parent = nullptr);
+    QAbstractButton *button() const { return m_button; }
+
+private:
+    QAbstractButton *m_button;
+};
+
+class PortfolioTiles : public QWidget {
+    Q_OBJECT
+public:
+    PortfolioTiles(const PortfolioSummary &portfolio, bool ascConnected, ReachRange range, std::function<void()> onConnect,
+                   QWidget *parent = nullptr);
+    QList<MetricTile *> tiles() const { return findChildren<MetricTile *>(); }
+    bool showsInvitation() const { return m_invitation; }
+
+private:
+    bool m_invitation = false;
+};
+
+class ReachPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Metric { impressions, downloads };
+    ReachPanel(const PortfolioSummary &portfolio, bool ascConnected, ReachRange range, std::function<void()> onConnect,
+               QWidget *parent = nullptr);
+    // The stored metric ("dashboard.reach.metric"); impressions for any other text.
+    static Metric storedMetric();
+    static QString metricRaw(Metric metric);
+    static QString metricLabel(Metric metric);
+    AreaTrendChart *chart() const { return m_chart; }
+    SegmentedPills *rangePills() const { return m_rangePills; }
+    SegmentedPills *metricPills() const { return m_metricPills; }
+    QString throughText() const { return m_through; }
+
+signals:
+    // A range pill was picked.
+    void rangeChanged(ReachRange range);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refreshChart();
+    void layoutHeader();
+    PortfolioSummary m_portfolio;
+    ReachRange m_range;
+    AreaTrendChart *m_chart = nullptr;
+    SegmentedPills *m_rangePills = nullptr;
+    SegmentedPills *m_metricPills = nullptr;
+    QWidget *m_throughLabel = nullptr;
+    QString m_through;
+    QWidget *m_header = nullptr;
+    QHBoxLayout *m_row = nullptr;
+    bool m_stacked = false;
+};
+
+// One keyword movement: term, storefront and app, old position, change, new position.
+class MoverRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit MoverRow(DashboardMover mover, QWidget *parent = nullptr);
+    const DashboardMover &mover() const { return m_mover; }
+    bool isHovering() const { return m_hovering; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    DashboardMover m_mover;
+    bool m_hovering = false;
+};
+
+class AllMoversSheet : public QDialog {
+    Q_OBJECT
+public:
+    AllMoversSheet(QList<DashboardMover> movers, std::function<void(qint64)> onOpen, QWidget *parent = nullptr);
+    QList<MoverRow *> rows() const { return findChildren<MoverRow *>(); }
+};
+
+class MoversPanel : public QWidget {
+    Q_OBJECT
+public:
+    MoversPanel(QList<DashboardMover> movers, std::function<void(qint64)> onOpen, QWidget *parent = nullptr);
+    QList<MoverRow *> rows() const;
+    QAbstractButton *seeAllButton() const { return m_seeAll; }
+    // Opens the sheet of all movers (as the see-all button does).
+    AllMoversSheet *showAll();
+    AllMoversSheet *sheet() const { return m_sheet; }
+
+private:
+    QList<DashboardMover> m_movers;
+    std::function<void(qint64)> m_onOpen;
+    QAbstractButton *m_seeAll = nullptr;
+    QWidget *m_list = nullptr;
+    QPointer<AllMoversSheet> m_sheet;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// The icon generator's screen of the Icons section.
+void registerIconGenerator();

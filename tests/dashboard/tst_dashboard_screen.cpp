@@ -1,0 +1,303 @@
+// The dashboard screen, offscreen: the four layouts, the search entry and its hand-over to
+// Research, the lists and apps actions, the apps table (order, filter, rows), the movers panel
+// and its sheet, the tiles and the reach panel, and screenshots in light and dark.
+#include "DashboardTestKit.h"
+#include "app/AppRouter.h"
+#include "dashboard/DashboardAppsTable.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/DashboardWidgets.h"
+#include "ui/Theme.h"
+#include "ui/charts/AreaTrendChart.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/CountryPickers.h"
+#include "ui/controls/SegmentedPills.h"
+#include "ui/controls/SmallViews.h"
+#include "ui/controls/SortLabel.h"
+#include "ui/controls/TextFields.h"
+
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+using namespace dashboardrules;
+
+class TestDashboardScreen : public QObject {
+    Q_OBJECT
+
+    struct Screen {
+        DashboardEnv env;
+        AppRouter router;
+        DashboardView view{*env.model, router};
+        Screen()
+        {
+            view.resize(1180, 900);
+        }
+        void show(const DashboardResponse &answer)
+        {
+            env.model->apply(answer);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QCoreApplication::processEvents();
+        }
+        QStringList figureTexts(int row)
+        {
+            const DashboardApp &app = view.appsModel()->apps().at(row);
+            QStringList out;
+            for (const auto &f : DashboardRowDelegate::figures(app))
+                out.append(f.text);
+            return out;
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_dashboard_screen"));
+    }
+    void init()
+    {
+        QSettings settings;
+        for (const char *key : {appSortSettingKey, reachRangeSettingKey, reachMetricSettingKey, appsTabSettingKey})
+            settings.remove(QLatin1String(key));
+    }
+
+    void layoutsFollowTheData()
+    {
+        QCOMPARE(DashboardView::layoutFor(*std::make_unique<DashboardViewModel>(APIClient::shared(), AuthStore::shared())),
+                 DashboardView::Layout::gettingStarted);
+        Screen s;
+        s.show(sampleDashboard(3, true));
+        QCOMPARE(s.view.layout(), DashboardView::Layout::portfolio);
+        QVERIFY(s.view.portfolioTiles() && s.view.reachPanel() && s.view.moversPanel());
+        QCOMPARE(s.view.moversPanel()->width(), 380);
+        s.env.model->apply(sampleDashboard(3, false));
+        QCOMPARE(s.view.layout(), DashboardView::Layout::search);
+        QVERIFY(!s.view.portfolioTiles() && !s.view.reachPanel());
+        QVERIFY(s.view.moversPanel());
+        s.env.model->reset();
+        QCOMPARE(s.view.layout(), DashboardView::Layout::gettingStarted);
+        // The getting-started card offers the example terms twice.
+        int chips = 0;
+        for (auto *chip : s.view.findChildren<Chip *>())
+            chips += chip->text() == QStringLiteral("ai chatbot") ? 1 : 0;
+        QCOMPARE(chips, 2);
+    }
+
+    void loadingWithoutAppsShowsNothing()
+    {
+        Screen s;
+        s.view.show();
+        auto loading = s.env.model->load();
+        QCOMPARE(s.view.layout(), DashboardView::Layout::loading);
+        testsupport::run(std::move(loading));
+        QCOMPARE(s.view.layout(), DashboardView::Layout::gettingStarted);
+    }
+
+    void searchHandsTheTextToResearch()
+    {
+        Screen s;
+        s.show(sampleDashboard(3, false));
+        QCOMPARE(s.view.effectiveResearchCountry(), QStringLiteral("gb"));
+        QVERIFY(!s.view.countryPicker());  // no picker before the screen's own load
+        s.view.setResearchTerm(QStringLiteral("   "));
+        QVERIFY(!s.view.searchButtons().first()->isEnabled());
+        s.view.submitSearch();
+        QVERIFY(!s.router.pendingResearch());
+        s.view.setResearchTerm(QStringLiteral("  photo editor, habit tracker\t"));
+        QVERIFY(s.view.searchButtons().first()->isEnabled());
+        QTest::mouseClick(s.view.searchButtons().first(), Qt::LeftButton);
+        QVERIFY(s.router.pendingResearch().has_value());
+        QCOMPARE(s.router.pendingResearch()->term, QStringLiteral("photo editor, habit tracker"));
+        QCOMPARE(s.router.pendingResearch()->country, QStringLiteral("gb"));
+        QVERIFY(!s.router.pendingResearch()->platform);
+        QCOMPARE(s.router.section(), AppSection::keywords);
+        QVERIFY(s.view.researchTerm().isEmpty());
+        // An example term wins over the typed text.
+        s.view.setResearchTerm(QStringLiteral("meditation"));
+        s.view.researchExample(QStringLiteral("ai chatbot"));
+        QCOMPARE(s.router.pendingResearch()->term, QStringLiteral("ai chatbot"));
+    }
+
+    void countryPickerAfterTheScreensLoad()
+    {
+        Screen s;
+        s.view.show();
+        testsupport::run(s.view.startUp());
+        QCOMPARE(s.view.researchCountry(), QStringLiteral("us"));
+        QVERIFY(s.view.countryPicker());
+        QCOMPARE(s.view.countryPicker()->selection(), QStringLiteral("us"));
+    }
+
+    void listsAndAppsActions()
+    {
+        Screen s;
+        s.show(sampleDashboard(3, false));
+        s.router.push(Route::app(1));
+        s.view.openKeywordLists();
+        QCOMPARE(QSettings().value(QLatin1String(appsTabSettingKey)).toString(), QStringLiteral("Lists"));
+        QCOMPARE(s.router.section(), AppSection::apps);
+        QVERIFY(s.router.path().isEmpty());
+        s.router.setSection(AppSection::dashboard);
+        s.router.push(Route::app(2));
+        s.view.showApps();
+        QCOMPARE(s.router.section(), AppSection::apps);
+        QCOMPARE(s.router.path().size(), 1);  // showing the apps leaves the path alone
+        s.view.connectAppStoreConnect();
+        QCOMPARE(s.router.section(), AppSection::settings);
+        QVERIFY(!s.router.settingsAnchor());
+    }
+
+    void headerClicksOrderTheTable()
+    {
+        Screen s;
+        s.show(sampleDashboard(6, true));
+        QList<SortLabel *> headers = s.view.sortHeaders();
+        QCOMPARE(headers.size(), 5);
+        QTest::mouseClick(headers.at(1), Qt::LeftButton);  // "Impr 30d"
+        QCOMPARE(QSettings().value(QLatin1String(appSortSettingKey)).toString(), QStringLiteral("impressions:d"));
+        const QList<DashboardApp> rows = s.view.appsModel()->apps();
+        QVERIFY(rows.first().impressions.has_value());
+        QVERIFY(!rows.last().impressions.has_value());  // apps without impressions go last
+        QVERIFY(s.view.sortHeaders().at(1)->isActive());
+        QTest::mouseClick(s.view.sortHeaders().at(1), Qt::LeftButton);
+        QCOMPARE(QSettings().value(QLatin1String(appSortSettingKey)).toString(), QStringLiteral("impressions:a"));
+        QVERIFY(!s.view.appsModel()->apps().last().impressions.has_value());
+    }
+
+    void filterFieldAndNoMatch()
+    {
+        Screen s;
+        s.show(sampleDashboard(3, false));
+        QVERIFY(!s.view.filterField());
+        s.env.model->apply(sampleDashboard(4, false));
+        QVERIFY(s.view.filterField());
+        s.view.filterField()->setText(QStringLiteral("  zz  "));
+        QCOMPARE(s.view.appsModel()->rowCount(), 0);
+        QVERIFY(s.view.noMatchLabel()->isVisibleTo(&s.view));
+        QCOMPARE(s.view.noMatchLabel()->text(), QStringLiteral("No apps match \u201Czz\u201D."));
+        // The filter still applies after a reload that leaves 3 apps (and no field).
+        s.env.model->apply(sampleDashboard(3, false));
+        QVERIFY(!s.view.filterField());
+        QCOMPARE(s.view.appsModel()->rowCount(), 0);
+        s.view.setAppFilter(QStringLiteral("photo"));
+        QCOMPARE(s.view.appsModel()->rowCount(), 1);
+    }
+
+    void rowsShowFiguresAndOpenApps()
+    {
+        Screen s;
+        DashboardResponse answer = sampleDashboard(4, true);
+        answer.apps[0].impressions = 1234;
+        answer.apps[0].inTop10 = 3;
+        answer.apps[0].visibilityDelta = 12;
+        answer.apps[3].lastCheckedAt = RankCheckState::never();
+        answer.apps[3].visibilityDelta = -4;
+        s.show(answer);
+        QCOMPARE(s.figureTexts(0), (QStringList{"1.2k", "3", "9", "+12"}));
+        QCOMPARE(s.figureTexts(3), (QStringList{"2.4k", "-", "-", QStringLiteral("\u22124")}));
+        QCOMPARE(DashboardRowDelegate::figures(answer.apps[0]).at(1).color, Theme::positiveGreen());
+        QCOMPARE(DashboardRowDelegate::keywordsText(answer.apps[0]), QStringLiteral("\u00B7 100 kw"));
+        auto *view = s.view.appsView();
+        QTRY_VERIFY(view->isVisible());
+        const QRect second = view->visualRect(view->model()->index(1, 0));
+        // Anywhere in the row opens the app: near the icon and near the chevron.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, second.center().y()));
+        QCOMPARE(s.router.section(), AppSection::apps);
+        QCOMPARE(s.router.path().size(), 1);
+        QCOMPARE(s.router.path().first(), Route::app(2));
+        s.router.setSection(AppSection::dashboard);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 10, second.center().y()));
+        QCOMPARE(s.router.path().first(), Route::app(2));
+    }
+
+    void moversPanelAndSheet()
+    {
+        Screen s;
+        s.show(sampleDashboard(7, true));  // seven movers
+        MoversPanel *panel = s.view.moversPanel();
+        QCOMPARE(panel->rows().size(), 5);
+        QCOMPARE(static_cast<AppButton *>(panel->seeAllButton())->title(), std::optional<QString>("See all 7"));
+        AllMoversSheet *sheet = panel->showAll();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QCOMPARE(sheet->size(), QSize(560, 520));
+        QCOMPARE(sheet->rows().size(), 7);
+        QPointer<AllMoversSheet> guard(sheet);
+        // A row of the sheet closes the sheet before the app opens.
+        bool sheetOpenAtOpen = true;
+        connect(&s.router, &AppRouter::pathChanged, this, [&] { sheetOpenAtOpen = guard && guard->isVisible(); });
+        const qint64 appId = sheet->rows().at(2)->mover().appId;
+        QTest::mouseClick(sheet->rows().at(2), Qt::LeftButton);
+        QVERIFY(!sheetOpenAtOpen);
+        QCOMPARE(s.router.path().first(), Route::app(appId));
+        QTRY_VERIFY(!guard);
+        // No movers: the empty text and no see-all button.
+        MoversPanel empty({}, {});
+        QVERIFY(!empty.seeAllButton());
+        QVERIFY(empty.rows().isEmpty());
+    }
+
+    void tilesAndReachPanel()
+    {
+        Screen s;
+        DashboardResponse answer = sampleDashboard(3, true);
+        s.show(answer);
+        QList<MetricTile *> tiles = s.view.portfolioTiles()->tiles();
+        QCOMPARE(tiles.size(), 4);
+        QCOMPARE(tiles.at(0)->label(), QStringLiteral("Impressions 30 days"));
+        QCOMPARE(tiles.at(2)->meta(), std::optional<QString>("61 in top 50"));
+        ReachPanel *reach = s.view.reachPanel();
+        QCOMPARE(reach->throughText(), QStringLiteral("through Nov 28"));
+        QCOMPARE(reach->chart()->values().size(), 30);
+        // A range pill changes the setting, the chart and the tiles.
+        QTest::mouseClick(reach->rangePills()->pills().at(0), Qt::LeftButton);
+        QCOMPARE(QSettings().value(QLatin1String(reachRangeSettingKey)).toString(), QStringLiteral("7"));
+        QCOMPARE(reach->chart()->values().size(), 7);
+        QTRY_COMPARE(s.view.portfolioTiles()->tiles().at(0)->label(), QStringLiteral("Impressions 7 days"));
+        QTest::mouseClick(reach->metricPills()->pills().at(1), Qt::LeftButton);
+        QCOMPARE(QSettings().value(QLatin1String(reachMetricSettingKey)).toString(), QStringLiteral("downloads"));
+        QCOMPARE(reach->chart()->label(), QStringLiteral("Downloads"));
+        // Without a series: two tiles and the invitation; never checked hides the counts.
+        answer.portfolio->series = std::nullopt;
+        answer.portfolio->lastCheckedAt = RankCheckState::never();
+        answer.ascConnected = false;
+        s.env.model->apply(answer);
+        QVERIFY(s.view.portfolioTiles()->showsInvitation());
+        tiles = s.view.portfolioTiles()->tiles();
+        QCOMPARE(tiles.size(), 2);
+        QCOMPARE(tiles.at(0)->value(), QStringLiteral("-"));
+        QCOMPARE(tiles.at(0)->meta(), std::optional<QString>("Not checked yet"));
+        QVERIFY(!s.view.reachPanel()->chart());
+        // Both connect actions open Settings.
+        auto *connect = s.view.findChild<ConnectAscAction *>();
+        QVERIFY(connect);
+        QTest::mouseClick(connect->button(), Qt::LeftButton);
+        QCOMPARE(s.router.section(), AppSection::settings);
+    }
+
+    void screenshots()
+    {
+        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+        const QList<std::pair<QString, DashboardResponse>> states = {{"dashboard-portfolio", sampleDashboard(6, true, 2)},
+                                                                     {"dashboard-search", sampleDashboard(4, false)},
+                                                                     {"dashboard-start", DashboardResponse{}}};
+        for (const auto &[name, answer] : states) {
+            Screen s;
+            s.view.resize(1180, 1400);
+            DashboardResponse a = answer;
+            if (a.defaultCountry.isEmpty())
+                a.defaultCountry = QStringLiteral("us");
+            s.show(a);
+            for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+                Theme::shared().setAppearance(appearance);
+                QTest::qWait(150);
+                const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+                QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name + suffix));
+            }
+            Theme::shared().setAppearance(Theme::Appearance::light);
+        }
+    }
+};
+
+QTEST_MAIN(TestDashboardScreen)
+#include "tst_dashboard_screen.moc"

@@ -1,0 +1,151 @@
+// The icon generator screen, offscreen: the credits badge, the Generate button's states, the
+// style segments, the preview's waiting, stalled and failed blocks, the history cards, and
+// screenshots in light and dark.
+#include "IconsTestKit.h"
+#include "icons/IconGeneratorView.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/SegmentedPills.h"
+#include "ui/controls/TextFields.h"
+
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTest>
+
+class TestIconScreen : public QObject {
+    Q_OBJECT
+
+    struct Screen {
+        IconsEnv env;
+        IconGeneratorView view{*env.model};
+        explicit Screen(const QString &outcome = QStringLiteral("completed")) : env(outcome)
+        {
+            view.resize(1180, 1000);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            env.waitUntil([this] { return env.model->context().has_value(); });
+            env.model->setSaveFileChooser(&env.chooser);
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_icon_screen"));
+    }
+
+    void creditsBadge_data()
+    {
+        QTest::addColumn<int>("credits");
+        QTest::addColumn<int>("allowance");
+        QTest::addColumn<double>("fill");
+        QTest::addColumn<bool>("low");
+        QTest::newRow("12 of 40") << 12 << 40 << 45.0 << false;
+        QTest::newRow("50 of 40 fills the bar") << 50 << 40 << 150.0 << false;
+        QTest::newRow("3 is low") << 3 << 40 << 11.25 << true;
+        QTest::newRow("no allowance") << 5 << 0 << 0.0 << false;
+    }
+    void creditsBadge()
+    {
+        QFETCH(int, credits);
+        QFETCH(int, allowance);
+        QFETCH(double, fill);
+        QFETCH(bool, low);
+        CreditsBadge badge;
+        IconGeneratorContext c{credits, allowance, QStringLiteral("Jan 1"), {}, {}};
+        badge.setValues(c);
+        QCOMPARE(badge.fillWidth(), fill);
+        QCOMPARE(badge.isLow(), low);
+        QCOMPARE(badge.showsAllowance(), allowance >= 1);
+        QCOMPARE(badge.resetText(), QStringLiteral("Resets Jan 1 \u00B7 4 per generation"));
+        badge.setValues(std::nullopt);
+        QVERIFY(badge.isLow());
+        QVERIFY(badge.resetText().isEmpty());
+    }
+
+    void styleLabels()
+    {
+        QCOMPARE(iconStyleLabel("3d"), QStringLiteral("3D"));
+        QCOMPARE(iconStyleLabel("flat"), QStringLiteral("Flat"));
+        QCOMPARE(iconStyleLabel("soft GLOW"), QStringLiteral("Soft Glow"));
+        QCOMPARE(iconStatusText("completed"), QStringLiteral("Completed"));
+        QCOMPARE(iconStatusColor("failed"), QColor(255, 59, 48));
+        QCOMPARE(iconStatusColor("queued"), QColor(255, 149, 0));
+    }
+
+    void generateButtonStates()
+    {
+        Screen s;
+        QCOMPARE(s.view.stylePicker()->options().size(), 3);
+        QCOMPARE(s.view.stylePicker()->options().at(1).label, QStringLiteral("3D"));
+        QCOMPARE(s.view.generateButton()->title(), std::optional<QString>("Generate 4 icons"));
+        QVERIFY(!s.view.generateButton()->isEnabled());
+        s.view.appNameField()->setText(QStringLiteral("Focus Timer"));
+        s.view.descriptionEditor()->setPlainText(QStringLiteral("A calm timer"));
+        QCOMPARE(s.env.model->appName(), QStringLiteral("Focus Timer"));
+        QVERIFY(s.view.generateButton()->isEnabled());
+        s.env.setCredits(3);
+        testsupport::run(s.env.model->load());
+        QCOMPARE(s.view.generateButton()->title(), std::optional<QString>("Out of credits"));
+        QVERIFY(!s.view.generateButton()->isEnabled());
+        QVERIFY(s.view.creditsBadge()->isLow());
+    }
+
+    void previewFollowsTheGeneration()
+    {
+        Screen s(QStringLiteral("endless"));
+        // No generation: four dashed placeholders and the hint.
+        QVERIFY(s.view.previewTiles().isEmpty());
+        s.env.model->setAppName(QStringLiteral("Focus Timer"));
+        s.env.model->setPrompt(QStringLiteral("A calm timer"));
+        testsupport::run(s.env.model->generate());
+        QVERIFY(s.view.generateButton()->isLoading());
+        QVERIFY(!s.view.checkStatusButton());
+        for (int i = 0; i < IconGeneratorViewModel::maxPolls; ++i)
+            s.env.nextPoll();
+        QTRY_VERIFY(s.view.checkStatusButton());
+        QTest::mouseClick(s.view.checkStatusButton(), Qt::LeftButton);
+        QVERIFY(s.env.model->isGenerating());
+        // A failed generation that still has images shows the images.
+        IconGeneration failed = *s.env.model->activeGeneration();
+        failed.status = QStringLiteral("failed");
+        failed.images = {QStringLiteral("file:///etc/hosts"), QStringLiteral("https://192.0.2.1/x.png")};
+        s.env.model->reset();
+        s.env.model->select(failed);
+        QTRY_COMPARE(s.view.previewTiles().size(), 2);
+        // A file: address keeps its placeholder.
+        QVERIFY(!s.view.previewTiles().first()->hasImage());
+    }
+
+    void historyCardsAndScreenshots()
+    {
+        Screen s;
+        s.env.model->setAppName(QStringLiteral("Focus Timer"));
+        s.env.model->setPrompt(QStringLiteral("A calm pomodoro timer with a leaf"));
+        testsupport::run(s.env.model->generate());
+        s.env.nextPoll();
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->isGenerating() && s.env.model->context()->history.size() == 1; }));
+        QTRY_VERIFY(s.view.historyList()->isVisibleTo(&s.view));
+        QCOMPARE(s.view.historyList()->model()->rowCount(), 1);
+        QTRY_COMPARE(s.view.previewTiles().size(), 4);
+        QTRY_VERIFY(s.view.previewTiles().at(0)->hasImage());
+        // The tile's save button saves that image.
+        s.env.chooser.answer = s.env.dir.filePath(QStringLiteral("tile.png"));
+        QTest::mouseClick(s.view.previewTiles().at(0)->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(s.env.dir.filePath(QStringLiteral("tile.png"))));
+        QCOMPARE(s.env.chooser.proposed.last(), QStringLiteral("focus-timer-icon.png"));
+        QTest::qWait(200);
+        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QTest::qWait(200);
+            const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("icons-dark.png") : QStringLiteral("icons-light.png");
+            QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+    }
+};
+
+QTEST_MAIN(TestIconScreen)
+#include "tst_icon_screen.moc"
