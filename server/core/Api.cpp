@@ -163,7 +163,7 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
     }
     const std::string re = rx.toStdString();
 
-    auto handler = [this, h = std::move(h), auth](const httplib::Request &req, httplib::Response &res) {
+    auto handler = [this, h = std::move(h), auth, m = QString::fromLatin1(method)](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard guard(m_lock);
         Call call{req, {}, std::nullopt, {}};
         for (size_t i = 1; i < req.matches.size(); ++i)
@@ -172,7 +172,9 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
         if (authz.startsWith(QLatin1String("Bearer ")))
             call.token = authz.mid(7);
         Reply reply;
-        try {
+        if (std::optional<Reply> forced = takeForcedReply(m, QString::fromStdString(req.path))) {
+            reply = std::move(*forced);
+        } else try {
             if (auth != Auth::none)
                 call.userId = userForToken(call.token);
             if (auth == Auth::required && !call.userId)
@@ -200,6 +202,24 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
         m_http.Patch(re, handler);
     else if (m == "DELETE")
         m_http.Delete(re, handler);
+}
+
+void Api::forceReply(const QString &method, const QString &path, Reply reply, int times)
+{
+    m_forced.push_back({method, path, std::move(reply), times});
+}
+
+std::optional<Reply> Api::takeForcedReply(const QString &method, const QString &path)
+{
+    for (auto it = m_forced.begin(); it != m_forced.end(); ++it) {
+        if (it->method != method || it->path != path)
+            continue;
+        Reply r = it->reply;
+        if (it->times > 0 && --it->times == 0)
+            m_forced.erase(it);
+        return r;
+    }
+    return std::nullopt;
 }
 
 quint64 stableHash(std::initializer_list<QStringView> parts)

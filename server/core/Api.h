@@ -99,7 +99,21 @@ public:
 
     std::mutex &lock() { return m_lock; }
 
+    // Test knob: the next `times` requests (all of them when `times` < 0) with this method and
+    // request path (the whole path, e.g. "/api/v1/apps/sync-owned" or "/asc/v1/apps") get `reply`
+    // instead of their handler's answer. Call under lock().
+    void forceReply(const QString &method, const QString &path, Reply reply, int times = 1);
+    void clearForcedReplies() { m_forced.clear(); }
+
 private:
+    struct Forced {
+        QString method;
+        QString path;
+        Reply reply;
+        int times;
+    };
+    std::optional<Reply> takeForcedReply(const QString &method, const QString &path);
+    std::vector<Forced> m_forced;
     void route(const char *method, const QString &pattern, Handler h, Auth auth, bool api);
 
     httplib::Server &m_http;
