@@ -224,7 +224,7 @@ const ASCEndpoint &ascEndpoint()
 {
     std::optional<ASCEndpoint> &slot = endpointSlot();
     if (!slot)
-        slot = ASCEndpoint{&APIClient::shared().network(), QUrl(QString::fromUtf8(buildinfo::ascApiAddress)),
+        slot = ASCEndpoint{APIClient::shared().findChild<QNetworkAccessManager *>(), QUrl(QString::fromUtf8(buildinfo::ascApiAddress)),
                            QUrl(QString::fromUtf8(buildinfo::ascWebAddress))};
     return *slot;
 }
@@ -318,7 +318,8 @@ QCoro::Task<QList<ASCApp>> ASCClient::listApps()
     QUrl address = url(QStringLiteral("/v1/apps"), {{QStringLiteral("limit"), QStringLiteral("200")},
                                                     {QStringLiteral("fields[apps]"), QStringLiteral("name,bundleId,primaryLocale")}});
     for (;;) {
-        const auto page = co_await send<ASCList<ASCAppAttrs>>(getRequest(address));
+        auto request = send<ASCList<ASCAppAttrs>>(getRequest(address));
+        const auto page = co_await std::move(request);
         for (const auto &row : page.data)
             out.append(ASCApp::fromRow(row));
         const auto next = nextAddress(page.links);
@@ -331,7 +332,8 @@ QCoro::Task<QList<ASCApp>> ASCClient::listApps()
 
 QCoro::Task<QHash<QString, QString>> ASCClient::analyticsReportRequests(QString appId)
 {
-    const auto page = co_await get<ASCList<AnalyticsRequestAttrs>>(QStringLiteral("/v1/apps/%1/analyticsReportRequests").arg(appId));
+    auto request = get<ASCList<AnalyticsRequestAttrs>>(QStringLiteral("/v1/apps/%1/analyticsReportRequests").arg(appId));
+    const auto page = co_await std::move(request);
     QHash<QString, QString> out;
     for (const auto &row : page.data)
         if (row.attributes.accessType)
@@ -342,7 +344,8 @@ QCoro::Task<QHash<QString, QString>> ASCClient::analyticsReportRequests(QString 
 QCoro::Task<std::optional<QString>> ASCClient::firstId(QString path, int limit, ASCQuery query)
 {
     query.append({QStringLiteral("limit"), QString::number(limit)});
-    const auto page = co_await get<ASCList<EmptyAttrs>>(path, query);
+    auto request = get<ASCList<EmptyAttrs>>(path, query);
+    const auto page = co_await std::move(request);
     if (page.data.isEmpty())
         co_return std::nullopt;
     co_return page.data.first().id;
@@ -352,8 +355,8 @@ QCoro::Task<VersionLookup> ASCClient::versionId(QString appId, ASCVersionPlatfor
 {
     std::optional<QString> id;
     try {
-        id = co_await firstId(QStringLiteral("/v1/apps/%1/appStoreVersions").arg(appId), 1,
-                              {{QStringLiteral("filter[platform]"), rawValue(platform)}});
+        auto request = firstId(QStringLiteral("/v1/apps/%1/appStoreVersions").arg(appId), 1, {{QStringLiteral("filter[platform]"), rawValue(platform)}});
+        id = co_await std::move(request);
     } catch (...) {
         co_return VersionLookup::failed();
     }
@@ -368,7 +371,8 @@ QCoro::Task<std::optional<QString>> ASCClient::listingVersionId(QString appId, S
     else if (store == StorePlatform::mac)
         platforms = {ASCVersionPlatform::macOS, ASCVersionPlatform::ios};
     for (const ASCVersionPlatform p : platforms) {
-        const VersionLookup outcome = co_await versionId(appId, p);
+        auto lookup = versionId(appId, p);
+        const VersionLookup outcome = co_await std::move(lookup);
         if (outcome.kind == VersionLookup::Kind::found)
             co_return outcome.id;
         if (outcome.kind == VersionLookup::Kind::failed)
@@ -382,8 +386,9 @@ QCoro::Task<std::optional<QList<ASCLocalization>>> ASCClient::versionLocalizatio
     if (!versionId)
         co_return QList<ASCLocalization>{};
     try {
-        const auto page = co_await get<ASCList<ASCLocalization>>(QStringLiteral("/v1/appStoreVersions/%1/appStoreVersionLocalizations").arg(*versionId),
-                                                                 {{QStringLiteral("limit"), QStringLiteral("50")}});
+        auto request = get<ASCList<ASCLocalization>>(QStringLiteral("/v1/appStoreVersions/%1/appStoreVersionLocalizations").arg(*versionId),
+                                                     {{QStringLiteral("limit"), QStringLiteral("50")}});
+        const auto page = co_await std::move(request);
         QList<ASCLocalization> out;
         for (const auto &row : page.data)
             out.append(row.attributes);
@@ -397,10 +402,12 @@ QCoro::Task<QList<ASCLocalization>> ASCClient::infoLocalizations(QString appId)
 {
     QList<ASCLocalization> out;
     try {
-        const std::optional<QString> infoId = co_await firstId(QStringLiteral("/v1/apps/%1/appInfos").arg(appId), 1);
+        auto infoRequest = firstId(QStringLiteral("/v1/apps/%1/appInfos").arg(appId), 1);
+        const std::optional<QString> infoId = co_await std::move(infoRequest);
         if (infoId) {
-            const auto page = co_await get<ASCList<ASCLocalization>>(QStringLiteral("/v1/appInfos/%1/appInfoLocalizations").arg(*infoId),
-                                                                     {{QStringLiteral("limit"), QStringLiteral("50")}});
+            auto request = get<ASCList<ASCLocalization>>(QStringLiteral("/v1/appInfos/%1/appInfoLocalizations").arg(*infoId),
+                                                         {{QStringLiteral("limit"), QStringLiteral("50")}});
+            const auto page = co_await std::move(request);
             for (const auto &row : page.data)
                 out.append(row.attributes);
         }
@@ -416,20 +423,23 @@ QCoro::Task<ASCListingRead> ASCClient::readListing(QString appId, StorePlatform 
     std::optional<QString> version;
     bool lookupFailed = false;
     try {
-        version = co_await listingVersionId(appId, store);
+        auto lookup = listingVersionId(appId, store);
+        version = co_await std::move(lookup);
     } catch (...) {
         lookupFailed = true;
     }
     if (lookupFailed) {
         read.keywordFieldUnread = true;
     } else {
-        const std::optional<QList<ASCLocalization>> localizations = co_await versionLocalizations(version);
+        auto request = versionLocalizations(version);
+        const std::optional<QList<ASCLocalization>> localizations = co_await std::move(request);
         if (localizations)
             read.version = *localizations;
         else
             read.keywordFieldUnread = true;
     }
-    read.info = co_await infoLocalizations(appId);
+    auto infoRequest = infoLocalizations(appId);
+    read.info = co_await std::move(infoRequest);
     co_return read;
 }
 
@@ -443,7 +453,9 @@ QCoro::Task<QList<ASCListingVersion>> ASCClient::listingVersions(QString appId)
                         {QStringLiteral("fields[appStoreVersionLocalizations]"), QStringLiteral("locale,keywords")},
                         {QStringLiteral("limit[appStoreVersionLocalizations]"), QStringLiteral("50")}});
     for (;;) {
-        pages.append(co_await send<ASCListingVersionsPage>(getRequest(address)));
+        auto request = send<ASCListingVersionsPage>(getRequest(address));
+        ASCListingVersionsPage page = co_await std::move(request);
+        pages.append(std::move(page));
         const auto next = nextAddress(pages.last().links);
         if (!next)
             break;
@@ -456,12 +468,14 @@ QCoro::Task<QList<ASCListingVersion>> ASCClient::listingVersions(QString appId)
 
 QCoro::Task<QStringList> ASCClient::territories(QString appId)
 {
-    const auto availability = co_await get<ASCSingle<EmptyAttrs>>(QStringLiteral("/v1/apps/%1/appAvailabilityV2").arg(appId));
+    auto availabilityRequest = get<ASCSingle<EmptyAttrs>>(QStringLiteral("/v1/apps/%1/appAvailabilityV2").arg(appId));
+    const auto availability = co_await std::move(availabilityRequest);
     QStringList out;
     QUrl address = url(QStringLiteral("/v2/appAvailabilities/%1/territoryAvailabilities").arg(availability.data.id),
                        {{QStringLiteral("limit"), QStringLiteral("200")}, {QStringLiteral("include"), QStringLiteral("territory")}});
     for (;;) {
-        const auto page = co_await send<TerritoryAvailabilityList>(getRequest(address));
+        auto request = send<TerritoryAvailabilityList>(getRequest(address));
+        const auto page = co_await std::move(request);
         for (const auto &row : page.data) {
             const bool available = row.attributes && row.attributes->available.value_or(false);
             if (available && row.relationships && row.relationships->territory && row.relationships->territory->data)

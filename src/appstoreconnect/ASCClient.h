@@ -110,7 +110,8 @@ public:
     template <class T>
     QCoro::Task<T> send(QNetworkRequest request, QByteArray method = "GET", std::optional<QByteArray> body = std::nullopt)
     {
-        const QByteArray bytes = co_await sendRaw(std::move(request), std::move(method), std::move(body));
+        QCoro::Task<QByteArray> sending = sendRaw(std::move(request), std::move(method), std::move(body));
+        const QByteArray bytes = co_await std::move(sending);
         co_return decodeAnswer<T>(bytes);
     }
     template <class T>

@@ -34,13 +34,15 @@ QCoro::Task<void> connectAdminKey(QString issuerId, QString keyId, QString priva
     const AdminKeyCredentials credentials{issuerId, keyId, privateKeyPEM};
     ASCClient client(credentials);
     client.setFreshTokens(true);  // a check never rides on a token cached for other values
-    co_await client.get<ASCList<ASCAppAttrs>>(QStringLiteral("/v1/apps"), {{QStringLiteral("limit"), QStringLiteral("1")}});
+    auto check = client.get<ASCList<ASCAppAttrs>>(QStringLiteral("/v1/apps"), {{QStringLiteral("limit"), QStringLiteral("1")}});
+    co_await std::move(check);
     (store ? *store : AdminKeyStore::shared()).save(credentials);
 }
 
 QCoro::Task<IntegrationsResponse> uploadReadOnlyKey(APIClient &api, Body body)
 {
-    const QByteArray answer = co_await api.post(QStringLiteral("settings/integrations"), body);
+    QCoro::Task<QByteArray> request = api.post(QStringLiteral("settings/integrations"), body);
+    const QByteArray answer = co_await std::move(request);
     co_return APIClient::decode<IntegrationsResponse>(answer);
 }
 

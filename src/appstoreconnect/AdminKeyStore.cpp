@@ -4,6 +4,7 @@
 #include "service/Keychain.h"
 
 #include <QPointer>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -66,7 +67,9 @@ QCoro::Task<void> AdminKeyStore::load()
     QPointer<AdminKeyStore> self(this);
     const quint64 changesAtStart = m_changes;
     Keychain *keychain = &m_keychain;
-    const std::optional<QString> text = co_await QtConcurrent::run([keychain] { return keychain->read(QString::fromLatin1(account)); });
+    const auto readItem = [keychain] { return keychain->read(QString::fromLatin1(account)); };
+    QFuture<std::optional<QString>> reading = QtConcurrent::run(readItem);
+    const std::optional<QString> text = co_await reading;
     if (!self)
         co_return;
     // A save or delete made while the read ran is newer than what was read.

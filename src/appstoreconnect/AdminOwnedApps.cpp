@@ -23,7 +23,8 @@ AdminOwnedApps *&sharedSlot()
 QCoro::Task<QStringList> listAppIds(AdminKeyCredentials credentials)
 {
     ASCClient client(std::move(credentials));
-    const QList<ASCApp> apps = co_await client.listApps();
+    auto request = client.listApps();
+    const QList<ASCApp> apps = co_await std::move(request);
     QStringList ids;
     for (const ASCApp &app : apps)
         ids.append(app.id);
@@ -79,7 +80,8 @@ QCoro::Task<void> AdminOwnedApps::runFlight(std::shared_ptr<Flight> flight)
 {
     Fetch fetch = m_fetch;
     try {
-        const QStringList ids = co_await fetch(flight->credentials);
+        QCoro::Task<QStringList> fetching = fetch(flight->credentials);
+        const QStringList ids = co_await std::move(fetching);
         flight->value = QSet<QString>(ids.begin(), ids.end());
     } catch (...) {
         flight->value = std::nullopt;

@@ -114,7 +114,8 @@ QCoro::Task<bool> OwnedAppsImporter::run(QString country)
 QCoro::Task<void> OwnedAppsImporter::perform(std::shared_ptr<Run> flight, QString country)
 {
     QPointer<OwnedAppsImporter> self(this);
-    const bool result = co_await importAll(std::move(country));
+    QCoro::Task<bool> importing = importAll(std::move(country));
+    const bool result = co_await std::move(importing);
     flight->result = result;
     flight->done = true;
     if (self && m_running == flight)
@@ -128,7 +129,8 @@ QCoro::Task<QString> OwnedAppsImporter::createReportRequest(ASCClient &client, Q
     request.setTransferTimeout(ascEndpoint().timeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QByteArray body = json::serialize(CreateAnalyticsReportRequestBody{accessType, adamId}.toJson());
-    const auto answer = co_await client.send<ASCSingle<AnalyticsRequestAttrs>>(request, "POST", body);
+    auto sending = client.send<ASCSingle<AnalyticsRequestAttrs>>(request, "POST", body);
+    const auto answer = co_await std::move(sending);
     co_return answer.data.id;
 }
 
@@ -144,13 +146,15 @@ QCoro::Task<bool> OwnedAppsImporter::importAll(QString country)
     APIClient &api = m_api;
     ASCClient client(*credentials);
     try {
-        const QByteArray integrationsBody = co_await api.request(QStringLiteral("settings/integrations"));
+        QCoro::Task<QByteArray> integrationsRequest = api.request(QStringLiteral("settings/integrations"));
+        const QByteArray integrationsBody = co_await std::move(integrationsRequest);
         if (!self)
             co_return false;
         if (!APIClient::decode<IntegrationsResponse>(integrationsBody).connection)
             throw Stop{QStringLiteral("Connect a read-only key first, then sync owned apps.")};
 
-        const QList<ASCApp> apps = co_await client.listApps();
+        auto listing = client.listApps();
+        const QList<ASCApp> apps = co_await std::move(listing);
         if (!self)
             co_return false;
         QStringList ids;
@@ -175,7 +179,8 @@ QCoro::Task<bool> OwnedAppsImporter::importAll(QString country)
 
             QHash<QString, QString> existing;
             try {
-                existing = co_await client.analyticsReportRequests(app.id);
+                auto request = client.analyticsReportRequests(app.id);
+                existing = co_await std::move(request);
             } catch (...) {
                 existing.clear();
             }
@@ -183,24 +188,30 @@ QCoro::Task<bool> OwnedAppsImporter::importAll(QString country)
             for (const QString &type : accessTypes()) {
                 QString id = existing.value(type);
                 if (id.isEmpty())
-                    id = co_await createReportRequest(client, type, app.id);
+                    auto creating = createReportRequest(client, type, app.id);
+                    id = co_await std::move(creating);
                 requests.append({type, id});
             }
 
-            const QList<ASCLocalization> info = co_await client.infoLocalizations(app.id);
-            const VersionLookup ios = co_await client.versionId(app.id, ASCVersionPlatform::ios);
-            const VersionLookup macOS = co_await client.versionId(app.id, ASCVersionPlatform::macOS);
+            auto infoRequest = client.infoLocalizations(app.id);
+            const QList<ASCLocalization> info = co_await std::move(infoRequest);
+            auto iosRequest = client.versionId(app.id, ASCVersionPlatform::ios);
+            const VersionLookup ios = co_await std::move(iosRequest);
+            auto macRequest = client.versionId(app.id, ASCVersionPlatform::macOS);
+            const VersionLookup macOS = co_await std::move(macRequest);
             const QList<ASCOwnedListing> listings = ASCOwnedListing::fromLatestVersions(ios, macOS);
 
             QList<ASCListingRead> reads;
             for (const ASCOwnedListing &listing : listings) {
-                const std::optional<QList<ASCLocalization>> localizations = co_await client.versionLocalizations(listing.versionId);
+                auto request = client.versionLocalizations(listing.versionId);
+                const std::optional<QList<ASCLocalization>> localizations = co_await std::move(request);
                 reads.append(ASCListingRead{info, localizations.value_or(QList<ASCLocalization>()), !localizations || listing.keywordFieldUnread});
             }
 
             std::optional<QStringList> territories;
             try {
-                territories = co_await client.territories(app.id);
+                auto request = client.territories(app.id);
+                territories = co_await std::move(request);
             } catch (...) {
                 territories.reset();
             }
@@ -225,7 +236,8 @@ QCoro::Task<bool> OwnedAppsImporter::importAll(QString country)
                 payload.reportRequests = requests;
                 body.apps.append(payload);
             }
-            const QByteArray answer = co_await api.post(QStringLiteral("apps/sync-owned"), body);
+            QCoro::Task<QByteArray> posting = api.post(QStringLiteral("apps/sync-owned"), body);
+            const QByteArray answer = co_await std::move(posting);
             if (!self)
                 co_return false;
             const SyncSummary part = APIClient::decode<SyncSummary>(answer);

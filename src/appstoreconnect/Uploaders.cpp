@@ -40,12 +40,14 @@ struct Index {
 QCoro::Task<qint64> upload(APIClient &api, qint64 appId, QString adamId, AdminKeyCredentials credentials)
 {
     ASCClient client(std::move(credentials));
-    const QList<ASCListingVersion> all = co_await client.listingVersions(adamId);
+    auto reading = client.listingVersions(adamId);
+    const QList<ASCListingVersion> all = co_await std::move(reading);
     const QList<ASCListingVersion> capped = ASCListingVersion::capForUpload(all);
     if (capped.isEmpty())
         co_return 0;
-    const QByteArray answer = co_await api.request(QStringLiteral("apps/%1/listing-versions").arg(appId), HTTPMethod::put, {},
-                                                   json::encode(Body{capped}, json::Keys::wire));
+    QCoro::Task<QByteArray> sending = api.request(QStringLiteral("apps/%1/listing-versions").arg(appId), HTTPMethod::put, {},
+                                                  json::encode(Body{capped}, json::Keys::wire));
+    const QByteArray answer = co_await std::move(sending);
     const Stored stored = APIClient::decode<Stored>(answer);
     ListingVersionsHub::shared().announce(appId);
     co_return stored.versions.value_or(capped.size());
@@ -75,7 +77,8 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
         co_return;
     QHash<QString, QList<qint64>> byStoreId;
     try {
-        const QByteArray body = co_await api.request(QStringLiteral("apps"));
+        QCoro::Task<QByteArray> indexRequest = api.request(QStringLiteral("apps"));
+        const QByteArray body = co_await std::move(indexRequest);
         const std::optional<Index> index = APIClient::decode<std::optional<Index>>(body);
         if (!index)
             co_return;
@@ -95,7 +98,8 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
             std::optional<qint64> waitSeconds;
             bool stop = false;
             try {
-                co_await upload(api, ids.first(), adamId, credentials);
+                QCoro::Task<qint64> uploading = upload(api, ids.first(), adamId, credentials);
+                co_await std::move(uploading);
                 for (qsizetype i = 1; i < ids.size(); ++i)
                     ListingVersionsHub::shared().announce(ids[i]);
             } catch (const ASCError &e) {
@@ -110,14 +114,16 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
                 co_return;
             if (!waitSeconds)
                 break;
-            co_await clock.sleep(std::chrono::seconds(*waitSeconds));
+            QCoro::Task<void> waiting = clock.sleep(std::chrono::seconds(*waitSeconds));
+            co_await std::move(waiting);
             if (cancel && *cancel)
                 co_return;
             retried = true;
         }
         const qint64 elapsed = start.msecsTo(clock.now());
         if (elapsed < pacingMs)
-            co_await clock.sleep(std::chrono::milliseconds(pacingMs - elapsed));
+            QCoro::Task<void> pacing = clock.sleep(std::chrono::milliseconds(pacingMs - elapsed));
+            co_await std::move(pacing);
     }
 }
 
@@ -132,8 +138,9 @@ QCoro::Task<void> upload(APIClient &api, qint64 appId, QHash<QString, ASCLiveMet
     Body body;
     for (auto it = byStore.constBegin(); it != byStore.constEnd(); ++it)
         body.byCountry.insert(it.key(), Entry::from(it.value()));
-    const QByteArray answer = co_await api.request(QStringLiteral("apps/%1/live-listing").arg(appId), HTTPMethod::put, {},
-                                                   json::encode(body, json::Keys::wire));
+    QCoro::Task<QByteArray> sending = api.request(QStringLiteral("apps/%1/live-listing").arg(appId), HTTPMethod::put, {},
+                                                  json::encode(body, json::Keys::wire));
+    const QByteArray answer = co_await std::move(sending);
     if (!answer.isEmpty())
         APIClient::decode<std::optional<EmptyResponse>>(answer);
 }

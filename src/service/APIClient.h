@@ -127,8 +127,6 @@ public:
     // A page of the web site; the path may carry a "?" and a query.
     QUrl websiteURL(const QString &path) const;
     Keychain &keychain() const { return *m_keychain; }
-    // The process's one network manager, shared with the App Store Connect client.
-    QNetworkAccessManager &network() const { return *m_network; }
 
     // ---- building blocks, public for tests ----
     // The query text of a map (sorted, encoded, "+" as %2B); empty when no item remains.

@@ -39,7 +39,7 @@ struct AscEnv {
             api().setSetting(QString::fromLatin1(standin::ascCatalogueSizeSetting), QString::number(catalogueSize));
         }
         const QUrl asc(server.siteAddress() + QStringLiteral("/asc"));
-        setASCEndpoint(ASCEndpoint{&client.network(), asc, asc, 10000});
+        setASCEndpoint(ASCEndpoint{client.findChild<QNetworkAccessManager *>(), asc, asc, 10000});
         AdminKeyCredentials::clearTokenCacheForTesting();
         AdminKeyCredentials::setClockForTesting({});
         owned = std::make_unique<AdminOwnedApps>(
