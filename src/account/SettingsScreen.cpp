@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/SectionRegistry.h"
 #include "appstoreconnect/ASCConnectView.h"
+#include "appstoreconnect/AdminKeyStore.h"
 #include "service/APIClient.h"
 #include "ui/controls/Cards.h"
 
@@ -55,5 +56,8 @@ QCoro::Task<void> SettingsScreen::load()
 
 void registerAccountSettings()
 {
+    // The Admin key is read from the keychain at start-up, on a worker thread (the secret store
+    // may prompt), so that screens find it loaded.
+    AdminKeyStore::shared();
     registerSectionScreen(AppSection::settings, [](AppContext &context, QWidget *parent) -> QWidget * { return new SettingsScreen(context.api, parent); });
 }

@@ -187,9 +187,10 @@ QCoro::Task<bool> OwnedAppsImporter::importAll(QString country)
             QList<ReportRequestPayload> requests;
             for (const QString &type : accessTypes()) {
                 QString id = existing.value(type);
-                if (id.isEmpty())
+                if (id.isEmpty()) {
                     auto creating = createReportRequest(client, type, app.id);
                     id = co_await std::move(creating);
+                }
                 requests.append({type, id});
             }
 

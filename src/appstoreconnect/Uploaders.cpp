@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 ListingVersionsHub &ListingVersionsHub::shared()
@@ -121,9 +122,10 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
             retried = true;
         }
         const qint64 elapsed = start.msecsTo(clock.now());
-        if (elapsed < pacingMs)
+        if (elapsed < pacingMs) {
             QCoro::Task<void> pacing = clock.sleep(std::chrono::milliseconds(pacingMs - elapsed));
             co_await std::move(pacing);
+        }
     }
 }
 

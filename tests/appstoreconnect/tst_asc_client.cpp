@@ -178,7 +178,7 @@ private slots:
                                                                 {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("versionString"), QStringLiteral("1.0")}}}}}},
                 {QStringLiteral("links"), QJsonObject{{QStringLiteral("next"), next}}}});
         };
-        const QString selfLink = env.server.siteAddress() + path + QStringLiteral("?cursor=1&fields%5BappStoreVersions%5D=a%2Cb");
+        const QString selfLink = env.server.siteAddress() + path + QStringLiteral("?fields%5BappStoreVersions%5D=a%2Cb");
         // 24 forced pages with a next link, then the real last page: all read.
         env.force(QStringLiteral("GET"), path, pageWithNext(selfLink), 24);
         const auto versions = run(client.listingVersions(id));
@@ -200,7 +200,6 @@ private slots:
         const QStringList all = run(client.territories(id));
         QVERIFY(all.contains(QStringLiteral("USA")));
         QVERIFY(all.size() < 12);  // unavailable territories are left out
-        env.setSetting(QStringLiteral("unused"), QString());
         env.force(QStringLiteral("GET"), QStringLiteral("/asc/v1/apps/%1/appAvailabilityV2").arg(id), ascErrorBody(404, "NOT_FOUND"));
         const int before = int(env.ascRequests().size());
         QCOMPARE(failure(client.territories(id)).kind(), ASCError::Kind::notFound);

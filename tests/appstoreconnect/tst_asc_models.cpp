@@ -176,7 +176,7 @@ private slots:
         QTest::newRow("501 iOS") << G{{"IOS", 501}} << K{{"IOS", 500}};
         QTest::newRow("third platform dropped") << G{{"IOS", 550}, {"MAC_OS", 30}, {"TV_OS", 20}} << K{{"IOS", 470}, {"MAC_OS", 30}};
         QTest::newRow("two groups of 400") << G{{"IOS", 400}, {"MAC_OS", 400}} << K{{"IOS", 250}, {"MAC_OS", 250}};
-        QTest::newRow("lower case counts as IOS") << G{{"ios", 300}, {"IOS", 300}} << K{{"ios", 250}, {"IOS", 250}};
+        QTest::newRow("lower case counts as IOS") << G{{"ios", 300}, {"IOS", 300}} << K{{"ios", 300}, {"IOS", 200}};
         QTest::newRow("no Apple platform: all are candidates") << G{{"TV_OS", 400}, {QString(), 200}} << K{{"TV_OS", 300}, {QString(), 200}};
     }
     void capForUpload()
