@@ -28,12 +28,6 @@ QLabel *kitLabel(const QString &text, qreal size, int weight, const QColor &colo
     return label;
 }
 
-QColor withAlpha(QColor c, qreal a)
-{
-    c.setAlphaF(a);
-    return c;
-}
-
 // The step number in a faint circle.
 class StepNumber : public QWidget {
 public:
