@@ -3,6 +3,7 @@
 #include "appstoreconnect/ASCClient.h"
 #include "appstoreconnect/ASCModels.h"
 #include "appstoreconnect/ASCSetup.h"
+#include "appstoreconnect/AdminKeyStore.h"
 #include "appstoreconnect/IntegrationsResponse.h"
 #include "appstoreconnect/OwnedAppsImporter.h"
 #include "appstoreconnect/Uploaders.h"
@@ -286,7 +287,7 @@ private slots:
                  object(R"({"country":"us","apps":[{"itunes_id":1234,"platform":"mac","seed_keywords_by_country":{"us":["notes"]},
                             "live_by_country":{},"report_requests":[{"access_type":"ONGOING","apple_request_id":"r1"}]}]})"));
 
-        QCOMPARE(CreateAnalyticsReportRequestBody{QStringLiteral("ONGOING"), QStringLiteral("99")}.toJson(),
+        QCOMPARE((CreateAnalyticsReportRequestBody{QStringLiteral("ONGOING"), QStringLiteral("99")}.toJson()),
                  object(R"({"data":{"type":"analyticsReportRequests","attributes":{"accessType":"ONGOING"},
                             "relationships":{"app":{"data":{"type":"apps","id":"99"}}}}})"));
 
