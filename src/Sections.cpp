@@ -1,5 +1,6 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
 #include "app/Application.h"
+#include "account/SettingsScreen.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
 #include "history/TrackedAppsSync.h"
@@ -10,6 +11,7 @@
 void registerAllSections()
 {
     registerKeywordResearch();
+    registerAccountSettings();
     registerAppsSection();
     registerTrackedAppsSync();
     registerKeywordLists();

@@ -437,6 +437,8 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
         call.token = QString::fromUtf8(authz.mid(7));
 
     std::lock_guard guard(m_lock);
+    if (std::optional<Reply> forced = takeForcedReply(QString::fromLatin1(request.method), QString::fromUtf8(request.path())))
+        return std::move(*forced);
     t_handlerApi = this;
     Reply reply;
     try {
@@ -462,6 +464,24 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
     }
     t_handlerApi = nullptr;
     return reply;
+}
+
+void Api::forceReply(const QString &method, const QString &path, Reply reply, int times)
+{
+    m_forced.push_back({method, path, std::move(reply), times});
+}
+
+std::optional<Reply> Api::takeForcedReply(const QString &method, const QString &path)
+{
+    for (auto it = m_forced.begin(); it != m_forced.end(); ++it) {
+        if (it->method != method || it->path != path)
+            continue;
+        Reply r = it->reply;
+        if (it->times > 0 && --it->times == 0)
+            m_forced.erase(it);
+        return r;
+    }
+    return std::nullopt;
 }
 
 quint64 stableHash(std::initializer_list<QStringView> parts)

@@ -142,6 +142,12 @@ public:
         return work();
     }
 
+    // Test knob: the next `times` requests (all of them when `times` < 0) with this method and
+    // request path (the whole path, e.g. "/api/v1/apps/sync-owned" or "/asc/v1/apps") get `reply`
+    // instead of their handler's answer. Call under lock().
+    void forceReply(const QString &method, const QString &path, Reply reply, int times = 1);
+    void clearForcedReplies() { m_forced.clear(); }
+
     // Answers one request: finds the route, checks the token, runs the handler under the lock in
     // one transaction. Never throws; a failure is logged and answered with 500 "Server Error".
     Reply dispatch(const Request &request);
@@ -166,6 +172,14 @@ private:
     };
     void route(const char *method, const QString &pattern, Handler h, Auth auth, bool api);
     Reply run(const Route &route, const Request &request, QStringList params);
+    struct Forced {
+        QString method;
+        QString path;
+        Reply reply;
+        int times;
+    };
+    std::optional<Reply> takeForcedReply(const QString &method, const QString &path);
+    std::vector<Forced> m_forced;
 
     std::vector<Route> m_routes;
     Db &m_db;

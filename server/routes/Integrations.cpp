@@ -1,11 +1,216 @@
+// The account's App Store Connect connection (settings/integrations), the import of owned apps
+// (apps/sync-owned) and the two uploads that forward what the desktop read from App Store
+// Connect (apps/{id}/listing-versions, apps/{id}/live-listing).
 #include "core/Api.h"
+#include "routes/AscTeam.h"
 #include "routes/Routes.h"
+
+#include <QJsonDocument>
 
 namespace standin {
 
+namespace {
+
+void ensureTables(Api &api)
+{
+    api.db().script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS asc_connections (user_id INTEGER PRIMARY KEY, name TEXT, issuer_id TEXT NOT NULL,"
+        "  key_id TEXT NOT NULL, has_vendor INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS owned_apps (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+        "  itunes_id INTEGER NOT NULL, platform TEXT NOT NULL, name TEXT, country TEXT, territories TEXT,"
+        "  created_at TEXT NOT NULL, UNIQUE(user_id, itunes_id, platform));"
+        "CREATE TABLE IF NOT EXISTS owned_app_keywords (app_id INTEGER NOT NULL, country TEXT NOT NULL, term TEXT NOT NULL,"
+        "  UNIQUE(app_id, country, term));"
+        "CREATE TABLE IF NOT EXISTS owned_app_report_requests (user_id INTEGER NOT NULL, itunes_id INTEGER NOT NULL,"
+        "  access_type TEXT NOT NULL, apple_request_id TEXT NOT NULL, UNIQUE(user_id, itunes_id, access_type));"
+        "CREATE TABLE IF NOT EXISTS live_listings (app_id INTEGER NOT NULL, country TEXT NOT NULL, title TEXT,"
+        "  subtitle TEXT, keywords TEXT, updated_at TEXT NOT NULL, PRIMARY KEY(app_id, country));"
+        "CREATE TABLE IF NOT EXISTS listing_versions (app_id INTEGER NOT NULL, version_id TEXT NOT NULL, body TEXT NOT NULL,"
+        "  PRIMARY KEY(app_id, version_id));"));
+}
+
+QJsonObject integrations(Api &api, qint64 userId)
+{
+    QJsonObject out;
+    const auto conn = api.db().one(QStringLiteral("SELECT name, issuer_id, key_id, has_vendor, created_at FROM asc_connections WHERE user_id = ?"), {userId});
+    if (conn) {
+        QJsonObject c{{QStringLiteral("status"), QStringLiteral("active")},
+                      {QStringLiteral("key_id"), conn->value(QStringLiteral("key_id")).toString()},
+                      {QStringLiteral("issuer_id"), conn->value(QStringLiteral("issuer_id")).toString()},
+                      {QStringLiteral("has_vendor_number"), conn->value(QStringLiteral("has_vendor")).toInt() != 0},
+                      {QStringLiteral("analytics_enabled"), true},
+                      {QStringLiteral("last_synced_at"), conn->value(QStringLiteral("created_at")).toString()}};
+        const QString name = conn->value(QStringLiteral("name")).toString();
+        if (!name.isEmpty())
+            c.insert(QStringLiteral("name"), name);
+        out.insert(QStringLiteral("connection"), c);
+        if (conn->value(QStringLiteral("has_vendor")).toInt() != 0)
+            out.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("state"), QStringLiteral("ok")}});
+        else
+            out.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("state"), QStringLiteral("vendor_pending")},
+                                                             {QStringLiteral("message"), QStringLiteral("Add your vendor number to sync downloads and proceeds.")}});
+    }
+    const auto tracked = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM owned_apps WHERE user_id = ?"), {userId});
+    out.insert(QStringLiteral("app_count"), tracked ? tracked->value(QStringLiteral("n")).toLongLong() : 0);
+    // Owned apps that are known through their report requests but not tracked yet.
+    const auto untracked = api.db().one(QStringLiteral(
+        "SELECT COUNT(DISTINCT r.itunes_id) AS n FROM owned_app_report_requests r WHERE r.user_id = ? AND NOT EXISTS "
+        "(SELECT 1 FROM owned_apps a WHERE a.user_id = r.user_id AND a.itunes_id = r.itunes_id)"), {userId});
+    out.insert(QStringLiteral("untracked_owned_count"), untracked ? untracked->value(QStringLiteral("n")).toLongLong() : 0);
+    out.insert(QStringLiteral("web_integrations_url"), QString(api.siteAddress() + QStringLiteral("/settings/integrations")));
+    out.insert(QStringLiteral("default_country"), QStringLiteral("us"));
+    return out;
+}
+
+Reply connect(Api &api, const Call &call)
+{
+    const QJsonObject b = call.body();
+    const QString issuer = b.value(QStringLiteral("issuer_id")).toString();
+    const QString keyId = b.value(QStringLiteral("key_id")).toString();
+    const QString pem = b.value(QStringLiteral("private_key")).toString();
+    QJsonObject errors;
+    if (issuer.isEmpty())
+        errors.insert(QStringLiteral("issuer_id"), QJsonArray{QStringLiteral("The Issuer ID is required.")});
+    else if (issuer != ascIssuerId(api))
+        errors.insert(QStringLiteral("issuer_id"), QJsonArray{QStringLiteral("This Issuer ID does not match your App Store Connect team.")});
+    const std::optional<QString> role = ascKeyRole(api, keyId);
+    if (keyId.isEmpty())
+        errors.insert(QStringLiteral("key_id"), QJsonArray{QStringLiteral("The Key ID is required.")});
+    else if (!role)
+        errors.insert(QStringLiteral("key_id"), QJsonArray{QStringLiteral("No key with this Key ID exists in your team.")});
+    else if (*role != QLatin1String("finance"))
+        errors.insert(QStringLiteral("key_id"), QJsonArray{QStringLiteral("Use a key with the Sales or Finance role, not an Admin key.")});
+    if (pem.isEmpty())
+        errors.insert(QStringLiteral("private_key"), QJsonArray{QStringLiteral("The .p8 key is required.")});
+    else if (role && !ascKeyMatches(api, keyId, pem))
+        errors.insert(QStringLiteral("private_key"), QJsonArray{QStringLiteral("This .p8 file is not the private key of that Key ID.")});
+    if (!errors.isEmpty())
+        return Reply::validation(errors, QStringLiteral("The key could not be verified."));
+    const QString vendor = b.value(QStringLiteral("vendor_number")).toString();
+    api.db().exec(QStringLiteral("INSERT INTO asc_connections(user_id, name, issuer_id, key_id, has_vendor, created_at) VALUES(?, ?, ?, ?, ?, ?) "
+                                 "ON CONFLICT(user_id) DO UPDATE SET name = excluded.name, issuer_id = excluded.issuer_id, "
+                                 "key_id = excluded.key_id, has_vendor = excluded.has_vendor, created_at = excluded.created_at"),
+                  {*call.userId, b.value(QStringLiteral("name")).toString(), issuer, keyId, vendor.isEmpty() ? 0 : 1, isoNow()});
+    return Reply::json(integrations(api, *call.userId));
+}
+
+Reply syncOwned(Api &api, const Call &call)
+{
+    const QJsonObject b = call.body();
+    if (!b.value(QStringLiteral("apps")).isArray())
+        return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("The apps field must be a list.")}}});
+    const qint64 user = *call.userId;
+    const QString runCountry = b.value(QStringLiteral("country")).toString();
+    int imported = 0;
+    int requests = 0;
+    int seeded = 0;
+    for (const QJsonValue &v : b.value(QStringLiteral("apps")).toArray()) {
+        const QJsonObject app = v.toObject();
+        const qint64 itunesId = app.value(QStringLiteral("itunes_id")).toVariant().toLongLong();
+        const QString platform = app.value(QStringLiteral("platform")).toString();
+        if (itunesId <= 0 || (platform != QLatin1String("ios") && platform != QLatin1String("mac")))
+            return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("Each app needs an itunes_id and an Apple platform.")}}});
+        const QString country = app.value(QStringLiteral("country")).toString(runCountry);
+        const QJsonValue territories = app.value(QStringLiteral("available_territories"));
+        const QString territoriesText = territories.isArray() ? QString::fromUtf8(QJsonDocument(territories.toArray()).toJson(QJsonDocument::Compact)) : QString();
+        imported += api.db().exec(QStringLiteral("INSERT OR IGNORE INTO owned_apps(user_id, itunes_id, platform, name, country, territories, created_at) "
+                                                 "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                                  {user, itunesId, platform, app.value(QStringLiteral("name")).toString(), country, territoriesText, isoNow()});
+        api.db().exec(QStringLiteral("UPDATE owned_apps SET name = ?, territories = ? WHERE user_id = ? AND itunes_id = ? AND platform = ?"),
+                      {app.value(QStringLiteral("name")).toString(), territoriesText, user, itunesId, platform});
+        const qint64 appId = api.db().one(QStringLiteral("SELECT id FROM owned_apps WHERE user_id = ? AND itunes_id = ? AND platform = ?"),
+                                          {user, itunesId, platform})->value(QStringLiteral("id")).toLongLong();
+        const QJsonObject seeds = app.value(QStringLiteral("seed_keywords_by_country")).toObject();
+        for (auto it = seeds.constBegin(); it != seeds.constEnd(); ++it)
+            for (const QJsonValue &term : it.value().toArray())
+                seeded += api.db().exec(QStringLiteral("INSERT OR IGNORE INTO owned_app_keywords(app_id, country, term) VALUES(?, ?, ?)"),
+                                        {appId, it.key(), term.toString().toLower()});
+        const QJsonObject live = app.value(QStringLiteral("live_by_country")).toObject();
+        for (auto it = live.constBegin(); it != live.constEnd(); ++it) {
+            const QJsonObject e = it.value().toObject();
+            api.db().exec(QStringLiteral("INSERT OR REPLACE INTO live_listings(app_id, country, title, subtitle, keywords, updated_at) VALUES(?, ?, ?, ?, ?, ?)"),
+                          {appId, it.key(), e.value(QStringLiteral("title")).toVariant(), e.value(QStringLiteral("subtitle")).toVariant(),
+                           e.value(QStringLiteral("keywords")).toVariant(), isoNow()});
+        }
+        for (const QJsonValue &r : app.value(QStringLiteral("report_requests")).toArray()) {
+            const QJsonObject rr = r.toObject();
+            requests += api.db().exec(QStringLiteral("INSERT OR IGNORE INTO owned_app_report_requests(user_id, itunes_id, access_type, apple_request_id) VALUES(?, ?, ?, ?)"),
+                                      {user, itunesId, rr.value(QStringLiteral("access_type")).toString(), rr.value(QStringLiteral("apple_request_id")).toString()});
+        }
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("imported"), imported},
+                                   {QStringLiteral("analytics_requests"), requests},
+                                   {QStringLiteral("keywords_seeded"), seeded}});
+}
+
+std::optional<qint64> ownedApp(Api &api, const Call &call)
+{
+    bool ok = false;
+    const qint64 id = call.param(0).toLongLong(&ok);
+    if (!ok || !api.db().one(QStringLiteral("SELECT id FROM owned_apps WHERE id = ? AND user_id = ?"), {id, *call.userId}))
+        return std::nullopt;
+    return id;
+}
+
+Reply listingVersions(Api &api, const Call &call)
+{
+    const auto appId = ownedApp(api, call);
+    if (!appId)
+        return Reply::error(404, QStringLiteral("App not found."));
+    const QJsonValue versions = call.body().value(QStringLiteral("versions"));
+    if (!versions.isArray())
+        return Reply::validation(QJsonObject{{QStringLiteral("versions"), QJsonArray{QStringLiteral("The versions field must be a list.")}}});
+    const QJsonArray list = versions.toArray();
+    if (list.size() > 500)
+        return Reply::validation(QJsonObject{{QStringLiteral("versions"), QJsonArray{QStringLiteral("At most 500 versions per request.")}}});
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("id")).toString().isEmpty() || o.value(QStringLiteral("version")).toString().isEmpty())
+            return Reply::validation(QJsonObject{{QStringLiteral("versions"), QJsonArray{QStringLiteral("Each version needs an id and a version.")}}});
+        if (o.value(QStringLiteral("localizations")).toArray().size() > 80)
+            return Reply::validation(QJsonObject{{QStringLiteral("versions"), QJsonArray{QStringLiteral("At most 80 localizations per version.")}}});
+    }
+    for (const QJsonValue &v : list) {
+        const QJsonObject o = v.toObject();
+        api.db().exec(QStringLiteral("INSERT OR REPLACE INTO listing_versions(app_id, version_id, body) VALUES(?, ?, ?)"),
+                      {*appId, o.value(QStringLiteral("id")).toString(), QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))});
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("versions"), int(list.size())}});
+}
+
+Reply liveListing(Api &api, const Call &call)
+{
+    const auto appId = ownedApp(api, call);
+    if (!appId)
+        return Reply::error(404, QStringLiteral("App not found."));
+    const QJsonValue byCountry = call.body().value(QStringLiteral("by_country"));
+    if (!byCountry.isObject())
+        return Reply::validation(QJsonObject{{QStringLiteral("by_country"), QJsonArray{QStringLiteral("The by_country field must be an object.")}}});
+    const QJsonObject map = byCountry.toObject();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        const QJsonObject e = it.value().toObject();
+        api.db().exec(QStringLiteral("INSERT OR REPLACE INTO live_listings(app_id, country, title, subtitle, keywords, updated_at) VALUES(?, ?, ?, ?, ?, ?)"),
+                      {*appId, it.key(), e.value(QStringLiteral("title")).toVariant(), e.value(QStringLiteral("subtitle")).toVariant(),
+                       e.value(QStringLiteral("keywords")).toVariant(), isoNow()});
+    }
+    return Reply::json(QJsonObject{{QStringLiteral("countries"), int(map.size())}});
+}
+
+} // namespace
+
 void registerIntegrationRoutes(Api &api)
 {
-    (void)api;
+    ensureTables(api);
+    Api *a = &api;
+    api.get(QStringLiteral("settings/integrations"), [a](const Call &call) { return Reply::json(integrations(*a, *call.userId)); });
+    api.post(QStringLiteral("settings/integrations"), [a](const Call &call) { return connect(*a, call); });
+    api.del(QStringLiteral("settings/integrations"), [a](const Call &call) {
+        a->db().exec(QStringLiteral("DELETE FROM asc_connections WHERE user_id = ?"), {*call.userId});
+        return Reply::noContent();
+    });
+    api.post(QStringLiteral("apps/sync-owned"), [a](const Call &call) { return syncOwned(*a, call); });
+    api.put(QStringLiteral("apps/:id/listing-versions"), [a](const Call &call) { return listingVersions(*a, call); });
+    api.put(QStringLiteral("apps/:id/live-listing"), [a](const Call &call) { return liveListing(*a, call); });
 }
 
 } // namespace standin

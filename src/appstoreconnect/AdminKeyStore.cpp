@@ -1,0 +1,107 @@
+#include "appstoreconnect/AdminKeyStore.h"
+
+#include "appstoreconnect/AdminOwnedApps.h"
+#include "service/Keychain.h"
+
+#include <QPointer>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+QString AdminKeyStore::KeychainError::errorDescription() const
+{
+    return QStringLiteral("Couldn\u2019t save the Admin key to this Mac\u2019s Keychain. Make sure the Keychain is unlocked and try again.");
+}
+
+const char *AdminKeyStore::KeychainError::what() const noexcept
+{
+    return "Couldn't save the Admin key to the Keychain.";
+}
+
+namespace {
+AdminKeyStore *&sharedSlot()
+{
+    static AdminKeyStore *slot = nullptr;
+    return slot;
+}
+} // namespace
+
+AdminKeyStore::AdminKeyStore(Keychain &keychain, QObject *parent) : QObject(parent), m_keychain(keychain) {}
+
+AdminKeyStore &AdminKeyStore::shared()
+{
+    AdminKeyStore *&slot = sharedSlot();
+    if (!slot) {
+        static AdminKeyStore *system = [] {
+            auto *store = new AdminKeyStore(Keychain::system());
+            store->load();  // runs on a worker; publishes when done
+            return store;
+        }();
+        return *system;
+    }
+    return *slot;
+}
+
+void AdminKeyStore::setSharedForTesting(AdminKeyStore *store)
+{
+    sharedSlot() = store;
+}
+
+QString AdminKeyStore::encode(const AdminKeyCredentials &credentials)
+{
+    return QString::fromUtf8(json::encode(credentials, json::Keys::plain));
+}
+
+std::optional<AdminKeyCredentials> AdminKeyStore::decode(const QString &text)
+{
+    try {
+        return json::decode<AdminKeyCredentials>(text.toUtf8(), json::Keys::plain);
+    } catch (const json::DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<void> AdminKeyStore::load()
+{
+    QPointer<AdminKeyStore> self(this);
+    const quint64 changesAtStart = m_changes;
+    Keychain *keychain = &m_keychain;
+    const auto readItem = [keychain] { return keychain->read(QString::fromLatin1(account)); };
+    QFuture<std::optional<QString>> reading = QtConcurrent::run(readItem);
+    const std::optional<QString> text = co_await reading;
+    if (!self)
+        co_return;
+    // A save or delete made while the read ran is newer than what was read.
+    if (m_changes == changesAtStart)
+        publish(text ? decode(*text) : std::nullopt);
+    m_loaded = true;
+    emit loaded();
+}
+
+void AdminKeyStore::save(const AdminKeyCredentials &credentials)
+{
+    if (!m_keychain.write(encode(credentials), QString::fromLatin1(account), Keychain::Accessibility::whenUnlockedThisDeviceOnly))
+        throw KeychainError();
+    ++m_changes;
+    publish(credentials);
+    AdminOwnedApps::shared().invalidate();
+}
+
+void AdminKeyStore::remove()
+{
+    m_keychain.remove(QString::fromLatin1(account));
+    if (m_credentials)
+        AdminKeyCredentials::removeCachedTokens(m_credentials->keyId);
+    ++m_changes;
+    publish(std::nullopt);
+    AdminOwnedApps::shared().invalidate();
+}
+
+void AdminKeyStore::publish(std::optional<AdminKeyCredentials> credentials)
+{
+    if (credentials == m_credentials)
+        return;
+    m_credentials = std::move(credentials);
+    emit credentialsChanged();
+}
