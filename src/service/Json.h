@@ -14,6 +14,11 @@
 // std::optional members read a missing key or null as absent, and with json::lenient a value of
 // another type as absent too. Absent optionals are left out when encoding. Keys of string-keyed
 // maps pass through unconverted. 64-bit integers are kept exact.
+//
+// Two more field options: json::orDefault reads a missing key or null as the member's default
+// value (an empty list, 0), and json::reader(fn) hands the raw value (nullptr when the key is
+// missing) to a reading function of the field's own. A Codec may also declare `static T missing()`:
+// a missing key then reads as that value instead of failing.
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
@@ -67,6 +72,18 @@ struct ExplicitKey {
 // An explicit backend key for a field whose key doesn't follow the conversion rules.
 constexpr ExplicitKey key(const char *name) { return {name}; }
 
+struct OrDefault {};
+// A missing key or null reads as the member's default value.
+inline constexpr OrDefault orDefault{};
+
+template <class M>
+struct Reader {
+    M (*read)(const QJsonValue *value, Keys keys);  // value is nullptr when the key is missing
+};
+// The field reads itself with fn; what fn throws fails the record like any other field.
+template <class M>
+constexpr Reader<M> reader(M (*fn)(const QJsonValue *, Keys)) { return {fn}; }
+
 template <class R, class M>
 struct Field {
     using Record = R;
@@ -75,18 +92,24 @@ struct Field {
     M R::*member;
     bool lenient = false;
     const char *wireKey = nullptr;
+    bool orDefault = false;
+    M (*read)(const QJsonValue *, Keys) = nullptr;
 };
 
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member) { return {name, member, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member) { return {name, member, false, nullptr, false, nullptr}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {name, member, true, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {name, member, true, nullptr, false, nullptr}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {name, member, false, k.name}; }
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {name, member, false, k.name, false, nullptr}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {name, member, true, k.name}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {name, member, true, k.name, false, nullptr}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {name, member, true, k.name}; }
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {name, member, true, k.name, false, nullptr}; }
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member, OrDefault) { return {name, member, false, nullptr, true, nullptr}; }
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member, Reader<M> r) { return {name, member, false, nullptr, false, r.read}; }
 
 // ---- codecs -------------------------------------------------------------------------------
 
@@ -134,6 +157,20 @@ const KeyTable &keyTable()
 template <class R, class M>
 void readField(R &out, const Field<R, M> &f, const QJsonValue *v, const QString &key, Keys keys)
 {
+    if (v && v->isUndefined())
+        v = nullptr;
+    if (f.read) {
+        try {
+            out.*(f.member) = f.read(v, keys);
+        } catch (const DecodeError &e) {
+            rethrowIn(key, e);
+        }
+        return;
+    }
+    if (f.orDefault && (!v || v->isNull())) {
+        out.*(f.member) = M{};
+        return;
+    }
     if constexpr (IsOptional<M>::value) {
         using Inner = typename M::value_type;
         if (!v || v->isNull() || v->isUndefined()) {
@@ -154,8 +191,13 @@ void readField(R &out, const Field<R, M> &f, const QJsonValue *v, const QString 
             rethrowIn(key, e);
         }
     } else {
-        if (!v || v->isUndefined())
+        if (!v) {
+            if constexpr (requires { Codec<M>::missing(); }) {
+                out.*(f.member) = Codec<M>::missing();
+                return;
+            }
             failMissing(key);
+        }
         try {
             out.*(f.member) = Codec<M>::read(*v, keys);
         } catch (const DecodeError &e) {
