@@ -1,5 +1,7 @@
 #include "appdetail/AppDetailViewModel.h"
 
+#include "apps/TrackedAppModels.h"
+
 #include "service/AuthStore.h"
 #include "service/ResponseCache.h"
 #include "ui/IconImageCache.h"
