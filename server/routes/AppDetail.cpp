@@ -325,6 +325,31 @@ int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const Q
     return added;
 }
 
+void ensureDemoTrackedApps(Api &api)
+{
+    ensureSchema(api);
+    const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QStringLiteral("demo@quenmoor.test")});
+    if (!user)
+        return;
+    const qint64 userId = num(*user, "id");
+    if (api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? LIMIT 1"), {userId}))
+        return;
+    TrackedAppSeed habit;
+    habit.name = QStringLiteral("Habit Forge");
+    habit.storeId = QStringLiteral("1500007919");
+    const qint64 id = createTrackedApp(api, userId, habit);
+    addTrackedKeywords(api, id,
+                       {QStringLiteral("habit tracker"), QStringLiteral("daily planner"), QStringLiteral("routine"), QStringLiteral("streaks"),
+                        QStringLiteral("goal tracker"), QStringLiteral("focus timer"), QStringLiteral("self care")},
+                       QStringLiteral("us"));
+    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET due_ms = created_ms, last_checked_ms = created_ms WHERE app_id = ?"), {id});
+    TrackedAppSeed owned;
+    owned.name = QStringLiteral("Penny Budget");
+    owned.storeId = QStringLiteral("1500015838");
+    owned.owned = true;
+    createTrackedApp(api, userId, owned);
+}
+
 void registerAppDetailRoutes(Api &api)
 {
     ensureSchema(api);

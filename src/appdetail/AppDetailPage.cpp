@@ -218,7 +218,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     });
     connect(m_table, &TrackedKeywordTableModel::selectionChanged, this, &AppDetailPage::refreshToolbar);
 
-    selectTab(selectedTab());
+    showSelectedTab();
     rebuildHeader();
     refreshChrome();
 }
@@ -247,8 +247,12 @@ DetailTab AppDetailPage::selectedTab() const
 
 void AppDetailPage::selectTab(DetailTab tab)
 {
-    if (QSettings().value(QLatin1String(tabSettingKey)).toString() != title(tab) || !QSettings().contains(QLatin1String(tabSettingKey)))
-        QSettings().setValue(QLatin1String(tabSettingKey), title(tab));
+    QSettings().setValue(QLatin1String(tabSettingKey), title(tab));
+    showSelectedTab();
+}
+
+void AppDetailPage::showSelectedTab()
+{
     const DetailTab shown = selectedTab();
     for (TabChip *chip : m_chips)
         chip->setSelected(chip->tab() == shown);

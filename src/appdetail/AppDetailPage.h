@@ -63,6 +63,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void showSelectedTab();
     void rebuildHeader();
     void refreshChrome();
     void refreshToolbar();
