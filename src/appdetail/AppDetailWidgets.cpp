@@ -94,9 +94,9 @@ ConfirmationDialog::ConfirmationDialog(const QString &title, const QString &mess
             emit confirmed();
             accept();
         });
-        m_confirm->setDefault(true);
+        m_confirm->setFocus();
     } else {
-        m_cancel->setDefault(true);
+        m_cancel->setFocus();
     }
     layout->addLayout(buttons);
     QPalette pal = palette();
