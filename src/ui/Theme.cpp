@@ -40,6 +40,7 @@ const Theme::DynamicColor kColors[] = {
 };
 
 const QString kFamily = QStringLiteral("Instrument Sans");
+const QString kTabularFamily = QStringLiteral("Instrument Sans Tabular");
 
 } // namespace
 
@@ -244,5 +245,10 @@ QFont appFont(qreal size, int weight)
 
 QFont tabularDigits(QFont font)
 {
+    // The companion family has the same faces with the tabular digits as the default glyphs.
+    if (font.family() != kFamily)
+        return font;
+    font.setFamily(kTabularFamily);
+    font.setFamilies({kTabularFamily, kFamily});
     return font;
 }

@@ -132,6 +132,7 @@ QFont appFont(qreal size, int weight = 400);
 int appFontWeight(int weight);
 
 // The font for numbers that should line up or change in place (tabular digits). Qt 6.4 cannot
-// switch OpenType features (QFont::setFeature arrives in 6.6), so the font comes back unchanged
-// for now; number views call it so the switch is one place once the toolkit offers it.
+// switch OpenType features, so an `appFont` moves to the companion family "Instrument Sans Tabular"
+// (the same faces with the `tnum` digits as their default glyphs, derived at build time); any
+// other font comes back unchanged.
 QFont tabularDigits(QFont font);

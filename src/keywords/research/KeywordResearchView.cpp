@@ -289,7 +289,10 @@ QWidget *KeywordResearchView::buildResultsCard()
     auto *tipLayout = new QVBoxLayout(m_tip);
     tipLayout->setContentsMargins(0, 0, 0, 0);
     tipLayout->setSpacing(0);
-    auto *tipText = plainLabel(QStringLiteral("Tip: ⌘-click a keyword to select, ⇧-click for a range - then Copy."), appFont(11, 400),
+    auto *tipText = plainLabel(QStringLiteral("Tip: ") + kit::modifierKeyName(kit::ModifierKey::command)
+                                   + QStringLiteral("-click a keyword to select, ") + kit::modifierKeyName(kit::ModifierKey::shift)
+                                   + QStringLiteral("-click for a range - then Copy."),
+                               appFont(11, 400),
                                Theme::Role::textTertiary);
     tipText->setContentsMargins(16, 6, 16, 6);
     tipLayout->addWidget(tipText);

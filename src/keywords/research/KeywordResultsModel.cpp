@@ -40,7 +40,8 @@ QVariant KeywordResultsModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_displayed.size())
         return {};
     const QString &term = m_displayed.at(index.row());
-    const KeywordResult *result = m_rowResults[size_t(index.row())];
+    // Looked up afresh on every call: no pointer into the research model's storage outlives it.
+    const KeywordResult *result = m_model.resultPtr(term);
     switch (role) {
     case TermRole:
         return term;
@@ -55,7 +56,8 @@ QVariant KeywordResultsModel::data(const QModelIndex &index, int role) const
     case ExhaustedRole:
         return m_model.pollExhausted();
     case ResultRole:
-        return QVariant::fromValue(quintptr(result));
+    case tableroles::RowValueRole:
+        return result ? QVariant::fromValue(*result) : QVariant();
     case Qt::CheckStateRole:
         return index.column() == selectColumn ? QVariant(m_selected.contains(term) ? Qt::Checked : Qt::Unchecked) : QVariant();
     default:
@@ -257,11 +259,8 @@ void KeywordResultsModel::rebuild()
     beginResetModel();
     m_displayed.clear();
     m_displayed.reserve(qsizetype(rows.size()));
-    m_rowResults.clear();
-    m_rowResults.reserve(rows.size());
     for (const RowKey &r : rows) {
         m_displayed.append(r.term);
-        m_rowResults.push_back(r.result);
     }
     m_pendingCount = pending;
     endResetModel();

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the keyword research results table: the working terms that pass the filter, in the
-// table's sort, each a result row or a pending row; plus the table's selection (⌘-click toggles
-// and anchors, ⇧-click extends from the anchor in the displayed order, Escape empties).
+// table's sort, each a result row or a pending row; plus the table's selection (Ctrl-click toggles
+// and anchors, Shift-click extends from the anchor in the displayed order, Escape empties).
 //
 // Sorting and filtering work on keys extracted once per rebuild, so 10,000 terms re-sort in a
 // few milliseconds.
@@ -29,7 +29,7 @@ public:
         TermRole = Qt::UserRole + 1,  // QString: the working term of the row
         PendingRole,                  // bool: no result yet under the current selection
         SelectedRole,                 // bool
-        ResultRole,                   // const KeywordResult* as quintptr (valid until the next change)
+        ResultRole,                   // KeywordResult by value (also tableroles::RowValueRole); invalid when pending
         PopularityRole,               // optional int as QVariant (invalid when absent)
         DifficultyRole,
         SourceRole,
@@ -108,7 +108,6 @@ private:
     Sort m_sort;
     KeywordFilterState m_filter;
     QStringList m_displayed;
-    std::vector<const KeywordResult *> m_rowResults;  // parallel to m_displayed
     QSet<QString> m_selected;
     std::optional<QString> m_anchor;
     int m_pendingCount = 0;

@@ -8,9 +8,10 @@
 #include <QPainter>
 
 namespace {
-const KeywordResult *resultOf(const QModelIndex &index)
+// The row's result, copied out of the model by index (none while the row is pending).
+std::optional<KeywordResult> resultOf(const QModelIndex &index)
 {
-    return reinterpret_cast<const KeywordResult *>(index.data(KeywordResultsModel::ResultRole).value<quintptr>());
+    return tableroles::rowValue<KeywordResult>(index);
 }
 
 std::optional<QString> optString(const std::optional<QString> &s)
@@ -65,9 +66,9 @@ KeywordResultsTable::KeywordResultsTable(KeywordResultsModel &model, QWidget *pa
         case KeywordResultsModel::removeColumn:
             return true;
         case KeywordResultsModel::competitorsColumn:
-            return resultOf(index) != nullptr;
+            return resultOf(index).has_value();
         case KeywordResultsModel::popularityColumn:
-            return !m_compact && m_spark && resultOf(index)
+            return !m_compact && m_spark && resultOf(index).has_value()
                 && m_spark->hitTest(contentRect(visualRect(index), index.column()), pos, index);
         default:
             return false;
@@ -142,7 +143,7 @@ void KeywordResultsTable::setupColumns()
     m_spark = new SparklineDelegate(KeywordResultsModel::TrendRole, QStringLiteral("View popularity history"), this);
     m_spark->setXOffset([](const QModelIndex &, const QRect &cell) { return sparkX(cell); });
     auto *popularity = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        const KeywordResult *r = resultOf(index);
+        const auto r = resultOf(index);
         if (!r)
             return;
         const StorePlatform platform = r->platform.value_or(StorePlatform::ios);
@@ -165,7 +166,7 @@ void KeywordResultsTable::setupColumns()
         return false;
     });
     popularity->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
-        const KeywordResult *r = resultOf(index);
+        const auto r = resultOf(index);
         if (!r)
             return {};
         const StorePlatform platform = r->platform.value_or(StorePlatform::ios);
@@ -190,14 +191,14 @@ void KeywordResultsTable::setupColumns()
 
     // Difficulty.
     auto *difficulty = new FunctionDelegate([](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        if (const KeywordResult *r = resultOf(index))
+        if (const auto r = resultOf(index))
             tablepaint::paintMetricBadge(p, o.rect, o.rect.left(), r->difficulty, tablepaint::MetricKind::difficulty, std::nullopt);
     });
     setItemDelegateForColumn(KeywordResultsModel::difficultyColumn, new SkeletonDelegate(difficulty, 78, this, this));
 
     // Verdict.
     auto *verdict = new BadgeDelegate([](const QModelIndex &index) -> std::optional<tablepaint::CapsuleBadge> {
-        const KeywordResult *r = resultOf(index);
+        const auto r = resultOf(index);
         if (!r)
             return std::nullopt;
         const StorePlatform platform = r->platform.value_or(StorePlatform::ios);
@@ -209,7 +210,7 @@ void KeywordResultsTable::setupColumns()
 
     // Competitors: the first icons, or "View" when the store listed none.
     auto *competitors = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        const KeywordResult *r = resultOf(index);
+        const auto r = resultOf(index);
         if (!r)
             return;
         if (r->competitors.isEmpty()) {

@@ -1,6 +1,6 @@
 #pragma once
 // The keyword research results table: one row per displayed term (result row or pending row with
-// skeleton bars), a header with sort labels and select-all, ⌘-click / ⇧-click selection, and a
+// skeleton bars), a header with sort labels and select-all, Ctrl-click / Shift-click selection, and a
 // compact layout under 960 points (no country column, no sparklines, a narrower popularity column).
 #include "keywords/research/KeywordResultsModel.h"
 #include "ui/table/DataTableView.h"

@@ -2,17 +2,12 @@
 
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitPainters.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-constexpr int kPadX = 9;
-constexpr int kPadY = 3;
-constexpr int kSymbolSize = 12;
-constexpr int kSymbolGap = 4;
-} // namespace
 
 VerdictBadge::Verdict VerdictBadge::verdict(std::optional<int> popularity, std::optional<int> difficulty,
                                             const std::optional<QString> &source)
@@ -50,35 +45,16 @@ QColor VerdictBadge::toneColor(Tone tone)
 
 QFont VerdictBadge::font()
 {
-    return appFont(11.5, 600);
+    return kit::capsuleBadgeFont();
 }
 
 QSize VerdictBadge::sizeHint(const Verdict &v)
 {
-    const QFontMetrics fm(font());
-    const int w = kPadX + kSymbolSize + kSymbolGap + fm.horizontalAdvance(v.label) + kPadX;
-    const int h = kPadY + std::max(fm.height(), kSymbolSize) + kPadY;
-    return {w, h};
+    return kit::capsuleBadgeSize({v.label, v.symbol, QColor()}).toSize();
 }
 
 void VerdictBadge::paint(QPainter &painter, const QPoint &topLeft, int height, const Verdict &v)
 {
-    const QSize size = sizeHint(v);
-    const QRectF rect(topLeft.x(), topLeft.y() + (height - size.height()) / 2.0, size.width(), size.height());
-    const QColor color = toneColor(v.tone);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = color;
-    fill.setAlphaF(0.15);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    const QRectF symbolRect(rect.left() + kPadX, rect.center().y() - kSymbolSize / 2.0, kSymbolSize, kSymbolSize);
-    paintSymbol(painter, symbolRect, v.symbol, color);
-    painter.setFont(font());
-    painter.setPen(color);
-    const QRectF textRect(symbolRect.right() + kSymbolGap, rect.top(), rect.right() - kPadX - symbolRect.right() - kSymbolGap,
-                          rect.height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, v.label);
-    painter.restore();
+    kit::paintCapsuleBadge(painter, QRectF(topLeft.x(), topLeft.y(), sizeHint(v).width(), height), topLeft.x(),
+                           {v.label, v.symbol, toneColor(v.tone)});
 }

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/KitPainters.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -192,21 +193,8 @@ QSize MetricBadge::sizeHint() const
 void MetricBadge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    if (!m_value && !isBelowFloor()) {
-        p.setFont(appFont(kSurroundingFont, 400));
-        p.setPen(Theme::textTertiary());
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-        return;
-    }
-    p.setFont(numberFont(500));
-    p.setPen(m_value ? Theme::textPrimary() : Theme::textSecondary());
-    p.drawText(QRectF(0, 0, m_numberWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    const QRectF track(m_numberWidth + 8, r.center().y() - 3, m_barWidth, 6);
-    kit::paintChrome(p, track, 3, Theme::subtleFill(), Qt::transparent);
-    // The bar is not capped: a score above 100 draws past the track.
-    kit::paintChrome(p, QRectF(track.left(), track.top(), fillWidth(), 6), 3, fillColor(), Qt::transparent);
+    kit::paintMetricBadge(p, QRectF(rect()), m_value, m_kind == Kind::popularity ? ScoreKind::popularity : ScoreKind::difficulty,
+                          m_source, m_numberWidth, m_barWidth);
 }
 
 // MARK: ScoreChip

@@ -129,6 +129,30 @@ QString selectionCountText(qint64 count)
     return groupedInteger(count) + QStringLiteral(" selected");
 }
 
+QString modifierKeyName(ModifierKey key)
+{
+#ifdef Q_OS_MACOS
+    switch (key) {
+    case ModifierKey::command: return QStringLiteral("\u2318");
+    case ModifierKey::shift: return QStringLiteral("\u21e7");
+    case ModifierKey::option: return QStringLiteral("\u2325");
+    }
+#else
+    switch (key) {
+    case ModifierKey::command: return QStringLiteral("Ctrl");
+    case ModifierKey::shift: return QStringLiteral("Shift");
+    case ModifierKey::option: return QStringLiteral("Alt");
+    }
+#endif
+    return {};
+}
+
+QString selectionHintText()
+{
+    return modifierKeyName(ModifierKey::command) + QStringLiteral("-click toggle \u00b7 ") + modifierKeyName(ModifierKey::shift)
+        + QStringLiteral("-click range");
+}
+
 } // namespace kit
 
 namespace kit {

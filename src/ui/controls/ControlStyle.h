@@ -65,6 +65,13 @@ QString selectionCheckboxValue(bool isOn, bool mixed);
 // SelectionToolbar: "1,204 selected".
 QString selectionCountText(qint64 count);
 
+// The keys a shortcut hint names, as this platform's keyboard labels them: the primary modifier
+// (Ctrl on Linux), Shift and the alternate modifier (Alt on Linux).
+enum class ModifierKey { command, shift, option };
+QString modifierKeyName(ModifierKey key);
+// SelectionToolbar's hint: "Ctrl-click toggle · Shift-click range".
+QString selectionHintText();
+
 } // namespace kit
 
 #include "ui/StorePlatform.h"

@@ -5,6 +5,7 @@
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/KitPainters.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -31,16 +32,7 @@ QSize DemandBars::sizeHint() const
 
 void DemandBars::paint(QPainter &painter, const QRectF &rect, qint64 step, qreal height)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    for (int n = 1; n <= 5; ++n) {
-        const qreal h = kit::demandBarHeight(n, height);
-        const QRectF bar(rect.left() + (n - 1) * 7, rect.bottom() - h, 4, h);
-        painter.setBrush(kit::demandBarFilled(n, step) ? Theme::textPrimary() : Theme::opacity(Theme::textSecondary(), 0.25));
-        painter.drawPath(kit::roundedRect(bar, 1.5));
-    }
-    painter.restore();
+    kit::paintDemandBars(painter, rect, step, height);
 }
 
 void DemandBars::paintEvent(QPaintEvent *)
@@ -100,21 +92,8 @@ QSize DemandMeter::sizeHint() const
 void DemandMeter::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    p.setFont(appFont(13, 400));
-    if (!m_demand) {
-        p.setPen(Theme::textTertiary());
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("-"));
-        return;
-    }
-    const qreal top = r.center().y() - 8;
-    DemandBars::paint(p, QRectF(0, top, DemandBars::width(), 16), step(), 16);
-    if (!m_compact) {
-        p.setPen(Theme::textPrimary());
-        p.drawText(QRectF(DemandBars::width() + 7, 0, r.width() - DemandBars::width() - 7, r.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_demand->label);
-    }
+    kit::paintDemandMeter(p, QRectF(rect()), m_demand ? std::optional<qint64>(step()) : std::nullopt,
+                          m_demand ? m_demand->label : QString(), m_compact);
 }
 
 // MARK: NotInResultsLabel

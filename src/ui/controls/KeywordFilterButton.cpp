@@ -202,32 +202,42 @@ void KeywordFilterButton::write(const KeywordFilterState &filter)
     refreshPopover();
 }
 
+// The setters below change only the section they concern, and only when the value changed: the
+// popover keeps its other widgets (and the focus of a bound being typed) as it is.
 void KeywordFilterButton::setShowListingScope(bool show)
 {
+    if (show == m_showListingScope)
+        return;
     m_showListingScope = show;
-    if (m_popover && m_popover->isVisible())
-        buildPopover();
+    rebuildSection(Section::listing);
 }
 
 void KeywordFilterButton::setCountries(QStringList countries)
 {
+    if (countries == m_countries)
+        return;
+    const bool sameRows = countryFrequencies(countries) == countryFrequencies(m_countries);
     m_countries = std::move(countries);
-    if (m_popover && m_popover->isVisible())
-        buildPopover();
+    if (!sameRows)
+        rebuildSection(Section::country);
 }
 
 void KeywordFilterButton::setStorefronts(QList<Storefront> storefronts)
 {
+    if (storefronts == m_storefronts)
+        return;
     m_storefronts = std::move(storefronts);
-    if (m_popover && m_popover->isVisible())
-        buildPopover();
+    rebuildSection(Section::country);
 }
 
 void KeywordFilterButton::setDemandMode(bool demandMode)
 {
+    if (demandMode == m_demandMode)
+        return;
     m_demandMode = demandMode;
-    if (m_popover && m_popover->isVisible())
-        buildPopover();
+    if (m_popover && m_popover->content())
+        m_popover->content()->setFixedWidth(int(KeywordFilterState::popoverWidth(m_demandMode)));
+    rebuildSection(Section::popularity);
 }
 
 QList<CountryOptionRow *> KeywordFilterButton::countryRows() const
@@ -262,37 +272,104 @@ void KeywordFilterButton::buildPopover()
         m_popover = new Popover(this);
         connect(m_popover, &Popover::closed, this, [this] { m_showing = false; });
     }
-    m_listing = nullptr;
-    m_countryScroll = nullptr;
-    m_bandPills.clear();
-    m_popMin = m_popMax = m_diffMin = m_diffMax = nullptr;
-    m_clear = nullptr;
-
+    if (m_popover->content()) {
+        // Built once; later changes update the sections in place.
+        refreshPopover();
+        return;
+    }
     auto *content = new QWidget;
     content->setFixedWidth(int(KeywordFilterState::popoverWidth(m_demandMode)));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(14, 14, 14, 14);
+    m_column->setSpacing(12);
+    m_column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    for (Section section : {Section::listing, Section::country, Section::popularity}) {
+        QWidget *w = buildSection(section, content);
+        m_sections[int(section)] = w;
+        m_column->addWidget(w);
+    }
+    m_column->addWidget(buildSection(Section::difficulty, content));
 
-    if (m_showListingScope) {
-        auto *box = section(column, QStringLiteral("Listing"), content);
+    auto *clear = new ClearFiltersButton(content);
+    connect(clear, &QAbstractButton::clicked, this, [this] { write(KeywordFilterState{}); });
+    m_column->addWidget(clear, 0, Qt::AlignLeft);
+    m_clear = clear;
+
+    m_popover->setContent(content);
+    refreshPopover();
+}
+
+void KeywordFilterButton::rebuildSection(Section section)
+{
+    if (!m_popover || !m_popover->content() || !m_column)
+        return;
+    QWidget *old = m_sections[int(section)];
+    QWidget *fresh = buildSection(section, m_popover->content());
+    m_sections[int(section)] = fresh;
+    if (old) {
+        m_column->replaceWidget(old, fresh);
+        old->hide();
+        old->deleteLater();
+    }
+    refreshPopover();
+}
+
+QWidget *KeywordFilterButton::buildSection(Section which, QWidget *content)
+{
+    // Each section is one widget holding its caption and controls (empty when it has none).
+    auto *holder = new QWidget(content);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto boundRow = [this, holder](QVBoxLayout *box, bool popularity) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *lower = new FilterBoundField(QStringLiteral("min"), holder);
+        auto *upper = new FilterBoundField(QStringLiteral("max"), holder);
+        row->addWidget(lower, 1);
+        row->addWidget(new ThemedLabel(QStringLiteral("to"), appFont(11, 400), Theme::Role::textSecondary, 1.0, holder));
+        row->addWidget(upper, 1);
+        box->addLayout(row);
+        auto edit = [this, popularity](bool isLower, std::optional<int> bound) {
+            KeywordFilterState next = m_filter;
+            if (popularity)
+                (isLower ? next.popMin : next.popMax) = bound;
+            else
+                (isLower ? next.diffMin : next.diffMax) = bound;
+            write(next);
+        };
+        connect(lower, &FilterBoundField::boundEdited, this, [edit](std::optional<int> b) { edit(true, b); });
+        connect(upper, &FilterBoundField::boundEdited, this, [edit](std::optional<int> b) { edit(false, b); });
+        (popularity ? m_popMin : m_diffMin) = lower;
+        (popularity ? m_popMax : m_diffMax) = upper;
+    };
+
+    switch (which) {
+    case Section::listing: {
+        m_listing = nullptr;
+        if (!m_showListingScope)
+            break;
+        auto *box = section(column, QStringLiteral("Listing"), holder);
         QList<SegmentedPills::Option> options;
         for (auto scope : KeywordFilterState::allListingScopes())
             options.append({KeywordFilterState::segmentLabel(scope), KeywordFilterState::rawValue(scope)});
-        m_listing = new SegmentedPills(options, KeywordFilterState::rawValue(m_filter.listing), content);
+        m_listing = new SegmentedPills(options, KeywordFilterState::rawValue(m_filter.listing), holder);
         connect(m_listing, &SegmentedPills::selectionChanged, this, [this](const QVariant &value) {
             KeywordFilterState next = m_filter;
             next.listing = KeywordFilterState::listingScopeFromRaw(value.toString()).value_or(KeywordFilterState::ListingScope::all);
             write(next);
         });
         box->addWidget(m_listing, 0, Qt::AlignLeft);
+        break;
     }
-
-    const auto frequencies = countryFrequencies(m_countries);
-    if (frequencies.size() >= 2) {
-        auto *box = section(column, QStringLiteral("Country"), content);
-        m_countryScroll = new QScrollArea(content);
+    case Section::country: {
+        m_countryScroll = nullptr;
+        const auto frequencies = countryFrequencies(m_countries);
+        if (frequencies.size() < 2)
+            break;
+        auto *box = section(column, QStringLiteral("Country"), holder);
+        m_countryScroll = new QScrollArea(holder);
         m_countryScroll->setFrameShape(QFrame::NoFrame);
         m_countryScroll->setWidgetResizable(true);
         m_countryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -321,37 +398,20 @@ void KeywordFilterButton::buildPopover()
         makeScrollAreaTransparent(m_countryScroll);
         m_countryScroll->setFixedHeight(int(KeywordFilterState::countryListHeight(int(frequencies.size()))));
         box->addWidget(m_countryScroll);
+        break;
     }
-
-    auto boundRow = [this, content](QVBoxLayout *box, bool popularity) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto *lower = new FilterBoundField(QStringLiteral("min"), content);
-        auto *upper = new FilterBoundField(QStringLiteral("max"), content);
-        row->addWidget(lower, 1);
-        row->addWidget(new ThemedLabel(QStringLiteral("to"), appFont(11, 400), Theme::Role::textSecondary, 1.0, content));
-        row->addWidget(upper, 1);
-        box->addLayout(row);
-        auto edit = [this, popularity](bool isLower, std::optional<int> bound) {
-            KeywordFilterState next = m_filter;
-            if (popularity)
-                (isLower ? next.popMin : next.popMax) = bound;
-            else
-                (isLower ? next.diffMin : next.diffMax) = bound;
-            write(next);
-        };
-        connect(lower, &FilterBoundField::boundEdited, this, [edit](std::optional<int> b) { edit(true, b); });
-        connect(upper, &FilterBoundField::boundEdited, this, [edit](std::optional<int> b) { edit(false, b); });
-        (popularity ? m_popMin : m_diffMin) = lower;
-        (popularity ? m_popMax : m_diffMax) = upper;
-    };
-
-    if (m_demandMode) {
-        auto *box = section(column, QStringLiteral("Popularity at least"), content);
+    case Section::popularity: {
+        m_bandPills.clear();
+        m_popMin = m_popMax = nullptr;
+        if (!m_demandMode) {
+            boundRow(section(column, QStringLiteral("Popularity"), holder), true);
+            break;
+        }
+        auto *box = section(column, QStringLiteral("Popularity at least"), holder);
         auto *row = new QHBoxLayout;
         row->setSpacing(4);
         for (const auto &option : KeywordFilterState::demandOptions()) {
-            auto *pill = new DemandBandPill(option.label, content);
+            auto *pill = new DemandBandPill(option.label, holder);
             connect(pill, &QAbstractButton::clicked, this, [this, option] {
                 KeywordFilterState next = m_filter;
                 next.selectDemandOption(option);
@@ -362,18 +422,15 @@ void KeywordFilterButton::buildPopover()
         }
         row->addStretch(1);
         box->addLayout(row);
-    } else {
-        boundRow(section(column, QStringLiteral("Popularity"), content), true);
+        break;
     }
-    boundRow(section(column, QStringLiteral("Difficulty"), content), false);
-
-    auto *clear = new ClearFiltersButton(content);
-    connect(clear, &QAbstractButton::clicked, this, [this] { write(KeywordFilterState{}); });
-    column->addWidget(clear, 0, Qt::AlignLeft);
-    m_clear = clear;
-
-    m_popover->setContent(content);
-    refreshPopover();
+    case Section::difficulty:
+        boundRow(section(column, QStringLiteral("Difficulty"), holder), false);
+        break;
+    }
+    // A section without controls takes no room (the column's spacing included).
+    holder->setVisible(column->count() > 0);
+    return holder;
 }
 
 void KeywordFilterButton::refreshPopover()

@@ -14,6 +14,7 @@ class CountryOptionRow;
 #include "ui/controls/Popover.h"
 class SegmentedPills;
 class QScrollArea;
+class QVBoxLayout;
 
 // A bound field of the filter popover ("min" or "max").
 class FilterBoundField : public QWidget {
@@ -89,7 +90,10 @@ protected:
 
 private:
     void write(const KeywordFilterState &filter);
+    enum class Section { listing, country, popularity, difficulty };
     void buildPopover();
+    void rebuildSection(Section section);
+    QWidget *buildSection(Section section, QWidget *content);
     void refreshPopover();
 
     KeywordFilterState m_filter;
@@ -107,4 +111,6 @@ private:
     FilterBoundField *m_diffMin = nullptr;
     FilterBoundField *m_diffMax = nullptr;
     QAbstractButton *m_clear = nullptr;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_sections[3] = {nullptr, nullptr, nullptr};  // listing, country, popularity
 };

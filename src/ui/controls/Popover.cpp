@@ -15,7 +15,10 @@ constexpr qreal kRadius = 10;
 constexpr int kGap = 4;
 }
 
-Popover::Popover(QWidget *anchor) : QWidget(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_anchor(anchor)
+// The popover is a child of its trigger (a separate popup window all the same), so it is deleted
+// with the control that opens it.
+Popover::Popover(QWidget *anchor)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_anchor(anchor)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);

@@ -1,7 +1,8 @@
 #pragma once
 // A frameless popup panel attached below a trigger: a rounded card with a hairline edge and a soft
 // shadow. A click outside closes it (a click on the trigger closes it without reopening it), as
-// does Escape; `closed()` tells the owner, which clears its "showing" flag.
+// does Escape; `closed()` tells the owner, which clears its "showing" flag. It is owned by its
+// trigger (`anchor`) and deleted with it.
 #include <QPointer>
 #include <QWidget>
 

@@ -5,6 +5,7 @@
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/KitPainters.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/Underlay.h"
 
@@ -47,7 +48,7 @@ QString SelectionCheckbox::symbolName() const
 
 QColor SelectionCheckbox::tint() const
 {
-    return (m_on || m_mixed) ? Theme::accentBlue() : Theme::opacity(Theme::textSecondary(), 0.55);
+    return kit::selectionCheckboxTint(m_on, m_mixed);
 }
 
 void SelectionCheckbox::paintEvent(QPaintEvent *)
@@ -57,7 +58,7 @@ void SelectionCheckbox::paintEvent(QPaintEvent *)
     paintFocusRing(p, QRectF(rect()), 4);
     if (isDown())
         p.setOpacity(0.7);
-    kit::paintSymbol(p, symbolName(), tint(), QRectF(rect()), 16);
+    kit::paintSelectionCheckbox(p, QRectF(rect()), m_on, m_mixed);
 }
 
 // MARK: SelectionToolbar
@@ -68,7 +69,7 @@ SelectionToolbar::SelectionToolbar(bool showsRemove, QWidget *parent) : QWidget(
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
     m_countLabel = new ThemedLabel(countText(), appFont(13, 600), Theme::Role::textPrimary, 1.0, this);
-    auto *hint = new ThemedLabel(QStringLiteral("\u2318-click toggle \u00b7 \u21e7-click range"), appFont(11, 400),
+    auto *hint = new ThemedLabel(kit::selectionHintText(), appFont(11, 400),
                                  Theme::Role::textTertiary, 1.0, this);
     row->addWidget(m_countLabel);
     row->addWidget(hint);

@@ -6,6 +6,7 @@
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/KitPainters.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -56,9 +57,7 @@ void SkeletonBar::hideEvent(QHideEvent *event)
 void SkeletonBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
-    kit::paintChrome(p, QRectF(rect()), 4, Theme::subtleFill(), Qt::transparent);
+    kit::paintSkeletonBar(p, QRectF(rect()), m_opacity);
 }
 
 // MARK: CompetitorStack

@@ -3,21 +3,12 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/KitPainters.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
-
-namespace {
-constexpr qreal kSpacing = 3;
-constexpr qreal kTracking = 0.4;
-
-QFont titleFont()
-{
-    return kit::trackedFont(10, 500, kTracking);
-}
-} // namespace
 
 SortLabel::SortLabel(const QString &title, bool active, bool ascending, std::function<void()> action, QWidget *parent)
     : PlainButton(parent), m_title(title), m_active(active), m_ascending(ascending), m_action(std::move(action))
@@ -32,11 +23,14 @@ SortLabel::SortLabel(const QString &title, bool active, bool ascending, std::fun
     });
 }
 
+QString SortLabel::displayTitle() const
+{
+    return kit::sortLabelText(m_title);
+}
+
 QString SortLabel::glyphName() const
 {
-    if (!m_active)
-        return QStringLiteral("chevron.up.chevron.down");
-    return m_ascending ? QStringLiteral("arrow.up") : QStringLiteral("arrow.down");
+    return kit::sortGlyphName(m_active, m_ascending);
 }
 
 void SortLabel::setSort(bool active, bool ascending)
@@ -60,22 +54,18 @@ void SortLabel::updateAccessibility()
 
 QColor SortLabel::titleColor() const
 {
-    return (m_active || isHovering()) ? Theme::textPrimary() : Theme::textSecondary();
+    return kit::sortTitleColor(m_active, isHovering());
 }
 
 QColor SortLabel::glyphColor() const
 {
-    if (m_active)
-        return Theme::textPrimary();
-    return Theme::opacity(Theme::textSecondary(), isHovering() ? 0.9 : 0.4);
+    return kit::sortGlyphColor(m_active, isHovering());
 }
 
 QSize SortLabel::sizeHint() const
 {
-    const QFontMetricsF fm(titleFont());
-    const qreal w = fm.horizontalAdvance(displayTitle()) + kSpacing + glyphSize();
-    const qreal h = std::max(fm.height(), glyphSize());
-    return QSize(int(std::ceil(w)) + 1, int(std::ceil(h)) + 2);
+    const QSizeF s = kit::sortLabelSize(m_title, m_active);
+    return QSize(int(std::ceil(s.width())) + 1, int(std::ceil(s.height())) + 2);
 }
 
 void SortLabel::paintEvent(QPaintEvent *)
@@ -85,14 +75,5 @@ void SortLabel::paintEvent(QPaintEvent *)
     p.setOpacity(isEnabled() ? 1.0 : 0.5);
     const QRectF r(rect());
     paintFocusRing(p, r, 3);
-    const QFont font = titleFont();
-    const QString text = displayTitle();
-    const qreal textW = QFontMetricsF(font).horizontalAdvance(text);
-    p.setFont(font);
-    p.setPen(titleColor());
-    p.drawText(QRectF(r.left(), r.top(), textW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               text);
-    const qreal g = glyphSize();
-    const QRectF glyphBox(r.left() + textW + kSpacing, r.center().y() - g / 2, g, g);
-    kit::paintSymbol(p, glyphName(), glyphColor(), glyphBox, g);
+    kit::paintSortLabel(p, r, m_title, m_active, m_ascending, isHovering());
 }

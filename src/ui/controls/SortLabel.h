@@ -14,7 +14,7 @@ public:
 
     QString title() const { return m_title; }
     // The title as drawn.
-    QString displayTitle() const { return m_title.toUpper(); }
+    QString displayTitle() const;
     bool isActive() const { return m_active; }
     bool isAscending() const { return m_ascending; }
     // The symbol drawn after the title: "arrow.up" / "arrow.down" when active, else "chevron.up.chevron.down".
@@ -35,7 +35,6 @@ protected:
 
 private:
     void updateAccessibility();
-    qreal glyphSize() const { return m_active ? 8 : 7; }
 
     QString m_title;
     bool m_active = false;

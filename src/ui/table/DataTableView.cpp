@@ -2,6 +2,7 @@
 
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitPainters.h"
 #include "ui/table/TablePainters.h"
 #include "ui/table/TableRoles.h"
 
@@ -57,24 +58,11 @@ void DataTableHeader::paintSection(QPainter *painter, const QRect &rect, int log
         return;
     }
     const QString title = model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
-    if (m_sortable.contains(logicalIndex)) {
-        const bool active = logicalIndex == m_activeSort;
-        const QColor color = active || m_hover == logicalIndex ? Theme::textPrimary() : Theme::textSecondary();
-        const QFont f = appFont(12, active ? 600 : 500);
-        painter->setFont(f);
-        painter->setPen(color);
-        const int w = QFontMetrics(f).horizontalAdvance(title);
-        painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
-        if (active) {
-            const QRectF chevron(content.left() + w + 4, content.center().y() - 5 + 0.5, 10, 10);
-            paintSymbol(*painter, chevron, m_ascending ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), color);
-        }
-    } else if (!title.isEmpty()) {
-        QFont f = appFont(10, 500);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-        painter->setFont(f);
-        painter->setPen(Theme::textSecondary());
-        painter->drawText(content, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+    if (!title.isEmpty()) {
+        // Every caption has the sort label's look; sortable columns add its direction glyph.
+        const bool sortable = m_sortable.contains(logicalIndex);
+        kit::paintSortLabel(*painter, QRectF(content), title, sortable && logicalIndex == m_activeSort, m_ascending,
+                            sortable && m_hover == logicalIndex, sortable);
     }
     painter->restore();
 }

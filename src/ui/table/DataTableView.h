@@ -1,8 +1,19 @@
 #pragma once
 // The table view of the application's keyword and app tables: flat rows with hairline dividers,
 // a hover tint, an accent tint for rows in the table's own selection (tableroles::RowSelectedRole),
-// ⌘/Ctrl-click and ⇧-click reported as signals (plain clicks go to the delegates), Escape
-// reported, and a header that draws sort labels, upper-case captions and a select-all checkbox.
+// Ctrl-click and Shift-click reported as signals (plain clicks go to the delegates), Escape
+// reported, and a header drawn by the kit: every caption has SortLabel's look (upper case, tracked),
+// sortable columns add its glyph (the neutral up-down chevron, or the arrow of the sorted column)
+// and the select-all column shows SelectionCheckbox.
+//
+// Building a table on this layer:
+//   - a QAbstractTableModel answers Qt::DisplayRole header captions, Qt::CheckStateRole for the
+//     select-all header (setCheckboxColumn), the tableroles (TableRoles.h) for row tint, pending
+//     rows and notes, and tableroles::RowValueRole with the row's record by value;
+//   - delegates (TableDelegates.h) read the record with tableroles::rowValue<T>(index) and draw
+//     with the painters of TablePainters.h, which call the kit's own (KitPainters.h);
+//   - the owner keeps its SortState, passes it with setActiveSort and applies the header rule on
+//     sortClicked.
 //
 // Column widths include the gap after a cell: cells lay out as a row with `gap` between them and
 // `padding` at both ends, as the table's design asks; `contentRect` gives a cell's drawable part.
@@ -20,6 +31,9 @@ public:
     // Sortable columns draw as sort labels; the active one shows its direction.
     void setSortableColumns(QSet<int> columns) { m_sortable = std::move(columns); viewport()->update(); }
     void setActiveSort(int column, bool ascending);
+    int activeSort() const { return m_activeSort; }
+    bool isAscending() const { return m_ascending; }
+    const QSet<int> &sortableColumns() const { return m_sortable; }
     // The column whose header shows the select-all checkbox (headerData Qt::CheckStateRole).
     void setCheckboxColumn(int column) { m_checkboxColumn = column; }
     QSize sizeHint() const override;

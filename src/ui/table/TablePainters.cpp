@@ -2,6 +2,9 @@
 
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/controls/ControlStyle.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/controls/KitPainters.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -15,88 +18,29 @@ QColor withAlpha(QColor c, qreal a)
     c.setAlphaF(c.alphaF() * a);
     return c;
 }
-
-constexpr int kCapsulePadX = 9;
-constexpr int kCapsulePadY = 3;
-constexpr int kCapsuleSymbol = 12;
-constexpr int kCapsuleGap = 4;
-
-QFont capsuleFont()
-{
-    return appFont(11.5, 600);
-}
 } // namespace
 
 QSize capsuleSize(const CapsuleBadge &badge)
 {
-    const QFontMetrics fm(capsuleFont());
-    int w = kCapsulePadX * 2 + fm.horizontalAdvance(badge.label);
-    if (!badge.symbol.isEmpty())
-        w += kCapsuleSymbol + kCapsuleGap;
-    return {w, kCapsulePadY * 2 + std::max(fm.height(), kCapsuleSymbol)};
+    return kit::capsuleBadgeSize(badge).toSize();
 }
 
 QRect paintCapsule(QPainter &p, const QRect &cell, int x, const CapsuleBadge &badge)
 {
-    const QSize size = capsuleSize(badge);
-    const QRect r(x, cell.top() + (cell.height() - size.height()) / 2, size.width(), size.height());
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(badge.color, 0.15));
-    p.drawRoundedRect(QRectF(r), r.height() / 2.0, r.height() / 2.0);
-    int textX = r.left() + kCapsulePadX;
-    if (!badge.symbol.isEmpty()) {
-        paintSymbol(p, QRectF(textX, r.center().y() - kCapsuleSymbol / 2.0 + 0.5, kCapsuleSymbol, kCapsuleSymbol), badge.symbol, badge.color);
-        textX += kCapsuleSymbol + kCapsuleGap;
-    }
-    p.setFont(capsuleFont());
-    p.setPen(badge.color);
-    p.drawText(QRect(textX, r.top(), r.right() - textX, r.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, badge.label);
-    p.restore();
-    return r;
+    return kit::paintCapsuleBadge(p, QRectF(cell), x, badge).toAlignedRect();
 }
 
 QColor scoreBandColor(int value, MetricKind kind)
 {
-    if (value >= 40 && value < 60)
-        return Theme::warningAmber();
-    const bool high = value >= 60;
-    if (kind == MetricKind::popularity)
-        return high ? Theme::positiveGreen() : Theme::negativeRed();
-    return high ? Theme::negativeRed() : Theme::positiveGreen();
+    return Theme::color(kit::scoreBandRole(value, kind == MetricKind::popularity ? ScoreKind::popularity : ScoreKind::difficulty));
 }
 
 void paintMetricBadge(QPainter &p, const QRect &cell, int x, std::optional<int> value, MetricKind kind,
                       const std::optional<QString> &source, int numberWidth, int barWidth)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool belowFloor = !value && source && *source == QLatin1String("below_floor");
-    if (!value && !belowFloor) {
-        p.setFont(appFont(13, 400));
-        p.setPen(Theme::textTertiary());
-        p.drawText(QRect(x, cell.top(), 20, cell.height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("-"));
-        p.restore();
-        return;
-    }
-    p.setFont(tabularDigits(appFont(13, 500)));
-    p.setPen(belowFloor ? Theme::textSecondary() : Theme::textPrimary());
-    p.drawText(QRect(x, cell.top(), numberWidth, cell.height()), Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine,
-               belowFloor ? QStringLiteral("<10") : QString::number(*value));
-    const QRectF track(x + numberWidth + 8, cell.center().y() - 3 + 0.5, barWidth, 6);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Theme::subtleFill());
-    p.drawRoundedRect(track, 3, 3);
-    if (belowFloor) {
-        p.setBrush(withAlpha(Theme::textSecondary(), 0.4));
-        p.drawRoundedRect(QRectF(track.left(), track.top(), 5, 6), 3, 3);
-    } else {
-        const qreal w = std::max<qreal>(*value * barWidth / 100.0, 3);
-        p.setBrush(scoreBandColor(*value, kind));
-        p.drawRoundedRect(QRectF(track.left(), track.top(), w, 6), 3, 3);
-    }
-    p.restore();
+    const QRectF box(x, cell.top(), std::max(cell.right() + 1 - x, 0), cell.height());
+    kit::paintMetricBadge(p, box, value ? std::optional<qint64>(*value) : std::nullopt,
+                          kind == MetricKind::popularity ? ScoreKind::popularity : ScoreKind::difficulty, source, numberWidth, barWidth);
 }
 
 void paintSourceTag(QPainter &p, const QRect &cell, int x, const std::optional<QString> &source)
@@ -143,32 +87,8 @@ QString sourceTagHelp(const std::optional<QString> &source)
 
 void paintDemandMeter(QPainter &p, const QRect &cell, int x, std::optional<int> band, const QString &label, bool compact)
 {
-    p.save();
-    if (!band) {
-        p.setFont(appFont(13, 400));
-        p.setPen(Theme::textTertiary());
-        p.drawText(QRect(x, cell.top(), 20, cell.height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("-"));
-        p.restore();
-        return;
-    }
-    p.setRenderHint(QPainter::Antialiasing);
-    const int step = std::clamp(*band, 0, 5);
-    const qreal height = 16;
-    const qreal bottom = cell.center().y() + height / 2;
-    p.setPen(Qt::NoPen);
-    for (int n = 1; n <= 5; ++n) {
-        const qreal h = n * height / 5;
-        p.setBrush(n <= step ? Theme::textPrimary() : withAlpha(Theme::textSecondary(), 0.25));
-        p.drawRoundedRect(QRectF(x + (n - 1) * 7, bottom - h, 4, h), 1.5, 1.5);
-    }
-    if (!compact) {
-        p.setFont(appFont(13, 400));
-        p.setPen(Theme::textPrimary());
-        const int lx = x + 5 * 4 + 4 * 3 + 7;
-        p.drawText(QRect(lx, cell.top(), cell.right() - lx, cell.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   label);
-    }
-    p.restore();
+    const QRectF box(x, cell.top(), std::max(cell.right() + 1 - x, 0), cell.height());
+    kit::paintDemandMeter(p, box, band ? std::optional<qint64>(*band) : std::nullopt, label, compact);
 }
 
 bool hasTrend(const QList<std::optional<int>> &values)
@@ -237,43 +157,12 @@ bool paintSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<i
 
 void paintSkeletonBar(QPainter &p, const QRectF &rect, qreal opacity)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QColor c = Theme::subtleFill();
-    // The fill is very light; darken it a touch against the card so the bar reads in both themes.
-    c = Theme::shared().isDark() ? c.lighter(135) : c.darker(108);
-    c.setAlphaF(opacity);
-    p.setBrush(c);
-    p.drawRoundedRect(rect, 4, 4);
-    p.restore();
+    kit::paintSkeletonBar(p, rect, opacity);
 }
 
-void paintCheckbox(QPainter &p, const QRect &cell, Qt::CheckState state, bool hover)
+void paintCheckbox(QPainter &p, const QRect &cell, Qt::CheckState state, bool)
 {
-    const qreal s = 14;
-    const QRectF r(cell.left() + (cell.width() - s) / 2.0, cell.top() + (cell.height() - s) / 2.0, s, s);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    if (state == Qt::Unchecked) {
-        p.setBrush(Theme::cardBackground());
-        p.setPen(QPen(hover ? Theme::textTertiary() : Theme::hairline().darker(115), 1));
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    } else {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::accentBlue());
-        p.drawRoundedRect(r, 4, 4);
-        QPen mark(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(mark);
-        if (state == Qt::PartiallyChecked) {
-            p.drawLine(QPointF(r.left() + 3.5, r.center().y()), QPointF(r.right() - 3.5, r.center().y()));
-        } else {
-            const QPointF pts[3] = {QPointF(r.left() + 3.4, r.center().y() + 0.2), QPointF(r.left() + 6, r.bottom() - 3.6),
-                                    QPointF(r.right() - 3.2, r.top() + 3.8)};
-            p.drawPolyline(pts, 3);
-        }
-    }
-    p.restore();
+    kit::paintSelectionCheckbox(p, QRectF(cell), state == Qt::Checked, state == Qt::PartiallyChecked);
 }
 
 void paintIconStack(QPainter &p, const QRect &cell, int x, const QList<QPixmap> &icons, int total, int iconSize)
@@ -295,17 +184,15 @@ void paintIconStack(QPainter &p, const QRect &cell, int x, const QList<QPixmap> 
             p.drawPixmap(r.toRect(), icon);
             p.restore();
         }
-        p.setPen(QPen(Theme::cardBackground(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 4.5, 4.5);
+        kit::strokeInside(p, r, 5, Theme::cardBackground(), 1.5);
         cx += iconSize - 7;
     }
-    if (total > icons.size()) {
+    const QString more = kit::competitorOverflowText(total, int(icons.size()));
+    if (!more.isEmpty()) {
         p.setFont(appFont(10, 600));
         p.setPen(Theme::textSecondary());
         const int tx = cx + 7 + 4;
-        p.drawText(QRect(tx, cell.top(), 40, cell.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QStringLiteral("+") + QString::number(total - icons.size()));
+        p.drawText(QRect(tx, cell.top(), 40, cell.height()), Qt::AlignVCenter | Qt::AlignLeft, more);
     }
     p.restore();
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Painting of the small views of keyword tables, shared by item delegates (which paint them into
-// cells) and by the widgets that show them outside tables. Sizes are device-independent pixels.
+// Painting of the small views of keyword tables, for item delegates that paint them into cells.
+// Everything the kit also shows as a widget (badges, meters, checkbox, skeleton bar) is drawn by the
+// kit's own painters (ui/controls/KitPainters.h), so a colour or shape lives in one place; these
+// functions only place them in a cell. Sizes are device-independent pixels.
 #include <QColor>
 #include <QList>
 #include <QPixmap>
@@ -8,16 +10,14 @@
 #include <QString>
 #include <optional>
 
+#include "ui/controls/KitPainters.h"
+
 class QPainter;
 
 namespace tablepaint {
 
 // A capsule badge: symbol and label in `color`, filled with `color` at 15 %, padded 9 × 3.
-struct CapsuleBadge {
-    QString label;
-    QString symbol;  // symbol table name; empty: none
-    QColor color;
-};
+using CapsuleBadge = kit::CapsuleBadge;
 QSize capsuleSize(const CapsuleBadge &badge);
 // Draws at `x`, vertically centred in `cell`; returns the drawn rectangle.
 QRect paintCapsule(QPainter &p, const QRect &cell, int x, const CapsuleBadge &badge);
@@ -47,8 +47,9 @@ bool hasTrend(const QList<std::optional<int>> &values);
 // A pulsing loading bar (radius 4, subtleFill) at the given opacity (0.45 to 0.9).
 void paintSkeletonBar(QPainter &p, const QRectF &rect, qreal opacity);
 
-// The selection checkbox; `mixed` draws a dash.
-void paintCheckbox(QPainter &p, const QRect &cell, Qt::CheckState state, bool hover);
+// The selection checkbox of SelectionCheckbox, centred in `cell` (PartiallyChecked is the mixed
+// state). `hover` is accepted for older callers; the checkbox has no hover look.
+void paintCheckbox(QPainter &p, const QRect &cell, Qt::CheckState state, bool hover = false);
 
 // Overlapping icons (each overlapping the previous by 7) and "+n" for the rest.
 void paintIconStack(QPainter &p, const QRect &cell, int x, const QList<QPixmap> &icons, int total, int iconSize);

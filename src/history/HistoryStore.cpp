@@ -1,0 +1,502 @@
+#include "history/HistoryStore.h"
+
+#include "platform/Paths.h"
+#include "platform/Sqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcHistory, "quenmoor.history")
+
+namespace {
+
+constexpr int schemaVersion = 1;
+
+// The tables keep the layout of the older store, so an adopted older file reads as it is.
+constexpr const char *schemaSql = R"(
+CREATE TABLE IF NOT EXISTS ZRANKHISTORYPOINT (Z_PK INTEGER PRIMARY KEY, ZAPPID INTEGER, ZKEYWORDID INTEGER,
+    ZTERM VARCHAR, ZCOUNTRY VARCHAR, ZDAY VARCHAR, ZPOSITION INTEGER);
+CREATE INDEX IF NOT EXISTS ZRANKHISTORYPOINT_APP_DAY ON ZRANKHISTORYPOINT (ZAPPID, ZDAY);
+CREATE INDEX IF NOT EXISTS ZRANKHISTORYPOINT_KEYWORD ON ZRANKHISTORYPOINT (ZKEYWORDID);
+CREATE TABLE IF NOT EXISTS ZMETRICDAYPOINT (Z_PK INTEGER PRIMARY KEY, ZAPPID INTEGER, ZDAY VARCHAR,
+    ZDOWNLOADS FLOAT, ZREDOWNLOADS FLOAT, ZIMPRESSIONS FLOAT, ZPRODUCTPAGEVIEWS FLOAT, ZPROCEEDS FLOAT,
+    ZINAPPPURCHASES FLOAT, ZACTIVESUBSCRIPTIONS FLOAT, ZMRR FLOAT, ZSUBSCRIPTIONPROCEEDS FLOAT,
+    ZSUBSCRIPTIONSSTARTED FLOAT, ZSUBSCRIPTIONSCANCELLED FLOAT, ZTRIALSSTARTED FLOAT, ZSESSIONS FLOAT,
+    ZINSTALLATIONS FLOAT, ZDELETIONS FLOAT, ZCRASHES FLOAT, ZCONVERSIONRATE FLOAT, ZSESSIONSPERDOWNLOAD FLOAT,
+    ZDELETIONRATE FLOAT, ZACTIVETRIALS FLOAT, ZTRIALCONVERSIONS FLOAT);
+CREATE INDEX IF NOT EXISTS ZMETRICDAYPOINT_APP_DAY ON ZMETRICDAYPOINT (ZAPPID, ZDAY);
+CREATE TABLE IF NOT EXISTS ZRATINGHISTORYPOINT (Z_PK INTEGER PRIMARY KEY, ZAPPID INTEGER, ZDAY VARCHAR,
+    ZAVERAGERATING FLOAT, ZRATINGSCOUNT INTEGER);
+CREATE INDEX IF NOT EXISTS ZRATINGHISTORYPOINT_APP_DAY ON ZRATINGHISTORYPOINT (ZAPPID, ZDAY);
+CREATE TABLE IF NOT EXISTS ZVISIBILITYHISTORYPOINT (Z_PK INTEGER PRIMARY KEY, ZAPPID INTEGER, ZDAY VARCHAR,
+    ZINTOP10 INTEGER, ZINTOP50 INTEGER, ZKEYWORDSCOUNT INTEGER);
+CREATE INDEX IF NOT EXISTS ZVISIBILITYHISTORYPOINT_APP_DAY ON ZVISIBILITYHISTORYPOINT (ZAPPID, ZDAY);
+)";
+
+// The 21 metric members of AppStoreDay in their declared order (its first field is the date).
+using MetricMember = std::optional<double> AppStoreDay::*;
+const QList<MetricMember> &metricMembers()
+{
+    static const QList<MetricMember> members = [] {
+        QList<MetricMember> out;
+        std::apply(
+            [&](const auto &...f) {
+                auto add = [&](const auto &field) {
+                    using M = typename std::decay_t<decltype(field)>::Member;
+                    if constexpr (std::is_same_v<M, std::optional<double>>)
+                        out.append(field.member);
+                };
+                (add(f), ...);
+            },
+            AppStoreDay::jsonFields());
+        return out;
+    }();
+    return members;
+}
+
+constexpr const char *metricInsertSql =
+    "INSERT INTO ZMETRICDAYPOINT (ZAPPID, ZDAY, ZDOWNLOADS, ZREDOWNLOADS, ZIMPRESSIONS, ZPRODUCTPAGEVIEWS, ZPROCEEDS, "
+    "ZINAPPPURCHASES, ZACTIVESUBSCRIPTIONS, ZMRR, ZSUBSCRIPTIONPROCEEDS, ZSUBSCRIPTIONSSTARTED, ZSUBSCRIPTIONSCANCELLED, "
+    "ZTRIALSSTARTED, ZSESSIONS, ZINSTALLATIONS, ZDELETIONS, ZCRASHES, ZCONVERSIONRATE, ZSESSIONSPERDOWNLOAD, "
+    "ZDELETIONRATE, ZACTIVETRIALS, ZTRIALCONVERSIONS) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)";
+constexpr const char *metricUpdateSql =
+    "UPDATE ZMETRICDAYPOINT SET ZDOWNLOADS = ?3, ZREDOWNLOADS = ?4, ZIMPRESSIONS = ?5, ZPRODUCTPAGEVIEWS = ?6, "
+    "ZPROCEEDS = ?7, ZINAPPPURCHASES = ?8, ZACTIVESUBSCRIPTIONS = ?9, ZMRR = ?10, ZSUBSCRIPTIONPROCEEDS = ?11, "
+    "ZSUBSCRIPTIONSSTARTED = ?12, ZSUBSCRIPTIONSCANCELLED = ?13, ZTRIALSSTARTED = ?14, ZSESSIONS = ?15, "
+    "ZINSTALLATIONS = ?16, ZDELETIONS = ?17, ZCRASHES = ?18, ZCONVERSIONRATE = ?19, ZSESSIONSPERDOWNLOAD = ?20, "
+    "ZDELETIONRATE = ?21, ZACTIVETRIALS = ?22, ZTRIALCONVERSIONS = ?23 WHERE Z_PK = ?1 AND ZDAY = ?2";
+constexpr const char *metricSelectSql =
+    "SELECT ZDAY, ZDOWNLOADS, ZREDOWNLOADS, ZIMPRESSIONS, ZPRODUCTPAGEVIEWS, ZPROCEEDS, ZINAPPPURCHASES, "
+    "ZACTIVESUBSCRIPTIONS, ZMRR, ZSUBSCRIPTIONPROCEEDS, ZSUBSCRIPTIONSSTARTED, ZSUBSCRIPTIONSCANCELLED, ZTRIALSSTARTED, "
+    "ZSESSIONS, ZINSTALLATIONS, ZDELETIONS, ZCRASHES, ZCONVERSIONRATE, ZSESSIONSPERDOWNLOAD, ZDELETIONRATE, "
+    "ZACTIVETRIALS, ZTRIALCONVERSIONS FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1";
+
+void bindMetrics(sqlite::Statement &s, const AppStoreDay &day)
+{
+    int index = 3;
+    for (MetricMember m : metricMembers())
+        s.bind(index++, day.*m);
+}
+
+// Runs a fetch whose failure counts as "no rows".
+template <class Fn>
+void fetchQuietly(Fn &&fn)
+{
+    try {
+        fn();
+    } catch (const sqlite::Error &) {
+    }
+}
+
+template <class Row>
+void sortByDay(QList<Row> &rows, QString Row::*day)
+{
+    std::stable_sort(rows.begin(), rows.end(), [day](const Row &a, const Row &b) { return a.*day < b.*day; });
+}
+
+} // namespace
+
+HistoryStore::Options HistoryStore::defaultOptions()
+{
+    return Options{platform::appDataFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                   [] { return QDateTime::currentDateTime(); }};
+}
+
+HistoryStore::HistoryStore(Options options) : m_options(std::move(options))
+{
+    if (!m_options.now)
+        m_options.now = [] { return QDateTime::currentDateTime(); };
+}
+
+HistoryStore::~HistoryStore() = default;
+
+QString HistoryStore::storePath() const
+{
+    return QDir(m_options.folder).filePath(QLatin1String(fileName));
+}
+
+HistoryStore::State HistoryStore::open()
+{
+    if (m_state != State::notOpened)
+        return m_state;
+    QDir().mkpath(m_options.folder);
+    migrateOlderStore(storePath(), m_options.olderStoreFolder);
+    try {
+        openDatabase();
+        m_state = State::open;
+        return m_state;
+    } catch (const sqlite::Error &) {
+        m_db.reset();
+    }
+    // Keep what could not be opened instead of deleting up to 400 days of history, then start
+    // afresh.
+    moveAside();
+    try {
+        openDatabase();
+        m_state = State::open;
+    } catch (const sqlite::Error &) {
+        m_db.reset();
+        m_state = State::off;
+    }
+    return m_state;
+}
+
+void HistoryStore::openDatabase()
+{
+    m_db = std::make_unique<sqlite::Database>(storePath(), sqlite::Database::Mode::readWriteCreate);
+    // A file that is not a database fails here.
+    m_db->exec("PRAGMA journal_mode = WAL");
+    m_db->exec("PRAGMA synchronous = NORMAL");
+    const qint64 version = m_db->queryInt("PRAGMA user_version").value_or(0);
+    if (version > schemaVersion)
+        throw sqlite::Error(0, QStringLiteral("the history store is of a newer version (%1)").arg(version));
+    sqlite::Transaction tx(*m_db);
+    m_db->exec(schemaSql);
+    m_db->exec("PRAGMA user_version = 1");
+    tx.commit();
+}
+
+void HistoryStore::moveAside()
+{
+    const QDir dir(m_options.folder);
+    const QString store = storePath();
+    const QString kept = dir.filePath(QLatin1String(keptFileName));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(kept + QLatin1String(suffix));
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString from = store + QLatin1String(suffix);
+        if (QFile::exists(from))
+            QFile::rename(from, kept + QLatin1String(suffix));
+    }
+}
+
+void HistoryStore::migrateOlderStore(const QString &newStorePath, const QString &olderStoreFolder)
+{
+    if (QFile::exists(newStorePath) || olderStoreFolder.isEmpty())
+        return;
+    const QString older = QDir(olderStoreFolder).filePath(QLatin1String(olderFileName));
+    if (!QFile::exists(older) || !olderStoreHasRankTable(older))
+        return;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString from = older + QLatin1String(suffix);
+        if (QFile::exists(from))
+            QFile::copy(from, newStorePath + QLatin1String(suffix));
+    }
+}
+
+bool HistoryStore::olderStoreHasRankTable(const QString &path)
+{
+    return sqlite::hasTable(path, "ZRANKHISTORYPOINT");
+}
+
+QString HistoryStore::historyDayKey(const QString &text)
+{
+    const QString head = text.left(10);
+    if (head.size() == 10 && head.contains(QLatin1Char('-')))
+        return head;
+    return text;
+}
+
+QString HistoryStore::localDay(const QDateTime &instant)
+{
+    return instant.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// ---- save ------------------------------------------------------------------------------------
+
+void HistoryStore::save(const AppDetail &detail)
+{
+    if (open() != State::open)
+        return;
+    const qint64 appId = detail.trackedApp.id;
+    try {
+        sqlite::Transaction tx(*m_db);
+        upsertRankPoints(appId, detail.keywords);
+        if (!detail.appStore.device)
+            upsertMetricDays(appId, detail.appStore.series.value_or(QList<AppStoreDay>()));
+        upsertRatings(appId, detail.ratingHistory);
+        recordVisibility(appId, detail.keywords);
+        prune(appId);
+        tx.commit();
+    } catch (const sqlite::Error &e) {
+        qCWarning(lcHistory).noquote() << QStringLiteral("HistoryStore: save failed for app %1: %2").arg(appId).arg(e.message);
+    }
+}
+
+void HistoryStore::upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow> &keywords)
+{
+    QString windowStart;
+    bool any = false;
+    for (const TrackedKeywordRow &k : keywords)
+        for (const RankPoint &p : k.history) {
+            const QString day = historyDayKey(p.at);
+            if (!any || day < windowStart)
+                windowStart = day;
+            any = true;
+        }
+    if (!any)
+        return;
+
+    QHash<QString, qint64> rows;  // "<keyword id>|<day>" -> row
+    fetchQuietly([&] {
+        auto &s = m_db->prepared("SELECT Z_PK, ZKEYWORDID, ZDAY FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY >= ?2 "
+                                 "ORDER BY Z_PK");
+        s.bind(1, appId).bind(2, windowStart);
+        while (s.step()) {
+            const QString key = QString::number(s.int64(1)) + QLatin1Char('|') + s.text(2);
+            if (!rows.contains(key))  // of two rows with one key, the first is the one kept up to date
+                rows.insert(key, s.int64(0));
+        }
+    });
+    auto &update = m_db->prepared("UPDATE ZRANKHISTORYPOINT SET ZPOSITION = ?2 WHERE Z_PK = ?1");
+    auto &insert = m_db->prepared("INSERT INTO ZRANKHISTORYPOINT (ZAPPID, ZKEYWORDID, ZTERM, ZCOUNTRY, ZDAY, ZPOSITION) "
+                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    for (const TrackedKeywordRow &k : keywords) {
+        for (const RankPoint &p : k.history) {
+            const QString day = historyDayKey(p.at);
+            const QString key = QString::number(k.id) + QLatin1Char('|') + day;
+            const std::optional<qint64> position = p.position ? std::optional<qint64>(*p.position) : std::nullopt;
+            if (const auto it = rows.constFind(key); it != rows.constEnd()) {
+                update.reset();
+                update.bind(1, *it).bind(2, position).run();
+            } else {
+                insert.reset();
+                insert.bind(1, appId).bind(2, k.id).bind(3, k.term).bind(4, k.country).bind(5, day).bind(6, position).run();
+                rows.insert(key, m_db->lastInsertRowId());
+            }
+        }
+    }
+}
+
+void HistoryStore::upsertMetricDays(qint64 appId, const QList<AppStoreDay> &series)
+{
+    if (series.isEmpty())
+        return;
+    QString windowStart = historyDayKey(series.first().date);
+    for (const AppStoreDay &d : series)
+        windowStart = std::min(windowStart, historyDayKey(d.date));
+    QHash<QString, qint64> rows;  // day -> row
+    fetchQuietly([&] {
+        auto &s = m_db->prepared("SELECT Z_PK, ZDAY FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1 AND ZDAY >= ?2 ORDER BY Z_PK");
+        s.bind(1, appId).bind(2, windowStart);
+        while (s.step())
+            if (!rows.contains(s.text(1)))
+                rows.insert(s.text(1), s.int64(0));
+    });
+    auto &update = m_db->prepared(metricUpdateSql);
+    auto &insert = m_db->prepared(metricInsertSql);
+    for (const AppStoreDay &d : series) {
+        const QString day = historyDayKey(d.date);
+        if (const auto it = rows.constFind(day); it != rows.constEnd()) {
+            update.reset();
+            update.bind(1, *it).bind(2, day);
+            bindMetrics(update, d);
+            update.run();
+        } else {
+            insert.reset();
+            insert.bind(1, appId).bind(2, day);
+            bindMetrics(insert, d);
+            insert.run();
+            rows.insert(day, m_db->lastInsertRowId());
+        }
+    }
+}
+
+void HistoryStore::upsertRatings(qint64 appId, const QList<RatingPoint> &ratings)
+{
+    if (ratings.isEmpty())
+        return;
+    QString windowStart = historyDayKey(ratings.first().date);
+    for (const RatingPoint &r : ratings)
+        windowStart = std::min(windowStart, historyDayKey(r.date));
+    QHash<QString, qint64> rows;
+    fetchQuietly([&] {
+        auto &s = m_db->prepared("SELECT Z_PK, ZDAY FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY >= ?2 ORDER BY Z_PK");
+        s.bind(1, appId).bind(2, windowStart);
+        while (s.step())
+            if (!rows.contains(s.text(1)))
+                rows.insert(s.text(1), s.int64(0));
+    });
+    auto &update = m_db->prepared("UPDATE ZRATINGHISTORYPOINT SET ZAVERAGERATING = ?2, ZRATINGSCOUNT = ?3 WHERE Z_PK = ?1");
+    auto &insert = m_db->prepared(
+        "INSERT INTO ZRATINGHISTORYPOINT (ZAPPID, ZDAY, ZAVERAGERATING, ZRATINGSCOUNT) VALUES (?1, ?2, ?3, ?4)");
+    for (const RatingPoint &r : ratings) {
+        const QString day = historyDayKey(r.date);
+        if (const auto it = rows.constFind(day); it != rows.constEnd()) {
+            update.reset();
+            update.bind(1, *it).bind(2, r.averageRating).bind(3, r.ratingsCount).run();
+        } else {
+            insert.reset();
+            insert.bind(1, appId).bind(2, day).bind(3, r.averageRating).bind(4, r.ratingsCount).run();
+            rows.insert(day, m_db->lastInsertRowId());
+        }
+    }
+}
+
+void HistoryStore::recordVisibility(qint64 appId, const QList<TrackedKeywordRow> &keywords)
+{
+    qint64 top10 = 0, top50 = 0;
+    for (const TrackedKeywordRow &k : keywords) {
+        if (k.current && *k.current < 11)
+            ++top10;
+        if (k.current && *k.current < 51)
+            ++top50;
+    }
+    const QString today = localDay(m_options.now());
+    std::optional<qint64> row;
+    fetchQuietly([&] {
+        auto &s = m_db->prepared("SELECT Z_PK FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY = ?2 ORDER BY Z_PK LIMIT 1");
+        s.bind(1, appId).bind(2, today);
+        if (s.step())
+            row = s.int64(0);
+    });
+    if (row) {
+        auto &update = m_db->prepared(
+            "UPDATE ZVISIBILITYHISTORYPOINT SET ZINTOP10 = ?2, ZINTOP50 = ?3, ZKEYWORDSCOUNT = ?4 WHERE Z_PK = ?1");
+        update.bind(1, *row).bind(2, top10).bind(3, top50).bind(4, qint64(keywords.size())).run();
+    } else {
+        auto &insert = m_db->prepared("INSERT INTO ZVISIBILITYHISTORYPOINT (ZAPPID, ZDAY, ZINTOP10, ZINTOP50, ZKEYWORDSCOUNT) "
+                                      "VALUES (?1, ?2, ?3, ?4, ?5)");
+        insert.bind(1, appId).bind(2, today).bind(3, top10).bind(4, top50).bind(5, qint64(keywords.size())).run();
+    }
+}
+
+void HistoryStore::prune(qint64 appId)
+{
+    const QDate today = m_options.now().toLocalTime().date();
+    const QDate cutoffDate = today.addDays(-keepDays);
+    const QString cutoff = (cutoffDate.isValid() ? cutoffDate : today).toString(QStringLiteral("yyyy-MM-dd"));
+    for (const char *sql : {"DELETE FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2",
+                            "DELETE FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2",
+                            "DELETE FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2",
+                            "DELETE FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2"}) {
+        try {
+            m_db->prepared(sql).bind(1, appId).bind(2, cutoff).run();
+        } catch (const sqlite::Error &) {
+        }
+    }
+}
+
+// ---- reads -----------------------------------------------------------------------------------
+
+QList<RankHistoryPoint> HistoryStore::rankRows(qint64 appId)
+{
+    QList<RankHistoryPoint> out;
+    if (open() != State::open)
+        return out;
+    fetchQuietly([&] {
+        auto &s = m_db->prepared(
+            "SELECT Z_PK, ZKEYWORDID, ZTERM, ZCOUNTRY, ZDAY, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1");
+        s.bind(1, appId);
+        while (s.step())
+            out.append(RankHistoryPoint{s.int64(0), appId, s.int64(1), s.text(2), s.text(3), s.text(4), s.optionalInt64(5)});
+    });
+    sortByDay(out, &RankHistoryPoint::day);
+    return out;
+}
+
+QHash<qint64, QList<int>> HistoryStore::rankHistory(qint64 appId)
+{
+    QHash<qint64, QList<int>> out;
+    for (const RankHistoryPoint &row : rankRows(appId)) {
+        QList<int> &positions = out[row.keywordId];
+        if (row.position)
+            positions.append(int(*row.position));
+    }
+    return out;
+}
+
+QList<AppStoreDay> HistoryStore::metricSeries(qint64 appId)
+{
+    QList<AppStoreDay> out;
+    if (open() != State::open)
+        return out;
+    fetchQuietly([&] {
+        auto &s = m_db->prepared(metricSelectSql);
+        s.bind(1, appId);
+        while (s.step()) {
+            AppStoreDay d;
+            d.date = s.text(0);
+            int column = 1;
+            for (MetricMember m : metricMembers())
+                d.*m = s.optionalReal(column++);
+            out.append(d);
+        }
+    });
+    sortByDay(out, &AppStoreDay::date);
+    return out;
+}
+
+QList<RatingPoint> HistoryStore::ratingSeries(qint64 appId)
+{
+    QList<RatingPoint> out;
+    if (open() != State::open)
+        return out;
+    fetchQuietly([&] {
+        auto &s = m_db->prepared("SELECT ZDAY, ZAVERAGERATING, ZRATINGSCOUNT FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1");
+        s.bind(1, appId);
+        while (s.step())
+            out.append(RatingPoint{s.text(0), s.optionalReal(1), s.optionalInt64(2)});
+    });
+    sortByDay(out, &RatingPoint::date);
+    return out;
+}
+
+QList<KeywordRankDay> HistoryStore::keywordRankHistory(qint64 keywordId)
+{
+    QList<KeywordRankDay> out;
+    if (open() != State::open)
+        return out;
+    fetchQuietly([&] {
+        auto &s = m_db->prepared("SELECT ZDAY, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZKEYWORDID = ?1");
+        s.bind(1, keywordId);
+        while (s.step()) {
+            const auto p = s.optionalInt64(1);
+            out.append(KeywordRankDay{s.text(0), p ? std::optional<int>(int(*p)) : std::nullopt});
+        }
+    });
+    sortByDay(out, &KeywordRankDay::day);
+    return out;
+}
+
+QList<VisibilityHistoryPoint> HistoryStore::visibilityRows(qint64 appId)
+{
+    QList<VisibilityHistoryPoint> out;
+    if (open() != State::open)
+        return out;
+    fetchQuietly([&] {
+        auto &s = m_db->prepared(
+            "SELECT Z_PK, ZDAY, ZINTOP10, ZINTOP50, ZKEYWORDSCOUNT FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1");
+        s.bind(1, appId);
+        while (s.step())
+            out.append(VisibilityHistoryPoint{s.int64(0), appId, s.text(1), s.int64(2), s.int64(3), s.int64(4)});
+    });
+    sortByDay(out, &VisibilityHistoryPoint::day);
+    return out;
+}
+
+HistoryStore::RowCounts HistoryStore::rowCounts(qint64 appId)
+{
+    RowCounts c;
+    if (open() != State::open)
+        return c;
+    auto count = [&](const char *sql) {
+        qint64 n = 0;
+        fetchQuietly([&] {
+            auto &s = m_db->prepared(sql);
+            s.bind(1, appId);
+            if (s.step())
+                n = s.int64(0);
+        });
+        return n;
+    };
+    c.rank = count("SELECT COUNT(*) FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1");
+    c.metric = count("SELECT COUNT(*) FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1");
+    c.rating = count("SELECT COUNT(*) FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1");
+    c.visibility = count("SELECT COUNT(*) FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1");
+    return c;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The on-device history of every tracked app: ranks of its keywords, App Store Connect metrics
+// and ratings by day, and one keyword-visibility snapshot per local day, kept for 400 days.
+//
+// The store lives in "history.store" (SQLite, WAL) in the application's data folder and is
+// opened on the first operation of the run. When it cannot be opened, its three files are moved
+// aside (replacing an earlier kept copy) and the opening is tried once more; after a second
+// failure history is off for the run: saves do nothing and reads return empty results.
+//
+// A HistoryStore is used from one thread at a time; HistoryWriter runs every operation on its
+// own thread, in order. Nothing here reports an error to the caller: a failed save is rolled
+// back whole and leaves one log line.
+#include "apps/AppDetailModels.h"
+#include "history/HistoryRecords.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcHistory)
+
+namespace sqlite {
+class Database;
+}
+
+class HistoryStore {
+public:
+    enum class State { notOpened, open, off };
+
+    struct Options {
+        QString folder;             // the application's data folder; holds "history.store"
+        QString olderStoreFolder;   // where an older layout kept "default.store"
+        std::function<QDateTime()> now;  // the current time (tests pin it); local time zone
+    };
+    // The store of the application's data folder.
+    static Options defaultOptions();
+
+    explicit HistoryStore(Options options);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore &) = delete;
+    HistoryStore &operator=(const HistoryStore &) = delete;
+
+    static constexpr const char *fileName = "history.store";
+    static constexpr const char *olderFileName = "default.store";
+    // What an unreadable store is moved aside to, with the same side-file suffixes.
+    static constexpr const char *keptFileName = "history.store.unreadable";
+    static constexpr int keepDays = 400;
+
+    QString storePath() const;
+    // Opens the store on first use; later calls return what the first found.
+    State open();
+    State state() const { return m_state; }
+
+    // Copies the detail's rank checks, metric days (unless the panel is limited to one device)
+    // and rating days into the history, records today's visibility snapshot and prunes the
+    // app's rows older than 400 days, all in one transaction.
+    void save(const AppDetail &detail);
+
+    // keyword id -> the ranked positions in day order (unranked days left out).
+    QHash<qint64, QList<int>> rankHistory(qint64 appId);
+    QList<AppStoreDay> metricSeries(qint64 appId);
+    QList<RatingPoint> ratingSeries(qint64 appId);
+    // Every stored day of the keyword, of any app, unranked days included; in day order.
+    QList<KeywordRankDay> keywordRankHistory(qint64 keywordId);
+
+    // The stored rows of an app, in day order (what the maintenance and the tests look at).
+    QList<RankHistoryPoint> rankRows(qint64 appId);
+    QList<VisibilityHistoryPoint> visibilityRows(qint64 appId);
+    struct RowCounts {
+        qint64 rank = 0, metric = 0, rating = 0, visibility = 0;
+        friend bool operator==(const RowCounts &, const RowCounts &) = default;
+    };
+    RowCounts rowCounts(qint64 appId);
+
+    // A server time or day cut to its day: the first ten characters when they hold a "-",
+    // else the text unchanged.
+    static QString historyDayKey(const QString &text);
+    // "yyyy-MM-dd" of the instant in the local time zone.
+    static QString localDay(const QDateTime &instant);
+
+    // Copies an older store ("default.store" in `olderStoreFolder`, with its side files) to
+    // `newStorePath` when no store exists there yet and the older file holds the rank table.
+    static void migrateOlderStore(const QString &newStorePath, const QString &olderStoreFolder);
+    static bool olderStoreHasRankTable(const QString &path);
+
+private:
+    void openDatabase();
+    void moveAside();
+    void upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow> &keywords);
+    void upsertMetricDays(qint64 appId, const QList<AppStoreDay> &series);
+    void upsertRatings(qint64 appId, const QList<RatingPoint> &ratings);
+    void recordVisibility(qint64 appId, const QList<TrackedKeywordRow> &keywords);
+    void prune(qint64 appId);
+
+    Options m_options;
+    State m_state = State::notOpened;
+    std::unique_ptr<sqlite::Database> m_db;
+};

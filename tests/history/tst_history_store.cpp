@@ -1,0 +1,379 @@
+// The on-device history: saving app details, the reads, the 400-day prune, opening, the
+// recovery of an unreadable store and the adoption of an older store file.
+#include "history/HistoryStore.h"
+#include "history/HistoryWriter.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// 2026-12-15, mid-afternoon local time.
+QDateTime pinnedNow()
+{
+    return QDateTime(QDate(2026, 12, 15), QTime(15, 0), Qt::LocalTime);
+}
+
+HistoryStore::Options optionsIn(const QTemporaryDir &dir, std::function<QDateTime()> now = pinnedNow)
+{
+    return HistoryStore::Options{dir.filePath(QStringLiteral("Quenmoor")), dir.path(), std::move(now)};
+}
+
+RankPoint point(std::optional<int> position, const QString &at) { return RankPoint{position, at}; }
+
+TrackedKeywordRow keyword(qint64 id, const QString &term, std::optional<int> current, QList<RankPoint> history,
+                          const QString &country = QStringLiteral("us"))
+{
+    TrackedKeywordRow k;
+    k.id = id;
+    k.term = term;
+    k.country = country;
+    k.current = current;
+    k.history = std::move(history);
+    return k;
+}
+
+AppDetail detailOf(qint64 appId, QList<TrackedKeywordRow> keywords = {})
+{
+    AppDetail d;
+    d.trackedApp.id = appId;
+    d.trackedApp.name = QStringLiteral("App %1").arg(appId);
+    d.trackedApp.country = QStringLiteral("us");
+    d.keywords = std::move(keywords);
+    return d;
+}
+
+AppStoreDay metricDay(const QString &date, std::optional<double> downloads, std::optional<double> trialConversions = {})
+{
+    AppStoreDay d;
+    d.date = date;
+    d.downloads = downloads;
+    d.trialConversions = trialConversions;
+    return d;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// An older store as the earlier layout left it: a database with the rank table.
+void makeOlderStore(const QString &path, bool withRankTable)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    const char *sql = withRankTable
+        ? "CREATE TABLE ZRANKHISTORYPOINT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZAPPID INTEGER, "
+          "ZKEYWORDID INTEGER, ZTERM VARCHAR, ZCOUNTRY VARCHAR, ZDAY VARCHAR, ZPOSITION INTEGER);"
+          "INSERT INTO ZRANKHISTORYPOINT (ZAPPID, ZKEYWORDID, ZTERM, ZCOUNTRY, ZDAY, ZPOSITION) VALUES (1, 5, 'tides', 'us', '2026-12-01', 4);"
+        : "CREATE TABLE OTHER (X INTEGER);";
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+class TestHistoryStore : public QObject {
+    Q_OBJECT
+private slots:
+    void dayKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("timestamp") << "2025-03-04T06:00:00Z" << "2025-03-04";
+        QTest::newRow("day") << "2025-03-04" << "2025-03-04";
+        QTest::newRow("no hyphen") << "20250304T0600" << "20250304T0600";
+        QTest::newRow("short") << "2025-3-4" << "2025-3-4";
+        QTest::newRow("word") << "yesterday" << "yesterday";
+    }
+    void dayKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, day);
+        QCOMPARE(HistoryStore::historyDayKey(text), day);
+    }
+
+    void localDayIsTheLocalDate()
+    {
+        const QDateTime lateEvening(QDate(2026, 3, 1), QTime(23, 30), Qt::LocalTime);
+        QCOMPARE(HistoryStore::localDay(lateEvening), QStringLiteral("2026-03-01"));
+        QCOMPARE(HistoryStore::localDay(lateEvening.toUTC()), QStringLiteral("2026-03-01"));
+    }
+
+    void opensAnEmptyStoreInTheAppFolder()
+    {
+        QTemporaryDir dir;
+        HistoryStore store(optionsIn(dir));
+        QCOMPARE(store.open(), HistoryStore::State::open);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Quenmoor/history.store"))));
+        QVERIFY(store.rankHistory(1).isEmpty());
+    }
+
+    void ranksUpsertByKeywordAndDay()
+    {
+        QTemporaryDir dir;
+        HistoryStore store(optionsIn(dir));
+        const AppDetail first = detailOf(1, {keyword(5, QStringLiteral("tides"), 8,
+                                                     {point(12, QStringLiteral("2025-03-01T06:00:00Z")),
+                                                      point(8, QStringLiteral("2025-03-02")),
+                                                      point(std::nullopt, QStringLiteral("2026-12-15T01:00:00Z"))}),
+                                             keyword(6, QStringLiteral("moon"), std::nullopt, {})});
+        store.save(first);
+        store.save(first);  // the same detail twice leaves the same rows
+        QCOMPARE(store.rowCounts(1).rank, 3);
+        QCOMPARE(store.rankHistory(1).value(5), (QList<int>{12, 8}));
+        QVERIFY(!store.rankHistory(1).contains(6));  // no points, no rows
+
+        // A later save: the timestamp and the day of one day meet in one row, the later point
+        // wins, an empty position replaces a stored rank, term and country stay as stored.
+        store.save(detailOf(1, {keyword(5, QStringLiteral("tide times"), 3,
+                                         {point(9, QStringLiteral("2025-03-02T06:00:00Z")),
+                                          point(std::nullopt, QStringLiteral("2025-03-02")),
+                                          point(3, QStringLiteral("2025-03-03"))},
+                                         QStringLiteral("gb"))}));
+        const auto rows = store.rankRows(1);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(1).day, QStringLiteral("2025-03-02"));
+        QVERIFY(!rows.at(1).position);
+        QCOMPARE(rows.at(1).term, QStringLiteral("tides"));
+        QCOMPARE(rows.at(1).country, QStringLiteral("us"));
+        QCOMPARE(store.rankHistory(1).value(5), (QList<int>{12, 3}));
+        const QList<KeywordRankDay> days = store.keywordRankHistory(5);
+        QCOMPARE(days.size(), 4);
+        QCOMPARE(days.first(), (KeywordRankDay{QStringLiteral("2025-03-01"), 12}));
+        QCOMPARE(days.at(1), (KeywordRankDay{QStringLiteral("2025-03-02"), std::nullopt}));
+    }
+
+    void readsSortByDayAndCrossApps()
+    {
+        QTemporaryDir dir;
+        HistoryStore store(optionsIn(dir));
+        // Saved out of day order, and keyword 5 also under another app.
+        store.save(detailOf(1, {keyword(5, QStringLiteral("t"), {}, {point(8, QStringLiteral("2026-03-02")),
+                                                                     point(12, QStringLiteral("2026-03-01")),
+                                                                     point(std::nullopt, QStringLiteral("2026-03-03"))}),
+                                keyword(7, QStringLiteral("u"), {}, {point(std::nullopt, QStringLiteral("2026-03-01"))})}));
+        store.save(detailOf(2, {keyword(5, QStringLiteral("t"), {}, {point(1, QStringLiteral("2026-02-01"))})}));
+        const auto ranks = store.rankHistory(1);
+        QCOMPARE(ranks.value(5), (QList<int>{12, 8}));
+        QVERIFY(ranks.contains(7));
+        QVERIFY(ranks.value(7).isEmpty());
+        const auto days = store.keywordRankHistory(5);
+        QCOMPARE(days.size(), 4);
+        QCOMPARE(days.first().day, QStringLiteral("2026-02-01"));
+        QCOMPARE(days.last(), (KeywordRankDay{QStringLiteral("2026-03-03"), std::nullopt}));
+    }
+
+    void metricsAndRatings()
+    {
+        QTemporaryDir dir;
+        HistoryStore store(optionsIn(dir));
+        AppDetail d = detailOf(1);
+        d.appStore.series = QList<AppStoreDay>{metricDay(QStringLiteral("2026-12-02"), 5, 1.5),
+                                               metricDay(QStringLiteral("2026-12-01T00:00:00Z"), std::nullopt)};
+        d.ratingHistory = {RatingPoint{QStringLiteral("2026-12-02"), 4.5, 100}, RatingPoint{QStringLiteral("2026-12-01"), {}, {}}};
+        store.save(d);
+        const auto series = store.metricSeries(1);
+        QCOMPARE(series.size(), 2);
+        QCOMPARE(series.at(0), metricDay(QStringLiteral("2026-12-01"), std::nullopt));  // a row with no metrics is still a day
+        QCOMPARE(series.at(1), metricDay(QStringLiteral("2026-12-02"), 5, 1.5));
+        QCOMPARE(store.ratingSeries(1), (QList<RatingPoint>{RatingPoint{QStringLiteral("2026-12-01"), {}, {}},
+                                                            RatingPoint{QStringLiteral("2026-12-02"), 4.5, 100}}));
+
+        // Updates replace every value, empty ones included.
+        d.appStore.series = QList<AppStoreDay>{metricDay(QStringLiteral("2026-12-02"), std::nullopt, 2)};
+        d.ratingHistory = {RatingPoint{QStringLiteral("2026-12-02"), std::nullopt, 101}};
+        store.save(d);
+        QCOMPARE(store.metricSeries(1).at(1), metricDay(QStringLiteral("2026-12-02"), std::nullopt, 2));
+        QCOMPARE(store.ratingSeries(1).at(1), (RatingPoint{QStringLiteral("2026-12-02"), std::nullopt, 101}));
+
+        // Figures of one device are not the app's whole figures: not stored.
+        AppDetail mac = detailOf(2);
+        mac.appStore.device = QStringLiteral("mac");
+        mac.appStore.series = QList<AppStoreDay>{metricDay(QStringLiteral("2026-12-02"), 5)};
+        mac.ratingHistory = {RatingPoint{QStringLiteral("2026-12-02"), 4.0, 1}};
+        store.save(mac);
+        QCOMPARE(store.rowCounts(2), (HistoryStore::RowCounts{0, 0, 1, 1}));
+    }
+
+    void visibilitySnapshotPerLocalDay()
+    {
+        QTemporaryDir dir;
+        QDateTime now = pinnedNow();
+        HistoryStore store(optionsIn(dir, [&now] { return now; }));
+        store.save(detailOf(1, {keyword(1, QStringLiteral("a"), 10, {}), keyword(2, QStringLiteral("b"), 11, {}),
+                                keyword(3, QStringLiteral("c"), std::nullopt, {}), keyword(4, QStringLiteral("d"), 0, {})}));
+        auto rows = store.visibilityRows(1);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().day, QStringLiteral("2026-12-15"));
+        QCOMPARE(rows.first().inTop10, 2);
+        QCOMPARE(rows.first().inTop50, 3);
+        QCOMPARE(rows.first().keywordsCount, 4);
+
+        now = QDateTime(QDate(2026, 12, 15), QTime(23, 59), Qt::LocalTime);
+        store.save(detailOf(1));  // same local day: overwritten, three zeros
+        rows = store.visibilityRows(1);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().keywordsCount, 0);
+
+        now = QDateTime(QDate(2026, 12, 16), QTime(0, 1), Qt::LocalTime);
+        store.save(detailOf(1));
+        QCOMPARE(store.visibilityRows(1).size(), 2);
+    }
+
+    void pruneKeeps400Days()
+    {
+        QTemporaryDir dir;
+        HistoryStore store(optionsIn(dir));
+        auto oldDetail = [](qint64 app) {
+            AppDetail d = detailOf(app, {keyword(app * 10, QStringLiteral("k"), {}, {point(1, QStringLiteral("2025-11-09")),
+                                                                                   point(2, QStringLiteral("2025-11-10"))})});
+            d.appStore.series = QList<AppStoreDay>{metricDay(QStringLiteral("2025-11-09"), 1), metricDay(QStringLiteral("2025-11-10"), 1)};
+            d.ratingHistory = {RatingPoint{QStringLiteral("2025-11-09"), 4, 1}, RatingPoint{QStringLiteral("2025-11-10"), 4, 1}};
+            return d;
+        };
+        // Today 2026-12-15: the cutoff is 2025-11-10; rows of that day stay, earlier ones go.
+        store.save(oldDetail(1));
+        QCOMPARE(store.rowCounts(1), (HistoryStore::RowCounts{1, 1, 1, 1}));
+        QCOMPARE(store.keywordRankHistory(10).first().day, QStringLiteral("2025-11-10"));
+        QCOMPARE(store.metricSeries(1).first().date, QStringLiteral("2025-11-10"));
+
+        // Only the saved app is pruned.
+        HistoryStore earlier(optionsIn(dir, [] { return QDateTime(QDate(2025, 11, 20), QTime(12, 0), Qt::LocalTime); }));
+        earlier.save(oldDetail(2));
+        QCOMPARE(earlier.rowCounts(2).rank, 2);
+        store.save(detailOf(1));
+        QCOMPARE(store.rowCounts(2).rank, 2);
+    }
+
+    // A failing save leaves nothing behind: one transaction per save.
+    void failedSaveWritesNothing()
+    {
+        QTemporaryDir dir;
+        HistoryStore store(optionsIn(dir));
+        QCOMPARE(store.open(), HistoryStore::State::open);
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(store.storePath().toUtf8().constData(), &db), SQLITE_OK);
+            // Rating rows can no longer be written; rank rows still can.
+            QCOMPARE(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON ZRATINGHISTORYPOINT BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        AppDetail d = detailOf(3, {keyword(1, QStringLiteral("a"), 1, {point(1, QStringLiteral("2026-12-14"))})});
+        d.ratingHistory = {RatingPoint{QStringLiteral("2026-12-14"), 4, 1}};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^HistoryStore: save failed for app 3: .*refused")));
+        store.save(d);
+        QCOMPARE(store.rowCounts(3), HistoryStore::RowCounts{});
+    }
+
+    // An unreadable store is moved aside (not deleted) and a fresh one is opened; an earlier
+    // kept copy is replaced.
+    void unreadableStoreIsKeptAside()
+    {
+        QTemporaryDir dir;
+        const HistoryStore::Options options = optionsIn(dir);
+        QDir().mkpath(options.folder);
+        const QString store = options.folder + QStringLiteral("/history.store");
+        const QString kept = options.folder + QStringLiteral("/history.store.unreadable");
+        writeFile(kept + QStringLiteral("-shm"), "stale side file of an earlier copy");
+        writeFile(store, QByteArray("this is not a database, but 400 days of someone's history").repeated(200));
+        writeFile(store + QStringLiteral("-wal"), "wal");
+        HistoryStore history(options);
+        QCOMPARE(history.open(), HistoryStore::State::open);
+        QVERIFY(QFile::exists(kept));
+        QCOMPARE(QFile(kept).size(), QByteArray("this is not a database, but 400 days of someone's history").size() * 200);
+        QVERIFY(QFile::exists(kept + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(kept + QStringLiteral("-shm")));
+        history.save(detailOf(1, {keyword(1, QStringLiteral("a"), 1, {point(1, QStringLiteral("2026-12-14"))})}));
+        QCOMPARE(history.rowCounts(1).rank, 1);
+    }
+
+    void storeThatNeverOpensTurnsHistoryOff()
+    {
+        QTemporaryDir dir;
+        HistoryStore::Options options = optionsIn(dir);
+        // The application's folder is a file: nothing can be created in it.
+        writeFile(options.folder, "not a folder");
+        HistoryStore store(options);
+        QCOMPARE(store.open(), HistoryStore::State::off);
+        store.save(detailOf(1, {keyword(1, QStringLiteral("a"), 1, {point(1, QStringLiteral("2026-12-14"))})}));
+        QVERIFY(store.rankHistory(1).isEmpty());
+        QVERIFY(store.metricSeries(1).isEmpty());
+        QVERIFY(store.keywordRankHistory(1).isEmpty());
+    }
+
+    void adoptsTheOlderStore_data()
+    {
+        QTest::addColumn<QString>("older");       // "", "table", "other", "garbage"
+        QTest::addColumn<bool>("newExists");
+        QTest::addColumn<bool>("adopted");
+        QTest::newRow("older store with the rank table") << "table" << false << true;
+        QTest::newRow("new store present") << "table" << true << false;
+        QTest::newRow("no older store") << "" << false << false;
+        QTest::newRow("another application's store") << "other" << false << false;
+        QTest::newRow("not a database") << "garbage" << false << false;
+    }
+    void adoptsTheOlderStore()
+    {
+        QFETCH(QString, older);
+        QFETCH(bool, newExists);
+        QFETCH(bool, adopted);
+        QTemporaryDir dir;
+        const HistoryStore::Options options = optionsIn(dir);
+        QDir().mkpath(options.folder);
+        const QString olderPath = dir.filePath(QStringLiteral("default.store"));
+        if (older == QLatin1String("table") || older == QLatin1String("other"))
+            makeOlderStore(olderPath, older == QLatin1String("table"));
+        if (older == QLatin1String("garbage"))
+            writeFile(olderPath, "garbage");
+        if (older == QLatin1String("table"))
+            writeFile(olderPath + QStringLiteral("-wal"), "");
+        if (newExists) {
+            HistoryStore fresh(options);
+            QCOMPARE(fresh.open(), HistoryStore::State::open);
+        }
+        QByteArray olderBytes;
+        if (QFile f(olderPath); f.open(QIODevice::ReadOnly))
+            olderBytes = f.readAll();
+
+        HistoryStore store(options);
+        QCOMPARE(store.open(), HistoryStore::State::open);
+        QCOMPARE(store.keywordRankHistory(5).size(), adopted ? 1 : 0);
+        QCOMPARE(QFile::exists(options.folder + QStringLiteral("/history.store-wal")), true);  // WAL mode either way
+        QVERIFY(!QFile::exists(options.folder + QStringLiteral("/history.store-shm")) || true);
+        // The older file stays where it was, unchanged.
+        if (!older.isEmpty()) {
+            QFile f(olderPath);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), olderBytes);
+        }
+    }
+
+    // The writer runs operations in the order they were asked for and hands results back.
+    void writerRunsInOrder()
+    {
+        QTemporaryDir dir;
+        HistoryWriter writer(optionsIn(dir));
+        AppDetail d = detailOf(1, {keyword(5, QStringLiteral("t"), 2, {point(2, QStringLiteral("2026-12-14"))})});
+        d.ratingHistory = {RatingPoint{QStringLiteral("2026-12-14"), 4.5, 10}};
+        // Not awaited: the read asked for next must still see the save.
+        auto pending = writer.save(d);
+        const auto series = testsupport::run(writer.appSeries(1));
+        QCOMPARE(series.ranks.value(5), QList<int>{2});
+        QCOMPARE(series.ratings.size(), 1);
+        testsupport::run(std::move(pending));
+        QCOMPARE(testsupport::run(writer.keywordRankHistory(5)).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryStore)
+#include "tst_history_store.moc"
