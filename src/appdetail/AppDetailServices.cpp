@@ -1,10 +1,28 @@
 #include "appdetail/AppDetailServices.h"
 
+#include "history/HistoryWriter.h"
+
 namespace {
 class NoHistory final : public AppDetailHistory {
 public:
     QCoro::Task<LocalAppHistory> read(qint64) override { co_return LocalAppHistory{}; }
     QCoro::Task<void> save(AppDetail) override { co_return; }
+};
+
+// The application's history store: every read and write runs on its writer thread.
+class WriterHistory final : public AppDetailHistory {
+public:
+    QCoro::Task<LocalAppHistory> read(qint64 appId) override
+    {
+        QCoro::Task<HistoryWriter::AppSeries> reading = HistoryWriter::shared().appSeries(appId);
+        HistoryWriter::AppSeries series = co_await std::move(reading);
+        co_return LocalAppHistory{std::move(series.ranks), std::move(series.metrics), std::move(series.ratings)};
+    }
+    QCoro::Task<void> save(AppDetail detail) override
+    {
+        QCoro::Task<void> saving = HistoryWriter::shared().save(std::move(detail));
+        co_await std::move(saving);
+    }
 };
 
 class NoAsc final : public AscKeywordSync {
@@ -19,7 +37,7 @@ public:
 
 std::shared_ptr<AppDetailHistory> &sharedHistory()
 {
-    static std::shared_ptr<AppDetailHistory> h = AppDetailHistory::none();
+    static std::shared_ptr<AppDetailHistory> h = std::make_shared<WriterHistory>();
     return h;
 }
 

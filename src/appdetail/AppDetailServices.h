@@ -35,7 +35,7 @@ public:
 
     // No history at all (empty reads, dropped saves).
     static std::shared_ptr<AppDetailHistory> none();
-    // The application's history store; `none()` until one is installed.
+    // The application's history store (its writer thread).
     static std::shared_ptr<AppDetailHistory> shared();
     static void setShared(std::shared_ptr<AppDetailHistory> history);
 };
