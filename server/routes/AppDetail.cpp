@@ -223,7 +223,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QString name = str(app, "name");
     QJsonObject tracked{{QStringLiteral("id"), num(app, "id")},
                         {QStringLiteral("name"), name},
-                        {QStringLiteral("seller_name"), name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs")},
+                        {QStringLiteral("seller_name"), QString(name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs"))},
                         {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + storeId + QStringLiteral(".svg"))},
                         {QStringLiteral("country"), str(app, "country")},
                         {QStringLiteral("rating"), 3.5 + stableInt({name, QStringLiteral("rating")}, 0, 14) / 10.0},
@@ -237,9 +237,9 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     if (!storeUrl.isEmpty())
         tracked.insert(QStringLiteral("store_url"), storeUrl);
     else if (platform == QLatin1String("android"))
-        tracked.insert(QStringLiteral("store_url"), QStringLiteral("https://play.google.com/store/apps/details?id=") + storeId);
+        tracked.insert(QStringLiteral("store_url"), QString(QStringLiteral("https://play.google.com/store/apps/details?id=") + storeId));
     else
-        tracked.insert(QStringLiteral("store_url"), QStringLiteral("https://apps.apple.com/") + str(app, "country") + QStringLiteral("/app/id") + storeId);
+        tracked.insert(QStringLiteral("store_url"), QString(QStringLiteral("https://apps.apple.com/") + str(app, "country") + QStringLiteral("/app/id") + storeId));
     if (platform != QLatin1String("android")) {
         bool ok = false;
         const qint64 itunes = storeId.toLongLong(&ok);

@@ -551,7 +551,7 @@ void AppDetailPage::requestStorefrontChange(const QString &code)
     QPointer<AppDetailViewModel> model = m_model;
     connect(dialog, &ConfirmationDialog::confirmed, this, [model, code] {
         if (model)
-            QCoro::connect(model->changeCountry(code), model, [] {});
+            QCoro::connect(model->changeCountry(code), model.data(), [] {});
     });
     // The storefront menu keeps showing the app's storefront until the move is done.
     connect(dialog, &ConfirmationDialog::dismissed, this, &AppDetailPage::rebuildHeader);
@@ -570,7 +570,7 @@ void AppDetailPage::confirmBulkRemove()
         m_table->clearSelection();
         QPointer<AppDetailViewModel> model = m_model;
         if (model)
-            QCoro::connect(model->removeKeywords(ids), model, [] {});
+            QCoro::connect(model->removeKeywords(ids), model.data(), [] {});
     });
     openConfirmation(dialog);
 }
@@ -603,7 +603,7 @@ void AppDetailPage::confirmKeywordRemoval(qint64 keywordId)
     QPointer<AppDetailViewModel> model = m_model;
     connect(dialog, &ConfirmationDialog::confirmed, this, [model, keywordId] {
         if (model)
-            QCoro::connect(model->removeKeyword(keywordId), model, [] {});
+            QCoro::connect(model->removeKeyword(keywordId), model.data(), [] {});
     });
     openConfirmation(dialog);
 }
@@ -622,7 +622,7 @@ void AppDetailPage::confirmCompetitorRemoval(qint64 competitorId)
     QPointer<AppDetailViewModel> model = m_model;
     connect(dialog, &ConfirmationDialog::confirmed, this, [model, competitorId] {
         if (model)
-            QCoro::connect(model->removeCompetitor(competitorId), model, [] {});
+            QCoro::connect(model->removeCompetitor(competitorId), model.data(), [] {});
     });
     openConfirmation(dialog);
 }
