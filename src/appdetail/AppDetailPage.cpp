@@ -223,7 +223,14 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     refreshChrome();
 }
 
-AppDetailPage::~AppDetailPage() = default;
+AppDetailPage::~AppDetailPage()
+{
+    // Views first, then the table model, then the view model they read.
+    delete m_scroll;
+    delete m_toolbar;
+    delete m_table;
+    delete m_model.data();
+}
 
 void AppDetailPage::registerRoute()
 {
