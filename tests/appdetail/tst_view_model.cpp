@@ -109,7 +109,7 @@ private slots:
         QVERIFY(model->errorMessage());                               // a change shows the error's text
         QVERIFY(env.keychain.contains(QStringLiteral("api_token")));  // and does not sign out
         run(model->load());
-        QVERIFY(!env.keychain.contains(QStringLiteral("api_token")));
+        QTRY_VERIFY(!env.keychain.contains(QStringLiteral("api_token")));
         QVERIFY(model->detail());  // the payload stays
     }
 
