@@ -5,6 +5,8 @@
 // view state; runs `load` each time it is shown. Confirmations are heap dialogs opened with
 // open(); their operations outlive the page.
 #include "appdetail/AppDetailTypes.h"
+#include "appdetail/AppDetailViewModel.h"
+#include "appdetail/AppDetailWidgets.h"
 
 #include <QPointer>
 #include <QWidget>
