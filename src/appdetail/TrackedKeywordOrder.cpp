@@ -44,7 +44,7 @@ QList<qsizetype> sortIndexes(const QList<TrackedKeywordRow> &keywords, QList<qsi
         QList<QCollatorSortKey> keys;
         keys.reserve(keywords.size());
         for (const auto &k : keywords)
-            keys.append(collator.sortKey(k.term));
+            keys.append(collator.sortKey(k.term.toLower()));
         std::stable_sort(indexes.begin(), indexes.end(), [&](qsizetype a, qsizetype b) {
             const int c = keys.at(a).compare(keys.at(b));
             return sort.ascending ? c < 0 : c > 0;
@@ -78,7 +78,7 @@ std::optional<int> keywordSortKey(StorePlatform platform, const TrackedKeywordRo
 bool keywordOrder(const KeywordSort &sort, StorePlatform platform, const TrackedKeywordRow &a, const TrackedKeywordRow &b)
 {
     if (sort.field == KeywordSortField::keyword) {
-        const int c = termCollator().compare(a.term, b.term);
+        const int c = termCollator().compare(a.term.toLower(), b.term.toLower());
         return sort.ascending ? c < 0 : c > 0;
     }
     const auto va = sortValue(sort.field, platform, a);

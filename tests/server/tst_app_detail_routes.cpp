@@ -49,7 +49,8 @@ struct Env {
         req.setRawHeader("Authorization", "Bearer " + token);
         req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         QNetworkReply *reply = body ? nam.sendCustomRequest(req, method, QJsonDocument(*body).toJson(QJsonDocument::Compact))
-                                    : nam.sendCustomRequest(req, method);
+                                    : method == "GET" || method == "DELETE" ? nam.sendCustomRequest(req, method)
+                                                                              : nam.sendCustomRequest(req, method, QByteArray());
         QSignalSpy spy(reply, &QNetworkReply::finished);
         spy.wait(15000);
         Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
