@@ -2,6 +2,7 @@
 #include "core/Api.h"
 #include "core/StandInServer.h"
 #include "routes/Auth.h"
+#include "routes/AppDetail.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     {
         std::lock_guard guard(server.api().lock());
         const QString demo = standin::ensureDemoAccount(server.api());
+        standin::ensureDemoTrackedApps(server.api());
         if (!demo.isEmpty())
             QTextStream(stdout) << demo << Qt::endl;
     }

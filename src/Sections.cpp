@@ -6,6 +6,7 @@
 #include "history/TrackedAppsSync.h"
 #include "keywords/lists/ListsSection.h"
 #include "icons/IconsSection.h"
+#include "appdetail/AppDetailPage.h"
 #include "keywords/research/ResearchSection.h"
 
 void registerAllSections()
@@ -17,4 +18,5 @@ void registerAllSections()
     registerKeywordLists();
     registerDashboard();
     registerIconGenerator();
+    AppDetailPage::registerRoute();
 }

@@ -1,295 +1,492 @@
-// One tracked app's page (GET apps/{id}): the app, its keywords with their rank history, keyword
-// gaps, competitors, markets, listing changes, ratings and reviews, the App Store panel (with a
-// 400-day series for the user's own App Store and Mac apps) and the Google Play panel of Google
-// Play apps. Everything is made up but stable for an app and a day; ranks move from day to day.
+// The page of one tracked app (GET apps/{id}) and the changes made from it: keywords added,
+// removed and synced from App Store Connect, a refresh, a move to another storefront, competitors
+// removed and added, the app no longer tracked.
+//
+// New keywords stay pending for "appdetail.pending_ms" (4 s by default), then their first rank
+// check lands; an unranked keyword keeps rank_checked_at null until that first check. A refresh or
+// a move schedules every keyword's check again. An owned app without keywords gets its keywords
+// imported from its listing "appdetail.import_ms" (20 s by default) after it was tracked.
+// Values are made up but stable (stableInt over term, country and store).
+#include "routes/AppDetail.h"
+
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
-#include "routes/TrackedApps.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
 
 namespace standin {
 
 namespace {
 
-QString at(const QDate &day)
+struct StorefrontInfo {
+    const char *code;
+    const char *name;
+};
+
+const StorefrontInfo kStorefronts[] = {
+    {"us", "United States"}, {"gb", "United Kingdom"}, {"ca", "Canada"},  {"au", "Australia"}, {"de", "Germany"},
+    {"fr", "France"},        {"es", "Spain"},          {"it", "Italy"},   {"jp", "Japan"},     {"br", "Brazil"},
+};
+
+const char *const kImportedTerms[] = {"habit tracker", "daily planner", "focus timer", "routine", "goal tracker", "streaks"};
+
+qint64 nowMs()
 {
-    return QString(dayText(day) + QStringLiteral("T06:00:00Z"));
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
-QJsonObject appInfo(const Row &row)
+QString isoAt(qint64 ms)
 {
-    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
-    const QString name = row.value(QStringLiteral("name")).toString();
-    const QString country = row.value(QStringLiteral("country")).toString();
-    const QString platform = row.value(QStringLiteral("platform")).toString();
-    const QString storeId = row.value(QStringLiteral("store_id")).toString();
-    QJsonObject o{{QStringLiteral("id"), id},
-                  {QStringLiteral("name"), name},
-                  {QStringLiteral("country"), country},
-                  {QStringLiteral("rating"), 3.5 + stableInt({name, country, QStringLiteral("rating")}, 0, 140) / 100.0},
-                  {QStringLiteral("rating_count"), stableInt({name, country, QStringLiteral("ratings")}, 10, 90000)},
-                  {QStringLiteral("version"), QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 12))},
-                  {QStringLiteral("genres"), QJsonArray{QStringLiteral("Productivity")}},
-                  {QStringLiteral("description"), QString(name + QStringLiteral(" helps you get more done every day."))},
-                  {QStringLiteral("screenshots"), QJsonArray()},
-                  {QStringLiteral("price"), 0.0},
-                  {QStringLiteral("currency"), QStringLiteral("USD")},
-                  {QStringLiteral("synced_at"), row.value(QStringLiteral("created_at")).toString()},
-                  {QStringLiteral("platform"), platform},
-                  {QStringLiteral("store_id"), storeId}};
-    if (const QString seller = row.value(QStringLiteral("seller_name")).toString(); !seller.isEmpty())
-        o.insert(QStringLiteral("seller_name"), seller);
-    if (const QString icon = row.value(QStringLiteral("icon_url")).toString(); !icon.isEmpty())
-        o.insert(QStringLiteral("icon_url"), icon);
-    if (platform == QLatin1String("android")) {
-        o.insert(QStringLiteral("short_description"), QString(name + QStringLiteral(", simply.")));
-        o.insert(QStringLiteral("installs"), qint64(stableInt({name, QStringLiteral("installs")}, 1, 500)) * 1000);
-        o.insert(QStringLiteral("store_url"), QString(QStringLiteral("https://play.google.com/store/apps/details?id=") + storeId));
-    } else {
-        o.insert(QStringLiteral("itunes_id"), storeId.toLongLong());
-        o.insert(QStringLiteral("languages"), QJsonArray{QStringLiteral("en"), QStringLiteral("de")});
-        o.insert(QStringLiteral("store_url"), QStringLiteral("https://apps.apple.com/%1/app/id%2").arg(country, storeId));
-    }
-    return o;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate);
 }
 
-QJsonObject keywordRow(qint64 appId, const Row &k, const QDate &today)
+bool hasStorefront(const QString &code)
 {
-    const QString term = k.value(QStringLiteral("term")).toString();
-    const QString country = k.value(QStringLiteral("country")).toString();
-    QJsonArray history;
-    std::optional<int> best;
-    for (int back = 29; back >= 0; --back) {
-        const QDate day = today.addDays(-back);
-        const auto rank = rankOn(appId, term, country, day);
-        if (rank && (!best || *rank < *best))
-            best = rank;
-        history.append(QJsonObject{{QStringLiteral("position"), rank ? QJsonValue(*rank) : QJsonValue(QJsonValue::Null)},
-                                   {QStringLiteral("at"), at(day)}});
+    for (const auto &s : kStorefronts)
+        if (code == QLatin1String(s.code))
+            return true;
+    return false;
+}
+
+QJsonArray storefrontsJson()
+{
+    QJsonArray out;
+    for (const auto &s : kStorefronts)
+        out.append(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(s.code)}, {QStringLiteral("name"), QString::fromUtf8(s.name)}});
+    return out;
+}
+
+qint64 pendingMs(Api &api)
+{
+    return api.setting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("4000")).toLongLong();
+}
+
+qint64 importMs(Api &api)
+{
+    return api.setting(QStringLiteral("appdetail.import_ms"), QStringLiteral("20000")).toLongLong();
+}
+
+void ensureSchema(Api &api)
+{
+    api.db().script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS tracked_apps (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+        " name TEXT NOT NULL DEFAULT '', platform TEXT NOT NULL, store_id TEXT NOT NULL, country TEXT NOT NULL,"
+        " owned INTEGER NOT NULL DEFAULT 0, seller_name TEXT, icon_url TEXT, store_url TEXT NOT NULL DEFAULT '',"
+        " created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0, imported INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS tracked_keywords (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
+        " term TEXT NOT NULL, country TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0,"
+        " due_ms INTEGER NOT NULL DEFAULT 0, last_checked_ms INTEGER, in_listing INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS tracked_competitors (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
+        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"));
+}
+
+// The app when it belongs to the user.
+std::optional<Row> ownedApp(Api &api, const Call &call, const QString &idText)
+{
+    bool ok = false;
+    const qint64 id = idText.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ? AND user_id = ?"), {id, *call.userId});
+}
+
+QString str(const Row &row, const char *key)
+{
+    return row.value(QString::fromLatin1(key)).toString();
+}
+
+qint64 num(const Row &row, const char *key)
+{
+    return row.value(QString::fromLatin1(key)).toLongLong();
+}
+
+// Lands the checks whose time has come, and an owned app's keyword import.
+void settle(Api &api, const Row &app)
+{
+    const qint64 now = nowMs();
+    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET last_checked_ms = due_ms WHERE app_id = ? AND due_ms <= ?"
+                                 " AND (last_checked_ms IS NULL OR last_checked_ms < due_ms)"),
+                  {num(app, "id"), now});
+    if (num(app, "owned") && !num(app, "imported") && now >= num(app, "created_ms") + importMs(api)) {
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET imported = 1 WHERE id = ?"), {num(app, "id")});
+        QStringList terms;
+        for (const char *t : kImportedTerms)
+            terms.append(QString::fromLatin1(t));
+        addTrackedKeywords(api, num(app, "id"), terms, str(app, "country"));
+        api.db().exec(QStringLiteral("UPDATE tracked_keywords SET in_listing = 1 WHERE app_id = ?"), {num(app, "id")});
     }
-    const auto current = rankOn(appId, term, country, today);
-    QJsonObject o{{QStringLiteral("id"), k.value(QStringLiteral("id")).toLongLong()},
+}
+
+QJsonObject keywordJson(Api &api, const Row &k, const QString &platform)
+{
+    const QString term = str(k, "term");
+    const QString country = str(k, "country");
+    const qint64 now = nowMs();
+    const QVariant checked = k.value(QStringLiteral("last_checked_ms"));
+    const bool everChecked = !checked.isNull();
+    const bool pending = !everChecked && now < num(k, "due_ms");
+    QJsonObject o{{QStringLiteral("id"), num(k, "id")},
                   {QStringLiteral("term"), term},
                   {QStringLiteral("country"), country},
-                  {QStringLiteral("in_listing"), stableInt({term, QStringLiteral("listing")}, 0, 1) == 1},
-                  {QStringLiteral("pending"), false},
-                  {QStringLiteral("popularity"), stableInt({term, country, QStringLiteral("popularity")}, 5, 80)},
-                  {QStringLiteral("difficulty"), stableInt({term, country, QStringLiteral("difficulty")}, 5, 95)},
-                  {QStringLiteral("results_count"), stableInt({term, country, QStringLiteral("results")}, 20, 240)},
-                  {QStringLiteral("history"), history},
-                  {QStringLiteral("rank_checked_at"), at(today)}};
-    if (current)
-        o.insert(QStringLiteral("current"), *current);
-    if (best)
-        o.insert(QStringLiteral("best"), *best);
+                  {QStringLiteral("in_listing"), num(k, "in_listing") != 0},
+                  {QStringLiteral("pending"), pending},
+                  {QStringLiteral("results_count"), qint64(stableInt({term, country, platform, QStringLiteral("results")}, 40, 240))}};
+    o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(isoAt(checked.toLongLong())) : QJsonValue(QJsonValue::Null));
+    QJsonArray history;
+    if (everChecked) {
+        const bool ranked = stableInt({term, country, platform, QStringLiteral("ranked")}, 0, 9) < 7;
+        const int base = stableInt({term, country, platform, QStringLiteral("rank")}, 1, 120);
+        const QDate today = QDateTime::fromMSecsSinceEpoch(checked.toLongLong(), Qt::UTC).date();
+        std::optional<int> best;
+        for (int d = 13; d >= 0; --d) {
+            const QString day = today.addDays(-d).toString(Qt::ISODate);
+            QJsonObject point{{QStringLiteral("at"), day}};
+            if (ranked) {
+                const int pos = std::max(1, base + stableInt({term, country, day}, -6, 6) + d / 2);
+                point.insert(QStringLiteral("position"), pos);
+                best = best ? std::min(*best, pos) : pos;
+            }
+            history.append(point);
+        }
+        if (ranked) {
+            o.insert(QStringLiteral("current"), base);
+            o.insert(QStringLiteral("best"), std::min(base, best.value_or(base)));
+        }
+        if (platform == QLatin1String("ios")) {
+            const int pop = stableInt({term, country, QStringLiteral("popularity")}, 0, 80);
+            if (pop < 10) {
+                o.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
+            } else {
+                o.insert(QStringLiteral("popularity"), pop);
+                o.insert(QStringLiteral("popularity_source"), pop % 3 ? QStringLiteral("asa") : QStringLiteral("estimate"));
+            }
+            QJsonArray trend;
+            for (int w = 7; w >= 0; --w)
+                trend.append(QJsonObject{{QStringLiteral("week"), today.addDays(-7 * w).toString(Qt::ISODate)},
+                                         {QStringLiteral("value"), std::max(5, pop + stableInt({term, QString::number(w)}, -8, 8))}});
+            o.insert(QStringLiteral("popularity_trend"), trend);
+        } else {
+            const int band = stableInt({term, country, platform, QStringLiteral("demand")}, 1, 5);
+            static const char *const labels[] = {"Very low", "Low", "Medium", "High", "Very high"};
+            o.insert(QStringLiteral("demand"), QJsonObject{{QStringLiteral("band"), band}, {QStringLiteral("label"), QString::fromLatin1(labels[band - 1])}});
+        }
+        o.insert(QStringLiteral("difficulty"), stableInt({term, country, platform, QStringLiteral("difficulty")}, 5, 95));
+        const QString norm = term.toLower().trimmed();
+        const int count = rankedAppCount(norm, country, platform);
+        o.insert(QStringLiteral("apps_in_ranking"), rankedApps(api, norm, country, platform, 0, std::min(count, 7)));
+    }
+    o.insert(QStringLiteral("history"), history);
     return o;
 }
 
-QJsonObject appStoreDay(const QString &seed, const QDate &day)
+QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device)
 {
-    const QString d = dayText(day);
-    const double downloads = stableInt({seed, d, QStringLiteral("downloads")}, 20, 160);
-    const double impressions = downloads * stableInt({seed, d, QStringLiteral("impressions")}, 15, 30);
-    const double views = impressions / stableInt({seed, d, QStringLiteral("views")}, 3, 6);
-    return QJsonObject{{QStringLiteral("date"), d},
-                       {QStringLiteral("downloads"), downloads},
-                       {QStringLiteral("redownloads"), double(stableInt({seed, d, QStringLiteral("re")}, 0, 20))},
-                       {QStringLiteral("impressions"), impressions},
-                       {QStringLiteral("product_page_views"), views},
-                       {QStringLiteral("proceeds"), stableInt({seed, d, QStringLiteral("proceeds")}, 0, 9000) / 100.0},
-                       {QStringLiteral("sessions"), downloads * 4},
-                       {QStringLiteral("deletions"), double(stableInt({seed, d, QStringLiteral("deletions")}, 0, 12))},
-                       {QStringLiteral("crashes"), double(stableInt({seed, d, QStringLiteral("crashes")}, 0, 5))},
-                       {QStringLiteral("conversion_rate"), views > 0 ? downloads / views * 100 : 0.0}};
-}
-
-QJsonObject appStorePanel(const Row &row, const std::optional<QString> &device, const QDate &today)
-{
-    const bool owned = row.value(QStringLiteral("owned")).toInt() != 0;
-    const QString platform = row.value(QStringLiteral("platform")).toString();
-    if (platform == QLatin1String("android"))
-        return QJsonObject{{QStringLiteral("connected"), false}};
+    const bool owned = num(app, "owned") != 0;
+    QJsonObject panel{{QStringLiteral("connected"), owned}, {QStringLiteral("owned"), owned}};
     if (!owned)
-        return QJsonObject{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), false}};
-    const QString seed = row.value(QStringLiteral("store_id")).toString() + (device ? *device : QString());
-    QJsonArray series;
-    double downloads = 0, impressions = 0, proceeds = 0;
-    for (int back = 399; back >= 0; --back) {
-        const QJsonObject day = appStoreDay(seed, today.addDays(-back));
-        if (back < 30) {
-            downloads += day.value(QStringLiteral("downloads")).toDouble();
-            impressions += day.value(QStringLiteral("impressions")).toDouble();
-            proceeds += day.value(QStringLiteral("proceeds")).toDouble();
-        }
-        series.append(day);
-    }
-    QJsonObject panel{{QStringLiteral("connected"), true},
-                      {QStringLiteral("owned"), true},
-                      {QStringLiteral("analytics_requested"), true},
-                      {QStringLiteral("analytics_enabled"), true},
-                      {QStringLiteral("status"), QStringLiteral("ok")},
-                      {QStringLiteral("last_synced_at"), at(today)},
-                      {QStringLiteral("summary"), QJsonObject{{QStringLiteral("downloads"), downloads},
-                                                              {QStringLiteral("impressions"), impressions},
-                                                              {QStringLiteral("proceeds"), proceeds}}},
-                      {QStringLiteral("deltas"), QJsonObject{{QStringLiteral("downloads"), 4.2}, {QStringLiteral("impressions"), -1.5}}},
-                      {QStringLiteral("series"), series},
-                      {QStringLiteral("territories"), QJsonArray{QJsonObject{{QStringLiteral("country"), row.value(QStringLiteral("country")).toString()},
-                                                                             {QStringLiteral("downloads"), downloads}}}},
-                      {QStringLiteral("traffic_sources"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("news.example")},
-                                                                                 {QStringLiteral("type"), QStringLiteral("Web Referrer")},
-                                                                                 {QStringLiteral("page_views"), 40.0}}}},
-                      {QStringLiteral("devices"), QJsonArray{QStringLiteral("mac"), QStringLiteral("mobile")}},
-                      {QStringLiteral("device_split"), QJsonObject{{QStringLiteral("territories"), true},
-                                                                   {QStringLiteral("trafficSources"), false}}}};
-    if (device)
+        return panel;
+    panel.insert(QStringLiteral("devices"), QJsonArray{QStringLiteral("all"), QStringLiteral("mac"), QStringLiteral("mobile")});
+    double share = 1.0;
+    if (device) {
         panel.insert(QStringLiteral("device"), *device);
+        if (*device == QLatin1String("mac"))
+            share = 0.2;
+        else if (*device == QLatin1String("mobile"))
+            share = 0.8;
+    }
+    QJsonArray series;
+    const QDate today = QDate::currentDate();
+    const QString name = str(app, "name");
+    for (int d = 29; d >= 0; --d) {
+        const QString day = today.addDays(-d).toString(Qt::ISODate);
+        const double downloads = stableInt({name, day, QStringLiteral("downloads")}, 40, 400) * share;
+        series.append(QJsonObject{{QStringLiteral("date"), day},
+                                  {QStringLiteral("downloads"), std::round(downloads)},
+                                  {QStringLiteral("impressions"), std::round(downloads * 14)},
+                                  {QStringLiteral("product_page_views"), std::round(downloads * 3)}});
+    }
+    panel.insert(QStringLiteral("series"), series);
     return panel;
 }
 
-QJsonObject playPanel(const Row &row, const QDate &today)
+QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &device)
 {
-    const QString seed = row.value(QStringLiteral("store_id")).toString();
-    QJsonArray series;
-    double installs = 0, visitors = 0, acquisitions = 0;
-    for (int back = 29; back >= 0; --back) {
-        const QString d = dayText(today.addDays(-back));
-        const double i = stableInt({seed, d, QStringLiteral("installs")}, 10, 90);
-        const double v = i * 4;
-        installs += i;
-        visitors += v;
-        acquisitions += i * 0.8;
-        series.append(QJsonObject{{QStringLiteral("date"), d}, {QStringLiteral("installs"), i}, {QStringLiteral("visitors"), v},
-                                  {QStringLiteral("acquisitions"), i * 0.8}, {QStringLiteral("uninstalls"), double(stableInt({seed, d}, 0, 8))}});
+    const QString platform = str(app, "platform");
+    const QString storeId = str(app, "store_id");
+    const QString name = str(app, "name");
+    QJsonObject tracked{{QStringLiteral("id"), num(app, "id")},
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("seller_name"), QString(name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs"))},
+                        {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + storeId + QStringLiteral(".svg"))},
+                        {QStringLiteral("country"), str(app, "country")},
+                        {QStringLiteral("rating"), 3.5 + stableInt({name, QStringLiteral("rating")}, 0, 14) / 10.0},
+                        {QStringLiteral("rating_count"), qint64(stableInt({name, QStringLiteral("ratings")}, 12, 90000))},
+                        {QStringLiteral("version"), QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 9))},
+                        {QStringLiteral("synced_at"), QDate::currentDate().toString(Qt::ISODate)},
+                        {QStringLiteral("platform"), platform},
+                        {QStringLiteral("store_id"), storeId},
+                        {QStringLiteral("screenshots"), QJsonArray()}};
+    const QString storeUrl = str(app, "store_url");
+    if (!storeUrl.isEmpty())
+        tracked.insert(QStringLiteral("store_url"), storeUrl);
+    else if (platform == QLatin1String("android"))
+        tracked.insert(QStringLiteral("store_url"), QString(QStringLiteral("https://play.google.com/store/apps/details?id=") + storeId));
+    else
+        tracked.insert(QStringLiteral("store_url"), QString(QStringLiteral("https://apps.apple.com/") + str(app, "country") + QStringLiteral("/app/id") + storeId));
+    if (platform != QLatin1String("android")) {
+        bool ok = false;
+        const qint64 itunes = storeId.toLongLong(&ok);
+        if (ok)
+            tracked.insert(QStringLiteral("itunes_id"), itunes);
+    } else {
+        tracked.insert(QStringLiteral("installs"), qint64(100000));
     }
-    return QJsonObject{{QStringLiteral("available"), true},
-                       {QStringLiteral("connected"), true},
-                       {QStringLiteral("owned"), true},
-                       {QStringLiteral("last_synced_at"), at(today)},
-                       {QStringLiteral("series"), series},
-                       {QStringLiteral("summary"), QJsonObject{{QStringLiteral("from"), dayText(today.addDays(-29))},
-                                                               {QStringLiteral("through"), dayText(today)},
-                                                               {QStringLiteral("installs"), installs},
-                                                               {QStringLiteral("uninstalls"), 40.0},
-                                                               {QStringLiteral("visitors"), visitors},
-                                                               {QStringLiteral("acquisitions"), acquisitions},
-                                                               {QStringLiteral("conversion_rate"), acquisitions / visitors * 100},
-                                                               {QStringLiteral("crashes"), 3.0},
-                                                               {QStringLiteral("anrs"), 1.0}}},
-                       {QStringLiteral("countries"), QJsonArray{QJsonObject{{QStringLiteral("value"), row.value(QStringLiteral("country")).toString()},
-                                                                            {QStringLiteral("acquisitions"), acquisitions},
-                                                                            {QStringLiteral("visitors"), visitors}}}}};
+
+    QJsonArray keywords;
+    for (const Row &k : api.db().query(QStringLiteral("SELECT * FROM tracked_keywords WHERE app_id = ? ORDER BY id"), {num(app, "id")}))
+        keywords.append(keywordJson(api, k, platform));
+    QJsonArray competitors;
+    for (const Row &c : api.db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {num(app, "id")}))
+        competitors.append(QJsonObject{{QStringLiteral("id"), num(c, "id")},
+                                       {QStringLiteral("name"), str(c, "name")},
+                                       {QStringLiteral("store_id"), str(c, "store_id")},
+                                       {QStringLiteral("platform"), str(c, "platform")},
+                                       {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + str(c, "store_id") + QStringLiteral(".svg"))}});
+    QJsonObject out{{QStringLiteral("tracked_app"), tracked},
+                    {QStringLiteral("keywords"), keywords},
+                    {QStringLiteral("metadata_changes"), QJsonArray()},
+                    {QStringLiteral("rating_history"), QJsonArray()},
+                    {QStringLiteral("reviews"), QJsonArray()},
+                    {QStringLiteral("competitors"), competitors},
+                    {QStringLiteral("gap"), QJsonArray()},
+                    {QStringLiteral("app_store"), appStorePanel(app, device)},
+                    {QStringLiteral("storefronts"), storefrontsJson()}};
+    if (platform == QLatin1String("android"))
+        out.insert(QStringLiteral("play_console"), QJsonObject{{QStringLiteral("available"), true}, {QStringLiteral("connected"), false},
+                                                               {QStringLiteral("owned"), false}});
+    return out;
+}
+
+// Every keyword of the app is checked again after the pending time.
+void scheduleChecks(Api &api, qint64 appId)
+{
+    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET due_ms = ? WHERE app_id = ?"), {nowMs() + pendingMs(api), appId});
+}
+
+Reply message(const QString &text)
+{
+    return Reply::json(QJsonObject{{QStringLiteral("message"), text}});
+}
+
+Reply emptyObject()
+{
+    return Reply::json(QJsonObject());
+}
+
+QString keywordCountText(int n)
+{
+    return QStringLiteral("%1 keyword%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
 
+qint64 createTrackedApp(Api &api, qint64 userId, const TrackedAppSeed &seed)
+{
+    ensureSchema(api);
+    api.db().exec(QStringLiteral("INSERT INTO tracked_apps (user_id, name, platform, store_id, country, owned, store_url, created_ms)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {userId, seed.name, seed.platform, seed.storeId, seed.country, seed.owned ? 1 : 0, seed.storeUrl, nowMs()});
+    return api.db().lastInsertId();
+}
+
+int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const QString &country)
+{
+    QSet<QString> existing;
+    for (const Row &r : api.db().query(QStringLiteral("SELECT term FROM tracked_keywords WHERE app_id = ? AND country = ?"), {appId, country}))
+        existing.insert(str(r, "term").toLower());
+    const qint64 now = nowMs();
+    int added = 0;
+    for (const QString &raw : terms) {
+        const QString term = raw.trimmed();
+        if (term.isEmpty() || existing.contains(term.toLower()))
+            continue;
+        existing.insert(term.toLower());
+        api.db().exec(QStringLiteral("INSERT INTO tracked_keywords (app_id, term, country, created_ms, due_ms) VALUES (?, ?, ?, ?, ?)"),
+                      {appId, term, country, now, now + pendingMs(api)});
+        ++added;
+    }
+    return added;
+}
+
+void ensureDemoTrackedApps(Api &api)
+{
+    ensureSchema(api);
+    const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QStringLiteral("demo@quenmoor.test")});
+    if (!user)
+        return;
+    const qint64 userId = num(*user, "id");
+    if (api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? LIMIT 1"), {userId}))
+        return;
+    TrackedAppSeed habit;
+    habit.name = QStringLiteral("Habit Forge");
+    habit.storeId = QStringLiteral("1500007919");
+    const qint64 id = createTrackedApp(api, userId, habit);
+    addTrackedKeywords(api, id,
+                       {QStringLiteral("habit tracker"), QStringLiteral("daily planner"), QStringLiteral("routine"), QStringLiteral("streaks"),
+                        QStringLiteral("goal tracker"), QStringLiteral("focus timer"), QStringLiteral("self care")},
+                       QStringLiteral("us"));
+    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET due_ms = created_ms, last_checked_ms = created_ms WHERE app_id = ?"), {id});
+    TrackedAppSeed owned;
+    owned.name = QStringLiteral("Penny Budget");
+    owned.storeId = QStringLiteral("1500015838");
+    owned.owned = true;
+    createTrackedApp(api, userId, owned);
+}
+
 void registerAppDetailRoutes(Api &api)
 {
-    ensureTrackedAppsSchema(api);
-    Api *a = &api;
-    api.get(QStringLiteral("apps/:id"), [a](const Call &call) {
-        const qint64 id = call.param(0).toLongLong();
-        const auto row = trackedApp(*a, *call.userId, id);
-        if (!row)
+    ensureSchema(api);
+
+    // The page; "device" limits the App Store figures and is echoed as app_store.device.
+    api.get(QStringLiteral("apps/:id"), [&api](const Call &call) {
+        const auto app = ownedApp(api, call, call.param(0));
+        if (!app)
             return Reply::error(404, QStringLiteral("App not found."));
-        const QDate today = QDate::currentDate();
-        const QString name = row->value(QStringLiteral("name")).toString();
-        const QString country = row->value(QStringLiteral("country")).toString();
-        const QString platform = row->value(QStringLiteral("platform")).toString();
-        std::optional<QString> device = call.query("device");
-        if (device && (device->isEmpty() || *device == QLatin1String("all")))
-            device.reset();
+        const auto device = call.query("device");
+        if (device && *device != QLatin1String("all") && *device != QLatin1String("mac") && *device != QLatin1String("mobile"))
+            return Reply::validation(QJsonObject{{QStringLiteral("device"), QJsonArray{QStringLiteral("Unknown device.")}}});
+        settle(api, *app);
+        return Reply::json(detailJson(api, *app, device));
+    });
 
-        QJsonArray keywords;
-        for (const Row &k : trackedKeywords(*a, id))
-            keywords.append(keywordRow(id, k, today));
+    // Keywords typed by the user: split at commas and line breaks.
+    api.post(QStringLiteral("apps/:id/keywords"), [&api](const Call &call) {
+        const auto app = ownedApp(api, call, call.param(0));
+        if (!app)
+            return Reply::error(404, QStringLiteral("App not found."));
+        const QJsonObject body = call.body();
+        const QString text = body.value(QStringLiteral("keywords")).toString();
+        const QString country = body.value(QStringLiteral("country")).toString(str(*app, "country")).toLower();
+        if (!hasStorefront(country))
+            return Reply::validation(QJsonObject{{QStringLiteral("country"), QJsonArray{QStringLiteral("Unknown storefront.")}}});
+        QStringList terms;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            terms.append(line.split(QLatin1Char(',')));
+        const int added = addTrackedKeywords(api, num(*app, "id"), terms, country);
+        if (added == 0)
+            return message(QStringLiteral("Those keywords are already tracked."));
+        return message(QStringLiteral("Tracking ") + keywordCountText(added) + QStringLiteral(". Ranks arrive in a moment."));
+    });
 
-        QJsonArray competitors;
-        for (const Row &c : a->db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {id})) {
-            QJsonObject o{{QStringLiteral("id"), c.value(QStringLiteral("id")).toLongLong()},
-                          {QStringLiteral("platform"), c.value(QStringLiteral("platform")).toString()},
-                          {QStringLiteral("store_id"), c.value(QStringLiteral("store_id")).toString()}};
-            for (const char *key : {"name", "seller_name", "icon_url"})
-                if (const QString v = c.value(QLatin1String(key)).toString(); !v.isEmpty())
-                    o.insert(QLatin1String(key), v);
-            if (c.value(QStringLiteral("platform")).toString() != QLatin1String("android"))
-                o.insert(QStringLiteral("itunes_id"), c.value(QStringLiteral("store_id")).toString().toLongLong());
-            competitors.append(o);
+    api.del(QStringLiteral("tracked-keywords/:id"), [&api](const Call &call) {
+        const int n = api.db().exec(QStringLiteral("DELETE FROM tracked_keywords WHERE id = ? AND app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)"),
+                                    {call.param(0).toLongLong(), *call.userId});
+        if (n == 0)
+            return Reply::error(404, QStringLiteral("Keyword not found."));
+        return emptyObject();
+    });
+
+    api.del(QStringLiteral("tracked-keywords"), [&api](const Call &call) {
+        const QJsonValue ids = call.body().value(QStringLiteral("ids"));
+        if (!ids.isArray())
+            return Reply::validation(QJsonObject{{QStringLiteral("ids"), QJsonArray{QStringLiteral("The ids field is required.")}}});
+        int removed = 0;
+        for (const QJsonValue &v : ids.toArray())
+            removed += api.db().exec(QStringLiteral("DELETE FROM tracked_keywords WHERE id = ? AND app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)"),
+                                     {v.toInteger(), *call.userId});
+        return Reply::json(QJsonObject{{QStringLiteral("removed"), removed}});
+    });
+
+    api.post(QStringLiteral("apps/:id/refresh"), [&api](const Call &call) {
+        const auto app = ownedApp(api, call, call.param(0));
+        if (!app)
+            return Reply::error(404, QStringLiteral("App not found."));
+        scheduleChecks(api, num(*app, "id"));
+        return message(QStringLiteral("Refreshing ranks and metadata."));
+    });
+
+    api.put(QStringLiteral("apps/:id/country"), [&api](const Call &call) {
+        const auto app = ownedApp(api, call, call.param(0));
+        if (!app)
+            return Reply::error(404, QStringLiteral("App not found."));
+        const QString country = call.body().value(QStringLiteral("country")).toString().toLower();
+        if (!hasStorefront(country))
+            return Reply::validation(QJsonObject{{QStringLiteral("country"), QJsonArray{QStringLiteral("This app is not offered in that storefront.")}}},
+                                     QStringLiteral("This app is not offered in that storefront."));
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET country = ? WHERE id = ?"), {country, num(*app, "id")});
+        api.db().exec(QStringLiteral("UPDATE tracked_keywords SET country = ?, last_checked_ms = NULL WHERE app_id = ?"), {country, num(*app, "id")});
+        scheduleChecks(api, num(*app, "id"));
+        return message(QStringLiteral("Moved to ") + country.toUpper() + QStringLiteral(". Re-checking every keyword there."));
+    });
+
+    api.del(QStringLiteral("apps/:id"), [&api](const Call &call) {
+        const auto app = ownedApp(api, call, call.param(0));
+        if (!app)
+            return Reply::error(404, QStringLiteral("App not found."));
+        const qint64 id = num(*app, "id");
+        api.db().exec(QStringLiteral("DELETE FROM tracked_keywords WHERE app_id = ?"), {id});
+        api.db().exec(QStringLiteral("DELETE FROM tracked_competitors WHERE app_id = ?"), {id});
+        api.db().exec(QStringLiteral("DELETE FROM tracked_apps WHERE id = ?"), {id});
+        return emptyObject();
+    });
+
+    api.post(QStringLiteral("apps/:id/competitors"), [&api](const Call &call) {
+        const auto app = ownedApp(api, call, call.param(0));
+        if (!app)
+            return Reply::error(404, QStringLiteral("App not found."));
+        const QJsonObject body = call.body();
+        const QString platform = body.value(QStringLiteral("platform")).toString(QStringLiteral("ios"));
+        QString storeId = body.value(QStringLiteral("store_id")).toString();
+        if (storeId.isEmpty() && body.contains(QStringLiteral("itunes_id")))
+            storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
+        if (storeId.isEmpty())
+            return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("Name the app to add.")}}});
+        const QString name = QStringLiteral("Competitor ") + QString::number(stableInt({storeId}, 100, 999));
+        api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, ?, ?, ?)"),
+                      {num(*app, "id"), platform, storeId, name});
+        return message(name + QStringLiteral(" added."));
+    });
+
+    api.del(QStringLiteral("competitors/:id"), [&api](const Call &call) {
+        const int n = api.db().exec(QStringLiteral("DELETE FROM tracked_competitors WHERE id = ? AND app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)"),
+                                    {call.param(0).toLongLong(), *call.userId});
+        if (n == 0)
+            return Reply::error(404, QStringLiteral("Competitor not found."));
+        return emptyObject();
+    });
+
+    // Keywords read from App Store Connect: tracked per storefront.
+    api.post(QStringLiteral("apps/:id/sync-keywords"), [&api](const Call &call) {
+        const auto app = ownedApp(api, call, call.param(0));
+        if (!app)
+            return Reply::error(404, QStringLiteral("App not found."));
+        const QJsonValue seeds = call.body().value(QStringLiteral("seed_keywords_by_country"));
+        if (!seeds.isObject())
+            return Reply::validation(QJsonObject{{QStringLiteral("seed_keywords_by_country"), QJsonArray{QStringLiteral("The seed keywords are required.")}}});
+        int added = 0;
+        int storefronts = 0;
+        const QJsonObject byCountry = seeds.toObject();
+        for (auto it = byCountry.begin(); it != byCountry.end(); ++it) {
+            const QString country = it.key().toLower();
+            if (!hasStorefront(country))
+                continue;
+            QStringList terms;
+            for (const QJsonValue &v : it.value().toArray())
+                terms.append(v.toString());
+            const int n = addTrackedKeywords(api, num(*app, "id"), terms.mid(0, 100), country);
+            added += n;
+            storefronts += n > 0 ? 1 : 0;
         }
-
-        QJsonArray gap;
-        for (const char *termText : {"planner", "daily goals", "focus timer"}) {
-            const QString term = QString::fromLatin1(termText);
-            gap.append(QJsonObject{{QStringLiteral("term"), term},
-                                   {QStringLiteral("competitor_count"), stableInt({name, term}, 1, 5)},
-                                   {QStringLiteral("popularity"), stableInt({term, country}, 10, 70)},
-                                   {QStringLiteral("difficulty"), stableInt({term, country, QStringLiteral("d")}, 10, 90)},
-                                   {QStringLiteral("score"), stableInt({name, term, QStringLiteral("s")}, 20, 95)},
-                                   {QStringLiteral("pending"), false}});
-        }
-
-        QJsonArray ratingHistory;
-        for (int back = 29; back >= 0; --back) {
-            const QDate day = today.addDays(-back);
-            ratingHistory.append(QJsonObject{{QStringLiteral("date"), dayText(day)},
-                                             {QStringLiteral("average_rating"), 4.0 + stableInt({name, dayText(day)}, 0, 80) / 100.0},
-                                             {QStringLiteral("ratings_count"), 1000 + (29 - back) * stableInt({name, QStringLiteral("pace")}, 1, 9)}});
-        }
-        const QJsonObject histogram{{QStringLiteral("1"), 12}, {QStringLiteral("2"), 8}, {QStringLiteral("3"), 30},
-                                    {QStringLiteral("4"), 120}, {QStringLiteral("5"), 410}};
-        QJsonArray reviews;
-        for (int i = 0; i < 3; ++i)
-            reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + i},
-                                       {QStringLiteral("author"), QStringLiteral("Reviewer %1").arg(i + 1)},
-                                       {QStringLiteral("rating"), 5 - i},
-                                       {QStringLiteral("title"), i == 2 ? QStringLiteral("Crashes on start") : QStringLiteral("Love it")},
-                                       {QStringLiteral("body"), QStringLiteral("Used it every day this month.")},
-                                       {QStringLiteral("version"), QStringLiteral("2.1")},
-                                       {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(i + 1)}});
-        QJsonArray changes{QJsonObject{
-            {QStringLiteral("id"), id * 10 + 1},
-            {QStringLiteral("app_name"), name},
-            {QStringLiteral("is_self"), true},
-            {QStringLiteral("country"), country},
-            {QStringLiteral("at"), at(today.addDays(-12))},
-            {QStringLiteral("date"), dayText(today.addDays(-12))},
-            {QStringLiteral("changes"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("title")},
-                                                               {QStringLiteral("from"), name},
-                                                               {QStringLiteral("to"), QString(name + QStringLiteral(": Plan & Focus"))}}}}}};
-
-        QJsonObject body{{QStringLiteral("tracked_app"), appInfo(*row)},
-                         {QStringLiteral("keywords"), keywords},
-                         {QStringLiteral("metadata_changes"), changes},
-                         {QStringLiteral("market_listings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
-                                                                                    {QStringLiteral("name"), name}}}},
-                         {QStringLiteral("availability"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
-                                                                                 {QStringLiteral("available"), true},
-                                                                                 {QStringLiteral("entered_recently"), false},
-                                                                                 {QStringLiteral("lost_recently"), false}}}},
-                         {QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("fr")}},
-                         {QStringLiteral("review_insights"), QJsonObject{{QStringLiteral("total"), 580},
-                                                                         {QStringLiteral("average"), 4.5},
-                                                                         {QStringLiteral("distribution"), histogram},
-                                                                         {QStringLiteral("positive_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("simple")}, {QStringLiteral("count"), 40}}}},
-                                                                         {QStringLiteral("negative_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("crash")}, {QStringLiteral("count"), 6}}}}}},
-                         {QStringLiteral("rating_history"), ratingHistory},
-                         {QStringLiteral("rating_histogram"), histogram},
-                         {QStringLiteral("country_ratings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
-                                                                                    {QStringLiteral("average_rating"), 4.5},
-                                                                                    {QStringLiteral("ratings_count"), 580},
-                                                                                    {QStringLiteral("rating_counts"), QJsonArray{12, 8, 30, 120, 410}}}}},
-                         {QStringLiteral("reviews"), reviews},
-                         {QStringLiteral("competitors"), competitors},
-                         {QStringLiteral("gap"), gap},
-                         {QStringLiteral("app_store"), appStorePanel(*row, device, today)},
-                         {QStringLiteral("storefronts"), serviceStorefronts()}};
-        if (platform == QLatin1String("android"))
-            body.insert(QStringLiteral("play_console"), playPanel(*row, today));
-        return Reply::json(body);
+        return message(QStringLiteral("Tracking ") + keywordCountText(added) + QStringLiteral(" across %1 storefront%2.")
+                                                                                  .arg(storefronts)
+                                                                                  .arg(storefronts == 1 ? QString() : QStringLiteral("s")));
     });
 }
 

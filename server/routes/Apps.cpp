@@ -21,10 +21,12 @@ void ensureTrackedAppsSchema(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS tracked_apps (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
-        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT NOT NULL, seller_name TEXT, icon_url TEXT,"
-        " country TEXT NOT NULL, owned INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);"
+        " name TEXT NOT NULL DEFAULT '', platform TEXT NOT NULL, store_id TEXT NOT NULL, country TEXT NOT NULL,"
+        " owned INTEGER NOT NULL DEFAULT 0, seller_name TEXT, icon_url TEXT, store_url TEXT NOT NULL DEFAULT '',"
+        " created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0, imported INTEGER NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS tracked_keywords (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
-        " term TEXT NOT NULL, country TEXT NOT NULL, created_at TEXT NOT NULL);"
+        " term TEXT NOT NULL, country TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0,"
+        " due_ms INTEGER NOT NULL DEFAULT 0, last_checked_ms INTEGER, in_listing INTEGER NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS tracked_competitors (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
         " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"));
 }
@@ -222,65 +224,8 @@ void registerAppsRoutes(Api &api)
         return Reply::json(QJsonObject{{QStringLiteral("imported"), imported},
                                        {QStringLiteral("message"), QStringLiteral("Imported %1 apps.").arg(imported)}});
     });
-
-    api.del(QStringLiteral("apps/:id"), [a](const Call &call) {
-        const qint64 id = call.param(0).toLongLong();
-        if (!trackedApp(*a, *call.userId, id))
-            return Reply::error(404, QStringLiteral("App not found."));
-        a->db().exec(QStringLiteral("DELETE FROM tracked_keywords WHERE app_id = ?"), {id});
-        a->db().exec(QStringLiteral("DELETE FROM tracked_competitors WHERE app_id = ?"), {id});
-        a->db().exec(QStringLiteral("DELETE FROM tracked_apps WHERE id = ?"), {id});
-        return Reply::noContent();
-    });
-
-    // Adds keywords, split on commas and new lines, to the app in the given storefront.
-    api.post(QStringLiteral("apps/:id/keywords"), [a](const Call &call) {
-        const qint64 id = call.param(0).toLongLong();
-        const auto app = trackedApp(*a, *call.userId, id);
-        if (!app)
-            return Reply::error(404, QStringLiteral("App not found."));
-        const QJsonObject body = call.body();
-        const QString country =
-            body.value(QStringLiteral("country")).toString(app->value(QStringLiteral("country")).toString()).toLower();
-        QSet<QString> seen;
-        for (const Row &k : trackedKeywords(*a, id))
-            seen.insert(k.value(QStringLiteral("term")).toString().toLower() + QLatin1Char('|') + k.value(QStringLiteral("country")).toString());
-        int added = 0;
-        const QString text = body.value(QStringLiteral("keywords")).toString();
-        for (QString term : text.split(QRegularExpression(QStringLiteral("[,\\n\\r]")))) {
-            term = term.trimmed();
-            const QString key = term.toLower() + QLatin1Char('|') + country;
-            if (term.isEmpty() || seen.contains(key))
-                continue;
-            seen.insert(key);
-            a->db().exec(QStringLiteral("INSERT INTO tracked_keywords(app_id, term, country, created_at) VALUES(?, ?, ?, ?)"),
-                         {id, term, country, isoNow()});
-            ++added;
-        }
-        return Reply::json(QJsonObject{{QStringLiteral("added"), added}});
-    });
-
-    api.post(QStringLiteral("apps/:id/competitors"), [a](const Call &call) {
-        const qint64 id = call.param(0).toLongLong();
-        const auto app = trackedApp(*a, *call.userId, id);
-        if (!app)
-            return Reply::error(404, QStringLiteral("App not found."));
-        const QJsonObject body = call.body();
-        const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
-        QString storeId = body.value(QStringLiteral("store_id")).toString();
-        if (platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())
-            storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
-        if (storeId.isEmpty())
-            return Reply::validation(fieldError("itunes_id", QStringLiteral("Choose an app to add.")),
-                                     QStringLiteral("Choose an app to add."));
-        const QString country = app->value(QStringLiteral("country")).toString();
-        const auto found = catalogueApp(*a, platform, storeId, country);
-        a->db().exec(QStringLiteral("INSERT INTO tracked_competitors(app_id, platform, store_id, name, seller_name, icon_url) VALUES(?, ?, ?, ?, ?, ?)"),
-                     {id, platform, storeId, found ? found->value(QStringLiteral("name")).toString() : QString(),
-                      found ? found->value(QStringLiteral("seller_name")).toString() : QString(),
-                      found ? found->value(QStringLiteral("icon_url")).toString() : QString()});
-        return Reply::json(QJsonObject{{QStringLiteral("competitor"), QJsonObject{{QStringLiteral("id"), a->db().lastInsertId()}}}}, 201);
-    });
+    // Removing an app, its keywords and competitors are answered with the app page's routes
+    // (routes/AppDetail.cpp).
 }
 
 } // namespace standin

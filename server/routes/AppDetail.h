@@ -1,0 +1,26 @@
+#pragma once
+// Tracked apps of the stand-in server as the app page sees them, and a way for tests and the demo
+// to put one in place.
+#include <QString>
+#include <QtGlobal>
+
+namespace standin {
+class Api;
+
+struct TrackedAppSeed {
+    QString name;
+    QString platform = QStringLiteral("ios");  // "ios", "android" or "mac"
+    QString storeId;                          // numeric for Apple's stores, a package name on Google Play
+    QString country = QStringLiteral("us");
+    bool owned = false;                       // one of the user's own apps: its keywords are imported
+    QString storeUrl;                         // empty: the store's own page address
+};
+
+// Creates the app for the user; returns its id. Call under the Api lock.
+qint64 createTrackedApp(Api &api, qint64 userId, const TrackedAppSeed &seed);
+// Adds keywords to an app as POST apps/{id}/keywords does; returns how many were new.
+int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const QString &country);
+// Gives the demo account two tracked apps (one with keywords, one owned whose keywords are
+// imported) when it has none. Call under the Api lock.
+void ensureDemoTrackedApps(Api &api);
+} // namespace standin

@@ -1,0 +1,635 @@
+#include "appdetail/AppDetailPage.h"
+
+#include "app/AppContext.h"
+#include "app/AppRouter.h"
+#include "app/SectionRegistry.h"
+#include "appdetail/AppDetailViewModel.h"
+#include "appdetail/AppDetailWidgets.h"
+#include "appdetail/KeywordsTab.h"
+#include "appdetail/TrackedKeywordTableModel.h"
+#include "platform/Desktop.h"
+#include "service/APIClient.h"
+#include "service/AuthStore.h"
+#include "ui/AppIconView.h"
+#include "ui/Formatting.h"
+#include "ui/StoreMarks.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/Cards.h"
+#include "ui/controls/CountryPickers.h"
+#include "ui/controls/FilterPill.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/controls/SelectionControls.h"
+#include "ui/controls/SmallViews.h"
+#include "ui/controls/SymbolView.h"
+#include "ui/controls/ThemedLabel.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSettings>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace appdetail;
+
+namespace {
+QWidget *hairlineRule()
+{
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    kit::followTheme(line, [line] {
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Window, Theme::hairline());
+        line->setPalette(pal);
+    });
+    return line;
+}
+
+QWidget *verticalDivider()
+{
+    auto *line = new QWidget;
+    line->setFixedSize(1, 30);
+    line->setAutoFillBackground(true);
+    kit::followTheme(line, [line] {
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Window, Theme::hairline());
+        line->setPalette(pal);
+    });
+    return line;
+}
+
+// The outlined "Also on the Mac App Store" pill.
+class MacPill : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::strokeInside(p, QRectF(rect()), 4, Theme::hairline());
+    }
+};
+
+// A text-only plain button (11 semibold, primary text).
+class PillAction : public PlainButton {
+public:
+    explicit PillAction(const QString &text, QWidget *parent = nullptr) : PlainButton(parent)
+    {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+        kit::followTheme(this);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(appFont(11, 600));
+        return QSize(fm.horizontalAdvance(text()) + 2, fm.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(appFont(11, 600));
+        p.setPen(isEnabled() ? Theme::textPrimary() : Theme::textTertiary());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+} // namespace
+
+AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidget *parent)
+    : QWidget(parent), m_model(model), m_router(router)
+{
+    m_model->setParent(this);
+    m_table = new TrackedKeywordTableModel(*m_model, this);
+    setAccessibleName(QStringLiteral("App detail"));
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    makeScrollAreaTransparent(m_scroll);
+    outer->addWidget(m_scroll);
+
+    auto *canvas = new QWidget;
+    auto *centre = new QHBoxLayout(canvas);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget;
+    content->setMaximumWidth(1080 + 48);
+    centre->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(24, 24, 24, 24);
+    m_column->setSpacing(20);
+    m_scroll->setWidget(canvas);
+
+    auto *back = new BackButton(QStringLiteral("My Apps"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (m_router)
+            m_router->back();
+    });
+    m_column->addWidget(back, 0, Qt::AlignLeft);
+    m_banner = new OfflineBanner;
+    m_column->addWidget(m_banner);
+    m_message = new MessageLine;
+    m_column->addWidget(m_message);
+    connect(m_message, &MessageLine::statusExpired, this, [this] {
+        if (m_model)
+            m_model->setStatusMessage(std::nullopt);
+    });
+
+    m_header = new QWidget;
+    m_column->addWidget(m_header);
+
+    // Tab row with its hairline.
+    m_tabRow = new QWidget;
+    auto *tabColumn = new QVBoxLayout(m_tabRow);
+    tabColumn->setContentsMargins(0, 0, 0, 0);
+    tabColumn->setSpacing(0);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(4);
+    for (DetailTab tab : allDetailTabs()) {
+        auto *chip = new TabChip(tab);
+        connect(chip, &QAbstractButton::clicked, this, [this, tab] { selectTab(tab); });
+        chips->addWidget(chip);
+        m_chips.append(chip);
+    }
+    chips->addStretch(1);
+    tabColumn->addLayout(chips);
+    tabColumn->addWidget(hairlineRule());
+    m_column->addWidget(m_tabRow);
+
+    // Tab contents.
+    m_tabs = new QStackedWidget;
+    auto *keywordsCard = new Card(18);
+    m_keywordsTab = new KeywordsTab(*m_model, *m_table);
+    keywordsCard->contentLayout()->setSpacing(12);
+    keywordsCard->contentLayout()->addWidget(m_keywordsTab);
+    m_tabs->addWidget(keywordsCard);
+    m_performanceHolder = new QWidget;
+    auto *perfLayout = new QVBoxLayout(m_performanceHolder);
+    perfLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabs->addWidget(m_performanceHolder);
+    m_tabs->addWidget(placeholderCard(QStringLiteral("Ranking keywords"),
+                                      QStringLiteral("Keywords this app currently ranks in the top results for, from our index. Coverage grows as the index deepens.")));
+    m_tabs->addWidget(placeholderCard(QStringLiteral("Competitors")));
+    m_tabs->addWidget(placeholderCard(QStringLiteral("Metadata")));
+    m_tabs->addWidget(placeholderCard(QStringLiteral("Ratings & reviews")));
+    m_column->addWidget(m_tabs);
+
+    auto *spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(120);
+    m_spinner = new QWidget;
+    m_spinner->setMinimumHeight(320);
+    auto *spinnerLayout = new QHBoxLayout(m_spinner);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_column->addWidget(m_spinner);
+    m_column->addStretch(1);
+
+    m_toolbar = new SelectionToolbar(true, this);
+    m_toolbar->attachOverlay(this);
+    connect(m_toolbar, &SelectionToolbar::copyRequested, this, &AppDetailPage::copySelectedKeywords);
+    connect(m_toolbar, &SelectionToolbar::removeRequested, this, &AppDetailPage::confirmBulkRemove);
+    connect(m_toolbar, &SelectionToolbar::clearRequested, m_table, &TrackedKeywordTableModel::clearSelection);
+
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, m_table, &TrackedKeywordTableModel::clearSelection);
+
+    connect(m_keywordsTab, &KeywordsTab::removeKeywordRequested, this, &AppDetailPage::confirmKeywordRemoval);
+    connect(m_keywordsTab, &KeywordsTab::syncAllRequested, this, [this] {
+        if (m_router)
+            m_router->show(AppSection::settings);
+    });
+
+    connect(m_model, &AppDetailViewModel::detailChanged, this, &AppDetailPage::rebuildHeader);
+    connect(m_model, &AppDetailViewModel::changed, this, &AppDetailPage::refreshChrome);
+    connect(m_model, &AppDetailViewModel::statusTokenChanged, this, [this] {
+        if (m_model)
+            m_message->restartStatusClear(m_model->statusMessage().has_value());
+    });
+    connect(m_table, &TrackedKeywordTableModel::selectionChanged, this, &AppDetailPage::refreshToolbar);
+
+    showSelectedTab();
+    rebuildHeader();
+    refreshChrome();
+}
+
+AppDetailPage::~AppDetailPage()
+{
+    // Views first, then the table model, then the view model they read.
+    delete m_scroll;
+    delete m_toolbar;
+    delete m_table;
+    delete m_model.data();
+}
+
+void AppDetailPage::registerRoute()
+{
+    registerRouteScreen(Route::Kind::app, [](AppContext &context, const Route &route, QWidget *parent) -> QWidget * {
+        auto *model = new AppDetailViewModel(route.id(), context.api, context.auth);
+        return new AppDetailPage(model, &context.router, parent);
+    });
+}
+
+QWidget *AppDetailPage::placeholderCard(const QString &title, const std::optional<QString> &subtitle)
+{
+    auto *card = new Card(18);
+    card->contentLayout()->addWidget(new SectionHeader(title, subtitle));
+    return card;
+}
+
+DetailTab AppDetailPage::selectedTab() const
+{
+    return detailTabFromStored(QSettings().value(QLatin1String(tabSettingKey), QStringLiteral("Keywords")).toString());
+}
+
+void AppDetailPage::selectTab(DetailTab tab)
+{
+    QSettings().setValue(QLatin1String(tabSettingKey), title(tab));
+    showSelectedTab();
+}
+
+void AppDetailPage::showSelectedTab()
+{
+    const DetailTab shown = selectedTab();
+    for (TabChip *chip : m_chips)
+        chip->setSelected(chip->tab() == shown);
+    m_tabs->setCurrentIndex(int(allDetailTabs().indexOf(shown)));
+    refreshToolbar();
+}
+
+void AppDetailPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_model)
+        QCoro::connect(m_model->load(), this, [] {});
+}
+
+void AppDetailPage::refreshChrome()
+{
+    if (!m_model)
+        return;
+    const auto &detail = m_model->detail();
+    m_banner->setVisible(m_model->isOffline());
+    m_message->setMessages(m_model->errorMessage(), m_model->statusMessage());
+    m_header->setVisible(detail.has_value());
+    m_tabRow->setVisible(detail.has_value());
+    m_tabs->setVisible(detail.has_value());
+    m_spinner->setVisible(!detail && m_model->isLoading());
+    if (m_refreshButton) {
+        m_refreshButton->setLoading(m_model->isRefreshing());
+        m_refreshButton->setEnabled(!m_model->isRefreshing());
+    }
+    if (detail) {
+        for (TabChip *chip : m_chips) {
+            switch (chip->tab()) {
+            case DetailTab::keywords: chip->setCount(detail->keywords.size()); break;
+            case DetailTab::competitors: chip->setCount(detail->competitors.size()); break;
+            case DetailTab::metadata: chip->setCount(detail->metadataChanges.size()); break;
+            case DetailTab::ratings: chip->setCount(detail->reviews.size()); break;
+            case DetailTab::performance:
+            case DetailTab::rankingKeywords: chip->setCount(std::nullopt); break;
+            }
+        }
+    }
+    refreshToolbar();
+}
+
+void AppDetailPage::refreshToolbar()
+{
+    const bool show = m_model && m_model->detail() && !m_table->selection().isEmpty() && selectedTab() == DetailTab::keywords;
+    m_toolbar->setCount(m_table->selection().count());
+    m_toolbar->setPresented(show);
+}
+
+void AppDetailPage::rebuildHeader()
+{
+    if (!m_model)
+        return;
+    const auto &detail = m_model->detail();
+    // The header is rebuilt from each new payload; the old one goes with its children.
+    QWidget *fresh = new QWidget;
+    m_storeButton = nullptr;
+    m_refreshButton = nullptr;
+    if (detail) {
+        const TrackedAppInfo &app = detail->trackedApp;
+        const StorePlatform platform = app.effectivePlatform();
+        auto *block = new QVBoxLayout(fresh);
+        block->setContentsMargins(0, 0, 0, 0);
+        block->setSpacing(16);
+
+        auto *top = new QHBoxLayout;
+        top->setSpacing(16);
+        top->addWidget(new AppIconView(app.iconUrl, 72, 16), 0, Qt::AlignTop);
+        auto *identity = new QVBoxLayout;
+        identity->setSpacing(8);
+        auto *name = new ThemedLabel(app.name, kit::trackedFont(26, 600, -0.4), Theme::Role::textPrimary);
+        name->setTextFormat(Qt::PlainText);
+        identity->addWidget(name);
+
+        // Identity line: storefront menu and store badge; Mac pill; listing facts.
+        auto *lead = new QWidget;
+        auto *leadRow = new QHBoxLayout(lead);
+        leadRow->setContentsMargins(0, 0, 0, 0);
+        leadRow->setSpacing(10);
+        auto *picker = new CountryPicker(detail->storefronts, app.country);
+        picker->setToolTip(QStringLiteral("Change storefront"));
+        connect(picker, &CountryPicker::selectionChanged, this, &AppDetailPage::requestStorefrontChange);
+        leadRow->addWidget(picker);
+        leadRow->addWidget(new StoreBadge(platform));
+
+        QWidget *pill = nullptr;
+        if (const auto counterpart = app.macCounterpart()) {
+            pill = new MacPill;
+            auto *row = new QHBoxLayout(pill);
+            row->setContentsMargins(6, 2, 6, 2);
+            row->setSpacing(5);
+            row->addWidget(new StoreIcon(StorePlatform::mac, 10));
+            row->addWidget(new ThemedLabel(QStringLiteral("Also on the Mac App Store"), appFont(11, 500), Theme::Role::textSecondary));
+            row->addWidget(new ThemedLabel(QStringLiteral("-"), appFont(11, 500), Theme::Role::textTertiary));
+            if (counterpart->kind == TrackedAppInfo::MacCounterpart::Kind::tracked) {
+                auto *open = new PillAction(QStringLiteral("Open"));
+                open->setAccessibleName(QStringLiteral("Open ") + app.name + QStringLiteral(" on the Mac App Store"));
+                const qint64 id = counterpart->appId;
+                connect(open, &QAbstractButton::clicked, this, [this, id] {
+                    if (m_router)
+                        m_router->push(Route::app(id));
+                });
+                row->addWidget(open);
+            } else {
+                auto *track = new PillAction(QStringLiteral("Track it"));
+                track->setAccessibleName(QStringLiteral("Track ") + app.name + QStringLiteral(" on the Mac App Store"));
+                track->setEnabled(!m_model->isTrackingMacListing());
+                const StoreAppRef ref = counterpart->ref;
+                connect(track, &QAbstractButton::clicked, this, [this, ref] {
+                    QPointer<AppDetailPage> page(this);
+                    QCoro::connect(m_model->trackMacListing(ref), this, [page](std::optional<qint64> id) {
+                        if (page && id && page->m_router)
+                            page->m_router->push(Route::app(*id));
+                    });
+                });
+                row->addWidget(track);
+            }
+        }
+
+        auto *facts = new QWidget;
+        auto *factsRow = new QHBoxLayout(facts);
+        factsRow->setContentsMargins(0, 0, 0, 0);
+        factsRow->setSpacing(10);
+        auto addFact = [factsRow](const QString &text) {
+            auto *l = new ThemedLabel(text, appFont(12, 400), Theme::Role::textSecondary);
+            l->setTextFormat(Qt::PlainText);
+            factsRow->addWidget(l);
+        };
+        if (app.sellerName)
+            addFact(*app.sellerName);
+        if (app.notOnMac.value_or(false))
+            addFact(QStringLiteral("Not on the Mac App Store in this storefront"));
+        else if (app.version)
+            addFact(QStringLiteral("v") + *app.version);
+        if (app.syncedAt)
+            addFact(QStringLiteral("\u00B7 updated ") + *app.syncedAt);
+        identity->addWidget(new IdentityLine(lead, pill, facts));
+        top->addLayout(identity, 1);
+        top->addSpacing(12);
+
+        // Actions.
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(8);
+        if (const auto url = storePageButtonUrl(app.storeUrl)) {
+            m_storeButton = new AppButton(displayName(platform), QStringLiteral("arrow.up.forward.app"));
+            m_storeButton->setToolTip(QStringLiteral("Open the ") + displayName(platform) + QStringLiteral(" listing on the web"));
+            const QUrl target = *url;
+            connect(m_storeButton, &QAbstractButton::clicked, this, [target] { openInDefaultBrowser(target); });
+            actions->addWidget(m_storeButton);
+        }
+        auto *optimize = new AppButton(QStringLiteral("Optimize"), QStringLiteral("wand.and.stars"), AppButtonVariant::primary);
+        optimize->setToolTip(QStringLiteral("Open the Metadata Optimizer"));
+        const qint64 appId = m_model->appId();
+        connect(optimize, &QAbstractButton::clicked, this, [this, appId] {
+            if (m_router)
+                m_router->push(Route::optimize(appId));
+        });
+        actions->addWidget(optimize);
+        m_refreshButton = new AppButton(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"));
+        m_refreshButton->setToolTip(QStringLiteral("Refresh ranks & metadata"));
+        connect(m_refreshButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(m_model->refresh(), this, [] {}); });
+        actions->addWidget(m_refreshButton);
+        auto *trash = new AppButton(std::nullopt, QStringLiteral("trash"), AppButtonVariant::ghost, AppButtonSize::icon);
+        trash->setAccessibilityLabel(QStringLiteral("Stop tracking this app"));
+        trash->setToolTip(QStringLiteral("Stop tracking this app"));
+        connect(trash, &QAbstractButton::clicked, this, &AppDetailPage::confirmStopTracking);
+        actions->addWidget(trash);
+        top->addLayout(actions);
+        block->addLayout(top);
+
+        // Stats row.
+        auto *stats = new QHBoxLayout;
+        stats->setSpacing(26);
+        QList<std::optional<int>> positions;
+        for (const auto &k : detail->keywords)
+            positions.append(k.current);
+        const TopCounts counts = topCounts(positions);
+        stats->addWidget(new StatNumber(QString::number(detail->keywords.size()), QStringLiteral("Keywords"), false));
+        stats->addWidget(verticalDivider());
+        stats->addWidget(new StatNumber(QString::number(counts.top10), QStringLiteral("In top 10"), counts.top10 > 0));
+        stats->addWidget(verticalDivider());
+        stats->addWidget(new StatNumber(QString::number(counts.top50), QStringLiteral("In top 50"), false));
+        if (platform == StorePlatform::android && app.installs) {
+            stats->addWidget(verticalDivider());
+            stats->addWidget(new StatNumber(installsLabel(app.installs), QStringLiteral("Installs"), false));
+        }
+        if (!app.macOnly.value_or(false) && !app.notOnMac.value_or(false)) {
+            stats->addWidget(verticalDivider());
+            auto *tile = new QWidget;
+            auto *tileColumn = new QVBoxLayout(tile);
+            tileColumn->setContentsMargins(0, 0, 0, 0);
+            tileColumn->setSpacing(1);
+            auto *valueRow = new QHBoxLayout;
+            valueRow->setSpacing(3);
+            valueRow->addWidget(new ThemedLabel(ratingText(app.rating), tabularDigits(appFont(20, 600)), Theme::Role::textPrimary));
+            if (app.rating)
+                valueRow->addWidget(new SymbolView(QStringLiteral("star.fill"), 11, Theme::Role::warningAmber));
+            valueRow->addStretch(1);
+            tileColumn->addLayout(valueRow);
+            tileColumn->addWidget(new ThemedLabel(ratingLabel(app.ratingCount), kit::trackedFont(10, 500, 0.4), Theme::Role::textSecondary));
+            stats->addWidget(tile);
+        }
+        stats->addStretch(1);
+        block->addLayout(stats);
+    }
+    QWidget *old = m_header;
+    m_column->replaceWidget(old, fresh);
+    old->deleteLater();
+    m_header = fresh;
+
+    // The Performance tab follows the payload too.
+    auto *perfLayout = static_cast<QVBoxLayout *>(m_performanceHolder->layout());
+    while (QLayoutItem *item = perfLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (detail)
+        perfLayout->addWidget(buildPerformanceCard());
+    refreshChrome();
+}
+
+QWidget *AppDetailPage::buildPerformanceCard()
+{
+    const AppDetail &detail = *m_model->detail();
+    const StorePlatform platform = detail.trackedApp.effectivePlatform();
+    if (platform != StorePlatform::android) {
+        const AppStorePanel &panel = detail.appStore;
+        if (!panel.connected)
+            return placeholderCard(QStringLiteral("Connect App Store Connect"));
+        if (panel.authProblem.value_or(false))
+            return placeholderCard(QStringLiteral("App Store Connect needs attention"), QStringLiteral("Sales sync is paused"));
+        if (panel.owned.value_or(false))
+            return placeholderCard(QStringLiteral("Performance"));
+        return placeholderCard(QStringLiteral("Performance"),
+                               QStringLiteral("App Store metrics are only available for apps in your own App Store Connect account. This app is tracked for keyword and competitor research."));
+    }
+    const auto state = detail.playConsole ? detail.playConsole->displayState() : PlayConsoleDisplayState::unavailable;
+    switch (state) {
+    case PlayConsoleDisplayState::unavailable:
+        return placeholderCard(QStringLiteral("Google Play performance"), QStringLiteral("Performance data for Google Play apps is not available yet."));
+    case PlayConsoleDisplayState::notConnected:
+        return placeholderCard(QStringLiteral("Link Google Play Console"),
+                               QStringLiteral("Link your Play Console reports to see real installs, store listing visitors, conversion and the Google Play search terms people used to find this app. Read-only, set up in two minutes."));
+    case PlayConsoleDisplayState::pending:
+        return placeholderCard(QStringLiteral("Waiting for Google"),
+                               QStringLiteral("Google can take up to 24 hours to give Quenmoor access to your reports. We check every day and start syncing as soon as it works."));
+    case PlayConsoleDisplayState::invalid:
+        return placeholderCard(QStringLiteral("No access to your Play Console reports"),
+                               detail.playConsole->lastError.value_or(QStringLiteral("We could not read your reports bucket. Check that the Quenmoor account is still invited with the View app information permission.")));
+    case PlayConsoleDisplayState::notOwned:
+        return placeholderCard(QStringLiteral("Not in your Play Console"),
+                               QStringLiteral("Your linked Play Console has no reports for this app. Performance data is only available for apps in your own developer account."));
+    case PlayConsoleDisplayState::syncing:
+        return placeholderCard(QStringLiteral("Syncing your reports"),
+                               QStringLiteral("Your Play Console is linked. The first reports are on their way; Google posts each day's numbers a few days later."));
+    case PlayConsoleDisplayState::ready:
+        break;
+    }
+    return placeholderCard(QStringLiteral("Google Play performance"));
+}
+
+// ---- actions ------------------------------------------------------------------------------------
+
+void AppDetailPage::copySelectedKeywords()
+{
+    copyToPasteboard(m_table->selectedTermsText(), false);
+}
+
+void AppDetailPage::openConfirmation(ConfirmationDialog *dialog)
+{
+    if (m_dialog)
+        m_dialog->close();
+    m_dialog = dialog;
+    dialog->open();
+}
+
+void AppDetailPage::requestStorefrontChange(const QString &code)
+{
+    if (!m_model || !m_model->detail())
+        return;
+    const auto &detail = *m_model->detail();
+    if (code == detail.trackedApp.country)
+        return;
+    std::optional<QString> moveTitle;
+    for (const Storefront &s : detail.storefronts)
+        if (s.code == code) {
+            moveTitle = QStringLiteral("Move to ") + s.name;
+            break;
+        }
+    auto *dialog = new ConfirmationDialog(QStringLiteral("Change storefront?"),
+                                          QStringLiteral("This moves the app to the new storefront and re-checks every tracked keyword's rank there."),
+                                          moveTitle, false, this);
+    QPointer<AppDetailViewModel> model = m_model;
+    connect(dialog, &ConfirmationDialog::confirmed, this, [model, code] {
+        if (model)
+            QCoro::connect(model->changeCountry(code), model.data(), [] {});
+    });
+    // The storefront menu keeps showing the app's storefront until the move is done.
+    connect(dialog, &ConfirmationDialog::dismissed, this, &AppDetailPage::rebuildHeader);
+    openConfirmation(dialog);
+}
+
+void AppDetailPage::confirmBulkRemove()
+{
+    const qsizetype n = m_table->selection().count();
+    if (n == 0)
+        return;
+    auto *dialog = new ConfirmationDialog(bulkRemoveTitle(n), QStringLiteral("This stops tracking the selected keywords for this app."),
+                                          QStringLiteral("Remove"), true, this);
+    connect(dialog, &ConfirmationDialog::confirmed, this, [this] {
+        const QSet<qint64> ids = m_table->selection().selected();
+        m_table->clearSelection();
+        QPointer<AppDetailViewModel> model = m_model;
+        if (model)
+            QCoro::connect(model->removeKeywords(ids), model.data(), [] {});
+    });
+    openConfirmation(dialog);
+}
+
+void AppDetailPage::confirmStopTracking()
+{
+    auto *dialog = new ConfirmationDialog(QStringLiteral("Stop tracking this app?"),
+                                          QStringLiteral("This removes the app and its tracked keywords from your account. You can add it again later."),
+                                          QStringLiteral("Stop tracking"), true, this);
+    connect(dialog, &ConfirmationDialog::confirmed, this, [this] {
+        QPointer<AppDetailPage> page(this);
+        QCoro::connect(m_model->stopTracking(), this, [page](bool stopped) {
+            if (page && stopped && page->m_router)
+                page->m_router->back();
+        });
+    });
+    openConfirmation(dialog);
+}
+
+void AppDetailPage::confirmKeywordRemoval(qint64 keywordId)
+{
+    if (!m_model || !m_model->detail())
+        return;
+    QString term;
+    for (const auto &k : m_model->detail()->keywords)
+        if (k.id == keywordId)
+            term = k.term;
+    auto *dialog = new ConfirmationDialog(keywordRemovalTitle(term), QStringLiteral("This also discards its rank history."),
+                                          QStringLiteral("Stop tracking"), true, this);
+    QPointer<AppDetailViewModel> model = m_model;
+    connect(dialog, &ConfirmationDialog::confirmed, this, [model, keywordId] {
+        if (model)
+            QCoro::connect(model->removeKeyword(keywordId), model.data(), [] {});
+    });
+    openConfirmation(dialog);
+}
+
+void AppDetailPage::confirmCompetitorRemoval(qint64 competitorId)
+{
+    if (!m_model || !m_model->detail())
+        return;
+    std::optional<QString> name;
+    for (const auto &c : m_model->detail()->competitors)
+        if (c.id == competitorId)
+            name = c.name;
+    auto *dialog = new ConfirmationDialog(competitorRemovalTitle(name),
+                                          QStringLiteral("This drops the app from your competitor list and from the keyword gaps."),
+                                          QStringLiteral("Remove"), true, this);
+    QPointer<AppDetailViewModel> model = m_model;
+    connect(dialog, &ConfirmationDialog::confirmed, this, [model, competitorId] {
+        if (model)
+            QCoro::connect(model->removeCompetitor(competitorId), model.data(), [] {});
+    });
+    openConfirmation(dialog);
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The pieces of the tracked-app page: the message line, the confirmation dialog, the tab chips,
+// the identity line with its three arrangements, and the stats row.
+#include "appdetail/AppDetailTypes.h"
+#include "ui/controls/PlainButton.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class AppButton;
+class QLabel;
+class QVBoxLayout;
+class QHBoxLayout;
+class ThemedLabel;
+
+// The error (red) and status (secondary) texts of the page; the status hides 4 s after each new
+// status token, a newer token restarts the wait.
+class MessageLine : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int statusClearMs = 4000;
+    explicit MessageLine(QWidget *parent = nullptr);
+    // Shows the texts; visible only when one of them is present.
+    void setMessages(const std::optional<QString> &error, const std::optional<QString> &status);
+    // A new status was shown: the 4-second wait starts again.
+    void restartStatusClear(bool hasStatus);
+    QString errorText() const;
+    QString statusText() const;
+    bool isClearPending() const { return m_clear.isActive(); }
+
+signals:
+    // The status has been shown for 4 s.
+    void statusExpired();
+
+private:
+    ThemedLabel *m_error;
+    ThemedLabel *m_status;
+    QTimer m_clear;
+};
+
+// A confirmation: title, message, a confirming button (destructive or plain) and "Cancel". A heap
+// object opened with open(); it deletes itself when closed and reports through signals.
+class ConfirmationDialog : public QDialog {
+    Q_OBJECT
+public:
+    // No `confirmTitle`: the dialog offers "Cancel" alone.
+    ConfirmationDialog(const QString &title, const QString &message, std::optional<QString> confirmTitle, bool destructive,
+                       QWidget *parent = nullptr);
+    QString titleText() const { return m_titleText; }
+    QString messageText() const { return m_messageText; }
+    AppButton *confirmButton() const { return m_confirm; }  // null without one
+    AppButton *cancelButton() const { return m_cancel; }
+
+signals:
+    void confirmed();
+    // Closed in any way (either button, Escape).
+    void dismissed();
+
+protected:
+    void done(int result) override;
+
+private:
+    QString m_titleText;
+    QString m_messageText;
+    AppButton *m_confirm = nullptr;
+    AppButton *m_cancel;
+    bool m_dismissedEmitted = false;
+};
+
+// One chip of the tab row: title, an optional count badge, an underline when selected.
+class TabChip : public PlainButton {
+    Q_OBJECT
+public:
+    TabChip(appdetail::DetailTab tab, QWidget *parent = nullptr);
+    appdetail::DetailTab tab() const { return m_tab; }
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    // No badge for the Performance tab or below 1.
+    void setCount(std::optional<qint64> count);
+    QString badgeText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    appdetail::DetailTab m_tab;
+    bool m_selected = false;
+    std::optional<qint64> m_count;
+};
+
+// Lays its three groups (storefront menu and store badge, Mac pill, listing facts) out in the first
+// arrangement that fits: one row; two rows (menu, badge and pill; facts); three rows.
+class IdentityLine : public QWidget {
+    Q_OBJECT
+public:
+    IdentityLine(QWidget *lead, QWidget *macPill, QWidget *facts, QWidget *parent = nullptr);
+    // 1, 2 or 3.
+    int arrangement() const { return m_arrangement; }
+    static int arrangementFor(int available, int lead, int pill, int facts);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place(int width);
+    QWidget *m_lead;
+    QWidget *m_pill;
+    QWidget *m_facts;
+    int m_arrangement = 1;
+};
+
+// One number of the stats row: value (green when asked) over an upper-case label.
+class StatNumber : public QWidget {
+    Q_OBJECT
+public:
+    StatNumber(const QString &value, const QString &label, bool green, bool upperCaseLabel = true, QWidget *parent = nullptr);
+    QString valueText() const;
+    bool isGreen() const { return m_green; }
+
+private:
+    ThemedLabel *m_value;
+    bool m_green;
+};

@@ -1,0 +1,204 @@
+// The tracked-app page offscreen against the stand-in server: header and store button, the
+// remembered tab, selection with its toolbar, copy, the confirmations, and screenshots.
+#include "AppDetailTestKit.h"
+#include "app/AppRouter.h"
+#include "appdetail/AppDetailPage.h"
+#include "appdetail/AppDetailWidgets.h"
+#include "appdetail/KeywordsTab.h"
+#include "appdetail/TrackedKeywordTable.h"
+#include "appdetail/TrackedKeywordTableModel.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/SelectionControls.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QtTest>
+
+using testsupport::run;
+
+namespace {
+struct Page {
+    AppDetailEnv env;
+    AppRouter router;
+    std::unique_ptr<AppDetailPage> page;
+
+    Page(const QStringList &keywords, const QString &storeUrl = {}, const QString &platform = QStringLiteral("ios"))
+    {
+        const qint64 id = env.trackApp(QStringLiteral("Habit Forge"), platform, false, keywords, storeUrl);
+        router.openApp(id);
+        page = std::make_unique<AppDetailPage>(env.model(id).release(), &router);
+        page->resize(1200, 900);
+        page->show();
+        QVERIFY(QTest::qWaitFor([this] { return page->model().detail().has_value() && !page->model().isLoading(); }, 15000));
+        QCoreApplication::processEvents();
+    }
+    TrackedKeywordTableModel &table() { return page->tableModel(); }
+};
+} // namespace
+
+class PageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_appdetail_page"));
+        QSettings().clear();
+    }
+
+    void headerAndStoreButton_data()
+    {
+        QTest::addColumn<QString>("storeUrl");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("https store page") << "https://apps.apple.com/us/app/id1" << true;
+        QTest::newRow("file address hides the button") << "file:///etc/passwd" << false;
+        QTest::newRow("custom scheme hides the button") << "myapp://open" << false;
+    }
+    void headerAndStoreButton()
+    {
+        QFETCH(QString, storeUrl);
+        QFETCH(bool, shown);
+        Page p({QStringLiteral("habit")}, storeUrl);
+        QVERIFY(p.page->header()->isVisible());
+        QCOMPARE(p.page->storeButton() != nullptr, shown);
+    }
+
+    void storedTabThatNamesNoTabShowsKeywords()
+    {
+        QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("performance"));
+        Page p({QStringLiteral("habit"), QStringLiteral("planner")});
+        QCOMPARE(p.page->selectedTab(), appdetail::DetailTab::keywords);
+        QVERIFY(p.page->tabChips().first()->isSelected());
+        QCOMPARE(p.page->tabChips().first()->badgeText(), QStringLiteral("2"));
+        QVERIFY(p.page->tabChips().at(1)->badgeText().isEmpty());  // Performance never has a badge
+        // The stored value stays until a tab is picked.
+        QCOMPARE(QSettings().value(QLatin1String(appdetail::tabSettingKey)).toString(), QStringLiteral("performance"));
+        p.page->selectTab(appdetail::DetailTab::competitors);
+        QCOMPARE(QSettings().value(QLatin1String(appdetail::tabSettingKey)).toString(), QStringLiteral("Competitors"));
+        p.page->selectTab(appdetail::DetailTab::keywords);
+    }
+
+    void selectionToolbarCopyAndEscape()
+    {
+        QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("Keywords"));
+        Page p({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")});
+        auto &t = p.table();
+        t.setSort(appdetail::KeywordSort{appdetail::KeywordSortField::keyword, true});
+        QVERIFY(!p.page->selectionToolbar()->isPresented());
+        QVERIFY(t.handleRowClick(0, Qt::ControlModifier));
+        QVERIFY(t.handleRowClick(2, Qt::ShiftModifier));
+        QCOMPARE(t.selection().count(), 3);
+        QVERIFY(p.page->selectionToolbar()->isPresented());
+        QCOMPARE(p.page->selectionToolbar()->count(), 3);
+
+        p.page->copySelectedKeywords();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha, beta, gamma"));
+
+        p.page->selectTab(appdetail::DetailTab::performance);
+        QVERIFY(!p.page->selectionToolbar()->isPresented());
+        p.page->selectTab(appdetail::DetailTab::keywords);
+        QVERIFY(p.page->selectionToolbar()->isPresented());
+
+        p.page->keywordsTab()->table()->setFocus();
+        QTest::keyClick(p.page->keywordsTab()->table(), Qt::Key_Escape);
+        QVERIFY(t.selection().isEmpty());
+        QVERIFY(!p.page->selectionToolbar()->isPresented());
+    }
+
+    void bulkRemovalEmptiesTheSelectionAtOnce()
+    {
+        Page p({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+        auto &t = p.table();
+        t.toggleSelection(t.idAt(0));
+        p.page->confirmBulkRemove();
+        QVERIFY(p.page->openDialog());
+        QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Remove 1 keyword?"));
+        p.page->openDialog()->cancelButton()->click();
+        QCOMPARE(t.selection().count(), 1);  // Cancel keeps the selection
+
+        t.toggleSelection(t.idAt(1));
+        p.page->confirmBulkRemove();
+        QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Remove 2 keywords?"));
+        QCOMPARE(p.page->openDialog()->messageText(), QStringLiteral("This stops tracking the selected keywords for this app."));
+        p.page->openDialog()->confirmButton()->click();
+        QVERIFY(t.selection().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(p.page->model().detail()->keywords.size(), 1, 15000);
+    }
+
+    void storefrontChange()
+    {
+        Page p({QStringLiteral("move")});
+        p.page->requestStorefrontChange(QStringLiteral("us"));  // the app's own storefront: nothing
+        QVERIFY(!p.page->openDialog());
+        p.page->requestStorefrontChange(QStringLiteral("zz"));  // not offered: Cancel alone
+        QVERIFY(p.page->openDialog());
+        QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Change storefront?"));
+        QVERIFY(!p.page->openDialog()->confirmButton());
+        p.page->openDialog()->cancelButton()->click();
+        p.page->requestStorefrontChange(QStringLiteral("de"));
+        QCOMPARE(p.page->openDialog()->confirmButton()->title(), std::optional<QString>(QStringLiteral("Move to Germany")));
+        p.page->openDialog()->confirmButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(p.page->model().detail()->trackedApp.country, QStringLiteral("de"), 15000);
+    }
+
+    void stopTrackingGoesBack()
+    {
+        Page p({});
+        QCOMPARE(p.router.path().size(), 1);
+        p.page->confirmStopTracking();
+        QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Stop tracking this app?"));
+        p.page->openDialog()->confirmButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(p.router.path().size(), 0, 15000);
+    }
+
+    void keywordRemovalTitle()
+    {
+        Page p({QStringLiteral("sleep sounds")});
+        p.page->confirmKeywordRemoval(p.table().idAt(0));
+        QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Stop tracking \u201Csleep sounds\u201D?"));
+        QCOMPARE(p.page->openDialog()->messageText(), QStringLiteral("This also discards its rank history."));
+        p.page->openDialog()->cancelButton()->click();
+        QVERIFY(p.page->model().detail()->keywords.size() == 1);
+    }
+
+    void compactBelow960()
+    {
+        Page p({QStringLiteral("a")});
+        auto *table = p.page->keywordsTab()->table();
+        table->applyWidth(959);
+        QVERIFY(table->isColumnHidden(TrackedKeywordTableModel::trendColumn));
+        table->applyWidth(960);
+        QVERIFY(!table->isColumnHidden(TrackedKeywordTableModel::trendColumn));
+        table->applyWidth(0);
+        QVERIFY(!table->isCompact());
+    }
+
+    void statusClearsAfterFourSeconds()
+    {
+        Page p({QStringLiteral("a")});
+        p.page->model().showStatus(QStringLiteral("Saved."));
+        QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved."));
+        QVERIFY(p.page->messageLine()->isClearPending());
+        emit p.page->messageLine()->statusExpired();
+        QVERIFY(!p.page->model().statusMessage());
+    }
+
+    void screenshots()
+    {
+        Page p({QStringLiteral("habit tracker"), QStringLiteral("daily planner"), QStringLiteral("focus timer"), QStringLiteral("streaks")},
+               QStringLiteral("https://apps.apple.com/us/app/id1"));
+        p.table().toggleSelection(p.table().idAt(1));
+        const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QTest::qWait(400);
+            const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("app-detail-dark.png") : QStringLiteral("app-detail-light.png");
+            QVERIFY(p.page->grab().save(dir + QLatin1Char('/') + name));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+    }
+};
+
+QTEST_MAIN(PageTest)
+#include "tst_page.moc"

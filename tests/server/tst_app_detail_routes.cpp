@@ -1,0 +1,193 @@
+// The stand-in's app page routes: pending keywords and their first check, the device filter,
+// the mutations' JSON answers and their refusals.
+#include "core/Api.h"
+#include "routes/AppDetail.h"
+#include "routes/Auth.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <mutex>
+
+namespace {
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+struct Env {
+    testsupport::LocalServer server;
+    QByteArray token;
+    qint64 appId = 0;
+    QNetworkAccessManager nam;
+
+    explicit Env(qint64 pendingMs = 0)
+    {
+        auto &api = server.server().api();
+        std::lock_guard guard(api.lock());
+        const qint64 user = standin::createUser(api, {QStringLiteral("Ada"), QStringLiteral("ada@example.test"), QStringLiteral("secret-pass-1")});
+        token = api.issueToken(user).toUtf8();
+        api.setSetting(QStringLiteral("appdetail.pending_ms"), QString::number(pendingMs));
+        api.setSetting(QStringLiteral("appdetail.import_ms"), QStringLiteral("100000000"));
+        standin::TrackedAppSeed seed;
+        seed.name = QStringLiteral("Habit Forge");
+        seed.storeId = QStringLiteral("1500000001");
+        seed.owned = true;
+        appId = standin::createTrackedApp(api, user, seed);
+    }
+
+    Answer send(const QByteArray &method, const QString &path, const QJsonObject *body = nullptr)
+    {
+        QNetworkRequest req{QUrl(server.siteAddress() + QStringLiteral("/api/v1/") + path)};
+        req.setRawHeader("Authorization", "Bearer " + token);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = body ? nam.sendCustomRequest(req, method, QJsonDocument(*body).toJson(QJsonDocument::Compact))
+                                    : method == "GET" || method == "DELETE" ? nam.sendCustomRequest(req, method)
+                                                                              : nam.sendCustomRequest(req, method, QByteArray());
+        QSignalSpy spy(reply, &QNetworkReply::finished);
+        spy.wait(15000);
+        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+        reply->deleteLater();
+        return a;
+    }
+    QString app() const { return QStringLiteral("apps/") + QString::number(appId); }
+};
+} // namespace
+
+class AppDetailRoutesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void newKeywordsArePendingUntilTheirFirstCheck()
+    {
+        Env env(60000);
+        const QJsonObject add{{QStringLiteral("keywords"), QStringLiteral("habit, planner\nfocus")}, {QStringLiteral("country"), QStringLiteral("us")}};
+        const Answer added = env.send("POST", env.app() + QStringLiteral("/keywords"), &add);
+        QCOMPARE(added.status, 200);
+        QVERIFY(added.object().contains(QStringLiteral("message")));
+        const QJsonArray keywords = env.send("GET", env.app()).object().value(QStringLiteral("keywords")).toArray();
+        QCOMPARE(keywords.size(), 3);
+        for (const QJsonValue &k : keywords) {
+            QVERIFY(k[QStringLiteral("pending")].toBool());
+            QVERIFY(k.toObject().contains(QStringLiteral("rank_checked_at")));
+            QVERIFY(k[QStringLiteral("rank_checked_at")].isNull());
+            QVERIFY(!k.toObject().contains(QStringLiteral("current")));
+        }
+    }
+
+    void checkedKeywordsCarryTheirCheckTime()
+    {
+        Env env(0);
+        const QJsonObject add{{QStringLiteral("keywords"), QStringLiteral("a,b,c,d,e,f,g,h")}, {QStringLiteral("country"), QStringLiteral("us")}};
+        env.send("POST", env.app() + QStringLiteral("/keywords"), &add);
+        const QJsonArray keywords = env.send("GET", env.app()).object().value(QStringLiteral("keywords")).toArray();
+        for (const QJsonValue &k : keywords) {
+            QVERIFY(!k[QStringLiteral("pending")].toBool());
+            QVERIFY(k[QStringLiteral("rank_checked_at")].isString());
+        }
+    }
+
+    void deviceIsEchoed()
+    {
+        Env env;
+        QVERIFY(!env.send("GET", env.app()).object().value(QStringLiteral("app_store")).toObject().contains(QStringLiteral("device")));
+        const QJsonObject mac = env.send("GET", env.app() + QStringLiteral("?device=mac")).object().value(QStringLiteral("app_store")).toObject();
+        QCOMPARE(mac.value(QStringLiteral("device")).toString(), QStringLiteral("mac"));
+        QVERIFY(!mac.value(QStringLiteral("series")).toArray().isEmpty());
+        QCOMPARE(env.send("GET", env.app() + QStringLiteral("?device=tv")).status, 422);
+    }
+
+    void mutationsAnswerJsonObjects()
+    {
+        Env env;
+        const QJsonObject add{{QStringLiteral("keywords"), QStringLiteral("x,y,z")}, {QStringLiteral("country"), QStringLiteral("us")}};
+        env.send("POST", env.app() + QStringLiteral("/keywords"), &add);
+        const QJsonArray keywords = env.send("GET", env.app()).object().value(QStringLiteral("keywords")).toArray();
+        const qint64 first = keywords.at(0)[QStringLiteral("id")].toInteger();
+        const QJsonObject ids{{QStringLiteral("ids"), QJsonArray{keywords.at(1)[QStringLiteral("id")], keywords.at(2)[QStringLiteral("id")]}}};
+
+        struct Case {
+            QByteArray method;
+            QString path;
+            std::optional<QJsonObject> body;
+            int status;
+        };
+        const QJsonObject de{{QStringLiteral("country"), QStringLiteral("de")}};
+        const QJsonObject zz{{QStringLiteral("country"), QStringLiteral("zz")}};
+        const QJsonObject competitor{{QStringLiteral("itunes_id"), 1500000099}};
+        const QJsonObject seeds{{QStringLiteral("seed_keywords_by_country"),
+                                 QJsonObject{{QStringLiteral("us"), QJsonArray{QStringLiteral("sync one")}}, {QStringLiteral("gb"), QJsonArray{QStringLiteral("sync two")}}}}};
+        const QList<Case> cases{
+            {"DELETE", QStringLiteral("tracked-keywords/") + QString::number(first), std::nullopt, 200},
+            {"DELETE", QStringLiteral("tracked-keywords/") + QString::number(first), std::nullopt, 404},
+            {"DELETE", QStringLiteral("tracked-keywords"), ids, 200},
+            {"DELETE", QStringLiteral("tracked-keywords"), QJsonObject{}, 422},
+            {"POST", env.app() + QStringLiteral("/refresh"), std::nullopt, 200},
+            {"PUT", env.app() + QStringLiteral("/country"), zz, 422},
+            {"PUT", env.app() + QStringLiteral("/country"), de, 200},
+            {"POST", env.app() + QStringLiteral("/competitors"), competitor, 200},
+            {"POST", env.app() + QStringLiteral("/sync-keywords"), seeds, 200},
+            {"GET", QStringLiteral("apps/999999"), std::nullopt, 404},
+        };
+        for (const Case &c : cases) {
+            const Answer a = c.body ? env.send(c.method, c.path, &*c.body) : env.send(c.method, c.path);
+            QVERIFY2(a.status == c.status, qPrintable(QString::fromLatin1(c.method) + QLatin1Char(' ') + c.path + QStringLiteral(" -> ") + QString::number(a.status)));
+            QVERIFY2(QJsonDocument::fromJson(a.body).isObject(), qPrintable(c.path));
+        }
+        const QJsonObject page = env.send("GET", env.app()).object();
+        QCOMPARE(page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("country")).toString(), QStringLiteral("de"));
+        QCOMPARE(page.value(QStringLiteral("keywords")).toArray().size(), 2);  // the two synced seeds
+        const QJsonArray competitors = page.value(QStringLiteral("competitors")).toArray();
+        QCOMPARE(competitors.size(), 1);
+        const Answer removed = env.send("DELETE", QStringLiteral("competitors/") + QString::number(competitors.at(0)[QStringLiteral("id")].toInteger()));
+        QCOMPARE(removed.status, 200);
+        QVERIFY(QJsonDocument::fromJson(removed.body).isObject());
+        const Answer gone = env.send("DELETE", env.app());
+        QCOMPARE(gone.status, 200);
+        QVERIFY(QJsonDocument::fromJson(gone.body).isObject());
+        QCOMPARE(env.send("GET", env.app()).status, 404);
+    }
+
+    void ownedAppImportsItsKeywordsLater()
+    {
+        Env env;
+        {
+            auto &api = env.server.server().api();
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("appdetail.import_ms"), QStringLiteral("100000000"));
+        }
+        QCOMPARE(env.send("GET", env.app()).object().value(QStringLiteral("keywords")).toArray().size(), 0);
+        {
+            auto &api = env.server.server().api();
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("appdetail.import_ms"), QStringLiteral("0"));
+        }
+        const QJsonArray imported = env.send("GET", env.app()).object().value(QStringLiteral("keywords")).toArray();
+        QVERIFY(!imported.isEmpty());
+        QVERIFY(imported.at(0)[QStringLiteral("in_listing")].toBool());
+    }
+
+    void otherUsersAppsAreNotFound()
+    {
+        Env env;
+        auto &api = env.server.server().api();
+        QByteArray otherToken;
+        {
+            std::lock_guard guard(api.lock());
+            const qint64 other = standin::createUser(api, {QStringLiteral("Bo"), QStringLiteral("bo@example.test"), QStringLiteral("secret-pass-2")});
+            otherToken = api.issueToken(other).toUtf8();
+        }
+        env.token = otherToken;
+        QCOMPARE(env.send("GET", env.app()).status, 404);
+        QCOMPARE(env.send("DELETE", env.app()).status, 404);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppDetailRoutesTest)
+#include "tst_app_detail_routes.moc"
