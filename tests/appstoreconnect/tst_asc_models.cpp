@@ -246,11 +246,11 @@ private slots:
     void documentsDecodeByTheirRules()
     {
         // A list row without "attributes" fails the whole answer; EmptyAttrs accepts null.
-        QVERIFY_THROWS_EXCEPTION(ASCError, ASCClient::decodeAnswer<ASCList<ASCAppAttrs>>(R"({"data":[{"id":"1"}]})"));
-        QCOMPARE(ASCClient::decodeAnswer<ASCList<EmptyAttrs>>(R"({"data":[{"id":"1","attributes":null}]})").data.size(), 1);
-        QVERIFY_THROWS_EXCEPTION(ASCError, ASCClient::decodeAnswer<ASCList<EmptyAttrs>>(R"({"data":[{"id":"1"}]})"));
+        QVERIFY_THROWS_EXCEPTION(ASCError, ASCClient::decodeAnswer<ASCList<ASCAppAttrs>>("{\"data\":[{\"id\":\"1\"}]}"));
+        QCOMPARE(ASCClient::decodeAnswer<ASCList<EmptyAttrs>>("{\"data\":[{\"id\":\"1\",\"attributes\":null}]}").data.size(), 1);
+        QVERIFY_THROWS_EXCEPTION(ASCError, ASCClient::decodeAnswer<ASCList<EmptyAttrs>>("{\"data\":[{\"id\":\"1\"}]}"));
         const auto apps = ASCClient::decodeAnswer<ASCList<ASCAppAttrs>>(
-            R"({"data":[{"id":"42","type":"apps","attributes":{"name":"Notes","bundleId":"b","primaryLocale":"en-US"}}],"links":{"next":"https://x/next"}})");
+            "{\"data\":[{\"id\":\"42\",\"type\":\"apps\",\"attributes\":{\"name\":\"Notes\",\"bundleId\":\"b\",\"primaryLocale\":\"en-US\"}}],\"links\":{\"next\":\"https://x/next\"}}");
         QCOMPARE(ASCApp::fromRow(apps.data.first()), (ASCApp{QStringLiteral("42"), QStringLiteral("b"), QStringLiteral("Notes"), QStringLiteral("en-US")}));
         QCOMPARE(apps.links->next, QStringLiteral("https://x/next"));
         try {
@@ -298,7 +298,7 @@ private slots:
         // The Keychain form of a key: plain member names, all three required.
         const AdminKeyCredentials key{QStringLiteral("i"), QStringLiteral("k"), QStringLiteral("p")};
         QCOMPARE(object(json::encode(key, json::Keys::plain)), object(R"({"issuerId":"i","keyId":"k","privateKeyPEM":"p"})"));
-        QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::decode<AdminKeyCredentials>(R"({"issuerId":"i","keyId":"k"})", json::Keys::plain));
+        QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::decode<AdminKeyCredentials>("{\"issuerId\":\"i\",\"keyId\":\"k\"}", json::Keys::plain));
     }
 
     void syncSummaryTexts_data()
@@ -359,11 +359,11 @@ private slots:
     void integrations()
     {
         const auto full = APIClient::decode<IntegrationsResponse>(
-            R"({"connection":{"key_id":"K","issuer_id":"I","vendor_error":"bad vendor"},"app_count":2,"untracked_owned_count":1,
-                "web_integrations_url":"https://x","unknown":true})");
+            "{\"connection\":{\"key_id\":\"K\",\"issuer_id\":\"I\",\"vendor_error\":\"bad vendor\"},\"app_count\":2,"
+            "\"untracked_owned_count\":1,\"web_integrations_url\":\"https://x\",\"unknown\":true}");
         QCOMPARE(full.connection->keyId, QStringLiteral("K"));
         QCOMPARE(full.syncProblem(), std::make_optional(std::make_pair(QStringLiteral("vendor_blocked"), QStringLiteral("bad vendor"))));
-        QVERIFY_THROWS_EXCEPTION(APIError, APIClient::decode<IntegrationsResponse>(R"({"app_count":2,"untracked_owned_count":1})"));
+        QVERIFY_THROWS_EXCEPTION(APIError, APIClient::decode<IntegrationsResponse>("{\"app_count\":2,\"untracked_owned_count\":1}"));
 
         IntegrationsResponse ok = full;
         ok.health = IntegrationsResponse::Health{QStringLiteral("ok"), QStringLiteral("fine")};

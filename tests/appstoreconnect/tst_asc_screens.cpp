@@ -8,6 +8,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/TextFields.h"
 #include "ui/lux/LuxButton.h"
+#include "ui/lux/LuxField.h"
 #include "ui/lux/LuxKeyForm.h"
 
 #include <QApplication>

@@ -136,7 +136,7 @@ private slots:
         const QString second = creds().signedToken(1200);
         QCOMPARE(second == first, reused);
         if (!reused)
-            QVERIFY(unb64(second.toLatin1().split('.')[1]).contains("\"iat\":" + QByteArray::number(m_now)));
+            QVERIFY(unb64(second.toLatin1().split('.')[1]).contains(QByteArray("\"iat\":").append(QByteArray::number(m_now))));
     }
 
     // A token cached for one issuer or key text is never reused for another, so a typo cannot
