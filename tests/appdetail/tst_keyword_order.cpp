@@ -9,9 +9,9 @@ using namespace appdetail;
 
 namespace {
 // "term:popularity:difficulty:current:band:source" with "-" for absent values.
-TrackedKeywordRow row(qint64 id, const QString &spec)
+TrackedKeywordRow row(qint64 id, const QString &fields)
 {
-    const QStringList p = spec.split(u':');
+    const QStringList p = fields.split(u':');
     TrackedKeywordRow r;
     r.id = id;
     r.term = p.value(0);
