@@ -457,8 +457,15 @@ QCoro::Task<void> AppDetailViewModel::addKeywords(std::optional<QString> country
 
 QCoro::Task<void> AppDetailViewModel::removeKeyword(qint64 id)
 {
+    QCoro::Task<void> removing = deleteAndReload(QStringLiteral("tracked-keywords/") + QString::number(id));
+    co_await std::move(removing);
+}
+
+// One DELETE whose answer is empty or any JSON; on success the page reloads.
+QCoro::Task<void> AppDetailViewModel::deleteAndReload(QString path)
+{
     QPointer<AppDetailViewModel> self(this);
-    QCoro::Task<Outcome> sending = send(&m_api, QStringLiteral("tracked-keywords/") + QString::number(id), HTTPMethod::delete_, {},
+    QCoro::Task<Outcome> sending = send(&m_api, path, HTTPMethod::delete_, {},
                                         std::nullopt);
     Outcome outcome = co_await std::move(sending);
     if (!self)
@@ -625,26 +632,8 @@ QCoro::Task<void> AppDetailViewModel::addCompetitor(StorePlatform platform, QStr
 
 QCoro::Task<void> AppDetailViewModel::removeCompetitor(qint64 id)
 {
-    QPointer<AppDetailViewModel> self(this);
-    QCoro::Task<Outcome> sending = send(&m_api, QStringLiteral("competitors/") + QString::number(id), HTTPMethod::delete_, {},
-                                        std::nullopt);
-    Outcome outcome = co_await std::move(sending);
-    if (!self)
-        co_return;
-    if (outcome.ok()) {
-        try {
-            acceptEmptyOrJson(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
-    if (!outcome.ok()) {
-        reportError(outcome.errorText());
-        co_return;
-    }
-    showStatus(std::nullopt);
-    QCoro::Task<void> loading = load();
-    co_await std::move(loading);
+    QCoro::Task<void> removing = deleteAndReload(QStringLiteral("competitors/") + QString::number(id));
+    co_await std::move(removing);
 }
 
 QCoro::Task<QList<CompetitorApp>> AppDetailViewModel::searchCompetitors(QString query)

@@ -144,6 +144,7 @@ signals:
     void statusTokenChanged();
 
 private:
+    QCoro::Task<void> deleteAndReload(QString path);
     struct Outcome {
         QByteArray bytes;
         std::optional<APIError> error;
