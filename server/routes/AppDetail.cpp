@@ -12,6 +12,7 @@
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
+#include "routes/TrackedApps.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -73,19 +74,6 @@ qint64 importMs(Api &api)
     return api.setting(QStringLiteral("appdetail.import_ms"), QStringLiteral("20000")).toLongLong();
 }
 
-void ensureSchema(Api &api)
-{
-    api.db().script(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS tracked_apps (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
-        " name TEXT NOT NULL DEFAULT '', platform TEXT NOT NULL, store_id TEXT NOT NULL, country TEXT NOT NULL,"
-        " owned INTEGER NOT NULL DEFAULT 0, seller_name TEXT, icon_url TEXT, store_url TEXT NOT NULL DEFAULT '',"
-        " created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0, imported INTEGER NOT NULL DEFAULT 0);"
-        "CREATE TABLE IF NOT EXISTS tracked_keywords (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
-        " term TEXT NOT NULL, country TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0,"
-        " due_ms INTEGER NOT NULL DEFAULT 0, last_checked_ms INTEGER, in_listing INTEGER NOT NULL DEFAULT 0);"
-        "CREATE TABLE IF NOT EXISTS tracked_competitors (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
-        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"));
-}
 
 // The app when it belongs to the user.
 std::optional<Row> ownedApp(Api &api, const Call &call, const QString &idText)
@@ -141,23 +129,22 @@ QJsonObject keywordJson(Api &api, const Row &k, const QString &platform)
     o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(isoAt(checked.toLongLong())) : QJsonValue(QJsonValue::Null));
     QJsonArray history;
     if (everChecked) {
-        const bool ranked = stableInt({term, country, platform, QStringLiteral("ranked")}, 0, 9) < 7;
-        const int base = stableInt({term, country, platform, QStringLiteral("rank")}, 1, 120);
+        // The same ranks as the apps index and the dashboard: 30 days up to the last check.
+        const qint64 appId = num(k, "app_id");
         const QDate today = QDateTime::fromMSecsSinceEpoch(checked.toLongLong(), Qt::UTC).date();
         std::optional<int> best;
-        for (int d = 13; d >= 0; --d) {
-            const QString day = today.addDays(-d).toString(Qt::ISODate);
-            QJsonObject point{{QStringLiteral("at"), day}};
-            if (ranked) {
-                const int pos = std::max(1, base + stableInt({term, country, day}, -6, 6) + d / 2);
-                point.insert(QStringLiteral("position"), pos);
-                best = best ? std::min(*best, pos) : pos;
+        for (int d = 29; d >= 0; --d) {
+            const QDate day = today.addDays(-d);
+            QJsonObject point{{QStringLiteral("at"), day.toString(Qt::ISODate)}};
+            if (const auto pos = rankOn(appId, term, country, day)) {
+                point.insert(QStringLiteral("position"), *pos);
+                best = best ? std::min(*best, *pos) : *pos;
             }
             history.append(point);
         }
-        if (ranked) {
-            o.insert(QStringLiteral("current"), base);
-            o.insert(QStringLiteral("best"), std::min(base, best.value_or(base)));
+        if (const auto current = rankOn(appId, term, country, today)) {
+            o.insert(QStringLiteral("current"), *current);
+            o.insert(QStringLiteral("best"), std::min(*current, best.value_or(*current)));
         }
         if (platform == QLatin1String("ios")) {
             const int pop = stableInt({term, country, QStringLiteral("popularity")}, 0, 80);
@@ -186,36 +173,6 @@ QJsonObject keywordJson(Api &api, const Row &k, const QString &platform)
     return o;
 }
 
-QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device)
-{
-    const bool owned = num(app, "owned") != 0;
-    QJsonObject panel{{QStringLiteral("connected"), owned}, {QStringLiteral("owned"), owned}};
-    if (!owned)
-        return panel;
-    panel.insert(QStringLiteral("devices"), QJsonArray{QStringLiteral("all"), QStringLiteral("mac"), QStringLiteral("mobile")});
-    double share = 1.0;
-    if (device) {
-        panel.insert(QStringLiteral("device"), *device);
-        if (*device == QLatin1String("mac"))
-            share = 0.2;
-        else if (*device == QLatin1String("mobile"))
-            share = 0.8;
-    }
-    QJsonArray series;
-    const QDate today = QDate::currentDate();
-    const QString name = str(app, "name");
-    for (int d = 29; d >= 0; --d) {
-        const QString day = today.addDays(-d).toString(Qt::ISODate);
-        const double downloads = stableInt({name, day, QStringLiteral("downloads")}, 40, 400) * share;
-        series.append(QJsonObject{{QStringLiteral("date"), day},
-                                  {QStringLiteral("downloads"), std::round(downloads)},
-                                  {QStringLiteral("impressions"), std::round(downloads * 14)},
-                                  {QStringLiteral("product_page_views"), std::round(downloads * 3)}});
-    }
-    panel.insert(QStringLiteral("series"), series);
-    return panel;
-}
-
 QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &device)
 {
     const QString platform = str(app, "platform");
@@ -223,8 +180,6 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QString name = str(app, "name");
     QJsonObject tracked{{QStringLiteral("id"), num(app, "id")},
                         {QStringLiteral("name"), name},
-                        {QStringLiteral("seller_name"), QString(name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs"))},
-                        {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + storeId + QStringLiteral(".svg"))},
                         {QStringLiteral("country"), str(app, "country")},
                         {QStringLiteral("rating"), 3.5 + stableInt({name, QStringLiteral("rating")}, 0, 14) / 10.0},
                         {QStringLiteral("rating_count"), qint64(stableInt({name, QStringLiteral("ratings")}, 12, 90000))},
@@ -233,6 +188,13 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                         {QStringLiteral("platform"), platform},
                         {QStringLiteral("store_id"), storeId},
                         {QStringLiteral("screenshots"), QJsonArray()}};
+    const QString seller = str(app, "seller_name");
+    tracked.insert(QStringLiteral("seller_name"), seller.isEmpty() ? QString(name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs")) : seller);
+    const QString icon = str(app, "icon_url");
+    tracked.insert(QStringLiteral("icon_url"), icon.isEmpty() ? QString(api.siteAddress() + QStringLiteral("/icons/") + storeId + QStringLiteral(".svg")) : icon);
+    const QJsonObject extras = appListingExtras(app);
+    for (auto it = extras.begin(); it != extras.end(); ++it)
+        tracked.insert(it.key(), it.value());
     const QString storeUrl = str(app, "store_url");
     if (!storeUrl.isEmpty())
         tracked.insert(QStringLiteral("store_url"), storeUrl);
@@ -259,18 +221,15 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                                        {QStringLiteral("store_id"), str(c, "store_id")},
                                        {QStringLiteral("platform"), str(c, "platform")},
                                        {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + str(c, "store_id") + QStringLiteral(".svg"))}});
-    QJsonObject out{{QStringLiteral("tracked_app"), tracked},
-                    {QStringLiteral("keywords"), keywords},
-                    {QStringLiteral("metadata_changes"), QJsonArray()},
-                    {QStringLiteral("rating_history"), QJsonArray()},
-                    {QStringLiteral("reviews"), QJsonArray()},
-                    {QStringLiteral("competitors"), competitors},
-                    {QStringLiteral("gap"), QJsonArray()},
-                    {QStringLiteral("app_store"), appStorePanel(app, device)},
-                    {QStringLiteral("storefronts"), storefrontsJson()}};
+    const QDate today = QDate::currentDate();
+    QJsonObject out = appPageSections(app, today);
+    out.insert(QStringLiteral("tracked_app"), tracked);
+    out.insert(QStringLiteral("keywords"), keywords);
+    out.insert(QStringLiteral("competitors"), competitors);
+    out.insert(QStringLiteral("app_store"), appStorePanel(app, device, today));
+    out.insert(QStringLiteral("storefronts"), storefrontsJson());
     if (platform == QLatin1String("android"))
-        out.insert(QStringLiteral("play_console"), QJsonObject{{QStringLiteral("available"), true}, {QStringLiteral("connected"), false},
-                                                               {QStringLiteral("owned"), false}});
+        out.insert(QStringLiteral("play_console"), playConsolePanel(app, today));
     return out;
 }
 
@@ -299,7 +258,7 @@ QString keywordCountText(int n)
 
 qint64 createTrackedApp(Api &api, qint64 userId, const TrackedAppSeed &seed)
 {
-    ensureSchema(api);
+    ensureTrackedAppsSchema(api);
     api.db().exec(QStringLiteral("INSERT INTO tracked_apps (user_id, name, platform, store_id, country, owned, store_url, created_ms)"
                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                   {userId, seed.name, seed.platform, seed.storeId, seed.country, seed.owned ? 1 : 0, seed.storeUrl, nowMs()});
@@ -327,7 +286,7 @@ int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const Q
 
 void ensureDemoTrackedApps(Api &api)
 {
-    ensureSchema(api);
+    ensureTrackedAppsSchema(api);
     const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QStringLiteral("demo@quenmoor.test")});
     if (!user)
         return;
@@ -352,7 +311,7 @@ void ensureDemoTrackedApps(Api &api)
 
 void registerAppDetailRoutes(Api &api)
 {
-    ensureSchema(api);
+    ensureTrackedAppsSchema(api);
 
     // The page; "device" limits the App Store figures and is echoed as app_store.device.
     api.get(QStringLiteral("apps/:id"), [&api](const Call &call) {

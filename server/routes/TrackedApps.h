@@ -4,6 +4,7 @@
 #include "core/Api.h"
 
 #include <QDate>
+#include <QJsonObject>
 #include <QList>
 #include <optional>
 
@@ -15,4 +16,16 @@ QList<Row> trackedKeywords(Api &api, qint64 appId);
 // The app's rank for the keyword in the storefront on the day; nothing when it does not rank.
 std::optional<int> rankOn(qint64 appId, const QString &term, const QString &country, const QDate &day);
 QString dayText(const QDate &day);
+
+// The members of an app's page that the user's actions do not change (AppPageSections.cpp):
+// listing changes, markets, ratings, reviews and keyword gaps, stable for the app and the day.
+QJsonObject appPageSections(const Row &app, const QDate &today);
+// Listing members of the tracked app beyond its identity: genres, description, price, languages.
+QJsonObject appListingExtras(const Row &app);
+// The App Store panel: not connected for Google Play apps, connected without figures for other
+// people's apps, and a 400-day series of every metric for the user's own App Store and Mac apps.
+// The device, when asked for, is echoed.
+QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, const QDate &today);
+// The Google Play panel of a Google Play app: 30 days of installs, visitors and acquisitions.
+QJsonObject playConsolePanel(const Row &app, const QDate &today);
 } // namespace standin

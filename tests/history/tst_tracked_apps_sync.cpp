@@ -21,8 +21,11 @@ private slots:
 
     void savesTheIndexAndEveryPage()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         AppsEnv env;
+        {
+            std::lock_guard guard(env.api().lock());
+            env.api().setSetting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("0"));  // ranks checked at once
+        }
         const qint64 a = env.trackOnServer(QStringLiteral("1500007919"), QStringLiteral("us"), {QStringLiteral("notes"), QStringLiteral("todo")});
         const qint64 b = env.trackOnServer(QStringLiteral("1500023757"), QStringLiteral("gb"));
         HistoryWriter writer(HistoryStore::Options{env.dir.filePath(QStringLiteral("data")), QString(), {}});

@@ -1,0 +1,206 @@
+// The parts of a tracked app's page that do not change with the user's actions: the app's own
+// listing, listing changes, markets, ratings, reviews, keyword gaps, the App Store panel (a
+// 400-day series for the user's own App Store and Mac apps) and the Google Play panel of Google
+// Play apps. Everything is made up but stable for an app and a day.
+#include "core/Api.h"
+#include "routes/TrackedApps.h"
+
+#include <QJsonArray>
+
+namespace standin {
+
+namespace {
+
+QString at(const QDate &day)
+{
+    return QString(dayText(day) + QStringLiteral("T06:00:00Z"));
+}
+
+QString text(const Row &row, const char *key)
+{
+    return row.value(QLatin1String(key)).toString();
+}
+
+QJsonObject appStoreDay(const QString &seed, const QDate &day)
+{
+    const QString d = dayText(day);
+    const double downloads = stableInt({seed, d, QStringLiteral("downloads")}, 20, 160);
+    const double impressions = downloads * stableInt({seed, d, QStringLiteral("impressions")}, 15, 30);
+    const double views = impressions / stableInt({seed, d, QStringLiteral("views")}, 3, 6);
+    return QJsonObject{{QStringLiteral("date"), d},
+                       {QStringLiteral("downloads"), downloads},
+                       {QStringLiteral("redownloads"), double(stableInt({seed, d, QStringLiteral("re")}, 0, 20))},
+                       {QStringLiteral("impressions"), impressions},
+                       {QStringLiteral("product_page_views"), views},
+                       {QStringLiteral("proceeds"), stableInt({seed, d, QStringLiteral("proceeds")}, 0, 9000) / 100.0},
+                       {QStringLiteral("sessions"), downloads * 4},
+                       {QStringLiteral("deletions"), double(stableInt({seed, d, QStringLiteral("deletions")}, 0, 12))},
+                       {QStringLiteral("crashes"), double(stableInt({seed, d, QStringLiteral("crashes")}, 0, 5))},
+                       {QStringLiteral("conversion_rate"), views > 0 ? downloads / views * 100 : 0.0}};
+}
+
+} // namespace
+
+QJsonObject appListingExtras(const Row &app)
+{
+    const QString name = text(app, "name");
+    QJsonObject o{{QStringLiteral("genres"), QJsonArray{QStringLiteral("Productivity")}},
+                  {QStringLiteral("description"), QString(name + QStringLiteral(" helps you get more done every day."))},
+                  {QStringLiteral("price"), 0.0},
+                  {QStringLiteral("currency"), QStringLiteral("USD")}};
+    if (text(app, "platform") == QLatin1String("android"))
+        o.insert(QStringLiteral("short_description"), QString(name + QStringLiteral(", simply.")));
+    else
+        o.insert(QStringLiteral("languages"), QJsonArray{QStringLiteral("en"), QStringLiteral("de")});
+    return o;
+}
+
+QJsonObject appPageSections(const Row &app, const QDate &today)
+{
+    const qint64 id = app.value(QStringLiteral("id")).toLongLong();
+    const QString name = text(app, "name");
+    const QString country = text(app, "country");
+
+    QJsonArray gap;
+    for (const char *termText : {"planner", "daily goals", "focus timer"}) {
+        const QString term = QString::fromLatin1(termText);
+        gap.append(QJsonObject{{QStringLiteral("term"), term},
+                               {QStringLiteral("competitor_count"), stableInt({name, term}, 1, 5)},
+                               {QStringLiteral("popularity"), stableInt({term, country}, 10, 70)},
+                               {QStringLiteral("difficulty"), stableInt({term, country, QStringLiteral("d")}, 10, 90)},
+                               {QStringLiteral("score"), stableInt({name, term, QStringLiteral("s")}, 20, 95)},
+                               {QStringLiteral("pending"), false}});
+    }
+
+    QJsonArray ratingHistory;
+    for (int back = 29; back >= 0; --back) {
+        const QDate day = today.addDays(-back);
+        ratingHistory.append(QJsonObject{{QStringLiteral("date"), dayText(day)},
+                                         {QStringLiteral("average_rating"), 4.0 + stableInt({name, dayText(day)}, 0, 80) / 100.0},
+                                         {QStringLiteral("ratings_count"), 1000 + (29 - back) * stableInt({name, QStringLiteral("pace")}, 1, 9)}});
+    }
+    const QJsonObject histogram{{QStringLiteral("1"), 12}, {QStringLiteral("2"), 8}, {QStringLiteral("3"), 30},
+                                {QStringLiteral("4"), 120}, {QStringLiteral("5"), 410}};
+    QJsonArray reviews;
+    for (int i = 0; i < 3; ++i)
+        reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + i},
+                                   {QStringLiteral("author"), QStringLiteral("Reviewer %1").arg(i + 1)},
+                                   {QStringLiteral("rating"), 5 - i},
+                                   {QStringLiteral("title"), i == 2 ? QStringLiteral("Crashes on start") : QStringLiteral("Love it")},
+                                   {QStringLiteral("body"), QStringLiteral("Used it every day this month.")},
+                                   {QStringLiteral("version"), QStringLiteral("2.1")},
+                                   {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(i + 1)}});
+    const QJsonArray changes{QJsonObject{
+        {QStringLiteral("id"), id * 10 + 1},
+        {QStringLiteral("app_name"), name},
+        {QStringLiteral("is_self"), true},
+        {QStringLiteral("country"), country},
+        {QStringLiteral("at"), at(today.addDays(-12))},
+        {QStringLiteral("date"), dayText(today.addDays(-12))},
+        {QStringLiteral("changes"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("title")},
+                                                           {QStringLiteral("from"), name},
+                                                           {QStringLiteral("to"), QString(name + QStringLiteral(": Plan & Focus"))}}}}}};
+
+    return QJsonObject{
+        {QStringLiteral("metadata_changes"), changes},
+        {QStringLiteral("market_listings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country}, {QStringLiteral("name"), name}}}},
+        {QStringLiteral("availability"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
+                                                                {QStringLiteral("available"), true},
+                                                                {QStringLiteral("entered_recently"), false},
+                                                                {QStringLiteral("lost_recently"), false}}}},
+        {QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("fr")}},
+        {QStringLiteral("review_insights"),
+         QJsonObject{{QStringLiteral("total"), 580},
+                     {QStringLiteral("average"), 4.5},
+                     {QStringLiteral("distribution"), histogram},
+                     {QStringLiteral("positive_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("simple")}, {QStringLiteral("count"), 40}}}},
+                     {QStringLiteral("negative_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("crash")}, {QStringLiteral("count"), 6}}}}}},
+        {QStringLiteral("rating_history"), ratingHistory},
+        {QStringLiteral("rating_histogram"), histogram},
+        {QStringLiteral("country_ratings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
+                                                                   {QStringLiteral("average_rating"), 4.5},
+                                                                   {QStringLiteral("ratings_count"), 580},
+                                                                   {QStringLiteral("rating_counts"), QJsonArray{12, 8, 30, 120, 410}}}}},
+        {QStringLiteral("reviews"), reviews},
+        {QStringLiteral("gap"), gap}};
+}
+
+QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, const QDate &today)
+{
+    if (text(app, "platform") == QLatin1String("android"))
+        return QJsonObject{{QStringLiteral("connected"), false}};
+    if (app.value(QStringLiteral("owned")).toInt() == 0)
+        return QJsonObject{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), false}};
+    // "all" and no device give the same figures; a device narrows them to its own.
+    const bool narrowed = device && *device != QLatin1String("all");
+    const QString seed = text(app, "store_id") + (narrowed ? *device : QString());
+    QJsonArray series;
+    double downloads = 0, impressions = 0, proceeds = 0;
+    for (int back = 399; back >= 0; --back) {
+        const QJsonObject day = appStoreDay(seed, today.addDays(-back));
+        if (back < 30) {
+            downloads += day.value(QStringLiteral("downloads")).toDouble();
+            impressions += day.value(QStringLiteral("impressions")).toDouble();
+            proceeds += day.value(QStringLiteral("proceeds")).toDouble();
+        }
+        series.append(day);
+    }
+    QJsonObject panel{{QStringLiteral("connected"), true},
+                      {QStringLiteral("owned"), true},
+                      {QStringLiteral("analytics_requested"), true},
+                      {QStringLiteral("analytics_enabled"), true},
+                      {QStringLiteral("status"), QStringLiteral("ok")},
+                      {QStringLiteral("last_synced_at"), at(today)},
+                      {QStringLiteral("summary"), QJsonObject{{QStringLiteral("downloads"), downloads},
+                                                              {QStringLiteral("impressions"), impressions},
+                                                              {QStringLiteral("proceeds"), proceeds}}},
+                      {QStringLiteral("deltas"), QJsonObject{{QStringLiteral("downloads"), 4.2}, {QStringLiteral("impressions"), -1.5}}},
+                      {QStringLiteral("series"), series},
+                      {QStringLiteral("territories"), QJsonArray{QJsonObject{{QStringLiteral("country"), text(app, "country")},
+                                                                             {QStringLiteral("downloads"), downloads}}}},
+                      {QStringLiteral("traffic_sources"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("news.example")},
+                                                                                 {QStringLiteral("type"), QStringLiteral("Web Referrer")},
+                                                                                 {QStringLiteral("page_views"), 40.0}}}},
+                      {QStringLiteral("devices"), QJsonArray{QStringLiteral("all"), QStringLiteral("mac"), QStringLiteral("mobile")}},
+                      {QStringLiteral("device_split"), QJsonObject{{QStringLiteral("territories"), true},
+                                                                   {QStringLiteral("trafficSources"), false}}}};
+    if (device)
+        panel.insert(QStringLiteral("device"), *device);
+    return panel;
+}
+
+QJsonObject playConsolePanel(const Row &app, const QDate &today)
+{
+    const QString seed = text(app, "store_id");
+    QJsonArray series;
+    double installs = 0, visitors = 0, acquisitions = 0;
+    for (int back = 29; back >= 0; --back) {
+        const QString d = dayText(today.addDays(-back));
+        const double i = stableInt({seed, d, QStringLiteral("installs")}, 10, 90);
+        const double v = i * 4;
+        installs += i;
+        visitors += v;
+        acquisitions += i * 0.8;
+        series.append(QJsonObject{{QStringLiteral("date"), d}, {QStringLiteral("installs"), i}, {QStringLiteral("visitors"), v},
+                                  {QStringLiteral("acquisitions"), i * 0.8}, {QStringLiteral("uninstalls"), double(stableInt({seed, d}, 0, 8))}});
+    }
+    return QJsonObject{{QStringLiteral("available"), true},
+                       {QStringLiteral("connected"), true},
+                       {QStringLiteral("owned"), true},
+                       {QStringLiteral("last_synced_at"), at(today)},
+                       {QStringLiteral("series"), series},
+                       {QStringLiteral("summary"), QJsonObject{{QStringLiteral("from"), dayText(today.addDays(-29))},
+                                                               {QStringLiteral("through"), dayText(today)},
+                                                               {QStringLiteral("installs"), installs},
+                                                               {QStringLiteral("uninstalls"), 40.0},
+                                                               {QStringLiteral("visitors"), visitors},
+                                                               {QStringLiteral("acquisitions"), acquisitions},
+                                                               {QStringLiteral("conversion_rate"), acquisitions / visitors * 100},
+                                                               {QStringLiteral("crashes"), 3.0},
+                                                               {QStringLiteral("anrs"), 1.0}}},
+                       {QStringLiteral("countries"), QJsonArray{QJsonObject{{QStringLiteral("value"), text(app, "country")},
+                                                                            {QStringLiteral("acquisitions"), acquisitions},
+                                                                            {QStringLiteral("visitors"), visitors}}}}};
+}
+
+} // namespace standin
