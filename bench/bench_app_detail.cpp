@@ -1,6 +1,7 @@
 // The tracked keyword table at scale (5,000 keywords: filtering, sorting by each column, a Shift
 // range selection) and applying a loaded page of 200 keywords with 400 days of local history
 // (the main-thread part: storing the payload, rebuilding the table, merging the rank history).
+#include "BenchSupport.h"
 #include "appdetail/AppDetailViewModel.h"
 #include "appdetail/TrackedKeywordTableModel.h"
 #include "service/APIClient.h"
@@ -52,28 +53,8 @@ AppDetail makeDetail(int count, int days)
     return d;
 }
 
-struct Stats {
-    double median = 0;
-    double worst = 0;
-};
-
-Stats measure(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.append(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.last()};
-}
-
-void report(const char *name, const Stats &s)
-{
-    std::printf("%-48s median %8.2f ms   worst %8.2f ms   %s\n", name, s.median, s.worst, s.worst < 16 ? "ok (<16 ms)" : "OVER 16 ms");
-}
+using bench::measure;
+using bench::report;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // A keyword list of 5,000 rows on the main thread: sortedRows by each column, filtering the
 // table, a Shift-click range over the whole table, and applying a poll reload (decoding the
 // answer, showing it, and the table rebuilt), each against a 16 ms frame.
+#include "BenchSupport.h"
 #include "keywords/lists/KeywordListDetailViewModel.h"
 #include "keywords/lists/ListKeywordTableModel.h"
 #include "service/APIClient.h"
@@ -45,28 +46,8 @@ KeywordListRow makeRow(int i)
     return r;
 }
 
-struct Stats {
-    double median = 0;
-    double worst = 0;
-};
-
-Stats measure(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.append(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.last()};
-}
-
-void report(const char *name, const Stats &s)
-{
-    std::printf("%-44s median %8.2f ms   worst %8.2f ms   %s\n", name, s.median, s.worst, s.median < 16 ? "ok (<16 ms)" : "OVER 16 ms");
-}
+using bench::measure;
+using bench::report;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Keyword research at scale: the results table model over 10,000 terms (merging an answer of 100
 // results, recomputing verdicts, sorting by every column, filtering), and resolving 1,000 pasted
 // terms end to end against the in-process server.
+#include "BenchSupport.h"
 #include "keywords/research/KeywordResearchViewModel.h"
 #include "keywords/research/KeywordResultsModel.h"
 #include "keywords/research/VerdictBadge.h"
@@ -46,28 +47,8 @@ KeywordResult makeResult(int i, const QString &term)
     return r;
 }
 
-struct Stats {
-    double median = 0;
-    double worst = 0;
-};
-
-Stats measure(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.append(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.last()};
-}
-
-void report(const char *name, const Stats &s)
-{
-    std::printf("%-44s median %8.2f ms   worst %8.2f ms   %s\n", name, s.median, s.worst, s.worst < 16 ? "ok (<16 ms)" : "OVER 16 ms");
-}
+using bench::measure;
+using bench::report;
 
 } // namespace
 

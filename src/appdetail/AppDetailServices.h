@@ -18,6 +18,9 @@
 #include <memory>
 #include <optional>
 
+class APIClient;
+class AdminKeyStore;
+
 // The local series of one app, read back from the history store.
 struct LocalAppHistory {
     QHash<qint64, QList<int>> rankPositions;  // tracked keyword id -> positions, oldest first
@@ -62,6 +65,10 @@ public:
 
     // Without App Store Connect: never an Admin key.
     static std::shared_ptr<AscKeywordSync> none();
+    // App Store Connect with the Admin key of `keys`: the read goes to Apple with ASCClient, the
+    // two uploads go to the backend through `api` as tasks of their own that outlive the page.
+    static std::shared_ptr<AscKeywordSync> withAdminKey(APIClient &api, AdminKeyStore &keys);
+    // The application's: the shared backend client and Admin key store.
     static std::shared_ptr<AscKeywordSync> shared();
     static void setShared(std::shared_ptr<AscKeywordSync> sync);
 };

@@ -52,6 +52,32 @@ QString AppDetailViewModel::Outcome::errorText() const
     return otherError.value_or(QString());
 }
 
+template <class T>
+std::optional<T> AppDetailViewModel::Outcome::decoded()
+{
+    if (!ok())
+        return std::nullopt;
+    try {
+        return decodeObject<T>(bytes);
+    } catch (const APIError &e) {
+        error = e;
+        return std::nullopt;
+    }
+}
+
+bool AppDetailViewModel::Outcome::acceptedEmptyOrJson()
+{
+    if (!ok())
+        return false;
+    try {
+        acceptEmptyOrJson(bytes);
+        return true;
+    } catch (const APIError &e) {
+        error = e;
+        return false;
+    }
+}
+
 AppDetailViewModel::AppDetailViewModel(qint64 appId, APIClient &api, AuthStore &auth, PollClock &clock,
                                        std::shared_ptr<AppDetailHistory> history, std::shared_ptr<AscKeywordSync> asc,
                                        QObject *parent)
@@ -432,14 +458,7 @@ QCoro::Task<void> AppDetailViewModel::addKeywords(std::optional<QString> country
     Outcome outcome = co_await std::move(sending);
     if (!self)
         co_return;
-    std::optional<AddedResponse> answer;
-    if (outcome.ok()) {
-        try {
-            answer = decodeObject<AddedResponse>(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
+    const std::optional<AddedResponse> answer = outcome.decoded<AddedResponse>();
     if (!answer) {
         reportError(outcome.errorText());
         setFlag(m_isMutating, false);
@@ -462,22 +481,14 @@ QCoro::Task<void> AppDetailViewModel::removeKeyword(qint64 id)
 }
 
 // One DELETE whose answer is empty or any JSON; on success the page reloads.
-QCoro::Task<void> AppDetailViewModel::deleteAndReload(QString path)
+QCoro::Task<void> AppDetailViewModel::deleteAndReload(QString path, std::optional<QByteArray> body)
 {
     QPointer<AppDetailViewModel> self(this);
-    QCoro::Task<Outcome> sending = send(&m_api, path, HTTPMethod::delete_, {},
-                                        std::nullopt);
+    QCoro::Task<Outcome> sending = send(&m_api, path, HTTPMethod::delete_, {}, std::move(body));
     Outcome outcome = co_await std::move(sending);
     if (!self)
         co_return;
-    if (outcome.ok()) {
-        try {
-            acceptEmptyOrJson(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
-    if (!outcome.ok()) {
+    if (!outcome.acceptedEmptyOrJson()) {
         reportError(outcome.errorText());
         co_return;
     }
@@ -488,28 +499,11 @@ QCoro::Task<void> AppDetailViewModel::deleteAndReload(QString path)
 
 QCoro::Task<void> AppDetailViewModel::removeKeywords(QSet<qint64> ids)
 {
-    QPointer<AppDetailViewModel> self(this);
     if (ids.isEmpty())
         co_return;
     const QByteArray body = json::encode(IdsBody{QList<qint64>(ids.cbegin(), ids.cend())}, json::Keys::wire);
-    QCoro::Task<Outcome> sending = send(&m_api, QStringLiteral("tracked-keywords"), HTTPMethod::delete_, {}, body);
-    Outcome outcome = co_await std::move(sending);
-    if (!self)
-        co_return;
-    if (outcome.ok()) {
-        try {
-            acceptEmptyOrJson(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
-    if (!outcome.ok()) {
-        reportError(outcome.errorText());
-        co_return;
-    }
-    showStatus(std::nullopt);
-    QCoro::Task<void> loading = load();
-    co_await std::move(loading);
+    QCoro::Task<void> removing = deleteAndReload(QStringLiteral("tracked-keywords"), body);
+    co_await std::move(removing);
 }
 
 QCoro::Task<void> AppDetailViewModel::refresh()
@@ -520,14 +514,7 @@ QCoro::Task<void> AppDetailViewModel::refresh()
     Outcome outcome = co_await std::move(sending);
     if (!self)
         co_return;
-    std::optional<AddedResponse> answer;
-    if (outcome.ok()) {
-        try {
-            answer = decodeObject<AddedResponse>(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
+    const std::optional<AddedResponse> answer = outcome.decoded<AddedResponse>();
     if (!answer) {
         reportError(outcome.errorText());
         setFlag(m_isRefreshing, false);
@@ -545,14 +532,7 @@ QCoro::Task<bool> AppDetailViewModel::stopTracking()
     Outcome outcome = co_await std::move(sending);
     if (!self)
         co_return outcome.ok();
-    if (outcome.ok()) {
-        try {
-            acceptEmptyOrJson(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
-    if (!outcome.ok()) {
+    if (!outcome.acceptedEmptyOrJson()) {
         reportError(outcome.errorText());
         co_return false;
     }
@@ -567,14 +547,7 @@ QCoro::Task<void> AppDetailViewModel::changeCountry(QString code)
     Outcome outcome = co_await std::move(sending);
     if (!self)
         co_return;
-    std::optional<AddedResponse> answer;
-    if (outcome.ok()) {
-        try {
-            answer = decodeObject<AddedResponse>(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
+    const std::optional<AddedResponse> answer = outcome.decoded<AddedResponse>();
     if (!answer) {
         reportError(outcome.errorText());
         co_return;
@@ -614,14 +587,7 @@ QCoro::Task<void> AppDetailViewModel::addCompetitor(StorePlatform platform, QStr
     Outcome outcome = co_await std::move(sending);
     if (!self)
         co_return;
-    if (outcome.ok()) {
-        try {
-            (void)decodeObject<CompetitorEnvelope>(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
-    if (!outcome.ok()) {
+    if (!outcome.decoded<CompetitorEnvelope>()) {
         reportError(outcome.errorText());
         co_return;
     }
@@ -737,14 +703,7 @@ QCoro::Task<void> AppDetailViewModel::syncKeywordsFromASC()
     Outcome outcome = co_await std::move(sending);
     if (!self)
         co_return;
-    std::optional<AddedResponse> answer;
-    if (outcome.ok()) {
-        try {
-            answer = decodeObject<AddedResponse>(outcome.bytes);
-        } catch (const APIError &e) {
-            outcome.error = e;
-        }
-    }
+    const std::optional<AddedResponse> answer = outcome.decoded<AddedResponse>();
     if (!answer) {
         reportError(outcome.errorText());
         setFlag(m_isSyncingKeywords, false);

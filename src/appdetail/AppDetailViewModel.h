@@ -144,13 +144,19 @@ signals:
     void statusTokenChanged();
 
 private:
-    QCoro::Task<void> deleteAndReload(QString path);
+    QCoro::Task<void> deleteAndReload(QString path, std::optional<QByteArray> body = std::nullopt);
     struct Outcome {
         QByteArray bytes;
         std::optional<APIError> error;
         std::optional<QString> otherError;
         bool ok() const { return !error && !otherError; }
         QString errorText() const;
+        // The answer as T when the request succeeded; an answer that does not decode becomes the
+        // outcome's error.
+        template <class T>
+        std::optional<T> decoded();
+        // Succeeded with an empty or a JSON answer; anything else becomes the outcome's error.
+        bool acceptedEmptyOrJson();
     };
     // Sends a request and catches its failure; touches no member after the request.
     static QCoro::Task<Outcome> send(APIClient *api, QString path, HTTPMethod method, QueryMap query,

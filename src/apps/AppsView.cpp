@@ -4,6 +4,8 @@
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
 #include "apps/NewAppsListSheet.h"
+#include "appstoreconnect/AdminKeyStore.h"
+#include "appstoreconnect/OwnedAppsImporter.h"
 #include "keywords/research/ResearchWidgets.h"
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
@@ -274,8 +276,9 @@ void paintNumberCell(QPainter &p, const QRect &cell, const QString &text, const 
 
 } // namespace
 
-AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent)
-    : QScrollArea(parent), m_model(model), m_router(router)
+AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent, OwnedAppsImporter *importer,
+                   AdminKeyStore *adminKeys)
+    : QScrollArea(parent), m_model(model), m_router(router), m_importer(importer), m_adminKeys(adminKeys)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -312,6 +315,10 @@ AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent)
     applyBackground();
     connect(&Theme::shared(), &Theme::changed, this, applyBackground);
     connect(&m_model, &AppsViewModel::changed, this, &AppsView::refresh);
+    if (m_importer)
+        connect(m_importer, &OwnedAppsImporter::phaseChanged, this, &AppsView::refreshSearch);
+    if (m_adminKeys)
+        connect(m_adminKeys, &AdminKeyStore::credentialsChanged, this, &AppsView::refreshSearch);
     connect(&IconImageCache::shared(), &IconImageCache::loadFinished, this, [this] { m_rosterTable->viewport()->update(); });
     refresh();
 }
@@ -464,8 +471,14 @@ QWidget *AppsView::buildAppsTab()
     txl->setSpacing(1);
     m_bannerTitle = label(QString(), 13, 500, Theme::Role::textPrimary, texts);
     m_bannerSubtitle = label(QString(), 12, 400, Theme::Role::textSecondary, texts);
+    // While the App Store Connect import runs: "Setting up 2/5…", or its failure in red.
+    m_bannerProgress = label(QString(), 12, 400, Theme::Role::textSecondary, texts);
+    m_bannerProgress->setTextFormat(Qt::PlainText);
+    m_bannerProgress->setWordWrap(true);
+    m_bannerProgress->hide();
     txl->addWidget(m_bannerTitle);
     txl->addWidget(m_bannerSubtitle);
+    txl->addWidget(m_bannerProgress);
     bl->addWidget(texts, 1);
     m_importButton = new AppButton(QStringLiteral("Import all"), std::nullopt, AppButtonVariant::primary, AppButtonSize::small, m_banner);
     m_importButton->setToolTip(QStringLiteral("Track every app of your App Store Connect account"));
@@ -718,14 +731,28 @@ void AppsView::refreshTabs()
 
 void AppsView::refreshSearch()
 {
-    // The mend of the banner: no second import while one runs.
     m_banner->setVisible(m_model.importableCount() >= 1);
-    const auto texts = ownedAppsBannerText(m_model.importableCount(), false);
+    const auto texts = ownedAppsBannerText(m_model.importableCount(), hasAdminKey());
     m_bannerTitle->setText(texts.title);
     m_bannerSubtitle->setText(texts.subtitle);
+    QString progress;
+    bool failed = false;
+    if (m_importer) {
+        const OwnedAppsImporter::Phase &phase = m_importer->phase();
+        if (phase.kind == OwnedAppsImporter::Phase::Kind::processing) {
+            progress = QStringLiteral("Setting up %1/%2\u2026").arg(phase.done).arg(phase.total);
+        } else if (phase.kind == OwnedAppsImporter::Phase::Kind::failed) {
+            progress = phase.message;
+            failed = true;
+        }
+    }
+    m_bannerProgress->setText(progress);
+    static_cast<ThemedLabel *>(m_bannerProgress)->setColorRole(failed ? Theme::Role::negativeRed : Theme::Role::textSecondary);
+    m_bannerProgress->setVisible(!progress.isEmpty());
     m_importButton->setTitle(QStringLiteral("Import all (") + m_model.country().toUpper() + QLatin1Char(')'));
-    m_importButton->setLoading(m_model.isImporting());
-    m_importButton->setEnabled(!m_model.isImporting());
+    // No second import while one runs, whichever way it was started.
+    m_importButton->setLoading(importRunning());
+    m_importButton->setEnabled(!importRunning());
 
     m_platformSwitch->setSelection(m_model.searchPlatform());
     m_searchField->lineEdit()->setPlaceholderText(placeholderFor(m_model.searchPlatform()));
@@ -957,11 +984,39 @@ void AppsView::runSearch()
         QCoro::connect(m_model.search(), this, [] {});
 }
 
+bool AppsView::hasAdminKey() const
+{
+    return m_adminKeys && m_adminKeys->credentials().has_value();
+}
+
+bool AppsView::importRunning() const
+{
+    return m_model.isImporting() || (m_importer && m_importer->phase().isBusy());
+}
+
+namespace {
+// Reloads the apps index once the App Store Connect import reports success.
+QCoro::Task<void> importWithAdminKey(QPointer<OwnedAppsImporter> importer, QPointer<AppsViewModel> model, QString country)
+{
+    if (!importer)
+        co_return;
+    QCoro::Task<bool> running = importer->run(country);
+    const bool ok = co_await std::move(running);
+    if (!ok || !model)
+        co_return;
+    QCoro::Task<void> reloading = model->load();
+    co_await std::move(reloading);
+}
+} // namespace
+
 void AppsView::importAll()
 {
-    if (m_model.isImporting())
+    if (importRunning())
         return;
-    QCoro::connect(m_model.importOwned(), this, [] {});
+    if (hasAdminKey() && m_importer)
+        QCoro::connect(importWithAdminKey(m_importer, QPointer<AppsViewModel>(&m_model), m_model.country()), this, [] {});
+    else
+        QCoro::connect(m_model.importOwned(), this, [] {});
 }
 
 NewAppsListSheet *AppsView::openNewListSheet()
@@ -980,6 +1035,6 @@ NewAppsListSheet *AppsView::openNewListSheet()
 void registerAppsSection()
 {
     registerSectionScreen(AppSection::apps, [](AppContext &context, QWidget *parent) -> QWidget * {
-        return new AppsView(AppsViewModel::shared(), &context.router, parent);
+        return new AppsView(AppsViewModel::shared(), &context.router, parent, &OwnedAppsImporter::shared(), &AdminKeyStore::shared());
     });
 }

@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QScrollArea>
 
+class AdminKeyStore;
 class AppButton;
+class OwnedAppsImporter;
 class QAbstractButton;
 class AppRouter;
 class CountryFilterButton;
@@ -26,7 +28,10 @@ class NewAppsListSheet;
 class AppsView : public QScrollArea {
     Q_OBJECT
 public:
-    AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent = nullptr);
+    // With an importer and an Admin key store, "Import all" runs the App Store Connect import
+    // whenever an Admin key is stored; without them it always asks the backend to import.
+    AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent = nullptr, OwnedAppsImporter *importer = nullptr,
+             AdminKeyStore *adminKeys = nullptr);
 
     AppsTab selectedTab() const;
     void selectTab(AppsTab tab);
@@ -52,6 +57,7 @@ public:
     AppButton *refreshButton() const { return m_refreshButton; }
     DebouncedTextField *searchField() const { return m_searchField; }
     QWidget *importBanner() const { return m_banner; }
+    QLabel *importProgressLine() const { return m_bannerProgress; }
     QList<AppButton *> trackButtons() const { return m_trackButtons; }
 
 signals:
@@ -69,6 +75,8 @@ private:
     void refreshRoster();
     void rebuildLists();
     void importAll();
+    bool hasAdminKey() const;
+    bool importRunning() const;
     QWidget *buildHeader();
     QWidget *buildTabStrip();
     QWidget *buildAppsTab();
@@ -90,7 +98,9 @@ private:
     QStackedWidget *m_tabs = nullptr;
 
     QWidget *m_banner = nullptr;
-    QLabel *m_bannerTitle = nullptr, *m_bannerSubtitle = nullptr;
+    QLabel *m_bannerTitle = nullptr, *m_bannerSubtitle = nullptr, *m_bannerProgress = nullptr;
+    QPointer<OwnedAppsImporter> m_importer;
+    QPointer<AdminKeyStore> m_adminKeys;
     AppButton *m_importButton = nullptr;
 
     PlatformSwitch *m_platformSwitch = nullptr;

@@ -35,21 +35,8 @@ public:
         }
     };
     using TrackResponse = ReverseLookupActions::Response;
-    // The body of POST "keyword-lists": all four members always written.
-    struct CreateListBody {
-        QString name;
-        QString terms;
-        QString country;
-        StorePlatform platform = StorePlatform::ios;
-        friend bool operator==(const CreateListBody &, const CreateListBody &) = default;
-        static auto jsonFields()
-        {
-            return std::make_tuple(json::field("name", &CreateListBody::name), json::field("terms", &CreateListBody::terms),
-                                   json::field("country", &CreateListBody::country),
-                                   json::field("platform", &CreateListBody::platform));
-        }
-    };
-    // The answer of POST "keyword-lists".
+    using CreateListBody = ReverseLookupActions::CreateListBody;
+    // The answer of POST "keyword-lists" (the keyword lists screen reads it too).
     struct ListEnvelope {
         KeywordListSummary list;
         static auto jsonFields() { return std::make_tuple(json::field("list", &ListEnvelope::list)); }

@@ -52,6 +52,16 @@ QWidget *field(const QString &caption, QWidget *control, QWidget *parent)
 
 NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaultCountry, CreateAction onCreate,
                                    Options options, QWidget *parent)
+    : NewAppsListSheet(std::move(storefronts), std::move(defaultCountry),
+                       [action = std::move(onCreate)](QString name, QString terms, QString country, StorePlatform platform) {
+                           return closeAfter(action, std::move(name), std::move(terms), std::move(country), platform);
+                       },
+                       std::move(options), parent)
+{
+}
+
+NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaultCountry, RefusableCreateAction onCreate,
+                                   Options options, QWidget *parent)
     : QDialog(parent), m_onCreate(std::move(onCreate)), m_options(std::move(options)), m_country(std::move(defaultCountry))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -114,6 +124,12 @@ NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaul
     m_terms->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     el->addWidget(m_terms);
     fl->addWidget(field(m_options.keywordsCaption, editorBox, form));
+    // A refused create's message, until the next try.
+    m_error = new ThemedLabel(QString(), appFont(11, 400), Theme::Role::negativeRed, 1.0, form);
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    fl->addWidget(m_error);
     layout->addWidget(form);
     layout->addStretch(1);
     layout->addWidget(new Divider(this));
@@ -124,7 +140,7 @@ NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaul
     ftl->addStretch(1);
     m_create = new AppButton(QStringLiteral("Create"), std::nullopt, AppButtonVariant::primary, AppButtonSize::regular, footer);
     m_create->setToolTip(QStringLiteral("Create the keyword list"));
-    connect(m_create, &QAbstractButton::clicked, this, &NewAppsListSheet::create);
+    connect(m_create, &QAbstractButton::clicked, this, [this] { create(); });
     ftl->addWidget(m_create);
     layout->addWidget(footer);
 
@@ -163,8 +179,14 @@ void NewAppsListSheet::refreshCreateEnabled()
     m_create->setEnabled(!name().isEmpty() || !terms().isEmpty());
 }
 
-QCoro::Task<void> NewAppsListSheet::runCreate(CreateAction action, QString name, QString terms, QString country,
-                                              StorePlatform platform)
+void NewAppsListSheet::setStorefronts(const QList<Storefront> &storefronts)
+{
+    if (m_picker->storefronts() != storefronts)
+        m_picker->setStorefronts(storefronts);
+}
+
+QCoro::Task<std::optional<QString>> NewAppsListSheet::closeAfter(CreateAction action, QString name, QString terms, QString country,
+                                                                 StorePlatform platform)
 {
     // The owner shows what went wrong; the sheet closes either way.
     try {
@@ -172,19 +194,34 @@ QCoro::Task<void> NewAppsListSheet::runCreate(CreateAction action, QString name,
         co_await std::move(creating);
     } catch (...) {
     }
+    co_return std::nullopt;
 }
 
-void NewAppsListSheet::create()
+QCoro::Task<void> NewAppsListSheet::create()
 {
     if (name().isEmpty() && terms().isEmpty())
-        return;
+        co_return;
+    QPointer<NewAppsListSheet> self(this);
+    ++m_running;
     m_saving = true;
     m_create->setLoading(m_options.busyWhileCreating);
     const QString sentName = name().isEmpty() ? QString::fromLatin1(untitledName) : name();
-    QCoro::Task<void> task = runCreate(m_onCreate, sentName, terms(), m_country, m_platform);
-    QCoro::connect(std::move(task), this, [this]() {
-        m_saving = false;
-        m_create->setLoading(false);
+    QCoro::Task<std::optional<QString>> creating = m_onCreate(sentName, terms(), m_country, m_platform);
+    std::optional<QString> refusal;
+    try {
+        refusal = co_await std::move(creating);
+    } catch (...) {
+        refusal = QString();
+    }
+    if (!self)
+        co_return;
+    m_saving = --m_running > 0;
+    m_create->setLoading(m_saving && m_options.busyWhileCreating);
+    emit createFinished(!refusal);
+    if (!refusal) {
         accept();
-    });
+        co_return;
+    }
+    m_error->setText(*refusal);
+    m_error->setVisible(!refusal->isEmpty());
 }

@@ -49,11 +49,14 @@ struct AddKeywordsBody {
     }
 };
 
+// The body of POST "keyword-lists", here and on the Apps and keyword lists screens: all four
+// members always written.
 struct CreateListBody {
     QString name;
-    QString terms;  // the terms joined with ", "
+    QString terms;  // as typed, or the terms joined with ", "
     QString country;
     StorePlatform platform = StorePlatform::ios;
+    friend bool operator==(const CreateListBody &, const CreateListBody &) = default;
     static auto jsonFields()
     {
         return std::make_tuple(json::field("name", &CreateListBody::name), json::field("terms", &CreateListBody::terms),

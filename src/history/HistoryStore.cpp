@@ -155,9 +155,16 @@ void HistoryStore::openDatabase()
         probe.queryInt("SELECT count(*) FROM sqlite_master");
     }
     m_db = std::make_unique<sqlite::Database>(storePath(), sqlite::Database::Mode::readWriteCreate);
+    // Large pages for a new store: a save adds one day to each of an app's keywords, and the
+    // keyword index then touches one page per dozen keywords instead of one per keyword. An
+    // existing store keeps its page size (SQLite ignores this once the file holds a database).
+    m_db->exec("PRAGMA page_size = 65536");
     // A file that is not a database fails here.
     m_db->exec("PRAGMA journal_mode = WAL");
     m_db->exec("PRAGMA synchronous = NORMAL");
+    // Room for the pages a sync pass walks through (the default holds 2 MB); a negative size is
+    // in KiB.
+    m_db->exec("PRAGMA cache_size = -32768");
     const qint64 version = m_db->queryInt("PRAGMA user_version").value_or(0);
     if (version > schemaVersion)
         throw sqlite::Error(0, QStringLiteral("the history store is of a newer version (%1)").arg(version));

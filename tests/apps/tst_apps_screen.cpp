@@ -1,6 +1,7 @@
 // The Apps & lists screen against the stand-in server: the roster, the stored tab, sorting from
 // the header, the import banner's single run, the Lists tab, and screenshots in light and dark.
 #include "apps/AppsTestKit.h"
+#include "appstoreconnect/AscTestKit.h"
 #include "apps/AppsView.h"
 #include "apps/NewAppsListSheet.h"
 #include "app/AppRouter.h"
@@ -10,6 +11,7 @@
 #include "ui/table/DataTableView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSettings>
 #include <QTest>
 
@@ -95,6 +97,64 @@ private slots:
         QTRY_VERIFY(!s.env.model->isImporting());
         QCOMPARE(s.env.model->apps().size(), 2);
         QTRY_VERIFY(!s.view.importBanner()->isVisible());
+    }
+
+    // With an Admin key the banner runs the App Store Connect import: its own texts, a progress
+    // line while apps are set up, no second start, and the index reloaded when it is done.
+    void adminKeyImportShowsItsProgress()
+    {
+        QTemporaryDir cache;
+        setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
+        AscEnv env(3);
+        env.connectReadOnlyKey();
+        env.keys.save(env.makeKey());
+        AuthStore auth{env.client, env.keychain};
+        AppsViewModel model(env.client, auth);
+        AppRouter router;
+        AppsView view(model, &router, nullptr, env.importer.get(), &env.keys);
+        view.resize(1100, 900);
+        view.show();
+        testsupport::run(model.load());
+        QTRY_VERIFY(view.importBanner()->isVisible());
+        QStringList texts;
+        for (const QLabel *l : view.importBanner()->findChildren<QLabel *>())
+            texts << l->text();
+        QVERIFY(texts.contains(QStringLiteral("Import them with their keywords and set up analytics - one click.")));
+        QVERIFY(!view.importProgressLine()->isVisible());
+
+        QStringList progress;
+        bool startableWhileBusy = false;
+        connect(env.importer.get(), &OwnedAppsImporter::phaseChanged, this, [&] {
+            if (view.importProgressLine()->isVisible())
+                progress << view.importProgressLine()->text();
+            startableWhileBusy |= env.importer->phase().isBusy() && view.importButton()->isEnabled();
+        });
+        QTest::mouseClick(view.importButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(env.importer->phase().kind == OwnedAppsImporter::Phase::Kind::done, 20000);
+        QVERIFY2(progress.contains(QStringLiteral("Setting up 1/3\u2026")), qPrintable(progress.join(QLatin1Char('|'))));
+        QVERIFY(!startableWhileBusy);
+        QTRY_VERIFY(!view.importProgressLine()->isVisible());
+        QVERIFY(view.importButton()->isEnabled());
+        waitForCacheWritesForTesting();
+    }
+
+    void failedAdminKeyImportShowsItsFailure()
+    {
+        QTemporaryDir cache;
+        setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
+        AscEnv env(1);
+        env.keys.save(env.makeKey());  // no read-only key: the importer refuses
+        AuthStore auth{env.client, env.keychain};
+        AppsViewModel model(env.client, auth);
+        AppsView view(model, nullptr, nullptr, env.importer.get(), &env.keys);
+        view.show();
+        testsupport::run(model.load());
+        QTRY_VERIFY(view.importBanner()->isVisible());
+        QTest::mouseClick(view.importButton(), Qt::LeftButton);
+        QTRY_COMPARE(view.importProgressLine()->text(), QStringLiteral("Connect a read-only key first, then sync owned apps."));
+        QVERIFY(view.importProgressLine()->isVisible());
+        QCOMPARE(model.importableCount(), 2);  // the backend's own import was not asked for
+        waitForCacheWritesForTesting();
     }
 
     void newListFromTheListsTab()

@@ -197,6 +197,29 @@ private slots:
         QCOMPARE(env.model->keywordLists().first().country, QStringLiteral("de"));
     }
 
+    void listDeletion()
+    {
+        AppsEnv env;
+        for (const char *name : {"Launch", "Spring", "Summer"})
+            testsupport::run(env.model->createList(QString::fromLatin1(name), QStringLiteral("a, b"), QStringLiteral("us"), StorePlatform::ios));
+        QCOMPARE(env.model->keywordLists().size(), 3);
+        const qint64 spring = env.model->keywordLists().at(1).id;
+        testsupport::run(env.model->deleteList(spring));
+        QCOMPARE(env.model->keywordLists().size(), 2);
+        QCOMPARE(env.model->keywordLists().at(0).name, QStringLiteral("Launch"));
+        QCOMPARE(env.model->keywordLists().at(1).name, QStringLiteral("Summer"));
+        QCOMPARE(env.model->errorMessage(), std::nullopt);
+        // Gone on the server too.
+        env.model->reset();
+        testsupport::run(env.model->load());
+        QCOMPARE(env.model->keywordLists().size(), 2);
+        // A list the server no longer has: its message shows and the lists stay as they were.
+        testsupport::run(env.model->deleteList(spring));
+        QCOMPARE(env.model->keywordLists().size(), 2);
+        QVERIFY(env.model->errorMessage().has_value());
+        QVERIFY(!env.model->errorMessage()->isEmpty());
+    }
+
     void totals()
     {
         AppsEnv env;

@@ -296,7 +296,7 @@ void KeywordListsView::openNewList()
         m_sheet->raise();
         return;
     }
-    m_sheet = new NewListSheet(*m_model, window());
+    m_sheet = makeNewListSheet(*m_model, window());
     m_sheet->open();
 }
 

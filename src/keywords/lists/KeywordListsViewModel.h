@@ -6,6 +6,7 @@
 // Loads show the saved copy and an offline flag when the network is gone, and sign out on an
 // expired session; every other failure (and every failure of create and delete) becomes
 // `errorMessage`, which stays until the next operation of the same kind succeeds.
+#include "apps/AppsViewModel.h"
 #include "keywords/lists/KeywordListModels.h"
 
 #include <QObject>
@@ -19,23 +20,10 @@ class AuthStore;
 class KeywordListsViewModel : public QObject {
     Q_OBJECT
 public:
-    // The request body of POST "keyword-lists".
-    struct Body {
-        QString name;
-        QString terms;
-        QString country;
-        StorePlatform platform = StorePlatform::ios;
-        static auto jsonFields()
-        {
-            return std::make_tuple(json::field("name", &Body::name), json::field("terms", &Body::terms),
-                                   json::field("country", &Body::country), json::field("platform", &Body::platform));
-        }
-    };
-    // The answer of POST "keyword-lists"; decoded only to confirm it.
-    struct ListEnvelope {
-        KeywordListSummary list;
-        static auto jsonFields() { return std::make_tuple(json::field("list", &ListEnvelope::list)); }
-    };
+    // The request body of POST "keyword-lists" and its answer, as the Apps screen sends and reads
+    // them.
+    using Body = AppsViewModel::CreateListBody;
+    using ListEnvelope = AppsViewModel::ListEnvelope;
 
     static constexpr const char *cacheKey = "keyword_lists";
 
