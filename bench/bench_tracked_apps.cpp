@@ -60,10 +60,16 @@ void BM_SyncPassHistoryWrites(benchmark::State &state)
     auto store = filledStore(dir);
     int round = 0;
     for (auto _ : state) {
-        // Each round brings another new day (one later than the last), like a daily pass.
+        // Each round brings another new day (one later than the last), like a daily pass. The
+        // pages arrive decoded; only their saving is timed.
+        state.PauseTiming();
         const QDate day = kToday.addDays(round++);
+        QList<AppDetail> pages;
         for (int app = 0; app < kApps; ++app)
-            store->save(pageOf(app, day));
+            pages.append(pageOf(app, day));
+        state.ResumeTiming();
+        for (const AppDetail &page : pages)
+            store->save(page);
     }
     state.counters["app_saves"] = kApps;
     state.counters["rank_points"] = kApps * kKeywords;

@@ -9,6 +9,7 @@
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/table/TableDelegates.h"
+#include "ui/table/TableWiring.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -30,25 +31,16 @@ TrackedKeywordTable::TrackedKeywordTable(TrackedKeywordTableModel &model, QWidge
     setRowHeight(rowHeight);
     setupColumns();
     dataHeader()->setCheckboxColumn(M::selectColumn);
-    dataHeader()->setSortableColumns({M::keywordColumn, M::popularityColumn, M::difficultyColumn, M::positionColumn});
+    using F = appdetail::KeywordSortField;
+    tablewiring::connectSorts(this, {{M::keywordColumn, [this] { m_model.sortBy(F::keyword); }},
+                                     {M::popularityColumn, [this] { m_model.sortBy(F::popularity); }},
+                                     {M::difficultyColumn, [this] { m_model.sortBy(F::difficulty); }},
+                                     {M::positionColumn, [this] { m_model.sortBy(F::position); }}});
     syncHeader();
 
     connect(dataHeader(), &DataTableHeader::checkboxClicked, &m_model, &M::toggleAll);
-    connect(dataHeader(), &DataTableHeader::sortClicked, this, [this](int column) {
-        using F = appdetail::KeywordSortField;
-        switch (column) {
-        case M::keywordColumn: m_model.sortBy(F::keyword); break;
-        case M::popularityColumn: m_model.sortBy(F::popularity); break;
-        case M::difficultyColumn: m_model.sortBy(F::difficulty); break;
-        case M::positionColumn: m_model.sortBy(F::position); break;
-        default: break;
-        }
-    });
     connect(&m_model, &M::sortChanged, this, &TrackedKeywordTable::syncHeader);
-    connect(&m_model, &M::selectionChanged, this, [this] {
-        dataHeader()->viewport()->update();
-        viewport()->update();
-    });
+    tablewiring::repaintOnSelection(this, &m_model, &M::selectionChanged);
     connect(&m_model, &M::rowsRebuilt, this, &TrackedKeywordTable::updateColumnWidths);
     connect(this, &DataTableView::commandClicked, this, [this](int row) { m_model.handleRowClick(row, Qt::ControlModifier); });
     connect(this, &DataTableView::shiftClicked, this, [this](int row) { m_model.handleRowClick(row, Qt::ShiftModifier); });

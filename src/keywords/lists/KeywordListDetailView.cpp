@@ -3,6 +3,7 @@
 #include "app/AppRouter.h"
 #include "keywords/lists/ListAlerts.h"
 #include "keywords/lists/ListKeywordTable.h"
+#include "keywords/lists/ListScreenFrame.h"
 #include "keywords/research/ResearchWidgets.h"
 #include "ui/Countries.h"
 #include "ui/Formatting.h"
@@ -32,12 +33,7 @@
 namespace {
 constexpr int kColumnWidth = 1000;
 
-ThemedLabel *plainLabel(const QString &text, const QFont &font, Theme::Role role, QWidget *parent = nullptr)
-{
-    auto *label = new ThemedLabel(text, font, role, 1.0, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+using listscreen::plainLabel;
 
 void writePasteboard(const QString &text)
 {
@@ -89,21 +85,11 @@ void KeywordListDetailView::build()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const listscreen::Page page = listscreen::makePage(this, kColumnWidth);
+    m_scroll = page.scroll;
     outer->addWidget(m_scroll);
-    auto *page = new QWidget;
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(kColumnWidth);
-    pageLayout->addWidget(column);
-    m_scroll->setWidget(page);
-    auto *cl = new QVBoxLayout(column);
-    cl->setContentsMargins(24, 24, 24, 24);
-    cl->setSpacing(16);
+    QWidget *column = page.column;
+    QVBoxLayout *cl = page.layout;
 
     auto *back = new BackButton(QStringLiteral("Lists"), column);
     connect(back, &QAbstractButton::clicked, this, &KeywordListDetailView::goBack);
@@ -170,8 +156,7 @@ void KeywordListDetailView::build()
     addCard->contentLayout()->addLayout(bar);
     cl->addWidget(addCard);
 
-    m_error = plainLabel(QString(), appFont(12, 400), Theme::Role::negativeRed, column);
-    m_error->setWordWrap(true);
+    m_error = listscreen::makeErrorLine(column);
     cl->addWidget(m_error);
 
     // Table area: the empty state, or the table (with its no-match line).
@@ -265,9 +250,7 @@ void KeywordListDetailView::render()
     m_add->setLoading(m_model->isAdding());
     m_add->setEnabled(!m_model->newTerm().isEmpty());
 
-    const QString error = m_model->errorMessage().value_or(QString());
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
+    listscreen::showError(m_error, m_model->errorMessage());
 
     m_empty->setVisible(!hasRows);
     m_tableCard->setVisible(hasRows);
@@ -287,22 +270,13 @@ void KeywordListDetailView::renderSelection()
 
 void KeywordListDetailView::applyTheme()
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::pageBackground());
-    pal.setColor(QPalette::Base, Theme::pageBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
-    m_scroll->setPalette(pal);
-    m_scroll->viewport()->setPalette(pal);
-    m_scroll->viewport()->setAutoFillBackground(true);
-    update();
+    listscreen::applyPageBackground(this, m_scroll);
 }
 
 void KeywordListDetailView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int margin = std::max(0, (m_scroll->viewport()->width() - kColumnWidth) / 2);
-    static_cast<QHBoxLayout *>(m_scroll->widget()->layout())->setContentsMargins(margin, 0, margin, 0);
+    listscreen::centerColumn(m_scroll, kColumnWidth);
 }
 
 // ---- lifecycle --------------------------------------------------------------------------------

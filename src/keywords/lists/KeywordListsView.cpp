@@ -1,6 +1,7 @@
 #include "keywords/lists/KeywordListsView.h"
 
 #include "app/AppRouter.h"
+#include "keywords/lists/ListScreenFrame.h"
 #include "keywords/lists/NewListSheet.h"
 #include "keywords/research/ResearchWidgets.h"
 #include "ui/Countries.h"
@@ -26,12 +27,7 @@
 namespace {
 constexpr int kColumnWidth = 900;
 
-ThemedLabel *plainLabel(const QString &text, const QFont &font, Theme::Role role, QWidget *parent = nullptr)
-{
-    auto *label = new ThemedLabel(text, font, role, 1.0, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+using listscreen::plainLabel;
 } // namespace
 
 // ---- a row ------------------------------------------------------------------------------------
@@ -171,20 +167,10 @@ void KeywordListsView::build()
     m_stack->addWidget(m_empty);
 
     // The lists.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *page = new QWidget;
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(kColumnWidth);
-    pageLayout->addWidget(column);
-    m_scroll->setWidget(page);
-    auto *cl = new QVBoxLayout(column);
-    cl->setContentsMargins(24, 24, 24, 24);
-    cl->setSpacing(16);
+    const listscreen::Page page = listscreen::makePage(this, kColumnWidth);
+    m_scroll = page.scroll;
+    QWidget *column = page.column;
+    QVBoxLayout *cl = page.layout;
     m_offline = new OfflineBanner(column);
     cl->addWidget(m_offline);
 
@@ -206,8 +192,7 @@ void KeywordListsView::build()
     header->addWidget(m_newList, 0, Qt::AlignTop);
     cl->addLayout(header);
 
-    m_error = plainLabel(QString(), appFont(12, 400), Theme::Role::negativeRed, column);
-    m_error->setWordWrap(true);
+    m_error = listscreen::makeErrorLine(column);
     cl->addWidget(m_error);
 
     m_card = new Card(0, nullptr, column);
@@ -228,11 +213,8 @@ void KeywordListsView::render()
     const bool empty = m_model->lists().isEmpty();
     m_stack->setCurrentWidget(empty ? m_empty : static_cast<QWidget *>(m_scroll));
     m_offline->setVisible(m_model->isOffline());
-    const QString error = m_model->errorMessage().value_or(QString());
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
-    m_emptyError->setText(error);
-    m_emptyError->setVisible(!error.isEmpty());
+    listscreen::showError(m_error, m_model->errorMessage());
+    listscreen::showError(m_emptyError, m_model->errorMessage());
 
     if (m_model->lists() == m_shown && m_rows.size() == m_shown.size())
         return;
@@ -257,22 +239,13 @@ void KeywordListsView::render()
 
 void KeywordListsView::applyTheme()
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::pageBackground());
-    pal.setColor(QPalette::Base, Theme::pageBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
-    m_scroll->setPalette(pal);
-    m_scroll->viewport()->setPalette(pal);
-    m_scroll->viewport()->setAutoFillBackground(true);
-    update();
+    listscreen::applyPageBackground(this, m_scroll);
 }
 
 void KeywordListsView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int margin = std::max(0, (m_scroll->viewport()->width() - kColumnWidth) / 2);
-    static_cast<QHBoxLayout *>(m_scroll->widget()->layout())->setContentsMargins(margin, 0, margin, 0);
+    listscreen::centerColumn(m_scroll, kColumnWidth);
 }
 
 void KeywordListsView::showEvent(QShowEvent *event)

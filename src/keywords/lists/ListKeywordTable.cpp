@@ -8,6 +8,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/table/TableDelegates.h"
+#include "ui/table/TableWiring.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -37,19 +38,15 @@ ListKeywordTable::ListKeywordTable(ListKeywordTableModel &model, QWidget *parent
     setAccessibleName(QStringLiteral("Keywords"));
     setupColumns();
     dataHeader()->setCheckboxColumn(Col::selectColumn);
-    dataHeader()->setSortableColumns({Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::resultsColumn});
+    QHash<int, std::function<void()>> sorts;
+    for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::resultsColumn})
+        sorts.insert(column, [this, column] { m_model.sortBy(fieldOf(column)); });
+    tablewiring::connectSorts(this, std::move(sorts));
     syncHeader();
 
     connect(dataHeader(), &DataTableHeader::checkboxClicked, &m_model, &ListKeywordTableModel::toggleSelectAll);
-    connect(dataHeader(), &DataTableHeader::sortClicked, this, [this](int column) {
-        if (column == Col::keywordColumn || column == Col::popularityColumn || column == Col::difficultyColumn || column == Col::resultsColumn)
-            m_model.sortBy(fieldOf(column));
-    });
     connect(&m_model.store(), &KeywordListDetailViewModel::sortChanged, this, &ListKeywordTable::syncHeader);
-    connect(&m_model, &ListKeywordTableModel::selectionChanged, this, [this] {
-        dataHeader()->viewport()->update();
-        viewport()->update();
-    });
+    tablewiring::repaintOnSelection(this, &m_model, &ListKeywordTableModel::selectionChanged);
     connect(&m_model, &ListKeywordTableModel::columnsChanged, this, &ListKeywordTable::applyColumns);
     connect(this, &DataTableView::commandClicked, this, [this](int row) {
         if (const KeywordListRow *r = m_model.rowAt(row))

@@ -3,6 +3,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/table/TableDelegates.h"
+#include "ui/table/TableWiring.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -32,26 +33,16 @@ KeywordResultsTable::KeywordResultsTable(KeywordResultsModel &model, QWidget *pa
     setAccessibleName(QStringLiteral("Keyword results"));
     setupColumns();
     dataHeader()->setCheckboxColumn(KeywordResultsModel::selectColumn);
-    dataHeader()->setSortableColumns({KeywordResultsModel::keywordColumn, KeywordResultsModel::popularityColumn,
-                                      KeywordResultsModel::difficultyColumn, KeywordResultsModel::competitorsColumn});
+    using F = KeywordResultsModel::ResearchSortField;
+    tablewiring::connectSorts(this, {{KeywordResultsModel::keywordColumn, [this] { m_model.sortBy(F::keyword); }},
+                                     {KeywordResultsModel::popularityColumn, [this] { m_model.sortBy(F::popularity); }},
+                                     {KeywordResultsModel::difficultyColumn, [this] { m_model.sortBy(F::difficulty); }},
+                                     {KeywordResultsModel::competitorsColumn, [this] { m_model.sortBy(F::competitors); }}});
     syncHeader();
 
     connect(dataHeader(), &DataTableHeader::checkboxClicked, &m_model, &KeywordResultsModel::toggleSelectAll);
-    connect(dataHeader(), &DataTableHeader::sortClicked, this, [this](int column) {
-        using F = KeywordResultsModel::ResearchSortField;
-        switch (column) {
-        case KeywordResultsModel::keywordColumn: m_model.sortBy(F::keyword); break;
-        case KeywordResultsModel::popularityColumn: m_model.sortBy(F::popularity); break;
-        case KeywordResultsModel::difficultyColumn: m_model.sortBy(F::difficulty); break;
-        case KeywordResultsModel::competitorsColumn: m_model.sortBy(F::competitors); break;
-        default: break;
-        }
-    });
     connect(&m_model, &KeywordResultsModel::sortChanged, this, &KeywordResultsTable::syncHeader);
-    connect(&m_model, &KeywordResultsModel::selectionChanged, this, [this] {
-        dataHeader()->viewport()->update();
-        viewport()->update();
-    });
+    tablewiring::repaintOnSelection(this, &m_model, &KeywordResultsModel::selectionChanged);
     connect(this, &DataTableView::commandClicked, this, [this](int row) { m_model.toggleSelection(m_model.termAt(row)); });
     connect(this, &DataTableView::shiftClicked, this, [this](int row) { m_model.extendSelection(m_model.termAt(row)); });
     connect(this, &DataTableView::escapePressed, &m_model, &KeywordResultsModel::clearSelection);

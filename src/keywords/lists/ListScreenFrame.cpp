@@ -1,0 +1,72 @@
+#include "keywords/lists/ListScreenFrame.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace listscreen {
+
+ThemedLabel *plainLabel(const QString &text, const QFont &font, Theme::Role role, QWidget *parent)
+{
+    auto *label = new ThemedLabel(text, font, role, 1.0, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+Page makePage(QWidget *parent, int columnWidth)
+{
+    Page page;
+    page.scroll = new QScrollArea(parent);
+    page.scroll->setWidgetResizable(true);
+    page.scroll->setFrameShape(QFrame::NoFrame);
+    page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *contentLayout = new QHBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    page.column = new QWidget(content);
+    page.column->setMaximumWidth(columnWidth);
+    contentLayout->addWidget(page.column);
+    page.scroll->setWidget(content);
+    page.layout = new QVBoxLayout(page.column);
+    page.layout->setContentsMargins(24, 24, 24, 24);
+    page.layout->setSpacing(16);
+    return page;
+}
+
+void centerColumn(QScrollArea *scroll, int columnWidth)
+{
+    const int margin = std::max(0, (scroll->viewport()->width() - columnWidth) / 2);
+    static_cast<QHBoxLayout *>(scroll->widget()->layout())->setContentsMargins(margin, 0, margin, 0);
+}
+
+void applyPageBackground(QWidget *screen, QScrollArea *scroll)
+{
+    QPalette pal = screen->palette();
+    pal.setColor(QPalette::Window, Theme::pageBackground());
+    pal.setColor(QPalette::Base, Theme::pageBackground());
+    screen->setPalette(pal);
+    screen->setAutoFillBackground(true);
+    scroll->setPalette(pal);
+    scroll->viewport()->setPalette(pal);
+    scroll->viewport()->setAutoFillBackground(true);
+    screen->update();
+}
+
+ThemedLabel *makeErrorLine(QWidget *parent)
+{
+    ThemedLabel *line = plainLabel(QString(), appFont(12, 400), Theme::Role::negativeRed, parent);
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
+void showError(ThemedLabel *line, const std::optional<QString> &message)
+{
+    const QString text = message.value_or(QString());
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+} // namespace listscreen
