@@ -109,7 +109,6 @@ private slots:
 
     void ownedAppsShareOneFetch()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         FakePollClock clock;
         FakeFetch fetch;
         fetch.gate = &clock;

@@ -191,7 +191,6 @@ private slots:
     // Two imports started together send one set of requests and share the result.
     void oneImportAtATime()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         AscEnv env(2);
         env.connectReadOnlyKey();
         env.keys.save(env.makeKey());

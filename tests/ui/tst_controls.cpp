@@ -483,10 +483,11 @@ private slots:
         QCOMPARE(dialog->labelText(QFileDialog::Accept), QStringLiteral("Use key"));
         QCOMPARE(answers, 0);
         dialog->selectFile(path);
+        QDialog *asDialog = dialog;  // the file dialog's own accept() is protected
         if (accept)
-            dialog->accept();
+            asDialog->accept();
         else
-            dialog->reject();
+            asDialog->reject();
         QCOMPARE(answers, 1);
         QCOMPARE(got.has_value(), picked);
         if (picked) {

@@ -77,7 +77,6 @@ private slots:
     }
     void signOutWithSheetOpen()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         QFETCH(QString, sheet);
         testsupport::LocalServer server;
         QVERIFY(server.ok());
