@@ -66,8 +66,12 @@ QCoro::Task<std::optional<QSet<QString>>> AdminOwnedApps::adamIds(AdminKeyCreden
         runFlight(flight);
     }
     QPointer<AdminOwnedApps> self(this);
-    if (!flight->done)
-        co_await qCoro(&flight->signal, &FlightSignal::finished);
+    if (!flight->done) {
+        // The awaitable is a named local: this compiler can destroy a temporary of a co_await
+        // expression twice.
+        auto finished = qCoro(&flight->signal, &FlightSignal::finished);
+        co_await finished;
+    }
     // Only the caller that started the fetch keeps its answer, and only while it is current.
     if (started && self && m_inFlight == flight) {
         m_inFlight.reset();

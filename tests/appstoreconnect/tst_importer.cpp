@@ -195,7 +195,10 @@ private slots:
         env.connectReadOnlyKey();
         env.keys.save(env.makeKey());
         std::optional<bool> a, b;
-        auto collect = [](OwnedAppsImporter *importer, std::optional<bool> *out) -> QCoro::Task<void> { *out = co_await importer->run(QStringLiteral("us")); };
+        auto collect = [](OwnedAppsImporter *importer, std::optional<bool> *out) -> QCoro::Task<void> {
+            QCoro::Task<bool> running = importer->run(QStringLiteral("us"));
+            *out = co_await std::move(running);
+        };
         auto t1 = collect(env.importer.get(), &a);
         auto t2 = collect(env.importer.get(), &b);
         QTRY_VERIFY_WITH_TIMEOUT(a && b, 20000);
