@@ -155,6 +155,19 @@ int main(int argc, char **argv)
         model.cancelLoops();
     }
 
+    // ---- the same ten requests alone: what the stand-in and the transport take ----
+    {
+        QElapsedTimer t;
+        t.start();
+        for (int chunk = 0; chunk < 10; ++chunk) {
+            KeywordResearchViewModel::ResolveBody body{{}, QStringLiteral("us"), StorePlatform::ios, true};
+            for (int i = 0; i < 100; ++i)
+                body.terms.append(QStringLiteral("plain term %1").arg(chunk * 100 + i));
+            testsupport::run(client.post(QStringLiteral("keywords/resolve"), body), 120000);
+        }
+        std::printf("%-44s %8.1f ms\n", "10 resolve requests of 100 new terms alone", t.nsecsElapsed() / 1e6);
+    }
+
     // ---- 1,000 pasted terms end to end ----
     {
         KeywordResearchViewModel model(client, auth, clock);

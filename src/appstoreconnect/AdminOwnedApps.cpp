@@ -77,7 +77,10 @@ QCoro::Task<std::optional<QSet<QString>>> AdminOwnedApps::adamIds(AdminKeyCreden
         m_inFlight.reset();
         m_entry = Entry{credentials, flight->value, m_now()};
     }
-    co_return flight->value;
+    // Every waiter gets its own copy of the shared answer (returned from a local, so nothing can
+    // move out of the flight that the other waiters still read).
+    std::optional<QSet<QString>> value = flight->value;
+    co_return value;
 }
 
 QCoro::Task<void> AdminOwnedApps::runFlight(std::shared_ptr<Flight> flight)

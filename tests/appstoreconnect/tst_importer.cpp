@@ -205,7 +205,7 @@ private slots:
         QVERIFY(*a && *b);
         QCOMPARE(env.ascRequests().count(QStringLiteral("GET asc/v1/apps")), 1);
         QCOMPARE(env.ascRequests().count(QStringLiteral("POST asc/v1/analyticsReportRequests")), 4);
-        QCOMPARE(env.importer->lastSummary()->imported, 2);
+        QCOMPARE(env.importer->lastSummary()->imported, 3);  // app 2 has an iOS and a Mac listing
     }
 
     void uploadAllFollowsTheAppsIndex()
