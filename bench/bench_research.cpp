@@ -166,6 +166,16 @@ int main(int argc, char **argv)
             testsupport::run(client.post(QStringLiteral("keywords/resolve"), body), 120000);
         }
         std::printf("%-44s %8.1f ms\n", "10 resolve requests of 100 new terms alone", t.nsecsElapsed() / 1e6);
+        t.restart();
+        for (int i = 0; i < 10; ++i) {
+            KeywordResearchViewModel::ResolveBody body{{QStringLiteral("plain term 1")}, QStringLiteral("us"), StorePlatform::ios, false};
+            testsupport::run(client.post(QStringLiteral("keywords/resolve"), body), 120000);
+        }
+        std::printf("%-44s %8.1f ms\n", "10 resolve requests of 1 known term", t.nsecsElapsed() / 1e6);
+        t.restart();
+        for (int i = 0; i < 10; ++i)
+            testsupport::run(client.request(QStringLiteral("keywords")), 120000);
+        std::printf("%-44s %8.1f ms\n", "10 GET keywords", t.nsecsElapsed() / 1e6);
     }
 
     // ---- 1,000 pasted terms end to end ----
