@@ -3,6 +3,7 @@
 // Connect (apps/{id}/listing-versions, apps/{id}/live-listing).
 #include "core/Api.h"
 #include "routes/AscTeam.h"
+#include "routes/Integrations.h"
 #include "routes/Routes.h"
 
 #include <QJsonDocument>
@@ -211,6 +212,12 @@ void registerIntegrationRoutes(Api &api)
     api.post(QStringLiteral("apps/sync-owned"), [a](const Call &call) { return syncOwned(*a, call); });
     api.put(QStringLiteral("apps/:id/listing-versions"), [a](const Call &call) { return listingVersions(*a, call); });
     api.put(QStringLiteral("apps/:id/live-listing"), [a](const Call &call) { return liveListing(*a, call); });
+}
+
+bool ascConnected(Api &api, qint64 userId)
+{
+    ensureTables(api);
+    return api.db().one(QStringLiteral("SELECT 1 AS x FROM asc_connections WHERE user_id = ?"), {userId}).has_value();
 }
 
 } // namespace standin
