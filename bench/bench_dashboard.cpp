@@ -72,6 +72,8 @@ int main(int argc, char **argv)
     const QByteArray wire = json::encode(answer, json::Keys::wire);
     const double decodeApply = medianMs([&] { model.apply(APIClient::decode<DashboardResponse>(wire)); });
     std::printf("decode + apply, 500 apps (%lld KB): %.2f ms\n", (long long)(wire.size() / 1024), decodeApply);
+    const double decodeOnly = medianMs([&] { APIClient::decode<DashboardResponse>(wire); });
+    std::printf("  of which decode: %.2f ms\n", decodeOnly);
 
     const QList<DashboardApp> apps = model.apps();
     const QStringList keystrokes = {QStringLiteral("p"), QStringLiteral("ph"), QStringLiteral("pho"), QStringLiteral("phot"),

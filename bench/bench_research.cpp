@@ -136,6 +136,29 @@ int main(int argc, char **argv)
         model.cancelLoops();
     }
 
+    // ---- the same ten requests alone: what the stand-in and the transport take ----
+    {
+        QElapsedTimer t;
+        t.start();
+        for (int chunk = 0; chunk < 10; ++chunk) {
+            KeywordResearchViewModel::ResolveBody body{{}, QStringLiteral("us"), StorePlatform::ios, true};
+            for (int i = 0; i < 100; ++i)
+                body.terms.append(QStringLiteral("plain term %1").arg(chunk * 100 + i));
+            testsupport::run(client.post(QStringLiteral("keywords/resolve"), body), 120000);
+        }
+        std::printf("%-44s %8.1f ms\n", "10 resolve requests of 100 new terms alone", t.nsecsElapsed() / 1e6);
+        t.restart();
+        for (int i = 0; i < 10; ++i) {
+            KeywordResearchViewModel::ResolveBody body{{QStringLiteral("plain term 1")}, QStringLiteral("us"), StorePlatform::ios, false};
+            testsupport::run(client.post(QStringLiteral("keywords/resolve"), body), 120000);
+        }
+        std::printf("%-44s %8.1f ms\n", "10 resolve requests of 1 known term", t.nsecsElapsed() / 1e6);
+        t.restart();
+        for (int i = 0; i < 10; ++i)
+            testsupport::run(client.request(QStringLiteral("keywords")), 120000);
+        std::printf("%-44s %8.1f ms\n", "10 GET keywords", t.nsecsElapsed() / 1e6);
+    }
+
     // ---- 1,000 pasted terms end to end ----
     {
         KeywordResearchViewModel model(client, auth, clock);

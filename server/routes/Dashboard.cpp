@@ -9,6 +9,7 @@
 // stand-in doesn't track (impressions, reach) are made up but stable per app and day.
 // The server setting "dashboard.fail_status" (tests) makes the endpoint answer with that status.
 #include "core/Api.h"
+#include "routes/Integrations.h"
 #include "routes/Routes.h"
 #include "routes/TrackedApps.h"
 
@@ -72,9 +73,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
                                  .one(QStringLiteral("SELECT COUNT(*) AS n FROM keyword_lists WHERE user_id = ?"), {userId})
                                  ->value(QStringLiteral("n"))
                                  .toLongLong();
-    if (hasTable(api, "asc_connections"))
-        facts.ascConnected =
-            api.db().one(QStringLiteral("SELECT 1 AS x FROM asc_connections WHERE user_id = ?"), {userId}).has_value();
+    facts.ascConnected = ascConnected(api, userId);
     const QDate today = QDateTime::currentDateTimeUtc().date();
     const QList<QDate> checkDays = {today.addDays(-1), today};
     for (const Row &row : api.db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {userId})) {

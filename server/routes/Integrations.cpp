@@ -1,9 +1,12 @@
 // The account's App Store Connect connection (settings/integrations), the import of owned apps
 // (apps/sync-owned) and the two uploads that forward what the desktop read from App Store
-// Connect (apps/{id}/listing-versions, apps/{id}/live-listing).
+// Connect (apps/{id}/listing-versions, apps/{id}/live-listing). Imported apps are tracked apps
+// (marked owned), so the apps list and the app page show them; their seeds become tracked keywords.
 #include "core/Api.h"
 #include "routes/AscTeam.h"
+#include "routes/Integrations.h"
 #include "routes/Routes.h"
+#include "routes/TrackedApps.h"
 
 #include <QJsonDocument>
 
@@ -13,14 +16,11 @@ namespace {
 
 void ensureTables(Api &api)
 {
+    ensureTrackedAppsSchema(api);
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS asc_connections (user_id INTEGER PRIMARY KEY, name TEXT, issuer_id TEXT NOT NULL,"
         "  key_id TEXT NOT NULL, has_vendor INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS owned_apps (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
-        "  itunes_id INTEGER NOT NULL, platform TEXT NOT NULL, name TEXT, country TEXT, territories TEXT,"
-        "  created_at TEXT NOT NULL, UNIQUE(user_id, itunes_id, platform));"
-        "CREATE TABLE IF NOT EXISTS owned_app_keywords (app_id INTEGER NOT NULL, country TEXT NOT NULL, term TEXT NOT NULL,"
-        "  UNIQUE(app_id, country, term));"
+        "CREATE TABLE IF NOT EXISTS owned_app_territories (app_id INTEGER PRIMARY KEY, territories TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS owned_app_report_requests (user_id INTEGER NOT NULL, itunes_id INTEGER NOT NULL,"
         "  access_type TEXT NOT NULL, apple_request_id TEXT NOT NULL, UNIQUE(user_id, itunes_id, access_type));"
         "CREATE TABLE IF NOT EXISTS live_listings (app_id INTEGER NOT NULL, country TEXT NOT NULL, title TEXT,"
@@ -50,12 +50,12 @@ QJsonObject integrations(Api &api, qint64 userId)
             out.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("state"), QStringLiteral("vendor_pending")},
                                                              {QStringLiteral("message"), QStringLiteral("Add your vendor number to sync downloads and proceeds.")}});
     }
-    const auto tracked = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM owned_apps WHERE user_id = ?"), {userId});
+    const auto tracked = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_apps WHERE user_id = ? AND owned = 1"), {userId});
     out.insert(QStringLiteral("app_count"), tracked ? tracked->value(QStringLiteral("n")).toLongLong() : 0);
     // Owned apps that are known through their report requests but not tracked yet.
     const auto untracked = api.db().one(QStringLiteral(
         "SELECT COUNT(DISTINCT r.itunes_id) AS n FROM owned_app_report_requests r WHERE r.user_id = ? AND NOT EXISTS "
-        "(SELECT 1 FROM owned_apps a WHERE a.user_id = r.user_id AND a.itunes_id = r.itunes_id)"), {userId});
+        "(SELECT 1 FROM tracked_apps a WHERE a.user_id = r.user_id AND a.owned = 1 AND a.store_id = CAST(r.itunes_id AS TEXT))"), {userId});
     out.insert(QStringLiteral("untracked_owned_count"), untracked ? untracked->value(QStringLiteral("n")).toLongLong() : 0);
     out.insert(QStringLiteral("web_integrations_url"), QString(api.siteAddress() + QStringLiteral("/settings/integrations")));
     out.insert(QStringLiteral("default_country"), QStringLiteral("us"));
@@ -113,18 +113,37 @@ Reply syncOwned(Api &api, const Call &call)
         const QString country = app.value(QStringLiteral("country")).toString(runCountry);
         const QJsonValue territories = app.value(QStringLiteral("available_territories"));
         const QString territoriesText = territories.isArray() ? QString::fromUtf8(QJsonDocument(territories.toArray()).toJson(QJsonDocument::Compact)) : QString();
-        imported += api.db().exec(QStringLiteral("INSERT OR IGNORE INTO owned_apps(user_id, itunes_id, platform, name, country, territories, created_at) "
-                                                 "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-                                  {user, itunesId, platform, app.value(QStringLiteral("name")).toString(), country, territoriesText, isoNow()});
-        api.db().exec(QStringLiteral("UPDATE owned_apps SET name = ?, territories = ? WHERE user_id = ? AND itunes_id = ? AND platform = ?"),
-                      {app.value(QStringLiteral("name")).toString(), territoriesText, user, itunesId, platform});
-        const qint64 appId = api.db().one(QStringLiteral("SELECT id FROM owned_apps WHERE user_id = ? AND itunes_id = ? AND platform = ?"),
-                                          {user, itunesId, platform})->value(QStringLiteral("id")).toLongLong();
+        const QString storeId = QString::number(itunesId);
+        const QString name = app.value(QStringLiteral("name")).toString();
+        const auto existing = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND platform = ? AND store_id = ? AND country = ?"),
+                                           {user, platform, storeId, country});
+        qint64 appId = 0;
+        if (existing) {
+            appId = existing->value(QStringLiteral("id")).toLongLong();
+            api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1, imported = 1, name = CASE WHEN ? = '' THEN name ELSE ? END WHERE id = ?"),
+                          {name, name, appId});
+        } else {
+            api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country, owned, imported, created_at, created_ms)"
+                                         " VALUES(?, ?, ?, ?, ?, 1, 1, ?, ?)"),
+                          {user, name, platform, storeId, country, isoNow(), QDateTime::currentMSecsSinceEpoch()});
+            appId = api.db().lastInsertId();
+            ++imported;
+        }
+        if (territoriesText.isEmpty())
+            api.db().exec(QStringLiteral("DELETE FROM owned_app_territories WHERE app_id = ?"), {appId});
+        else
+            api.db().exec(QStringLiteral("INSERT OR REPLACE INTO owned_app_territories(app_id, territories) VALUES(?, ?)"), {appId, territoriesText});
         const QJsonObject seeds = app.value(QStringLiteral("seed_keywords_by_country")).toObject();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (auto it = seeds.constBegin(); it != seeds.constEnd(); ++it)
-            for (const QJsonValue &term : it.value().toArray())
-                seeded += api.db().exec(QStringLiteral("INSERT OR IGNORE INTO owned_app_keywords(app_id, country, term) VALUES(?, ?, ?)"),
-                                        {appId, it.key(), term.toString().toLower()});
+            for (const QJsonValue &value : it.value().toArray()) {
+                const QString term = value.toString().trimmed().toLower();
+                if (term.isEmpty() || api.db().one(QStringLiteral("SELECT id FROM tracked_keywords WHERE app_id = ? AND country = ? AND lower(term) = ?"),
+                                                   {appId, it.key(), term}))
+                    continue;
+                seeded += api.db().exec(QStringLiteral("INSERT INTO tracked_keywords(app_id, term, country, created_at, created_ms, due_ms) VALUES(?, ?, ?, ?, ?, ?)"),
+                                        {appId, term, it.key(), isoNow(), now, now});
+            }
         const QJsonObject live = app.value(QStringLiteral("live_by_country")).toObject();
         for (auto it = live.constBegin(); it != live.constEnd(); ++it) {
             const QJsonObject e = it.value().toObject();
@@ -147,7 +166,7 @@ std::optional<qint64> ownedApp(Api &api, const Call &call)
 {
     bool ok = false;
     const qint64 id = call.param(0).toLongLong(&ok);
-    if (!ok || !api.db().one(QStringLiteral("SELECT id FROM owned_apps WHERE id = ? AND user_id = ?"), {id, *call.userId}))
+    if (!ok || !trackedApp(api, *call.userId, id))
         return std::nullopt;
     return id;
 }
@@ -211,6 +230,12 @@ void registerIntegrationRoutes(Api &api)
     api.post(QStringLiteral("apps/sync-owned"), [a](const Call &call) { return syncOwned(*a, call); });
     api.put(QStringLiteral("apps/:id/listing-versions"), [a](const Call &call) { return listingVersions(*a, call); });
     api.put(QStringLiteral("apps/:id/live-listing"), [a](const Call &call) { return liveListing(*a, call); });
+}
+
+bool ascConnected(Api &api, qint64 userId)
+{
+    ensureTables(api);
+    return api.db().one(QStringLiteral("SELECT 1 AS x FROM asc_connections WHERE user_id = ?"), {userId}).has_value();
 }
 
 } // namespace standin

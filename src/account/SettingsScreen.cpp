@@ -1,5 +1,6 @@
 #include "account/SettingsScreen.h"
 
+#include "account/SettingsViewModel.h"
 #include "app/AppContext.h"
 #include "app/SectionRegistry.h"
 #include "appstoreconnect/ASCConnectView.h"
@@ -18,7 +19,7 @@ QCoro::Task<void> nothing()
 }
 } // namespace
 
-SettingsScreen::SettingsScreen(APIClient &api, QWidget *parent) : QWidget(parent), m_api(api)
+SettingsScreen::SettingsScreen(APIClient &api, SettingsViewModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -32,26 +33,23 @@ SettingsScreen::SettingsScreen(APIClient &api, QWidget *parent) : QWidget(parent
     column->setSpacing(18);
     column->addWidget(new PageTitle(QStringLiteral("Settings"), std::nullopt, page));
     QPointer<SettingsScreen> self(this);
-    m_asc = new ASCConnectView(api, std::nullopt, [self]() -> QCoro::Task<void> { return self ? self->load() : nothing(); }, page);
+    QPointer<SettingsViewModel> settings(&model);
+    m_asc = new ASCConnectView(api, model.integrations(), [self]() -> QCoro::Task<void> { return self ? self->load() : nothing(); }, page);
+    m_asc->setDisconnect([settings]() -> QCoro::Task<void> { return settings ? settings->disconnectIntegration() : nothing(); });
     column->addWidget(m_asc);
     column->addStretch(1);
     scroll->setWidget(page);
+    connect(&model, &SettingsViewModel::changed, this, [this] {
+        if (m_asc->integrations() != m_model.integrations())
+            m_asc->setIntegrations(m_model.integrations());
+    });
     load();
 }
 
 QCoro::Task<void> SettingsScreen::load()
 {
-    QPointer<SettingsScreen> self(this);
-    std::optional<IntegrationsResponse> integrations;
-    try {
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("settings/integrations"));
-        const QByteArray body = co_await std::move(request);
-        integrations = APIClient::decode<std::optional<IntegrationsResponse>>(body);
-    } catch (const std::exception &) {
-        co_return;
-    }
-    if (self)
-        m_asc->setIntegrations(integrations);
+    QCoro::Task<void> loading = m_model.load();
+    co_await std::move(loading);
 }
 
 void registerAccountSettings()
@@ -59,5 +57,7 @@ void registerAccountSettings()
     // The Admin key is read from the keychain at start-up, on a worker thread (the secret store
     // may prompt), so that screens find it loaded.
     AdminKeyStore::shared();
-    registerSectionScreen(AppSection::settings, [](AppContext &context, QWidget *parent) -> QWidget * { return new SettingsScreen(context.api, parent); });
+    registerSectionScreen(AppSection::settings, [](AppContext &context, QWidget *parent) -> QWidget * {
+        return new SettingsScreen(context.api, SettingsViewModel::shared(), parent);
+    });
 }

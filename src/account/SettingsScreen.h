@@ -1,28 +1,25 @@
 #pragma once
-// The Settings section's screen. For now it hosts the App Store Connect section, with the
-// integrations read from GET "settings/integrations" and a reload that reads them again.
-#include "appstoreconnect/IntegrationsResponse.h"
-
+// The Settings section's screen. For now it hosts the App Store Connect section, built from the
+// Settings model's integrations; its reload is the model's load.
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
-#include <optional>
-
 class APIClient;
 class ASCConnectView;
+class SettingsViewModel;
 
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsScreen(APIClient &api, QWidget *parent = nullptr);
+    SettingsScreen(APIClient &api, SettingsViewModel &model, QWidget *parent = nullptr);
 
     ASCConnectView *ascSection() const { return m_asc; }
-    // GET "settings/integrations"; a failure keeps what is shown.
+    // The model's load; the section then shows the new integrations.
     QCoro::Task<void> load();
 
 private:
-    APIClient &m_api;
+    SettingsViewModel &m_model;
     ASCConnectView *m_asc;
 };
 

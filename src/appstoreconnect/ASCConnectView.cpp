@@ -487,10 +487,15 @@ QCoro::Task<void> ASCConnectView::disconnectReadOnly()
     rebuild();
     std::optional<QString> failure;
     try {
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("settings/integrations"), HTTPMethod::delete_);
-        const QByteArray answer = co_await std::move(request);
-        if (!answer.isEmpty())
-            APIClient::decode<EmptyResponse>(answer);
+        if (m_disconnect) {
+            QCoro::Task<void> disconnecting = m_disconnect();
+            co_await std::move(disconnecting);
+        } else {
+            QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("settings/integrations"), HTTPMethod::delete_);
+            const QByteArray answer = co_await std::move(request);
+            if (!answer.isEmpty())
+                APIClient::decode<EmptyResponse>(answer);
+        }
     } catch (const std::exception &e) {
         failure = ASCSetup::errorMessage(e);
     }

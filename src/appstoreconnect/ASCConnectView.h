@@ -26,6 +26,10 @@ public:
 
     ASCConnectView(APIClient &api, std::optional<IntegrationsResponse> integrations, Reload reload, QWidget *parent = nullptr);
 
+    // The host's disconnect of the read-only key (DELETE "settings/integrations" by default);
+    // throws on failure.
+    void setDisconnect(Reload disconnect) { m_disconnect = std::move(disconnect); }
+
     // The host's newest integrations (after its reload).
     void setIntegrations(std::optional<IntegrationsResponse> integrations);
     const std::optional<IntegrationsResponse> &integrations() const { return m_integrations; }
@@ -72,6 +76,7 @@ private:
     APIClient &m_api;
     std::optional<IntegrationsResponse> m_integrations;
     Reload m_reload;
+    Reload m_disconnect;
     AdminKeyStore &m_adminKey;
     OwnedAppsImporter &m_importer;
     std::function<QDateTime()> m_now;

@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-ASCKeyForm::ASCKeyForm(QWidget *parent) : QWidget(parent), m_picker([](QWidget *p) { return ASCSetup::chooseP8File(p); })
+ASCKeyForm::ASCKeyForm(QWidget *parent) : QWidget(parent), m_picker([](QWidget *p, KeyFileHandler done) { ASCSetup::chooseP8File(p, std::move(done)); })
 {
     setMaximumWidth(460);
     auto *column = new QVBoxLayout(this);
@@ -70,12 +70,16 @@ void ASCKeyForm::setFileName(std::optional<QString> fileName)
 
 void ASCKeyForm::chooseFile()
 {
-    QPointer<ASCKeyForm> guard(this);
-    const std::optional<PickedKeyFile> file = m_picker ? m_picker(window()) : std::nullopt;
-    if (!guard || !file)
+    if (!m_picker)
         return;
-    setFileName(file->fileName);
-    emit picked(file->text);
+    // The panel answers later; the form may be gone by then (sign-out deletes screens).
+    QPointer<ASCKeyForm> guard(this);
+    m_picker(this, [guard](std::optional<PickedKeyFile> file) {
+        if (!guard || !file)
+            return;
+        guard->setFileName(file->fileName);
+        emit guard->picked(file->text);
+    });
 }
 
 void ASCKeyForm::refreshFile()

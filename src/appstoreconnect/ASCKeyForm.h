@@ -16,7 +16,7 @@ class QLabel;
 class ASCKeyForm : public QWidget {
     Q_OBJECT
 public:
-    using Picker = std::function<std::optional<PickedKeyFile>(QWidget *parent)>;
+    using Picker = KeyFilePicker;
 
     explicit ASCKeyForm(QWidget *parent = nullptr);
 

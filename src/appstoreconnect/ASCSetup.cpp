@@ -46,9 +46,9 @@ QCoro::Task<IntegrationsResponse> uploadReadOnlyKey(APIClient &api, Body body)
     co_return APIClient::decode<IntegrationsResponse>(answer);
 }
 
-std::optional<PickedKeyFile> chooseP8File(QWidget *parent)
+QFileDialog *chooseP8File(QWidget *parent, KeyFileHandler done)
 {
-    return pickKeyFile(parent);
+    return pickKeyFile(parent, std::move(done));
 }
 
 QUrl apiKeysPageURL()

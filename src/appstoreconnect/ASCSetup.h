@@ -46,8 +46,9 @@ QCoro::Task<void> connectAdminKey(QString issuerId, QString keyId, QString priva
 // POST "settings/integrations"; the decoded answer. Throws APIError.
 QCoro::Task<IntegrationsResponse> uploadReadOnlyKey(APIClient &api, Body body);
 
-// The modal ".p8" open panel ("Use key"); nothing when cancelled or unreadable as UTF-8.
-std::optional<PickedKeyFile> chooseP8File(QWidget *parent = nullptr);
+// The ".p8" open panel ("Use key"), window-modal over `parent` and returning at once; `done`
+// gets the file, or nothing when cancelled or unreadable as UTF-8.
+QFileDialog *chooseP8File(QWidget *parent, KeyFileHandler done);
 
 // App Store Connect's API keys page ("/access/integrations/api" on its web site).
 QUrl apiKeysPageURL();

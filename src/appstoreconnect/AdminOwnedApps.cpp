@@ -66,14 +66,21 @@ QCoro::Task<std::optional<QSet<QString>>> AdminOwnedApps::adamIds(AdminKeyCreden
         runFlight(flight);
     }
     QPointer<AdminOwnedApps> self(this);
-    if (!flight->done)
-        co_await qCoro(&flight->signal, &FlightSignal::finished);
+    if (!flight->done) {
+        // The awaitable is a named local: this compiler can destroy a temporary of a co_await
+        // expression twice.
+        auto finished = qCoro(&flight->signal, &FlightSignal::finished);
+        co_await finished;
+    }
     // Only the caller that started the fetch keeps its answer, and only while it is current.
     if (started && self && m_inFlight == flight) {
         m_inFlight.reset();
         m_entry = Entry{credentials, flight->value, m_now()};
     }
-    co_return flight->value;
+    // Every waiter gets its own copy of the shared answer (returned from a local, so nothing can
+    // move out of the flight that the other waiters still read).
+    std::optional<QSet<QString>> value = flight->value;
+    co_return value;
 }
 
 QCoro::Task<void> AdminOwnedApps::runFlight(std::shared_ptr<Flight> flight)

@@ -106,8 +106,12 @@ QCoro::Task<bool> OwnedAppsImporter::run(QString country)
         m_running = flight;
         perform(flight, std::move(country));
     }
-    if (!flight->done)
-        co_await qCoro(&flight->signal, &FlightSignal::finished);
+    if (!flight->done) {
+        // The awaitable is a named local: this compiler can destroy a temporary of a co_await
+        // expression twice.
+        auto finished = qCoro(&flight->signal, &FlightSignal::finished);
+        co_await finished;
+    }
     co_return flight->result;
 }
 

@@ -4,22 +4,40 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 QList<DashboardMover> DashboardMover::collect(const QList<DashboardApp> &apps)
 {
-    QList<DashboardMover> out;
-    for (const DashboardApp &app : apps) {
-        if (!app.moves)
+    // Light keys are sorted first and the movers built once, in their final order: sorting the
+    // movers themselves moves four strings per step.
+    struct Key {
+        qint64 swing;
+        qsizetype app;
+        qsizetype move;
+    };
+    qsizetype total = 0;
+    for (const DashboardApp &app : apps)
+        total += app.moves ? app.moves->size() : 0;
+    std::vector<Key> keys;
+    keys.reserve(size_t(total));
+    for (qsizetype a = 0; a < apps.size(); ++a) {
+        const std::optional<QList<AppMove>> &moves = apps.at(a).moves;
+        if (!moves)
             continue;
-        for (const AppMove &move : *app.moves) {
-            if (!move.from || !move.to || !move.delta)
-                continue;
-            out.append(DashboardMover{app.id, app.name, app.country, move.term, *move.from, *move.to, *move.delta});
+        for (qsizetype m = 0; m < moves->size(); ++m) {
+            const AppMove &move = moves->at(m);
+            if (move.from && move.to && move.delta)
+                keys.push_back(Key{std::llabs(*move.delta), a, m});
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const DashboardMover &a, const DashboardMover &b) {
-        return std::llabs(a.delta) > std::llabs(b.delta);
-    });
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &x, const Key &y) { return x.swing > y.swing; });
+    QList<DashboardMover> out;
+    out.reserve(qsizetype(keys.size()));
+    for (const Key &k : keys) {
+        const DashboardApp &app = apps.at(k.app);
+        const AppMove &move = app.moves->at(k.move);
+        out.append(DashboardMover{app.id, app.name, app.country, move.term, *move.from, *move.to, *move.delta});
+    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppRouter.h"
 #include "dashboard/DashboardAppsTable.h"
+#include "dashboard/DashboardKit.h"
 #include "dashboard/DashboardWidgets.h"
 #include "ui/Formatting.h"
 #include "ui/Symbols.h"
@@ -34,24 +35,22 @@ const QStringList DashboardView::exampleKeywords = {QStringLiteral("photo editor
                                                     QStringLiteral("habit tracker")};
 
 namespace {
-ThemedLabel *label(const QString &text, const QFont &font, Theme::Role role, QWidget *parent = nullptr)
-{
-    auto *l = new ThemedLabel(text, font, role, 1.0, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
+using dashboardkit::divider;
+using dashboardkit::textLabel;
 
-QFrame *hairline(QWidget *parent, bool vertical = false)
+// The header row of a layout: its title and subtitle on the left; the caller adds what stands
+// on the right.
+QHBoxLayout *headerRow(QWidget *w, const QString &titleText, const QString &subtitle)
 {
-    auto *line = new QFrame(parent);
-    if (vertical)
-        line->setFixedSize(1, 34);
-    else
-        line->setFixedHeight(1);
-    const auto paint = [line] { line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::hairline().name())); };
-    paint();
-    kit::followTheme(line, paint);
-    return line;
+    QHBoxLayout *row = dashboardkit::bareRow(w, 20);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto *title = textLabel(titleText, kit::trackedFont(26, 600, -0.5), Theme::Role::textPrimary);
+    title->setWordWrap(true);
+    titles->addWidget(title);
+    titles->addWidget(textLabel(subtitle, appFont(13), Theme::Role::textSecondary));
+    row->addLayout(titles, 1);
+    return row;
 }
 
 // A plain button around any content: its whole rectangle takes the click.
@@ -100,13 +99,11 @@ private:
 QWidget *summaryFigure(const QString &value, const QString &name, bool highlighted, QWidget *parent)
 {
     auto *w = new QWidget(parent);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(4);
-    auto *v = label(value, tabularDigits(appFont(24, 600)), highlighted ? Theme::Role::positiveGreen : Theme::Role::textPrimary);
+    QVBoxLayout *col = dashboardkit::bareColumn(w, 4);
+    auto *v = textLabel(value, tabularDigits(appFont(24, 600)), highlighted ? Theme::Role::positiveGreen : Theme::Role::textPrimary);
     v->setAlignment(Qt::AlignRight);
     col->addWidget(v, 0, Qt::AlignRight);
-    auto *n = label(name.toUpper(), kit::trackedFont(10, 500, 0.7), Theme::Role::textSecondary);
+    auto *n = textLabel(name.toUpper(), kit::trackedFont(10, 500, 0.7), Theme::Role::textSecondary);
     col->addWidget(n, 0, Qt::AlignRight);
     w->setAccessibleName(name + QStringLiteral(": ") + value);
     return w;
@@ -294,8 +291,12 @@ void DashboardView::rebuild()
         return;
     m_built = built;
     m_layout = built.layout;
-    if (m_content)
+    if (m_content) {
+        // Hidden at once so that the old and the new layout never show together; deleted later
+        // because the change may come from a control inside it.
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_searchButtons.clear();
     m_searchFields.clear();
     m_countryPicker = nullptr;
@@ -309,9 +310,7 @@ void DashboardView::rebuild()
     m_sortHeaders.clear();
 
     m_content = new QWidget(m_column);
-    auto *col = new QVBoxLayout(m_content);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(20);
+    QVBoxLayout *col = dashboardkit::bareColumn(m_content, 20);
     m_columnLayout->insertWidget(1, m_content);
 
     const auto openApp = [this](qint64 id) { this->openApp(id); };
@@ -345,7 +344,7 @@ void DashboardView::rebuild()
     }
     case Layout::search:
         col->addWidget(buildSearchHeader());
-        col->addWidget(hairline(m_content));
+        col->addWidget(divider(m_content));
         col->addWidget(buildSearchEntry());
         m_movers = new MoversPanel(DashboardMover::collect(m_model.apps()), openApp, m_content);
         col->addWidget(m_movers);
@@ -361,6 +360,7 @@ void DashboardView::rebuild()
         break;
     }
     }
+    m_content->show();
     refreshSearchButtons();
 }
 
@@ -373,7 +373,7 @@ QWidget *DashboardView::listsButton()
     auto *icon = new QLabel(content);
     icon->setPixmap(symbolPixmap(QStringLiteral("list.bullet"), Theme::textSecondary(), 11));
     row->addWidget(icon);
-    row->addWidget(label(listsCountText(m_model.keywordListsCount()), appFont(12, 500), Theme::Role::textSecondary));
+    row->addWidget(textLabel(listsCountText(m_model.keywordListsCount()), appFont(12, 500), Theme::Role::textSecondary));
     auto *button = new ContentButton(content, m_content);
     button->setAccessibleName(listsCountText(m_model.keywordListsCount()));
     connect(button, &QAbstractButton::clicked, this, &DashboardView::openKeywordLists);
@@ -383,15 +383,7 @@ QWidget *DashboardView::listsButton()
 QWidget *DashboardView::buildOverviewHeader()
 {
     auto *w = new QWidget(m_content);
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(20);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    titles->addWidget(label(QStringLiteral("Overview"), kit::trackedFont(26, 600, -0.5), Theme::Role::textPrimary));
-    titles->addWidget(label(overviewSummary(*m_model.portfolio()), appFont(13), Theme::Role::textSecondary));
-    row->addLayout(titles);
-    row->addStretch(1);
+    QHBoxLayout *row = headerRow(w, QStringLiteral("Overview"), overviewSummary(*m_model.portfolio()));
     row->addWidget(listsButton(), 0, Qt::AlignTop);
     return w;
 }
@@ -399,28 +391,19 @@ QWidget *DashboardView::buildOverviewHeader()
 QWidget *DashboardView::buildSearchHeader()
 {
     auto *w = new QWidget(m_content);
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(20);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto *title = label(QStringLiteral("What do you want to rank for?"), kit::trackedFont(26, 600, -0.5), Theme::Role::textPrimary);
-    title->setWordWrap(true);
-    titles->addWidget(title);
-    titles->addWidget(label(QStringLiteral("Real App Store popularity and difficulty for any App Store keyword."), appFont(13),
-                            Theme::Role::textSecondary));
-    row->addLayout(titles, 1);
+    QHBoxLayout *row = headerRow(w, QStringLiteral("What do you want to rank for?"),
+                                 QStringLiteral("Real App Store popularity and difficulty for any App Store keyword."));
     row->addSpacing(16);
     auto *figures = new QHBoxLayout;
     figures->setSpacing(22);
     figures->addWidget(summaryFigure(QString::number(m_model.apps().size()), QStringLiteral("Apps"), false, w));
-    figures->addWidget(hairline(w, true));
+    figures->addWidget(divider(w, true));
     figures->addWidget(summaryFigure(groupedInteger(m_model.totalKeywords()), QStringLiteral("Keywords"), false, w));
-    figures->addWidget(hairline(w, true));
+    figures->addWidget(divider(w, true));
     const std::optional<qint64> top10 = m_model.keywordsInTop10();
     figures->addWidget(summaryFigure(top10 ? QString::number(*top10) : QStringLiteral("-"), QStringLiteral("In top 10"),
                                      top10 && *top10 > 0, w));
-    figures->addWidget(hairline(w, true));
+    figures->addWidget(divider(w, true));
     auto *lists = new ContentButton(summaryFigure(QString::number(m_model.keywordListsCount()), QStringLiteral("Lists"), false, w), w);
     lists->setAccessibleName(QStringLiteral("Lists: ") + QString::number(m_model.keywordListsCount()));
     connect(lists, &QAbstractButton::clicked, this, &DashboardView::openKeywordLists);
@@ -433,10 +416,8 @@ QWidget *DashboardView::buildSearchHeader()
 QWidget *DashboardView::buildExampleTerms()
 {
     auto *w = new QWidget(m_content);
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(7);
-    row->addWidget(label(QStringLiteral("Try:"), appFont(12), Theme::Role::textSecondary));
+    QHBoxLayout *row = dashboardkit::bareRow(w, 7);
+    row->addWidget(textLabel(QStringLiteral("Try:"), appFont(12), Theme::Role::textSecondary));
     for (const QString &term : exampleKeywords) {
         auto *chip = new Chip(term, std::nullopt, std::nullopt, w);
         connect(chip, &QAbstractButton::clicked, this, [this, term] { researchExample(term); });
@@ -449,9 +430,7 @@ QWidget *DashboardView::buildExampleTerms()
 QWidget *DashboardView::buildSearchEntry()
 {
     auto *w = new QWidget(m_content);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    QVBoxLayout *col = dashboardkit::bareColumn(w, 12);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     auto *field = new AppTextField(QStringLiteral("Search any keyword\u2026"), w);
@@ -480,7 +459,7 @@ QWidget *DashboardView::buildSearchEntry()
     m_searchButtons.append(search);
     row->addWidget(search);
     col->addLayout(row);
-    col->addWidget(label(QStringLiteral("Add several at once - separate keywords with commas."), appFont(12),
+    col->addWidget(textLabel(QStringLiteral("Add several at once - separate keywords with commas."), appFont(12),
                          Theme::Role::textSecondary));
     col->addWidget(buildExampleTerms());
     return w;
@@ -489,11 +468,9 @@ QWidget *DashboardView::buildSearchEntry()
 QWidget *DashboardView::buildAppsSection()
 {
     auto *w = new QWidget(m_content);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
+    QVBoxLayout *col = dashboardkit::bareColumn(w, 10);
     auto *header = new QHBoxLayout;
-    header->addWidget(label(QStringLiteral("Your apps"), kit::trackedFont(15, 600, -0.2), Theme::Role::textPrimary));
+    header->addWidget(textLabel(QStringLiteral("Your apps"), kit::trackedFont(15, 600, -0.2), Theme::Role::textPrimary));
     header->addStretch(1);
     if (m_model.apps().size() >= 4) {
         m_filterField = new AppTextField(QStringLiteral("Filter apps\u2026"), w);
@@ -545,7 +522,7 @@ QWidget *DashboardView::buildAppsSection()
     chevronSpace->setFixedSize(14, 1);
     hl->addWidget(chevronSpace);
     card->contentLayout()->addWidget(headRow);
-    card->contentLayout()->addWidget(hairline(card));
+    card->contentLayout()->addWidget(divider(card));
 
     m_appsModel = new DashboardAppsModel(card);
     m_appsView = new DashboardAppsView(card);
@@ -553,7 +530,7 @@ QWidget *DashboardView::buildAppsSection()
     m_appsView->setItemDelegate(new DashboardRowDelegate(m_appsView));
     connect(m_appsView, &DashboardAppsView::appClicked, this, &DashboardView::openApp);
     card->contentLayout()->addWidget(m_appsView);
-    m_noMatch = label(QString(), appFont(13), Theme::Role::textSecondary, card);
+    m_noMatch = textLabel(QString(), appFont(13), Theme::Role::textSecondary, card);
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setContentsMargins(16, 32, 16, 32);
     card->contentLayout()->addWidget(m_noMatch);
@@ -593,7 +570,7 @@ QWidget *DashboardView::buildExampleResultCard()
     col->setContentsMargins(14, 14, 14, 14);
     col->setSpacing(12);
     auto *top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("photo editor \u00B7 United States"), appFont(13, 500), Theme::Role::textPrimary));
+    top->addWidget(textLabel(QStringLiteral("photo editor \u00B7 United States"), appFont(13, 500), Theme::Role::textPrimary));
     top->addStretch(1);
     top->addWidget(new Tag(QStringLiteral("EXAMPLE RESULT"), Theme::Role::textSecondary, card));
     col->addLayout(top);
@@ -601,10 +578,8 @@ QWidget *DashboardView::buildExampleResultCard()
     row->setSpacing(24);
     const auto metric = [card](const QString &name, qint64 value, MetricBadge::Kind kind) {
         auto *w = new QWidget(card);
-        auto *c = new QVBoxLayout(w);
-        c->setContentsMargins(0, 0, 0, 0);
-        c->setSpacing(5);
-        c->addWidget(label(name, kit::trackedFont(9, 500, 0.4), Theme::Role::textSecondary));
+        QVBoxLayout *c = dashboardkit::bareColumn(w, 5);
+        c->addWidget(textLabel(name, kit::trackedFont(9, 500, 0.4), Theme::Role::textSecondary));
         c->addWidget(new MetricBadge(value, kind, std::nullopt, 26, 68, w));
         return w;
     };
@@ -612,10 +587,8 @@ QWidget *DashboardView::buildExampleResultCard()
     row->addWidget(metric(QStringLiteral("DIFFICULTY"), 45, MetricBadge::Kind::difficulty), 0, Qt::AlignTop);
     row->addStretch(1);
     auto *apps = new QWidget(card);
-    auto *ac = new QVBoxLayout(apps);
-    ac->setContentsMargins(0, 0, 0, 0);
-    ac->setSpacing(5);
-    ac->addWidget(label(QStringLiteral("TOP APPS RANKING"), kit::trackedFont(9, 500, 0.4), Theme::Role::textSecondary), 0,
+    QVBoxLayout *ac = dashboardkit::bareColumn(apps, 5);
+    ac->addWidget(textLabel(QStringLiteral("TOP APPS RANKING"), kit::trackedFont(9, 500, 0.4), Theme::Role::textSecondary), 0,
                   Qt::AlignRight);
     auto *icons = new QHBoxLayout;
     icons->setSpacing(-7);
@@ -636,15 +609,13 @@ QWidget *DashboardView::buildExampleResultCard()
 QWidget *DashboardView::buildGettingStarted()
 {
     auto *w = new QWidget(m_content);
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
-    col->addWidget(label(QStringLiteral("START HERE"), kit::trackedFont(11, 500, 0.8), Theme::Role::textSecondary));
-    auto *title = label(QStringLiteral("See how hard any keyword is to rank for."), kit::trackedFont(30, 600, -0.5),
+    QVBoxLayout *col = dashboardkit::bareColumn(w, 16);
+    col->addWidget(textLabel(QStringLiteral("START HERE"), kit::trackedFont(11, 500, 0.8), Theme::Role::textSecondary));
+    auto *title = textLabel(QStringLiteral("See how hard any keyword is to rank for."), kit::trackedFont(30, 600, -0.5),
                         Theme::Role::textPrimary);
     title->setWordWrap(true);
     col->addWidget(title);
-    auto *body = label(QStringLiteral("Real App Store popularity and ranking difficulty for any App Store keyword. No setup, no app "
+    auto *body = textLabel(QStringLiteral("Real App Store popularity and ranking difficulty for any App Store keyword. No setup, no app "
                                       "required - just search."),
                        appFont(14), Theme::Role::textSecondary);
     body->setWordWrap(true);
@@ -652,12 +623,12 @@ QWidget *DashboardView::buildGettingStarted()
     col->addWidget(buildSearchEntry());
     col->addWidget(buildExampleTerms());
     col->addWidget(buildExampleResultCard());
-    col->addWidget(hairline(w));
+    col->addWidget(divider(w));
     auto *track = new QHBoxLayout;
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(QStringLiteral("Track your own app"), appFont(14, 500), Theme::Role::textPrimary));
-    auto *sub = label(QStringLiteral("Add your App Store app to watch its keyword rankings and visibility every day."), appFont(13),
+    texts->addWidget(textLabel(QStringLiteral("Track your own app"), appFont(14, 500), Theme::Role::textPrimary));
+    auto *sub = textLabel(QStringLiteral("Add your App Store app to watch its keyword rankings and visibility every day."), appFont(13),
                       Theme::Role::textSecondary);
     sub->setWordWrap(true);
     texts->addWidget(sub);

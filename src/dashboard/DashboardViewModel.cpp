@@ -3,6 +3,7 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthStore.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 
 #include <QPointer>
@@ -73,18 +74,9 @@ QCoro::Task<void> DashboardViewModel::load()
 
     QPointer<DashboardViewModel> self(this);
     const quint64 session = m_session;
-    std::optional<DashboardResponse> response;
-    std::optional<APIError> failure;
-    std::optional<QString> otherFailure;
-    try {
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("dashboard"));
-        const QByteArray bytes = co_await std::move(request);
-        response = APIClient::decode<DashboardResponse>(bytes);
-    } catch (const APIError &e) {
-        failure = e;
-    } catch (const std::exception &e) {
-        otherFailure = QString::fromLocal8Bit(e.what());
-    }
+    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("dashboard"));
+    QCoro::Task<Fetched<DashboardResponse>> fetching = fetchDecoded<DashboardResponse>(std::move(request));
+    const Fetched<DashboardResponse> answer = co_await std::move(fetching);
     if (!self)
         co_return;
     if (session != m_session) {
@@ -94,22 +86,22 @@ QCoro::Task<void> DashboardViewModel::load()
         co_return;
     }
 
-    if (response) {
-        apply(*response);
+    if (answer.value) {
+        apply(*answer.value);
         m_isOffline = false;
         m_errorMessage = std::nullopt;
-        saveCachedResponse(*response, QLatin1String(cacheKey));
-    } else if (failure && failure->kind() == APIError::Kind::offline) {
+        saveCachedResponse(*answer.value, QLatin1String(cacheKey));
+    } else if (answer.failedWith(APIError::Kind::offline)) {
         loadCached();
         m_isOffline = true;
-    } else if (failure && failure->kind() == APIError::Kind::unauthorized) {
+    } else if (answer.failedWith(APIError::Kind::unauthorized)) {
         m_auth.signOut();
         if (!self)
             co_return;
     } else {
         if (m_apps.isEmpty())
             loadCached();
-        m_errorMessage = failure ? failure->errorDescription() : otherFailure.value_or(QString());
+        m_errorMessage = answer.errorText();
     }
     m_isLoading = false;
     emit changed();

@@ -1,5 +1,7 @@
 #include "dashboard/DashboardWidgets.h"
 
+#include "dashboard/DashboardKit.h"
+
 #include "ui/Countries.h"
 #include "ui/Formatting.h"
 #include "ui/Symbols.h"
@@ -22,6 +24,8 @@
 #include <QVBoxLayout>
 
 using namespace dashboardrules;
+using dashboardkit::divider;
+using dashboardkit::textLabel;
 
 namespace {
 QColor signColor(int sign)
@@ -29,23 +33,6 @@ QColor signColor(int sign)
     return sign > 0 ? Theme::positiveGreen() : sign < 0 ? Theme::negativeRed() : Theme::textSecondary();
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const auto paint = [line] { line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::hairline().name())); };
-    paint();
-    kit::followTheme(line, paint);
-    return line;
-}
-
-ThemedLabel *textLabel(const QString &text, const QFont &font, Theme::Role role, QWidget *parent = nullptr)
-{
-    auto *l = new ThemedLabel(text, font, role, 1.0, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 } // namespace
 
 // ---- chips ------------------------------------------------------------------------------------
@@ -124,34 +111,24 @@ MetricTile::MetricTile(const QString &labelText, const QString &value, std::opti
                        QWidget *parent)
     : QWidget(parent), m_label(labelText), m_value(value), m_meta(std::move(meta))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card(16, nullptr, this);
-    outer->addWidget(card);
-    QVBoxLayout *col = card->contentLayout();
-    col->setSpacing(10);
+    QVBoxLayout *col = dashboardkit::fillWithCard(this, 16, 10);
     col->addWidget(textLabel(labelText.toUpper(), kit::trackedFont(10, 500, 0.8), Theme::Role::textSecondary));
     col->addWidget(textLabel(value, tabularDigits(kit::trackedFont(24, 600, -0.5)), Theme::Role::textPrimary));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    auto *rowHolder = new QWidget(col->parentWidget());
+    rowHolder->setMinimumHeight(20);
+    QHBoxLayout *row = dashboardkit::bareRow(rowHolder, 8);
     if (delta)
         row->addWidget(delta, 0, Qt::AlignVCenter);
     row->addStretch(1);
     if (m_meta)
         row->addWidget(textLabel(*m_meta, appFont(12), Theme::Role::textSecondary));
-    auto *rowHolder = new QWidget(card);
-    rowHolder->setMinimumHeight(20);
-    rowHolder->setLayout(row);
-    row->setContentsMargins(0, 0, 0, 0);
     col->addWidget(rowHolder);
     setAccessibleName(labelText + QStringLiteral(": ") + value);
 }
 
 ConnectAscAction::ConnectAscAction(bool ascConnected, std::function<void()> onConnect, QWidget *parent) : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    QHBoxLayout *row = dashboardkit::bareRow(this, 4);
     if (ascConnected) {
         row->addWidget(textLabel(QStringLiteral("Connected - reach appears after the first daily sync."), appFont(13),
                              Theme::Role::textSecondary));
@@ -181,9 +158,7 @@ PortfolioTiles::PortfolioTiles(const PortfolioSummary &portfolio, bool ascConnec
                                std::function<void()> onConnect, QWidget *parent)
     : QWidget(parent)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    QHBoxLayout *row = dashboardkit::bareRow(this, 12);
     row->setAlignment(Qt::AlignTop);
     const bool never = portfolio.lastCheckedAt.isNever();
     const QList<ReachPoint> series = portfolio.series.value_or(QList<ReachPoint>());
@@ -262,21 +237,11 @@ ReachPanel::ReachPanel(const PortfolioSummary &portfolio, bool ascConnected, Rea
                        QWidget *parent)
     : QWidget(parent), m_portfolio(portfolio), m_range(range)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card(0, nullptr, this);
-    outer->addWidget(card);
-    QVBoxLayout *col = card->contentLayout();
-    col->setSpacing(0);
+    QVBoxLayout *col = dashboardkit::fillWithCard(this, 0, 0);
+    QWidget *card = col->parentWidget();
     const QList<ReachPoint> series = portfolio.series.value_or(QList<ReachPoint>());
     if (series.isEmpty()) {
-        auto *title = new QWidget(card);
-        auto *tl = new QHBoxLayout(title);
-        tl->setContentsMargins(16, 10, 16, 10);
-        tl->addWidget(textLabel(QStringLiteral("Reach"), kit::trackedFont(14, 600, -0.2), Theme::Role::textPrimary));
-        tl->addStretch(1);
-        col->addWidget(title);
-        col->addWidget(divider(card));
+        dashboardkit::addPanelTitle(col, QStringLiteral("Reach"));
         auto *empty = new QWidget(card);
         empty->setFixedHeight(244);
         auto *el = new QVBoxLayout(empty);
@@ -478,9 +443,7 @@ QWidget *moverList(const QList<DashboardMover> &movers, qsizetype limit, const s
                    QWidget *parent, QWidget *closeFirst)
 {
     auto *list = new QWidget(parent);
-    auto *col = new QVBoxLayout(list);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout *col = dashboardkit::bareColumn(list, 0);
     col->setAlignment(Qt::AlignTop);
     const qsizetype n = std::min(limit, movers.size());
     for (qsizetype i = 0; i < n; ++i) {
@@ -513,9 +476,7 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
     pal.setColor(QPalette::Window, Theme::cardBackground());
     setPalette(pal);
     setAutoFillBackground(true);
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout *col = dashboardkit::bareColumn(this, 0);
     auto *header = new QWidget(this);
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(20, 16, 20, 16);
@@ -543,30 +504,18 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
 MoversPanel::MoversPanel(QList<DashboardMover> movers, std::function<void(qint64)> onOpen, QWidget *parent)
     : QWidget(parent), m_movers(std::move(movers)), m_onOpen(std::move(onOpen))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card(0, nullptr, this);
-    outer->addWidget(card);
-    QVBoxLayout *col = card->contentLayout();
-    col->setSpacing(0);
-    auto *title = new QWidget(card);
-    auto *tl = new QHBoxLayout(title);
-    tl->setContentsMargins(16, 10, 16, 10);
-    tl->addWidget(textLabel(QStringLiteral("Movers since last check"), kit::trackedFont(14, 600, -0.2), Theme::Role::textPrimary));
-    tl->addStretch(1);
+    QVBoxLayout *col = dashboardkit::fillWithCard(this, 0, 0);
+    QWidget *card = col->parentWidget();
+    QHBoxLayout *title = dashboardkit::addPanelTitle(col, QStringLiteral("Movers since last check"));
     if (!m_movers.isEmpty()) {
         m_seeAll = new AppButton(QStringLiteral("See all ") + QString::number(m_movers.size()), std::nullopt,
-                                 AppButtonVariant::ghost, AppButtonSize::small, title);
+                                 AppButtonVariant::ghost, AppButtonSize::small, title->parentWidget());
         connect(m_seeAll, &QAbstractButton::clicked, this, [this] { showAll(); });
-        tl->addWidget(m_seeAll);
+        title->addWidget(m_seeAll);
     }
-    col->addWidget(title);
-    col->addWidget(divider(card));
     auto *area = new QWidget(card);
     area->setMinimumHeight(244);
-    auto *al = new QVBoxLayout(area);
-    al->setContentsMargins(0, 0, 0, 0);
-    al->setSpacing(0);
+    QVBoxLayout *al = dashboardkit::bareColumn(area, 0);
     if (m_movers.isEmpty()) {
         auto *empty = new QWidget(area);
         auto *el = new QVBoxLayout(empty);

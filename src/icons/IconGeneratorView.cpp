@@ -596,12 +596,12 @@ void IconGeneratorView::applyTheme()
         m_scroll->viewport()->setAutoFillBackground(true);
     }
     if (m_description) {
-        QPalette editor = m_description->palette();
-        editor.setColor(QPalette::Base, Theme::opacity(Theme::subtleFill(), 0.7));
-        editor.setColor(QPalette::Text, Theme::textPrimary());
-        m_description->setPalette(editor);
-        m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 6px; }")
-                                         .arg(Theme::hairline().name()));
+        // The colours go into the style sheet: a widget with a style sheet ignores its own
+        // palette, and the dark appearance showed light-grey paper with dark text.
+        m_description->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; padding: 6px; background: %2; color: %3; }")
+                .arg(Theme::hairline().name(), Theme::opacity(Theme::subtleFill(), 0.7).name(QColor::HexArgb),
+                     Theme::textPrimary().name()));
     }
 }
 
@@ -716,6 +716,8 @@ void IconGeneratorView::build()
 
     auto *preview = new Card(16, nullptr, column);
     preview->setMinimumHeight(440);
+    // No taller than its content: the history follows right below the cards.
+    preview->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     preview->contentLayout()->addWidget(new ThemedLabel(QStringLiteral("Preview"), appFont(12, 500), Theme::Role::textSecondary));
     m_previewLayout = new QVBoxLayout;
     m_previewLayout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthStore.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 #include "ui/ImageLoader.h"
 
@@ -29,13 +30,6 @@ IconGeneratorViewModel &IconGeneratorViewModel::shared()
 }
 
 namespace {
-QString messageOf(const std::exception &error)
-{
-    if (const auto *api = dynamic_cast<const APIError *>(&error))
-        return api->errorDescription();
-    return QString::fromLocal8Bit(error.what());
-}
-
 QString generationPath(qint64 id)
 {
     return QStringLiteral("icon-generator/") + QString::number(id);
@@ -95,20 +89,12 @@ QCoro::Task<void> IconGeneratorViewModel::load()
 {
     QPointer<IconGeneratorViewModel> self(this);
     const quint64 session = m_session;
-    std::optional<IconGeneratorContext> context;
-    std::optional<APIError> failure;
-    std::optional<QString> otherFailure;
-    try {
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("icon-generator"));
-        const QByteArray bytes = co_await std::move(request);
-        context = APIClient::decode<IconGeneratorContext>(bytes);
-    } catch (const APIError &e) {
-        failure = e;
-    } catch (const std::exception &e) {
-        otherFailure = messageOf(e);
-    }
+    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("icon-generator"));
+    QCoro::Task<Fetched<IconGeneratorContext>> fetching = fetchDecoded<IconGeneratorContext>(std::move(request));
+    const Fetched<IconGeneratorContext> fetched = co_await std::move(fetching);
     if (!self || session != m_session)
         co_return;
+    const std::optional<IconGeneratorContext> &context = fetched.value;
 
     if (context) {
         m_context = context;
@@ -121,14 +107,14 @@ QCoro::Task<void> IconGeneratorViewModel::load()
         saveCachedResponse(*context, QLatin1String(contextCacheKey));
         m_isOffline = false;
         emit changed();
-    } else if (failure && failure->kind() == APIError::Kind::offline) {
+    } else if (fetched.failedWith(APIError::Kind::offline)) {
         m_context = readCachedResponse<IconGeneratorContext>(QLatin1String(contextCacheKey));
         m_isOffline = true;
         emit changed();
-    } else if (failure && failure->kind() == APIError::Kind::unauthorized) {
+    } else if (fetched.failedWith(APIError::Kind::unauthorized)) {
         m_auth.signOut();
     } else {
-        setErrorMessage(failure ? failure->errorDescription() : otherFailure.value_or(QString()));
+        setErrorMessage(fetched.errorText());
     }
 }
 
@@ -176,21 +162,12 @@ QCoro::Task<void> IconGeneratorViewModel::generate()
     QPointer<IconGeneratorViewModel> self(this);
     const quint64 session = m_session;
     const GenerateBody body{m_appName, m_prompt, m_style};
-    std::optional<IconGenerationEnvelope> envelope;
-    std::optional<APIError> failure;
-    std::optional<QString> otherFailure;
-    try {
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("icon-generator"), HTTPMethod::post, {},
-                                                        json::encode(body, json::Keys::wire));
-        const QByteArray bytes = co_await std::move(request);
-        envelope = APIClient::decode<IconGenerationEnvelope>(bytes);
-    } catch (const APIError &e) {
-        failure = e;
-    } catch (const std::exception &e) {
-        otherFailure = messageOf(e);
-    }
+    QCoro::Task<QByteArray> request = m_api.post(QStringLiteral("icon-generator"), body);
+    QCoro::Task<Fetched<IconGenerationEnvelope>> fetching = fetchDecoded<IconGenerationEnvelope>(std::move(request));
+    const Fetched<IconGenerationEnvelope> fetched = co_await std::move(fetching);
     if (!self || session != m_session)
         co_return;
+    const std::optional<IconGenerationEnvelope> &envelope = fetched.value;
 
     if (envelope) {
         m_activeGeneration = envelope->generation;
@@ -199,12 +176,13 @@ QCoro::Task<void> IconGeneratorViewModel::generate()
         co_return;
     }
     m_isGenerating = false;
-    if (failure && failure->kind() == APIError::Kind::validation) {
-        ValidationResult mapped = mapValidation(failure->messages(), failure->message(), QLatin1String(generateFallback));
+    if (fetched.failedWith(APIError::Kind::validation)) {
+        ValidationResult mapped = mapValidation(fetched.failure->messages(), fetched.failure->message(),
+                                                QString::fromUtf8(generateFallback));
         m_fieldErrors = std::move(mapped.fieldErrors);
         m_errorMessage = std::move(mapped.message);
     } else {
-        m_errorMessage = failure ? failure->errorDescription() : otherFailure.value_or(QString());
+        m_errorMessage = fetched.errorText();
     }
     emit changed();
 }
@@ -361,7 +339,7 @@ QCoro::Task<void> IconGeneratorViewModel::saveImage(QString urlString)
     if (!self || session != m_session)
         co_return;
     if (!bytes) {
-        setErrorMessage(QLatin1String(saveFailedMessage));
+        setErrorMessage(QString::fromUtf8(saveFailedMessage));
         co_return;
     }
     if (!m_chooser)
@@ -371,7 +349,7 @@ QCoro::Task<void> IconGeneratorViewModel::saveImage(QString urlString)
     if (!self || !path || path->isEmpty())
         co_return;  // cancelled: nothing more
     if (!writeFileAtomically(*path, *bytes))
-        setErrorMessage(QLatin1String(saveFailedMessage));
+        setErrorMessage(QString::fromUtf8(saveFailedMessage));
 }
 
 // ---- reset ------------------------------------------------------------------------------------

@@ -24,18 +24,24 @@ std::optional<PickedKeyFile> readKeyFile(const QString &path)
     return PickedKeyFile{QFileInfo(path).fileName(), std::move(text)};
 }
 
-std::optional<PickedKeyFile> pickKeyFile(QWidget *parent)
+QFileDialog *pickKeyFile(QWidget *parent, KeyFileHandler done)
 {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Private key (*.p8)"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Use key"));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return readKeyFile(files.first());
+    auto *dialog = new QFileDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("Private key (*.p8)"));
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Use key"));
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        std::optional<PickedKeyFile> file;
+        if (result == QDialog::Accepted) {
+            const QStringList files = dialog->selectedFiles();
+            if (!files.isEmpty())
+                file = readKeyFile(files.first());
+        }
+        if (done)
+            done(std::move(file));
+    });
+    dialog->open();
+    return dialog;
 }

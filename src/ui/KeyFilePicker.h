@@ -2,8 +2,10 @@
 // The open panel for an App Store Connect private key (".p8"): one file, prompt "Use key".
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 struct PickedKeyFile {
@@ -11,10 +13,17 @@ struct PickedKeyFile {
     QString text;      // the file's UTF-8 text
 };
 
-// Shows a modal open panel for one ".p8" file. Returns the file's name and text when the user
-// confirms and the file reads as UTF-8 text; nothing when the user cancels or the file cannot be
-// read (the read error is dropped).
-std::optional<PickedKeyFile> pickKeyFile(QWidget *parent = nullptr);
+// Receives the chosen file, or nothing when the user cancels or the file cannot be read.
+using KeyFileHandler = std::function<void(std::optional<PickedKeyFile>)>;
+// Something that shows an open panel over `parent` and later calls the handler once.
+using KeyFilePicker = std::function<void(QWidget *parent, KeyFileHandler done)>;
+
+// Shows the open panel for one ".p8" file as a window-modal dialog and returns at once (no nested
+// event loop). The dialog belongs to `parent` and is deleted when it closes; `done` runs once when
+// it closes with the file's name and text when the user confirmed a file that reads as UTF-8
+// text, and with nothing on cancel or a read error (the error is dropped). When `parent` is
+// deleted first the dialog goes with it and `done` never runs.
+QFileDialog *pickKeyFile(QWidget *parent, KeyFileHandler done);
 
 // Reads a chosen key file: nothing when it cannot be opened, is not valid UTF-8, or is far larger
 // than any key file (1 MiB).

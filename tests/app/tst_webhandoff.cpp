@@ -172,8 +172,7 @@ void TestWebHandoff::aSilentServerFallsBackAfterTheTimeout()
     silentApi.setTimeoutForTesting(300);
     testsupport::run(silentAuth.restoreSession(), 5000);
     silentApi.setTimeoutForTesting(10000);
-    if (!silentAuth.state().isActive())
-        QSKIP("the store did not start signed in from the cached user");
+    QVERIFY(silentAuth.state().isActive());  // signed in from the cached user, offline
     QElapsedTimer timer;
     timer.start();
     const QUrl url = testsupport::run(WebHandoff::resolveURL(QStringLiteral("x"), &silentAuth, 400));

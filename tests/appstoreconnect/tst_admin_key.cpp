@@ -32,9 +32,18 @@ QCoro::Task<QStringList> fakeFetch(FakeFetch *f, AdminKeyCredentials)
 
 QCoro::Task<void> askInto(AdminOwnedApps *owned, AdminKeyCredentials key, std::optional<QSet<QString>> *out, bool *done)
 {
-    *out = co_await owned->adamIds(std::move(key));
+    QCoro::Task<std::optional<QSet<QString>>> asking = owned->adamIds(std::move(key));
+    *out = co_await std::move(asking);
     if (done)
         *done = true;
+}
+
+// The ids in order, "<none>" for an unknown answer (readable when a comparison fails).
+QStringList sorted(const std::optional<QSet<QString>> &ids)
+{
+    QStringList list = ids ? QStringList(ids->cbegin(), ids->cend()) : QStringList{QStringLiteral("<none>")};
+    list.sort();
+    return list;
 }
 
 const AdminKeyCredentials keyA{QStringLiteral("issuer"), QStringLiteral("KEYA"), QStringLiteral("pem-a")};
@@ -109,7 +118,6 @@ private slots:
 
     void ownedAppsShareOneFetch()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         FakePollClock clock;
         FakeFetch fetch;
         fetch.gate = &clock;
@@ -121,8 +129,8 @@ private slots:
         QCOMPARE(fetch.calls, 1);
         clock.advance(1000);
         QVERIFY(aDone && bDone);
-        QCOMPARE(a, b);
-        QCOMPARE(a->size(), 2);
+        QCOMPARE(sorted(a), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        QCOMPARE(sorted(b), sorted(a));
         QCOMPARE(owned.entry()->adamIds, a);
     }
 

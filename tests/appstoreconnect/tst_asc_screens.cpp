@@ -53,7 +53,7 @@ QStringList texts(QWidget *root)
 
 void fill(ASCKeyForm *form, const AdminKeyCredentials &key)
 {
-    form->setPicker([key](QWidget *) { return std::optional<PickedKeyFile>(PickedKeyFile{QStringLiteral("AuthKey_%1.p8").arg(key.keyId), key.privateKeyPEM}); });
+    form->setPicker([key](QWidget *, KeyFileHandler done) { done(PickedKeyFile{QStringLiteral("AuthKey_%1.p8").arg(key.keyId), key.privateKeyPEM}); });
     form->issuerField()->setText(key.issuerId);
     form->keyIdField()->setText(key.keyId);
     form->chooseFile();
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(step.guide()->steps().at(2), QStringLiteral("The Issuer ID is the same as before, so it's already filled in below."));
         QVERIFY(!step.connectButton()->isEnabled());
         step.form()->keyIdField()->setText(QStringLiteral("  "));
-        step.form()->setPicker([key](QWidget *) { return std::optional<PickedKeyFile>(PickedKeyFile{QStringLiteral("AuthKey.p8"), key.privateKeyPEM}); });
+        step.form()->setPicker([key](QWidget *, KeyFileHandler done) { done(PickedKeyFile{QStringLiteral("AuthKey.p8"), key.privateKeyPEM}); });
         step.form()->chooseFile();
         QVERIFY(step.connectButton()->isEnabled());  // a Key ID of spaces counts as typed
 

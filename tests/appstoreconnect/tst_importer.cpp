@@ -39,7 +39,7 @@ QList<qint64> seedOwnedApps(AscEnv &env, int count)
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("country"), QStringLiteral("us")}, {QStringLiteral("apps"), apps}}).toJson();
     run(env.client.request(QStringLiteral("apps/sync-owned"), HTTPMethod::post, {}, body));
     QList<qint64> ids;
-    for (const auto &r : env.query(QStringLiteral("SELECT id FROM owned_apps ORDER BY id")))
+    for (const auto &r : env.query(QStringLiteral("SELECT id FROM tracked_apps WHERE owned = 1 ORDER BY id")))
         ids << r.value(QStringLiteral("id")).toLongLong();
     return ids;
 }
@@ -94,7 +94,8 @@ private slots:
         QCOMPARE(phases, (QList<Phase>{Phase::listing(), Phase::processing(0, 3), Phase::processing(1, 3), Phase::processing(2, 3),
                                        Phase::processing(3, 3), Phase::finished()}));
         // App 1: iOS; app 2: iOS and Mac; app 3: iOS. Two report requests per app.
-        const auto listings = env.query(QStringLiteral("SELECT itunes_id, platform, territories, country FROM owned_apps ORDER BY id"));
+        const auto listings = env.query(QStringLiteral("SELECT a.store_id AS itunes_id, a.platform, t.territories, a.country FROM tracked_apps a "
+                                                      "LEFT JOIN owned_app_territories t ON t.app_id = a.id WHERE a.owned = 1 ORDER BY a.id"));
         QCOMPARE(listings.size(), 4);
         QCOMPARE(listings[1].value(QStringLiteral("platform")).toString(), QStringLiteral("ios"));
         QCOMPARE(listings[2].value(QStringLiteral("platform")).toString(), QStringLiteral("mac"));
@@ -157,10 +158,10 @@ private slots:
         env.keys.save(env.makeKey());
         env.force(QStringLiteral("GET"), QStringLiteral("/asc/v1/apps/%1/appAvailabilityV2").arg(appId(0)), ascError(500, "UNEXPECTED_ERROR"));
         QVERIFY(run(env.importer->run(QStringLiteral("us"))));
-        const auto first = env.query(QStringLiteral("SELECT territories FROM owned_apps WHERE itunes_id = ?"), {appId(0)});
+        const auto first = env.query(QStringLiteral("SELECT t.territories FROM tracked_apps a LEFT JOIN owned_app_territories t ON t.app_id = a.id WHERE a.store_id = ?"), {appId(0)});
         QCOMPARE(first.first().value(QStringLiteral("territories")).toString(), QString());  // key left out, not null
-        const auto noVersion = env.query(QStringLiteral("SELECT a.platform, l.title, l.keywords FROM owned_apps a JOIN live_listings l ON l.app_id = a.id "
-                                                        "WHERE a.itunes_id = ?"), {appId(4)});
+        const auto noVersion = env.query(QStringLiteral("SELECT a.platform, l.title, l.keywords FROM tracked_apps a JOIN live_listings l ON l.app_id = a.id "
+                                                        "WHERE a.store_id = ?"), {appId(4)});
         QVERIFY(!noVersion.isEmpty());
         for (const auto &row : noVersion) {
             QCOMPARE(row.value(QStringLiteral("platform")).toString(), QStringLiteral("ios"));
@@ -182,7 +183,7 @@ private slots:
         QVERIFY(!run(env.importer->run(QStringLiteral("us"))));
         QCOMPARE(env.importer->phase().kind, Phase::Kind::failed);
         QCOMPARE(env.importer->phase().message, APIError::server(500, QStringLiteral("Database busy")).errorDescription());
-        QCOMPARE(env.query(QStringLiteral("SELECT id FROM owned_apps")).size(), 1);
+        QCOMPARE(env.query(QStringLiteral("SELECT id FROM tracked_apps WHERE owned = 1")).size(), 1);
         QCOMPARE(summaries.count(), 0);
         QCOMPARE(env.importer->lastSummary(), std::nullopt);
     }
@@ -190,19 +191,21 @@ private slots:
     // Two imports started together send one set of requests and share the result.
     void oneImportAtATime()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         AscEnv env(2);
         env.connectReadOnlyKey();
         env.keys.save(env.makeKey());
         std::optional<bool> a, b;
-        auto collect = [](OwnedAppsImporter *importer, std::optional<bool> *out) -> QCoro::Task<void> { *out = co_await importer->run(QStringLiteral("us")); };
+        auto collect = [](OwnedAppsImporter *importer, std::optional<bool> *out) -> QCoro::Task<void> {
+            QCoro::Task<bool> running = importer->run(QStringLiteral("us"));
+            *out = co_await std::move(running);
+        };
         auto t1 = collect(env.importer.get(), &a);
         auto t2 = collect(env.importer.get(), &b);
         QTRY_VERIFY_WITH_TIMEOUT(a && b, 20000);
         QVERIFY(*a && *b);
         QCOMPARE(env.ascRequests().count(QStringLiteral("GET asc/v1/apps")), 1);
         QCOMPARE(env.ascRequests().count(QStringLiteral("POST asc/v1/analyticsReportRequests")), 4);
-        QCOMPARE(env.importer->lastSummary()->imported, 2);
+        QCOMPARE(env.importer->lastSummary()->imported, 3);  // app 2 has an iOS and a Mac listing
     }
 
     void uploadAllFollowsTheAppsIndex()

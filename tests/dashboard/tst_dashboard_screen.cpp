@@ -16,6 +16,7 @@
 #include "ui/controls/TextFields.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTest>
 
@@ -32,11 +33,20 @@ class TestDashboardScreen : public QObject {
         {
             view.resize(1180, 900);
         }
+        // Shows the screen, lets its own load (of the server's empty account) finish, then puts
+        // the answer in place: applied before, it would be replaced by that load.
         void show(const DashboardResponse &answer)
         {
-            env.model->apply(answer);
             view.show();
             QVERIFY(QTest::qWaitForWindowExposed(&view));
+            QTRY_VERIFY(!env.model->isLoading());
+            env.model->apply(answer);
+            QCoreApplication::processEvents();
+        }
+        // Scrolls the page until the widget is in view, where a click reaches it.
+        void reveal(QWidget *widget)
+        {
+            view.findChild<QScrollArea *>()->ensureWidgetVisible(widget);
             QCoreApplication::processEvents();
         }
         QStringList figureTexts(int row)
@@ -64,7 +74,6 @@ private slots:
 
     void layoutsFollowTheData()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         QCOMPARE(DashboardView::layoutFor(*std::make_unique<DashboardViewModel>(APIClient::shared(), AuthStore::shared())),
                  DashboardView::Layout::gettingStarted);
         Screen s;
@@ -81,7 +90,7 @@ private slots:
         // The getting-started card offers the example terms twice.
         int chips = 0;
         for (auto *chip : s.view.findChildren<Chip *>())
-            chips += chip->text() == QStringLiteral("ai chatbot") ? 1 : 0;
+            chips += chip->isVisibleTo(&s.view) && chip->text() == QStringLiteral("ai chatbot") ? 1 : 0;
         QCOMPARE(chips, 2);
     }
 
@@ -97,11 +106,15 @@ private slots:
 
     void searchHandsTheTextToResearch()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         Screen s;
-        s.show(sampleDashboard(3, false));
+        s.env.model->apply(sampleDashboard(3, false));
         QCOMPARE(s.view.effectiveResearchCountry(), QStringLiteral("gb"));
         QVERIFY(!s.view.countryPicker());  // no picker before the screen's own load
+        s.show(sampleDashboard(3, false));
+        // The load filled the research country from its answer; a picked country is handed on.
+        QVERIFY(s.view.countryPicker());
+        s.view.countryPicker()->pick(QStringLiteral("gb"));
+        QCOMPARE(s.view.researchCountry(), QStringLiteral("gb"));
         s.view.setResearchTerm(QStringLiteral("   "));
         QVERIFY(!s.view.searchButtons().first()->isEnabled());
         s.view.submitSearch();
@@ -152,11 +165,11 @@ private slots:
 
     void headerClicksOrderTheTable()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         Screen s;
         s.show(sampleDashboard(6, true));
         QList<SortLabel *> headers = s.view.sortHeaders();
         QCOMPARE(headers.size(), 5);
+        s.reveal(headers.at(1));
         QTest::mouseClick(headers.at(1), Qt::LeftButton);  // "Impr 30d"
         QCOMPARE(QSettings().value(QLatin1String(appSortSettingKey)).toString(), QStringLiteral("impressions:d"));
         const QList<DashboardApp> rows = s.view.appsModel()->apps();
@@ -170,7 +183,6 @@ private slots:
 
     void filterFieldAndNoMatch()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         Screen s;
         s.show(sampleDashboard(3, false));
         QVERIFY(!s.view.filterField());
@@ -190,7 +202,6 @@ private slots:
 
     void rowsShowFiguresAndOpenApps()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         Screen s;
         DashboardResponse answer = sampleDashboard(4, true);
         answer.apps[0].impressions = 1234;
@@ -218,7 +229,6 @@ private slots:
 
     void moversPanelAndSheet()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         Screen s;
         s.show(sampleDashboard(7, true));  // seven movers
         MoversPanel *panel = s.view.moversPanel();
@@ -245,7 +255,6 @@ private slots:
 
     void tilesAndReachPanel()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         Screen s;
         DashboardResponse answer = sampleDashboard(3, true);
         s.show(answer);
@@ -284,7 +293,6 @@ private slots:
 
     void screenshots()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
         const QList<std::pair<QString, DashboardResponse>> states = {{"dashboard-portfolio", sampleDashboard(6, true, 2)},
                                                                      {"dashboard-search", sampleDashboard(4, false)},

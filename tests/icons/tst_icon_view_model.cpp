@@ -180,7 +180,6 @@ void TestIconViewModel::mapValidation_data()
 
 void TestIconViewModel::mapValidation()
 {
-    QSKIP("Known failure since the parallel branches were joined: to be mended next.");
     using Map = QMap<QString, QStringList>;
     using Errors = QHash<QString, QString>;
     QFETCH(Map, fields);
@@ -188,7 +187,7 @@ void TestIconViewModel::mapValidation()
     QFETCH(Errors, expectedFields);
     QFETCH(std::optional<QString>, expectedMessage);
     const auto result =
-        IconGeneratorViewModel::mapValidation(fields, message, QLatin1String(IconGeneratorViewModel::generateFallback));
+        IconGeneratorViewModel::mapValidation(fields, message, QString::fromUtf8(IconGeneratorViewModel::generateFallback));
     QCOMPARE(result.fieldErrors, expectedFields);
     QCOMPARE(result.message, expectedMessage);
 }
@@ -384,7 +383,6 @@ void TestIconViewModel::saveFailuresAreReported_data()
 
 void TestIconViewModel::saveFailuresAreReported()
 {
-    QSKIP("Known failure since the parallel branches were joined: to be mended next.");
     QFETCH(bool, badDownload);
     QFETCH(bool, badTarget);
     IconsEnv env;

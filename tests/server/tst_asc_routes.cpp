@@ -256,11 +256,18 @@ private slots:
         const QByteArray sync = R"({"country":"us","apps":[{"itunes_id":1480007919,"platform":"ios"}]})";
         const Answer synced = send(team.url(QStringLiteral("/api/v1/apps/sync-owned")), "POST", sync, team.sessionToken);
         QCOMPARE(synced.json["imported"].toInt(), 1);
-        qint64 id = 0;
-        {
-            std::lock_guard guard(team.api().lock());
-            id = team.api().db().one(QStringLiteral("SELECT id FROM owned_apps"))->value(QStringLiteral("id")).toLongLong();
-        }
+        // The imported app is one of the tracked apps: listed by GET apps (marked owned, with its
+        // seeds as keywords) and opened by GET apps/{id}.
+        const Answer index = send(team.url(QStringLiteral("/api/v1/apps")), "GET", {}, team.sessionToken);
+        QCOMPARE(index.status, 200);
+        const QJsonArray apps = index.json["apps"].toArray();
+        QCOMPARE(apps.size(), 1);
+        QCOMPARE(apps[0].toObject()["store_id"].toString(), QStringLiteral("1480007919"));
+        QCOMPARE(apps[0].toObject()["owned"].toBool(), true);
+        const qint64 id = apps[0].toObject()["id"].toInteger();
+        QCOMPARE(send(team.url(QStringLiteral("/api/v1/apps/%1").arg(id)), "GET", {}, team.sessionToken).status, 200);
+        QCOMPARE(send(team.url(QStringLiteral("/api/v1/apps/sync-owned")), "POST", sync, team.sessionToken).json["imported"].toInt(), 0);
+        QCOMPARE(send(team.url(QStringLiteral("/api/v1/apps")), "GET", {}, team.sessionToken).json["apps"].toArray().size(), 1);
         const auto versions = [](int count, int locales) {
             QJsonArray list;
             for (int i = 0; i < count; ++i) {

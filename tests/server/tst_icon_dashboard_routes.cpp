@@ -3,6 +3,7 @@
 // PNG images served without a token, null for an unknown generation, and the empty dashboard of
 // a fresh account.
 #include "core/Api.h"
+#include "routes/AscTeam.h"
 #include "routes/Auth.h"
 #include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
@@ -28,6 +29,7 @@ private slots:
     void unknownGenerationIsNull();
     void freshDashboardHasNoPortfolio();
     void dashboardFromTrackedApps();
+    void dashboardFollowsTheAscConnection();
 };
 
 namespace {
@@ -64,7 +66,9 @@ struct Env {
         if (withToken)
             req.setRawHeader("Authorization", "Bearer " + token);
         req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QNetworkReply *reply = method == "POST" ? nam.post(req, QJsonDocument(body).toJson()) : nam.get(req);
+        QNetworkReply *reply = method == "POST"     ? nam.post(req, QJsonDocument(body).toJson())
+                               : method == "DELETE" ? nam.deleteResource(req)
+                                                    : nam.get(req);
         QSignalSpy spy(reply, &QNetworkReply::finished);
         spy.wait(10000);
         Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
@@ -249,6 +253,42 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
         withoutPageViews += p.toObject().contains("page_views") ? 0 : 1;
     QVERIFY(withoutPageViews > 0 && withoutPageViews < series.size());
     QVERIFY(d.value("apps").toArray().at(1).toObject().contains("impressions"));
+}
+
+void TestIconDashboardRoutes::dashboardFollowsTheAscConnection()
+{
+    Env env;
+    const auto connected = [&] { return env.call("GET", "dashboard").json().toObject().value("asc_connected"); };
+    QCOMPARE(connected(), QJsonValue(false));
+    QString issuer;
+    std::pair<QString, QString> key;
+    {
+        auto &api = env.server.server().api();
+        std::lock_guard guard(api.lock());
+        issuer = standin::ascIssuerId(api);
+        key = standin::ascMakeKey(api, QStringLiteral("finance"));
+    }
+    // A refused key connects nothing.
+    QCOMPARE(env.call("POST", "settings/integrations", {{"issuer_id", issuer}, {"key_id", key.first}, {"private_key", "x"}}).status, 422);
+    QCOMPARE(connected(), QJsonValue(false));
+    QCOMPARE(env.call("POST", "settings/integrations", {{"issuer_id", issuer}, {"key_id", key.first}, {"private_key", key.second}}).status,
+             200);
+    QCOMPARE(connected(), QJsonValue(true));
+    // Another account's connection is not this one's.
+    {
+        auto &api = env.server.server().api();
+        std::lock_guard guard(api.lock());
+        const qint64 other = standin::createUser(api, {QStringLiteral("Bo"), QStringLiteral("bo@example.test"), QStringLiteral("secret-pass-2")});
+        env.token = api.issueToken(other).toUtf8();
+    }
+    QCOMPARE(connected(), QJsonValue(false));
+    {
+        auto &api = env.server.server().api();
+        std::lock_guard guard(api.lock());
+        env.token = api.issueToken(env.userId).toUtf8();
+    }
+    env.call("DELETE", "settings/integrations");
+    QCOMPARE(connected(), QJsonValue(false));
 }
 
 QTEST_GUILESS_MAIN(TestIconDashboardRoutes)

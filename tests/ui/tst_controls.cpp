@@ -21,6 +21,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -423,7 +426,10 @@ private slots:
         LuxKeyForm form;
         int calls = 0;
         std::optional<PickedKeyFile> next = PickedKeyFile{QStringLiteral("AuthKey_X.p8"), QStringLiteral("KEY")};
-        form.setPicker([&](QWidget *) { ++calls; return next; });
+        form.setPicker([&](QWidget *, KeyFileHandler done) {
+            ++calls;
+            done(next);
+        });
         QSignalSpy picked(&form, &LuxKeyForm::picked);
         QCOMPARE(form.fileButton()->title(), std::optional<QString>(QString::fromUtf8("Choose .p8 file\u2026")));
         form.fileButton()->click();
@@ -441,11 +447,77 @@ private slots:
         QCOMPARE(form.issuerField()->input()->accessibleName(), QStringLiteral("Issuer ID"));
     }
 
+    // The key file panel is a heap dialog that returns at once (no nested event loop a sign-out
+    // could delete a screen inside); its answer comes later through the handler, and it goes away
+    // with the widget that opened it.
+    void keyFilePanelAnswersLater_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("chosen") << QByteArray("-----BEGIN PRIVATE KEY-----\nMIGT\n-----END PRIVATE KEY-----\n") << true << true;
+        QTest::newRow("cancelled") << QByteArray("-----BEGIN PRIVATE KEY-----\n") << false << false;
+        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\x00 key") << true << false;
+    }
+    void keyFilePanelAnswersLater()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accept);
+        QFETCH(bool, picked);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("AuthKey_ABC.p8"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QWidget owner;
+        owner.show();
+        int answers = 0;
+        std::optional<PickedKeyFile> got;
+        QPointer<QFileDialog> dialog = pickKeyFile(&owner, [&](std::optional<PickedKeyFile> f) {
+            ++answers;
+            got = std::move(f);
+        });
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->labelText(QFileDialog::Accept), QStringLiteral("Use key"));
+        QCOMPARE(answers, 0);
+        dialog->selectFile(path);
+        QDialog *asDialog = dialog;  // the file dialog's own accept() is protected
+        if (accept)
+            asDialog->accept();
+        else
+            asDialog->reject();
+        QCOMPARE(answers, 1);
+        QCOMPARE(got.has_value(), picked);
+        if (picked) {
+            QCOMPARE(got->fileName, QStringLiteral("AuthKey_ABC.p8"));
+            QCOMPARE(got->text.toUtf8(), bytes);
+        }
+        QTRY_VERIFY(!dialog);  // deleted on close
+    }
+
+    void keyFilePanelGoesWithItsForm()
+    {
+        auto *window = new QWidget;
+        auto *form = new LuxKeyForm(window);
+        window->show();
+        QSignalSpy picked(form, &LuxKeyForm::picked);
+        form->fileButton()->click();  // the real panel
+        QPointer<QFileDialog> dialog = form->findChild<QFileDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        delete form;
+        QVERIFY(!dialog);
+        delete window;
+        QCOMPARE(picked.count(), 0);
+    }
+
     // The file button sits at the leading edge at its own width, with and without a chosen file.
     void luxKeyFormFileButtonIsLeading()
     {
         LuxKeyForm form;
-        form.setPicker([](QWidget *) { return std::optional<PickedKeyFile>(PickedKeyFile{QStringLiteral("AuthKey_X.p8"), QStringLiteral("K")}); });
+        form.setPicker([](QWidget *, KeyFileHandler done) { done(PickedKeyFile{QStringLiteral("AuthKey_X.p8"), QStringLiteral("K")}); });
         form.resize(520, 160);
         form.show();
         for (const bool chosen : {false, true}) {

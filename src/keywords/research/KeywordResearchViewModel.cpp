@@ -3,6 +3,7 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthStore.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 
 #include <QRegularExpression>
@@ -282,22 +283,14 @@ QCoro::Task<void> KeywordResearchViewModel::loadContext()
 {
     QPointer<KeywordResearchViewModel> self(this);
     const quint64 session = m_sessionGeneration;
-    std::optional<KeywordResearchContext> context;
-    std::optional<APIError> failure;
-    std::optional<QString> otherFailure;
-    try {
-        // Requests are made before they are awaited: this compiler can destroy the temporaries
-        // of a co_await expression (by-value arguments and defaults included) twice.
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keywords"));
-        const QByteArray bytes = co_await std::move(request);
-        context = APIClient::decode<KeywordResearchContext>(bytes);
-    } catch (const APIError &e) {
-        failure = e;
-    } catch (const std::exception &e) {
-        otherFailure = QString::fromLocal8Bit(e.what());
-    }
+    // Requests are made before they are awaited: this compiler can destroy the temporaries
+    // of a co_await expression (by-value arguments and defaults included) twice.
+    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keywords"));
+    QCoro::Task<Fetched<KeywordResearchContext>> fetching = fetchDecoded<KeywordResearchContext>(std::move(request));
+    const Fetched<KeywordResearchContext> fetched = co_await std::move(fetching);
     if (!self || session != m_sessionGeneration)
         co_return;
+    const std::optional<KeywordResearchContext> &context = fetched.value;
 
     if (context) {
         m_storefronts = context->storefronts;
@@ -311,20 +304,17 @@ QCoro::Task<void> KeywordResearchViewModel::loadContext()
         saveCachedResponse(*context, QLatin1String(contextCacheKey));
         m_isOffline = false;
         emit changed();
-    } else if (failure && failure->kind() == APIError::Kind::offline) {
+    } else if (fetched.failedWith(APIError::Kind::offline)) {
         if (auto cached = readCachedResponse<KeywordResearchContext>(QLatin1String(contextCacheKey))) {
             m_storefronts = cached->storefronts;
             m_recentSearches = cached->recentSearches;
         }
         m_isOffline = true;
         emit changed();
-    } else if (failure && failure->kind() == APIError::Kind::unauthorized) {
+    } else if (fetched.failedWith(APIError::Kind::unauthorized)) {
         m_auth.signOut();
-    } else if (failure) {
-        m_errorMessage = failure->errorDescription();
-        emit changed();
-    } else if (otherFailure) {
-        m_errorMessage = *otherFailure;
+    } else {
+        m_errorMessage = fetched.errorText();
         emit changed();
     }
     if (session != m_sessionGeneration || !m_workingTerms.isEmpty())
@@ -428,18 +418,10 @@ QCoro::Task<void> KeywordResearchViewModel::resolve(QStringList terms, bool log)
 
     for (qsizetype start = 0; start < terms.size(); start += resolveChunkSize) {
         ResolveBody body{terms.mid(start, resolveChunkSize), country, platform, log};
-        std::optional<ResolveResponse> answer;
-        std::optional<APIError> failure;
-        std::optional<QString> otherFailure;
-        try {
-            QCoro::Task<QByteArray> request = m_api.post(QStringLiteral("keywords/resolve"), body);
-            const QByteArray bytes = co_await std::move(request);
-            answer = APIClient::decode<ResolveResponse>(bytes);
-        } catch (const APIError &e) {
-            failure = e;
-        } catch (const std::exception &e) {
-            otherFailure = QString::fromLocal8Bit(e.what());
-        }
+        QCoro::Task<QByteArray> request = m_api.post(QStringLiteral("keywords/resolve"), body);
+        QCoro::Task<Fetched<ResolveResponse>> fetching = fetchDecoded<ResolveResponse>(std::move(request));
+        const Fetched<ResolveResponse> fetched = co_await std::move(fetching);
+        const std::optional<ResolveResponse> &answer = fetched.value;
         if (!self)
             co_return;
         if (session != m_sessionGeneration) {
@@ -454,17 +436,17 @@ QCoro::Task<void> KeywordResearchViewModel::resolve(QStringList terms, bool log)
             saveResearchCache();
             continue;
         }
-        if (failure && failure->kind() == APIError::Kind::offline) {
+        if (fetched.failedWith(APIError::Kind::offline)) {
             if (m_resultsByKey.isEmpty())
                 restoreCachedResults();
             m_isOffline = true;
-        } else if (failure && failure->kind() == APIError::Kind::unauthorized) {
+        } else if (fetched.failedWith(APIError::Kind::unauthorized)) {
             m_isResolving = false;
             emit changed();
             m_auth.signOut();
             co_return;
         } else {
-            m_errorMessage = failure ? failure->errorDescription() : otherFailure.value_or(QString());
+            m_errorMessage = fetched.errorText();
         }
         m_isResolving = false;
         emit changed();

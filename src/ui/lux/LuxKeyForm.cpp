@@ -61,7 +61,7 @@ private:
 
 LuxKeyForm::LuxKeyForm(QWidget *parent) : QWidget(parent)
 {
-    m_picker = [](QWidget *parent) { return pickKeyFile(parent); };
+    m_picker = [](QWidget *parent, KeyFileHandler done) { pickKeyFile(parent, std::move(done)); };
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -114,12 +114,16 @@ void LuxKeyForm::setPicker(Picker picker)
 
 void LuxKeyForm::chooseFile()
 {
-    QPointer<LuxKeyForm> guard(this);
-    const std::optional<PickedKeyFile> file = m_picker ? m_picker(window()) : std::nullopt;
-    if (!guard || !file)
+    if (!m_picker)
         return;
-    setFileName(file->fileName);
-    emit picked(file->text);
+    // The panel answers later; the form may be gone by then (sign-out deletes screens).
+    QPointer<LuxKeyForm> guard(this);
+    m_picker(this, [guard](std::optional<PickedKeyFile> file) {
+        if (!guard || !file)
+            return;
+        guard->setFileName(file->fileName);
+        emit guard->picked(file->text);
+    });
 }
 
 void LuxKeyForm::refreshFileRow()

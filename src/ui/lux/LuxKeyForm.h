@@ -17,8 +17,8 @@ class QLabel;
 class LuxKeyForm : public QWidget {
     Q_OBJECT
 public:
-    // Shows the open panel; returns the chosen file. Defaults to pickKeyFile.
-    using Picker = std::function<std::optional<PickedKeyFile>(QWidget *parent)>;
+    // Shows the open panel and later hands over the chosen file. Defaults to pickKeyFile.
+    using Picker = KeyFilePicker;
 
     explicit LuxKeyForm(QWidget *parent = nullptr);
 

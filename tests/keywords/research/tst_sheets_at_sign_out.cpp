@@ -77,7 +77,6 @@ private slots:
     }
     void signOutWithSheetOpen()
     {
-        QSKIP("Known failure since the parallel branches were joined: to be mended next.");
         QFETCH(QString, sheet);
         testsupport::LocalServer server;
         QVERIFY(server.ok());
@@ -100,6 +99,8 @@ private slots:
             userId = standin::createUser(server.server().api(), {.name = QStringLiteral("Ada"), .email = QStringLiteral("ada@example.test"),
                                                                  .password = QStringLiteral("secret-pass-1"), .onboarded = true,
                                                                  .emailVerified = true});
+            // New terms answer at once (not pending), so the sheets have a result to show.
+            server.server().api().setSetting(QStringLiteral("keywords.pending_ms"), QStringLiteral("0"));
         }
 
         RootView root(auth, gate, sync, updater);
