@@ -20,7 +20,7 @@ qint64 seedOwnedApp(AscEnv &env)
     const QJsonArray apps{QJsonObject{{QStringLiteral("itunes_id"), firstAppId}, {QStringLiteral("platform"), QStringLiteral("ios")}}};
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("country"), QStringLiteral("us")}, {QStringLiteral("apps"), apps}}).toJson();
     run(env.client.request(QStringLiteral("apps/sync-owned"), HTTPMethod::post, {}, body));
-    return env.query(QStringLiteral("SELECT id FROM owned_apps ORDER BY id")).first().value(QStringLiteral("id")).toLongLong();
+    return env.query(QStringLiteral("SELECT id FROM tracked_apps WHERE owned = 1 ORDER BY id")).first().value(QStringLiteral("id")).toLongLong();
 }
 
 } // namespace
