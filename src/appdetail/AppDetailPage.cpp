@@ -6,6 +6,8 @@
 #include "appdetail/AppDetailViewModel.h"
 #include "appdetail/AppDetailWidgets.h"
 #include "appdetail/KeywordsTab.h"
+#include "appdetail/AddCompetitorSheet.h"
+#include "appdetail/CompetitorsTab.h"
 #include "appdetail/PerformancePanel.h"
 #include "appdetail/RatingsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
@@ -37,6 +39,18 @@
 #include <QVBoxLayout>
 
 static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router);
+
+// The Competitors tab, kept in step with the detail; removals go through the page's confirmation.
+static QWidget *makeCompetitorsTab(AppDetailPage *page, AppDetailViewModel *model, AppRouter *router)
+{
+    auto *tab = new CompetitorsTab(router);
+    const auto sync = [tab, model] { tab->setDetail(model->detail()); };
+    QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
+    QObject::connect(tab, &CompetitorsTab::removeRequested, page, &AppDetailPage::confirmCompetitorRemoval);
+    QObject::connect(tab, &CompetitorsTab::addRequested, page, [page, model] { openAddCompetitorSheet(page, model); });
+    sync();
+    return tab;
+}
 
 // The Ratings & reviews tab, kept in step with the detail and the local rating history.
 static QWidget *makeRatingsTab(AppDetailViewModel *model)
@@ -193,7 +207,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_tabs->addWidget(m_performanceHolder);
     m_tabs->addWidget(placeholderCard(QStringLiteral("Ranking keywords"),
                                       QStringLiteral("Keywords this app currently ranks in the top results for, from our index. Coverage grows as the index deepens.")));
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Competitors")));
+    m_tabs->addWidget(makeCompetitorsTab(this, m_model, m_router));
     m_tabs->addWidget(placeholderCard(QStringLiteral("Metadata")));
     m_tabs->addWidget(makeRatingsTab(m_model));
     m_column->addWidget(m_tabs);
