@@ -8,6 +8,7 @@
 #include "appdetail/KeywordsTab.h"
 #include "appdetail/AddCompetitorSheet.h"
 #include "appdetail/CompetitorsTab.h"
+#include "appdetail/MetadataTab.h"
 #include "appdetail/PerformancePanel.h"
 #include "appdetail/RatingsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
@@ -48,6 +49,17 @@ static QWidget *makeCompetitorsTab(AppDetailPage *page, AppDetailViewModel *mode
     QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
     QObject::connect(tab, &CompetitorsTab::removeRequested, page, &AppDetailPage::confirmCompetitorRemoval);
     QObject::connect(tab, &CompetitorsTab::addRequested, page, [page, model] { openAddCompetitorSheet(page, model); });
+    sync();
+    return tab;
+}
+
+// The Metadata tab, kept in step with the detail. The keyword history card goes in with
+// MetadataTab::setKeywordHistoryCard.
+static QWidget *makeMetadataTab(AppDetailViewModel *model)
+{
+    auto *tab = new MetadataTab;
+    const auto sync = [tab, model] { tab->setDetail(model->detail()); };
+    QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
     sync();
     return tab;
 }
@@ -208,7 +220,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_tabs->addWidget(placeholderCard(QStringLiteral("Ranking keywords"),
                                       QStringLiteral("Keywords this app currently ranks in the top results for, from our index. Coverage grows as the index deepens.")));
     m_tabs->addWidget(makeCompetitorsTab(this, m_model, m_router));
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Metadata")));
+    m_tabs->addWidget(makeMetadataTab(m_model));
     m_tabs->addWidget(makeRatingsTab(m_model));
     m_column->addWidget(m_tabs);
 
