@@ -146,6 +146,7 @@ void MetadataTab::rebuild()
     if (m_listing) {
         m_column->removeWidget(m_listing);
         m_listing->hide();
+        m_listing->setParent(nullptr);
         m_listing->deleteLater();
         m_listing = nullptr;
     }

@@ -40,7 +40,9 @@ void clearColumn(QVBoxLayout *column)
 {
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QWidget *w = item->widget()) {
+            // Out of the tree at once (lookups see only the new cards), deleted once control returns.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -14,7 +14,7 @@ namespace panelkit {
 // Outside text shown as plain text, in appFont(size, weight), optionally with tabular digits.
 ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role, bool wrap = false, bool digits = false);
 QWidget *hairline();
-// Hides and schedules the deletion of every widget of the column.
+// Takes every widget out of the column (and the widget tree) and schedules its deletion.
 void clearColumn(QVBoxLayout *column);
 QStringList columnNames(const QVBoxLayout *column);
 } // namespace panelkit
