@@ -6,6 +6,11 @@
 #include "appdetail/AppDetailViewModel.h"
 #include "appdetail/AppDetailWidgets.h"
 #include "appdetail/KeywordsTab.h"
+#include "appdetail/AddCompetitorSheet.h"
+#include "appdetail/CompetitorsTab.h"
+#include "appdetail/MetadataTab.h"
+#include "appdetail/PerformancePanel.h"
+#include "appdetail/RatingsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
 #include "platform/Desktop.h"
 #include "service/APIClient.h"
@@ -33,6 +38,42 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router);
+
+// The Competitors tab, kept in step with the detail; removals go through the page's confirmation.
+static QWidget *makeCompetitorsTab(AppDetailPage *page, AppDetailViewModel *model, AppRouter *router)
+{
+    auto *tab = new CompetitorsTab(router);
+    const auto sync = [tab, model] { tab->setDetail(model->detail()); };
+    QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
+    QObject::connect(tab, &CompetitorsTab::removeRequested, page, &AppDetailPage::confirmCompetitorRemoval);
+    QObject::connect(tab, &CompetitorsTab::addRequested, page, [page, model] { openAddCompetitorSheet(page, model); });
+    sync();
+    return tab;
+}
+
+// The Metadata tab, kept in step with the detail. The keyword history card goes in with
+// MetadataTab::setKeywordHistoryCard.
+static QWidget *makeMetadataTab(AppDetailViewModel *model)
+{
+    auto *tab = new MetadataTab;
+    const auto sync = [tab, model] { tab->setDetail(model->detail()); };
+    QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
+    sync();
+    return tab;
+}
+
+// The Ratings & reviews tab, kept in step with the detail and the local rating history.
+static QWidget *makeRatingsTab(AppDetailViewModel *model)
+{
+    auto *tab = new RatingsTab;
+    const auto sync = [tab, model] { tab->setDetail(model->detail(), model->localRatingSeries()); };
+    QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
+    QObject::connect(model, &AppDetailViewModel::localHistoryChanged, tab, sync);
+    sync();
+    return tab;
+}
 
 using namespace appdetail;
 
@@ -178,9 +219,9 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_tabs->addWidget(m_performanceHolder);
     m_tabs->addWidget(placeholderCard(QStringLiteral("Ranking keywords"),
                                       QStringLiteral("Keywords this app currently ranks in the top results for, from our index. Coverage grows as the index deepens.")));
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Competitors")));
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Metadata")));
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Ratings & reviews")));
+    m_tabs->addWidget(makeCompetitorsTab(this, m_model, m_router));
+    m_tabs->addWidget(makeMetadataTab(m_model));
+    m_tabs->addWidget(makeRatingsTab(m_model));
     m_column->addWidget(m_tabs);
 
     auto *spinner = new QProgressBar;
@@ -473,14 +514,7 @@ void AppDetailPage::rebuildHeader()
     m_header = fresh;
 
     // The Performance tab follows the payload too.
-    auto *perfLayout = static_cast<QVBoxLayout *>(m_performanceHolder->layout());
-    while (QLayoutItem *item = perfLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    if (detail)
-        perfLayout->addWidget(buildPerformanceCard());
+    syncPerformancePanel(m_performanceHolder, m_model, m_router);
     refreshChrome();
 }
 
@@ -522,6 +556,37 @@ QWidget *AppDetailPage::buildPerformanceCard()
         break;
     }
     return placeholderCard(QStringLiteral("Google Play performance"));
+}
+
+// The Performance tab's panel: made once per page, then fed the detail, the local series and
+// the device switch in flight; its range and impact window live as long as the page.
+static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router)
+{
+    auto *panel = holder->findChild<PerformancePanel *>();
+    if (!panel) {
+        panel = new PerformancePanel;
+        holder->layout()->addWidget(panel);
+        QPointer<AppDetailViewModel> guard(model);
+        QObject::connect(panel, &PerformancePanel::deviceRequested, panel, [guard, panel](PerformanceDevice device) {
+            if (guard)
+                QCoro::connect(guard->selectDevice(device), panel, [] {});
+        });
+        QObject::connect(panel, &PerformancePanel::openSettingsRequested, panel, [router] {
+            if (router)
+                router->show(AppSection::settings);
+        });
+        QObject::connect(model, &AppDetailViewModel::localHistoryChanged, panel,
+                         [holder, model, router] { syncPerformancePanel(holder, model, router); });
+        QObject::connect(model, &AppDetailViewModel::changed, panel, [panel, model] {
+            appdetail::PerformanceState state = panel->state();
+            const auto switching = model->isSwitchingDevice() ? model->device() : std::nullopt;
+            if (switching != state.switchingTo) {
+                state.switchingTo = switching;
+                panel->setState(state);
+            }
+        });
+    }
+    panel->setDetail(model->detail(), model->localMetricSeries());
 }
 
 // ---- actions ------------------------------------------------------------------------------------
