@@ -4,8 +4,10 @@
 #include "appstoreconnect/ASCConnectView.h"
 #include "appstoreconnect/ASCKeyForm.h"
 #include "onboarding/OnboardingSteps.h"
+#include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/TextFields.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
@@ -229,6 +231,7 @@ private slots:
 
     void adminKeyStep()
     {
+        kit::setInstantMotionForTesting(true);  // the step's entrance has played when it is shot
         AscEnv env;
         const AdminKeyCredentials key = env.makeKey();
         int connected = 0;
@@ -253,6 +256,12 @@ private slots:
 
         step.form()->issuerField()->setText(QString());
         QCOMPARE(step.guide()->steps().at(2), QStringLiteral("Enter the same Issuer ID you used for the read-only key."));
+        // The wizard draws the dark backdrop the step sits on; the shot paints it itself.
+        step.setAutoFillBackground(true);
+        QPalette backdrop = step.palette();
+        backdrop.setColor(QPalette::Window, Theme::luxBackground());
+        step.setPalette(backdrop);
+        step.show();
         shoot(&step, QStringLiteral("admin-key-step"));
     }
 };
