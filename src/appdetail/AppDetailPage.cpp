@@ -8,6 +8,7 @@
 #include "appdetail/KeywordsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
 #include "platform/Desktop.h"
+#include "reverselookup/RankingKeywordsTab.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "ui/AppIconView.h"
@@ -176,8 +177,8 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     auto *perfLayout = new QVBoxLayout(m_performanceHolder);
     perfLayout->setContentsMargins(0, 0, 0, 0);
     m_tabs->addWidget(m_performanceHolder);
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Ranking keywords"),
-                                      QStringLiteral("Keywords this app currently ranks in the top results for, from our index. Coverage grows as the index deepens.")));
+    m_rankingTab = new RankingKeywordsTab(new ReverseRankingStore(&m_model->api(), &m_model->auth(), &m_model->clock(), this), &m_model->api());
+    m_tabs->addWidget(m_rankingTab);
     m_tabs->addWidget(placeholderCard(QStringLiteral("Competitors")));
     m_tabs->addWidget(placeholderCard(QStringLiteral("Metadata")));
     m_tabs->addWidget(placeholderCard(QStringLiteral("Ratings & reviews")));
@@ -279,6 +280,8 @@ void AppDetailPage::refreshChrome()
     if (!m_model)
         return;
     const auto &detail = m_model->detail();
+    if (detail)
+        m_rankingTab->setApp(m_model->appId(), detail->trackedApp.storeRef(), detail->trackedApp.country, detail->storefronts);
     m_banner->setVisible(m_model->isOffline());
     m_message->setMessages(m_model->errorMessage(), m_model->statusMessage());
     m_header->setVisible(detail.has_value());
