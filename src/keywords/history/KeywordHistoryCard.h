@@ -40,6 +40,8 @@ public:
     void configure(qint64 appId, std::optional<qint64> itunesId, StorePlatform listing);
 
     KeywordHistoryStore *store() const { return m_store; }
+    // Whether affected rankings show their country flags (tracked keywords in several storefronts).
+    void setShowCountry(bool show) { m_showCountry = show; }
     ViewState currentState() const { return m_state; }
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
