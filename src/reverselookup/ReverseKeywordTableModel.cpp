@@ -203,14 +203,14 @@ QVariant ReverseKeywordTableModel::data(const QModelIndex &index, int role) cons
             return {};
         }
         if (index.column() == seenColumn)
-            return QStringLiteral("Seen ") + seenText(row.capturedAt);
+            return QString(QStringLiteral("Seen ") + seenText(row.capturedAt));
         return {};
     case Qt::DisplayRole:
         switch (index.column()) {
         case keywordColumn:
             return row.term;
         case positionColumn:
-            return row.position ? QStringLiteral("#") + QString::number(*row.position) : QStringLiteral("-");
+            return row.position ? QString(QStringLiteral("#") + QString::number(*row.position)) : QStringLiteral("-");
         case popularityColumn:
             if (const auto v = sortValue(row, ReverseKeywordSortField::popularity))
                 return QString::number(*v);

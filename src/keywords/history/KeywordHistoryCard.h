@@ -7,6 +7,7 @@
 // placeholder, the reading notice, the offer to read, the pending row, the set-up prompt, or the
 // ready history (versions of one localization, or every term with its note).
 #include "keywords/history/KeywordHistoryStore.h"
+#include "keywords/history/KeywordHistoryViews.h"
 #include "ui/StorePlatform.h"
 
 #include <QPointer>
@@ -15,8 +16,6 @@
 class AppButton;
 class AppRouter;
 class Card;
-class KeywordNoteSheet;
-class KeywordTermsTable;
 class QVBoxLayout;
 
 class KeywordHistoryCard : public QWidget {

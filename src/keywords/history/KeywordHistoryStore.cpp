@@ -25,6 +25,11 @@ QCoro::Task<std::optional<QSet<QString>>> sharedOwnedIds(AdminKeyCredentials cre
 
 } // namespace
 
+KeywordHistoryStore::KeywordHistoryStore(std::optional<KeywordHistory> history, QObject *parent)
+    : KeywordHistoryStore(std::move(history), Deps{}, parent)
+{
+}
+
 KeywordHistoryStore::KeywordHistoryStore(std::optional<KeywordHistory> history, Deps deps, QObject *parent)
     : QObject(parent), m_deps(std::move(deps)), m_history(std::move(history))
 {

@@ -47,7 +47,9 @@ public:
 
     static constexpr qint64 staleAfterSeconds = 43200;
 
-    explicit KeywordHistoryStore(std::optional<KeywordHistory> history = std::nullopt, Deps deps = {}, QObject *parent = nullptr);
+    // With the shared instances.
+    explicit KeywordHistoryStore(std::optional<KeywordHistory> history = std::nullopt, QObject *parent = nullptr);
+    KeywordHistoryStore(std::optional<KeywordHistory> history, Deps deps, QObject *parent = nullptr);
     ~KeywordHistoryStore() override;
 
     const std::optional<KeywordHistory> &history() const { return m_history; }
