@@ -1,6 +1,7 @@
 #include "appdetail/AddCompetitorSheet.h"
 
 #include "appdetail/AppDetailViewModel.h"
+#include "appdetail/PanelKit.h"
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
 #include "ui/Theme.h"
@@ -71,12 +72,7 @@ QString storeName(StorePlatform platform)
 using namespace appdetail;
 
 namespace {
-ThemedLabel *label(const QString &s, qreal size, int weight, Theme::Role role)
-{
-    auto *l = new ThemedLabel(s, appFont(size, weight), role);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
+using panelkit::label;
 
 QWidget *divider()
 {

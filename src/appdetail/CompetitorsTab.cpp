@@ -2,6 +2,7 @@
 
 #include "app/AppRouter.h"
 #include "appdetail/AppDetailTypes.h"
+#include "appdetail/PanelKit.h"
 #include "ui/AppIconView.h"
 #include "ui/RankingAppsList.h"
 #include "ui/Theme.h"
@@ -43,12 +44,7 @@ std::optional<PendingReverseLookup> competitorLookup(const CompetitorRow &row, c
 using namespace appdetail;
 
 namespace {
-ThemedLabel *label(const QString &s, qreal size, int weight, Theme::Role role)
-{
-    auto *l = new ThemedLabel(s, appFont(size, weight), role);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
+using panelkit::label;
 
 // The magnifying glass that opens a competitor's ranking keywords.
 class LookupButton : public PlainButton {
@@ -82,11 +78,7 @@ void CompetitorsTab::setDetail(const std::optional<AppDetail> &detail)
 
 QStringList CompetitorsTab::cardNames() const
 {
-    QStringList names;
-    for (int i = 0; i < m_column->count(); ++i)
-        if (QWidget *w = m_column->itemAt(i)->widget())
-            names << w->objectName();
-    return names;
+    return panelkit::columnNames(m_column);
 }
 
 void CompetitorsTab::seeRankingKeywords(const CompetitorRow &row)
@@ -117,13 +109,7 @@ void CompetitorsTab::rebuild()
 {
     m_addButton = nullptr;
     m_gapChips = nullptr;
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    panelkit::clearColumn(m_column);
     if (!m_detail)
         return;
     const AppDetail &d = *m_detail;

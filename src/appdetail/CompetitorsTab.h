@@ -2,6 +2,7 @@
 // The Competitors tab: the competitors card (icon, name, seller, installs, rating, a link to the
 // keywords each competitor ranks for, removal) and the keyword gap as chips that open keyword
 // research for the term. Keeps no state: the page confirms removals and opens the add sheet.
+#include "app/AppRouter.h"
 #include "apps/AppDetailModels.h"
 
 #include <QVBoxLayout>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class AppButton;
-class AppRouter;
 class FlowChips;
 
 namespace appdetail {

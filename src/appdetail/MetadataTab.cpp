@@ -1,5 +1,6 @@
 #include "appdetail/MetadataTab.h"
 
+#include "appdetail/PanelKit.h"
 #include "appdetail/PanelPieces.h"
 #include "ui/Countries.h"
 #include "ui/ImageLoader.h"
@@ -82,13 +83,7 @@ QString listingSummary(const EffectiveListing &l)
 using namespace appdetail;
 
 namespace {
-ThemedLabel *label(const QString &s, qreal size, int weight, Theme::Role role, bool wrap = false)
-{
-    auto *l = new ThemedLabel(s, appFont(size, weight), role);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(wrap);
-    return l;
-}
+using panelkit::label;
 
 // A screenshot 260 points high, its image fitted; the subtle fill until it arrives.
 QWidget *thumbnail(const QString &address)

@@ -177,19 +177,6 @@ PerformanceDevice shownDevice(const AppStorePanel &panel)
     return PerformanceDevice::all;
 }
 
-QString deviceLabel(PerformanceDevice device)
-{
-    switch (device) {
-    case PerformanceDevice::mac:
-        return QStringLiteral("Mac");
-    case PerformanceDevice::mobile:
-        return QStringLiteral("iPhone and iPad");
-    case PerformanceDevice::all:
-        break;
-    }
-    return QStringLiteral("All devices");
-}
-
 // ---- funnel -------------------------------------------------------------------------------------
 
 QString funnelPercent(double value)

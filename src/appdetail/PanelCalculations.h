@@ -75,7 +75,6 @@ ChangeMap changeLabelsByDay(const QList<ChangeEvent> &events);
 bool hasNoDeviceSplit(const AppStorePanel &panel, const QString &key);
 // The device the loaded panel shows: "mac" and "mobile" map to themselves, anything else to all.
 PerformanceDevice shownDevice(const AppStorePanel &panel);
-QString deviceLabel(PerformanceDevice device);  // "All devices", "Mac", "iPhone and iPad"
 
 // ---- conversion funnel --------------------------------------------------------------------------
 

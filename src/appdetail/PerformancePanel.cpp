@@ -1,6 +1,7 @@
 #include "appdetail/PerformancePanel.h"
 
 #include "appdetail/PanelCalculations.h"
+#include "appdetail/PanelKit.h"
 #include "appdetail/PanelPieces.h"
 #include "apps/PerformanceCalculations.h"
 #include "platform/Desktop.h"
@@ -32,10 +33,7 @@ namespace {
 
 ThemedLabel *text(const QString &s, qreal size, int weight, Theme::Role role, bool wrap = false)
 {
-    auto *l = new ThemedLabel(s, appFont(size, weight), role);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(wrap);
-    return l;
+    return panelkit::label(s, size, weight, role, wrap);
 }
 
 Card *card(QBoxLayout **stack, int spacing)
@@ -45,15 +43,6 @@ Card *card(QBoxLayout **stack, int spacing)
     *stack = c->contentLayout();
     return c;
 }
-
-// A 1-point hairline across the width.
-class Hairline : public QWidget {
-public:
-    Hairline() { setFixedHeight(1); kit::followTheme(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
-};
 
 // The dashed box that stands in for a section App Store Connect does not split by device.
 class NoSplitBox : public QWidget {
@@ -218,13 +207,13 @@ QWidget *funnelConnector(std::optional<double> rate, const QString &label, std::
     v->setSpacing(4);
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    row->addWidget(new Hairline, 1);
+    row->addWidget(panelkit::hairline(), 1);
     auto *pill = text(funnelRateText(rate), 12, 600, Theme::Role::textPrimary);
     pill->setObjectName(QStringLiteral("funnelRate"));
     pill->setContentsMargins(10, 4, 10, 4);
     pill->setStyleSheet(QStringLiteral("QLabel{border-radius:10px;}"));
     row->addWidget(pill);
-    row->addWidget(new Hairline, 1);
+    row->addWidget(panelkit::hairline(), 1);
     row->addWidget(text(QStringLiteral("›"), 9, 600, Theme::Role::textSecondary));
     v->addLayout(row);
     auto *l = text(label, 10, 400, Theme::Role::textSecondary);
@@ -273,11 +262,7 @@ void PerformancePanel::setRange(PerfRange range)
 
 QStringList PerformancePanel::cardNames() const
 {
-    QStringList names;
-    for (int i = 0; i < m_column->count(); ++i)
-        if (QWidget *w = m_column->itemAt(i)->widget())
-            names << w->objectName();
-    return names;
+    return panelkit::columnNames(m_column);
 }
 
 void PerformancePanel::add(QWidget *card, const QString &name)
@@ -309,13 +294,7 @@ void PerformancePanel::rebuild()
     m_rangePills = nullptr;
     m_devicePills = nullptr;
     m_impactPills = nullptr;
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    panelkit::clearColumn(m_column);
     if (!m_detail)
         return;
     const std::optional<StorePlatform> platform = m_detail->trackedApp.platform;
@@ -375,7 +354,7 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
                                 tile(QStringLiteral("Listing conversion"),
                                      s.conversionRate ? QString(fixedDecimal(1, *s.conversionRate) + QLatin1Char('%')) : dash),
                                 tile(QStringLiteral("Uninstalls"), compactNumber(s.uninstalls, false))}));
-        stack->addWidget(new Hairline);
+        stack->addWidget(panelkit::hairline());
         stack->addWidget(strip({tile(QStringLiteral("Active devices"), s.activeDevices ? compactNumber(*s.activeDevices, false) : dash),
                                 tile(QStringLiteral("Rating"), s.rating ? fixedDecimal(2, *s.rating) : dash),
                                 tile(QStringLiteral("Crashes"), compactNumber(s.crashes, false)),
@@ -906,7 +885,7 @@ QWidget *PerformancePanel::buildChangeImpact(const QList<ChangeImpact> &impacts)
                 entry->addWidget(text(*status, 10, 400, window.complete ? Theme::Role::warningAmber : Theme::Role::textTertiary));
         }
         stack->addLayout(entry);
-        stack->addWidget(new Hairline);
+        stack->addWidget(panelkit::hairline());
     }
     return c;
 }

@@ -54,7 +54,7 @@ protected:
 
 private:
     void rebuild();
-    void setRange(PerfRange range);
+    void setRange(appdetail::PerfRange range);
     void buildPlay(const std::optional<PlayConsolePanel> &panel);
     void buildPlayReady(const PlayConsolePanel &panel);
     void buildAppStore(const AppStorePanel &panel);

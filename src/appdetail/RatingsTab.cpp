@@ -1,6 +1,7 @@
 #include "appdetail/RatingsTab.h"
 
 #include "appdetail/PanelCalculations.h"
+#include "appdetail/PanelKit.h"
 #include "ui/Countries.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
@@ -53,10 +54,7 @@ namespace {
 
 ThemedLabel *label(const QString &s, qreal size, int weight, Theme::Role role, bool digits = false)
 {
-    QFont f = appFont(size, weight);
-    auto *l = new ThemedLabel(s, digits ? tabularDigits(f) : f, role);
-    l->setTextFormat(Qt::PlainText);
-    return l;
+    return panelkit::label(s, size, weight, role, false, digits);
 }
 
 Card *card(const QString &title, std::optional<QString> subtitle, QBoxLayout **stack)
@@ -123,17 +121,6 @@ QWidget *levelRow(int star, double share, const QString &count, int countWidth)
     return w;
 }
 
-QWidget *hairline()
-{
-    class Line : public QWidget {
-    public:
-        Line() { setFixedHeight(1); kit::followTheme(this); }
-    protected:
-        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
-    };
-    return new Line;
-}
-
 } // namespace
 
 RatingsTab::RatingsTab(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this))
@@ -151,11 +138,7 @@ void RatingsTab::setDetail(const std::optional<AppDetail> &detail, const QList<R
 
 QStringList RatingsTab::cardNames() const
 {
-    QStringList names;
-    for (int i = 0; i < m_column->count(); ++i)
-        if (QWidget *w = m_column->itemAt(i)->widget())
-            names << w->objectName();
-    return names;
+    return panelkit::columnNames(m_column);
 }
 
 void RatingsTab::add(QWidget *card, const QString &name)
@@ -167,13 +150,7 @@ void RatingsTab::add(QWidget *card, const QString &name)
 void RatingsTab::rebuild()
 {
     m_rangePills = nullptr;
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    panelkit::clearColumn(m_column);
     if (!m_detail)
         return;
     const AppDetail &d = *m_detail;
@@ -266,7 +243,7 @@ void RatingsTab::rebuild()
             h->addWidget(count);
             rows->addWidget(row);
             if (r.country != lastCountry)
-                rows->addWidget(hairline());
+                rows->addWidget(panelkit::hairline());
         }
         stack->addLayout(rows);
         add(c, QStringLiteral("countryRatings"));
@@ -356,7 +333,7 @@ void RatingsTab::rebuild()
                 metaLabel->setObjectName(QStringLiteral("meta"));
                 v->addWidget(metaLabel);
                 list->addWidget(item);
-                list->addWidget(hairline());
+                list->addWidget(panelkit::hairline());
             }
             stack->addLayout(list);
         }
