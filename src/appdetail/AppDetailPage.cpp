@@ -13,6 +13,8 @@
 #include "appdetail/RatingsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
 #include "platform/Desktop.h"
+#include "keywords/history/KeywordHistoryCard.h"
+#include "reverselookup/RankingKeywordsTab.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "ui/AppIconView.h"
@@ -55,10 +57,30 @@ static QWidget *makeCompetitorsTab(AppDetailPage *page, AppDetailViewModel *mode
 
 // The Metadata tab, kept in step with the detail. The keyword history card goes in with
 // MetadataTab::setKeywordHistoryCard.
-static QWidget *makeMetadataTab(AppDetailViewModel *model)
+static QWidget *makeMetadataTab(AppDetailViewModel *model, AppRouter *router)
 {
     auto *tab = new MetadataTab;
-    const auto sync = [tab, model] { tab->setDetail(model->detail()); };
+    // The keyword history of an App Store or Mac app, with a store of the page's own.
+    KeywordHistoryStore::Deps deps;
+    deps.api = &model->api();
+    deps.auth = &model->auth();
+    deps.clock = &model->clock();
+    auto *historyStore = new KeywordHistoryStore(std::nullopt, deps, tab);
+    auto *historyCard = new KeywordHistoryCard(historyStore, StorePlatform::ios, false, router);
+    tab->setKeywordHistoryCard(historyCard);
+    const auto sync = [tab, model, historyCard] {
+        tab->setDetail(model->detail());
+        const auto &detail = model->detail();
+        if (!detail || !isApple(detail->trackedApp.effectivePlatform()))
+            return;
+        const TrackedAppInfo &app = detail->trackedApp;
+        const std::optional<qint64> itunesId = app.itunesId ? app.itunesId : itunesID(app.effectivePlatform(), app.storeId.value_or(QString()));
+        QSet<QString> countries;
+        for (const auto &k : detail->keywords)
+            countries.insert(k.country);
+        historyCard->setShowCountry(countries.size() > 1);
+        historyCard->configure(model->appId(), itunesId, app.effectivePlatform());
+    };
     QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
     sync();
     return tab;
@@ -217,10 +239,10 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     auto *perfLayout = new QVBoxLayout(m_performanceHolder);
     perfLayout->setContentsMargins(0, 0, 0, 0);
     m_tabs->addWidget(m_performanceHolder);
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Ranking keywords"),
-                                      QStringLiteral("Keywords this app currently ranks in the top results for, from our index. Coverage grows as the index deepens.")));
+    m_rankingTab = new RankingKeywordsTab(new ReverseRankingStore(&m_model->api(), &m_model->auth(), &m_model->clock(), this), &m_model->api());
+    m_tabs->addWidget(m_rankingTab);
     m_tabs->addWidget(makeCompetitorsTab(this, m_model, m_router));
-    m_tabs->addWidget(makeMetadataTab(m_model));
+    m_tabs->addWidget(makeMetadataTab(m_model, m_router));
     m_tabs->addWidget(makeRatingsTab(m_model));
     m_column->addWidget(m_tabs);
 
@@ -320,6 +342,8 @@ void AppDetailPage::refreshChrome()
     if (!m_model)
         return;
     const auto &detail = m_model->detail();
+    if (detail)
+        m_rankingTab->setApp(m_model->appId(), detail->trackedApp.storeRef(), detail->trackedApp.country, detail->storefronts);
     m_banner->setVisible(m_model->isOffline());
     m_message->setMessages(m_model->errorMessage(), m_model->statusMessage());
     m_header->setVisible(detail.has_value());
