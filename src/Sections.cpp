@@ -8,6 +8,7 @@
 #include "icons/IconsSection.h"
 #include "appdetail/AppDetailPage.h"
 #include "keywords/research/ResearchSection.h"
+#include "optimizer/MetadataOptimizerView.h"
 
 void registerAllSections()
 {
@@ -19,4 +20,5 @@ void registerAllSections()
     registerDashboard();
     registerIconGenerator();
     AppDetailPage::registerRoute();
+    MetadataOptimizerView::registerRoute();
 }
