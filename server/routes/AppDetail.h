@@ -20,7 +20,7 @@ struct TrackedAppSeed {
 qint64 createTrackedApp(Api &api, qint64 userId, const TrackedAppSeed &seed);
 // Adds keywords to an app as POST apps/{id}/keywords does; returns how many were new.
 int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const QString &country);
-// Gives the demo account two tracked apps (one with keywords, one owned whose keywords are
-// imported) when it has none. Call under the Api lock.
+// Gives the demo account three tracked apps (one with keywords, one owned whose keywords are
+// imported, one on Google Play) when it has none. Call under the Api lock.
 void ensureDemoTrackedApps(Api &api);
 } // namespace standin

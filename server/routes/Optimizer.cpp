@@ -305,8 +305,8 @@ std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, qint64 userId,
         if (keywordCount == 0 && country != app.country)
             return std::nullopt;
         return QJsonObject{{"title", name},
-                           {"subtitle", name + QStringLiteral(" - the simple way to get it done")},
-                           {"description", name + QStringLiteral(" helps you every day.\n\nFast, private and free to try.")},
+                           {"subtitle", QString(name + QStringLiteral(" - the simple way to get it done"))},
+                           {"description", QString(name + QStringLiteral(" helps you every day.\n\nFast, private and free to try."))},
                            {"synced_at", QStringLiteral("2025-03-05T10:00:00Z")},
                            {"source", "store"}};
     }
@@ -330,7 +330,7 @@ std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, qint64 userId,
     o.insert("synced_at", variant == 1 ? QStringLiteral("2025-03-05T10:00:00.250Z") : QStringLiteral("2025-03-05T10:00:00Z"));
     o.insert("stale", variant >= 2);
     if (variant == 3)
-        o.insert("store_title", name + QStringLiteral(" Pro"));
+        o.insert("store_title", QString(name + QStringLiteral(" Pro")));
     return o;
 }
 
@@ -341,7 +341,7 @@ QJsonObject historyJson(Api &api, const AppInfo &app, qint64 userId)
         if (versions.isEmpty())
             versions = api.db().query(QStringLiteral("SELECT body FROM listing_versions WHERE app_id = ? ORDER BY version_id"), {id});
     if (versions.isEmpty() || app.platform == QLatin1String("android"))
-        return {{"status", "off"}, {"settings_url", api.siteAddress() + QStringLiteral("/settings/integrations")}};
+        return {{"status", "off"}, {"settings_url", QString(api.siteAddress() + QStringLiteral("/settings/integrations"))}};
     // Terms of every version but the newest one that the newest no longer uses.
     QList<QJsonObject> parsed;
     for (const Row &r : versions)

@@ -1,6 +1,7 @@
 #include "optimizer/CoverageCard.h"
 
 #include "optimizer/OptimizerRules.h"
+#include "optimizer/OptimizerWidgets.h"
 #include "ui/Theme.h"
 #include "ui/charts/WebSparkline.h"
 #include "ui/controls/ControlStyle.h"
@@ -311,7 +312,7 @@ CoverageCard::CoverageCard(QWidget *parent) : QWidget(parent)
     nl->setContentsMargins(18, 0, 18, 18);
     nl->setSpacing(6);
     nl->addWidget(label(QStringLiteral("No keywords match the filter."), appFont(12), Theme::Role::textSecondary));
-    auto *clear = new PlainButton(m_noMatch);
+    auto *clear = new optimizerui::ContentButton(m_noMatch);
     clear->setText(QStringLiteral("Clear"));
     clear->setAccessibleName(QStringLiteral("Clear"));
     clear->setCursor(Qt::PointingHandCursor);

@@ -6,6 +6,7 @@
 // is rebuilt when the view model's published state changes.
 #include "optimizer/MetadataOptimizerViewModel.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +15,6 @@
 class AppButton;
 class AppRouter;
 class CoverageCard;
-class QMessageBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;

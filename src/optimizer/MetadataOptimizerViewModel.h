@@ -128,12 +128,14 @@ public:
     void cleanUpKeywords();
     void appendKeyword(const QString &term);
 
+    // Takes a load's answer: draft, snapshot, analysis, markets, live copy and the rest.
+    void apply(const MetadataOptimizeResponse &r);
+
 signals:
     void changed();       // any published state but the texts
     void draftChanged();  // one of the four texts
 
 private:
-    void apply(const MetadataOptimizeResponse &r);
     void setDraft(DraftText draft);
     void startTask(QCoro::Task<void> task);
     QCoro::Task<void> runAnalysis(quint64 ticket, DraftText draft, qint64 generation, std::optional<QString> market);

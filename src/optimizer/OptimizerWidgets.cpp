@@ -1,6 +1,7 @@
 #include "optimizer/OptimizerWidgets.h"
 
 #include "app/AppRouter.h"
+#include "optimizer/MetadataOptimizerView.h"
 #include "optimizer/OptimizerRules.h"
 #include "ui/Countries.h"
 #include "ui/FlowLayout.h"
@@ -29,6 +30,18 @@ ThemedLabel *plainLabel(const QString &text, const QFont &font, Theme::Role role
     l->setTextFormat(Qt::PlainText);
     return l;
 }
+
+ContentButton::ContentButton(QWidget *parent) : PlainButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize ContentButton::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QSize(16, 16);
+}
+
+void ContentButton::paintEvent(QPaintEvent *) {}
 
 // ---- market chip ------------------------------------------------------------------------------
 
@@ -150,7 +163,7 @@ QString storeName(StorePlatform platform)
 
 PlainButton *copyButton(const QString &value, const QString &fieldName)
 {
-    auto *b = new PlainButton;
+    auto *b = new ContentButton;
     auto *l = new QHBoxLayout(b);
     l->setContentsMargins(0, 0, 0, 0);
     auto *icon = new SymbolView(QStringLiteral("doc.on.doc"), 11, Theme::Role::textSecondary);

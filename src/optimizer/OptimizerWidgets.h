@@ -18,6 +18,17 @@ namespace optimizerui {
 
 ThemedLabel *plainLabel(const QString &text, const QFont &font, Theme::Role role);
 
+// A plain button drawn by its child widgets (a symbol, a label).
+class ContentButton : public PlainButton {
+    Q_OBJECT
+public:
+    explicit ContentButton(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // A market of the switch: flag, upper-case code and keyword count in a capsule.
 class MarketChip : public PlainButton {
     Q_OBJECT
