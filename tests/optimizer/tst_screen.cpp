@@ -195,7 +195,8 @@ private slots:
         for (const QString &platform : {QStringLiteral("ios"), QStringLiteral("android")}) {
             Screen s(platform, platform == QLatin1String("ios"));
             s.model().setTitle(s.model().title() + QStringLiteral(" Photo Editor"));
-            s.env.settleAnalysis();
+            s.env.clock.advance(MetadataOptimizerViewModel::analysisDelayMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!s.model().isAnalyzing(), 10000);
             for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
                 Theme::shared().setAppearance(appearance);
                 QTest::qWait(100);
