@@ -9,6 +9,7 @@
 #include "appdetail/AppDetailPage.h"
 #include "keywords/research/ResearchSection.h"
 #include "optimizer/MetadataOptimizerView.h"
+#include "reverselookup/ReverseLookupView.h"
 
 void registerAllSections()
 {
@@ -21,4 +22,5 @@ void registerAllSections()
     registerIconGenerator();
     AppDetailPage::registerRoute();
     MetadataOptimizerView::registerRoute();
+    registerReverseLookup();
 }

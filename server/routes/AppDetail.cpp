@@ -84,7 +84,8 @@ void ensureSchema(Api &api)
         " term TEXT NOT NULL, country TEXT NOT NULL, created_at TEXT NOT NULL DEFAULT '', created_ms INTEGER NOT NULL DEFAULT 0,"
         " due_ms INTEGER NOT NULL DEFAULT 0, last_checked_ms INTEGER, in_listing INTEGER NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS tracked_competitors (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
-        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"));
+        " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"
+        "CREATE TABLE IF NOT EXISTS app_panel_variants (app_id INTEGER PRIMARY KEY, variant INTEGER NOT NULL);"));
 }
 
 // The app when it belongs to the user.
@@ -186,8 +187,165 @@ QJsonObject keywordJson(Api &api, const Row &k, const QString &platform)
     return o;
 }
 
-QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device)
+PanelVariant variantOf(Api &api, const Row &app)
 {
+    const auto row = api.db().one(QStringLiteral("SELECT variant FROM app_panel_variants WHERE app_id = ?"), {num(app, "id")});
+    return row ? PanelVariant(row->value(QStringLiteral("variant")).toInt()) : PanelVariant::basic;
+}
+
+QJsonObject change(const QString &field, const QJsonValue &to = QJsonValue())
+{
+    QJsonObject o{{QStringLiteral("field"), field}};
+    if (!to.isNull() && !to.isUndefined())
+        o.insert(QStringLiteral("to"), to);
+    return o;
+}
+
+QJsonObject delta(double before, double after)
+{
+    return QJsonObject{{QStringLiteral("before"), before}, {QStringLiteral("after"), after},
+                       {QStringLiteral("delta_pct"), std::round((after - before) / before * 1000) / 10}};
+}
+
+// Every card of the App Store panel: 120 days of every metric, markets, referrers, listing changes
+// and their impact; with a device, the parts App Store Connect does not split say so.
+QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant)
+{
+    const QString name = str(app, "name");
+    QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
+                      {QStringLiteral("last_synced_at"), QString(QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 06:00"))},
+                      {QStringLiteral("analytics_requested"), variant != PanelVariant::analyticsOff},
+                      {QStringLiteral("devices"), QJsonArray{QStringLiteral("mac"), QStringLiteral("mobile")}}};
+    double share = 1.0;
+    if (device && *device != QLatin1String("all")) {
+        panel.insert(QStringLiteral("device"), *device);
+        share = *device == QLatin1String("mac") ? 0.25 : 0.75;
+        panel.insert(QStringLiteral("device_split"),
+                     QJsonObject{{QStringLiteral("product_page_views"), false}, {QStringLiteral("trafficSources"), false},
+                                 {QStringLiteral("territories"), false}, {QStringLiteral("active_subscriptions"), true},
+                                 {QStringLiteral("impressionsBySource"), false}, {QStringLiteral("crashes"), true}});
+    }
+    const bool analytics = variant != PanelVariant::analyticsWaiting;
+    const QDate today = QDate::currentDate();
+    QJsonArray series;
+    for (int d = 119; d >= 0; --d) {
+        const QString day = today.addDays(-d).toString(Qt::ISODate);
+        const double downloads = std::round(stableInt({name, day, QStringLiteral("downloads")}, 60, 420) * share);
+        QJsonObject o{{QStringLiteral("date"), day},
+                      {QStringLiteral("downloads"), downloads},
+                      {QStringLiteral("proceeds"), std::round(downloads * stableInt({name, day, QStringLiteral("arpu")}, 20, 60)) / 100},
+                      {QStringLiteral("in_app_purchases"), std::round(downloads / stableInt({name, day, QStringLiteral("iap")}, 8, 20))},
+                      {QStringLiteral("active_subscriptions"), 400 + (119 - d) * 3},
+                      {QStringLiteral("active_trials"), 40 + stableInt({name, day, QStringLiteral("trials")}, 0, 12)},
+                      {QStringLiteral("mrr"), 2400 + (119 - d) * 14},
+                      {QStringLiteral("subscriptions_started"), stableInt({name, day, QStringLiteral("subs")}, 2, 12)},
+                      {QStringLiteral("subscriptions_cancelled"), stableInt({name, day, QStringLiteral("cancel")}, 0, 6)},
+                      {QStringLiteral("trials_started"), stableInt({name, day, QStringLiteral("trialstart")}, 4, 18)},
+                      {QStringLiteral("trial_conversions"), stableInt({name, day, QStringLiteral("trialconv")}, 1, 6)}};
+        if (analytics) {
+            o.insert(QStringLiteral("impressions"), std::round(downloads * stableInt({name, day, QStringLiteral("imp")}, 12, 18)));
+            o.insert(QStringLiteral("product_page_views"), std::round(downloads * 3.2));
+            o.insert(QStringLiteral("sessions"), std::round(downloads * 9));
+            o.insert(QStringLiteral("conversion_rate"), stableInt({name, day, QStringLiteral("cr")}, 40, 75) / 10.0);
+            o.insert(QStringLiteral("crashes"), stableInt({name, day, QStringLiteral("crash")}, 0, 9) > 7 ? 2 : 0);
+            o.insert(QStringLiteral("deletions"), stableInt({name, day, QStringLiteral("del")}, 2, 15));
+        }
+        series.append(o);
+    }
+    panel.insert(QStringLiteral("series"), series);
+    QJsonArray territories;
+    const QStringList codes = {QStringLiteral("us"), QStringLiteral("gb"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("jp"),
+                               QStringLiteral("ca"), QStringLiteral("au"), QStringLiteral("br"), QStringLiteral("it"), QStringLiteral("es")};
+    for (int i = 0; i < codes.size(); ++i)
+        territories.append(QJsonObject{{QStringLiteral("country"), codes[i]},
+                                       {QStringLiteral("downloads"), double(2400 / (i + 1))},
+                                       {QStringLiteral("proceeds"), double(1300 / (i + 1))},
+                                       {QStringLiteral("impressions"), double(36000 / (i + 1))}});
+    panel.insert(QStringLiteral("territories"), territories);
+    panel.insert(QStringLiteral("traffic_sources"),
+                 QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("producthunt.com")}, {QStringLiteral("type"), QStringLiteral("web")},
+                                        {QStringLiteral("page_views"), 820.0}, {QStringLiteral("downloads"), 130.0}},
+                            QJsonObject{{QStringLiteral("name"), QStringLiteral("Notes Pro")}, {QStringLiteral("type"), QStringLiteral("app")},
+                                        {QStringLiteral("page_views"), 310.0}},
+                            QJsonObject{{QStringLiteral("name"), QStringLiteral("reddit.com")}, {QStringLiteral("type"), QStringLiteral("web")},
+                                        {QStringLiteral("page_views"), 190.0}, {QStringLiteral("downloads"), 22.0}}});
+    const QString first = today.addDays(-40).toString(Qt::ISODate);
+    const QString second = today.addDays(-12).toString(Qt::ISODate);
+    panel.insert(QStringLiteral("change_events"),
+                 QJsonArray{QJsonObject{{QStringLiteral("date"), QString(first + QStringLiteral("T09:30:00Z"))},
+                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("title")), change(QStringLiteral("screenshots"))}}},
+                            QJsonObject{{QStringLiteral("date"), first},
+                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("version"), QStringLiteral("2.4"))}}},
+                            QJsonObject{{QStringLiteral("date"), second},
+                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("subtitle"))}}}});
+    const auto window = [](bool complete, bool confounded, double k) {
+        return QJsonObject{{QStringLiteral("complete"), complete}, {QStringLiteral("confounded"), confounded},
+                           {QStringLiteral("metrics"), QJsonObject{{QStringLiteral("impressions"), delta(21000 * k, 23400 * k)},
+                                                                   {QStringLiteral("downloads"), delta(1500 * k, 1690 * k)},
+                                                                   {QStringLiteral("product_page_views"), delta(4800 * k, 4700 * k)},
+                                                                   {QStringLiteral("crashes"), delta(10, 12)}}}};
+    };
+    panel.insert(QStringLiteral("change_impacts"),
+                 QJsonArray{QJsonObject{{QStringLiteral("date"), first},
+                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("title")), change(QStringLiteral("version"), QStringLiteral("2.4"))}},
+                                        {QStringLiteral("windows"), QJsonObject{{QStringLiteral("7"), window(true, false, 1)},
+                                                                                {QStringLiteral("30"), window(true, true, 4)}}}},
+                            QJsonObject{{QStringLiteral("date"), second},
+                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("subtitle"))}},
+                                        {QStringLiteral("windows"), QJsonObject{{QStringLiteral("7"), window(false, false, 1)}}}}});
+    return panel;
+}
+
+QJsonObject playPanel(const Row &app, PanelVariant variant)
+{
+    QJsonObject p{{QStringLiteral("available"), true}, {QStringLiteral("connected"), variant != PanelVariant::playNotConnected},
+                  {QStringLiteral("owned"), variant != PanelVariant::playNotOwned},
+                  {QStringLiteral("settings_url"), QStringLiteral("https://quenmoor.example/settings/integrations")}};
+    if (variant == PanelVariant::playPending)
+        p.insert(QStringLiteral("status"), QStringLiteral("pending"));
+    if (variant == PanelVariant::playInvalid) {
+        p.insert(QStringLiteral("status"), QStringLiteral("invalid"));
+        p.insert(QStringLiteral("last_error"), QStringLiteral("The reports bucket answered 403 Forbidden."));
+    }
+    if (variant != PanelVariant::playReady)
+        return p;
+    const QString name = str(app, "name");
+    const QDate today = QDate::currentDate();
+    p.insert(QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 05:00")));
+    QJsonArray series;
+    for (int d = 59; d >= 3; --d) {
+        const QString day = today.addDays(-d).toString(Qt::ISODate);
+        series.append(QJsonObject{{QStringLiteral("date"), day},
+                                  {QStringLiteral("installs"), stableInt({name, day, QStringLiteral("installs")}, 30, 160)},
+                                  {QStringLiteral("visitors"), stableInt({name, day, QStringLiteral("visitors")}, 300, 900)}});
+    }
+    p.insert(QStringLiteral("series"), series);
+    p.insert(QStringLiteral("summary"),
+             QJsonObject{{QStringLiteral("from"), today.addDays(-33).toString(Qt::ISODate)}, {QStringLiteral("through"), today.addDays(-3).toString(Qt::ISODate)},
+                         {QStringLiteral("installs"), 2870.0}, {QStringLiteral("installs_delta"), 8.4}, {QStringLiteral("uninstalls"), 410.0},
+                         {QStringLiteral("visitors"), 18200.0}, {QStringLiteral("visitors_delta"), -2.6}, {QStringLiteral("acquisitions"), 2510.0},
+                         {QStringLiteral("conversion_rate"), 13.79}, {QStringLiteral("active_devices"), 9400.0}, {QStringLiteral("crashes"), 31.0},
+                         {QStringLiteral("anrs"), 7.0}, {QStringLiteral("rating"), 4.4}});
+    const auto row = [](const QString &value, double acq, double visitors, std::optional<double> installs) {
+        QJsonObject o{{QStringLiteral("value"), value}, {QStringLiteral("acquisitions"), acq}, {QStringLiteral("visitors"), visitors},
+                      {QStringLiteral("conversion_rate"), acq / visitors * 100}};
+        if (installs)
+            o.insert(QStringLiteral("installs"), *installs);
+        return o;
+    };
+    p.insert(QStringLiteral("search_terms"), QJsonArray{row(QStringLiteral("habit tracker"), 610, 3900, std::nullopt),
+                                                        row(QStringLiteral("daily planner"), 220, 2100, std::nullopt)});
+    p.insert(QStringLiteral("countries"), QJsonArray{row(QStringLiteral("us"), 900, 6400, 980), row(QStringLiteral("de"), 410, 2600, 430),
+                                                     row(QStringLiteral("other"), 300, 2900, std::nullopt)});
+    p.insert(QStringLiteral("sources"), QJsonArray());
+    return p;
+}
+
+QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant)
+{
+    if (variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting)
+        return fullAppStorePanel(app, device, variant);
+
     const bool owned = num(app, "owned") != 0;
     QJsonObject panel{{QStringLiteral("connected"), owned}, {QStringLiteral("owned"), owned}};
     if (!owned)
@@ -266,9 +424,12 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                     {QStringLiteral("reviews"), QJsonArray()},
                     {QStringLiteral("competitors"), competitors},
                     {QStringLiteral("gap"), QJsonArray()},
-                    {QStringLiteral("app_store"), appStorePanel(app, device)},
+                    {QStringLiteral("app_store"), appStorePanel(app, device, variantOf(api, app))},
                     {QStringLiteral("storefronts"), storefrontsJson()}};
-    if (platform == QLatin1String("android"))
+    const PanelVariant variant = variantOf(api, app);
+    if (variant >= PanelVariant::playReady)
+        out.insert(QStringLiteral("play_console"), playPanel(app, variant));
+    else if (platform == QLatin1String("android"))
         out.insert(QStringLiteral("play_console"), QJsonObject{{QStringLiteral("available"), true}, {QStringLiteral("connected"), false},
                                                                {QStringLiteral("owned"), false}});
     return out;
@@ -323,6 +484,11 @@ int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const Q
         ++added;
     }
     return added;
+}
+
+void setPanelVariant(Api &api, qint64 appId, PanelVariant variant)
+{
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO app_panel_variants (app_id, variant) VALUES (?, ?)"), {appId, int(variant)});
 }
 
 void ensureDemoTrackedApps(Api &api)

@@ -20,6 +20,13 @@ struct TrackedAppSeed {
 qint64 createTrackedApp(Api &api, qint64 userId, const TrackedAppSeed &seed);
 // Adds keywords to an app as POST apps/{id}/keywords does; returns how many were new.
 int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const QString &country);
+// Which performance data an app's page carries. `basic` (the default) is the short owned-app
+// series; the others fill every card and state of the Performance tab: `full` (every metric, markets,
+// traffic sources, listing changes with their impact over 7 and 30 days, device splits when a device
+// is asked for), analytics not requested or still waiting, and each Google Play state.
+enum class PanelVariant { basic, full, analyticsOff, analyticsWaiting, playReady, playNotConnected, playPending, playInvalid, playNotOwned, playSyncing };
+// Sets an app's variant. Call under the Api lock.
+void setPanelVariant(Api &api, qint64 appId, PanelVariant variant);
 // Gives the demo account three tracked apps (one with keywords, one owned whose keywords are
 // imported, one on Google Play) when it has none. Call under the Api lock.
 void ensureDemoTrackedApps(Api &api);

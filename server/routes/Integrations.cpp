@@ -4,6 +4,7 @@
 #include "core/Api.h"
 #include "routes/AscTeam.h"
 #include "routes/Routes.h"
+#include "routes/TrackedApps.h"
 
 #include <QJsonDocument>
 
@@ -147,7 +148,11 @@ std::optional<qint64> ownedApp(Api &api, const Call &call)
 {
     bool ok = false;
     const qint64 id = call.param(0).toLongLong(&ok);
-    if (!ok || !api.db().one(QStringLiteral("SELECT id FROM owned_apps WHERE id = ? AND user_id = ?"), {id, *call.userId}))
+    if (!ok)
+        return std::nullopt;
+    // The desktop uploads under its tracked app's id; an owned app's own id is accepted too.
+    if (!api.db().one(QStringLiteral("SELECT id FROM owned_apps WHERE id = ? AND user_id = ?"), {id, *call.userId})
+        && !trackedApp(api, *call.userId, id))
         return std::nullopt;
     return id;
 }

@@ -6,8 +6,15 @@
 #include "appdetail/AppDetailViewModel.h"
 #include "appdetail/AppDetailWidgets.h"
 #include "appdetail/KeywordsTab.h"
+#include "appdetail/AddCompetitorSheet.h"
+#include "appdetail/CompetitorsTab.h"
+#include "appdetail/MetadataTab.h"
+#include "appdetail/PerformancePanel.h"
+#include "appdetail/RatingsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
 #include "platform/Desktop.h"
+#include "keywords/history/KeywordHistoryCard.h"
+#include "reverselookup/RankingKeywordsTab.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "ui/AppIconView.h"
@@ -33,6 +40,62 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router);
+
+// The Competitors tab, kept in step with the detail; removals go through the page's confirmation.
+static QWidget *makeCompetitorsTab(AppDetailPage *page, AppDetailViewModel *model, AppRouter *router)
+{
+    auto *tab = new CompetitorsTab(router);
+    const auto sync = [tab, model] { tab->setDetail(model->detail()); };
+    QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
+    QObject::connect(tab, &CompetitorsTab::removeRequested, page, &AppDetailPage::confirmCompetitorRemoval);
+    QObject::connect(tab, &CompetitorsTab::addRequested, page, [page, model] { openAddCompetitorSheet(page, model); });
+    sync();
+    return tab;
+}
+
+// The Metadata tab, kept in step with the detail. The keyword history card goes in with
+// MetadataTab::setKeywordHistoryCard.
+static QWidget *makeMetadataTab(AppDetailViewModel *model, AppRouter *router)
+{
+    auto *tab = new MetadataTab;
+    // The keyword history of an App Store or Mac app, with a store of the page's own.
+    KeywordHistoryStore::Deps deps;
+    deps.api = &model->api();
+    deps.auth = &model->auth();
+    deps.clock = &model->clock();
+    auto *historyStore = new KeywordHistoryStore(std::nullopt, deps, tab);
+    auto *historyCard = new KeywordHistoryCard(historyStore, StorePlatform::ios, false, router);
+    tab->setKeywordHistoryCard(historyCard);
+    const auto sync = [tab, model, historyCard] {
+        tab->setDetail(model->detail());
+        const auto &detail = model->detail();
+        if (!detail || !isApple(detail->trackedApp.effectivePlatform()))
+            return;
+        const TrackedAppInfo &app = detail->trackedApp;
+        const std::optional<qint64> itunesId = app.itunesId ? app.itunesId : itunesID(app.effectivePlatform(), app.storeId.value_or(QString()));
+        QSet<QString> countries;
+        for (const auto &k : detail->keywords)
+            countries.insert(k.country);
+        historyCard->setShowCountry(countries.size() > 1);
+        historyCard->configure(model->appId(), itunesId, app.effectivePlatform());
+    };
+    QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
+    sync();
+    return tab;
+}
+
+// The Ratings & reviews tab, kept in step with the detail and the local rating history.
+static QWidget *makeRatingsTab(AppDetailViewModel *model)
+{
+    auto *tab = new RatingsTab;
+    const auto sync = [tab, model] { tab->setDetail(model->detail(), model->localRatingSeries()); };
+    QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
+    QObject::connect(model, &AppDetailViewModel::localHistoryChanged, tab, sync);
+    sync();
+    return tab;
+}
 
 using namespace appdetail;
 
@@ -176,11 +239,11 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     auto *perfLayout = new QVBoxLayout(m_performanceHolder);
     perfLayout->setContentsMargins(0, 0, 0, 0);
     m_tabs->addWidget(m_performanceHolder);
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Ranking keywords"),
-                                      QStringLiteral("Keywords this app currently ranks in the top results for, from our index. Coverage grows as the index deepens.")));
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Competitors")));
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Metadata")));
-    m_tabs->addWidget(placeholderCard(QStringLiteral("Ratings & reviews")));
+    m_rankingTab = new RankingKeywordsTab(new ReverseRankingStore(&m_model->api(), &m_model->auth(), &m_model->clock(), this), &m_model->api());
+    m_tabs->addWidget(m_rankingTab);
+    m_tabs->addWidget(makeCompetitorsTab(this, m_model, m_router));
+    m_tabs->addWidget(makeMetadataTab(m_model, m_router));
+    m_tabs->addWidget(makeRatingsTab(m_model));
     m_column->addWidget(m_tabs);
 
     auto *spinner = new QProgressBar;
@@ -279,6 +342,8 @@ void AppDetailPage::refreshChrome()
     if (!m_model)
         return;
     const auto &detail = m_model->detail();
+    if (detail)
+        m_rankingTab->setApp(m_model->appId(), detail->trackedApp.storeRef(), detail->trackedApp.country, detail->storefronts);
     m_banner->setVisible(m_model->isOffline());
     m_message->setMessages(m_model->errorMessage(), m_model->statusMessage());
     m_header->setVisible(detail.has_value());
@@ -473,14 +538,7 @@ void AppDetailPage::rebuildHeader()
     m_header = fresh;
 
     // The Performance tab follows the payload too.
-    auto *perfLayout = static_cast<QVBoxLayout *>(m_performanceHolder->layout());
-    while (QLayoutItem *item = perfLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    if (detail)
-        perfLayout->addWidget(buildPerformanceCard());
+    syncPerformancePanel(m_performanceHolder, m_model, m_router);
     refreshChrome();
 }
 
@@ -522,6 +580,37 @@ QWidget *AppDetailPage::buildPerformanceCard()
         break;
     }
     return placeholderCard(QStringLiteral("Google Play performance"));
+}
+
+// The Performance tab's panel: made once per page, then fed the detail, the local series and
+// the device switch in flight; its range and impact window live as long as the page.
+static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router)
+{
+    auto *panel = holder->findChild<PerformancePanel *>();
+    if (!panel) {
+        panel = new PerformancePanel;
+        holder->layout()->addWidget(panel);
+        QPointer<AppDetailViewModel> guard(model);
+        QObject::connect(panel, &PerformancePanel::deviceRequested, panel, [guard, panel](PerformanceDevice device) {
+            if (guard)
+                QCoro::connect(guard->selectDevice(device), panel, [] {});
+        });
+        QObject::connect(panel, &PerformancePanel::openSettingsRequested, panel, [router] {
+            if (router)
+                router->show(AppSection::settings);
+        });
+        QObject::connect(model, &AppDetailViewModel::localHistoryChanged, panel,
+                         [holder, model, router] { syncPerformancePanel(holder, model, router); });
+        QObject::connect(model, &AppDetailViewModel::changed, panel, [panel, model] {
+            appdetail::PerformanceState state = panel->state();
+            const auto switching = model->isSwitchingDevice() ? model->device() : std::nullopt;
+            if (switching != state.switchingTo) {
+                state.switchingTo = switching;
+                panel->setState(state);
+            }
+        });
+    }
+    panel->setDetail(model->detail(), model->localMetricSeries());
 }
 
 // ---- actions ------------------------------------------------------------------------------------

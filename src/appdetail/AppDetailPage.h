@@ -17,6 +17,7 @@ class AppDetailViewModel;
 class AppRouter;
 class ConfirmationDialog;
 class KeywordsTab;
+class RankingKeywordsTab;
 class MessageLine;
 class OfflineBanner;
 class QScrollArea;
@@ -41,6 +42,7 @@ public:
     AppDetailViewModel &model() const { return *m_model; }
     TrackedKeywordTableModel &tableModel() const { return *m_table; }
     KeywordsTab *keywordsTab() const { return m_keywordsTab; }
+    RankingKeywordsTab *rankingKeywordsTab() const { return m_rankingTab; }
     MessageLine *messageLine() const { return m_message; }
     SelectionToolbar *selectionToolbar() const { return m_toolbar; }
     QList<TabChip *> tabChips() const { return m_chips; }
@@ -87,6 +89,7 @@ private:
     QList<TabChip *> m_chips;
     QStackedWidget *m_tabs;
     KeywordsTab *m_keywordsTab;
+    RankingKeywordsTab *m_rankingTab = nullptr;
     QWidget *m_performanceHolder;
     QWidget *m_spinner;
     SelectionToolbar *m_toolbar;

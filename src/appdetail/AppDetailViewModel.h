@@ -68,6 +68,10 @@ public:
 
     // ---- state ------------------------------------------------------------------------------
     qint64 appId() const { return m_appId; }
+    // What the page's other stores (the ranking keywords tab) talk to.
+    APIClient &api() const { return m_api; }
+    AuthStore &auth() const { return m_auth; }
+    PollClock &clock() const { return m_clock; }
     const std::optional<AppDetail> &detail() const { return m_detail; }
     // Replaces the payload, then re-reads the local history and prefetches the page's icons.
     void setDetail(std::optional<AppDetail> detail);

@@ -25,6 +25,9 @@ constexpr qreal kPlusGap = 4;
 FlowChip::FlowChip(const QString &text, bool tappable, QWidget *parent)
     : QAbstractButton(parent), m_tappable(tappable)
 {
+    // The role first: an inert chip reads as text, never as a button.
+    if (!tappable)
+        kit::setAccessibleRole(this, QAccessible::StaticText);
     setText(text);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -32,10 +35,8 @@ FlowChip::FlowChip(const QString &text, bool tappable, QWidget *parent)
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     } else {
-        // An inert chip reads as text, never as a button.
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        kit::setAccessibleRole(this, QAccessible::StaticText);
     }
     kit::followTheme(this);
 }

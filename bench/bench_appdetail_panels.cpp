@@ -1,0 +1,154 @@
+// The app page's panels at scale: rebuilding the Performance tab of an owned App Store app with
+// 400 days of local history and every section shown (tiles, funnel, subscriptions, charts, top
+// countries, referrers, analytics, change impact), laid out and painted offscreen, and the same
+// for the Ratings & reviews tab with 400 days of rating history.
+#include "appdetail/PerformancePanel.h"
+#include "appdetail/RatingsTab.h"
+#include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Stats {
+    double median = 0;
+    double worst = 0;
+};
+
+Stats measure(int runs, const std::function<void()> &work)
+{
+    QList<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        ms << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.last()};
+}
+
+void report(const char *name, Stats s)
+{
+    std::printf("%-56s median %8.2f ms   worst %8.2f ms   %s\n", name, s.median, s.worst, s.median < 16 ? "ok (<16 ms)" : "OVER 16 ms");
+}
+
+QList<AppStoreDay> series(int count)
+{
+    QList<AppStoreDay> out;
+    for (int i = 0; i < count; ++i) {
+        AppStoreDay d;
+        d.date = QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate);
+        d.downloads = 100 + (i * 37) % 50;
+        d.impressions = 2000 + (i * 53) % 400;
+        d.productPageViews = 600 + (i * 17) % 90;
+        d.proceeds = 30 + (i * 11) % 20;
+        d.inAppPurchases = 5 + i % 4;
+        d.activeSubscriptions = 200 + i;
+        d.mrr = 900 + i * 2;
+        d.subscriptionsStarted = 3;
+        d.trialsStarted = 6;
+        d.sessions = 1500 + (i * 29) % 300;
+        d.conversionRate = 4.5 + (i % 7) * 0.1;
+        d.crashes = i % 9 == 0 ? 2 : 0;
+        out << d;
+    }
+    return out;
+}
+
+AppDetail detail()
+{
+    AppDetail d;
+    d.trackedApp.platform = StorePlatform::ios;
+    AppStorePanel &p = d.appStore;
+    p.connected = true;
+    p.owned = true;
+    p.series = series(90);
+    p.devices = QStringList{QStringLiteral("mac"), QStringLiteral("mobile")};
+    QList<TerritoryRow> territories;
+    for (const char *c : {"us", "gb", "de", "fr", "jp", "ca", "au", "br", "it", "es"})
+        territories << TerritoryRow{QString::fromLatin1(c), 900, 410, 12000};
+    p.territories = territories;
+    p.trafficSources = QList<TrafficSourceRow>{{QStringLiteral("example.com"), QStringLiteral("web"), std::nullopt, 300, 40}};
+    QList<ChangeEvent> events;
+    QList<ChangeImpact> impacts;
+    for (int i = 0; i < 12; ++i) {
+        MetadataChange c;
+        c.field = i % 2 ? QStringLiteral("title") : QStringLiteral("screenshots");
+        events << ChangeEvent{QDate(2025, 1, 1).addDays(i * 30).toString(Qt::ISODate), {c}};
+        ChangeImpact impact;
+        impact.date = events.last().date;
+        impact.changes = {c};
+        ImpactWindow w;
+        w.complete = true;
+        w.metrics.insert(QStringLiteral("downloads"), MetricDelta{100, 112, 12.34});
+        w.metrics.insert(QStringLiteral("impressions"), MetricDelta{1000, 900, -10});
+        impact.windows.insert(QStringLiteral("7"), w);
+        impact.windows.insert(QStringLiteral("30"), w);
+        impacts << impact;
+    }
+    p.changeEvents = events;
+    p.changeImpacts = impacts;
+    QList<RatingPoint> ratings;
+    for (int i = 0; i < 400; ++i)
+        ratings << RatingPoint{QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate), 4.0 + (i % 9) * 0.1, 100 + i};
+    d.ratingHistory = ratings;
+    d.ratingHistogram = QList<int>{10, 20, 30, 400, 900};
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerAppFonts();
+    kit::setInstantMotionForTesting(true);
+    const AppDetail d = detail();
+    const QList<AppStoreDay> local = series(400);
+    QImage canvas(1000, 4000, QImage::Format_ARGB32_Premultiplied);
+
+    std::printf("Performance tab, owned App Store app, 400 local days, every section\n");
+    PerformancePanel panel;
+    appdetail::PerformanceState all;
+    all.range = appdetail::PerfRange::all;
+    panel.setState(all);
+    panel.resize(960, 3000);
+    panel.show();
+    report("rebuild (cards made, laid out, painted)", measure(15, [&] {
+        panel.setDetail(d, local);
+        panel.resize(960, panel.sizeHint().height());
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p);
+    }));
+    report("range change (30d re-cut, laid out, painted)", measure(15, [&] {
+        appdetail::PerformanceState s = panel.state();
+        s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
+        panel.setState(s);
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p);
+    }));
+
+    std::printf("Ratings & reviews tab, 400 days of rating history\n");
+    RatingsTab ratings;
+    ratings.resize(960, 1200);
+    ratings.show();
+    report("rebuild (cards made, laid out, painted)", measure(15, [&] {
+        ratings.setDetail(d, {});
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        ratings.render(&p);
+    }));
+    return 0;
+}

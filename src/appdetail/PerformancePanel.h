@@ -1,0 +1,75 @@
+#pragma once
+// The Performance tab of the app page: the Google Play panel (a notice card for every state but
+// ready, else the 30-day summary, the listing funnel, the trend with its range pills and the
+// breakdown tables) or the App Store Connect panel (the connect, attention and not-owned cards, or
+// the metrics panel: header with device and range pickers, device-split note, change-marker
+// legend, tiles, funnel, subscriptions, acquisition, proceeds, top countries, traffic sources,
+// advanced analytics and the metadata change impact). The tab rebuilds its cards from the loaded
+// detail, the local history and the page's state whenever one of them changes.
+#include "appdetail/AppDetailTypes.h"
+#include "apps/AppDetailModels.h"
+#include "ui/charts/ChangeMarkers.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <optional>
+
+class AppButton;
+class SegmentedPills;
+
+namespace appdetail {
+// The page state the performance panels read and write.
+struct PerformanceState {
+    PerfRange range = PerfRange::d30;
+    QString impactWindowKey = QStringLiteral("7");
+    std::optional<PerformanceDevice> switchingTo;  // set while a device switch reloads the detail
+};
+} // namespace appdetail
+
+class PerformancePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PerformancePanel(QWidget *parent = nullptr);
+
+    void setDetail(const std::optional<AppDetail> &detail, const QList<AppStoreDay> &localSeries);
+    void setState(const appdetail::PerformanceState &state);
+    const appdetail::PerformanceState &state() const { return m_state; }
+
+    // What the tab shows now, by the object names of its cards (tests, gallery).
+    QStringList cardNames() const;
+    // The notice card's button (Play) or a connection card's button (App Store); null without one.
+    AppButton *actionButton() const { return m_actionButton; }
+    SegmentedPills *rangePills() const { return m_rangePills; }
+    SegmentedPills *devicePills() const { return m_devicePills; }
+    SegmentedPills *impactWindowPills() const { return m_impactPills; }
+
+signals:
+    void stateChanged(const appdetail::PerformanceState &state);
+    void deviceRequested(PerformanceDevice device);
+    void openSettingsRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+    void setRange(appdetail::PerfRange range);
+    void buildPlay(const std::optional<PlayConsolePanel> &panel);
+    void buildPlayReady(const PlayConsolePanel &panel);
+    void buildAppStore(const AppStorePanel &panel);
+    void buildAppStoreMetrics(const AppStorePanel &panel);
+    void buildAdvancedAnalytics(const AppStorePanel &panel, const QList<AppStoreDay> &chart, const QList<AppStoreDay> &full,
+                                const ChangeMap &changes);
+    QWidget *buildChangeImpact(const QList<ChangeImpact> &impacts);
+    void add(QWidget *card, const QString &name);
+
+    std::optional<AppDetail> m_detail;
+    QList<AppStoreDay> m_local;
+    appdetail::PerformanceState m_state;
+    QVBoxLayout *m_column;
+    AppButton *m_actionButton = nullptr;
+    SegmentedPills *m_rangePills = nullptr;
+    SegmentedPills *m_devicePills = nullptr;
+    SegmentedPills *m_impactPills = nullptr;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// The rows of a ranking keyword table: a ranking store's rows in the table's order (popularity,
+// highest first, to start), the multiple selection by keyword id (checkboxes, Ctrl-click,
+// Shift-click ranges) and the header rule of each column. The selection empties when the country of
+// the shown ranking changes; reloads and deepening polls keep it.
+#include "reverselookup/ReverseRankingStore.h"
+#include "ui/SortState.h"
+#include "ui/table/RowSelection.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+Q_DECLARE_METATYPE(ReverseKeywordRow)
+
+class ReverseKeywordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { selectColumn, keywordColumn, positionColumn, popularityColumn, difficultyColumn, verdictColumn, seenColumn, columnCount_ };
+    using Sort = SortState<ReverseKeywordSortField>;
+
+    explicit ReverseKeywordTableModel(ReverseRankingStore *store = nullptr, QObject *parent = nullptr);
+
+    // Follows the store's ranking (null: no rows).
+    void setStore(ReverseRankingStore *store);
+    ReverseRankingStore *store() const { return m_store; }
+    // Shows these rows directly (for a table without a store, and benchmarks).
+    void setRows(QList<ReverseKeywordRow> rows, std::optional<QString> country = QString());
+
+    const Sort &sort() const { return m_sort; }
+    void setSort(Sort sort);
+    // A click on a column's header: Keyword and Position start ascending, Popularity and Difficulty descending.
+    void headerClicked(ReverseKeywordSortField field);
+    static std::optional<ReverseKeywordSortField> sortFieldOf(int column);
+
+    const QList<ReverseKeywordRow> &sortedRows() const { return m_sorted; }
+    QList<qint64> sortedIds() const;
+    StorePlatform tablePlatform() const;
+
+    const RowSelection &selection() const { return m_selection; }
+    void toggle(qint64 keywordId);
+    void extendSelection(qint64 keywordId);
+    // Shift wins over Ctrl; a plain click does nothing. Returns whether the selection changed.
+    bool rowClicked(int row, Qt::KeyboardModifiers modifiers);
+    void toggleAll();
+    void clearSelection();
+    HeaderCheck headerCheck() const { return m_selection.headerCheck(m_sorted.size()); }
+    // The terms of the selected rows, in the table's order.
+    QStringList selectedTerms() const;
+
+    // "May 3" of a capture time; its first ten characters when they are no day.
+    static QString seenText(const QString &capturedAt);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    void selectionChanged();
+    void sortChanged();
+
+private:
+    void pullFromStore();
+    void resort();
+    void emitSelectionRepaint();
+
+    QPointer<ReverseRankingStore> m_store;
+    QMetaObject::Connection m_storeConnection;
+    QList<ReverseKeywordRow> m_rows;
+    QList<ReverseKeywordRow> m_sorted;
+    std::optional<QString> m_country;  // nothing: no ranking
+    Sort m_sort{ReverseKeywordSortField::popularity, false};
+    RowSelection m_selection;
+};

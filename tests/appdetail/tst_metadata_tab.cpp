@@ -1,0 +1,116 @@
+// The Metadata tab's listing card: the effective listing per market, the en_US price text, the
+// summary line, the remembered listing toggle, and the keyword history card's place.
+#include "appdetail/MetadataTab.h"
+#include "appdetail/PanelPieces.h"
+#include "ui/controls/KitPaint.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+using namespace appdetail;
+
+namespace {
+AppDetail detail()
+{
+    AppDetail d;
+    d.trackedApp.platform = StorePlatform::ios;
+    d.trackedApp.country = QStringLiteral("us");
+    d.trackedApp.version = QStringLiteral("2.3");
+    d.trackedApp.price = 2.99;
+    d.trackedApp.currency = QStringLiteral("EUR");
+    d.trackedApp.notOnMac = true;
+    d.trackedApp.genres = QList<QString>{QStringLiteral("Health")};
+    MarketListing us;
+    us.country = QStringLiteral("us");
+    us.version = QStringLiteral("2.4");
+    us.genres = QList<QString>{QStringLiteral("Productivity"), QStringLiteral("Health"), QStringLiteral("Lifestyle")};
+    us.syncedAt = QStringLiteral("2026-12-15 06:00");
+    us.price = 0;
+    MarketListing de;
+    de.country = QStringLiteral("de");
+    de.notOnMac = true;
+    de.version = QStringLiteral("2.4");
+    d.marketListings = {us, de};
+    return d;
+}
+} // namespace
+
+class MetadataTabTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_metadata_tab"));
+        QSettings().clear();
+        registerAppFonts();
+        kit::setInstantMotionForTesting(true);
+    }
+
+    void priceText_data()
+    {
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("absent") << QVariant() << "" << "Free";
+        QTest::newRow("zero") << QVariant(0.0) << "USD" << "Free";
+        QTest::newRow("negative") << QVariant(-1.0) << "" << "Free";
+        QTest::newRow("dollars") << QVariant(0.5) << "" << "$0.50";
+        QTest::newRow("euros") << QVariant(2.99) << "EUR" << "€2.99";
+    }
+    void priceText()
+    {
+        QFETCH(QVariant, price);
+        QFETCH(QString, currency);
+        QFETCH(QString, text);
+        QCOMPARE(listingPriceText(price.isValid() ? std::optional(price.toDouble()) : std::nullopt,
+                                  currency.isEmpty() ? std::nullopt : std::optional(currency)),
+                 text);
+    }
+
+    void effectiveListingPerMarket()
+    {
+        const AppDetail d = detail();
+        const EffectiveListing us = effectiveListing(d, QStringLiteral("all"));
+        QCOMPARE(us.market, QStringLiteral("us"));
+        QCOMPARE(us.version, QStringLiteral("2.4"));
+        QVERIFY(!us.notOnMac);  // the record has none: the app's own flag does not apply
+        QCOMPARE(listingSummary(us), QString(QStringLiteral("🇺🇸 US · v2.4 · Productivity · Health · Free · 0 screenshots · synced 2026-12-15 06:00")));
+        const EffectiveListing de = effectiveListing(d, QStringLiteral("de"));
+        QCOMPARE(de.price, std::optional(2.99));  // from the app
+        QVERIFY(listingSummary(de).contains(QStringLiteral("Not on the Mac App Store in this storefront")));
+        QVERIFY(!listingSummary(de).contains(QStringLiteral("v2.4")));
+        const EffectiveListing fr = effectiveListing(d, QStringLiteral("fr"));
+        QCOMPARE(fr.notOnMac, std::optional(true));  // no record: the app's own fields
+        QCOMPARE(fr.genres, QList<QString>{QStringLiteral("Health")});
+    }
+
+    void toggleAndHistorySlot()
+    {
+        MetadataTab tab;
+        tab.setDetail(detail());
+        auto *toggle = tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"));
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("Show listing"));
+        toggle->click();
+        QVERIFY(listingOpen());
+        QCOMPARE(tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->accessibleName(), QStringLiteral("Hide listing"));
+        MetadataTab other;
+        other.setDetail(detail());
+        QCOMPARE(other.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->accessibleName(), QStringLiteral("Hide listing"));
+        toggleListingOpen();
+
+        auto *card = new QWidget;
+        tab.setKeywordHistoryCard(card);
+        QVERIFY(!tab.keywordHistorySlot()->isHidden());
+        AppDetail play = detail();
+        play.trackedApp.platform = StorePlatform::android;
+        tab.setDetail(play);
+        QVERIFY(tab.keywordHistorySlot()->isHidden());
+    }
+};
+
+QTEST_MAIN(MetadataTabTest)
+#include "tst_metadata_tab.moc"

@@ -1,0 +1,28 @@
+#pragma once
+// Literal backend JSON of reverse lookup answers (kept out of the moc-read test files).
+#include <QByteArray>
+
+namespace reversefixtures {
+inline const QByteArray lookupDuplicates = R"({"selected_app":{"itunes_id":123,"name":"Lumen","platform":"ios"},
+  "selected_app_status":"found","rows":[
+   {"keyword_id":1,"term":"a","captured_at":"2024-05-03T08:00:00Z","position":4},
+   {"keyword_id":2,"term":"b","captured_at":"2024-05-03T08:00:00Z","position_source":"rank_check"},
+   {"keyword_id":1,"term":"c","captured_at":"x"}],
+  "total":9,"country":"us","deepen":{"threshold":50,"pending":true}})";
+inline const QByteArray lookupBlockedWithApp = R"({"selected_app":{"name":"X"},"selected_app_status":"blocked","rows":[],"total":0,"country":"us","deepen":{"threshold":50,"pending":false}})";
+inline const QByteArray lookupBlockedNoApp = R"({"selected_app_status":"blocked","rows":[],"total":3,"country":"us","deepen":{"threshold":50,"pending":false}})";
+inline const QByteArray lookupNullApp = R"({"selected_app":null,"rows":[],"total":0,"country":"us","deepen":{"threshold":50,"pending":false}})";
+inline const QByteArray lookupStatusNumber = R"({"selected_app_status":3,"rows":[],"total":0,"country":"us","deepen":{"threshold":50,"pending":false}})";
+inline const QByteArray lookupNoDeepen = R"({"rows":[],"total":0,"country":"us"})";
+inline const QByteArray lookupFoundNoApp = R"({"selected_app_status":"found","rows":[],"total":0,"country":"us","deepen":{"threshold":50,"pending":false}})";
+inline const QByteArray lookupUnavailable = R"({"selected_app_status":"unavailable","rows":[],"total":0,"country":"us","deepen":{"threshold":50,"pending":false}})";
+inline const QByteArray lookupNotFound = R"({"selected_app_status":"not_found","rows":[],"total":0,"country":"us","deepen":{"threshold":50,"pending":false}})";
+inline const QByteArray rankingBoth = R"({"rows":[],"total":3,"country":"us","deepen":{"threshold":50,"pending":false},"deepen_pending":true,"deepen_threshold":9})";
+inline const QByteArray rankingTopLevel = R"({"rows":[],"total":3,"country":"us","deepen_pending":true,"deepen_threshold":40})";
+inline const QByteArray rankingNeither = R"({"rows":[],"total":3,"country":"us"})";
+inline const QByteArray rankingPending40 = R"({"rows":[{"keyword_id":1,"term":"a","captured_at":"2024-05-03"}],"total":40,"country":"us","deepen_pending":true,"deepen_threshold":50})";
+inline const QByteArray rankingPending50 = R"({"rows":[],"total":50,"country":"us","deepen_pending":true,"deepen_threshold":50})";
+inline const QByteArray rankingNotPending = R"({"rows":[],"total":40,"country":"us","deepen_pending":false,"deepen_threshold":50})";
+inline const QByteArray rankingGb = R"({"rows":[],"total":40,"country":"gb","deepen_pending":false,"deepen_threshold":50})";
+inline const QByteArray deepenPending = R"({"pending":true})";
+} // namespace reversefixtures
