@@ -1,6 +1,7 @@
 #include "optimizer/MetadataOptimizerViewModel.h"
 
 #include "appstoreconnect/AdminKeyStore.h"
+#include "keywords/history/KeywordHistoryValues.h"
 #include "optimizer/OptimizerRules.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
@@ -230,6 +231,7 @@ void MetadataOptimizerViewModel::apply(const MetadataOptimizeResponse &r)
     m_country = r.country ? r.country : std::optional<QString>(r.trackedApp.country);
     m_markets = r.markets.value_or(QList<OptimizeMarket>());
     m_serverLive = r.live;
+    m_history = r.history;
     m_macListing = macListingFromRaw(r.macListing);
     m_errorMessage.reset();
     setDraft(loaded);
@@ -453,6 +455,7 @@ QCoro::Task<void> MetadataOptimizerViewModel::refreshHistory()
     }
     if (!self || !response || m_country != market)
         co_return;
+    m_history = response->history;
     emit changed();
 }
 
@@ -469,6 +472,13 @@ void MetadataOptimizerViewModel::prefillFromLive()
         d.keywords = live->keywords.value_or(d.keywords);
     }
     setDraft(std::move(d));
+}
+
+QList<PastKeywordTerm> MetadataOptimizerViewModel::usedBeforeMatches() const
+{
+    if (isGooglePlay() || !m_history)
+        return {};
+    return usedBeforeTerms(m_draft.keywords, m_history->pastTerms);
 }
 
 void MetadataOptimizerViewModel::cleanUpKeywords()

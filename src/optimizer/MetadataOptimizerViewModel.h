@@ -85,6 +85,9 @@ public:
     const std::optional<QHash<QString, ASCLiveMetadata>> &liveByStore() const { return m_liveByStore; }
     const std::optional<ServerLiveListing> &serverLive() const { return m_serverLive; }
     const std::optional<MacListing> &macListing() const { return m_macListing; }
+    const std::optional<OptimizerHistory> &history() const { return m_history; }
+    // The past keyword terms the draft's keyword field uses again (none for Google Play).
+    QList<PastKeywordTerm> usedBeforeMatches() const;
     bool isLoading() const { return m_isLoading; }
     bool isSaving() const { return m_isSaving; }
     bool isAnalyzing() const { return m_isAnalyzing; }
@@ -155,6 +158,7 @@ private:
     std::optional<QHash<QString, ASCLiveMetadata>> m_liveByStore;
     std::optional<ServerLiveListing> m_serverLive;
     std::optional<MacListing> m_macListing;
+    std::optional<OptimizerHistory> m_history;
     bool m_isLoading = false;
     bool m_isSaving = false;
     bool m_isAnalyzing = false;

@@ -4,6 +4,7 @@
 // the analysis of an unsaved draft (GET apps/{id}/optimize/analyze) and the answer of a save
 // (PUT apps/{id}/optimize). Required fields are plain members; a missing key, a null or a value of
 // the wrong type fails the whole answer. Optional members read a missing key or null as absent.
+#include "keywords/history/KeywordHistoryModels.h"
 #include "service/Json.h"
 #include "ui/StorePlatform.h"
 
@@ -255,6 +256,7 @@ struct MetadataOptimizeResponse {
     std::optional<ServerLiveListing> live;
     MetadataAnalysis analysis;
     qint64 targetCount = 0;
+    std::optional<OptimizerHistory> history;
     std::optional<QString> macListing;  // read through macListingFromRaw
     bool operator==(const MetadataOptimizeResponse &) const = default;
     static auto jsonFields()
@@ -266,6 +268,7 @@ struct MetadataOptimizeResponse {
                                json::field("live", &MetadataOptimizeResponse::live),
                                json::field("analysis", &MetadataOptimizeResponse::analysis),
                                json::field("targetCount", &MetadataOptimizeResponse::targetCount),
+                               json::field("history", &MetadataOptimizeResponse::history),
                                json::field("macListing", &MetadataOptimizeResponse::macListing));
     }
 };

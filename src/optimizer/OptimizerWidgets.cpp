@@ -3,6 +3,8 @@
 #include "app/AppRouter.h"
 #include "optimizer/MetadataOptimizerView.h"
 #include "optimizer/OptimizerRules.h"
+#include "keywords/history/KeywordHistoryLinks.h"
+#include "keywords/history/UsedBeforeWarnings.h"
 #include "ui/Countries.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
@@ -338,9 +340,70 @@ void buildPlayLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &model, 
 
 void refreshHistoryArea(QWidget *area, MetadataOptimizerViewModel &model, AppRouter *router)
 {
-    Q_UNUSED(router);
-    Q_UNUSED(model);
-    area->setVisible(false);
+    // Rebuilt only when what it shows changes: the matches, or the notice and its conditions.
+    const auto &history = model.history();
+    const QList<PastKeywordTerm> matches = history ? model.usedBeforeMatches() : QList<PastKeywordTerm>();
+    const bool notice = history && matches.isEmpty() && history->status == QLatin1String("off") && !model.hasAdminKey();
+    QStringList key{notice ? QStringLiteral("notice") : QStringLiteral("matches")};
+    QSet<QString> locales;
+    if (history)
+        for (const PastKeywordTerm &t : history->pastTerms)
+            if (t.locale)
+                locales.insert(*t.locale);
+    key << QString::number(locales.size() >= 2);
+    for (const PastKeywordTerm &m : matches)
+        key << m.id();
+    if (history)
+        key << history->settingsUrl.value_or(QString());
+    if (area->property("shown").toStringList() == key && area->property("built").toBool())
+        return;
+    area->setProperty("shown", key);
+    area->setProperty("built", true);
+    QLayout *l = area->layout();
+    while (QLayoutItem *item = l->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    area->setVisible(!matches.isEmpty() || notice);
+    if (!matches.isEmpty()) {
+        l->addWidget(new UsedBeforeWarnings(matches, locales.size() >= 2));
+        return;
+    }
+    if (!notice)
+        return;
+    auto *text = plainLabel(QStringLiteral("Turn on keyword history to get a warning here when you type a keyword you have already tested."), appFont(11),
+                            Theme::Role::textSecondary);
+    text->setWordWrap(true);
+    l->addWidget(text);
+    auto *links = new QWidget;
+    auto *ll = new QHBoxLayout(links);
+    ll->setContentsMargins(0, 0, 0, 0);
+    ll->setSpacing(5);
+    const auto link = [](const QString &title, const QString &tip) {
+        auto *b = new ContentButton;
+        auto *bl = new QHBoxLayout(b);
+        bl->setContentsMargins(0, 0, 0, 0);
+        auto *t = plainLabel(title, appFont(11, 500), Theme::Role::accentBlue);
+        t->setAttribute(Qt::WA_TransparentForMouseEvents);
+        bl->addWidget(t);
+        b->setToolTip(tip);
+        b->setAccessibleName(title);
+        return b;
+    };
+    auto *adminKey = link(QStringLiteral("Add your Admin key"), QStringLiteral("In Settings, under App Store Connect. The key stays on this Mac."));
+    QPointer<AppRouter> guardRouter(router);
+    QObject::connect(adminKey, &QAbstractButton::clicked, adminKey, [guardRouter] {
+        if (guardRouter)
+            guardRouter->show(AppSection::settings, SettingsAnchor::appStoreConnect);
+    });
+    ll->addWidget(adminKey);
+    ll->addWidget(plainLabel(QStringLiteral("or"), appFont(11), Theme::Role::textSecondary));
+    auto *web = link(QStringLiteral("turn it on on the web"), QStringLiteral("With a Marketing-role key, on the Integrations page."));
+    const std::optional<QString> settingsUrl = history->settingsUrl;
+    QObject::connect(web, &QAbstractButton::clicked, web, [settingsUrl] { KeywordHistoryLinks::open(settingsUrl); });
+    ll->addWidget(web);
+    ll->addStretch(1);
+    l->addWidget(links);
 }
 
 // ---- word cards -------------------------------------------------------------------------------

@@ -41,6 +41,7 @@ inline QByteArray optimizeJson(const QByteArray &analysis = analysisJson)
            "stale": true, "store_title": "Photo Editor Pro"},
   "analysis": )" + analysis + R"(,
   "target_count": 2,
+  "history": {"status": "on", "past_terms": [{"term": "photo maker", "locale": "en-US", "versions": 3}]},
   "mac_listing": "universal"
 })";
 }

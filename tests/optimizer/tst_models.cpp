@@ -58,6 +58,7 @@ void TestOptimizerModels::fullAnswerDecodes()
     QCOMPARE(r.analysis.suggestionDetails->at(0).keywords->size(), 1);
     QVERIFY(!r.analysis.densityWarnings);
     QCOMPARE(r.targetCount, 2);
+    QCOMPARE(r.history->pastTerms.at(0).term, QStringLiteral("photo maker"));
     QCOMPARE(macListingFromRaw(r.macListing), MacListing::universal);
 }
 
@@ -67,6 +68,7 @@ void TestOptimizerModels::minimalAnswerDecodes()
     QVERIFY(!r.markets);
     QVERIFY(!r.live);
     QVERIFY(!r.macListing);
+    QVERIFY(!r.history);
     QVERIFY(!r.country);
     QCOMPARE(r.metadata, MetadataDraft{});
     QVERIFY(!r.trackedApp.platform);

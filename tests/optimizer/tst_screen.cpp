@@ -78,6 +78,12 @@ private slots:
             QCOMPARE(s.env.live->reads, 1);
         }
         {
+            Screen s(QStringLiteral("ios"), false);
+            QVERIFY(s.named<QAbstractButton>(QStringLiteral("Add your Admin key")));  // history off, no key: the notice
+            s.env.saveAdminKey();
+            QTRY_VERIFY(!s.named<QAbstractButton>(QStringLiteral("Add your Admin key")) || !s.named<QAbstractButton>(QStringLiteral("Add your Admin key"))->isVisibleTo(s.view));
+        }
+        {
             Screen s(QStringLiteral("android"), true);
             FakePollClock::settle(100);
             QCOMPARE(s.env.live->reads, 0);

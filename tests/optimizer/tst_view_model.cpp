@@ -1,6 +1,7 @@
 // The optimizer's view model against the in-process server on a fake clock: loading, the
 // debounced analysis and its stale-answer guards, market switches and the unsaved-changes rule,
 // save bodies, the numbered loads, and the live listing read with a faked App Store Connect.
+#include "OptimizerFixtures.h"
 #include "OptimizerTestKit.h"
 
 #include <QJsonDocument>
@@ -29,6 +30,7 @@ private slots:
     void noAppStoreIdEndsWithMessage();
     void prefillNeverEmptiesAField();
     void closedScreenStillFinishesUploads();
+    void usedBeforeMatchesFollowTheKeywordField();
 };
 
 void TestOptimizerViewModel::loadTakesTheDefaultMarketAndAnalysesNothing()
@@ -377,6 +379,26 @@ void TestOptimizerViewModel::closedScreenStillFinishesUploads()
     testsupport::run(std::move(reading));
     QCOMPARE(env.live->liveUploads.size(), 1);
     QTRY_COMPARE(env.live->versionUploads, 1);
+}
+
+void TestOptimizerViewModel::usedBeforeMatchesFollowTheKeywordField()
+{
+    for (const QString &platform : {QStringLiteral("ios"), QStringLiteral("android")}) {
+        OptimizerEnv env(platform);
+        env.makeModel();
+        MetadataOptimizeResponse r = APIClient::decode<MetadataOptimizeResponse>(fixtures::optimizeJson());
+        if (platform == QLatin1String("android"))
+            r.trackedApp.platform = StorePlatform::android;
+        env.model->apply(r);
+        env.model->setKeywords(QStringLiteral("camera, Photo  Maker"));
+        QCOMPARE(env.model->usedBeforeMatches().size(), platform == QLatin1String("ios") ? 1 : 0);
+    }
+    // The stand-in's history is off until listing versions arrive.
+    OptimizerEnv env;
+    env.makeModel();
+    env.load();
+    QCOMPARE(env.model->history()->status, QStringLiteral("off"));
+    QVERIFY(env.model->history()->settingsUrl);
 }
 
 QTEST_GUILESS_MAIN(TestOptimizerViewModel)
