@@ -123,8 +123,8 @@ QJsonObject lookedUpApp(Api &api, const QString &platform, const QString &storeI
 {
     if (auto app = catalogueApp(api, platform, storeId, country))
         return *app;
-    QJsonObject app{{QStringLiteral("name"), QStringLiteral("App ") + storeId.right(6)},
-                    {QStringLiteral("seller_name"), QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99))},
+    QJsonObject app{{QStringLiteral("name"), QString(QStringLiteral("App ") + storeId.right(6))},
+                    {QStringLiteral("seller_name"), QString(QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99)))},
                     {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + storeId + QStringLiteral(".svg"))},
                     {QStringLiteral("rating"), stableInt({storeId, QStringLiteral("rating")}, 30, 49) / 10.0},
                     {QStringLiteral("rating_count"), stableInt({storeId, QStringLiteral("count")}, 10, 90000)},

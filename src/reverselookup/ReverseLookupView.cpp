@@ -83,7 +83,7 @@ ReverseLookupView::ReverseLookupView(ReverseLookupViewModel &model, AppRouter *r
     m_dynamic->setSpacing(20);
     column->addLayout(m_dynamic);
     auto *tableCard = new Card(18, nullptr, page);
-    m_table = new ReverseKeywordTable(&m_model.store(), true, nullptr, tableCard);
+    m_table = new ReverseKeywordTable(&m_model.store(), true, m_model.api(), tableCard);
     tableCard->contentLayout()->addWidget(m_table);
     m_tableCard = tableCard;
     column->addWidget(m_tableCard);
@@ -214,7 +214,7 @@ void ReverseLookupView::openAddCompetitor()
         return [](QPointer<ReverseLookupViewModel> m, StoreAppRef competitor, TrackedAppListItem target) -> QCoro::Task<std::optional<QString>> {
             std::optional<QString> failure;
             try {
-                QCoro::Task<void> adding = ReverseLookupActions::addCompetitor(competitor, target.id);
+                QCoro::Task<void> adding = ReverseLookupActions::addCompetitor(competitor, target.id, m ? m->api() : nullptr);
                 co_await std::move(adding);
             } catch (const APIError &e) {
                 const QString text = e.errorDescription();
@@ -230,7 +230,7 @@ void ReverseLookupView::openAddCompetitor()
     auto *sheet = new AppPickerSheet(QStringLiteral("Add as competitor to\u2026"),
                                      QStringLiteral("The competitor lands in that app's storefront and feeds its keyword gap. Only your ")
                                          + displayName(app.platform) + QStringLiteral(" apps can take it."),
-                                     {}, app.platform, onPick, nullptr, window());
+                                     {}, app.platform, onPick, m_model.api(), window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

@@ -48,6 +48,7 @@ public:
     std::optional<qint64> trackedAppId() const { return m_trackedAppId; }
     bool isTracking() const { return m_isTracking; }
     ReverseRankingStore &store() { return *m_store; }
+    APIClient *api() const { return m_api; }
 
     QCoro::Task<void> loadContext();
     QCoro::Task<void> search(QString country);

@@ -69,7 +69,7 @@ qint64 addApp(testsupport::LocalServer &server, qint64 user, const QString &stor
 
 QJsonObject version(const QString &id, const QString &v, const QString &state, const QString &day, const QString &keywords)
 {
-    return QJsonObject{{"id", id}, {"version", v}, {"state", state}, {"created_at", day + QStringLiteral("T10:00:00Z")},
+    return QJsonObject{{"id", id}, {"version", v}, {"state", state}, {"created_at", QString(day + QStringLiteral("T10:00:00Z"))},
                        {"localizations", QJsonArray{QJsonObject{{"locale", "en-US"}, {"keywords", keywords}}}}};
 }
 } // namespace
@@ -115,7 +115,8 @@ private slots:
 
         // Another account's app is not found.
         const Account b = signIn(server, QStringLiteral("b@example.test"));
-        QCOMPARE(Client{server, b.token}.call("GET", QStringLiteral("apps/%1/keyword-history").arg(owned)).status, 404);
+        Client stranger{server, b.token};
+        QCOMPARE(stranger.call("GET", QStringLiteral("apps/%1/keyword-history").arg(owned)).status, 404);
     }
 
     void notes()

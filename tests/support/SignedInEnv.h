@@ -41,7 +41,7 @@ struct SignedInEnv {
     {
         std::lock_guard guard(api().lock());
         api().db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country, owned) VALUES(?, ?, ?, ?, 'us', ?)"),
-                        {userId, QStringLiteral("App ") + storeId, platform, storeId, owned ? 1 : 0});
+                        {userId, QString(QStringLiteral("App ") + storeId), platform, storeId, owned ? 1 : 0});
         return api().db().lastInsertId();
     }
     // The next `times` answers to "<method> /api/v1/<path>".

@@ -6,9 +6,28 @@
 #include "service/AuthStore.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QCoro/QCoroTask>
 
 namespace KeywordHistoryLinks {
+
+namespace {
+// The host as written in the address (QUrl lower-cases it, and hosts are compared exactly here).
+QString writtenHost(const QString &address)
+{
+    const qsizetype start = address.indexOf(QStringLiteral("://"));
+    if (start < 0)
+        return {};
+    QString authority = address.mid(start + 3);
+    const qsizetype end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+    if (end >= 0)
+        authority.truncate(end);
+    authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    if (!authority.startsWith(QLatin1Char('[')) && authority.contains(QLatin1Char(':')))
+        authority.truncate(authority.indexOf(QLatin1Char(':')));
+    return authority;
+}
+} // namespace
 
 Target target(const std::optional<QString> &settingsAddress, const QUrl &siteBase)
 {
@@ -21,7 +40,7 @@ Target target(const std::optional<QString> &settingsAddress, const QUrl &siteBas
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return Integrations{};
-    if (url.host() != siteBase.host())
+    if (writtenHost(*settingsAddress) != siteBase.host())
         return Direct{url};
     const QString path = url.path();
     if (path.isEmpty())

@@ -41,7 +41,7 @@ struct HistoryEnv : SignedInEnv {
         for (const auto &[locale, keywords] : locales)
             l.append(QJsonObject{{QStringLiteral("locale"), locale}, {QStringLiteral("keywords"), keywords}});
         return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("version"), version}, {QStringLiteral("state"), state},
-                           {QStringLiteral("created_at"), day + QStringLiteral("T10:00:00Z")}, {QStringLiteral("localizations"), l}};
+                           {QStringLiteral("created_at"), QString(day + QStringLiteral("T10:00:00Z"))}, {QStringLiteral("localizations"), l}};
     }
     KeywordHistoryStore::Deps deps()
     {

@@ -143,7 +143,7 @@ private slots:
         body.note = QStringLiteral("n");
         QCOMPARE(json::encode(body, json::Keys::wire),
                  QByteArray("{\"locale\":\"en-US\",\"term\":\"photo\",\"retest\":\"skip\",\"note\":\"n\"}"));
-        QCOMPARE(json::decode<KeywordNoteResponse>(noteAnswer)->note->retest, QStringLiteral("retest"));
+        QCOMPARE(json::decode<KeywordNoteResponse>(noteAnswer).note->retest, QStringLiteral("retest"));
         QVERIFY(!json::decode<KeywordNoteResponse>(noteAnswerEmpty).note);
     }
 
