@@ -95,6 +95,14 @@ MetadataOptimizeResponse answer(bool play, int rows)
     a.totalCount = rows;
     a.indexedWords = {QStringLiteral("snapper"), QStringLiteral("photo"), QStringLiteral("editor")};
     r.targetCount = rows;
+    if (!play) {
+        OptimizerHistory history;
+        history.status = QStringLiteral("on");
+        for (int i = 0; i < 500; ++i)
+            history.pastTerms.append(PastKeywordTerm{QStringLiteral("old term %1").arg(i), QStringLiteral("en-US")});
+        history.pastTerms.append(PastKeywordTerm{QStringLiteral("camera"), QStringLiteral("en-US")});
+        r.history = history;
+    }
     return r;
 }
 
@@ -129,7 +137,7 @@ int main(int argc, char **argv)
         const Stats s = measure(60, [&] {
             editor->insertPlainText(QString(QChar(u'a' + (n++ % 26))));
         });
-        report(play ? "keystroke, 4,000-scalar description, 2,000 coverage rows" : "keystroke, keyword field, 2,000 coverage rows", s, 4);
+        report(play ? "keystroke, 4,000-scalar description, 2,000 coverage rows" : "keystroke, keyword field, 2,000 rows, 500 past terms", s, 4);
         std::printf("  coverage model resets during typing: %d\n", view.coverageCard()->model().resetCount() - resets);
     }
 
