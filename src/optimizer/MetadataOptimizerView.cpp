@@ -457,7 +457,11 @@ QWidget *MetadataOptimizerView::fieldBlock(const QString &label, const QString &
         edit->setFixedHeight(height);
         edit->setAccessibleName(label);
         edit->viewport()->setAutoFillBackground(false);
-        edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        const auto paint = [edit] {
+            edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(Theme::textPrimary().name()));
+        };
+        paint();
+        kit::followTheme(edit, paint);
         fl->setContentsMargins(6, 6, 6, 6);
         fl->addWidget(edit);
         (which == 2 ? m_keywordsEdit : m_descriptionEdit) = edit;
@@ -474,7 +478,11 @@ QWidget *MetadataOptimizerView::fieldBlock(const QString &label, const QString &
         edit->setFont(appFont(14));
         edit->setPlaceholderText(placeholder);
         edit->setAccessibleName(label);
-        edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+        const auto paint = [edit] {
+            edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }").arg(Theme::textPrimary().name()));
+        };
+        paint();
+        kit::followTheme(edit, paint);
         fl->setContentsMargins(10, 8, 10, 8);
         fl->addWidget(edit);
         (which == 0 ? m_titleEdit : m_subtitleEdit) = edit;
