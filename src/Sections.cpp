@@ -8,6 +8,7 @@
 #include "icons/IconsSection.h"
 #include "appdetail/AppDetailPage.h"
 #include "keywords/research/ResearchSection.h"
+#include "optimizer/MetadataOptimizerView.h"
 #include "reverselookup/ReverseLookupView.h"
 
 void registerAllSections()
@@ -20,5 +21,6 @@ void registerAllSections()
     registerDashboard();
     registerIconGenerator();
     AppDetailPage::registerRoute();
+    MetadataOptimizerView::registerRoute();
     registerReverseLookup();
 }

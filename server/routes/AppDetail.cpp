@@ -482,6 +482,12 @@ void ensureDemoTrackedApps(Api &api)
     owned.storeId = QStringLiteral("1500015838");
     owned.owned = true;
     createTrackedApp(api, userId, owned);
+    TrackedAppSeed play;
+    play.name = QStringLiteral("Trail Notes");
+    play.platform = QStringLiteral("android");
+    play.storeId = QStringLiteral("com.quenmoor.trailnotes");
+    const qint64 playId = createTrackedApp(api, userId, play);
+    addTrackedKeywords(api, playId, {QStringLiteral("hiking map"), QStringLiteral("trail log"), QStringLiteral("offline maps")}, QStringLiteral("us"));
 }
 
 void registerAppDetailRoutes(Api &api)

@@ -27,7 +27,7 @@ int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const Q
 enum class PanelVariant { basic, full, analyticsOff, analyticsWaiting, playReady, playNotConnected, playPending, playInvalid, playNotOwned, playSyncing };
 // Sets an app's variant. Call under the Api lock.
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant);
-// Gives the demo account two tracked apps (one with keywords, one owned whose keywords are
-// imported) when it has none. Call under the Api lock.
+// Gives the demo account three tracked apps (one with keywords, one owned whose keywords are
+// imported, one on Google Play) when it has none. Call under the Api lock.
 void ensureDemoTrackedApps(Api &api);
 } // namespace standin

@@ -1,0 +1,218 @@
+// The optimizer screen offscreen against the in-process server: the first show (load, then one
+// live read for App Store apps only), the editors' counters and save state, both dialogs, the
+// coverage card left alone while typing, the screen's texts, and light and dark screenshots.
+#include "OptimizerTestKit.h"
+#include "app/AppRouter.h"
+#include "optimizer/CoverageCard.h"
+#include "optimizer/MetadataOptimizerView.h"
+#include "optimizer/OptimizerWidgets.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/ThemedLabel.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+struct Screen {
+    OptimizerEnv env;
+    AppRouter router;
+    MetadataOptimizerView *view = nullptr;
+
+    explicit Screen(const QString &platform = QStringLiteral("ios"), bool adminKey = false) : env(platform)
+    {
+        if (adminKey)
+            env.saveAdminKey();
+        env.live->read = FakeLiveSource::listing(QStringLiteral("en-US"), QStringLiteral("Snapper"), QStringLiteral("Edit photos fast"),
+                                                 QStringLiteral("photo,editor,snap"));
+        auto *model = new MetadataOptimizerViewModel(env.appId, {env.client, env.auth, env.adminKey, env.clock, env.live});
+        view = new MetadataOptimizerView(model, &router);
+        view->resize(1180, 1500);
+        view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(view->model().analysis().has_value() && !view->model().isLoading(), 10000);
+        FakePollClock::settle(50);
+    }
+    ~Screen() { delete view; }
+    MetadataOptimizerViewModel &model() { return view->model(); }
+    template <class T>
+    T *named(const QString &accessibleName)
+    {
+        for (T *w : view->findChildren<T *>())
+            if (w->accessibleName() == accessibleName)
+                return w;
+        return nullptr;
+    }
+    ThemedLabel *counter(const QString &field) { return view->findChild<ThemedLabel *>(field + QStringLiteral(" counter")); }
+    QPushButton *dialogButton(QMessageBox *box, const QString &text)
+    {
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == text)
+                return qobject_cast<QPushButton *>(b);
+        return nullptr;
+    }
+};
+} // namespace
+
+class TestOptimizerScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_optimizer_screen"));
+    }
+
+    void firstShowReadsTheLiveListingOnceForAppStoreApps()
+    {
+        {
+            Screen s(QStringLiteral("ios"), true);
+            QTRY_COMPARE(s.env.live->reads, 1);
+            QTRY_VERIFY(s.model().liveForMarket().has_value());
+            s.view->hide();
+            s.view->show();
+            FakePollClock::settle(50);
+            QCOMPARE(s.env.live->reads, 1);
+        }
+        {
+            Screen s(QStringLiteral("ios"), false);
+            QVERIFY(s.named<QAbstractButton>(QStringLiteral("Add your Admin key")));  // history off, no key: the notice
+            s.env.saveAdminKey();
+            QTRY_VERIFY(!s.named<QAbstractButton>(QStringLiteral("Add your Admin key")) || !s.named<QAbstractButton>(QStringLiteral("Add your Admin key"))->isVisibleTo(s.view));
+        }
+        {
+            Screen s(QStringLiteral("android"), true);
+            FakePollClock::settle(100);
+            QCOMPARE(s.env.live->reads, 0);
+        }
+    }
+
+    void countersFollowTypingWithoutResettingCoverage()
+    {
+        Screen s;
+        auto *title = s.named<QLineEdit>(QStringLiteral("Title"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Snapper"));
+        const int resets = s.view->coverageCard()->model().resetCount();
+        QVERIFY(!s.view->saveButton()->isEnabled());  // a fresh draft has nothing to save
+        title->setText(QString(30, u'a'));
+        emit title->textEdited(title->text());
+        QCOMPARE(s.counter(QStringLiteral("Title"))->text(), QStringLiteral("30/30"));
+        QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::textSecondary());
+        QVERIFY(s.view->saveButton()->isEnabled());
+        QCOMPARE(s.view->coverageCard()->model().resetCount(), resets);
+        QTest::keyClick(title, Qt::Key_A);
+        QCOMPARE(s.counter(QStringLiteral("Title"))->text(), QStringLiteral("31/30"));
+        QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::negativeRed());
+        QCOMPARE(s.model().overBudgetFields().size(), 1);
+        QCOMPARE(s.view->coverageCard()->model().resetCount(), resets);
+    }
+
+    void overBudgetSaveAsksFirst()
+    {
+        Screen s;
+        s.model().setTitle(QString(31, u'x'));
+        QTest::mouseClick(s.view->saveButton(), Qt::LeftButton);
+        QVERIFY(s.view->confirmingOverBudgetSave());
+        QMessageBox *box = s.view->overBudgetDialog();
+        QCOMPARE(box->text(), QStringLiteral("Save anyway?"));
+        QCOMPARE(box->informativeText(), MetadataOptimizerView::overBudgetMessage(false));
+        s.dialogButton(box, QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY(!s.view->confirmingOverBudgetSave());
+        QVERIFY(s.model().hasUnsavedChanges());
+        QTest::mouseClick(s.view->saveButton(), Qt::LeftButton);
+        s.dialogButton(s.view->overBudgetDialog(), QStringLiteral("Save draft"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(s.model().message().has_value() && !s.model().isSaving(), 10000);
+        QCOMPARE(s.model().title(), QString(31, u'x'));  // saved unchanged
+        // At every limit: no question.
+        s.model().setTitle(QString(30, u'y'));
+        QTest::mouseClick(s.view->saveButton(), Qt::LeftButton);
+        QVERIFY(!s.view->confirmingOverBudgetSave());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.model().hasUnsavedChanges() && !s.model().isSaving(), 10000);
+    }
+
+    void marketDialogClosesByAnyButton()
+    {
+        Screen s;
+        s.model().setKeywords(QStringLiteral("photo"));
+        s.model().selectMarket(QStringLiteral("fr"));
+        QTRY_VERIFY(s.view->pendingMarketDialog());
+        QCOMPARE(s.view->pendingMarketDialog()->text(), QStringLiteral("You have unsaved changes for US."));
+        s.dialogButton(s.view->pendingMarketDialog(), QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY(!s.model().pendingMarket());
+        QCOMPARE(s.model().country(), QStringLiteral("us"));
+        QCOMPARE(s.model().keywords(), QStringLiteral("photo"));
+        QTRY_VERIFY(!s.view->pendingMarketDialog());
+        s.model().selectMarket(QStringLiteral("fr"));
+        QTRY_VERIFY(s.view->pendingMarketDialog());
+        s.dialogButton(s.view->pendingMarketDialog(), QStringLiteral("Discard changes"))->click();
+        QTRY_COMPARE(s.model().country(), QStringLiteral("fr"));
+        QVERIFY(!s.model().pendingMarket());
+        QCOMPARE(s.named<QPlainTextEdit>(QStringLiteral("Keyword field"))->toPlainText(), QString());
+    }
+
+    void texts()
+    {
+        QCOMPARE(MetadataOptimizerView::headerDescription(StorePlatform::mac, false),
+                 QStringLiteral("Draft and score your Mac App Store metadata per market against your tracked keywords."));
+        QCOMPARE(MetadataOptimizerView::marketTip(QStringLiteral("jp"), false),
+                 QStringLiteral("Tip: the JP storefront also indexes your English (U.S.) localization - a second set of metadata indexed for free."));
+        QVERIFY(!MetadataOptimizerView::marketTip(QStringLiteral("us"), true));
+        QVERIFY(!MetadataOptimizerView::marketTip(QStringLiteral("de"), false));
+        QCOMPARE(MetadataOptimizerView::pendingMarketTitle(std::nullopt), QStringLiteral("You have unsaved changes for this market."));
+        QCOMPARE(MetadataOptimizerView::counterText(4000, 4000), QStringLiteral("4,000/4,000"));
+        QDateTime at(QDate(2026, 12, 16), QTime(15, 45));
+        QCOMPARE(MetadataOptimizerView::saveStatusText(false, std::nullopt, at), QStringLiteral("Saved 3:45 PM"));
+        QCOMPARE(MetadataOptimizerView::saveStatusText(true, QStringLiteral("Draft saved and re-analyzed."), at), QStringLiteral("Unsaved changes"));
+        QVERIFY(!MetadataOptimizerView::saveStatusText(false, std::nullopt, std::nullopt));
+        QCOMPARE(MetadataOptimizerView::captionDate(QStringLiteral("2025-03-05T12:00:00Z")), QStringLiteral("Mar 5, 2025"));
+        QVERIFY(!MetadataOptimizerView::captionDate(QStringLiteral("2025-03-05T12:00:00.250Z")));
+        QVERIFY(!MetadataOptimizerView::captionDate(QStringLiteral("yesterday")));
+        QCOMPARE(MetadataOptimizerView::staleNotice(StorePlatform::mac, std::nullopt, false),
+                 QStringLiteral("The Mac App Store now shows a newer listing - this sync is outdated. Connect your Admin key in Settings to resync the subtitle and keywords."));
+        QCOMPARE(MetadataOptimizerView::staleNotice(StorePlatform::ios, QStringLiteral("Snap Pro"), true),
+                 QStringLiteral("The App Store now shows \"Snap Pro\" - this sync is outdated. Resync from App Store Connect to refresh the subtitle and keywords."));
+        SuggestionDetail d{QStringLiteral("photo"), 5, std::nullopt, std::nullopt, QStringList{"photo editor", "photo collage"}, std::nullopt};
+        QCOMPARE(MetadataOptimizerView::suggestionHelp(d, false), QStringLiteral("Unlocks: photo editor, photo collage +3 more"));
+        d.count = 2;
+        QCOMPARE(MetadataOptimizerView::suggestionHelp(d, false), QStringLiteral("Unlocks: photo editor, photo collage"));
+        d.keywords.reset();
+        QCOMPARE(MetadataOptimizerView::suggestionHelp(d, true), QStringLiteral("Work \"photo\" into your title, short description or description."));
+        QCOMPARE(MetadataOptimizerView::suggestionHelp(d, false), QStringLiteral("Add \"photo\" to the keyword field."));
+    }
+
+    void suggestedWordAddsToKeywordField()
+    {
+        Screen s;
+        auto *chip = s.named<QAbstractButton>(QStringLiteral("Add maker"));
+        QVERIFY(chip);
+        s.model().setKeywords(QStringLiteral("photo,"));
+        chip->click();
+        QCOMPARE(s.model().keywords(), QStringLiteral("photo,maker"));
+        QCOMPARE(s.named<QPlainTextEdit>(QStringLiteral("Keyword field"))->toPlainText(), QStringLiteral("photo,maker"));
+    }
+
+    void screenshots()
+    {
+        const QString dir = testsupport::artifactsDir(QStringLiteral("optimizer"));
+        for (const QString &platform : {QStringLiteral("ios"), QStringLiteral("android")}) {
+            Screen s(platform, platform == QLatin1String("ios"));
+            s.model().setTitle(s.model().title() + QStringLiteral(" Photo Editor"));
+            s.env.clock.advance(MetadataOptimizerViewModel::analysisDelayMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!s.model().isAnalyzing(), 10000);
+            for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+                Theme::shared().setAppearance(appearance);
+                QTest::qWait(100);
+                const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+                QVERIFY(s.view->grab().save(dir + QStringLiteral("/optimizer-") + platform + suffix));
+            }
+            Theme::shared().setAppearance(Theme::Appearance::light);
+        }
+    }
+};
+
+QTEST_MAIN(TestOptimizerScreen)
+#include "tst_screen.moc"
