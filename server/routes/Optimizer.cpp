@@ -290,8 +290,9 @@ QJsonArray marketsJson(Api &api, const AppInfo &app)
 // The id under which the App Store Connect uploads of this app were stored.
 std::optional<qint64> ownedAppId(Api &api, const AppInfo &app, qint64 userId)
 {
-    const auto r = api.db().one(QStringLiteral("SELECT id FROM owned_apps WHERE user_id = ? AND itunes_id = ? AND platform = ?"),
-                                {userId, app.storeId.toLongLong(), app.platform});
+    const auto r = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND store_id = ? AND platform = ? AND owned = 1"
+                                               " ORDER BY id LIMIT 1"),
+                                {userId, app.storeId, app.platform});
     if (r)
         return r->value("id").toLongLong();
     return std::nullopt;
