@@ -691,6 +691,8 @@ QWidget *AppsView::buildListsTab()
         box->addWidget(hint);
     }
     l->addWidget(m_emptyLists);
+    // The page is as tall as the taller tab; the spare height goes below the lists.
+    l->addStretch(1);
     return tab;
 }
 
@@ -727,6 +729,12 @@ void AppsView::refreshTabs()
     m_tabButtons.at(0)->setChecked(tab == AppsTab::apps);
     m_tabButtons.at(1)->setChecked(tab == AppsTab::lists);
     m_tabs->setCurrentIndex(tab == AppsTab::lists ? 1 : 0);
+    // Only the shown tab counts for the page's height, so a short tab scrolls no further than it needs.
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const auto policy = i == m_tabs->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_tabs->widget(i)->setSizePolicy(policy, policy);
+    }
+    m_tabs->adjustSize();
 }
 
 void AppsView::refreshSearch()
