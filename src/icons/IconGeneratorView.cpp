@@ -716,14 +716,15 @@ void IconGeneratorView::build()
 
     auto *preview = new Card(16, nullptr, column);
     preview->setMinimumHeight(440);
-    // No taller than its content: the history follows right below the cards.
-    preview->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as its content for the card's width (the tiles are squares as wide as their column),
+    // so the history follows right below the cards.
     preview->contentLayout()->addWidget(new ThemedLabel(QStringLiteral("Preview"), appFont(12, 500), Theme::Role::textSecondary));
     m_previewLayout = new QVBoxLayout;
     m_previewLayout->setContentsMargins(0, 0, 0, 0);
     preview->contentLayout()->addLayout(m_previewLayout);
     preview->contentLayout()->addStretch(1);
-    cards->addWidget(preview, 1, Qt::AlignTop);
+    // Not top-aligned: an aligned item gets its size hint's height, not its height for the width.
+    cards->addWidget(preview, 1);
     col->addLayout(cards);
 
     // History.
