@@ -11,31 +11,15 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 
-#include <algorithm>
+#include "BenchSupport.h"
+
 #include <cstdio>
-#include <functional>
 
 namespace {
 
-struct Stats {
-    double median = 0;
-    double worst = 0;
-};
-
-Stats measure(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.append(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.at(times.size() / 2), times.last()};
-}
+using bench::measure;
+using bench::Stats;
 
 void report(const char *name, const Stats &s, double budget)
 {

@@ -4,33 +4,18 @@
 #include "reverselookup/ReverseKeywordTableModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
+#include "BenchSupport.h"
+
 #include <cstdio>
-#include <functional>
 
 namespace {
 
-struct Stats {
-    double median = 0;
-    double worst = 0;
-};
+using bench::measure;
+using bench::Stats;
 
-Stats measure(int runs, const std::function<void()> &work)
-{
-    QList<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.append(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.at(times.size() / 2), times.last()};
-}
-
-void report(const char *name, const Stats &s)
+// The worst run, not the median, must fit in a frame here.
+void reportByWorst(const char *name, const Stats &s)
 {
     std::printf("%-48s median %8.2f ms   worst %8.2f ms   %s\n", name, s.median, s.worst, s.worst < 16 ? "ok (<16 ms)" : "OVER 16 ms");
 }
@@ -81,30 +66,30 @@ int main(int argc, char **argv)
         for (ReverseKeywordSortField field : allReverseKeywordSortFields()) {
             for (bool ascending : {true, false}) {
                 const QByteArray name = "sort by " + rawValue(field).toUtf8() + (ascending ? " ascending" : " descending");
-                report(name.constData(), measure(9, [&] {
+                reportByWorst(name.constData(), measure(9, [&] {
                            model.setSort({field, !ascending});
                            model.setSort({field, ascending});
                        }));
             }
         }
-        report("Shift range selection (row 10 to 4,990)", measure(9, [&] {
+        reportByWorst("Shift range selection (row 10 to 4,990)", measure(9, [&] {
                    model.clearSelection();
                    model.rowClicked(10, Qt::ControlModifier);
                    model.rowClicked(4990, Qt::ShiftModifier);
                }));
-        report("selected terms of 4,981 rows", measure(9, [&] { (void)model.selectedTerms(); }));
+        reportByWorst("selected terms of 4,981 rows", measure(9, [&] { (void)model.selectedTerms(); }));
     }
     {
         std::printf("keyword history terms table, 3,000 terms\n");
         KeywordTermsModel model;
         model.setTerms(historyTerms(3000));
         const QString typed = QStringLiteral("Cafe\u0301 2");
-        report("a 7-letter query typed key by key (7 filters)", measure(9, [&] {
+        reportByWorst("a 7-letter query typed key by key (7 filters)", measure(9, [&] {
                    for (qsizetype n = 1; n <= typed.size(); ++n)
                        model.setQuery(typed.left(n));
                    model.setQuery(QString());
                }));
-        report("a single keystroke", measure(21, [&] {
+        reportByWorst("a single keystroke", measure(21, [&] {
                    model.setQuery(QStringLiteral("term a caf"));
                    model.setQuery(QStringLiteral("term a cafe"));
                }));
