@@ -26,6 +26,7 @@ namespace standin {
 namespace {
 
 const QString kDefaultPendingMs = QStringLiteral("4000");
+constexpr int kRecentSearches = 20;  // recent searches kept per user
 const QString kDefaultEstimateMs = QStringLiteral("25000");
 
 struct StorefrontInfo {
@@ -112,21 +113,40 @@ qint64 firstSeen(Api &api, const QString &norm, const QString &country, const QS
     return now;
 }
 
-// The Monday of this week, minus `weeksBack` weeks.
-QDate weekStart(int weeksBack)
+constexpr int kTrendWeeks = 52;
+
+// The Mondays of the last 52 weeks as "yyyy-MM-dd", oldest first, this week's last. Worked out
+// once per request: reading the local date costs a time-zone lookup.
+QStringList trendWeeks()
 {
     const QDate today = QDate::currentDate();
-    return today.addDays(-(today.dayOfWeek() - 1)).addDays(-7 * weeksBack);
+    const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
+    QStringList weeks;
+    weeks.reserve(kTrendWeeks);
+    for (int i = 0; i < kTrendWeeks; ++i)
+        weeks.append(monday.addDays(-7 * (kTrendWeeks - 1 - i)).toString(QStringLiteral("yyyy-MM-dd")));
+    return weeks;
 }
 
-QJsonArray trendFor(const QString &norm, const QString &country, const QString &platform, int popularity, bool seasonal)
+// What one resolve works with: the storefront, the store, the clock and the week texts.
+struct ResolveContext {
+    QString country;
+    QString platform;
+    qint64 now = 0;
+    qint64 pendingMs = 0;
+    qint64 estimateMs = 0;
+    QStringList weeks;
+};
+
+QJsonArray trendFor(const QString &norm, const QString &country, const QString &platform, int popularity, bool seasonal,
+                    const QStringList &weekTexts)
 {
     QJsonArray out;
-    const int weeks = 52;
+    const int weeks = kTrendWeeks;
     const double phase = stableInt({norm, QStringLiteral("phase")}, 0, 51) / 52.0 * 2 * M_PI;
     const int drift = stableInt({norm, country, QStringLiteral("drift")}, -12, 12);
     for (int i = 0; i < weeks; ++i) {
-        const QString week = weekStart(weeks - 1 - i).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString &week = weekTexts.at(i);
         const double wave = std::sin(phase + i / 52.0 * 2 * M_PI) * (seasonal ? 30 : 7);
         const double trend = drift * (i - weeks + 1) / double(weeks);
         const int noise = stableInt({norm, country, platform, week}, -4, 4);
@@ -144,7 +164,7 @@ const char *const kBandLabels[] = {"Very low", "Low", "Moderate", "High", "Very 
 
 // The made-up result of a term; `estimated` tells whether the popularity is still an estimate.
 QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &country, const QString &platform,
-                       bool estimated, qint64 computedAtMs)
+                       bool estimated, qint64 computedAtMs, const QStringList &weeks)
 {
     QJsonObject r;
     r.insert(QStringLiteral("keyword"), QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("term"), norm}});
@@ -170,7 +190,7 @@ QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &
             r.insert(QStringLiteral("popularity_source"), QStringLiteral("asa"));
         }
         if (!belowFloor)
-            r.insert(QStringLiteral("popularity_trend"), trendFor(norm, country, platform, popularity, seasonal));
+            r.insert(QStringLiteral("popularity_trend"), trendFor(norm, country, platform, popularity, seasonal, weeks));
     } else {
         // Google Play and the Mac App Store report demand bands instead of a number.
         if (!belowFloor) {
@@ -192,20 +212,69 @@ QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &
 }
 
 
-// The result of a term at `now`, nothing while it is still computing.
-std::optional<QJsonObject> researchResultAt(Api &api, const QString &norm, const QString &country, const QString &platform,
-                                            qint64 now, qint64 pendingMs, qint64 estimateMs)
+// The result of a term with its id, first heard of at `seen`, nothing while it is still computing.
+std::optional<QJsonObject> resultOf(Api &api, const ResolveContext &c, qint64 id, const QString &norm, qint64 seen)
 {
-    const qint64 id = keywordId(api, norm);
-    const qint64 seen = firstSeen(api, norm, country, platform, now);
-    const qint64 age = std::max<qint64>(0, now - seen);
-    if (age < pendingMs)
+    const qint64 age = std::max<qint64>(0, c.now - seen);
+    if (age < c.pendingMs)
         return std::nullopt;  // still computing
     // About a third of the terms start as estimates and improve later.
-    const bool mayEstimate = stableInt({norm, country, platform, QStringLiteral("estimates")}, 0, 2) == 0;
-    const bool estimated = mayEstimate && age < pendingMs + estimateMs;
-    const qint64 computedAt = estimated ? seen + pendingMs : seen + pendingMs + (mayEstimate ? estimateMs : 0);
-    return resultJson(api, id, norm, country, platform, estimated, computedAt);
+    const bool mayEstimate = stableInt({norm, c.country, c.platform, QStringLiteral("estimates")}, 0, 2) == 0;
+    const bool estimated = mayEstimate && age < c.pendingMs + c.estimateMs;
+    const qint64 computedAt = estimated ? seen + c.pendingMs : seen + c.pendingMs + (mayEstimate ? c.estimateMs : 0);
+    return resultJson(api, id, norm, c.country, c.platform, estimated, computedAt, c.weeks);
+}
+
+ResolveContext resolveContext(Api &api, const QString &country, const QString &platform)
+{
+    return ResolveContext{country,
+                          platform,
+                          nowMs(),
+                          api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong(),
+                          api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong(),
+                          trendWeeks()};
+}
+
+QString jsonList(const QStringList &texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
+// The ids of many (normalized) terms at once, new terms added in the order given.
+QHash<QString, qint64> keywordIds(Api &api, const QStringList &norms)
+{
+    const QString list = jsonList(norms);
+    api.db().exec(QStringLiteral("INSERT OR IGNORE INTO keyword_terms(norm, term) SELECT value, value FROM json_each(?1)"), {list});
+    QHash<QString, qint64> ids;
+    const auto rows = api.db().query(
+        QStringLiteral("SELECT id, norm FROM keyword_terms WHERE norm IN (SELECT value FROM json_each(?1))"), {list});
+    for (const Row &row : rows)
+        ids.insert(row.value(QStringLiteral("norm")).toString(), row.value(QStringLiteral("id")).toLongLong());
+    return ids;
+}
+
+// When the server first heard of each term in the storefront and store; terms never heard of
+// are first heard of now.
+QHash<QString, qint64> firstSeenAll(Api &api, const ResolveContext &c, const QStringList &norms)
+{
+    const QString list = jsonList(norms);
+    api.db().exec(QStringLiteral("INSERT OR IGNORE INTO keyword_seen(norm, country, platform, first_seen_ms) "
+                                 "SELECT value, ?2, ?3, ?4 FROM json_each(?1)"),
+                  {list, c.country, c.platform, c.now});
+    QHash<QString, qint64> seen;
+    const auto rows = api.db().query(QStringLiteral("SELECT norm, first_seen_ms FROM keyword_seen WHERE country = ?2 AND platform = ?3 "
+                                                    "AND norm IN (SELECT value FROM json_each(?1))"),
+                                     {list, c.country, c.platform});
+    for (const Row &row : rows)
+        seen.insert(row.value(QStringLiteral("norm")).toString(), row.value(QStringLiteral("first_seen_ms")).toLongLong());
+    return seen;
+}
+
+// The result of a term at `now`, nothing while it is still computing.
+std::optional<QJsonObject> researchResultAt(Api &api, const QString &norm, const ResolveContext &c)
+{
+    const qint64 id = keywordId(api, norm);
+    return resultOf(api, c, id, norm, firstSeen(api, norm, c.country, c.platform, c.now));
 }
 
 void logSearch(Api &api, qint64 userId, const QString &term, const QString &country, const QString &platform)
@@ -216,8 +285,8 @@ void logSearch(Api &api, qint64 userId, const QString &term, const QString &coun
                   {userId, term.trimmed(), country, platform, isoNow()});
     // Keep the twenty newest.
     api.db().exec(QStringLiteral("DELETE FROM keyword_recent_searches WHERE user_id = ? AND id NOT IN "
-                                 "(SELECT id FROM keyword_recent_searches WHERE user_id = ? ORDER BY id DESC LIMIT 20)"),
-                  {userId, userId});
+                                 "(SELECT id FROM keyword_recent_searches WHERE user_id = ? ORDER BY id DESC LIMIT ?)"),
+                  {userId, userId, kRecentSearches});
 }
 
 QJsonArray recentSearches(Api &api, qint64 userId)
@@ -258,9 +327,7 @@ QString normalizedTerm(const QString &term)
 
 std::optional<QJsonObject> researchResult(Api &api, const QString &term, const QString &country, const QString &platform)
 {
-    const qint64 pendingMs = api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong();
-    const qint64 estimateMs = api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong();
-    return researchResultAt(api, normalized(term), country, platformOf(platform), nowMs(), pendingMs, estimateMs);
+    return researchResultAt(api, normalized(term), resolveContext(api, country, platformOf(platform)));
 }
 
 void startComputing(Api &api, const QString &term, const QString &country, const QString &platform)
@@ -302,14 +369,14 @@ void registerKeywordRoutes(Api &api)
                                      QStringLiteral("The selected country is invalid."));
         const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
         const bool log = body.value(QStringLiteral("log")).toBool(false);
-        const qint64 pendingMs = api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong();
-        const qint64 estimateMs = api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong();
-        const qint64 now = nowMs();
+        const ResolveContext context = resolveContext(api, country, platform);
         // Every resolve request is kept, so the behaviour of clients can be checked.
         api.db().exec(QStringLiteral("INSERT INTO keyword_resolve_requests(user_id, terms, country, platform, log) VALUES(?, ?, ?, ?, ?)"),
                       {*call.userId, QString::fromUtf8(QJsonDocument(terms).toJson(QJsonDocument::Compact)), country, platform, log ? 1 : 0});
 
-        QJsonArray results;
+        // Each term once, in the order first given.
+        QStringList given;
+        QStringList norms;
         QSet<QString> done;
         for (const QJsonValue &v : terms) {
             const QString term = v.toString();
@@ -317,11 +384,21 @@ void registerKeywordRoutes(Api &api)
             if (norm.isEmpty() || done.contains(norm))
                 continue;
             done.insert(norm);
-            if (log)
-                logSearch(api, *call.userId, term, country, platform);
-            if (auto result = researchResultAt(api, norm, country, platform, now, pendingMs, estimateMs))
-                results.append(*result);
+            given.append(term);
+            norms.append(norm);
         }
+        // Each logged term becomes the newest recent search and only the twenty newest stay, so
+        // logging the last twenty alone leaves the same list.
+        if (log)
+            for (qsizetype i = std::max<qsizetype>(0, given.size() - kRecentSearches); i < given.size(); ++i)
+                logSearch(api, *call.userId, given.at(i), country, platform);
+
+        const QHash<QString, qint64> ids = keywordIds(api, norms);
+        const QHash<QString, qint64> seen = firstSeenAll(api, context, norms);
+        QJsonArray results;
+        for (const QString &norm : std::as_const(norms))
+            if (auto result = resultOf(api, context, ids.value(norm), norm, seen.value(norm, context.now)))
+                results.append(*result);
         return Reply::json(QJsonObject{{QStringLiteral("results"), results}});
     });
 

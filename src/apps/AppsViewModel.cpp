@@ -3,6 +3,7 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/AuthStore.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 #include "ui/Formatting.h"
 #include "ui/controls/TextFields.h"
@@ -20,17 +21,6 @@ QString messageOf(const std::exception_ptr &error)
     } catch (...) {
     }
     return QStringLiteral("Something went wrong.");
-}
-
-std::optional<APIError::Kind> apiKindOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -139,36 +129,27 @@ QCoro::Task<void> AppsViewModel::load()
     m_isLoading = true;
     emit changed();
 
-    std::optional<AppsIndexResponse> index;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("apps"), HTTPMethod::get, {{QStringLiteral("country"), m_country}});
-        const QByteArray bytes = co_await std::move(request);
-        index = APIClient::decode<AppsIndexResponse>(bytes);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("apps"), HTTPMethod::get, {{QStringLiteral("country"), m_country}});
+    QCoro::Task<Fetched<AppsIndexResponse>> fetching = fetchDecoded<AppsIndexResponse>(std::move(request));
+    const Fetched<AppsIndexResponse> fetched = co_await std::move(fetching);
     if (!self)
         co_return;
-    if (index) {
+    if (const std::optional<AppsIndexResponse> &index = fetched.value) {
         m_apps = index->apps;
         m_keywordLists = index->keywordLists;
         m_storefronts = index->storefronts;
         m_importableCount = index->importableCount;
         saveCachedResponse(m_apps, QLatin1String(appsIndexCacheKey));
         m_isOffline = false;
+    } else if (fetched.failedWith(APIError::Kind::offline)) {
+        m_apps = readCachedApps();
+        m_isOffline = true;
+    } else if (fetched.failedWith(APIError::Kind::unauthorized)) {
+        m_auth.signOut();
+        if (!self)
+            co_return;
     } else {
-        const auto kind = apiKindOf(error);
-        if (kind == APIError::Kind::offline) {
-            m_apps = readCachedApps();
-            m_isOffline = true;
-        } else if (kind == APIError::Kind::unauthorized) {
-            m_auth.signOut();
-            if (!self)
-                co_return;
-        } else {
-            fail(error);
-        }
+        m_errorMessage = fetched.errorText();
     }
     m_isLoading = false;
     emit changed();
@@ -187,23 +168,17 @@ QCoro::Task<void> AppsViewModel::search()
     const StorePlatform platform = m_searchPlatform;
     emit changed();
 
-    std::optional<AppsIndexResponse> index;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<QByteArray> request =
-            m_api.request(QStringLiteral("apps"), HTTPMethod::get, searchQueryItems(m_searchQuery, m_country, platform));
-        const QByteArray bytes = co_await std::move(request);
-        index = APIClient::decode<AppsIndexResponse>(bytes);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<QByteArray> request =
+        m_api.request(QStringLiteral("apps"), HTTPMethod::get, searchQueryItems(m_searchQuery, m_country, platform));
+    QCoro::Task<Fetched<AppsIndexResponse>> fetching = fetchDecoded<AppsIndexResponse>(std::move(request));
+    const Fetched<AppsIndexResponse> fetched = co_await std::move(fetching);
     if (!self)
         co_return;
-    if (index) {
-        m_searchResults = index->searchResults;
+    if (fetched.value) {
+        m_searchResults = fetched.value->searchResults;
         m_resultsPlatform = platform;
     } else {
-        fail(error);
+        m_errorMessage = fetched.errorText();
     }
     m_isSearching = false;
     emit changed();
@@ -247,26 +222,19 @@ QCoro::Task<void> AppsViewModel::importOwned()
     QPointer<AppsViewModel> self(this);
     m_isImporting = true;
     emit changed();
-    bool ok = false;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("apps/import-owned"), HTTPMethod::post, {},
-                                                        json::encode(ImportBody{m_country}, json::Keys::wire));
-        const QByteArray bytes = co_await std::move(request);
-        APIClient::decode<ImportResponse>(bytes);
-        ok = true;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("apps/import-owned"), HTTPMethod::post, {},
+                                                    json::encode(ImportBody{m_country}, json::Keys::wire));
+    QCoro::Task<Fetched<ImportResponse>> fetching = fetchDecoded<ImportResponse>(std::move(request));
+    const Fetched<ImportResponse> fetched = co_await std::move(fetching);
     if (!self)
         co_return;
-    if (ok) {
+    if (fetched.value) {
         QCoro::Task<void> reload = load();
         co_await std::move(reload);
         if (!self)
             co_return;
     } else {
-        fail(error);
+        m_errorMessage = fetched.errorText();
     }
     m_isImporting = false;
     emit changed();
@@ -297,25 +265,18 @@ QCoro::Task<void> AppsViewModel::remove(TrackedAppListItem app)
 QCoro::Task<void> AppsViewModel::createList(QString name, QString terms, QString country, StorePlatform platform)
 {
     QPointer<AppsViewModel> self(this);
-    bool ok = false;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keyword-lists"), HTTPMethod::post, {},
-                                                        json::encode(CreateListBody{name, terms, country, platform}, json::Keys::wire));
-        const QByteArray bytes = co_await std::move(request);
-        APIClient::decode<ListEnvelope>(bytes);
-        ok = true;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keyword-lists"), HTTPMethod::post, {},
+                                                    json::encode(CreateListBody{name, terms, country, platform}, json::Keys::wire));
+    QCoro::Task<Fetched<ListEnvelope>> fetching = fetchDecoded<ListEnvelope>(std::move(request));
+    const Fetched<ListEnvelope> fetched = co_await std::move(fetching);
     if (!self)
         co_return;
-    if (ok) {
+    if (fetched.value) {
         QCoro::Task<void> reload = load();
         co_await std::move(reload);
         co_return;
     }
-    fail(error);
+    m_errorMessage = fetched.errorText();
     emit changed();
 }
 

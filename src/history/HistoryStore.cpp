@@ -16,11 +16,21 @@ namespace {
 constexpr int schemaVersion = 1;
 
 // The tables keep the layout of the older store, so an adopted older file reads as it is.
+//
+// Rank rows are found through two structures that a daily save touches in one place each:
+// - ZRANKHISTORYPOINT_APP_DAY_KEYWORD orders an app's rows by day and carries the keyword and the
+//   position, so a save's new day lands at the end of the app's range, and the rows of one keyword
+//   of one app are read from the index alone;
+// - ZRANKKEYWORDAPP names the apps each keyword was saved under (a row is added only the first time).
+// A keyword's history is then the keyword's rows inside the range of each of its apps. An index on
+// the keyword alone would take every save's new day in a different place for each keyword, and
+// rewrite about a megabyte of index pages per app of 200 keywords.
 constexpr const char *schemaSql = R"(
 CREATE TABLE IF NOT EXISTS ZRANKHISTORYPOINT (Z_PK INTEGER PRIMARY KEY, ZAPPID INTEGER, ZKEYWORDID INTEGER,
     ZTERM VARCHAR, ZCOUNTRY VARCHAR, ZDAY VARCHAR, ZPOSITION INTEGER);
-CREATE INDEX IF NOT EXISTS ZRANKHISTORYPOINT_APP_DAY ON ZRANKHISTORYPOINT (ZAPPID, ZDAY);
-CREATE INDEX IF NOT EXISTS ZRANKHISTORYPOINT_KEYWORD ON ZRANKHISTORYPOINT (ZKEYWORDID);
+CREATE INDEX IF NOT EXISTS ZRANKHISTORYPOINT_APP_DAY_KEYWORD ON ZRANKHISTORYPOINT (ZAPPID, ZDAY, ZKEYWORDID, ZPOSITION);
+CREATE TABLE IF NOT EXISTS ZRANKKEYWORDAPP (ZKEYWORDID INTEGER NOT NULL, ZAPPID INTEGER NOT NULL,
+    PRIMARY KEY (ZKEYWORDID, ZAPPID)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS ZMETRICDAYPOINT (Z_PK INTEGER PRIMARY KEY, ZAPPID INTEGER, ZDAY VARCHAR,
     ZDOWNLOADS FLOAT, ZREDOWNLOADS FLOAT, ZIMPRESSIONS FLOAT, ZPRODUCTPAGEVIEWS FLOAT, ZPROCEEDS FLOAT,
     ZINAPPPURCHASES FLOAT, ZACTIVESUBSCRIPTIONS FLOAT, ZMRR FLOAT, ZSUBSCRIPTIONPROCEEDS FLOAT,
@@ -170,8 +180,31 @@ void HistoryStore::openDatabase()
         throw sqlite::Error(0, QStringLiteral("the history store is of a newer version (%1)").arg(version));
     sqlite::Transaction tx(*m_db);
     m_db->exec(schemaSql);
+    adoptRankLayout(*m_db);
     m_db->exec("PRAGMA user_version = 1");
     tx.commit();
+}
+
+void HistoryStore::adoptRankLayout(sqlite::Database &db)
+{
+    // A store written before the keyword table existed (or by an earlier build, which adds its
+    // keyword index back) has rank rows the keyword table does not name yet: name them, and drop
+    // the two indexes the current layout replaces. The tables and their columns stay as they are.
+    const auto hasIndex = [&db](const char *name) {
+        auto &s = db.prepared("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1");
+        s.bind(1, QString::fromLatin1(name));
+        const bool found = s.step();
+        s.reset();
+        return found;
+    };
+    const bool earlierLayout = hasIndex("ZRANKHISTORYPOINT_KEYWORD") || hasIndex("ZRANKHISTORYPOINT_APP_DAY")
+        || db.queryInt("SELECT count(*) FROM ZRANKKEYWORDAPP").value_or(0) == 0;
+    if (!earlierLayout)
+        return;
+    db.exec("INSERT OR IGNORE INTO ZRANKKEYWORDAPP (ZKEYWORDID, ZAPPID) SELECT DISTINCT ZKEYWORDID, ZAPPID "
+            "FROM ZRANKHISTORYPOINT WHERE ZKEYWORDID IS NOT NULL AND ZAPPID IS NOT NULL");
+    db.exec("DROP INDEX IF EXISTS ZRANKHISTORYPOINT_KEYWORD");
+    db.exec("DROP INDEX IF EXISTS ZRANKHISTORYPOINT_APP_DAY");
 }
 
 void HistoryStore::moveAside()
@@ -269,7 +302,12 @@ void HistoryStore::upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow>
     auto &update = m_db->prepared("UPDATE ZRANKHISTORYPOINT SET ZPOSITION = ?2 WHERE Z_PK = ?1");
     auto &insert = m_db->prepared("INSERT INTO ZRANKHISTORYPOINT (ZAPPID, ZKEYWORDID, ZTERM, ZCOUNTRY, ZDAY, ZPOSITION) "
                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    auto &nameApp = m_db->prepared("INSERT OR IGNORE INTO ZRANKKEYWORDAPP (ZKEYWORDID, ZAPPID) VALUES (?1, ?2)");
     for (const TrackedKeywordRow &k : keywords) {
+        if (!k.history.isEmpty()) {
+            nameApp.reset();
+            nameApp.bind(1, k.id).bind(2, appId).run();
+        }
         for (const RankPoint &p : k.history) {
             const QString day = historyDayKey(p.at);
             const QString key = QString::number(k.id) + QLatin1Char('|') + day;
@@ -467,7 +505,8 @@ QList<KeywordRankDay> HistoryStore::keywordRankHistory(qint64 keywordId)
     if (open() != State::open)
         return out;
     fetchQuietly([&] {
-        auto &s = m_db->prepared("SELECT ZDAY, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZKEYWORDID = ?1");
+        auto &s = m_db->prepared("SELECT ZDAY, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZKEYWORDID = ?1 AND ZAPPID IN "
+                                 "(SELECT ZAPPID FROM ZRANKKEYWORDAPP WHERE ZKEYWORDID = ?1)");
         s.bind(1, keywordId);
         while (s.step()) {
             const auto p = s.optionalInt64(1);

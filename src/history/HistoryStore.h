@@ -90,6 +90,7 @@ public:
 
 private:
     void openDatabase();
+    static void adoptRankLayout(sqlite::Database &db);
     void moveAside();
     void upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow> &keywords);
     void upsertMetricDays(qint64 appId, const QList<AppStoreDay> &series);

@@ -23,6 +23,12 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/TestSupport.h"
+#include "app/BrowserStandIn.h"
+#include "app/signin/SocialSignInButtons.h"
+#include "app/signin/SocialSheet.h"
+#include "platform/BrowserSignIn.h"
+#include "platform/IncomingUrls.h"
+#include "platform/SingleInstance.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
@@ -39,6 +45,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QScopeGuard>
+
+#include <future>
 
 namespace {
 
@@ -164,6 +174,8 @@ private slots:
     void bannersFollowTheirSources();
     void accountMenuSignsOut();
     void differentAccountResetsNavigation();
+    void browserSignInReturnsToTheApp_data();
+    void browserSignInReturnsToTheApp();
     void screenshots();
 
 private:
@@ -524,6 +536,71 @@ void TestShellWindow::differentAccountResetsNavigation()
     env.signIn(QStringLiteral("ivy@example.com"), QStringLiteral("pass-word-1"));
     QCOMPARE(env.root->router().section(), AppSection::dashboard);
     QVERIFY(env.root->router().path().isEmpty());
+}
+
+void TestShellWindow::browserSignInReturnsToTheApp_data()
+{
+    QTest::addColumn<int>("providerIndex");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("google") << int(SocialProvider::google) << QStringLiteral("google");
+    QTest::newRow("apple") << int(SocialProvider::apple) << QStringLiteral("apple");
+}
+
+// A walk through a social sign-in as a person makes it: the sign-in screen, the app waiting
+// while the system browser shows the site's page, the site sending the browser to the app's
+// "quenmoor:" address, which the desktop hands to a second start of the app, which hands it to
+// the running one, and the running window signed in. Pictures of each step go to
+// artifacts/walkthrough.
+void TestShellWindow::browserSignInReturnsToTheApp()
+{
+    QFETCH(int, providerIndex);
+    QFETCH(QString, name);
+    const auto provider = SocialProvider(providerIndex);
+    Env env;
+    installSocialSignIn(env.auth);
+    QList<QUrl> opened;
+    platform::BrowserSignIn::shared().setOpener([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    const auto restoreOpener = qScopeGuard([] { platform::BrowserSignIn::shared().setOpener({}); });
+    const QString dir = testsupport::artifactsDir(QStringLiteral("walkthrough"));
+    const auto shot = [&](const char *step) {
+        QTest::qWait(300);
+        QVERIFY(env.root->grab().save(QStringLiteral("%1/browser-sign-in-%2-%3.png").arg(dir, name, QLatin1String(step))));
+    };
+
+    env.open();
+    auto *login = qobject_cast<LoginView *>(env.root->stateContent());
+    QVERIFY(login);
+    QTRY_VERIFY(login->socialButtons()->buttonFor(provider));
+    shot("1-sign-in");
+
+    QTest::mouseClick(login->socialButtons()->buttonFor(provider), Qt::LeftButton);
+    QTRY_COMPARE(opened.size(), 1);
+    QTRY_VERIFY(login->socialButtons()->waitingRow()->isVisible());
+    shot("2-waiting-for-the-browser");
+
+    // The browser: the site's page, the person's account, and the way back to the app.
+    const QUrl callback = browse(opened.first(), QStringLiteral("Grace Hopper"), QStringLiteral("grace@example.com"));
+    QCOMPARE(callback.scheme(), QStringLiteral("quenmoor"));
+
+    // The desktop starts the app with the address; that start finds the running app and hands
+    // the address over, as the application does at start.
+    QTemporaryDir sockets;
+    const QString socket = sockets.filePath(QStringLiteral("instance"));
+    SingleInstance running(socket);
+    QVERIFY(running.listen());
+    connect(&running, &SingleInstance::urlReceived, &IncomingUrls::shared(), [](const QUrl &url) { IncomingUrls::shared().deliver(url); });
+    std::future<bool> handed = std::async(std::launch::async, [socket, callback] { return SingleInstance::handOver(socket, {callback}); });
+    while (handed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QVERIFY(handed.get());
+
+    QTRY_VERIFY_WITH_TIMEOUT(env.root->mainView(), 15000);
+    QCOMPARE(env.auth.state().user()->email, QStringLiteral("grace@example.com"));
+    QCOMPARE(env.root->mainView()->topNav()->accountButton()->initials(), QStringLiteral("GH"));
+    shot("3-signed-in");
 }
 
 void TestShellWindow::screenshots()

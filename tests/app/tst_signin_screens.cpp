@@ -18,6 +18,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/TestSupport.h"
+#include "app/BrowserStandIn.h"
 #include "ui/Theme.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
@@ -106,39 +107,6 @@ void screenshot(QWidget &w, const QString &name)
     Theme::shared().setAppearance(Theme::Appearance::system);
 }
 
-// The browser's part of a social sign-in on the stand-in site: open the page, submit the form
-// with this identity (or cancel), and return the address the site sends the browser to.
-QUrl browse(const QUrl &page, const QString &name, const QString &email, const QString &action = QStringLiteral("continue"))
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest get(page);
-    QNetworkReply *shown = nam.get(get);
-    QSignalSpy shownDone(shown, &QNetworkReply::finished);
-    if (!shown->isFinished())
-        shownDone.wait(10000);
-    shown->deleteLater();
-    if (shown->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        return {};
-
-    const QUrlQuery q(page);
-    QUrlQuery form;
-    for (const char *key : {"scheme", "client", "state", "ref"})
-        form.addQueryItem(QString::fromLatin1(key), q.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded));
-    form.addQueryItem(QStringLiteral("name"), name);
-    form.addQueryItem(QStringLiteral("email"), email);
-    form.addQueryItem(QStringLiteral("action"), action);
-    QUrl target = page;
-    target.setQuery(QString());
-    QNetworkRequest post(target);
-    post.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    post.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *sent = nam.post(post, form.query(QUrl::FullyEncoded).toUtf8());
-    QSignalSpy sentDone(sent, &QNetworkReply::finished);
-    if (!sent->isFinished())
-        sentDone.wait(10000);
-    sent->deleteLater();
-    return QUrl(QString::fromUtf8(sent->rawHeader("Location")));
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTest>
 
@@ -33,6 +34,26 @@ class TestAppsScreen : public QObject {
             QCoreApplication::processEvents();
         }
     };
+
+    // The view grown to the height of its page, so the picture holds everything below the fold
+    // too; the view gets its size back afterwards.
+    static QPixmap wholePage(QScrollArea &view)
+    {
+        const QSize before = view.size();
+        for (int pass = 0; pass < 2; ++pass) {  // the scroll bar leaving widens the page once
+            QCoreApplication::processEvents();
+            QWidget *page = view.widget();
+            const int chrome = view.height() - view.viewport()->height();
+            const int width = view.viewport()->width();
+            const int content = page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+            view.resize(before.width(), std::max(before.height(), std::max(content, page->minimumSizeHint().height()) + chrome));
+        }
+        QCoreApplication::processEvents();
+        const QPixmap shot = view.grab();
+        view.resize(before);
+        QCoreApplication::processEvents();
+        return shot;
+    }
 
 private slots:
     void initTestCase()
@@ -188,10 +209,13 @@ private slots:
             const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
             s.view.selectTab(AppsTab::apps);
             QTest::qWait(300);
-            QVERIFY(s.view.grab().save(dir + QStringLiteral("/apps-") + suffix + QStringLiteral(".png")));
+            const QPixmap apps = wholePage(s.view);
+            // The whole page: the search results and the roster below them.
+            QVERIFY(apps.height() > 900);
+            QVERIFY(apps.save(dir + QStringLiteral("/apps-") + suffix + QStringLiteral(".png")));
             s.view.selectTab(AppsTab::lists);
             QTest::qWait(200);
-            QVERIFY(s.view.grab().save(dir + QStringLiteral("/lists-") + suffix + QStringLiteral(".png")));
+            QVERIFY(wholePage(s.view).save(dir + QStringLiteral("/lists-") + suffix + QStringLiteral(".png")));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);
     }

@@ -171,6 +171,38 @@ private slots:
         QCOMPARE(days.last(), (KeywordRankDay{QStringLiteral("2026-03-03"), std::nullopt}));
     }
 
+    // A store last written by the earlier layout (a keyword index, no keyword table) reads whole
+    // after the next opening, and later saves keep the keyword's other rows findable.
+    void storeOfTheEarlierLayoutReadsWhole()
+    {
+        QTemporaryDir dir;
+        const HistoryStore::Options options = optionsIn(dir);
+        {
+            HistoryStore store(options);
+            store.save(detailOf(1, {keyword(5, QStringLiteral("t"), {}, {point(3, QStringLiteral("2026-03-01"))})}));
+        }
+        {
+            // What an earlier build does to the file: its indexes back, rows of its own.
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open((options.folder + QStringLiteral("/history.store")).toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db,
+                                  "CREATE INDEX ZRANKHISTORYPOINT_KEYWORD ON ZRANKHISTORYPOINT (ZKEYWORDID);"
+                                  "CREATE INDEX ZRANKHISTORYPOINT_APP_DAY ON ZRANKHISTORYPOINT (ZAPPID, ZDAY);"
+                                  "INSERT INTO ZRANKHISTORYPOINT (ZAPPID, ZKEYWORDID, ZTERM, ZCOUNTRY, ZDAY, ZPOSITION) "
+                                  "VALUES (2, 5, 't', 'us', '2026-03-02', 9), (3, 8, 'v', 'us', '2026-03-02', 4);",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(db);
+        }
+        HistoryStore store(options);
+        QCOMPARE(store.keywordRankHistory(5),
+                 (QList<KeywordRankDay>{{QStringLiteral("2026-03-01"), 3}, {QStringLiteral("2026-03-02"), 9}}));
+        QCOMPARE(store.keywordRankHistory(8), (QList<KeywordRankDay>{{QStringLiteral("2026-03-02"), 4}}));
+        store.save(detailOf(3, {keyword(8, QStringLiteral("v"), {}, {point(2, QStringLiteral("2026-03-03"))})}));
+        QCOMPARE(store.keywordRankHistory(8).size(), 2);
+        QCOMPARE(store.rankHistory(3).value(8), (QList<int>{4, 2}));
+    }
+
     void metricsAndRatings()
     {
         QTemporaryDir dir;
