@@ -395,11 +395,23 @@ void registerKeywordRoutes(Api &api)
 
         const QHash<QString, qint64> ids = keywordIds(api, norms);
         const QHash<QString, qint64> seen = firstSeenAll(api, context, norms);
-        QJsonArray results;
-        for (const QString &norm : std::as_const(norms))
-            if (auto result = resultOf(api, context, ids.value(norm), norm, seen.value(norm, context.now)))
-                results.append(*result);
-        return Reply::json(QJsonObject{{QStringLiteral("results"), results}});
+        // The answer is written result by result: a hundred results with their trends come to
+        // a few hundred kilobytes, and one document of them all costs more than the results.
+        Reply reply;
+        reply.body.reserve(qsizetype(norms.size()) * 4096 + 32);
+        reply.body.append("{\"results\":[");
+        bool first = true;
+        for (const QString &norm : std::as_const(norms)) {
+            const auto result = resultOf(api, context, ids.value(norm), norm, seen.value(norm, context.now));
+            if (!result)
+                continue;
+            if (!first)
+                reply.body.append(',');
+            first = false;
+            reply.body.append(QJsonDocument(*result).toJson(QJsonDocument::Compact));
+        }
+        reply.body.append("]}");
+        return reply;
     });
 
     // Related keywords of a term.
