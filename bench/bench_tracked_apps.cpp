@@ -1,6 +1,6 @@
 // The tracked apps' heavy paths: one sync pass's history writes (50 app pages of 200 keywords,
-// each keyword bringing a new day onto 400 stored days), the 400-day prune, and sorting and
-// filtering a roster of 2,000 apps.
+// each keyword bringing a new day onto 400 stored days), the reads of that store, the 400-day
+// prune, and sorting and filtering a roster of 2,000 apps.
 //   build/bench/bench_tracked_apps
 #include "apps/AppsRoster.h"
 #include "history/HistoryStore.h"
@@ -91,6 +91,22 @@ void BM_Prune(benchmark::State &state)
     }
 }
 
+// The reads of a full store: one app's rank series (200 keywords × 400 days) and one keyword's
+// dated ranks (the rank history sheet).
+void BM_HistoryReads(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto store = filledStore(dir);
+    int round = 0;
+    for (auto _ : state) {
+        const int app = round++ % kApps;
+        if (state.range(0) == 0)
+            benchmark::DoNotOptimize(store->rankHistory(app + 1));
+        else
+            benchmark::DoNotOptimize(store->keywordRankHistory(qint64(app) * 1000 + 17));
+    }
+}
+
 QList<TrackedAppListItem> roster()
 {
     QList<TrackedAppListItem> apps;
@@ -122,6 +138,7 @@ void BM_RosterSortAndFilter(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SyncPassHistoryWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HistoryReads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Prune)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RosterSortAndFilter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

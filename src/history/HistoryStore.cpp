@@ -455,7 +455,24 @@ QList<RankHistoryPoint> HistoryStore::rankRows(qint64 appId)
 QHash<qint64, QList<int>> HistoryStore::rankHistory(qint64 appId)
 {
     QHash<qint64, QList<int>> out;
-    for (const RankHistoryPoint &row : rankRows(appId)) {
+    if (open() != State::open)
+        return out;
+    // Keyword, day and position only: the app-day-keyword index holds all three, so the rows
+    // themselves are never visited.
+    struct Rank {
+        qint64 keywordId;
+        QString day;
+        std::optional<qint64> position;
+    };
+    QList<Rank> rows;
+    fetchQuietly([&] {
+        auto &s = m_db->prepared("SELECT ZKEYWORDID, ZDAY, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1");
+        s.bind(1, appId);
+        while (s.step())
+            rows.append(Rank{s.int64(0), s.text(1), s.optionalInt64(2)});
+    });
+    sortByDay(rows, &Rank::day);
+    for (const Rank &row : std::as_const(rows)) {
         QList<int> &positions = out[row.keywordId];
         if (row.position)
             positions.append(int(*row.position));
