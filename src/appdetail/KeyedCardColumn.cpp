@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -96,13 +97,19 @@ void KeyedCardColumn::end()
         discard(item->widget());
         delete item;
     }
+    // New cards show at once, so the content never lays out without them (a scroll area around it
+    // would clamp the reader's position to the shorter content).
+    if (host && host->isVisible())
+        for (const Entry &e : std::as_const(m_shown))
+            if (e.widget && e.widget->isHidden())
+                e.widget->show();
     if (bar) {
-        // The content may shrink for a moment while cards are swapped: return to where the reader
-        // was now and once the new cards are laid out (as far as the new content allows).
+        // Return to where the reader was, now and while the new cards settle (as far as the new
+        // content allows).
         bar->setValue(scrolled);
-        QPointer<QScrollBar> guard(bar);
-        QMetaObject::invokeMethod(
-            bar, [guard, scrolled] { if (guard) guard->setValue(scrolled); }, Qt::QueuedConnection);
+        auto *restore = new QObject(bar);
+        QObject::connect(bar, &QScrollBar::rangeChanged, restore, [bar, scrolled](int, int) { bar->setValue(scrolled); });
+        QTimer::singleShot(0, restore, [restore] { restore->deleteLater(); });
     }
 }
 

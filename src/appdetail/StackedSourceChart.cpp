@@ -76,7 +76,13 @@ const QList<QString> &StackedSourceChart::days() const
 
 bool StackedSourceChart::hasChart() const { return !m_breakdown.sources.isEmpty() && !m_breakdown.series.isEmpty(); }
 
-QList<ChangeHit> StackedSourceChart::flaggedDays() const { return changeHits(days(), m_changes); }
+QList<ChangeHit> StackedSourceChart::flaggedDays() const
+{
+    // A day without a date text never carries a flag, whatever the change map holds.
+    QList<ChangeHit> hits = changeHits(days(), m_changes);
+    hits.removeIf([this](const ChangeHit &hit) { return days().at(hit.index).isEmpty(); });
+    return hits;
+}
 
 void StackedSourceChart::buildChart(chart::Chart &c) const
 {
@@ -203,7 +209,8 @@ ChartTooltip StackedSourceChart::tooltipFor(int index) const
     const QList<QString> &d = days();
     tip.title = index >= 0 && index < d.size() ? d[index] : QString();
     tip.value = m_valueName;
-    tip.change = changeNote(d, m_changes, index);
+    if (!tip.title->isEmpty())
+        tip.change = changeNote(d, m_changes, index);
     return tip;
 }
 

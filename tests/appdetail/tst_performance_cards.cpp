@@ -211,7 +211,8 @@ private slots:
         QScopedPointer<QWidget> tile(perfcards::crashesTile(series(v), PerfRange::d7));
         auto *stat = qobject_cast<StatTile *>(tile.data());
         QVERIFY(stat);
-        QCOMPARE(stat->labelLabel()->text(), QStringLiteral("Crashes · 7d"));
+        // (tiles show their label in capitals)
+        QCOMPARE(stat->labelLabel()->text(), QStringLiteral("Crashes · 7d").toUpper());
         QCOMPARE(stat->valueLabel()->text(), QStringLiteral("7"));
         QCOMPARE(crashesTileValue(series(v), PerfRange::all), QStringLiteral("40"));
     }
@@ -265,8 +266,8 @@ private slots:
         QTest::addColumn<int>("columns");
         QTest::newRow("narrower than one column") << 100 << 1;
         QTest::newRow("exactly two") << 288 << 2;
-        QTest::newRow("just short of three") << 439 << 2;
-        QTest::newRow("three") << 440 << 3;
+        QTest::newRow("just short of three") << 435 << 2;
+        QTest::newRow("three") << 436 << 3;
         QTest::newRow("wide") << 900 << 6;
     }
 

@@ -353,10 +353,10 @@ private slots:
         st.range = PerfRange::d7;
         panel.setState(st);
         QHash<QString, QWidget *> after = widgets();
-        for (const QString &kept : {"topCountries", "trafficSources", "impressionsBySource", "downloadsByDevice",
-                                    "sessionsByAppVersion", "changeImpact", "changeLegend"})
+        for (const char *kept : {"topCountries", "trafficSources", "impressionsBySource", "downloadsByDevice",
+                                 "sessionsByAppVersion", "changeImpact", "changeLegend"})
             QVERIFY2(after.value(QLatin1String(kept)) == before.value(QLatin1String(kept)), kept);
-        for (const QString &remade : {"header", "summaryTiles", "acquisition", "engagement"})
+        for (const char *remade : {"header", "summaryTiles", "acquisition", "engagement"})
             QVERIFY2(after.value(QLatin1String(remade)) != before.value(QLatin1String(remade)), remade);
 
         // The impact window changes the impact card only.

@@ -102,6 +102,8 @@ private slots:
         // A day without a date has an empty title and no note.
         QCOMPARE(chart.tooltipFor(3).title, std::optional<QString>(QString()));
         QCOMPARE(chart.tooltipFor(3).change, std::nullopt);
+        StackedSourceChart undated(searchAndBrowse(), 180, {{QString(), QStringLiteral("never")}}, QStringLiteral("Impressions"));
+        QCOMPARE(undated.tooltipFor(3).change, std::nullopt);
         chart.clearHover();
         QCOMPARE(chart.selected(), std::nullopt);
     }
