@@ -183,6 +183,16 @@ int main(int argc, char **argv)
         QPainter p(&canvas);
         panel.render(&p);
     }));
+    // What a reader sees: the same range change with only the first screenful (960 x 900) painted;
+    // the charts further down build their paths when they are scrolled to.
+    report("range change, one screenful painted", measure(15, [&] {
+        appdetail::PerformanceState s = panel.state();
+        s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
+        panel.setState(s);
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p, QPoint(), QRegion(0, 0, 960, 900));
+    }));
     report("impact window change (laid out, painted)", measure(15, [&] {
         appdetail::PerformanceState s = panel.state();
         s.impactWindowKey = s.impactWindowKey == QLatin1String("7") ? QStringLiteral("30") : QStringLiteral("7");

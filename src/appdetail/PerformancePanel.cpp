@@ -38,6 +38,20 @@ ThemedLabel *text(const QString &s, qreal size, int weight, Theme::Role role, bo
     return panelkit::label(s, size, weight, role, wrap);
 }
 
+// "Performance" and "· synced <when>" on the left of a row whose layout `row` receives.
+QWidget *headerRow(const std::optional<QString> &lastSyncedAt, QHBoxLayout **row)
+{
+    auto *header = new QWidget;
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
+    if (lastSyncedAt)
+        h->addWidget(text(QStringLiteral("· synced ") + *lastSyncedAt, 11, 400, Theme::Role::textTertiary));
+    h->addStretch();
+    *row = h;
+    return header;
+}
+
 using perfcards::areaChart;
 using perfcards::card;
 
@@ -265,13 +279,8 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
     const PlaySummary &s = *panel.summary;
     // Header.
     if (!m_cards.keep(QStringLiteral("header"), inputsKey(panel.lastSyncedAt))) {
-        auto *header = new QWidget;
-        auto *h = new QHBoxLayout(header);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
-        if (panel.lastSyncedAt)
-            h->addWidget(text(QStringLiteral("· synced ") + *panel.lastSyncedAt, 11, 400, Theme::Role::textTertiary));
-        h->addStretch();
+        QHBoxLayout *h;
+        QWidget *header = headerRow(panel.lastSyncedAt, &h);
         add(header, QStringLiteral("header"));
     }
 
@@ -486,13 +495,8 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
     const std::optional<int> switchingTo =
         m_state.switchingTo ? std::optional<int>(int(*m_state.switchingTo)) : std::nullopt;
     if (!m_cards.keep(QStringLiteral("header"), inputsKey(panel.lastSyncedAt, panel.devices, panel.device, range, switchingTo))) {
-        auto *header = new QWidget;
-        auto *h = new QHBoxLayout(header);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
-        if (panel.lastSyncedAt)
-            h->addWidget(text(QStringLiteral("· synced ") + *panel.lastSyncedAt, 11, 400, Theme::Role::textTertiary));
-        h->addStretch();
+        QHBoxLayout *h;
+        QWidget *header = headerRow(panel.lastSyncedAt, &h);
         const QList<PerformanceDevice> options = performanceDeviceOptions(panel.devices);
         if (!options.isEmpty()) {
             auto *group = new QWidget;

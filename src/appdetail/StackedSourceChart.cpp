@@ -222,8 +222,13 @@ QRectF StackedSourceChart::paintHover(QPainter *painter, const chart::Frame &fra
     const double x = frame.x(i);
     const ChartTooltip tip = tooltipFor(i);
     const QSizeF size = tip.size();
-    // Kept inside the chart sideways; where there is no room above the plot it hangs into it.
-    const QRectF card = chart::placeAnnotationAbove(QPointF(x, frame.plot.top()), size, 6, QRectF(rect()), frame.plot.height());
+    // Centred on the rule and kept inside the chart sideways; above the plot when there is room,
+    // else just inside its top.
+    const double left = std::clamp(x - size.width() / 2, 0.0, std::max(0.0, width() - size.width()));
+    double top = frame.plot.top() - 6 - size.height();
+    if (top < 0)
+        top = frame.plot.top() + 4;
+    const QRectF card(QPointF(left, top), size);
     if (painter) {
         chart::paintRule(*painter, frame, i, Theme::opacity(Theme::textSecondary(), 0.4), chart::Stroke{});
         tip.paint(*painter, card);
