@@ -3,6 +3,7 @@
 // countries, referrers, analytics, change impact), laid out and painted offscreen, and the same
 // for the Ratings & reviews tab with 400 days of rating history.
 #include "appdetail/PerformancePanel.h"
+#include "appdetail/StackedSourceChart.h"
 #include "appdetail/RatingsTab.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -64,6 +66,20 @@ QList<AppStoreDay> series(int count)
     return out;
 }
 
+SourceBreakdown breakdown(int sourceCount, int dayCount)
+{
+    SourceBreakdown b;
+    for (int s = 0; s < sourceCount; ++s)
+        b.sources << QStringLiteral("Source %1").arg(s + 1);
+    for (int d = 0; d < dayCount; ++d) {
+        QHash<QString, JSONValue> day{{QStringLiteral("date"), JSONValue::fromString(QDate(2025, 1, 1).addDays(d).toString(Qt::ISODate))}};
+        for (int s = 0; s < sourceCount; ++s)
+            day.insert(b.sources[s], JSONValue::fromNumber(40 + (d * (s + 3)) % 50 + 10 * s));
+        b.series << day;
+    }
+    return b;
+}
+
 AppDetail detail()
 {
     AppDetail d;
@@ -97,6 +113,9 @@ AppDetail detail()
     }
     p.changeEvents = events;
     p.changeImpacts = impacts;
+    p.impressionsBySource = breakdown(4, 90);
+    p.downloadsByDevice = breakdown(3, 90);
+    p.sessionsByAppVersion = breakdown(5, 90);
     QList<RatingPoint> ratings;
     for (int i = 0; i < 400; ++i)
         ratings << RatingPoint{QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate), 4.0 + (i % 9) * 0.1, 100 + i};
@@ -124,9 +143,34 @@ int main(int argc, char **argv)
     panel.setState(all);
     panel.resize(960, 3000);
     panel.show();
-    report("rebuild (cards made, laid out, painted)", measure(15, [&] {
+    // Every card made from nothing: the tab's first showing.
+    report("first build (every card made, laid out, painted)", measure(15, [&] {
+        PerformancePanel fresh;
+        fresh.setState(all);
+        fresh.resize(960, 3000);
+        fresh.setDetail(d, local);
+        fresh.resize(960, fresh.sizeHint().height());
+        QPainter p(&canvas);
+        fresh.render(&p);
+    }));
+    panel.setDetail(d, local);
+    panel.resize(960, panel.sizeHint().height());
+    QCoreApplication::processEvents();
+    // A sync or a page refresh that brings the same detail and history.
+    report("same detail again (laid out, painted)", measure(15, [&] {
         panel.setDetail(d, local);
-        panel.resize(960, panel.sizeHint().height());
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p);
+    }));
+    // A new day of local history: the cards that read the series are made again.
+    QList<AppStoreDay> longer = local;
+    report("one more day of history (laid out, painted)", measure(15, [&] {
+        AppStoreDay next = longer.last();
+        next.date = QDate::fromString(next.date, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+        longer.removeFirst();
+        longer << next;
+        panel.setDetail(d, longer);
         QCoreApplication::processEvents();
         QPainter p(&canvas);
         panel.render(&p);
@@ -139,6 +183,46 @@ int main(int argc, char **argv)
         QPainter p(&canvas);
         panel.render(&p);
     }));
+    // What a reader sees: the same range change with only the first screenful (960 x 900) painted;
+    // the charts further down build their paths when they are scrolled to.
+    report("range change, one screenful painted", measure(15, [&] {
+        appdetail::PerformanceState s = panel.state();
+        s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
+        panel.setState(s);
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p, QPoint(), QRegion(0, 0, 960, 900));
+    }));
+    report("impact window change (laid out, painted)", measure(15, [&] {
+        appdetail::PerformanceState s = panel.state();
+        s.impactWindowKey = s.impactWindowKey == QLatin1String("7") ? QStringLiteral("30") : QStringLiteral("7");
+        panel.setState(s);
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p);
+    }));
+
+    std::printf("Stacked source chart, 8 sources x 400 days\n");
+    {
+        const SourceBreakdown big = breakdown(8, 400);
+        ChangeMap changes;
+        for (int i = 0; i < 12; ++i)
+            changes.insert(QDate(2025, 1, 1).addDays(i * 33).toString(Qt::ISODate), QStringLiteral("Title changed"));
+        QImage chartCanvas(900, 220, QImage::Format_ARGB32_Premultiplied);
+        report("made and painted", measure(15, [&] {
+            StackedSourceChart chart(big, 220, changes, QStringLiteral("Impressions"));
+            chart.resize(900, 220);
+            QPainter p(&chartCanvas);
+            chart.paintContent(p);
+        }));
+        StackedSourceChart chart(big, 220, changes, QStringLiteral("Impressions"));
+        chart.resize(900, 220);
+        report("repainted (hover moving)", measure(15, [&] {
+            chart.hoverAt(chart.pointOf(std::rand() % 400, 0));
+            QPainter p(&chartCanvas);
+            chart.paintContent(p);
+        }));
+    }
 
     std::printf("Ratings & reviews tab, 400 days of rating history\n");
     RatingsTab ratings;

@@ -20,6 +20,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <tuple>
+
 #include <cmath>
 
 namespace standin {
@@ -198,6 +200,39 @@ QJsonObject delta(double before, double after)
                        {QStringLiteral("delta_pct"), std::round((after - before) / before * 1000) / 10}};
 }
 
+// The three analytics breakdowns over the last 120 days: impressions by source, downloads by device
+// and sessions by app version (a release 40 days ago taking over within about two weeks).
+std::tuple<QJsonObject, QJsonObject, QJsonObject> sourceBreakdowns(const QString &name, const QDate &today, double share)
+{
+    const QStringList sources = {QStringLiteral("App Store Search"), QStringLiteral("App Store Browse"), QStringLiteral("App Referrer"),
+                                 QStringLiteral("Web Referrer")};
+    const QStringList devices = {QStringLiteral("iPhone"), QStringLiteral("iPad"), QStringLiteral("Mac")};
+    const QStringList versions = {QStringLiteral("2.2"), QStringLiteral("2.3"), QStringLiteral("2.4")};
+    QJsonArray bySource, byDevice, byVersion;
+    for (int d = 119; d >= 0; --d) {
+        const QString day = today.addDays(-d).toString(Qt::ISODate);
+        QJsonObject s{{QStringLiteral("date"), day}}, v{{QStringLiteral("date"), day}}, w{{QStringLiteral("date"), day}};
+        const double weights[] = {0.55, 0.3, 0.1, 0.05};
+        for (int i = 0; i < sources.size(); ++i)
+            s.insert(sources[i], std::round(stableInt({name, day, sources[i]}, 2000, 3200) * weights[i] * share));
+        for (const QString &device : devices)
+            v.insert(device, std::round(stableInt({name, day, device}, 20, 140) * share));
+        // Share of 2.4 after its release, of 2.3 before it; 2.2 fades out.
+        const double adoption = d > 40 ? 0 : std::min(1.0, (40 - d) / 14.0);
+        const double sessions = stableInt({name, day, QStringLiteral("sessions")}, 1800, 2600) * share;
+        w.insert(versions[0], std::round(sessions * 0.1 * (1 - adoption)));
+        w.insert(versions[1], std::round(sessions * 0.9 * (1 - adoption)));
+        w.insert(versions[2], std::round(sessions * adoption));
+        bySource.append(s);
+        byDevice.append(v);
+        byVersion.append(w);
+    }
+    const auto breakdown = [](const QStringList &names, const QJsonArray &days) {
+        return QJsonObject{{QStringLiteral("sources"), QJsonArray::fromStringList(names)}, {QStringLiteral("series"), days}};
+    };
+    return {breakdown(sources, bySource), breakdown(devices, byDevice), breakdown(versions, byVersion)};
+}
+
 // Every card of the App Store panel: 120 days of every metric, markets, referrers, listing changes
 // and their impact; with a device, the parts App Store Connect does not split say so.
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant)
@@ -214,7 +249,8 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
         panel.insert(QStringLiteral("device_split"),
                      QJsonObject{{QStringLiteral("product_page_views"), false}, {QStringLiteral("trafficSources"), false},
                                  {QStringLiteral("territories"), false}, {QStringLiteral("active_subscriptions"), true},
-                                 {QStringLiteral("impressionsBySource"), false}, {QStringLiteral("crashes"), true}});
+                                 {QStringLiteral("impressionsBySource"), false}, {QStringLiteral("crashes"), true},
+                                 {QStringLiteral("sessionsByAppVersion"), false}, {QStringLiteral("deletions"), false}});
     }
     const bool analytics = variant != PanelVariant::analyticsWaiting;
     const QDate today = QDate::currentDate();
@@ -240,10 +276,17 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
             o.insert(QStringLiteral("conversion_rate"), stableInt({name, day, QStringLiteral("cr")}, 40, 75) / 10.0);
             o.insert(QStringLiteral("crashes"), stableInt({name, day, QStringLiteral("crash")}, 0, 9) > 7 ? 2 : 0);
             o.insert(QStringLiteral("deletions"), stableInt({name, day, QStringLiteral("del")}, 2, 15));
+            o.insert(QStringLiteral("installations"), std::round(downloads * 1.1));
         }
         series.append(o);
     }
     panel.insert(QStringLiteral("series"), series);
+    if (analytics) {
+        const auto [impressions, devices, versions] = sourceBreakdowns(name, today, share);
+        panel.insert(QStringLiteral("impressions_by_source"), impressions);
+        panel.insert(QStringLiteral("downloads_by_device"), devices);
+        panel.insert(QStringLiteral("sessions_by_app_version"), versions);
+    }
     QJsonArray territories;
     const QStringList codes = {QStringLiteral("us"), QStringLiteral("gb"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("jp"),
                                QStringLiteral("ca"), QStringLiteral("au"), QStringLiteral("br"), QStringLiteral("it"), QStringLiteral("es")};

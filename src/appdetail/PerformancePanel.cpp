@@ -1,6 +1,8 @@
 #include "appdetail/PerformancePanel.h"
 
+#include "appdetail/AnalyticsCards.h"
 #include "appdetail/PanelCalculations.h"
+#include "appdetail/PerformanceWidgets.h"
 #include "appdetail/PanelKit.h"
 #include "appdetail/PanelPieces.h"
 #include "apps/PerformanceCalculations.h"
@@ -36,56 +38,22 @@ ThemedLabel *text(const QString &s, qreal size, int weight, Theme::Role role, bo
     return panelkit::label(s, size, weight, role, wrap);
 }
 
-Card *card(QBoxLayout **stack, int spacing)
+// "Performance" and "· synced <when>" on the left of a row whose layout `row` receives.
+QWidget *headerRow(const std::optional<QString> &lastSyncedAt, QHBoxLayout **row)
 {
-    auto *c = new Card(18);
-    c->contentLayout()->setSpacing(spacing);
-    *stack = c->contentLayout();
-    return c;
+    auto *header = new QWidget;
+    auto *h = new QHBoxLayout(header);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
+    if (lastSyncedAt)
+        h->addWidget(text(QStringLiteral("· synced ") + *lastSyncedAt, 11, 400, Theme::Role::textTertiary));
+    h->addStretch();
+    *row = h;
+    return header;
 }
 
-// The dashed box that stands in for a section App Store Connect does not split by device.
-class NoSplitBox : public QWidget {
-public:
-    NoSplitBox()
-    {
-        auto *v = new QVBoxLayout(this);
-        v->setContentsMargins(16, 12, 16, 12);
-        v->setSpacing(4);
-        v->addStretch();
-        auto *a = text(QStringLiteral("No device split from App Store Connect"), 13, 500, Theme::Role::textPrimary, true);
-        auto *b = text(QStringLiteral("App Store Connect reports this for all devices together. Switch to All devices to see it."), 11,
-                       400, Theme::Role::textSecondary, true);
-        a->setAlignment(Qt::AlignCenter);
-        b->setAlignment(Qt::AlignCenter);
-        v->addWidget(a);
-        v->addWidget(b);
-        v->addStretch();
-        setMinimumHeight(96);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::hairline(), 1, Qt::CustomDashLine);
-        pen.setDashPattern({4, 4});
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(kit::roundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8));
-    }
-};
-
-QWidget *noSplitCard(const QString &title, std::optional<QString> subtitle)
-{
-    QBoxLayout *stack;
-    Card *c = card(&stack, 12);
-    stack->addWidget(new SectionHeader(title, std::move(subtitle)));
-    stack->addWidget(new NoSplitBox);
-    return c;
-}
+using perfcards::areaChart;
+using perfcards::card;
 
 StatTile *tile(const QString &label, const QString &value, std::optional<double> delta = std::nullopt)
 {
@@ -98,46 +66,6 @@ StatStrip *strip(const QList<StatTile *> &tiles)
     for (StatTile *t : tiles)
         s->addWidget(t);
     return s;
-}
-
-QList<double> values(const QList<AppStoreDay> &days, DayMetric metric)
-{
-    QList<double> out;
-    out.reserve(days.size());
-    for (const AppStoreDay &d : days)
-        out.append((d.*metric).value_or(0));
-    return out;
-}
-
-QList<QString> dates(const QList<AppStoreDay> &days)
-{
-    QList<QString> out;
-    out.reserve(days.size());
-    for (const AppStoreDay &d : days)
-        out.append(d.date);
-    return out;
-}
-
-AreaTrendChart *areaChart(QList<double> v, QList<QString> d, Theme::Role accent, qreal height, ChartValueFormat format,
-                          const QString &label, const ChangeMap &changes)
-{
-    auto *chart = new AreaTrendChart(std::move(v));
-    chart->setAccent(accent);
-    chart->setChartHeight(height);
-    chart->setFormat(format);
-    chart->setLabel(label);
-    chart->setDates(std::move(d));
-    chart->setChanges(changes);
-    return chart;
-}
-
-bool anyAbove(const QList<AppStoreDay> &days, std::initializer_list<DayMetric> metrics)
-{
-    for (const AppStoreDay &d : days)
-        for (DayMetric m : metrics)
-            if ((d.*m).value_or(0) > 0)
-                return true;
-    return false;
 }
 
 double latestMetricValue(const QList<AppStoreDay> &days, DayMetric metric)
@@ -232,7 +160,7 @@ QWidget *funnelConnector(std::optional<double> rate, const QString &label, std::
 
 } // namespace
 
-PerformancePanel::PerformancePanel(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this))
+PerformancePanel::PerformancePanel(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this)), m_cards(m_column)
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
@@ -262,13 +190,12 @@ void PerformancePanel::setRange(PerfRange range)
 
 QStringList PerformancePanel::cardNames() const
 {
-    return panelkit::columnNames(m_column);
+    return m_cards.names();
 }
 
 void PerformancePanel::add(QWidget *card, const QString &name)
 {
-    card->setObjectName(name);
-    m_column->addWidget(card);
+    m_cards.add(card, name);
 }
 
 void PerformancePanel::showEvent(QShowEvent *event)
@@ -290,18 +217,31 @@ void PerformancePanel::showEvent(QShowEvent *event)
 
 void PerformancePanel::rebuild()
 {
-    m_actionButton = nullptr;
-    m_rangePills = nullptr;
-    m_devicePills = nullptr;
-    m_impactPills = nullptr;
-    panelkit::clearColumn(m_column);
-    if (!m_detail)
-        return;
-    const std::optional<StorePlatform> platform = m_detail->trackedApp.platform;
-    if (isApple(platform.value_or(StorePlatform::ios)))
-        buildAppStore(m_detail->appStore);
-    else
-        buildPlay(m_detail->playConsole);
+    m_cards.begin();
+    if (m_detail) {
+        const std::optional<StorePlatform> platform = m_detail->trackedApp.platform;
+        if (isApple(platform.value_or(StorePlatform::ios)))
+            buildAppStore(m_detail->appStore);
+        else
+            buildPlay(m_detail->playConsole);
+    }
+    m_cards.end();
+}
+
+SegmentedPills *PerformancePanel::makeRangePills()
+{
+    auto *pills = new SegmentedPills(rangeOptions(), int(m_state.range));
+    pills->setObjectName(QStringLiteral("rangePills"));
+    connect(pills, &SegmentedPills::selectionChanged, this, [this](const QVariant &v) { setRange(PerfRange(v.toInt())); });
+    return pills;
+}
+
+AppButton *PerformancePanel::actionButton() const { return findChild<AppButton *>(QStringLiteral("actionButton")); }
+SegmentedPills *PerformancePanel::rangePills() const { return findChild<SegmentedPills *>(QStringLiteral("rangePills")); }
+SegmentedPills *PerformancePanel::devicePills() const { return findChild<SegmentedPills *>(QStringLiteral("devicePills")); }
+SegmentedPills *PerformancePanel::impactWindowPills() const
+{
+    return findChild<SegmentedPills *>(QStringLiteral("impactWindowPills"));
 }
 
 // ---- Google Play ----------------------------------------------------------------------------------
@@ -313,18 +253,21 @@ void PerformancePanel::buildPlay(const std::optional<PlayConsolePanel> &panel)
         buildPlayReady(*panel);
         return;
     }
+    if (m_cards.keep(QStringLiteral("playNotice"), inputsKey(int(state), panel)))
+        return;
     const PlayNotice notice = playNotice(state, panel);
     QBoxLayout *stack;
     Card *c = card(&stack, 10);
     stack->addWidget(new SectionHeader(notice.title, notice.message));
     const auto url = playSettingsButtonUrl(panel ? panel->settingsUrl : std::nullopt);
     if (notice.buttonTitle && url) {
-        m_actionButton = new AppButton(*notice.buttonTitle, QStringLiteral("arrow.up.forward.app"), AppButtonVariant::primary);
-        m_actionButton->setToolTip(QStringLiteral("Opens Settings > Integrations on the web"));
+        auto *button = new AppButton(*notice.buttonTitle, QStringLiteral("arrow.up.forward.app"), AppButtonVariant::primary);
+        button->setObjectName(QStringLiteral("actionButton"));
+        button->setToolTip(QStringLiteral("Opens Settings > Integrations on the web"));
         const QUrl target = *url;
-        connect(m_actionButton, &QAbstractButton::clicked, this, [target] { openInDefaultBrowser(target); });
+        connect(button, &QAbstractButton::clicked, this, [target] { openInDefaultBrowser(target); });
         auto *row = new QHBoxLayout;
-        row->addWidget(m_actionButton);
+        row->addWidget(button);
         row->addStretch();
         stack->addLayout(row);
     }
@@ -335,17 +278,14 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
 {
     const PlaySummary &s = *panel.summary;
     // Header.
-    auto *header = new QWidget;
-    auto *h = new QHBoxLayout(header);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
-    if (panel.lastSyncedAt)
-        h->addWidget(text(QStringLiteral("· synced ") + *panel.lastSyncedAt, 11, 400, Theme::Role::textTertiary));
-    h->addStretch();
-    add(header, QStringLiteral("header"));
+    if (!m_cards.keep(QStringLiteral("header"), inputsKey(panel.lastSyncedAt))) {
+        QHBoxLayout *h;
+        QWidget *header = headerRow(panel.lastSyncedAt, &h);
+        add(header, QStringLiteral("header"));
+    }
 
     // Summary.
-    {
+    if (!m_cards.keep(QStringLiteral("playSummary"), inputsKey(s))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 14);
         const auto dash = QStringLiteral("-");
@@ -367,7 +307,7 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
     }
 
     // Funnel.
-    if (s.visitors > 0) {
+    if (s.visitors > 0 && !m_cards.keep(QStringLiteral("playFunnel"), inputsKey(s))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 14);
         stack->addWidget(new SectionHeader(QStringLiteral("Store listing funnel"),
@@ -405,13 +345,11 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
     }
 
     // Trend.
-    {
+    if (!m_cards.keep(QStringLiteral("playTrend"), inputsKey(panel.series, int(m_state.range)))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 14);
-        m_rangePills = new SegmentedPills(rangeOptions(), int(m_state.range));
-        connect(m_rangePills, &SegmentedPills::selectionChanged, this, [this](const QVariant &v) { setRange(PerfRange(v.toInt())); });
         stack->addWidget(new SectionHeader(QStringLiteral("Installs and listing visitors"),
-                                           QStringLiteral("Daily new users and store listing visitors"), m_rangePills));
+                                           QStringLiteral("Daily new users and store listing visitors"), makeRangePills()));
         const QList<PlayDay> days = cutByRange(panel.series.value_or(QList<PlayDay>{}), m_state.range);
         QList<double> installs, visitors;
         QList<QString> ds;
@@ -439,6 +377,8 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
     const auto table = [this](const QString &name, const QString &title, const QString &subtitle,
                               const std::optional<QList<PlayBreakdownRow>> &rows, const QString &label, const QString &empty,
                               const std::function<QString(const QString &)> &rowName) {
+        if (m_cards.keep(name, inputsKey(rows)))
+            return;
         QBoxLayout *stack;
         Card *c = card(&stack, 12);
         stack->addWidget(new SectionHeader(title, subtitle));
@@ -493,30 +433,39 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
 void PerformancePanel::buildAppStore(const AppStorePanel &panel)
 {
     if (!panel.connected) {
+        if (m_cards.keep(QStringLiteral("connectCard"), 0))
+            return;
         QBoxLayout *stack;
         Card *c = card(&stack, 8);
         stack->addWidget(new SectionHeader(QStringLiteral("Connect App Store Connect"),
                                            QStringLiteral("Link your account to see real downloads, proceeds, subscriptions and impressions.")));
-        m_actionButton = new AppButton(QStringLiteral("Connect App Store Connect"), QStringLiteral("link"), AppButtonVariant::primary);
-        connect(m_actionButton, &QAbstractButton::clicked, this, &PerformancePanel::openSettingsRequested);
-        stack->addWidget(m_actionButton, 0, Qt::AlignLeft);
+        auto *button = new AppButton(QStringLiteral("Connect App Store Connect"), QStringLiteral("link"), AppButtonVariant::primary);
+        button->setObjectName(QStringLiteral("actionButton"));
+        connect(button, &QAbstractButton::clicked, this, &PerformancePanel::openSettingsRequested);
+        stack->addWidget(button, 0, Qt::AlignLeft);
         add(c, QStringLiteral("connectCard"));
         return;
     }
     if (panel.authProblem.value_or(false)) {
+        if (m_cards.keep(QStringLiteral("attentionCard"), inputsKey(panel.lastError)))
+            return;
         QBoxLayout *stack;
         Card *c = card(&stack, 8);
-        stack->addWidget(text(QStringLiteral("⚠ App Store Connect needs attention"), 15, 600, Theme::Role::warningAmber));
+        stack->addWidget(perfcards::symbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
+                                                QStringLiteral("App Store Connect needs attention"), 15, 600, Theme::Role::warningAmber));
         stack->addWidget(text(panel.lastError.value_or(QStringLiteral(
                                   "Your App Store Connect connection is no longer valid. Reconnect to resume syncing metrics.")),
                               13, 400, Theme::Role::textSecondary, true));
-        m_actionButton = new AppButton(QStringLiteral("Fix in Settings"), QStringLiteral("wrench.adjustable"), AppButtonVariant::primary);
-        connect(m_actionButton, &QAbstractButton::clicked, this, &PerformancePanel::openSettingsRequested);
-        stack->addWidget(m_actionButton, 0, Qt::AlignLeft);
+        auto *button = new AppButton(QStringLiteral("Fix in Settings"), QStringLiteral("wrench.adjustable"), AppButtonVariant::primary);
+        button->setObjectName(QStringLiteral("actionButton"));
+        connect(button, &QAbstractButton::clicked, this, &PerformancePanel::openSettingsRequested);
+        stack->addWidget(button, 0, Qt::AlignLeft);
         add(c, QStringLiteral("attentionCard"));
         return;
     }
     if (!panel.owned.value_or(false)) {
+        if (m_cards.keep(QStringLiteral("notOwnedCard"), 0))
+            return;
         QBoxLayout *stack;
         Card *c = card(&stack, 12);
         stack->addWidget(new SectionHeader(QStringLiteral("Performance"),
@@ -535,16 +484,19 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
     const ChangeMap changes = changeLabelsByDay(panel.changeEvents.value_or(QList<ChangeEvent>{}));
     const int n = entryCount(m_state.range).value_or(0);
     const bool whole = m_state.range == PerfRange::all;
+    const int range = int(m_state.range);
+    // What the cards read, summed up once: a card is made again only when its inputs change.
+    const size_t fullKey = inputsKey(full);
+    const size_t chartKey = inputsKey(chart);
+    const size_t changesKey = inputsKey(panel.changeEvents);
+    const size_t splitKey = inputsKey(panel.device, panel.deviceSplit);
 
     // 1 Header.
-    {
-        auto *header = new QWidget;
-        auto *h = new QHBoxLayout(header);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
-        if (panel.lastSyncedAt)
-            h->addWidget(text(QStringLiteral("· synced ") + *panel.lastSyncedAt, 11, 400, Theme::Role::textTertiary));
-        h->addStretch();
+    const std::optional<int> switchingTo =
+        m_state.switchingTo ? std::optional<int>(int(*m_state.switchingTo)) : std::nullopt;
+    if (!m_cards.keep(QStringLiteral("header"), inputsKey(panel.lastSyncedAt, panel.devices, panel.device, range, switchingTo))) {
+        QHBoxLayout *h;
+        QWidget *header = headerRow(panel.lastSyncedAt, &h);
         const QList<PerformanceDevice> options = performanceDeviceOptions(panel.devices);
         if (!options.isEmpty()) {
             auto *group = new QWidget;
@@ -565,28 +517,28 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
             for (PerformanceDevice d : options)
                 pills.append({deviceLabel(d), int(d)});
             const PerformanceDevice selected = switching ? *m_state.switchingTo : shownDevice(panel);
-            m_devicePills = new SegmentedPills(pills, int(selected));
-            m_devicePills->setEnabled(!switching);
-            connect(m_devicePills, &SegmentedPills::selectionChanged, this,
+            auto *devicePills = new SegmentedPills(pills, int(selected));
+            devicePills->setObjectName(QStringLiteral("devicePills"));
+            devicePills->setEnabled(!switching);
+            connect(devicePills, &SegmentedPills::selectionChanged, this,
                     [this](const QVariant &v) { emit deviceRequested(PerformanceDevice(v.toInt())); });
-            g->addWidget(m_devicePills);
+            g->addWidget(devicePills);
             h->addWidget(group);
         }
-        m_rangePills = new SegmentedPills(rangeOptions(), int(m_state.range));
-        connect(m_rangePills, &SegmentedPills::selectionChanged, this, [this](const QVariant &v) { setRange(PerfRange(v.toInt())); });
-        h->addWidget(m_rangePills);
+        h->addWidget(makeRangePills());
         add(header, QStringLiteral("header"));
     }
     // 2 Device split note.
-    if (const auto note = deviceSplitNote(panel.device, panel.deviceSplit))
+    if (const auto note = deviceSplitNote(panel.device, panel.deviceSplit); note && !m_cards.keep(QStringLiteral("deviceSplitNote"), inputsKey(*note)))
         add(text(*note, 11, 400, Theme::Role::textSecondary, true), QStringLiteral("deviceSplitNote"));
     // 3 Change marker legend.
-    if (!changes.isEmpty())
-        add(text(QStringLiteral("⚑ Dashed markers show when you changed this app's metadata - hover a line for details."), 11, 400,
-                 Theme::Role::textSecondary, true),
+    if (!changes.isEmpty() && !m_cards.keep(QStringLiteral("changeLegend"), 0))
+        add(perfcards::symbolLabel(QStringLiteral("flag.fill"),
+                                   QStringLiteral("Dashed markers show when you changed this app's metadata - hover a line for details."),
+                                   11, 400, Theme::Role::textSecondary, true),
             QStringLiteral("changeLegend"));
     // 4 Summary tiles.
-    {
+    if (!m_cards.keep(QStringLiteral("summaryTiles"), inputsKey(fullKey, range))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 12);
         const auto metricTile = [&](const QString &label, DayMetric metric, bool currency) {
@@ -603,6 +555,7 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
     // 5 Funnel or its placeholder.
     const bool funnelUnsplit = hasNoDeviceSplit(panel, QStringLiteral("product_page_views"));
     if (!funnelUnsplit && anyAbove(full, {&AppStoreDay::productPageViews})) {
+      if (!m_cards.keep(QStringLiteral("conversionFunnel"), inputsKey(fullKey, range))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 14);
         stack->addWidget(new SectionHeader(QStringLiteral("Conversion funnel")));
@@ -627,13 +580,16 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
                        0, Qt::AlignTop);
         stack->addLayout(row);
         add(c, QStringLiteral("conversionFunnel"));
+      }
     } else if (funnelUnsplit && anyAbove(full, {&AppStoreDay::impressions})) {
-        add(noSplitCard(QStringLiteral("Conversion funnel"), std::nullopt), QStringLiteral("conversionFunnelNoSplit"));
+        if (!m_cards.keep(QStringLiteral("conversionFunnelNoSplit"), 0))
+            add(perfcards::noDeviceSplitCard(QStringLiteral("Conversion funnel"), std::nullopt), QStringLiteral("conversionFunnelNoSplit"));
     }
     // 6 Subscriptions.
     if (anyAbove(full, {&AppStoreDay::activeSubscriptions, &AppStoreDay::activeTrials, &AppStoreDay::mrr,
                         &AppStoreDay::subscriptionsStarted, &AppStoreDay::trialsStarted}) &&
-        !hasNoDeviceSplit(panel, QStringLiteral("active_subscriptions"))) {
+        !hasNoDeviceSplit(panel, QStringLiteral("active_subscriptions"))
+        && !m_cards.keep(QStringLiteral("subscriptions"), inputsKey(fullKey, chartKey, changesKey, range))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 14);
         stack->addWidget(new SectionHeader(QStringLiteral("Subscriptions"),
@@ -642,39 +598,39 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
         const auto flow = [&](const QString &label, DayMetric metric) {
             return tile(label, compactNumber(metricTotal(metric, metricWindows(full, metric, n, whole).current), false));
         };
-        // Three level tiles over four flow tiles; the page is rarely wide enough for seven in a row.
-        auto *levels = strip({tile(QStringLiteral("Paying"), compactNumber(latestMetricValue(full, &AppStoreDay::activeSubscriptions), false)),
-                              tile(QStringLiteral("In trial"), compactNumber(latestMetricValue(full, &AppStoreDay::activeTrials), false)),
-                              tile(QStringLiteral("MRR"), compactNumber(latestMetricValue(full, &AppStoreDay::mrr), true))});
-        levels->rowLayout()->addStretch(1);
-        stack->addWidget(levels);
-        stack->addWidget(strip({flow(QStringLiteral("New paid"), &AppStoreDay::subscriptionsStarted),
-                                flow(QStringLiteral("Trials"), &AppStoreDay::trialsStarted),
-                                flow(QStringLiteral("Trial to paid"), &AppStoreDay::trialConversions),
-                                flow(QStringLiteral("Cancelled"), &AppStoreDay::subscriptionsCancelled)}));
+        auto *tiles = new SubscriptionTiles(
+            {tile(QStringLiteral("Paying"), compactNumber(latestMetricValue(full, &AppStoreDay::activeSubscriptions), false)),
+             tile(QStringLiteral("In trial"), compactNumber(latestMetricValue(full, &AppStoreDay::activeTrials), false)),
+             tile(QStringLiteral("MRR"), compactNumber(latestMetricValue(full, &AppStoreDay::mrr), true))},
+            {flow(QStringLiteral("New paid"), &AppStoreDay::subscriptionsStarted),
+             flow(QStringLiteral("Trials"), &AppStoreDay::trialsStarted),
+             flow(QStringLiteral("Trial to paid"), &AppStoreDay::trialConversions),
+             flow(QStringLiteral("Cancelled"), &AppStoreDay::subscriptionsCancelled)});
+        tiles->setObjectName(QStringLiteral("subscriptionTiles"));
+        stack->addWidget(tiles);
         if (anyAbove(chart, {&AppStoreDay::mrr}))
-            stack->addWidget(areaChart(values(chart, &AppStoreDay::mrr), dates(chart), Theme::Role::positiveGreen, 140,
+            stack->addWidget(areaChart(dayValues(chart, &AppStoreDay::mrr), dayDates(chart), Theme::Role::positiveGreen, 140,
                                        ChartValueFormat::currency(), QStringLiteral("MRR"), changes));
         add(c, QStringLiteral("subscriptions"));
     }
     // 7 Acquisition.
-    {
+    if (!m_cards.keep(QStringLiteral("acquisition"), inputsKey(chartKey, changesKey))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 14);
         const bool withImpressions = anyAbove(chart, {&AppStoreDay::impressions});
         stack->addWidget(new SectionHeader(withImpressions ? QStringLiteral("Acquisition") : QStringLiteral("Downloads"),
                                            QStringLiteral("Downloads and impressions over the selected range")));
         if (!withImpressions) {
-            stack->addWidget(areaChart(values(chart, &AppStoreDay::downloads), dates(chart), Theme::Role::accentBlue, 200,
+            stack->addWidget(areaChart(dayValues(chart, &AppStoreDay::downloads), dayDates(chart), Theme::Role::accentBlue, 200,
                                        ChartValueFormat::compact(), QStringLiteral("Downloads"), changes));
         } else {
-            auto *dual = new DualTrendChart(values(chart, &AppStoreDay::downloads), values(chart, &AppStoreDay::impressions));
+            auto *dual = new DualTrendChart(dayValues(chart, &AppStoreDay::downloads), dayValues(chart, &AppStoreDay::impressions));
             dual->setPrimaryColor(Theme::Role::accentBlue);
             dual->setSecondaryColor(Theme::Role::textSecondary);
             dual->setPrimaryLabel(QStringLiteral("Downloads"));
             dual->setSecondaryLabel(QStringLiteral("Impressions"));
             dual->setChartHeight(220);
-            dual->setDates(dates(chart));
+            dual->setDates(dayDates(chart));
             dual->setChanges(changes);
             stack->addWidget(dual);
             auto *legend = new QHBoxLayout;
@@ -687,18 +643,18 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
         add(c, QStringLiteral("acquisition"));
     }
     // 8 Proceeds.
-    if (metricTotal(&AppStoreDay::proceeds, chart) > 0) {
+    if (metricTotal(&AppStoreDay::proceeds, chart) > 0 && !m_cards.keep(QStringLiteral("proceeds"), inputsKey(chartKey, changesKey))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 12);
         stack->addWidget(new SectionHeader(QStringLiteral("Proceeds"),
                                            QStringLiteral("What you earned (USD, net of Apple's commission) from paid downloads, in-app "
                                                           "purchases and every subscription payment.")));
-        stack->addWidget(areaChart(values(chart, &AppStoreDay::proceeds), dates(chart), Theme::Role::positiveGreen, 200,
+        stack->addWidget(areaChart(dayValues(chart, &AppStoreDay::proceeds), dayDates(chart), Theme::Role::positiveGreen, 200,
                                    ChartValueFormat::currency(), QStringLiteral("Proceeds"), changes));
         add(c, QStringLiteral("proceeds"));
     }
     // 9 Top countries.
-    if (panel.territories && !panel.territories->isEmpty()) {
+    if (panel.territories && !panel.territories->isEmpty() && !m_cards.keep(QStringLiteral("topCountries"), inputsKey(panel.territories))) {
         const QList<TerritoryRow> &rows = *panel.territories;
         const bool downloads = std::any_of(rows.cbegin(), rows.cend(), [](const TerritoryRow &r) { return r.downloads.has_value(); });
         const bool impressions = std::any_of(rows.cbegin(), rows.cend(), [](const TerritoryRow &r) { return r.impressions.has_value(); });
@@ -730,7 +686,8 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
         add(c, QStringLiteral("topCountries"));
     }
     // 10 Traffic sources.
-    if (!hasNoDeviceSplit(panel, QStringLiteral("trafficSources"))) {
+    if (!hasNoDeviceSplit(panel, QStringLiteral("trafficSources"))
+        && !m_cards.keep(QStringLiteral("trafficSources"), inputsKey(panel.trafficSources))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 12);
         stack->addWidget(new SectionHeader(QStringLiteral("Traffic sources"),
@@ -741,81 +698,42 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
                                                  "websites sent people to your page."),
                                   13, 400, Theme::Role::textSecondary, true));
         } else {
-            QList<BarListView::Row> bars;
-            for (const TrafficSourceRow &r : rows) {
-                BarListView::Row bar;
-                bar.label = r.name + (r.type == QLatin1String("app") ? QStringLiteral(" · App") : QStringLiteral(" · Web"));
-                bar.value = r.pageViews.value_or(0);
-                bar.tertiary = r.downloads ? compactNumber(*r.downloads, false) : QStringLiteral("-");
-                bars.append(bar);
-            }
-            stack->addWidget(new BarListView(bars, false, false));
+            stack->addWidget(new TrafficSourceBars(rows));
         }
         add(c, QStringLiteral("trafficSources"));
     }
     // 11 Advanced analytics.
-    buildAdvancedAnalytics(panel, chart, full, changes);
+    switch (analyticsState(panel, chart)) {
+    case AnalyticsState::notRequested:
+        if (!m_cards.keep(QStringLiteral("analyticsNotRequested"), 0))
+            add(perfcards::analyticsNotRequestedCard(), QStringLiteral("analyticsNotRequested"));
+        break;
+    case AnalyticsState::waiting:
+        if (!m_cards.keep(QStringLiteral("analyticsWaiting"), 0))
+            add(perfcards::analyticsWaitingCard(), QStringLiteral("analyticsWaiting"));
+        break;
+    case AnalyticsState::ready:
+        for (const AnalyticsSlot slot : analyticsSlots(panel, chart)) {
+            size_t key = 0;
+            switch (slot) {
+            case AnalyticsSlot::conversionRate: key = inputsKey(chartKey, changesKey); break;
+            case AnalyticsSlot::impressionsBySource: key = inputsKey(panel.impressionsBySource, changesKey); break;
+            case AnalyticsSlot::downloadsByDevice: key = inputsKey(panel.downloadsByDevice, changesKey); break;
+            case AnalyticsSlot::sessionsByAppVersion: key = inputsKey(panel.sessionsByAppVersion, changesKey); break;
+            case AnalyticsSlot::engagement: key = inputsKey(fullKey, chartKey, changesKey, splitKey, range); break;
+            case AnalyticsSlot::stability: key = inputsKey(fullKey, chartKey, changesKey, range); break;
+            default: break;  // the placeholders read nothing
+            }
+            const QString name = slotName(slot);
+            if (!m_cards.keep(name, key))
+                add(perfcards::analyticsSlotCard(slot, panel, chart, full, changes, m_state.range), name);
+        }
+        break;
+    }
     // 12 Change impact.
-    if (panel.changeImpacts && !panel.changeImpacts->isEmpty())
+    if (panel.changeImpacts && !panel.changeImpacts->isEmpty()
+        && !m_cards.keep(QStringLiteral("changeImpact"), inputsKey(panel.changeImpacts, m_state.impactWindowKey)))
         add(buildChangeImpact(*panel.changeImpacts), QStringLiteral("changeImpact"));
-}
-
-void PerformancePanel::buildAdvancedAnalytics(const AppStorePanel &panel, const QList<AppStoreDay> &chart,
-                                              const QList<AppStoreDay> &full, const ChangeMap &changes)
-{
-    if (!panel.analyticsRequested.value_or(true)) {
-        QBoxLayout *stack;
-        Card *c = card(&stack, 12);
-        stack->addWidget(new SectionHeader(QStringLiteral("Advanced analytics"),
-                                           QStringLiteral("Enable analytics reporting with your Admin key on the web to unlock impressions "
-                                                          "by source, conversion, sessions and crashes.")));
-        add(c, QStringLiteral("analyticsNotRequested"));
-        return;
-    }
-    const bool anyDay = std::any_of(chart.cbegin(), chart.cend(),
-                                    [](const AppStoreDay &d) { return d.impressions.has_value() || d.sessions.has_value(); });
-    if (!anyDay) {
-        QBoxLayout *stack;
-        Card *c = card(&stack, 6);
-        stack->addWidget(text(QStringLiteral("Waiting on Apple"), 13, 600, Theme::Role::textPrimary));
-        stack->addWidget(text(QStringLiteral("Analytics reporting is on. Apple delivers the first analytics report a day or two after "
-                                             "it is requested; the charts fill in once it lands."),
-                              11, 400, Theme::Role::textSecondary, true));
-        add(c, QStringLiteral("analyticsWaiting"));
-        return;
-    }
-    // 1 Conversion rate.
-    const auto conversionDays = std::count_if(chart.cbegin(), chart.cend(), [](const AppStoreDay &d) { return d.conversionRate.has_value(); });
-    if (hasNoDeviceSplit(panel, QStringLiteral("conversion_rate"))) {
-        add(noSplitCard(QStringLiteral("Conversion rate"), QStringLiteral("Downloads / impressions")), QStringLiteral("conversionRateNoSplit"));
-    } else if (conversionDays >= 2) {
-        QBoxLayout *stack;
-        Card *c = card(&stack, 12);
-        stack->addWidget(new SectionHeader(QStringLiteral("Conversion rate"), QStringLiteral("Downloads / impressions")));
-        stack->addWidget(areaChart(values(chart, &AppStoreDay::conversionRate), dates(chart), Theme::Role::accentBlue, 160,
-                                   ChartValueFormat::percent(), QStringLiteral("Conversion"), changes));
-        add(c, QStringLiteral("conversionRate"));
-    }
-    // 2-4 Breakdowns (the stacked charts are not drawn yet: see the sessions and impressions tiles).
-    if (hasNoDeviceSplit(panel, QStringLiteral("impressionsBySource")))
-        add(noSplitCard(QStringLiteral("Impressions by source"), QStringLiteral("App Store Search vs Browse vs referral")),
-            QStringLiteral("impressionsBySourceNoSplit"));
-    if (hasNoDeviceSplit(panel, QStringLiteral("sessionsByAppVersion")))
-        add(noSplitCard(QStringLiteral("Sessions by app version"),
-                        QStringLiteral("Which app versions your sessions run on - adoption after each release")),
-            QStringLiteral("sessionsByAppVersionNoSplit"));
-    // 6 Stability.
-    if (hasNoDeviceSplit(panel, QStringLiteral("crashes"))) {
-        add(noSplitCard(QStringLiteral("Stability"), QStringLiteral("Crashes")), QStringLiteral("stabilityNoSplit"));
-    } else if (anyAbove(chart, {&AppStoreDay::crashes})) {
-        QBoxLayout *stack;
-        Card *c = card(&stack, 12);
-        stack->addWidget(new SectionHeader(QStringLiteral("Stability"), QStringLiteral("Crashes")));
-        stack->addWidget(strip({tile(QStringLiteral("Crashes"), compactNumber(metricTotal(&AppStoreDay::crashes, full), false))}));
-        stack->addWidget(areaChart(values(chart, &AppStoreDay::crashes), dates(chart), Theme::Role::negativeRed, 120,
-                                   ChartValueFormat::compact(), QStringLiteral("Value"), changes));
-        add(c, QStringLiteral("stability"));
-    }
 }
 
 QWidget *PerformancePanel::buildChangeImpact(const QList<ChangeImpact> &impacts)
@@ -823,12 +741,14 @@ QWidget *PerformancePanel::buildChangeImpact(const QList<ChangeImpact> &impacts)
     QBoxLayout *stack;
     Card *c = card(&stack, 12);
     const QStringList keys = orderedWindowKeys(impacts.first().windows);
+    SegmentedPills *impactPills = nullptr;
     if (keys.size() >= 2) {
         QList<SegmentedPills::Option> options;
         for (const QString &k : keys)
             options.append({k + QStringLiteral("-day"), k});
-        m_impactPills = new SegmentedPills(options, m_state.impactWindowKey);
-        connect(m_impactPills, &SegmentedPills::selectionChanged, this, [this](const QVariant &v) {
+        impactPills = new SegmentedPills(options, m_state.impactWindowKey);
+        impactPills->setObjectName(QStringLiteral("impactWindowPills"));
+        connect(impactPills, &SegmentedPills::selectionChanged, this, [this](const QVariant &v) {
             m_state.impactWindowKey = v.toString();
             emit stateChanged(m_state);
             rebuild();
@@ -837,7 +757,7 @@ QWidget *PerformancePanel::buildChangeImpact(const QList<ChangeImpact> &impacts)
     stack->addWidget(new SectionHeader(QStringLiteral("Metadata change impact"),
                                        QStringLiteral("How each listing change moved your metrics (before vs after). Correlation, not proof - "
                                                       "seasonality, featuring and ads move these too."),
-                                       m_impactPills));
+                                       impactPills));
     for (const ChangeImpact &impact : impacts) {
         auto *entry = new QVBoxLayout;
         entry->setSpacing(6);
@@ -860,15 +780,10 @@ QWidget *PerformancePanel::buildChangeImpact(const QList<ChangeImpact> &impacts)
             if (cells.isEmpty()) {
                 entry->addWidget(text(QStringLiteral("No metric data around this date yet."), 11, 400, Theme::Role::textSecondary));
             } else {
-                auto *grid = new QGridLayout;
-                grid->setHorizontalSpacing(8);
-                grid->setVerticalSpacing(6);
-                const int columns = 4;
-                for (int i = 0; i < cells.size(); ++i) {
-                    const ImpactCell &cell = cells[i];
+                QList<QWidget *> cellWidgets;
+                for (const ImpactCell &cell : cells) {
                     auto *w = new QWidget;
                     w->setObjectName(QStringLiteral("impact.") + cell.key);
-                    w->setMinimumWidth(140);
                     auto *row = new QHBoxLayout(w);
                     row->setContentsMargins(0, 0, 0, 0);
                     row->setSpacing(4);
@@ -877,9 +792,9 @@ QWidget *PerformancePanel::buildChangeImpact(const QList<ChangeImpact> &impacts)
                     value->setObjectName(QStringLiteral("value"));
                     row->addWidget(value);
                     row->addStretch();
-                    grid->addWidget(w, i / columns, i % columns);
+                    cellWidgets << w;
                 }
-                entry->addLayout(grid);
+                entry->addWidget(new AdaptiveGrid(cellWidgets, 140, 8, 6));
             }
             if (const auto status = impactStatus(window))
                 entry->addWidget(text(*status, 10, 400, window.complete ? Theme::Role::warningAmber : Theme::Role::textTertiary));

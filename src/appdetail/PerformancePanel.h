@@ -5,8 +5,10 @@
 // the metrics panel: header with device and range pickers, device-split note, change-marker
 // legend, tiles, funnel, subscriptions, acquisition, proceeds, top countries, traffic sources,
 // advanced analytics and the metadata change impact). The tab rebuilds its cards from the loaded
-// detail, the local history and the page's state whenever one of them changes.
+// detail, the local history and the page's state whenever one of them changes: only the cards whose
+// inputs changed are made again, and the page keeps its scroll position.
 #include "appdetail/AppDetailTypes.h"
+#include "appdetail/KeyedCardColumn.h"
 #include "apps/AppDetailModels.h"
 #include "ui/charts/ChangeMarkers.h"
 
@@ -39,10 +41,14 @@ public:
     // What the tab shows now, by the object names of its cards (tests, gallery).
     QStringList cardNames() const;
     // The notice card's button (Play) or a connection card's button (App Store); null without one.
-    AppButton *actionButton() const { return m_actionButton; }
-    SegmentedPills *rangePills() const { return m_rangePills; }
-    SegmentedPills *devicePills() const { return m_devicePills; }
-    SegmentedPills *impactWindowPills() const { return m_impactPills; }
+    AppButton *actionButton() const;
+    SegmentedPills *rangePills() const;
+    SegmentedPills *devicePills() const;
+    SegmentedPills *impactWindowPills() const;
+    // The card shown under `name`, or null.
+    QWidget *cardNamed(const QString &name) const { return m_cards.card(name); }
+    // How many cards the last change made; the others were kept as they were.
+    int cardsBuiltInLastChange() const { return m_cards.builtInLastPass(); }
 
 signals:
     void stateChanged(const appdetail::PerformanceState &state);
@@ -59,17 +65,13 @@ private:
     void buildPlayReady(const PlayConsolePanel &panel);
     void buildAppStore(const AppStorePanel &panel);
     void buildAppStoreMetrics(const AppStorePanel &panel);
-    void buildAdvancedAnalytics(const AppStorePanel &panel, const QList<AppStoreDay> &chart, const QList<AppStoreDay> &full,
-                                const ChangeMap &changes);
     QWidget *buildChangeImpact(const QList<ChangeImpact> &impacts);
     void add(QWidget *card, const QString &name);
+    SegmentedPills *makeRangePills();
 
     std::optional<AppDetail> m_detail;
     QList<AppStoreDay> m_local;
     appdetail::PerformanceState m_state;
     QVBoxLayout *m_column;
-    AppButton *m_actionButton = nullptr;
-    SegmentedPills *m_rangePills = nullptr;
-    SegmentedPills *m_devicePills = nullptr;
-    SegmentedPills *m_impactPills = nullptr;
+    KeyedCardColumn m_cards;
 };

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -92,6 +93,19 @@ QList<AppStoreDay> days(int count, bool analytics)
     return out;
 }
 
+SourceBreakdown breakdown(const QStringList &sources, const QList<AppStoreDay> &series)
+{
+    SourceBreakdown b;
+    b.sources = sources;
+    for (int i = 0; i < series.size(); ++i) {
+        QHash<QString, JSONValue> day{{QStringLiteral("date"), JSONValue::fromString(series[i].date)}};
+        for (int s = 0; s < sources.size(); ++s)
+            day.insert(sources[s], JSONValue::fromNumber(100 * (s + 1) + (i * 7 * (s + 3)) % 60));
+        b.series << day;
+    }
+    return b;
+}
+
 AppStorePanel ownedPanel(int count = 60)
 {
     AppStorePanel p;
@@ -114,6 +128,11 @@ AppStorePanel ownedPanel(int count = 60)
     impact.windows.insert(QStringLiteral("7"), w);
     impact.windows.insert(QStringLiteral("30"), ImpactWindow{});
     p.changeImpacts = QList<ChangeImpact>{impact};
+    p.impressionsBySource = breakdown({QStringLiteral("App Store Search"), QStringLiteral("App Store Browse"),
+                                       QStringLiteral("App Referrer"), QStringLiteral("Web Referrer")},
+                                      *p.series);
+    p.downloadsByDevice = breakdown({QStringLiteral("iPhone"), QStringLiteral("iPad"), QStringLiteral("Mac")}, *p.series);
+    p.sessionsByAppVersion = breakdown({QStringLiteral("3.1"), QStringLiteral("3.2"), QStringLiteral("4.0")}, *p.series);
     return p;
 }
 } // namespace
@@ -209,6 +228,7 @@ private slots:
         panel.setDetail(ascDetail(ownedPanel()), {});
         QCOMPARE(panel.cardNames(), (QStringList{"header", "changeLegend", "summaryTiles", "conversionFunnel", "subscriptions",
                                                  "acquisition", "proceeds", "topCountries", "trafficSources", "conversionRate",
+                                                 "impressionsBySource", "downloadsByDevice", "sessionsByAppVersion", "engagement",
                                                  "stability", "changeImpact"}));
         QVERIFY(panel.devicePills());
         QCOMPARE(panel.devicePills()->pills().size(), 3);
@@ -307,6 +327,89 @@ private slots:
         QCOMPARE(panel.state().impactWindowKey, QStringLiteral("30"));
     }
 
+    // A change makes again only the cards that read what changed; the rest keep their widgets.
+    void changesRebuildOnlyTheirCards()
+    {
+        PerformancePanel panel;
+        const AppDetail detail = ascDetail(ownedPanel(120));
+        panel.setDetail(detail, {});
+        const int shown = int(panel.cardNames().size());
+        QCOMPARE(panel.cardsBuiltInLastChange(), shown);
+        const auto widgets = [&panel] {
+            QHash<QString, QWidget *> out;
+            for (const QString &name : panel.cardNames())
+                out.insert(name, panel.cardNamed(name));
+            return out;
+        };
+
+        // The same detail again (a sync that brought nothing new): nothing is made.
+        QHash<QString, QWidget *> before = widgets();
+        panel.setDetail(detail, {});
+        QCOMPARE(panel.cardsBuiltInLastChange(), 0);
+        QCOMPARE(widgets(), before);
+
+        // A new range re-cuts the series: the cards that do not read it stay.
+        PerformanceState st = panel.state();
+        st.range = PerfRange::d7;
+        panel.setState(st);
+        QHash<QString, QWidget *> after = widgets();
+        for (const char *kept : {"topCountries", "trafficSources", "impressionsBySource", "downloadsByDevice",
+                                 "sessionsByAppVersion", "changeImpact", "changeLegend"})
+            QVERIFY2(after.value(QLatin1String(kept)) == before.value(QLatin1String(kept)), kept);
+        for (const char *remade : {"header", "summaryTiles", "acquisition", "engagement"})
+            QVERIFY2(after.value(QLatin1String(remade)) != before.value(QLatin1String(remade)), remade);
+
+        // The impact window changes the impact card only.
+        before = after;
+        st.impactWindowKey = QStringLiteral("30");
+        panel.setState(st);
+        QCOMPARE(panel.cardsBuiltInLastChange(), 1);
+        after = widgets();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()) == it.value(), it.key() != QLatin1String("changeImpact"));
+
+        // A card whose condition fails leaves, and the order stays the fixed one.
+        AppDetail noTraffic = detail;
+        noTraffic.appStore.device = QStringLiteral("mobile");
+        noTraffic.appStore.deviceSplit = QHash<QString, bool>{{QStringLiteral("trafficSources"), false}};
+        panel.setDetail(noTraffic, {});
+        QVERIFY(!panel.cardNames().contains(QStringLiteral("trafficSources")));
+        QVERIFY(panel.findChildren<QWidget *>(QStringLiteral("trafficSources")).isEmpty());
+        panel.setDetail(detail, {});
+        QCOMPARE(panel.cardNames().indexOf(QStringLiteral("trafficSources")),
+                 panel.cardNames().indexOf(QStringLiteral("topCountries")) + 1);
+    }
+
+    // Changing the range or a sync arriving keeps the page where the reader was.
+    void scrollPositionIsKept()
+    {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto *panel = new PerformancePanel;
+        PerformanceState st;
+        st.range = PerfRange::all;
+        panel->setState(st);
+        panel->setDetail(ascDetail(ownedPanel(120)), {});
+        area.setWidget(panel);
+        area.resize(900, 600);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCoreApplication::processEvents();
+        QScrollBar *bar = area.verticalScrollBar();
+        QVERIFY(bar->maximum() > 1200);
+        bar->setValue(1200);
+        st.range = PerfRange::d7;
+        panel->setState(st);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 1200);
+        AppDetail synced = ascDetail(ownedPanel(121));
+        panel->setDetail(synced, {});
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 1200);
+    }
+
     void gallery()
     {
         struct Variant {
@@ -322,7 +425,17 @@ private slots:
         pending.status = QStringLiteral("pending");
         pending.settingsUrl = QStringLiteral("https://quenmoor.example/settings");
         AppStorePanel notConnected;
+        AppStorePanel analyticsOff = ownedPanel();
+        analyticsOff.analyticsRequested = false;
+        AppStorePanel waiting = ownedPanel();
+        for (AppStoreDay &d : *waiting.series) {
+            d.impressions.reset();
+            d.sessions.reset();
+        }
+        waiting.impressionsBySource.reset();
         const QList<Variant> variants = {
+            {QStringLiteral("performance-asc-analytics-off"), ascDetail(analyticsOff), {}},
+            {QStringLiteral("performance-asc-analytics-waiting"), ascDetail(waiting), {}},
             {QStringLiteral("performance-play-ready"), playDetail(readyPlay()), {}},
             {QStringLiteral("performance-play-pending"), playDetail(pending), {}},
             {QStringLiteral("performance-asc-connect"), ascDetail(notConnected), {}},

@@ -36,9 +36,11 @@ private slots:
         QTest::newRow("play-syncing") << "android" << int(PanelVariant::playSyncing) << "" << QStringList{"playNotice"};
         QTest::newRow("asc-full") << "ios" << int(PanelVariant::full) << ""
                                   << QStringList{"changeLegend", "summaryTiles", "conversionFunnel", "subscriptions", "proceeds",
-                                                 "topCountries", "trafficSources", "conversionRate", "changeImpact"};
+                                                 "topCountries", "trafficSources", "conversionRate", "impressionsBySource",
+                                                 "downloadsByDevice", "sessionsByAppVersion", "engagement", "changeImpact"};
         QTest::newRow("asc-mac") << "ios" << int(PanelVariant::full) << "mac"
-                                 << QStringList{"deviceSplitNote", "conversionFunnelNoSplit", "impressionsBySourceNoSplit", "subscriptions"};
+                                 << QStringList{"deviceSplitNote", "conversionFunnelNoSplit", "impressionsBySourceNoSplit", "downloadsByDevice",
+                                                "sessionsByAppVersionNoSplit", "engagement", "subscriptions"};
         QTest::newRow("asc-analytics-off") << "ios" << int(PanelVariant::analyticsOff) << "" << QStringList{"analyticsNotRequested"};
         QTest::newRow("asc-analytics-waiting") << "mac" << int(PanelVariant::analyticsWaiting) << "" << QStringList{"analyticsWaiting"};
     }

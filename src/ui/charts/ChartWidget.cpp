@@ -110,7 +110,7 @@ void ChartWidget::ensureLayout() const
     m_chart = chart::Chart();
     if (hasChart())
         buildChart(m_chart);
-    m_frame = m_chart.layout(QRectF(rect()));
+    m_frame = m_chart.layout(chartBounds());
     m_layoutValid = true;
 }
 

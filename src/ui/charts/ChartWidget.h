@@ -83,6 +83,9 @@ protected:
     void contentChanged();
     // The laid-out chart for the current size.
     const chart::Frame &frame() const;
+    // Where the chart is laid out; the whole widget unless a chart keeps room for something of its
+    // own (a legend).
+    virtual QRectF chartBounds() const { return QRectF(rect()); }
 
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
