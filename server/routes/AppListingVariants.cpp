@@ -97,7 +97,7 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competi
     return out;
 }
 
-QJsonObject listing(const Row &app, const QString &country, const QString &currency, double price, bool notOnMac)
+QJsonObject listing(const QString &site, const Row &app, const QString &country, const QString &currency, double price, bool notOnMac)
 {
     const QString name = str(app, "name");
     QJsonObject o{{QStringLiteral("country"), country},
@@ -108,6 +108,10 @@ QJsonObject listing(const Row &app, const QString &country, const QString &curre
                   {QStringLiteral("price"), price},
                   {QStringLiteral("currency"), currency},
                   {QStringLiteral("synced_at"), QStringLiteral("today 06:00")}};
+    QJsonArray shots;
+    for (int n = 1; n <= 3; ++n)
+        shots.append(QString(site + QStringLiteral("/icons/") + country + QStringLiteral("-shot-%1.svg").arg(n)));
+    o.insert(QStringLiteral("screenshots"), shots);
     if (notOnMac)
         o.insert(QStringLiteral("not_on_mac"), true);
     return o;
@@ -146,9 +150,9 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
     switch (variant) {
     case ListingVariant::rich:
         out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, true));
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(app, country, QStringLiteral("USD"), 0, false),
-                                                                 listing(app, QStringLiteral("gb"), QStringLiteral("GBP"), 1.99, false),
-                                                                 listing(app, QStringLiteral("de"), QStringLiteral("EUR"), 2.29, true)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), 0, false),
+                                                                 listing(api.siteAddress(), app, QStringLiteral("gb"), QStringLiteral("GBP"), 1.99, false),
+                                                                 listing(api.siteAddress(), app, QStringLiteral("de"), QStringLiteral("EUR"), 2.29, true)});
         out.insert(QStringLiteral("availability"), QJsonArray{availability(country, true, false, false),
                                                               availability(QStringLiteral("gb"), true, true, false),
                                                               availability(QStringLiteral("de"), true, false, false),
@@ -157,15 +161,15 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
         break;
     case ListingVariant::quiet:
         out.insert(QStringLiteral("metadata_changes"), QJsonArray{});
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(app, country, QStringLiteral("USD"), 0, false)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), 0, false)});
         out.insert(QStringLiteral("availability"), QJsonArray{availability(country, false, false, true)});
         out.insert(QStringLiteral("localization_hints"), QJsonArray{});
         out.insert(QStringLiteral("rating_histogram"), counts);
         break;
     case ListingVariant::ownOnly:
         out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, false));
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(app, country, QStringLiteral("USD"), 0.99, false),
-                                                                 listing(app, QStringLiteral("gb"), QStringLiteral("GBP"), 0.99, false)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), 0.99, false),
+                                                                 listing(api.siteAddress(), app, QStringLiteral("gb"), QStringLiteral("GBP"), 0.99, false)});
         out.insert(QStringLiteral("availability"), QJsonArray{});
         out.insert(QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("de")});
         out.insert(QStringLiteral("rating_histogram"), counts);

@@ -3,6 +3,7 @@
 #include "appdetail/PanelKit.h"
 #include "ui/ImageLoader.h"
 #include "ui/Theme.h"
+#include "ui/controls/CountryPickers.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -103,6 +104,26 @@ void RoundedRemoteImage::paintEvent(QPaintEvent *)
     p.drawPath(shape);
 }
 
+QScrollArea *remoteImageStrip(const QList<QString> &addresses, QSize size, qreal corner, RoundedRemoteImage::Mode mode, int spacing)
+{
+    auto *strip = new QScrollArea;
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *h = new QHBoxLayout(content);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(spacing);
+    for (const QString &address : addresses)
+        h->addWidget(new RoundedRemoteImage(address, size, corner, mode));
+    h->addStretch();
+    strip->setWidget(content);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(size.height());
+    makeScrollAreaTransparent(strip);
+    return strip;
+}
+
 namespace {
 
 QWidget *arrow(Theme::Role role = Theme::Role::textTertiary)
@@ -169,23 +190,8 @@ ChangePreview::ChangePreview(const MetadataChange &change, QWidget *parent) : QW
             inner->addWidget(count);
         }
         if (change.added && !change.added->isEmpty()) {
-            auto *strip = new QScrollArea;
+            auto *strip = remoteImageStrip(*change.added, QSize(64, 118), 8, RoundedRemoteImage::Mode::fill, 6);
             strip->setObjectName(QStringLiteral("added"));
-            strip->setFrameShape(QFrame::NoFrame);
-            strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            strip->viewport()->setAutoFillBackground(false);
-            auto *content = new QWidget;
-            content->setAutoFillBackground(false);
-            auto *h = new QHBoxLayout(content);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(6);
-            for (const QString &address : *change.added)
-                h->addWidget(new RoundedRemoteImage(address, QSize(64, 118), 8, RoundedRemoteImage::Mode::fill));
-            h->addStretch();
-            strip->setWidget(content);
-            strip->setWidgetResizable(true);
-            strip->setFixedHeight(118);
             inner->addWidget(strip);
         }
         stack->addLayout(inner);
@@ -216,16 +222,16 @@ ChangePreview::ChangePreview(const MetadataChange &change, QWidget *parent) : QW
         if (from) {
             auto *old = twoLines(*from, Theme::Role::textSecondary);
             old->setObjectName(QStringLiteral("old"));
-            h->addWidget(old, 1);
+            h->addWidget(old);
             h->addWidget(arrow());
         }
         if (to) {
             auto *now = twoLines(*to, Theme::Role::textPrimary);
             now->setObjectName(QStringLiteral("new"));
             h->addWidget(now, 1);
-        }
-        if (!from || !to)
+        } else {
             h->addStretch();
+        }
         stack->addLayout(h);
         break;
     }

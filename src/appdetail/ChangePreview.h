@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QScrollArea;
+
 namespace appdetail {
 // How a field's change is drawn; chosen by the exact, case-sensitive field name.
 enum class ChangeForm { icon, screenshots, inlineText, value };
@@ -38,6 +40,9 @@ private:
     qreal m_corner;
     Mode m_mode;
 };
+
+// A strip of remote images side by side, scrolled sideways without indicators.
+QScrollArea *remoteImageStrip(const QList<QString> &addresses, QSize size, qreal corner, RoundedRemoteImage::Mode mode, int spacing);
 
 class ChangePreview : public QWidget {
     Q_OBJECT

@@ -84,15 +84,7 @@ QString listingSummary(const EffectiveListing &l)
 
 using namespace appdetail;
 
-namespace {
 using panelkit::label;
-
-// A screenshot 260 points high, its image fitted; the subtle fill until it arrives.
-QWidget *thumbnail(const QString &address)
-{
-    return new RoundedRemoteImage(address, QSize(146, 260), 12, RoundedRemoteImage::Mode::fit);
-}
-} // namespace
 
 MetadataTab::MetadataTab(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this)), m_historySlot(new QWidget)
 {
@@ -218,19 +210,9 @@ QWidget *MetadataTab::buildListingCard(const AppDetail &detail)
         if (l.shortDescription && !l.shortDescription->isEmpty())
             stack->addWidget(label(*l.shortDescription, 13, 500, Theme::Role::textPrimary, true));
         if (!l.screenshots.isEmpty()) {
-            auto *strip = new QScrollArea;
+            // Screenshots 260 points high, each image fitted.
+            auto *strip = remoteImageStrip(l.screenshots, QSize(146, 260), 12, RoundedRemoteImage::Mode::fit, 12);
             strip->setObjectName(QStringLiteral("screenshots"));
-            strip->setFrameShape(QFrame::NoFrame);
-            strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            auto *row = new QWidget;
-            auto *h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(12);
-            for (const QString &s : l.screenshots)
-                h->addWidget(thumbnail(s));
-            strip->setWidget(row);
-            strip->setFixedHeight(262);
             stack->addWidget(strip);
         }
         if (!l.genres.isEmpty()) {

@@ -13,7 +13,9 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QSettings>
 #include <QTest>
 
 using testsupport::run;
@@ -47,6 +49,9 @@ class MetadataVariantsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_metadata_variants"));
+        QSettings().clear();
         registerAppFonts();
         kit::setInstantMotionForTesting(true);
     }
@@ -117,6 +122,13 @@ private slots:
         QVERIFY(tab.changesBody()->dayBlockCount() >= 4);
         QCOMPARE(tab.changesBody()->fieldPills().size(), MetadataTimelineFilter::fields(model->detail()->metadataChanges).size());
         save(tab, QStringLiteral("metadata-timeline-open"), 960);
+        tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->click();
+        const auto shots = tab.listingCard()->findChildren<RoundedRemoteImage *>();
+        QCOMPARE(shots.size(), 3);
+        // The stand-in serves the images; give them a moment to arrive before the picture.
+        QTest::qWaitFor([&shots] { return std::all_of(shots.begin(), shots.end(), [](auto *s) { return s->hasImage(); }); }, 5000);
+        save(tab, QStringLiteral("metadata-listing-open"), 960);
+        tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->click();
 
         tab.changesBody()->scopePills().at(2)->click();
         QVERIFY(tab.changesBody()->findChild<QLabel *>(QStringLiteral("countLine")));
