@@ -433,6 +433,9 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QDate today = QDate::currentDate();
     const PanelVariant variant = variantOf(api, app);
     QJsonObject out = appPageSections(app, today);
+    const QJsonObject variants = appListingVariants(api, app, today);
+    for (auto it = variants.begin(); it != variants.end(); ++it)
+        out.insert(it.key(), it.value());
     out.insert(QStringLiteral("tracked_app"), tracked);
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);

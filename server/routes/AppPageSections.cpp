@@ -1,5 +1,5 @@
 // The parts of a tracked app's page that do not change with the user's actions: the app's own
-// listing, listing changes, markets, ratings, reviews, keyword gaps, the App Store panel (a
+// listing extras, ratings, reviews, keyword gaps, the App Store panel (a
 // 400-day series for the user's own App Store and Mac apps) and the Google Play panel of Google
 // Play apps. Everything is made up but stable for an app and a day.
 #include "core/Api.h"
@@ -51,7 +51,7 @@ QJsonObject appListingExtras(const Row &app)
     if (text(app, "platform") == QLatin1String("android"))
         o.insert(QStringLiteral("short_description"), QString(name + QStringLiteral(", simply.")));
     else
-        o.insert(QStringLiteral("languages"), QJsonArray{QStringLiteral("en"), QStringLiteral("de")});
+        o.insert(QStringLiteral("languages"), QJsonArray{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("pt-BR")});
     return o;
 }
 
@@ -90,25 +90,7 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
                                    {QStringLiteral("body"), QStringLiteral("Used it every day this month.")},
                                    {QStringLiteral("version"), QStringLiteral("2.1")},
                                    {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(i + 1)}});
-    const QJsonArray changes{QJsonObject{
-        {QStringLiteral("id"), id * 10 + 1},
-        {QStringLiteral("app_name"), name},
-        {QStringLiteral("is_self"), true},
-        {QStringLiteral("country"), country},
-        {QStringLiteral("at"), at(today.addDays(-12))},
-        {QStringLiteral("date"), dayText(today.addDays(-12))},
-        {QStringLiteral("changes"), QJsonArray{QJsonObject{{QStringLiteral("field"), QStringLiteral("title")},
-                                                           {QStringLiteral("from"), name},
-                                                           {QStringLiteral("to"), QString(name + QStringLiteral(": Plan & Focus"))}}}}}};
-
     return QJsonObject{
-        {QStringLiteral("metadata_changes"), changes},
-        {QStringLiteral("market_listings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country}, {QStringLiteral("name"), name}}}},
-        {QStringLiteral("availability"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
-                                                                {QStringLiteral("available"), true},
-                                                                {QStringLiteral("entered_recently"), false},
-                                                                {QStringLiteral("lost_recently"), false}}}},
-        {QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("fr")}},
         {QStringLiteral("review_insights"),
          QJsonObject{{QStringLiteral("total"), 580},
                      {QStringLiteral("average"), 4.5},

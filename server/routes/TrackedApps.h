@@ -18,7 +18,7 @@ std::optional<int> rankOn(qint64 appId, const QString &term, const QString &coun
 QString dayText(const QDate &day);
 
 // The members of an app's page that the user's actions do not change (AppPageSections.cpp):
-// listing changes, markets, ratings, reviews and keyword gaps, stable for the app and the day.
+// ratings, reviews and keyword gaps, stable for the app and the day.
 QJsonObject appPageSections(const Row &app, const QDate &today);
 // Listing members of the tracked app beyond its identity: genres, description, price, languages.
 QJsonObject appListingExtras(const Row &app);
@@ -28,4 +28,17 @@ QJsonObject appListingExtras(const Row &app);
 QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, const QDate &today);
 // The Google Play panel of a Google Play app: 30 days of installs, visitors and acquisitions.
 QJsonObject playConsolePanel(const Row &app, const QDate &today);
+
+// What an app's page carries on its Metadata and Ratings & reviews tabs (AppListingVariants.cpp):
+// `rich` (changes of the app and a competitor over several days and three markets, three market
+// listings, live, entered and left markets, localization hints; the rating histogram as a map),
+// `quiet` (no captured change, one market, live nowhere; the histogram as a list) and `ownOnly`
+// (only the app's own changes, two markets, no availability; the histogram as a list). The
+// variant is the app id modulo 3 unless one was chosen.
+enum class ListingVariant { rich, quiet, ownOnly };
+ListingVariant listingVariantOf(Api &api, const Row &app);
+// Chooses an app's variant. Call under the Api lock.
+void setListingVariant(Api &api, qint64 appId, ListingVariant variant);
+// The page members of the app's variant; they replace those of appPageSections.
+QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today);
 } // namespace standin

@@ -1,9 +1,11 @@
 #include "appdetail/MetadataTab.h"
 
+#include "appdetail/ChangePreview.h"
+#include "appdetail/MarketsCards.h"
+#include "appdetail/MetadataTimeline.h"
 #include "appdetail/PanelKit.h"
 #include "appdetail/PanelPieces.h"
 #include "ui/Countries.h"
-#include "ui/ImageLoader.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -82,32 +84,7 @@ QString listingSummary(const EffectiveListing &l)
 
 using namespace appdetail;
 
-namespace {
 using panelkit::label;
-
-// A screenshot 260 points high, its image fitted; the subtle fill until it arrives.
-QWidget *thumbnail(const QString &address)
-{
-    auto *image = new RemoteImageContent(RemoteImageContent::Mode::fit);
-    image->setFixedSize(146, 260);
-    if (const auto url = ImageLoader::fetchableURL(address)) {
-        ImageLoader &loader = ImageLoader::shared();
-        const QUrl target = *url;
-        if (const auto cached = loader.memoryImage(target)) {
-            image->setImage(*cached);
-        } else {
-            QObject::connect(&loader, &ImageLoader::imageLoaded, image, [image, target](const QUrl &loaded) {
-                if (loaded != target)
-                    return;
-                if (const auto img = ImageLoader::shared().memoryImage(target))
-                    image->setImage(*img);
-            });
-            loader.request(target);
-        }
-    }
-    return image;
-}
-} // namespace
 
 MetadataTab::MetadataTab(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this)), m_historySlot(new QWidget)
 {
@@ -137,24 +114,82 @@ void MetadataTab::setDetail(const std::optional<AppDetail> &detail)
 
 void MetadataTab::setMarket(const QString &market)
 {
-    m_market = market;
+    m_filters.market = market;
     rebuild();
+}
+
+void MetadataTab::setScope(MetadataTimelineFilter::Scope scope)
+{
+    m_filters.setScope(scope);
+    rebuild();
+}
+
+void MetadataTab::toggleField(const QString &field)
+{
+    m_filters.toggleField(field);
+    rebuild();
+}
+
+void MetadataTab::clearFilters()
+{
+    m_filters.clear();
+    rebuild();
+}
+
+QStringList MetadataTab::cardNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_column->count(); ++i)
+        if (QWidget *w = m_column->itemAt(i)->widget(); w && !w->isHidden())
+            names << w->objectName();
+    return names;
 }
 
 void MetadataTab::rebuild()
 {
-    if (m_listing) {
-        m_column->removeWidget(m_listing);
-        m_listing->hide();
-        m_listing->setParent(nullptr);
-        m_listing->deleteLater();
-        m_listing = nullptr;
+    // Every card but the keyword history slot is built anew; the slot keeps its card and place.
+    for (int i = m_column->count() - 1; i >= 0; --i) {
+        QWidget *w = m_column->itemAt(i)->widget();
+        if (!w || w == m_historySlot)
+            continue;
+        delete m_column->takeAt(i);
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();  // a filter pill of the old card may be what is calling
     }
+    m_listing = nullptr;
+    m_changes = nullptr;
     const bool apple = m_detail && isApple(m_detail->trackedApp.effectivePlatform());
     m_historySlot->setVisible(apple && m_historyCard);
     if (!m_detail)
         return;
-    const EffectiveListing l = effectiveListing(*m_detail, m_market);
+    m_listing = buildListingCard(*m_detail);
+    m_column->insertWidget(0, m_listing);
+    m_column->addWidget(buildChangesCard(*m_detail));
+    if (QWidget *markets = marketsCard(*m_detail))
+        m_column->addWidget(markets);
+    if (QWidget *languages = localizationsCard(*m_detail))
+        m_column->addWidget(languages);
+}
+
+QWidget *MetadataTab::buildChangesCard(const AppDetail &detail)
+{
+    const QList<MetadataChangeItem> filtered =
+        MetadataTimelineFilter::apply(detail.metadataChanges, m_filters.scope, m_filters.market, m_filters.fields);
+    auto *card = new Card(18);
+    card->setObjectName(QStringLiteral("metadataChangesCard"));
+    m_changes = new MetadataChangesBody(detail.metadataChanges, filtered, detail, m_filters);
+    card->contentLayout()->addWidget(m_changes);
+    connect(m_changes, &MetadataChangesBody::scopeChosen, this, &MetadataTab::setScope);
+    connect(m_changes, &MetadataChangesBody::fieldToggled, this, &MetadataTab::toggleField);
+    connect(m_changes, &MetadataChangesBody::marketChosen, this, &MetadataTab::setMarket);
+    connect(m_changes, &MetadataChangesBody::clearRequested, this, &MetadataTab::clearFilters);
+    return card;
+}
+
+QWidget *MetadataTab::buildListingCard(const AppDetail &detail)
+{
+    const EffectiveListing l = effectiveListing(detail, m_filters.market);
     const bool open = listingOpen();
 
     auto *card = new Card(18);
@@ -167,7 +202,7 @@ void MetadataTab::rebuild()
         toggleListingOpen();
         rebuild();
     });
-    stack->addWidget(new SectionHeader(displayName(m_detail->trackedApp.effectivePlatform()) + QStringLiteral(" listing"), std::nullopt, toggle));
+    stack->addWidget(new SectionHeader(displayName(detail.trackedApp.effectivePlatform()) + QStringLiteral(" listing"), std::nullopt, toggle));
     auto *summary = label(listingSummary(l), 12, 400, Theme::Role::textSecondary, true);
     summary->setObjectName(QStringLiteral("summary"));
     stack->addWidget(summary);
@@ -175,19 +210,9 @@ void MetadataTab::rebuild()
         if (l.shortDescription && !l.shortDescription->isEmpty())
             stack->addWidget(label(*l.shortDescription, 13, 500, Theme::Role::textPrimary, true));
         if (!l.screenshots.isEmpty()) {
-            auto *strip = new QScrollArea;
+            // Screenshots 260 points high, each image fitted.
+            auto *strip = remoteImageStrip(l.screenshots, QSize(146, 260), 12, RoundedRemoteImage::Mode::fit, 12);
             strip->setObjectName(QStringLiteral("screenshots"));
-            strip->setFrameShape(QFrame::NoFrame);
-            strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            auto *row = new QWidget;
-            auto *h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(12);
-            for (const QString &s : l.screenshots)
-                h->addWidget(thumbnail(s));
-            strip->setWidget(row);
-            strip->setFixedHeight(262);
             stack->addWidget(strip);
         }
         if (!l.genres.isEmpty()) {
@@ -201,6 +226,5 @@ void MetadataTab::rebuild()
         stack->addWidget(label(hasDescription ? *l.description : QStringLiteral("No description synced yet. Use Refresh to pull the latest."),
                                13, 400, Theme::Role::textSecondary, true));
     }
-    m_listing = card;
-    m_column->insertWidget(0, card);
+    return card;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The Metadata tab: the current listing card of the chosen market (summary line; with "Show
-// listing" the short description, screenshots, genres and description), then the keyword history
+// listing" the short description, screenshots, genres and description), the keyword history
 // card's place (App Store and Mac App Store apps only; the page drops the card in with
-// setKeywordHistoryCard). The market follows the timeline's market filter ("all": the app's own
-// storefront).
+// setKeywordHistoryCard), the "Metadata changes" timeline with its filters, then the markets and
+// localizations cards. The listing follows the timeline's market filter ("all": the app's own
+// storefront). The filters live as long as the tab (one app page) and survive reloads.
+#include "appdetail/PanelPieces.h"
 #include "apps/AppDetailModels.h"
 
 #include <QPointer>
@@ -29,26 +31,38 @@ QString listingPriceText(std::optional<double> price, const std::optional<QStrin
 QString listingSummary(const EffectiveListing &listing);
 } // namespace appdetail
 
+class MetadataChangesBody;
+
 class MetadataTab : public QWidget {
     Q_OBJECT
 public:
     explicit MetadataTab(QWidget *parent = nullptr);
 
     void setDetail(const std::optional<AppDetail> &detail);
+    const appdetail::MetadataFilters &filters() const { return m_filters; }
     void setMarket(const QString &market);  // "all" or a storefront code
+    void setScope(MetadataTimelineFilter::Scope scope);
+    void toggleField(const QString &field);
+    void clearFilters();
     // The keyword history card of App Store and Mac App Store apps; the tab takes ownership and
     // shows it under the listing card (hidden for Google Play apps). Null removes it.
     void setKeywordHistoryCard(QWidget *card);
     QWidget *keywordHistorySlot() const { return m_historySlot; }
     QWidget *listingCard() const { return m_listing; }
+    MetadataChangesBody *changesBody() const { return m_changes; }
+    // The object names of the shown cards, top to bottom.
+    QStringList cardNames() const;
 
 private:
     void rebuild();
+    QWidget *buildListingCard(const AppDetail &detail);
+    QWidget *buildChangesCard(const AppDetail &detail);
 
     std::optional<AppDetail> m_detail;
-    QString m_market = QStringLiteral("all");
+    appdetail::MetadataFilters m_filters;
     QVBoxLayout *m_column;
     QWidget *m_listing = nullptr;
+    MetadataChangesBody *m_changes = nullptr;
     QWidget *m_historySlot;
     QPointer<QWidget> m_historyCard;
 };

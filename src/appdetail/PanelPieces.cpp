@@ -102,27 +102,3 @@ void BreakdownRowView::paintEvent(QPaintEvent *)
                QFontMetrics(nameFont).elidedText(m_cells.name, Qt::ElideRight, nameRect.width()));
 }
 
-RemoteImageContent::RemoteImageContent(Mode mode, QWidget *parent) : QWidget(parent), m_mode(mode)
-{
-    kit::followTheme(this);
-}
-
-void RemoteImageContent::setImage(const QImage &image)
-{
-    m_image = image;
-    update();
-}
-
-void RemoteImageContent::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    if (m_image.isNull()) {
-        p.fillRect(rect(), Theme::subtleFill());
-        return;
-    }
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize scaled = m_image.size().scaled(size(), m_mode == Mode::fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
-    const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-    p.setClipRect(rect());
-    p.drawImage(target, m_image);
-}

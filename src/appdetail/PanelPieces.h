@@ -1,12 +1,11 @@
 #pragma once
 // Pieces of the app page's panels that the page itself provides: the row of a Google Play
-// breakdown table, the remote image content (fit or fill, a subtle-fill placeholder meanwhile),
-// the metadata timeline's filter state with its actions, and the current-listing toggle.
+// breakdown table, the metadata timeline's filter state with its actions, and the current-listing
+// toggle.
 #include "apps/ListingModels.h"
 #include "apps/PerformanceModels.h"
 #include "ui/controls/AppButton.h"
 
-#include <QImage>
 #include <QSet>
 #include <QWidget>
 
@@ -68,22 +67,4 @@ protected:
 
 private:
     appdetail::BreakdownCells m_cells;
-};
-
-// A remote image's content: the image scaled to fit (screenshots) or to fill (change previews),
-// and the subtle fill while it loads or when it failed.
-class RemoteImageContent : public QWidget {
-    Q_OBJECT
-public:
-    enum class Mode { fit, fill };
-    explicit RemoteImageContent(Mode mode, QWidget *parent = nullptr);
-    void setImage(const QImage &image);
-    bool hasImage() const { return !m_image.isNull(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    Mode m_mode;
-    QImage m_image;
 };

@@ -3,6 +3,7 @@
 #include "core/Api.h"
 #include "routes/AppDetail.h"
 #include "routes/Auth.h"
+#include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -186,6 +188,80 @@ private slots:
         env.token = otherToken;
         QCOMPARE(env.send("GET", env.app()).status, 404);
         QCOMPARE(env.send("DELETE", env.app()).status, 404);
+    }
+
+    // The Metadata and Ratings members by variant: what each one must carry for its cards, the
+    // histogram as a map or as a list, and the same answer on every request.
+    void listingVariants_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("selfChanges");
+        QTest::addColumn<bool>("competitorChanges");
+        QTest::addColumn<int>("markets");
+        QTest::addColumn<int>("live");
+        QTest::addColumn<bool>("histogramList");
+        QTest::newRow("rich") << int(standin::ListingVariant::rich) << true << true << 3 << 3 << false;
+        QTest::newRow("quiet") << int(standin::ListingVariant::quiet) << false << false << 1 << 0 << true;
+        QTest::newRow("own-only") << int(standin::ListingVariant::ownOnly) << true << false << 2 << 0 << true;
+    }
+    void listingVariants()
+    {
+        QFETCH(int, variant);
+        QFETCH(bool, selfChanges);
+        QFETCH(bool, competitorChanges);
+        QFETCH(int, markets);
+        QFETCH(int, live);
+        QFETCH(bool, histogramList);
+        Env env;
+        {
+            auto &api = env.server.server().api();
+            std::lock_guard guard(api.lock());
+            standin::setListingVariant(api, env.appId, standin::ListingVariant(variant));
+        }
+        const QJsonObject page = env.send("GET", env.app()).object();
+        const QJsonArray changes = page.value(QStringLiteral("metadata_changes")).toArray();
+        bool self = false, rival = false;
+        QSet<QString> days;
+        for (const QJsonValue &c : changes) {
+            (c[QStringLiteral("is_self")].toBool() ? self : rival) = true;
+            QVERIFY(QDate::fromString(c[QStringLiteral("date")].toString(), Qt::ISODate).isValid());
+            days.insert(c[QStringLiteral("date")].toString());
+        }
+        QCOMPARE(self, selfChanges);
+        QCOMPARE(rival, competitorChanges);
+        QCOMPARE(page.value(QStringLiteral("market_listings")).toArray().size(), markets);
+        int liveCount = 0;
+        for (const QJsonValue &a : page.value(QStringLiteral("availability")).toArray())
+            liveCount += a[QStringLiteral("available")].toBool() ? 1 : 0;
+        QCOMPARE(liveCount, live);
+        const QJsonValue histogram = page.value(QStringLiteral("rating_histogram"));
+        QCOMPARE(histogram.isArray(), histogramList);
+        QCOMPARE(histogram.isObject(), !histogramList);
+        QCOMPARE(env.send("GET", env.app()).object().value(QStringLiteral("metadata_changes")).toArray(), changes);
+        if (variant == int(standin::ListingVariant::rich)) {
+            QVERIFY(days.size() >= 3);
+            const QJsonArray availability = page.value(QStringLiteral("availability")).toArray();
+            bool entered = false, left = false;
+            for (const QJsonValue &a : availability) {
+                entered |= a[QStringLiteral("entered_recently")].toBool();
+                left |= a[QStringLiteral("lost_recently")].toBool();
+            }
+            QVERIFY(entered && left);
+            QVERIFY(!page.value(QStringLiteral("localization_hints")).toArray().isEmpty());
+        }
+    }
+
+    // Without a choice the variant follows the app id, so the demo's apps differ.
+    void listingVariantFollowsTheAppId()
+    {
+        Env env;
+        auto &api = env.server.server().api();
+        std::lock_guard guard(api.lock());
+        const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {env.appId});
+        QVERIFY(app);
+        QCOMPARE(int(standin::listingVariantOf(api, *app)), int(env.appId % 3));
+        standin::setListingVariant(api, env.appId, standin::ListingVariant::quiet);
+        QCOMPARE(int(standin::listingVariantOf(api, *app)), int(standin::ListingVariant::quiet));
     }
 };
 

@@ -1,0 +1,157 @@
+// The stand-in's listing variants decoded by the real client and drawn by the Metadata and
+// Ratings & reviews tabs: the timeline with changes of the app and a competitor (or none), the
+// market picker, the markets and localizations cards, and the rating histogram sent as a map or as
+// a list. Gallery PNGs of both tabs, the timeline filtered and a change preview, light and dark,
+// under artifacts/appdetail/metadata.
+#include "AppDetailTestKit.h"
+#include "appdetail/ChangePreview.h"
+#include "appdetail/MetadataTab.h"
+#include "appdetail/MetadataTimeline.h"
+#include "appdetail/RatingsTab.h"
+#include "routes/TrackedApps.h"
+#include "ui/controls/CountryPickers.h"
+#include "ui/controls/FilterPill.h"
+#include "ui/controls/KitPaint.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+using testsupport::run;
+using standin::ListingVariant;
+
+namespace {
+void save(QWidget &widget, const QString &name, int width)
+{
+    const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail/metadata"));
+    for (const bool dark : {false, true}) {
+        Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+        widget.setAutoFillBackground(true);
+        QPalette pal = widget.palette();
+        pal.setColor(QPalette::Window, Theme::pageBackground());
+        widget.setPalette(pal);
+        widget.resize(width, 200);
+        widget.show();
+        QCoreApplication::processEvents();
+        widget.resize(width, std::max(200, widget.heightForWidth(width) > 0 ? widget.heightForWidth(width) : widget.sizeHint().height()));
+        QCoreApplication::processEvents();
+        const QString path = dir + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        QVERIFY2(widget.grab().save(path), qPrintable(path));
+    }
+    Theme::shared().setAppearance(Theme::Appearance::light);
+}
+} // namespace
+
+class MetadataVariantsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_metadata_variants"));
+        QSettings().clear();
+        registerAppFonts();
+        kit::setInstantMotionForTesting(true);
+    }
+
+    void variants_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QStringList>("cards");
+        QTest::addColumn<bool>("competitorChanges");
+        QTest::addColumn<bool>("picker");
+        QTest::newRow("rich") << int(ListingVariant::rich) << QStringList{"listing", "metadataChangesCard", "markets", "localizations"} << true << true;
+        QTest::newRow("quiet") << int(ListingVariant::quiet) << QStringList{"listing", "metadataChangesCard", "markets", "localizations"} << false << false;
+        QTest::newRow("own-only") << int(ListingVariant::ownOnly) << QStringList{"listing", "metadataChangesCard", "localizations"} << false << true;
+    }
+    void variants()
+    {
+        QFETCH(int, variant);
+        QFETCH(QStringList, cards);
+        QFETCH(bool, competitorChanges);
+        QFETCH(bool, picker);
+        AppDetailEnv env;
+        const qint64 id = env.trackApp(QStringLiteral("Habit Forge"), QStringLiteral("ios"));
+        {
+            std::lock_guard guard(env.api().lock());
+            standin::setListingVariant(env.api(), id, ListingVariant(variant));
+        }
+        auto model = env.model(id);
+        run(model->load());
+        QVERIFY(model->detail());
+        const AppDetail &detail = *model->detail();
+
+        MetadataTab tab;
+        tab.setDetail(detail);
+        QCOMPARE(tab.cardNames(), cards);
+        MetadataChangesBody *body = tab.changesBody();
+        QCOMPARE(body->scopePills().isEmpty(), detail.metadataChanges.isEmpty());
+        if (!body->scopePills().isEmpty())
+            QCOMPARE(body->scopePills().at(2)->isEnabled(), competitorChanges);
+        QCOMPARE(body->marketPicker() != nullptr, picker);
+
+        // Both forms of the histogram arrive as five counts, so the Ratings card draws it.
+        QCOMPARE(detail.ratingHistogram, std::optional<QList<int>>(QList<int>{12, 8, 30, 120, 410}));
+        RatingsTab ratings;
+        ratings.setDetail(detail, model->localRatingSeries());
+        QVERIFY(ratings.findChild<QWidget *>(QStringLiteral("histogram")));
+
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        save(tab, QStringLiteral("metadata-") + tag, 960);
+        save(ratings, QStringLiteral("ratings-") + tag, 960);
+    }
+
+    // The rich variant's timeline: every day block in the order sent, the competitor filter, a
+    // market, and the listing that follows the market.
+    void richTimelineFiltered()
+    {
+        AppDetailEnv env;
+        const qint64 id = env.trackApp(QStringLiteral("Habit Forge"), QStringLiteral("ios"));
+        {
+            std::lock_guard guard(env.api().lock());
+            standin::setListingVariant(env.api(), id, ListingVariant::rich);
+        }
+        auto model = env.model(id);
+        run(model->load());
+        QVERIFY(model->detail());
+        MetadataTab tab;
+        tab.setDetail(model->detail());
+        const int all = model->detail()->metadataChanges.size();
+        QVERIFY(tab.changesBody()->dayBlockCount() >= 4);
+        QCOMPARE(tab.changesBody()->fieldPills().size(), MetadataTimelineFilter::fields(model->detail()->metadataChanges).size());
+        save(tab, QStringLiteral("metadata-timeline-open"), 960);
+        tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->click();
+        const auto shots = tab.listingCard()->findChildren<RoundedRemoteImage *>();
+        QCOMPARE(shots.size(), 3);
+        // The stand-in serves the images; give them a moment to arrive before the picture.
+        QTest::qWaitFor([&shots] { return std::all_of(shots.begin(), shots.end(), [](auto *s) { return s->hasImage(); }); }, 5000);
+        save(tab, QStringLiteral("metadata-listing-open"), 960);
+        tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->click();
+
+        tab.changesBody()->scopePills().at(2)->click();
+        QVERIFY(tab.changesBody()->findChild<QLabel *>(QStringLiteral("countLine")));
+        tab.changesBody()->marketPicker()->pick(QStringLiteral("de"));
+        QVERIFY(tab.listingCard()->findChild<QLabel *>(QStringLiteral("summary"))->text().contains(QStringLiteral("Not on the Mac App Store")));
+        QCOMPARE(tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).size(), 1);
+        save(tab, QStringLiteral("metadata-timeline-filtered"), 960);
+        tab.clearFilters();
+        QCOMPARE(tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).size(), all - 1);  // one event has no change
+
+        // One entry with its previews, close up.
+        QWidget *entry = tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).first();
+        QVERIFY(entry->findChildren<ChangePreview *>().size() >= 3);
+        QWidget frame;
+        auto *layout = new QVBoxLayout(&frame);
+        layout->setContentsMargins(16, 16, 16, 16);
+        for (const MetadataChangeItem &item : model->detail()->metadataChanges)
+            if (item.changes)
+                for (const MetadataChange &c : *item.changes)
+                    layout->addWidget(new ChangePreview(c));
+        save(frame, QStringLiteral("change-previews"), 560);
+    }
+};
+
+QTEST_MAIN(MetadataVariantsTest)
+#include "tst_metadata_variants.moc"
