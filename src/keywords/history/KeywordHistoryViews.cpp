@@ -1,12 +1,14 @@
 #include "keywords/history/KeywordHistoryViews.h"
 
 #include "keywords/history/KeywordHistoryValues.h"
+#include "keywords/history/KeywordTermsDelegate.h"
 #include "keywords/history/PlainToolTip.h"
 #include "platform/Desktop.h"
 #include "service/APIError.h"
 #include "ui/Countries.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
+#include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -20,6 +22,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QAction>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -370,6 +374,16 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     m_search->setFont(appFont(12, 400));
     m_search->setFixedWidth(210);
     m_search->setClearButtonEnabled(true);
+    // The magnifying glass in front, on the subtle fill inside a hairline with radius 7.
+    auto *glass = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    const auto styleSearch = [this, glass] {
+        glass->setIcon(QIcon(symbolPixmap(QStringLiteral("magnifyingglass"), Theme::textSecondary(), 11, devicePixelRatioF())));
+        m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 7px; padding: 4px 6px; color: %3; }")
+                                    .arg(Theme::subtleFill().name(QColor::HexArgb), Theme::hairline().name(QColor::HexArgb),
+                                         Theme::textPrimary().name(QColor::HexArgb)));
+    };
+    styleSearch();
+    kit::followTheme(m_search, styleSearch);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &q) {
         m_model->setQuery(q);
         refresh();
@@ -387,7 +401,9 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     m_view->setFont(appFont(12, 400));
     m_view->horizontalHeader()->setFont(appFont(10, 500));
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_view->verticalHeader()->setDefaultSectionSize(30);
+    auto *cells = new KeywordTermsDelegate(m_view);
+    m_view->setItemDelegate(cells);
+    m_view->verticalHeader()->setDefaultSectionSize(cells->sizeHint(QStyleOptionViewItem(), QModelIndex()).height());
     m_view->setMinimumHeight(220);
     const int widths[] = {0, 76, 138, 60, 138, 62, 200};
     for (int c = 1; c < KeywordTermsModel::columnCount_; ++c)
