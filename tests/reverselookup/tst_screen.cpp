@@ -164,14 +164,20 @@ private slots:
         model.setQuery(QStringLiteral("photo"));
         testsupport::run(model.search(view.country()));
         QVERIFY(!model.searchResults().isEmpty());
-        auto *first = view.findChild<ReverseResultRow *>(QStringLiteral("result0"));
-        QVERIFY(first);
-        const QString icon = first->icon()->urlString().value_or(QString());
+        // The results card is rebuilt as the model changes: always take the row on screen.
+        const auto firstRow = [&view]() -> ReverseResultRow * {
+            for (ReverseResultRow *row : view.findChildren<ReverseResultRow *>(QStringLiteral("result0")))
+                if (row->isVisible())
+                    return row;
+            return nullptr;
+        };
+        QVERIFY(firstRow());
+        const QString icon = firstRow()->icon()->urlString().value_or(QString());
         QCOMPARE(icon, model.searchResults().at(0).iconUrl.value_or(QString()));
         QVERIFY(icon.startsWith(QStringLiteral("http://")));
-        QVERIFY(env.waitUntil([&] { return first->icon()->hasImage(); }));
+        QVERIFY(env.waitUntil([&] { return firstRow() && firstRow()->icon()->hasImage(); }));
         QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("screens")) + QStringLiteral("/reverse-lookup-results-light.png")));
-        first->click();
+        firstRow()->click();
         QVERIFY(model.selectedApp().has_value());
     }
 

@@ -399,12 +399,24 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setFont(appFont(12, 400));
-    m_view->horizontalHeader()->setFont(appFont(10, 500));
+    m_view->horizontalHeader()->setFont(kit::trackedFont(10, 500, 0.4));
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto *cells = new KeywordTermsDelegate(m_view);
     m_view->setItemDelegate(cells);
     m_view->verticalHeader()->setDefaultSectionSize(cells->sizeHint(QStyleOptionViewItem(), QModelIndex()).height());
     m_view->setMinimumHeight(220);
+    // Outlined with radius 8; the header's titles in the secondary colour over a hairline.
+    const auto styleTable = [this] {
+        m_view->setStyleSheet(
+            QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; background: transparent; }"
+                           "QHeaderView { background: transparent; }"
+                           "QHeaderView::section { background: transparent; color: %2; border: none; border-bottom: 1px solid %3;"
+                           " padding: 7px 5px; }")
+                .arg(Theme::hairline().name(QColor::HexArgb), Theme::textSecondary().name(QColor::HexArgb),
+                     Theme::opacity(Theme::hairline(), 0.6).name(QColor::HexArgb)));
+    };
+    styleTable();
+    kit::followTheme(m_view, styleTable);
     const int widths[] = {0, 76, 138, 60, 138, 62, 200};
     for (int c = 1; c < KeywordTermsModel::columnCount_; ++c)
         m_view->setColumnWidth(c, widths[c]);

@@ -85,7 +85,7 @@ bool hasInk(const QImage &image, const QRect &area, const QColor &color, int tol
     for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
         for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.alpha() > 200 && std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < tolerance)
+            if (c.alpha() > 120 && std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < tolerance)
                 return true;
         }
     return false;
