@@ -531,7 +531,10 @@ void ReverseKeywordTable::openSaveList()
     auto *alert = new QDialog(window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowTitle(QStringLiteral("Save as keyword list"));
+    alert->setMinimumWidth(360);
     auto *v = new QVBoxLayout(alert);
+    v->setContentsMargins(20, 18, 20, 16);
+    v->setSpacing(10);
     v->addWidget(label(QStringLiteral("Save as keyword list"), 15, 600, Theme::Role::textPrimary, alert));
     v->addWidget(label(saveListMessage(), 12, 400, Theme::Role::textSecondary, alert));
     auto *name = new QLineEdit(alert);

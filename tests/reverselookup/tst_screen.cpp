@@ -209,6 +209,11 @@ private slots:
         QVERIFY(env.waitUntil([&] { return !picker->isLoading(); }));
         QCOMPARE(picker->model()->rowCount(), 1);
         QVERIFY(testsupport::saveInBothAppearances(*picker, QStringLiteral("reverse-lookup-add-to-app")));
+        // An open picker follows an appearance change (it kept the light paper before).
+        Theme::shared().setAppearance(Theme::Appearance::dark);
+        QCOMPARE(picker->palette().color(QPalette::Window), Theme::cardBackground());
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        QCOMPARE(picker->palette().color(QPalette::Window), Theme::cardBackground());
         picker->close();
         table->openSaveList();
         QDialog *alert = nullptr;
