@@ -171,7 +171,7 @@ private slots:
                     return row;
             return nullptr;
         };
-        QVERIFY(firstRow());
+        QVERIFY(env.waitUntil([&] { return firstRow() != nullptr; }));  // new rows show on the next pass of the loop
         const QString icon = firstRow()->icon()->urlString().value_or(QString());
         QCOMPARE(icon, model.searchResults().at(0).iconUrl.value_or(QString()));
         QVERIFY(icon.startsWith(QStringLiteral("http://")));

@@ -418,8 +418,9 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     styleTable();
     kit::followTheme(m_view, styleTable);
     const int widths[] = {0, 76, 138, 60, 138, 62, 200};
+    // The widths are the cells' content; each cell adds its padding on both sides.
     for (int c = 1; c < KeywordTermsModel::columnCount_; ++c)
-        m_view->setColumnWidth(c, widths[c]);
+        m_view->setColumnWidth(c, widths[c] + 2 * KeywordTermsDelegate::horizontalPadding);
     m_view->horizontalHeader()->setSectionResizeMode(KeywordTermsModel::termColumn, QHeaderView::Stretch);
     m_view->setMouseTracking(true);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &index) {
