@@ -8,6 +8,7 @@
 #include "ui/IconImageCache.h"
 #include "ui/StoreMarks.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -229,11 +230,16 @@ AppPickerSheet::AppPickerSheet(QString title, QString description, QSet<qint64> 
     erl->addWidget(m_errorText);
     layout->addWidget(m_errorBox);
 
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    pal.setColor(QPalette::Base, Theme::cardBackground());
-    setPalette(pal);
+    // The sheet's paper follows the appearance while it is open.
+    const auto applyPaper = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Theme::cardBackground());
+        pal.setColor(QPalette::Base, Theme::cardBackground());
+        setPalette(pal);
+    };
+    applyPaper();
     setAutoFillBackground(true);
+    kit::followTheme(this, applyPaper);
     connect(&IconImageCache::shared(), &IconImageCache::loadFinished, m_list->viewport(), qOverload<>(&QWidget::update));
     render();
 }

@@ -13,6 +13,7 @@
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageBackground.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SortLabel.h"
@@ -146,14 +147,7 @@ DashboardView::~DashboardView() = default;
 
 void DashboardView::applyTheme()
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::pageBackground());
-    pal.setColor(QPalette::Base, Theme::pageBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
-    m_scroll->setPalette(pal);
-    m_scroll->viewport()->setPalette(pal);
-    m_scroll->viewport()->setAutoFillBackground(true);
+    kit::applyPageBackground(this, m_scroll);
 }
 
 // ---- state ------------------------------------------------------------------------------------

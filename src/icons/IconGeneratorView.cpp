@@ -6,6 +6,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageBackground.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
@@ -585,16 +586,7 @@ IconGeneratorView::~IconGeneratorView() = default;
 
 void IconGeneratorView::applyTheme()
 {
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::pageBackground());
-    pal.setColor(QPalette::Base, Theme::pageBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
-    if (m_scroll) {
-        m_scroll->setPalette(pal);
-        m_scroll->viewport()->setPalette(pal);
-        m_scroll->viewport()->setAutoFillBackground(true);
-    }
+    kit::applyPageBackground(this, m_scroll);
     if (m_description) {
         // The colours go into the style sheet: a widget with a style sheet ignores its own
         // palette, and the dark appearance showed light-grey paper with dark text.

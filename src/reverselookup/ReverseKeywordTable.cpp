@@ -2,12 +2,15 @@
 
 #include "apps/AppPickerSheet.h"
 #include "apps/ReverseLookupActions.h"
+#include "keywords/research/PopularityTrendViews.h"
 #include "keywords/research/VerdictBadge.h"
 #include "platform/Desktop.h"
 #include "service/APIClient.h"
+#include "service/PollClock.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/BusyIndicator.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/TableDelegates.h"
@@ -22,8 +25,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProgressBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +33,12 @@ using Col = ReverseKeywordTableModel::Column;
 std::optional<ReverseKeywordRow> rowOf(const QModelIndex &index)
 {
     return tableroles::rowValue<ReverseKeywordRow>(index);
+}
+
+// x of the trend sparkline inside the popularity cell: its trailing edge.
+int sparkX(const QModelIndex &, const QRect &cell)
+{
+    return cell.right() - 48 + 1;
 }
 
 QString plural(qsizetype n)
@@ -106,7 +113,15 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
         m_width = width;
         applyColumns();
     });
-    setClickableTest([](const QModelIndex &index, const QPoint &) { return index.column() == Col::selectColumn; });
+    m_spark = new SparklineDelegate(ReverseKeywordTableModel::TrendRole, QStringLiteral("View popularity history"), this);
+    m_spark->setXOffset(sparkX);
+    connect(this, &DataTableView::hoveredRowChanged, this,
+            [this](int row) { m_spark->setHoveredIndex(row >= 0 ? m_model.index(row, Col::popularityColumn) : QModelIndex()); });
+    setClickableTest([this](const QModelIndex &index, const QPoint &pos) {
+        if (index.column() == Col::selectColumn)
+            return true;
+        return index.column() == Col::popularityColumn && trendRect(index.row()).contains(pos);
+    });
 
     auto *check = new CheckboxDelegate(this);
     connect(check, &CheckboxDelegate::toggled, this, [this](const QModelIndex &index) {
@@ -155,12 +170,20 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
         tablepaint::paintMetricBadge(p, o.rect, o.rect.left(), r->popularity, tablepaint::MetricKind::popularity, r->popularitySource, 26, 68);
         const int tagX = o.rect.left() + tablepaint::metricBadgeWidth(26, 68) + 6;
         tablepaint::paintSourceTag(p, o.rect, tagX, r->popularitySource);
-        if (!isCompact() && r->popularityTrend) {
-            QList<std::optional<int>> values;
-            for (const PopularityPoint &pt : *r->popularityTrend)
-                values.append(pt.value);
-            tablepaint::paintSparkline(p, QRectF(o.rect.right() - 48, o.rect.center().y() - 9, 48, 18), values);
-        }
+        if (!isCompact())
+            m_spark->paintAt(p, o.rect, sparkX(index, o.rect), index, hoveredRow() == index.row());
+    });
+    popularity->setClickHandler([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) {
+        if (!trendRect(index.row()).contains(pos + cell.topLeft()))
+            return false;
+        if (const auto r = rowOf(index))
+            emit trendRequested(r->keywordId);
+        return true;
+    });
+    popularity->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
+        if (trendRect(index.row()).contains(pos + cell.topLeft()))
+            return QStringLiteral("View popularity history");
+        return {};
     });
     setItemDelegateForColumn(Col::popularityColumn, popularity);
 
@@ -196,6 +219,17 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
 
     applyColumns();
     syncHeader();
+}
+
+QRect ReverseKeywordTableView::trendRect(int row) const
+{
+    const QModelIndex index = m_model.index(row, Col::popularityColumn);
+    if (!index.isValid() || isCompact() || usesDemandBands(m_model.tablePlatform()))
+        return {};
+    if (!tablepaint::hasTrend(SparklineDelegate::valuesOf(index.data(ReverseKeywordTableModel::TrendRole))))
+        return {};
+    const QRect cell = contentRect(visualRect(index), Col::popularityColumn);
+    return SparklineDelegate::sparkRect(cell, sparkX(index, cell));
 }
 
 void ReverseKeywordTableView::applyColumns()
@@ -251,11 +285,7 @@ ReverseKeywordTable::ReverseKeywordTable(ReverseRankingStore *store, bool allows
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(14, 9, 14, 9);
     bannerRow->setSpacing(8);
-    auto *spinner = new QProgressBar(m_banner);
-    spinner->setRange(0, 0);
-    spinner->setFixedSize(16, 16);
-    spinner->setTextVisible(false);
-    bannerRow->addWidget(spinner);
+    bannerRow->addWidget(new BusyIndicator(16, Theme::Role::textPrimary, m_banner));
     bannerRow->addWidget(label(QStringLiteral("Deepening coverage for this app - new keywords appear here as they are found."), 13, 400,
                                Theme::Role::textSecondary, m_banner),
                          1);
@@ -331,6 +361,7 @@ ReverseKeywordTable::ReverseKeywordTable(ReverseRankingStore *store, bool allows
                 QCoro::connect(m_store->deepen(), this, [] {});
         });
     }
+    connect(m_view, &ReverseKeywordTableView::trendRequested, this, &ReverseKeywordTable::openTrend);
     if (m_store)
         connect(m_store, &ReverseRankingStore::changed, this, &ReverseKeywordTable::render);
     connect(m_model, &ReverseKeywordTableModel::selectionChanged, this, &ReverseKeywordTable::render);
@@ -405,10 +436,37 @@ void ReverseKeywordTable::copySelection()
     copyToPasteboard(m_model->selectedTerms().join(QStringLiteral(", ")), false);
     m_copied = true;
     render();
-    QTimer::singleShot(2000, this, [this] {
-        m_copied = false;
-        render();
-    });
+    QCoro::connect(endCopiedLater(), this, [] {});
+}
+
+QCoro::Task<void> ReverseKeywordTable::endCopiedLater()
+{
+    QPointer<ReverseKeywordTable> self(this);
+    PollClock &clock = m_store ? m_store->clock() : PollClock::system();
+    QCoro::Task<void> sleeping = clock.sleep(std::chrono::milliseconds(2000));
+    co_await std::move(sleeping);
+    if (!self)
+        co_return;
+    m_copied = false;
+    render();
+}
+
+PopularityTrendSheet *ReverseKeywordTable::trendSheet() const
+{
+    return m_trendSheet;
+}
+
+void ReverseKeywordTable::openTrend(qint64 keywordId)
+{
+    const QList<ReverseKeywordRow> &rows = m_model->sortedRows();
+    const auto it = std::find_if(rows.cbegin(), rows.cend(), [keywordId](const ReverseKeywordRow &r) { return r.keywordId == keywordId; });
+    if (it == rows.cend())
+        return;
+    if (m_trendSheet)
+        m_trendSheet->close();
+    m_trendSheet = new PopularityTrendSheet(it->term, it->popularityTrend.value_or(QList<PopularityPoint>{}), window());
+    m_trendSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_trendSheet->open();
 }
 
 QString ReverseKeywordTable::addToAppDescription() const
@@ -473,7 +531,10 @@ void ReverseKeywordTable::openSaveList()
     auto *alert = new QDialog(window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowTitle(QStringLiteral("Save as keyword list"));
+    alert->setMinimumWidth(360);
     auto *v = new QVBoxLayout(alert);
+    v->setContentsMargins(20, 18, 20, 16);
+    v->setSpacing(10);
     v->addWidget(label(QStringLiteral("Save as keyword list"), 15, 600, Theme::Role::textPrimary, alert));
     v->addWidget(label(saveListMessage(), 12, 400, Theme::Role::textSecondary, alert));
     auto *name = new QLineEdit(alert);

@@ -13,6 +13,8 @@
 
 class APIClient;
 class AppButton;
+class PopularityTrendSheet;
+class SparklineDelegate;
 class QLabel;
 class QStackedLayout;
 class ThemedLabel;
@@ -24,10 +26,17 @@ public:
     explicit ReverseKeywordTableView(ReverseKeywordTableModel &model, QWidget *parent = nullptr);
     void applyColumns();
     bool isCompact() const { return m_width > 0 && m_width < 960; }
+    // Where a row's trend sparkline sits in the view (empty when the row shows none).
+    QRect trendRect(int row) const;
+
+signals:
+    // The trend sparkline of a row with at least two weekly values was clicked.
+    void trendRequested(qint64 keywordId);
 
 private:
     void syncHeader();
     ReverseKeywordTableModel &m_model;
+    SparklineDelegate *m_spark;
     int m_width = 0;
 };
 
@@ -48,11 +57,17 @@ public:
     const std::optional<QString> &statusMessage() const { return m_statusMessage; }
     QWidget *toolbar() const { return m_toolbar; }
     AppButton *deepenButton() const { return m_deepen; }
+    // The popularity history of a row, opened on its 90-day range (a heap sheet, deleted on close).
+    void openTrend(qint64 keywordId);
+    PopularityTrendSheet *trendSheet() const;
 
     // "Saves the 3 selected keywords as a new US App Store list."
     QString saveListMessage() const;
     QString addToAppDescription() const;
+    // Copies the selected terms; the button reads "Copied" for 2 seconds on the store's clock (each
+    // copy sleeps on its own, so the earliest pending one ends the confirmation).
     void copySelection();
+    bool isShowingCopied() const { return m_copied; }
     void openAddToApp();
     void openSaveList();
     // The list name: as typed unless blank, then "Reverse lookup list".
@@ -63,6 +78,7 @@ public:
 private:
     void render();
     QString storefront() const;
+    QCoro::Task<void> endCopiedLater();
 
     QPointer<ReverseRankingStore> m_store;
     bool m_allowsManualDeepen;
@@ -71,6 +87,7 @@ private:
     Display m_display = Display::placeholder;
     std::optional<QString> m_statusMessage;
     bool m_copied = false;
+    QPointer<PopularityTrendSheet> m_trendSheet;
     ReverseKeywordTableModel *m_model;
     ReverseKeywordTableView *m_view;
     QWidget *m_placeholder;

@@ -17,6 +17,8 @@ class ReverseKeywordTableModel : public QAbstractTableModel {
 public:
     enum Column { selectColumn, keywordColumn, positionColumn, popularityColumn, difficultyColumn, verdictColumn, seenColumn, columnCount_ };
     using Sort = SortState<ReverseKeywordSortField>;
+    // The weekly popularity values of a row (a list of ints, invalid for weeks without a value).
+    static constexpr int TrendRole = Qt::UserRole + 40;
 
     explicit ReverseKeywordTableModel(ReverseRankingStore *store = nullptr, QObject *parent = nullptr);
 

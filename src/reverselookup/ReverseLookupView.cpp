@@ -7,6 +7,7 @@
 #include "apps/ReverseLookupActions.h"
 #include "platform/Desktop.h"
 #include "reverselookup/ReverseKeywordTable.h"
+#include "reverselookup/ReverseResultRow.h"
 #include "service/AuthStore.h"
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
@@ -16,12 +17,15 @@
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FilterPill.h"
+#include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
@@ -354,21 +358,18 @@ void ReverseLookupView::render()
     if (!m_model.searchResults().isEmpty()) {
         auto *card = new Card(18, nullptr, m_dynamicContent);
         card->setObjectName(QStringLiteral("results"));
+        card->contentLayout()->setSpacing(0);
         const QList<CompetitorApp> results = m_model.searchResults();
         for (qsizetype i = 0; i < results.size(); ++i) {
             const CompetitorApp app = results.at(i);
-            QString text = app.name.value_or(QStringLiteral("-"));
-            if (app.sellerName)
-                text += QStringLiteral("  \u00B7  ") + *app.sellerName;
-            if (app.installs)
-                text += QStringLiteral("  \u00B7  ") + installsLabel(app.installs) + QStringLiteral(" installs");
-            if (app.rating)
-                text += QStringLiteral("  \u00B7  ") + ratingText(*app.rating);
-            auto *row = new AppButton(text, std::nullopt, AppButtonVariant::ghost, AppButtonSize::regular, card);
+            if (i > 0)
+                card->contentLayout()->addWidget(new HairlineDivider(card));
+            auto *row = new ReverseResultRow(app, card);
+            row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             row->setObjectName(QStringLiteral("result%1").arg(i));
             row->setEnabled(storeAppRef(app, m_model.platform()).has_value());
             connect(row, &QAbstractButton::clicked, this, [this, app] { m_model.select(app, m_country); });
-            card->contentLayout()->addWidget(row, 0, Qt::AlignLeft);
+            card->contentLayout()->addWidget(row);
         }
         v->addWidget(card);
     } else if (m_model.hasSearched() && !m_model.selectedApp()) {

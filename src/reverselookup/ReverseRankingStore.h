@@ -67,6 +67,8 @@ public:
     explicit ReverseRankingStore(APIClient *api = nullptr, AuthStore *auth = nullptr, PollClock *clock = nullptr,
                                  QObject *parent = nullptr);
     ~ReverseRankingStore() override;
+    // The clock the store's polls sleep on; the table's timed confirmations use it too.
+    PollClock &clock() const { return *m_clock; }
 
     const std::optional<ReverseRanking> &ranking() const { return m_ranking; }
     const std::optional<ReverseLookupApp> &selectedApp() const { return m_selectedApp; }

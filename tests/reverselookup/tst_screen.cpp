@@ -4,13 +4,20 @@
 #include "ReverseFixtures.h"
 #include "ReverseTestKit.h"
 #include "app/AppRouter.h"
+#include "apps/AppPickerSheet.h"
+#include "reverselookup/ReverseResultRow.h"
+#include "ui/AppIconView.h"
 #include "reverselookup/RankingKeywordsTab.h"
 #include "reverselookup/ReverseKeywordTable.h"
+#include "keywords/research/PopularityTrendViews.h"
 #include "reverselookup/ReverseLookupView.h"
+#include "support/AppearanceShots.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QClipboard>
 #include <QSettings>
 #include <QTest>
 
@@ -60,19 +67,163 @@ private slots:
         QCOMPARE(table->saveListMessage(), QStringLiteral("Saves the 2 selected keywords as a new GB Google Play list."));
         QCOMPARE(table->addToAppDescription(), QStringLiteral("Track 2 keywords in the GB storefront on the Google Play app you pick."));
 
-        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
-        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
-            Theme::shared().setAppearance(appearance);
-            QTest::qWait(300);
-            const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
-            QVERIFY(view.grab().save(dir + QStringLiteral("/reverse-lookup-") + suffix + QStringLiteral(".png")));
-        }
-        Theme::shared().setAppearance(Theme::Appearance::light);
+        QVERIFY(testsupport::saveInBothAppearances(view, QStringLiteral("reverse-lookup")));
 
         // Save as a list, then the table's status line.
         testsupport::run(table->saveList(QStringLiteral("Rivals")));
         QCOMPARE(table->statusMessage(), QStringLiteral("Saved the list \u201CRivals\u201D with 2 keywords."));
         QVERIFY(table->model().selection().isEmpty());
+    }
+
+    // The popularity history sheet opens from a row's trend sparkline (at least two weekly values,
+    // full width only), on its 90-day range, without touching the selection.
+    void trendSheetOpensFromTheSparkline_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("three weeks, full width") << 1200 << QStringLiteral("photo editor") << true;
+        QTest::newRow("one week") << 1200 << QStringLiteral("collage") << false;
+        QTest::newRow("no trend") << 1200 << QStringLiteral("retro") << false;
+        QTest::newRow("compact table") << 900 << QStringLiteral("photo editor") << false;
+    }
+
+    void trendSheetOpensFromTheSparkline()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, term);
+        QFETCH(bool, opens);
+        ReverseEnv env;
+        env.forceJson(QStringLiteral("GET"), QStringLiteral("reverse-lookup"), lookupWithTrends);
+        ReverseRankingStore store(&env.client, &env.auth, &env.clock);
+        QWidget window;
+        ReverseKeywordTable table(&store, true, &env.client, &window);
+        window.resize(width, 700);
+        table.resize(width, 700);
+        window.show();
+        testsupport::run(store.show(ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("5")}, QStringLiteral("us"))));
+        QCOMPARE(table.display(), ReverseKeywordTable::Display::rows);
+        QTRY_COMPARE(table.view()->isCompact(), width < 960);
+        const QList<ReverseKeywordRow> &rows = table.model().sortedRows();
+        const int row = int(std::find_if(rows.cbegin(), rows.cend(), [&](const ReverseKeywordRow &r) { return r.term == term; }) - rows.cbegin());
+        QVERIFY(row < rows.size());
+        const QModelIndex cell = table.model().index(row, ReverseKeywordTableModel::popularityColumn);
+        const QRect spark = table.view()->trendRect(row);
+        QCOMPARE(!spark.isEmpty(), opens);
+        // Click where the sparkline is drawn (or would be): the cell's trailing 48 points.
+        const QRect visual = table.view()->visualRect(cell);
+        const QPoint at = opens ? spark.center() : QPoint(visual.right() - 20, visual.center().y());
+        QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(table.trendSheet() != nullptr, opens);
+        QVERIFY(table.model().selection().isEmpty());
+        if (opens) {
+            QCOMPARE(table.trendSheet()->range(), PopularityTrendRange::d90);
+            QCOMPARE(table.trendSheet()->chart()->data().size(), 3);
+            table.trendSheet()->close();
+            QTRY_VERIFY(!table.trendSheet());
+        }
+    }
+
+    // "Copied" holds for 2 s on the store's clock; each copy sleeps on its own, so the earliest
+    // pending one ends the confirmation.
+    void copiedConfirmationEndsWithTheEarliestCopy()
+    {
+        ReverseEnv env;
+        env.forceJson(QStringLiteral("GET"), QStringLiteral("reverse-lookup"), lookupWithTrends);
+        ReverseRankingStore store(&env.client, &env.auth, &env.clock);
+        ReverseKeywordTable table(&store, true, &env.client);
+        testsupport::run(store.show(ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("5")}, QStringLiteral("us"))));
+        table.model().headerClicked(ReverseKeywordSortField::term);
+        for (const ReverseKeywordRow &r : table.model().sortedRows())
+            table.model().toggle(r.keywordId);
+        table.copySelection();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("collage, photo editor, retro"));
+        QVERIFY(table.isShowingCopied());
+        env.clock.advance(1500);
+        QVERIFY(table.isShowingCopied());
+        table.copySelection();
+        env.clock.advance(499);
+        QVERIFY(table.isShowingCopied());
+        env.clock.advance(1);  // two seconds after the first copy
+        QVERIFY(!table.isShowingCopied());
+        table.copySelection();
+        env.clock.advance(2000);
+        QVERIFY(!table.isShowingCopied());
+    }
+
+    // Search results show each app's icon, loaded from its http address on the stand-in server,
+    // and picking one selects it.
+    void searchResultsShowIcons()
+    {
+        ReverseEnv env;
+        AppRouter router;
+        ReverseLookupViewModel model(&env.client, &env.auth, &env.clock);
+        ReverseLookupView view(model, &router);
+        view.resize(1100, 900);
+        view.show();
+        model.setQuery(QStringLiteral("photo"));
+        testsupport::run(model.search(view.country()));
+        QVERIFY(!model.searchResults().isEmpty());
+        // The results card is rebuilt as the model changes: always take the row on screen.
+        const auto firstRow = [&view]() -> ReverseResultRow * {
+            for (ReverseResultRow *row : view.findChildren<ReverseResultRow *>(QStringLiteral("result0")))
+                if (row->isVisible())
+                    return row;
+            return nullptr;
+        };
+        QVERIFY(env.waitUntil([&] { return firstRow() != nullptr; }));  // new rows show on the next pass of the loop
+        const QString icon = firstRow()->icon()->urlString().value_or(QString());
+        QCOMPARE(icon, model.searchResults().at(0).iconUrl.value_or(QString()));
+        QVERIFY(icon.startsWith(QStringLiteral("http://")));
+        QVERIFY(env.waitUntil([&] { return firstRow() && firstRow()->icon()->hasImage(); }));
+        QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("screens")) + QStringLiteral("/reverse-lookup-results-light.png")));
+        firstRow()->click();
+        QVERIFY(model.selectedApp().has_value());
+    }
+
+    // The walk-through of a looked-up app that is still deepening: the banner, then the add-to-app
+    // picker and the save-as-list alert for two selected keywords; screenshots in light and dark.
+    void deepeningPickerAndAlertOnScreen()
+    {
+        ReverseEnv env;
+        env.addApp(QStringLiteral("900"));
+        env.forceJson(QStringLiteral("GET"), QStringLiteral("reverse-lookup"), lookupDeepening, 50);
+        AppRouter router;
+        ReverseLookupViewModel model(&env.client, &env.auth, &env.clock);
+        ReverseLookupView view(model, &router);
+        view.resize(1200, 1000);
+        router.setPendingReverseLookup(PendingReverseLookup{{StorePlatform::ios, QStringLiteral("5")}, QStringLiteral("us"), std::nullopt});
+        view.show();
+        QVERIFY(env.waitUntil([&] { return model.store().ranking().has_value(); }));
+        ReverseKeywordTable *table = view.table();
+        QVERIFY(table->showsBanner());
+        QVERIFY(!table->offersDeepen());
+
+        QVERIFY(testsupport::saveInBothAppearances(view, QStringLiteral("reverse-lookup-deepening")));
+
+        table->model().toggle(1);
+        table->model().toggle(3);
+        table->openAddToApp();
+        auto *picker = view.window()->findChild<AppPickerSheet *>();
+        QVERIFY(picker);
+        QVERIFY(env.waitUntil([&] { return !picker->isLoading(); }));
+        QCOMPARE(picker->model()->rowCount(), 1);
+        QVERIFY(testsupport::saveInBothAppearances(*picker, QStringLiteral("reverse-lookup-add-to-app")));
+        // An open picker follows an appearance change (it kept the light paper before).
+        Theme::shared().setAppearance(Theme::Appearance::dark);
+        QCOMPARE(picker->palette().color(QPalette::Window), Theme::cardBackground());
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        QCOMPARE(picker->palette().color(QPalette::Window), Theme::cardBackground());
+        picker->close();
+        table->openSaveList();
+        QDialog *alert = nullptr;
+        for (QDialog *d : view.window()->findChildren<QDialog *>())
+            if (d->isVisible() && d->windowTitle() == QStringLiteral("Save as keyword list"))
+                alert = d;
+        QVERIFY(alert);
+        QVERIFY(testsupport::saveInBothAppearances(*alert, QStringLiteral("reverse-lookup-save-list")));
+        alert->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void emptyStateAndAppTab()

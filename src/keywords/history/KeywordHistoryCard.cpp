@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
@@ -385,10 +386,7 @@ void KeywordHistoryCard::renderReady(QVBoxLayout *stack, const KeywordHistory &h
     for (qsizetype i = 0; i < shown; ++i) {
         const KeywordHistoryVersion &v = localeVersions.at(i);
         if (i > 0) {
-            auto *line = new QFrame(m_card);
-            line->setFrameShape(QFrame::HLine);
-            line->setFixedHeight(1);
-            stack->addWidget(line);
+            stack->addWidget(new HairlineDivider(m_card));  // in the border colour, light and dark
         }
         auto *row = new KeywordVersionRow(v, v.locales.value(locale), m_showCountry, m_card);
         row->setObjectName(QStringLiteral("version:") + v.id);

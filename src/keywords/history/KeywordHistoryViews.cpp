@@ -1,12 +1,14 @@
 #include "keywords/history/KeywordHistoryViews.h"
 
 #include "keywords/history/KeywordHistoryValues.h"
+#include "keywords/history/KeywordTermsDelegate.h"
 #include "keywords/history/PlainToolTip.h"
 #include "platform/Desktop.h"
 #include "service/APIError.h"
 #include "ui/Countries.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
+#include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -20,6 +22,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QAction>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -370,6 +374,16 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     m_search->setFont(appFont(12, 400));
     m_search->setFixedWidth(210);
     m_search->setClearButtonEnabled(true);
+    // The magnifying glass in front, on the subtle fill inside a hairline with radius 7.
+    auto *glass = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    const auto styleSearch = [this, glass] {
+        glass->setIcon(QIcon(symbolPixmap(QStringLiteral("magnifyingglass"), Theme::textSecondary(), 11, devicePixelRatioF())));
+        m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 7px; padding: 4px 6px; color: %3; }")
+                                    .arg(Theme::subtleFill().name(QColor::HexArgb), Theme::hairline().name(QColor::HexArgb),
+                                         Theme::textPrimary().name(QColor::HexArgb)));
+    };
+    styleSearch();
+    kit::followTheme(m_search, styleSearch);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &q) {
         m_model->setQuery(q);
         refresh();
@@ -385,13 +399,28 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setFont(appFont(12, 400));
-    m_view->horizontalHeader()->setFont(appFont(10, 500));
+    m_view->horizontalHeader()->setFont(kit::trackedFont(10, 500, 0.4));
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_view->verticalHeader()->setDefaultSectionSize(30);
+    auto *cells = new KeywordTermsDelegate(m_view);
+    m_view->setItemDelegate(cells);
+    m_view->verticalHeader()->setDefaultSectionSize(cells->sizeHint(QStyleOptionViewItem(), QModelIndex()).height());
     m_view->setMinimumHeight(220);
+    // Outlined with radius 8; the header's titles in the secondary colour over a hairline.
+    const auto styleTable = [this] {
+        m_view->setStyleSheet(
+            QStringLiteral("QTableView { border: 1px solid %1; border-radius: 8px; background: transparent; }"
+                           "QHeaderView { background: transparent; }"
+                           "QHeaderView::section { background: transparent; color: %2; border: none; border-bottom: 1px solid %3;"
+                           " padding: 7px 5px; }")
+                .arg(Theme::hairline().name(QColor::HexArgb), Theme::textSecondary().name(QColor::HexArgb),
+                     Theme::opacity(Theme::hairline(), 0.6).name(QColor::HexArgb)));
+    };
+    styleTable();
+    kit::followTheme(m_view, styleTable);
     const int widths[] = {0, 76, 138, 60, 138, 62, 200};
+    // The widths are the cells' content; each cell adds its padding on both sides.
     for (int c = 1; c < KeywordTermsModel::columnCount_; ++c)
-        m_view->setColumnWidth(c, widths[c]);
+        m_view->setColumnWidth(c, widths[c] + 2 * KeywordTermsDelegate::horizontalPadding);
     m_view->horizontalHeader()->setSectionResizeMode(KeywordTermsModel::termColumn, QHeaderView::Stretch);
     m_view->setMouseTracking(true);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &index) {

@@ -162,7 +162,11 @@ QVariant KeywordTermsModel::data(const QModelIndex &index, int role) const
 
 QVariant KeywordTermsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignVCenter | (section == versionsColumn ? Qt::AlignRight : Qt::AlignLeft));
+    if (role != Qt::DisplayRole)
         return {};
     static const char *const titles[] = {"Term", "Status", "First used", "Last in", "Removed", "Versions", "Note"};
     if (section < 0 || section >= columnCount_)

@@ -99,18 +99,28 @@ Tag::Tag(const QString &text, std::function<QColor()> color, QWidget *parent)
 
 QSize Tag::sizeHint() const
 {
+    return sizeFor(m_text);
+}
+
+QSize Tag::sizeFor(const QString &text)
+{
     const QFontMetricsF fm(appFont(11, 500));
-    return QSize(int(std::ceil(fm.horizontalAdvance(m_text))) + 14, int(std::ceil(fm.height())) + 4);
+    return QSize(int(std::ceil(fm.horizontalAdvance(text))) + 14, int(std::ceil(fm.height())) + 4);
+}
+
+void Tag::paint(QPainter &p, const QRectF &r, const QString &text, const QColor &c)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    kit::paintChrome(p, r, r.height() / 2, Theme::opacity(c, 0.12), Qt::transparent);
+    p.setFont(appFont(11, 500));
+    p.setPen(c);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
+    p.restore();
 }
 
 void Tag::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = m_color();
-    const QRectF r(rect());
-    kit::paintChrome(p, r, r.height() / 2, Theme::opacity(c, 0.12), Qt::transparent);
-    p.setFont(appFont(11, 500));
-    p.setPen(c);
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    paint(p, QRectF(rect()), m_text, m_color());
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QVBoxLayout;
 class ThemedLabel;
 
@@ -64,6 +65,9 @@ public:
     QString text() const { return m_text; }
     QColor color() const { return m_color(); }
     QSize sizeHint() const override;
+    // The capsule of a text, as the widget draws it (table delegates paint tags with these).
+    static QSize sizeFor(const QString &text);
+    static void paint(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color);
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:

@@ -1,4 +1,5 @@
 #include "ui/controls/CountryPickers.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include "ui/Formatting.h"
 #include "ui/Countries.h"
@@ -27,24 +28,6 @@ QString globeEmoji()
 {
     return QStringLiteral("\U0001F310");
 }
-
-// A 1-point hairline between the sections of a popover.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::hairline());
-    }
-};
 
 void styleScrollArea(QAbstractScrollArea *area)
 {
@@ -393,7 +376,7 @@ void CountryPicker::buildPopover()
     row->addWidget(glass);
     row->addWidget(m_search, 1);
     column->addWidget(searchRow);
-    column->addWidget(new Divider(content));
+    column->addWidget(new HairlineDivider(content));
 
     m_model = new StorefrontListModel(m_popover);
     m_model->setRows(filtered(), m_selection);
@@ -581,7 +564,7 @@ void CountryFilterButton::buildPopover()
         layout->addWidget(row);
     };
     addRow(column, content, QString(), QStringLiteral("All countries"), m_codes.size());
-    column->addWidget(new Divider(content));
+    column->addWidget(new HairlineDivider(content));
 
     auto *scroll = new QScrollArea(content);
     styleScrollArea(scroll);

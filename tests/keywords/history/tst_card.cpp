@@ -5,13 +5,16 @@
 #include "HistoryTestKit.h"
 #include "keywords/history/KeywordHistoryCard.h"
 #include "keywords/history/KeywordHistoryViews.h"
+#include "keywords/history/KeywordTermsDelegate.h"
 #include "keywords/history/KeywordTermsModel.h"
+#include "support/AppearanceShots.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
@@ -74,6 +77,18 @@ KeywordHistory readyHistory(int versions)
     terms[1].note = QStringLiteral("No lift after two weeks.");
     h.terms.insert(QStringLiteral("en-US"), terms);
     return h;
+}
+
+// Whether any nearly opaque pixel inside `area` is close to `color`.
+bool hasInk(const QImage &image, const QRect &area, const QColor &color, int tolerance = 40)
+{
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 120 && std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < tolerance)
+                return true;
+        }
+    return false;
 }
 
 KeywordHistory withStatus(const QString &status)
@@ -172,6 +187,59 @@ private slots:
         QCOMPARE(model.liveCount() + model.removedCount(), model.allCount());
     }
 
+    // The status tag, the verdict tag and the pencil glyph are drawn in their colours by the cells'
+    // delegate (a missing glyph or a wrong tag colour shows here).
+    void termCellsDrawTagsAndPencil_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("retest");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("live, no note") << true << QString() << QString();
+        QTest::newRow("removed, retest") << false << QStringLiteral("retest") << QString();
+        QTest::newRow("live, skip with note") << true << QStringLiteral("skip") << QStringLiteral("Flat for a month.");
+        QTest::newRow("unknown verdict") << true << QStringLiteral("maybe") << QStringLiteral("  \n ");
+    }
+
+    void termCellsDrawTagsAndPencil()
+    {
+        QFETCH(bool, live);
+        QFETCH(QString, retest);
+        QFETCH(QString, note);
+        KeywordHistoryTerm term;
+        term.term = QStringLiteral("photo editor");
+        term.live = live;
+        term.versions = 2;
+        if (!retest.isEmpty())
+            term.retest = retest;
+        if (!note.isEmpty())
+            term.note = note;
+        KeywordTermsModel model;
+        model.setTerms({term});
+        KeywordTermsDelegate delegate;
+        QStyleOptionViewItem option;
+        QImage image(400, 40, QImage::Format_ARGB32_Premultiplied);
+        const auto paintCell = [&](int column, int width) {
+            image = QImage(width, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            option.rect = image.rect();
+            QPainter p(&image);
+            delegate.paint(&p, option, model.index(0, column));
+        };
+
+        paintCell(KeywordTermsModel::statusColumn, 76);
+        QVERIFY(hasInk(image, image.rect(), live ? Theme::positiveGreen() : Theme::textSecondary()));
+
+        paintCell(KeywordTermsModel::noteColumn, 260);
+        const QRect pencil = KeywordTermsDelegate::pencilRect(image.rect()).toAlignedRect();
+        QVERIFY(hasInk(image, pencil, Theme::textSecondary()));
+        const QRect label(0, 0, pencil.left() - 4, 40);
+        const auto verdict = keywordVerdictFromRaw(term.retest);
+        QCOMPARE(hasInk(image, label, Theme::accentBlue()), verdict == KeywordVerdict::retest);
+        QCOMPARE(hasInk(image, label, Theme::warningAmber()), verdict == KeywordVerdict::skip);
+        // "Add note" in the tertiary colour only on a row without verdict and note.
+        QCOMPARE(hasInk(image, label, Theme::textTertiary(), 12), !KeywordTermsModel::isAnnotated(term));
+    }
+
     void readyCardOnScreen()
     {
         HistoryEnv env;
@@ -195,25 +263,13 @@ private slots:
         QCOMPARE(card.findChildren<KeywordVersionRow *>().size(), 0);  // ja has no versions
         card.pickLocale(QStringLiteral("en-US"));
 
-        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
-        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
-            Theme::shared().setAppearance(appearance);
-            QTest::qWait(200);
-            const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
-            QVERIFY(card.grab().save(dir + QStringLiteral("/keyword-history-versions-") + suffix + QStringLiteral(".png")));
-        }
+        QVERIFY(testsupport::saveInBothAppearances(card, QStringLiteral("keyword-history-versions")));
         card.setMode(KeywordHistoryCard::Mode::terms);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(card.termsTable());
         card.termsTable()->searchField()->setText(QStringLiteral("edit"));
         QCOMPARE(card.termsTable()->model().visibleCount(), 1);
-        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
-            Theme::shared().setAppearance(appearance);
-            QTest::qWait(200);
-            const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
-            QVERIFY(card.grab().save(dir + QStringLiteral("/keyword-history-terms-") + suffix + QStringLiteral(".png")));
-        }
-        Theme::shared().setAppearance(Theme::Appearance::light);
+        QVERIFY(testsupport::saveInBothAppearances(card, QStringLiteral("keyword-history-terms")));
         // A reload keeps the table's search.
         emit store.changed();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -257,6 +313,54 @@ private slots:
         QVERIFY(env.waitUntil([&] { return !alive || !alive->isVisible(); }));
         QCOMPARE(calls, 2);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The walk-through after an import: listing versions uploaded for an owned app, the card read
+    // from the stand-in server, then the note sheet of a term; screenshots in light and dark.
+    void importedHistoryAndNoteSheetOnScreen()
+    {
+        HistoryEnv env;
+        env.credentials = AdminKeyCredentials{QStringLiteral("issuer"), QStringLiteral("KEY1"), QStringLiteral("-----BEGIN PRIVATE KEY-----")};
+        env.ownedIds = QSet<QString>{QStringLiteral("61")};
+        const qint64 app = env.addApp(QStringLiteral("61"), true);
+        env.addKeyword(app, QStringLiteral("photo editor"));
+        env.addKeyword(app, QStringLiteral("collage maker"));
+        const QString en = QStringLiteral("en-US");
+        env.upload(app, QJsonArray{
+            HistoryEnv::version(QStringLiteral("a1"), QStringLiteral("1.0"), QStringLiteral("READY_FOR_SALE"), QStringLiteral("2026-09-01"),
+                                {{en, QStringLiteral("photo,editor,retro,camera")}}),
+            HistoryEnv::version(QStringLiteral("a2"), QStringLiteral("1.1"), QStringLiteral("READY_FOR_SALE"), QStringLiteral("2026-10-06"),
+                                {{en, QStringLiteral("photo,editor,collage,filters")}}),
+            HistoryEnv::version(QStringLiteral("a3"), QStringLiteral("1.2"), QStringLiteral("READY_FOR_SALE"), QStringLiteral("2026-11-10"),
+                                {{en, QStringLiteral("photo,editor,collage,retro,maker")}})});
+        KeywordHistoryStore store(std::nullopt, env.deps());
+        KeywordHistoryCard card(&store, StorePlatform::ios, false, nullptr, [] { return true; });
+        card.resize(980, 900);
+        card.show();
+        card.configure(app, 61, StorePlatform::ios);
+        QVERIFY(env.settle(store));
+        QTRY_COMPARE(card.currentState(), KeywordHistoryCard::ViewState::ready);
+        QVERIFY(store.history()->versions.size() >= 3);
+
+        QVERIFY(testsupport::saveInBothAppearances(card, QStringLiteral("keyword-history-imported")));
+        card.setMode(KeywordHistoryCard::Mode::terms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(card.termsTable());
+        QVERIFY(testsupport::saveInBothAppearances(card, QStringLiteral("keyword-history-imported-terms")));
+        const QList<KeywordHistoryTerm> terms = card.termsTable()->model().terms();
+        const auto retro = std::find_if(terms.cbegin(), terms.cend(), [](const KeywordHistoryTerm &t) { return t.term == QStringLiteral("retro"); });
+        QVERIFY(retro != terms.cend());
+        QCOMPARE(retro->stints, 2);  // removed in 1.1, back in 1.2
+        card.editTerm(*retro);
+        QVERIFY(card.noteSheet());
+        card.noteSheet()->setNote(QStringLiteral("Came back in 1.2; ranks were flat the first time."));
+        QTest::qWait(50);
+        QVERIFY(testsupport::saveInBothAppearances(*card.noteSheet(), QStringLiteral("keyword-note-sheet")));
+        card.noteSheet()->save();
+        QVERIFY(env.waitUntil([&] { return !card.noteSheet(); }));
+        QVERIFY(env.settle(store));
+        const auto saved = store.history()->terms.value(en);
+        QVERIFY(std::any_of(saved.cbegin(), saved.cend(), [](const KeywordHistoryTerm &t) { return t.term == QStringLiteral("retro") && t.note; }));
     }
 
     void notReadyStatesOnScreen()

@@ -1,0 +1,26 @@
+#pragma once
+// Screenshots of a widget in the light and the dark appearance, saved as
+// <artifacts>/screens/<name>-light.png and -dark.png; the appearance is light again afterwards.
+#include "support/TestSupport.h"
+#include "ui/Theme.h"
+
+#include <QTest>
+#include <QWidget>
+
+namespace testsupport {
+
+inline bool saveInBothAppearances(QWidget &widget, const QString &name)
+{
+    const QString dir = artifactsDir(QStringLiteral("screens"));
+    bool saved = true;
+    for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+        Theme::shared().setAppearance(appearance);
+        QTest::qWait(150);
+        const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        saved = widget.grab().save(dir + QLatin1Char('/') + name + suffix) && saved;
+    }
+    Theme::shared().setAppearance(Theme::Appearance::light);
+    return saved;
+}
+
+} // namespace testsupport
