@@ -11,6 +11,7 @@
 
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/KeywordGaps.h"
 #include "routes/Routes.h"
 #include "routes/TrackedApps.h"
 
@@ -390,6 +391,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QDate today = QDate::currentDate();
     const PanelVariant variant = variantOf(api, app);
     QJsonObject out = appPageSections(app, today);
+    out.insert(QStringLiteral("gap"), keywordGapRows(api, app));
     out.insert(QStringLiteral("tracked_app"), tracked);
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);
