@@ -3,6 +3,7 @@
 // both as the bare order and through the table model the sheet shows, and a repaint of the sheet
 // after a sort.
 #include "BenchSupport.h"
+#include "appdetail/AppDetailTypes.h"
 #include "appdetail/OpportunitiesSheet.h"
 #include "service/PollClock.h"
 #include "ui/Theme.h"

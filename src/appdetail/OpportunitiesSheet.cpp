@@ -282,6 +282,8 @@ OpportunitiesSheet::OpportunitiesSheet(QList<GapRow> gap, StorePlatform platform
     v->addWidget(m_body, 1);
     connect(m_model, &M::rowsRebuilt, this, &OpportunitiesSheet::refreshBody);
     refreshBody();
+    // The table, not the first header button, takes the keyboard when the sheet opens.
+    m_table->setFocus();
 }
 
 QString OpportunitiesSheet::bodyState() const

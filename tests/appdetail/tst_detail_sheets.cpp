@@ -32,7 +32,7 @@ struct Page : ShownAppPage {
     QList<Sheet *> sheets() { return page->findChildren<Sheet *>(); }
 };
 
-ChangeEvent event(const QString &day)
+ChangeEvent changeOn(const QString &day)
 {
     return ChangeEvent{day + QStringLiteral("T08:00:00Z"), {}};
 }
@@ -97,9 +97,9 @@ private slots:
     {
         AppDetail d;
         QVERIFY(rankTrendChanges(d).isEmpty());
-        d.appStore.changeEvents = QList<ChangeEvent>{event(QStringLiteral("2026-11-02"))};
+        d.appStore.changeEvents = QList<ChangeEvent>{changeOn(QStringLiteral("2026-11-02"))};
         QCOMPARE(rankTrendChanges(d).keys(), QStringList{QStringLiteral("2026-11-02")});
-        d.changeEvents = QList<ChangeEvent>{event(QStringLiteral("2026-12-01")), event(QStringLiteral("2026-12-03"))};
+        d.changeEvents = QList<ChangeEvent>{changeOn(QStringLiteral("2026-12-01")), changeOn(QStringLiteral("2026-12-03"))};
         QStringList days = rankTrendChanges(d).keys();
         days.sort();
         QCOMPARE(days, (QStringList{QStringLiteral("2026-12-01"), QStringLiteral("2026-12-03")}));

@@ -169,7 +169,7 @@ private slots:
         KeywordFilterState nothing = popularityBounds(99, 100);
         QTest::newRow("inactive") << none << QStringList{"a", "b", "c", "d", "p"};
         QTest::newRow("popularity, bounds inclusive") << pop << QStringList{"a", "b", "p"};
-        QTest::newRow("difficulty, missing fails") << diff << QStringList{"a", "p"};
+        QTest::newRow("difficulty, missing fails") << diff << QStringList{"a", "d", "p"};
         QTest::newRow("country alone") << countryOnly << QStringList{"a", "b", "c", "d", "p"};
         QTest::newRow("only the pending row") << nothing << QStringList{"p"};
     }

@@ -17,7 +17,10 @@ using testsupport::run;
 
 namespace {
 struct Page : ShownAppPage {
-    using ShownAppPage::ShownAppPage;
+    explicit Page(const QStringList &keywords, const QString &storeUrl = {}, const QString &platform = QStringLiteral("ios"))
+        : ShownAppPage(keywords, storeUrl, platform)
+    {
+    }
     TrackedKeywordTableModel &table() { return page->tableModel(); }
 };
 } // namespace

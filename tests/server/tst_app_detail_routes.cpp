@@ -154,6 +154,26 @@ private slots:
         QVERIFY(banded > 0 && banded < gap.size());  // some rows have no band yet
     }
 
+    void competitorsCarryListingFacts()
+    {
+        Env env;
+        const QJsonObject apple{{QStringLiteral("platform"), QStringLiteral("ios")}, {QStringLiteral("store_id"), QStringLiteral("1500000077")}};
+        const QJsonObject play{{QStringLiteral("platform"), QStringLiteral("android")}, {QStringLiteral("store_id"), QStringLiteral("com.example.rival")}};
+        QCOMPARE(env.send("POST", env.app() + QStringLiteral("/competitors"), &apple).status, 200);
+        QCOMPARE(env.send("POST", env.app() + QStringLiteral("/competitors"), &play).status, 200);
+        const QJsonArray competitors = env.send("GET", env.app()).object().value(QStringLiteral("competitors")).toArray();
+        QCOMPARE(competitors.size(), 2);
+        for (const QJsonValue &c : competitors) {
+            QVERIFY(!c[QStringLiteral("seller_name")].toString().isEmpty());
+            if (c.toObject().contains(QStringLiteral("rating")))
+                QVERIFY(c[QStringLiteral("rating")].toDouble() >= 3 && c[QStringLiteral("rating")].toDouble() <= 5);
+        }
+        QCOMPARE(competitors.at(0)[QStringLiteral("itunes_id")].toInteger(), 1500000077);
+        QVERIFY(!competitors.at(0).toObject().contains(QStringLiteral("installs")));
+        QVERIFY(competitors.at(1)[QStringLiteral("installs")].toInteger() >= 100000);
+        QVERIFY(!competitors.at(1).toObject().contains(QStringLiteral("itunes_id")));
+    }
+
     void mutationsAnswerJsonObjects()
     {
         Env env;

@@ -1,4 +1,4 @@
-#include "routes/KeywordGaps.h"
+#include "routes/CompetitorSections.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -64,6 +64,25 @@ QJsonArray keywordGapRows(Api &api, const Row &app)
         rows.append(o);
     }
     return rows;
+}
+
+QJsonObject withCompetitorFacts(const Row &competitor, QJsonObject row)
+{
+    static const char *const sellers[] = {"Maple GmbH", "Drift Studio", "Routine Labs", "Cedar Software"};
+    const QString storeId = competitor.value(QStringLiteral("store_id")).toString();
+    const QString platform = competitor.value(QStringLiteral("platform")).toString();
+    row.insert(QStringLiteral("seller_name"), QString::fromLatin1(sellers[stableInt({storeId, QStringLiteral("seller")}, 0, 3)]));
+    if (stableInt({storeId, QStringLiteral("rated")}, 0, 2) > 0)
+        row.insert(QStringLiteral("rating"), stableInt({storeId, QStringLiteral("rating")}, 30, 49) / 10.0);
+    if (platform == QLatin1String("android")) {
+        row.insert(QStringLiteral("installs"), qint64(stableInt({storeId, QStringLiteral("installs")}, 1, 50)) * 100000);
+    } else {
+        bool numeric = false;
+        const qint64 itunesId = storeId.toLongLong(&numeric);
+        if (numeric)
+            row.insert(QStringLiteral("itunes_id"), itunesId);
+    }
+    return row;
 }
 
 } // namespace standin
