@@ -3,13 +3,12 @@
 #include "appdetail/AppDetailTypes.h"
 #include "ui/table/TableRoles.h"
 
-#include <QSettings>
 
 using namespace appdetail;
 
 OpportunitiesTableModel::OpportunitiesTableModel(QList<GapRow> gap, StorePlatform platform, QObject *parent)
     : QAbstractTableModel(parent), m_gap(std::move(gap)), m_platform(platform),
-      m_sort(gapSortState(QSettings().value(QLatin1String(opportunitiesSortSettingKey)).toString()))
+      m_sort(gapSortState(m_settings.value(QLatin1String(opportunitiesSortSettingKey)).toString()))
 {
     m_rows = visibleGapIndexes(m_gap, m_filter, m_sort, m_platform);
 }
@@ -108,7 +107,7 @@ int OpportunitiesTableModel::columnOf(GapSortField field)
 void OpportunitiesTableModel::toggleSort(GapSortField field)
 {
     m_sort = toggledGapSort(m_sort, field);
-    QSettings().setValue(QLatin1String(opportunitiesSortSettingKey), storedGapSort(m_sort));
+    m_settings.setValue(QLatin1String(opportunitiesSortSettingKey), storedGapSort(m_sort));
     rebuild();
     emit sortChanged();
 }

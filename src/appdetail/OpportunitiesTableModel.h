@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QSet>
+#include <QSettings>
 
 class OpportunitiesTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -49,6 +50,9 @@ signals:
 private:
     void rebuild();
 
+    // Kept for the sheet's life: a stored sort reaches the settings file on a later turn of the
+    // event loop (or when the sheet closes), not inside the click.
+    QSettings m_settings;
     QList<GapRow> m_gap;
     StorePlatform m_platform;
     QList<qsizetype> m_rows;  // indexes into m_gap
