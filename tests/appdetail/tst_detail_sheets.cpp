@@ -162,7 +162,14 @@ private slots:
 
     void gallery()
     {
-        Page p({QStringLiteral("habit"), QStringLiteral("planner")});
+        Page p({QStringLiteral("habit"), QStringLiteral("planner"), QStringLiteral("focus"), QStringLiteral("sleep"), QStringLiteral("notes"),
+                QStringLiteral("todo")});
+        // The rank trend shows the keyword with the most ranked days.
+        const auto rankedDays = [](const TrackedKeywordRow &k) {
+            return std::count_if(k.history.cbegin(), k.history.cend(), [](const RankPoint &r) { return r.position.has_value(); });
+        };
+        const QList<TrackedKeywordRow> &keywords = p.model().detail()->keywords;
+        const qint64 charted = std::max_element(keywords.cbegin(), keywords.cend(), [&](const auto &a, const auto &b) { return rankedDays(a) < rankedDays(b); })->id;
         const QList<CompetitorApp> found = run(p.model().searchCompetitors(QStringLiteral("habit")));
         QVERIFY(found.size() >= 2);
         for (int i = 0; i < 2; ++i)
@@ -197,7 +204,7 @@ private slots:
             saveGrab(ranking, QStringLiteral("ranking-apps-sheet"), dark);
             ranking->close();
 
-            QPointer<RankTrendSheet> trend = openRankTrendSheet(p.page.get(), &p.model(), p.keyword(0).id, &writer);
+            QPointer<RankTrendSheet> trend = openRankTrendSheet(p.page.get(), &p.model(), charted, &writer);
             QVERIFY(QTest::qWaitForWindowExposed(trend));
             saveGrab(trend, QStringLiteral("rank-trend-sheet-live"), dark);
             trend->close();
