@@ -11,6 +11,7 @@
 
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/CompetitorSections.h"
 #include "routes/Routes.h"
 #include "routes/TrackedApps.h"
 
@@ -425,17 +426,18 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
         keywords.append(keywordJson(api, k, platform));
     QJsonArray competitors;
     for (const Row &c : api.db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {num(app, "id")}))
-        competitors.append(QJsonObject{{QStringLiteral("id"), num(c, "id")},
+        competitors.append(withCompetitorFacts(c, QJsonObject{{QStringLiteral("id"), num(c, "id")},
                                        {QStringLiteral("name"), str(c, "name")},
                                        {QStringLiteral("store_id"), str(c, "store_id")},
                                        {QStringLiteral("platform"), str(c, "platform")},
-                                       {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + str(c, "store_id") + QStringLiteral(".svg"))}});
+                                       {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + str(c, "store_id") + QStringLiteral(".svg"))}}));
     const QDate today = QDate::currentDate();
     const PanelVariant variant = variantOf(api, app);
     QJsonObject out = appPageSections(app, today);
     const QJsonObject variants = appListingVariants(api, app, today);
     for (auto it = variants.begin(); it != variants.end(); ++it)
         out.insert(it.key(), it.value());
+    out.insert(QStringLiteral("gap"), keywordGapRows(api, app));
     out.insert(QStringLiteral("tracked_app"), tracked);
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);

@@ -1,5 +1,5 @@
 // The parts of a tracked app's page that do not change with the user's actions: the app's own
-// listing extras, ratings, reviews, keyword gaps, the App Store panel (a
+// listing extras, ratings, reviews, the App Store panel (a
 // 400-day series for the user's own App Store and Mac apps) and the Google Play panel of Google
 // Play apps. Everything is made up but stable for an app and a day.
 #include "core/Api.h"
@@ -61,17 +61,6 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     const QString name = text(app, "name");
     const QString country = text(app, "country");
 
-    QJsonArray gap;
-    for (const char *termText : {"planner", "daily goals", "focus timer"}) {
-        const QString term = QString::fromLatin1(termText);
-        gap.append(QJsonObject{{QStringLiteral("term"), term},
-                               {QStringLiteral("competitor_count"), stableInt({name, term}, 1, 5)},
-                               {QStringLiteral("popularity"), stableInt({term, country}, 10, 70)},
-                               {QStringLiteral("difficulty"), stableInt({term, country, QStringLiteral("d")}, 10, 90)},
-                               {QStringLiteral("score"), stableInt({name, term, QStringLiteral("s")}, 20, 95)},
-                               {QStringLiteral("pending"), false}});
-    }
-
     QJsonArray ratingHistory;
     for (int back = 29; back >= 0; --back) {
         const QDate day = today.addDays(-back);
@@ -103,8 +92,7 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
                                                                    {QStringLiteral("average_rating"), 4.5},
                                                                    {QStringLiteral("ratings_count"), 580},
                                                                    {QStringLiteral("rating_counts"), QJsonArray{12, 8, 30, 120, 410}}}}},
-        {QStringLiteral("reviews"), reviews},
-        {QStringLiteral("gap"), gap}};
+        {QStringLiteral("reviews"), reviews}};
 }
 
 QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, const QDate &today)

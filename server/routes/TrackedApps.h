@@ -18,7 +18,7 @@ std::optional<int> rankOn(qint64 appId, const QString &term, const QString &coun
 QString dayText(const QDate &day);
 
 // The members of an app's page that the user's actions do not change (AppPageSections.cpp):
-// ratings, reviews and keyword gaps, stable for the app and the day.
+// ratings and reviews, stable for the app and the day.
 QJsonObject appPageSections(const Row &app, const QDate &today);
 // Listing members of the tracked app beyond its identity: genres, description, price, languages.
 QJsonObject appListingExtras(const Row &app);

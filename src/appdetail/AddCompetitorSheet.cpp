@@ -2,6 +2,7 @@
 
 #include "appdetail/AppDetailViewModel.h"
 #include "appdetail/PanelKit.h"
+#include "appdetail/SheetChrome.h"
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
 #include "ui/Theme.h"
@@ -95,26 +96,11 @@ QString openHelp(StorePlatform p)
     return QStringLiteral("Open in the App Store");
 }
 
-QWidget *unavailable(const QString &title, const QString &name)
-{
-    auto *w = new QWidget;
-    w->setObjectName(name);
-    auto *v = new QVBoxLayout(w);
-    v->addStretch();
-    v->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 28, Theme::Role::textTertiary), 0, Qt::AlignHCenter);
-    auto *t = label(title, 15, 600, Theme::Role::textSecondary);
-    v->addWidget(t, 0, Qt::AlignHCenter);
-    v->addStretch();
-    return w;
-}
 } // namespace
 
 AddCompetitorSheet::AddCompetitorSheet(AppDetailViewModel *model, QWidget *parent) : QDialog(parent), m_model(model)
 {
-    setWindowTitle(QStringLiteral("Add competitor"));
-    setModal(true);
-    setFixedSize(500, 520);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setUpSheet(this, QStringLiteral("Add competitor"), QSize(500, 520));
     const QString store = storeName(trackedPlatform());
 
     auto *v = new QVBoxLayout(this);
@@ -124,9 +110,7 @@ AddCompetitorSheet::AddCompetitorSheet(AppDetailViewModel *model, QWidget *paren
     header->setContentsMargins(16, 12, 16, 12);
     header->addWidget(label(QStringLiteral("Add competitor"), 15, 600, Theme::Role::textPrimary));
     header->addStretch();
-    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
-    connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
-    header->addWidget(done);
+    header->addWidget(doneButton(this));
     v->addLayout(header);
     v->addWidget(divider());
 
@@ -150,7 +134,7 @@ AddCompetitorSheet::AddCompetitorSheet(AppDetailViewModel *model, QWidget *paren
     v->addWidget(divider());
 
     m_body = new QStackedWidget;
-    m_body->addWidget(unavailable(QStringLiteral("Search ") + store + QStringLiteral(" for a competitor"), QStringLiteral("prompt")));
+    m_body->addWidget(unavailableView(QStringLiteral("magnifyingglass"), QStringLiteral("Search ") + store + QStringLiteral(" for a competitor"), QStringLiteral("prompt")));
     auto *busy = new QProgressBar;
     busy->setObjectName(QStringLiteral("searching"));
     busy->setRange(0, 0);
@@ -170,13 +154,8 @@ AddCompetitorSheet::AddCompetitorSheet(AppDetailViewModel *model, QWidget *paren
     m_rows->setSpacing(0);
     scroll->setWidget(list);
     m_body->addWidget(scroll);
-    m_body->addWidget(unavailable(QStringLiteral("No apps found"), QStringLiteral("empty")));
+    m_body->addWidget(unavailableView(QStringLiteral("magnifyingglass"), QStringLiteral("No apps found"), QStringLiteral("empty")));
     v->addWidget(m_body, 1);
-
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
 }
 
 StorePlatform AddCompetitorSheet::trackedPlatform() const

@@ -8,10 +8,12 @@
 #include "appdetail/KeywordsTab.h"
 #include "appdetail/AddCompetitorSheet.h"
 #include "appdetail/CompetitorsTab.h"
+#include "appdetail/DetailSheets.h"
 #include "appdetail/MetadataTab.h"
 #include "appdetail/PerformancePanel.h"
 #include "appdetail/RatingsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
+#include "history/HistoryWriter.h"
 #include "platform/Desktop.h"
 #include "keywords/history/KeywordHistoryCard.h"
 #include "reverselookup/RankingKeywordsTab.h"
@@ -268,6 +270,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     connect(escape, &QShortcut::activated, m_table, &TrackedKeywordTableModel::clearSelection);
 
     connect(m_keywordsTab, &KeywordsTab::removeKeywordRequested, this, &AppDetailPage::confirmKeywordRemoval);
+    connectKeywordSheets(this, m_keywordsTab, m_model, [] { return &HistoryWriter::shared(); });
     connect(m_keywordsTab, &KeywordsTab::syncAllRequested, this, [this] {
         if (m_router)
             m_router->show(AppSection::settings);

@@ -440,7 +440,6 @@ QCoro::Task<void> AppDetailViewModel::pollLoop(QPointer<AppDetailViewModel> mode
 
 QCoro::Task<void> AppDetailViewModel::addKeywords(std::optional<QString> country, std::optional<QStringList> terms)
 {
-    QPointer<AppDetailViewModel> self(this);
     const QString text = terms ? terms->join(QLatin1Char('\n')) : m_newKeywords;
     QString code;
     if (country)
@@ -452,26 +451,36 @@ QCoro::Task<void> AppDetailViewModel::addKeywords(std::optional<QString> country
     if (text.isEmpty())
         co_return;
 
-    setFlag(m_isMutating, true);
     const QByteArray body = json::encode(KeywordsBody{text, code}, json::Keys::wire);
-    QCoro::Task<Outcome> sending = send(&m_api, path() + QStringLiteral("/keywords"), HTTPMethod::post, {}, body);
+    QCoro::Task<void> posting = postAndReload(path() + QStringLiteral("/keywords"), body, &AppDetailViewModel::m_isMutating,
+                                              terms ? AfterAccept::nothing : AfterAccept::clearNewKeywords);
+    co_await std::move(posting);
+}
+
+// One POST whose answer is an AddedResponse. `busy` is raised for the whole step; an answer that
+// fails or does not decode is reported, an accepted one shows its message and reloads the page.
+QCoro::Task<void> AppDetailViewModel::postAndReload(QString path, QByteArray body, bool AppDetailViewModel::*busy, AfterAccept after)
+{
+    QPointer<AppDetailViewModel> self(this);
+    setFlag(this->*busy, true);
+    QCoro::Task<Outcome> sending = send(&m_api, std::move(path), HTTPMethod::post, {}, std::move(body));
     Outcome outcome = co_await std::move(sending);
     if (!self)
         co_return;
     const std::optional<AddedResponse> answer = outcome.decoded<AddedResponse>();
     if (!answer) {
         reportError(outcome.errorText());
-        setFlag(m_isMutating, false);
+        setFlag(this->*busy, false);
         co_return;
     }
     showStatus(answer->message);
-    if (!terms)
+    if (after == AfterAccept::clearNewKeywords)
         setNewKeywords(QString());
     QCoro::Task<void> loading = load();
     co_await std::move(loading);
     if (!self)
         co_return;
-    setFlag(m_isMutating, false);
+    setFlag(this->*busy, false);
 }
 
 QCoro::Task<void> AppDetailViewModel::removeKeyword(qint64 id)
@@ -699,20 +708,7 @@ QCoro::Task<void> AppDetailViewModel::syncKeywordsFromASC()
         co_return;
     }
     const QByteArray body = json::encode(SyncBody{read->seedKeywordsByCountry}, json::Keys::wire);
-    QCoro::Task<Outcome> sending = send(&m_api, path() + QStringLiteral("/sync-keywords"), HTTPMethod::post, {}, body);
-    Outcome outcome = co_await std::move(sending);
-    if (!self)
-        co_return;
-    const std::optional<AddedResponse> answer = outcome.decoded<AddedResponse>();
-    if (!answer) {
-        reportError(outcome.errorText());
-        setFlag(m_isSyncingKeywords, false);
-        co_return;
-    }
-    showStatus(answer->message);
-    QCoro::Task<void> loading = load();
-    co_await std::move(loading);
-    if (!self)
-        co_return;
-    setFlag(m_isSyncingKeywords, false);
+    // The flag stays up from the read through the reload.
+    QCoro::Task<void> posting = postAndReload(path() + QStringLiteral("/sync-keywords"), body, &AppDetailViewModel::m_isSyncingKeywords);
+    co_await std::move(posting);
 }

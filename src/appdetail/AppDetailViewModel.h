@@ -149,6 +149,9 @@ signals:
 
 private:
     QCoro::Task<void> deleteAndReload(QString path, std::optional<QByteArray> body = std::nullopt);
+    enum class AfterAccept { nothing, clearNewKeywords };
+    QCoro::Task<void> postAndReload(QString path, QByteArray body, bool AppDetailViewModel::*busy,
+                                   AfterAccept after = AfterAccept::nothing);
     struct Outcome {
         QByteArray bytes;
         std::optional<APIError> error;

@@ -172,4 +172,6 @@ void CompetitorsTab::rebuild()
         gap->contentLayout()->addWidget(m_gapChips);
         m_column->addWidget(gap);
     }
+    // The cards keep their own height when the page is taller (the tabs share one height).
+    m_column->addStretch(1);
 }

@@ -1,5 +1,6 @@
 #include "appdetail/RankTrendSheet.h"
 
+#include "appdetail/SheetChrome.h"
 #include "history/HistoryWriter.h"
 #include "ui/Theme.h"
 #include "ui/charts/RankTrendChart.h"
@@ -15,10 +16,7 @@ using namespace appdetail;
 RankTrendSheet::RankTrendSheet(TrackedKeywordRow row, ChangeMap changes, QWidget *parent)
     : QDialog(parent), m_row(std::move(row)), m_changes(std::move(changes))
 {
-    setWindowTitle(QStringLiteral("Rank history"));
-    setModal(true);
-    setFixedSize(540, 320);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setUpSheet(this, QStringLiteral("Rank history"), QSize(540, 320));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -39,23 +37,11 @@ RankTrendSheet::RankTrendSheet(TrackedKeywordRow row, ChangeMap changes, QWidget
     m_pills->setAccessibleName(QStringLiteral("Range"));
     connect(m_pills, &SegmentedPills::selectionChanged, this, [this](const QVariant &v) { setRange(TrendRange(v.toInt())); });
     header->addWidget(m_pills);
-    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
-    connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
-    header->addWidget(done);
+    header->addWidget(doneButton(this));
     layout->addLayout(header);
     m_chart = new RankTrendChart(chartPoints(), 200, m_changes);
     layout->addWidget(m_chart);
     layout->addStretch(1);
-    applyTheme();
-    connect(&Theme::shared(), &Theme::changed, this, &RankTrendSheet::applyTheme);
-}
-
-void RankTrendSheet::applyTheme()
-{
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
 }
 
 QList<RankTrendPoint> RankTrendSheet::chartPoints(const QDate &today) const

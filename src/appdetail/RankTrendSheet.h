@@ -33,7 +33,6 @@ public:
 
 private:
     void refresh();
-    void applyTheme();
 
     TrackedKeywordRow m_row;
     ChangeMap m_changes;

@@ -129,15 +129,8 @@ void TrackedKeywordTable::setupColumns()
         const TrackedKeywordRow *r = rowOf(index);
         if (!r)
             return;
-        const StorePlatform platform = m_model.platform();
-        if (usesDemandBands(platform)) {
-            tablepaint::paintDemandMeter(p, o.rect, o.rect.left(), r->demand ? std::optional<int>(int(r->demand->band)) : std::nullopt,
-                                         r->demand ? r->demand->label : QString(), false);
-            return;
-        }
-        tablepaint::paintMetricBadge(p, o.rect, o.rect.left(), r->popularity, tablepaint::MetricKind::popularity, r->popularitySource);
-        tablepaint::paintSourceTag(p, o.rect, o.rect.left() + tablepaint::metricBadgeWidth() + 6, r->popularitySource);
-        if (!m_compact)
+        tablepaint::paintPopularity(p, o.rect, m_model.platform(), r->popularity, r->popularitySource, r->demand);
+        if (!m_compact && !usesDemandBands(m_model.platform()))
             m_popularitySpark->paintAt(p, o.rect, o.rect.right() - 48 + 1, index, hoveredRow() == index.row());
     });
     popularity->setClickHandler([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) {
@@ -151,16 +144,11 @@ void TrackedKeywordTable::setupColumns()
     });
     popularity->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
         const TrackedKeywordRow *r = rowOf(index);
-        if (!r || usesDemandBands(m_model.platform()))
-            return r && r->demand ? r->demand->label : QString();
-        if (!m_compact && m_popularitySpark->hitTest(cell, pos + cell.topLeft(), index))
+        if (!r)
+            return {};
+        if (!m_compact && !usesDemandBands(m_model.platform()) && m_popularitySpark->hitTest(cell, pos + cell.topLeft(), index))
             return QStringLiteral("View popularity history");
-        const int tagX = tablepaint::metricBadgeWidth() + 6;
-        if (pos.x() >= tagX && pos.x() < tagX + 38)
-            return tablepaint::sourceTagHelp(r->popularitySource);
-        if (!r->popularity && r->popularitySource == QStringLiteral("below_floor") && pos.x() < tagX)
-            return QStringLiteral("Below measurable demand");
-        return {};
+        return tablepaint::popularityHelp(pos.x(), m_model.platform(), r->popularity, r->popularitySource, r->demand);
     });
     setItemDelegateForColumn(M::popularityColumn, new SkeletonDelegate(popularity, 100, this, this));
 

@@ -26,15 +26,27 @@ QString flagEmoji(const QString &code)
     return out;
 }
 
-bool localizedOrder(const QString &a, const QString &b, bool ascending)
+namespace {
+QCollator &localizedCollator()
 {
     thread_local QCollator collator = [] {
         QCollator c{QLocale()};
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    const int r = collator.compare(a, b);
+    return collator;
+}
+} // namespace
+
+bool localizedOrder(const QString &a, const QString &b, bool ascending)
+{
+    const int r = localizedCollator().compare(a, b);
     return ascending ? r < 0 : r > 0;
+}
+
+QCollatorSortKey localizedSortKey(const QString &text)
+{
+    return localizedCollator().sortKey(text);
 }
 
 QList<CountryFrequency> countryFrequencies(const QStringList &codes)

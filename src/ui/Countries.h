@@ -1,5 +1,6 @@
 #pragma once
 // Country codes and text ordering shared by pickers, menus and sortable tables.
+#include <QCollatorSortKey>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,9 @@ QString flagEmoji(const QString &code);
 // Localized, case-insensitive ordering for text columns: whether a sorts before b (ascending) or
 // after b (descending). Equal texts give false both ways.
 bool localizedOrder(const QString &a, const QString &b, bool ascending);
+// The key of that ordering, for sorting many texts: keys compare (QCollatorSortKey::compare) as
+// localizedOrder compares the texts.
+QCollatorSortKey localizedSortKey(const QString &text);
 
 struct CountryFrequency {
     QString code;   // lower case

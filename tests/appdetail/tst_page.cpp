@@ -1,8 +1,6 @@
 // The tracked-app page offscreen against the stand-in server: header and store button, the
 // remembered tab, selection with its toolbar, copy, the confirmations, and screenshots.
-#include "AppDetailTestKit.h"
-#include "app/AppRouter.h"
-#include "appdetail/AppDetailPage.h"
+#include "AppDetailPageFixture.h"
 #include "appdetail/AppDetailWidgets.h"
 #include "appdetail/KeywordsTab.h"
 #include "appdetail/TrackedKeywordTable.h"
@@ -18,20 +16,10 @@
 using testsupport::run;
 
 namespace {
-struct Page {
-    AppDetailEnv env;
-    AppRouter router;
-    std::unique_ptr<AppDetailPage> page;
-
-    Page(const QStringList &keywords, const QString &storeUrl = {}, const QString &platform = QStringLiteral("ios"))
+struct Page : ShownAppPage {
+    explicit Page(const QStringList &keywords, const QString &storeUrl = {}, const QString &platform = QStringLiteral("ios"))
+        : ShownAppPage(keywords, storeUrl, platform)
     {
-        const qint64 id = env.trackApp(QStringLiteral("Habit Forge"), platform, false, keywords, storeUrl);
-        router.openApp(id);
-        page = std::make_unique<AppDetailPage>(env.model(id).release(), &router);
-        page->resize(1200, 900);
-        page->show();
-        QVERIFY(QTest::qWaitFor([this] { return page->model().detail().has_value() && !page->model().isLoading(); }, 15000));
-        QCoreApplication::processEvents();
     }
     TrackedKeywordTableModel &table() { return page->tableModel(); }
 };

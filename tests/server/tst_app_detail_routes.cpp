@@ -105,6 +105,77 @@ private slots:
         QCOMPARE(env.send("GET", env.app() + QStringLiteral("?device=tv")).status, 422);
     }
 
+    // The keyword gap: tracked terms left out, one row computing while the app is new, popularity
+    // per store (App Store numbers or below the floor, demand bands elsewhere).
+    void keywordGapRows()
+    {
+        Env env(60000);
+        const QJsonObject add{{QStringLiteral("keywords"), QStringLiteral("planner")}, {QStringLiteral("country"), QStringLiteral("us")}};
+        env.send("POST", env.app() + QStringLiteral("/keywords"), &add);
+        const auto gapOf = [&env] { return env.send("GET", env.app()).object().value(QStringLiteral("gap")).toArray(); };
+        QJsonArray gap = gapOf();
+        QVERIFY(gap.size() >= 8);
+        int pending = 0;
+        bool popular = false;
+        bool belowFloor = false;
+        for (const QJsonValue &g : gap) {
+            QVERIFY(g[QStringLiteral("term")].toString() != QStringLiteral("planner"));
+            QVERIFY(g[QStringLiteral("competitor_count")].toInt() >= 1);
+            if (g[QStringLiteral("pending")].toBool()) {
+                ++pending;
+                QVERIFY(!g.toObject().contains(QStringLiteral("difficulty")));
+                continue;
+            }
+            QVERIFY(!g.toObject().contains(QStringLiteral("demand")));
+            popular = popular || g[QStringLiteral("popularity")].isDouble();
+            belowFloor = belowFloor || (!g.toObject().contains(QStringLiteral("popularity")) && g[QStringLiteral("popularity_source")].toString() == QStringLiteral("below_floor"));
+        }
+        QCOMPARE(pending, 1);
+        QVERIFY(popular);
+        QVERIFY(belowFloor);
+        QCOMPARE(gapOf(), gap);  // stable between reads
+
+        auto &api = env.server.server().api();
+        {
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("0"));
+            api.db().exec(QStringLiteral("UPDATE tracked_apps SET platform = 'android' WHERE id = ?"), {env.appId});
+        }
+        gap = gapOf();
+        int banded = 0;
+        for (const QJsonValue &g : gap) {
+            QVERIFY(!g[QStringLiteral("pending")].toBool());
+            QVERIFY(!g.toObject().contains(QStringLiteral("popularity")));
+            if (g.toObject().contains(QStringLiteral("demand"))) {
+                const int band = g[QStringLiteral("demand")][QStringLiteral("band")].toInt();
+                QVERIFY(band >= 1 && band <= 5);
+                QVERIFY(!g[QStringLiteral("demand")][QStringLiteral("label")].toString().isEmpty());
+                ++banded;
+            }
+        }
+        QVERIFY(banded > 0 && banded < gap.size());  // some rows have no band yet
+    }
+
+    void competitorsCarryListingFacts()
+    {
+        Env env;
+        const QJsonObject apple{{QStringLiteral("platform"), QStringLiteral("ios")}, {QStringLiteral("store_id"), QStringLiteral("1500000077")}};
+        const QJsonObject play{{QStringLiteral("platform"), QStringLiteral("android")}, {QStringLiteral("store_id"), QStringLiteral("com.example.rival")}};
+        QCOMPARE(env.send("POST", env.app() + QStringLiteral("/competitors"), &apple).status, 200);
+        QCOMPARE(env.send("POST", env.app() + QStringLiteral("/competitors"), &play).status, 200);
+        const QJsonArray competitors = env.send("GET", env.app()).object().value(QStringLiteral("competitors")).toArray();
+        QCOMPARE(competitors.size(), 2);
+        for (const QJsonValue &c : competitors) {
+            QVERIFY(!c[QStringLiteral("seller_name")].toString().isEmpty());
+            if (c.toObject().contains(QStringLiteral("rating")))
+                QVERIFY(c[QStringLiteral("rating")].toDouble() >= 3 && c[QStringLiteral("rating")].toDouble() <= 5);
+        }
+        QCOMPARE(competitors.at(0)[QStringLiteral("itunes_id")].toInteger(), 1500000077);
+        QVERIFY(!competitors.at(0).toObject().contains(QStringLiteral("installs")));
+        QVERIFY(competitors.at(1)[QStringLiteral("installs")].toInteger() >= 100000);
+        QVERIFY(!competitors.at(1).toObject().contains(QStringLiteral("itunes_id")));
+    }
+
     void mutationsAnswerJsonObjects()
     {
         Env env;

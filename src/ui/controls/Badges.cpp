@@ -222,9 +222,7 @@ bool ScoreChip::isBelowFloor() const
 
 QString ScoreChip::text() const
 {
-    if (m_value)
-        return QString::number(*m_value);
-    return isBelowFloor() ? QStringLiteral("<10") : QStringLiteral("-");
+    return kit::scoreChipText(m_value, m_source);
 }
 
 QColor ScoreChip::textColor() const
@@ -245,28 +243,11 @@ void ScoreChip::refresh()
 
 QSize ScoreChip::sizeHint() const
 {
-    if (!m_value && !isBelowFloor()) {
-        const QFontMetricsF fm(appFont(kSurroundingFont, 400));
-        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 1, int(std::ceil(fm.height())));
-    }
-    const QFontMetricsF fm(numberFont(600));
-    return QSize(std::max(34, int(std::ceil(fm.horizontalAdvance(text()))) + 8), int(std::ceil(fm.height())) + 4);
+    return kit::scoreChipSize(m_value, m_source).toSize();
 }
 
 void ScoreChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    if (!m_value && !isBelowFloor()) {
-        p.setFont(appFont(kSurroundingFont, 400));
-        p.setPen(Theme::textTertiary());
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
-        return;
-    }
-    const QColor c = textColor();
-    kit::paintChrome(p, r, 6, Theme::opacity(c, m_value ? 0.15 : 0.12), Qt::transparent);
-    p.setFont(numberFont(600));
-    p.setPen(c);
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+    kit::paintScoreChip(p, QRectF(rect()), m_value, m_kind, m_source);
 }

@@ -126,6 +126,44 @@ QFont metricNumberFont()
     return tabularDigits(appFont(13, 500));
 }
 
+// MARK: score chip
+
+QString scoreChipText(std::optional<qint64> value, const std::optional<QString> &source)
+{
+    return metricBadgeText(value, source);
+}
+
+QSizeF scoreChipSize(std::optional<qint64> value, const std::optional<QString> &source)
+{
+    const QString text = scoreChipText(value, source);
+    if (!value && !isBelowFloor(value, source)) {
+        const QFontMetricsF fm(appFont(13, 400));
+        return QSizeF(std::ceil(fm.horizontalAdvance(text)) + 1, std::ceil(fm.height()));
+    }
+    const QFontMetricsF fm(tabularDigits(appFont(13, 600)));
+    return QSizeF(std::max<qreal>(34, std::ceil(fm.horizontalAdvance(text)) + 8), std::ceil(fm.height()) + 4);
+}
+
+void paintScoreChip(QPainter &p, const QRectF &box, std::optional<qint64> value, ScoreKind kind, const std::optional<QString> &source)
+{
+    const QString text = scoreChipText(value, source);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!value && !isBelowFloor(value, source)) {
+        p.setFont(appFont(13, 400));
+        p.setPen(Theme::textTertiary());
+        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+        p.restore();
+        return;
+    }
+    const QColor c = value ? Theme::color(scoreBandRole(*value, kind)) : Theme::textSecondary();
+    paintChrome(p, box, 6, Theme::opacity(c, value ? 0.15 : 0.12), Qt::transparent);
+    p.setFont(tabularDigits(appFont(13, 600)));
+    p.setPen(c);
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    p.restore();
+}
+
 void paintMissingDash(QPainter &p, const QRectF &box)
 {
     p.save();

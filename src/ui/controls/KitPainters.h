@@ -55,6 +55,16 @@ QFont metricNumberFont();
 void paintMetricBadge(QPainter &painter, const QRectF &box, std::optional<qint64> value, ScoreKind kind,
                       const std::optional<QString> &source, qreal numberWidth, qreal barWidth);
 
+// ---- score chip ---------------------------------------------------------------------------------------
+// A score as a number (13 semibold, tabular digits) on a rounded tint of its band colour (radius 6,
+// 15 %), at least 34 wide; "<10" in textSecondary on a 12 % tint below the floor; a bare tertiary
+// "-" (13 regular) without a value.
+QString scoreChipText(std::optional<qint64> value, const std::optional<QString> &source);
+QSizeF scoreChipSize(std::optional<qint64> value, const std::optional<QString> &source);
+// Draws the chip filling `box`.
+void paintScoreChip(QPainter &painter, const QRectF &box, std::optional<qint64> value, ScoreKind kind,
+                    const std::optional<QString> &source);
+
 // ---- capsule badge ------------------------------------------------------------------------------------
 // A capsule filled with `color` at 15 %, holding an optional symbol (12) and the label (appFont 11.5
 // semibold) in `color`, padded 9 × 3.

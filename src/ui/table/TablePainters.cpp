@@ -1,5 +1,6 @@
 #include "ui/table/TablePainters.h"
 
+#include "ui/StorePlatform.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/ControlStyle.h"
@@ -89,6 +90,30 @@ void paintDemandMeter(QPainter &p, const QRect &cell, int x, std::optional<int> 
 {
     const QRectF box(x, cell.top(), std::max(cell.right() + 1 - x, 0), cell.height());
     kit::paintDemandMeter(p, box, band ? std::optional<qint64>(*band) : std::nullopt, label, compact);
+}
+
+void paintPopularity(QPainter &p, const QRect &cell, StorePlatform platform, std::optional<int> popularity,
+                     const std::optional<QString> &source, const std::optional<DemandBand> &demand)
+{
+    if (usesDemandBands(platform)) {
+        paintDemandMeter(p, cell, cell.left(), demand ? std::optional<int>(int(demand->band)) : std::nullopt, demand ? demand->label : QString(), false);
+        return;
+    }
+    paintMetricBadge(p, cell, cell.left(), popularity, MetricKind::popularity, source);
+    paintSourceTag(p, cell, cell.left() + metricBadgeWidth() + 6, source);
+}
+
+QString popularityHelp(int x, StorePlatform platform, std::optional<int> popularity, const std::optional<QString> &source,
+                       const std::optional<DemandBand> &demand)
+{
+    if (usesDemandBands(platform))
+        return demand ? demand->label : QString();
+    const int tagX = metricBadgeWidth() + 6;
+    if (x >= tagX && x < tagX + 38)
+        return sourceTagHelp(source);
+    if (!popularity && source == QStringLiteral("below_floor") && x < tagX)
+        return QStringLiteral("Below measurable demand");
+    return {};
 }
 
 bool hasTrend(const QList<std::optional<int>> &values)

@@ -13,6 +13,8 @@
 #include "ui/controls/KitPainters.h"
 
 class QPainter;
+enum class StorePlatform;
+struct DemandBand;
 
 namespace tablepaint {
 
@@ -36,6 +38,15 @@ QString sourceTagHelp(const std::optional<QString> &source);
 
 // Five demand bars (4 wide, 3 apart, rising) and, unless compact, the band's label.
 void paintDemandMeter(QPainter &p, const QRect &cell, int x, std::optional<int> band, const QString &label, bool compact);
+
+// A keyword's popularity cell from its left edge: the demand meter (with its label) on the stores
+// that use demand bands, else the metric badge and the source tag 6 points after it.
+void paintPopularity(QPainter &p, const QRect &cell, StorePlatform platform, std::optional<int> popularity,
+                     const std::optional<QString> &source, const std::optional<DemandBand> &demand);
+// The help of that cell at `x` from its left edge: the band's label, the source tag's help over the
+// tag, "Below measurable demand" over a badge below the floor; empty elsewhere.
+QString popularityHelp(int x, StorePlatform platform, std::optional<int> popularity, const std::optional<QString> &source,
+                       const std::optional<DemandBand> &demand);
 
 // A weekly history on a fixed 0-100 scale; runs split at weeks without a value; a single-week
 // run is a dot; red when the last value is below the first, else green; "-" with fewer than

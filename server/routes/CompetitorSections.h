@@ -1,0 +1,19 @@
+#pragma once
+// The competitor members of a tracked app's page.
+//
+// The keyword gap of a tracked app's page: terms its competitors rank for that the app does not
+// track. Twelve made-up terms, stable for the app, with every shape a row can take: a reason or
+// none, popularity from the store or estimated or below the floor (App Store), a demand band
+// (Google Play and Mac), missing scores, and one row still being computed while the app is newer
+// than "appdetail.pending_ms".
+#include "core/Api.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace standin {
+QJsonArray keywordGapRows(Api &api, const Row &app);
+// A competitor of the page with its made-up listing facts added: the seller, a rating (one in
+// three has none), the installs floor of a Google Play app, the numeric id of an App Store app.
+QJsonObject withCompetitorFacts(const Row &competitor, QJsonObject row);
+} // namespace standin
