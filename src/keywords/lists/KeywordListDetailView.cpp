@@ -181,7 +181,6 @@ void KeywordListDetailView::build()
     m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_tableView, &ListKeywordTable::rankingAppsRequested, this, &KeywordListDetailView::showRankingApps);
     connect(m_tableView, &ListKeywordTable::removeRequested, this, [this](const KeywordListRow &row) { m_model->remove(row); });
-    connect(m_tableView, &DataTableView::escapePressed, m_table.get(), &ListKeywordTableModel::clearSelection);
     card->contentLayout()->addWidget(m_tableView);
     auto *noMatch = plainLabel(QStringLiteral("No keywords match the filter."), appFont(13, 400), Theme::Role::textSecondary, card);
     noMatch->setAlignment(Qt::AlignHCenter);

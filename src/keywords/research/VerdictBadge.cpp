@@ -5,6 +5,8 @@
 #include "ui/controls/KitPainters.h"
 
 #include <QFontMetrics>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,6 +48,20 @@ QColor VerdictBadge::toneColor(Tone tone)
 QFont VerdictBadge::font()
 {
     return kit::capsuleBadgeFont();
+}
+
+tablepaint::CapsuleBadge VerdictBadge::tableBadge(StorePlatform platform, std::optional<int> popularity,
+                                                  const std::optional<DemandBand> &demand, std::optional<int> difficulty,
+                                                  const std::optional<QString> &source)
+{
+    const bool bands = usesDemandBands(platform);
+    const Verdict v = verdict(popularityValue(platform, popularity, demand), difficulty, bands ? std::nullopt : source);
+    return tablepaint::CapsuleBadge{v.label, v.symbol, toneColor(v.tone)};
+}
+
+int VerdictBadge::tableColumnWidth()
+{
+    return std::max(186, tablepaint::capsuleSize({QStringLiteral("Below measurable demand"), QStringLiteral("minus"), QColor()}).width());
 }
 
 QSize VerdictBadge::sizeHint(const Verdict &v)
