@@ -263,7 +263,9 @@ void KeywordListDetailView::render()
 void KeywordListDetailView::renderSelection()
 {
     const qsizetype count = m_table->selectedRows().size();
-    m_toolbar->setCount(count);
+    // While it fades out the toolbar keeps the count it had, rather than "0 selected".
+    if (count > 0)
+        m_toolbar->setCount(count);
     m_toolbar->setPresented(count > 0);
 }
 

@@ -27,6 +27,11 @@ std::optional<int> optInt(const std::optional<qint64> &v)
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
+tablepaint::CapsuleBadge verdictBadge(const KeywordListRow &r)
+{
+    return VerdictBadge::tableBadge(r.effectivePlatform(), optInt(r.popularity), r.demand, optInt(r.difficulty), r.popularitySource);
+}
+
 QString termHelp(const KeywordListRow &row)
 {
     return QStringLiteral("Show apps ranking for “") + row.keyword.term + QStringLiteral("”");
@@ -37,6 +42,7 @@ ListKeywordTable::ListKeywordTable(ListKeywordTableModel &model, QWidget *parent
 {
     setModel(&m_model);
     setAccessibleName(QStringLiteral("Keywords"));
+    dataHeader()->setPaintsBackground(false);  // the table sits at the top of its card
     setupColumns();
     QHash<int, std::function<void()>> sorts;
     for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::resultsColumn})
@@ -154,7 +160,7 @@ void ListKeywordTable::setupColumns()
         const KeywordListRow *r = rowOf(index);
         if (!r)
             return std::nullopt;
-        return VerdictBadge::tableBadge(r->effectivePlatform(), optInt(r->popularity), r->demand, optInt(r->difficulty), r->popularitySource);
+        return verdictBadge(*r);
     }, this);
     setItemDelegateForColumn(Col::verdictColumn, verdict);
 
@@ -197,8 +203,7 @@ void ListKeywordTable::setupColumns()
 
     tablewiring::stretchOneColumn(this, Col::keywordColumn);
     tablewiring::setContentWidths(this, {{Col::selectColumn, 26}, {Col::countryColumn, 60}, {Col::popularityColumn, 150},
-                                         {Col::difficultyColumn, 100}, {Col::verdictColumn, VerdictBadge::tableColumnWidth()},
-                                         {Col::resultsColumn, 64}, {Col::appsColumn, 96}, {Col::removeColumn, 26}});
+                                         {Col::difficultyColumn, 100}, {Col::resultsColumn, 64}, {Col::appsColumn, 96}, {Col::removeColumn, 26}});
     applyColumns();
 }
 
@@ -206,6 +211,15 @@ void ListKeywordTable::applyColumns()
 {
     setColumnHidden(Col::countryColumn, !m_model.showsCountryColumn());
     setColumnHidden(Col::resultsColumn, !m_model.showsResultsColumn());
+    // The verdict column is as wide as the list's widest verdict (every row, so filtering does
+    // not move the columns), at least 186; the keyword column keeps the rest.
+    QHash<QString, tablepaint::CapsuleBadge> verdicts;
+    if (const auto &detail = m_model.store().detail())
+        for (const KeywordListRow &r : detail->keywords) {
+            tablepaint::CapsuleBadge badge = verdictBadge(r);
+            verdicts.insert(badge.label, std::move(badge));
+        }
+    tablewiring::setContentWidths(this, {{Col::verdictColumn, VerdictBadge::tableColumnWidth(verdicts.values())}});
     viewport()->update();
 }
 

@@ -61,7 +61,15 @@ tablepaint::CapsuleBadge VerdictBadge::tableBadge(StorePlatform platform, std::o
 
 int VerdictBadge::tableColumnWidth()
 {
-    return std::max(186, tablepaint::capsuleSize({QStringLiteral("Below measurable demand"), QStringLiteral("minus"), QColor()}).width());
+    return tableColumnWidth({{QStringLiteral("Below measurable demand"), QStringLiteral("minus"), QColor()}});
+}
+
+int VerdictBadge::tableColumnWidth(const QList<tablepaint::CapsuleBadge> &shown)
+{
+    int width = 186;
+    for (const tablepaint::CapsuleBadge &badge : shown)
+        width = std::max(width, tablepaint::capsuleSize(badge).width());
+    return width;
 }
 
 QSize VerdictBadge::sizeHint(const Verdict &v)

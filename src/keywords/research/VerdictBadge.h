@@ -42,8 +42,10 @@ struct VerdictBadge {
                                                const std::optional<DemandBand> &demand, std::optional<int> difficulty,
                                                const std::optional<QString> &source);
     // The content width of a table's verdict column: at least 186, and wide enough for the
-    // longest verdict, which is never truncated.
+    // longest verdict, which is never truncated. With `shown`, wide enough for those badges only
+    // (a table that knows its rows leaves the keyword column more room).
     static int tableColumnWidth();
+    static int tableColumnWidth(const QList<tablepaint::CapsuleBadge> &shown);
     static QFont font();  // appFont 11.5 semibold
     // The capsule's natural size (never truncated or wrapped).
     static QSize sizeHint(const Verdict &v);

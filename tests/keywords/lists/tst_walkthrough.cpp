@@ -11,8 +11,10 @@
 #include "keywords/lists/ListAlerts.h"
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/NewListSheet.h"
+#include "ui/IconImageCache.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/CountryPickers.h"
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/SelectionControls.h"
@@ -22,6 +24,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,17 +129,23 @@ private slots:
         QTest::mouseClick(screen.platformSwitch()->segments().at(int(PlatformSwitch::segmentOrder().indexOf(StorePlatform::android))),
                           Qt::LeftButton);
         QCOMPARE(store.addPlatform(), StorePlatform::android);
+        emit screen.countryPicker()->selectionChanged(QStringLiteral("de"));  // as a pick in its list does
+        QCOMPARE(screen.addCountry(), QStringLiteral("de"));
         QTest::keyClicks(screen.addField()->lineEdit(), QStringLiteral("habit app, routine planner"));
         QTest::qWait(50);
         QVERIFY(shots.save(QStringLiteral("05-detail-adding-google-play"), &screen));
-        testsupport::run(store.add(QStringLiteral("de")));
-        QCOMPARE(store.detail()->keywords.size(), 6);
+        screen.add();
+        QVERIFY(ListsEnv::waitUntil([&] { return store.detail()->keywords.size() == 6 && !store.isAdding(); }));
 
         // The poll fills the rows in once the backend has them.
         env.setPendingMs(0);
         env.clock.advance(KeywordListDetailViewModel::pollPauseMs);
         QVERIFY(ListsEnv::waitUntil([&] { return !store.hasPendingRows() && !store.isPolling(); }));
         QVERIFY(table.showsCountryColumn());  // two storefronts and a Google Play row
+        const QStringList icons = KeywordListDetailViewModel::iconWarmUpUrls(*store.detail());
+        QVERIFY(ListsEnv::waitUntil([&] {
+            return std::all_of(icons.cbegin(), icons.cend(), [](const QString &url) { return IconImageCache::shared().memoryImage(QUrl(url)).has_value(); });
+        }));
         QVERIFY(shots.save(QStringLiteral("06-detail-filled"), &screen));
 
         // Sorted by difficulty (its first click is ascending).
@@ -163,6 +174,7 @@ private slots:
         QTest::qWait(300);  // the toolbar's entrance
         QVERIFY(shots.save(QStringLiteral("09-detail-selected"), &screen));
         table.clearSelection();
+        QVERIFY(ListsEnv::waitUntil([&] { return screen.selectionToolbar()->isHidden(); }));
 
         // The rename alert and the delete confirmation over the screen.
         screen.beginRename();
