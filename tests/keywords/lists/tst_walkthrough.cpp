@@ -70,6 +70,7 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_lists_walkthrough"));
+        registerAppFonts();  // as the application does: screenshots in Instrument Sans
     }
     void cleanupTestCase() { Theme::shared().setAppearance(Theme::Appearance::light); }
 
