@@ -31,13 +31,10 @@ TrackedKeywordTable::TrackedKeywordTable(TrackedKeywordTableModel &model, QWidge
     setRowHeight(rowHeight);
     setupColumns();
     using F = appdetail::KeywordSortField;
-    tablewiring::connectSorts(this, {{M::keywordColumn, [this] { m_model.sortBy(F::keyword); }},
-                                     {M::popularityColumn, [this] { m_model.sortBy(F::popularity); }},
-                                     {M::difficultyColumn, [this] { m_model.sortBy(F::difficulty); }},
-                                     {M::positionColumn, [this] { m_model.sortBy(F::position); }}});
-    syncHeader();
-
-    connect(&m_model, &M::sortChanged, this, &TrackedKeywordTable::syncHeader);
+    tablewiring::connectSortHeader<F>(this,
+                                      {{M::keywordColumn, F::keyword}, {M::popularityColumn, F::popularity},
+                                       {M::difficultyColumn, F::difficulty}, {M::positionColumn, F::position}},
+                                      [this](F field) { m_model.sortBy(field); }, &m_model, &M::sortChanged, [this] { return m_model.sort(); });
     tablewiring::repaintOnSelection(this, &m_model, &M::selectionChanged);
     connect(&m_model, &M::rowsRebuilt, this, &TrackedKeywordTable::updateColumnWidths);
     connect(this, &DataTableView::widthChanged, this, [this](int w) { applyWidth(w); });
@@ -319,17 +316,4 @@ void TrackedKeywordTable::updateColumnWidths()
                                          {M::difficultyColumn, 108}, {M::positionColumn, 68}, {M::trendColumn, 74},
                                          {M::appsColumn, 96}, {M::actionsColumn, 30}});
     viewport()->update();
-}
-
-void TrackedKeywordTable::syncHeader()
-{
-    using F = appdetail::KeywordSortField;
-    int column = M::popularityColumn;
-    switch (m_model.sort().field) {
-    case F::keyword: column = M::keywordColumn; break;
-    case F::popularity: column = M::popularityColumn; break;
-    case F::difficulty: column = M::difficultyColumn; break;
-    case F::position: column = M::positionColumn; break;
-    }
-    dataHeader()->setActiveSort(column, m_model.sort().ascending);
 }

@@ -44,13 +44,11 @@ ListKeywordTable::ListKeywordTable(ListKeywordTableModel &model, QWidget *parent
     setAccessibleName(QStringLiteral("Keywords"));
     dataHeader()->setPaintsBackground(false);  // the table sits at the top of its card
     setupColumns();
-    QHash<int, std::function<void()>> sorts;
-    for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::resultsColumn})
-        sorts.insert(column, [this, column] { m_model.sortBy(fieldOf(column)); });
-    tablewiring::connectSorts(this, std::move(sorts));
-    syncHeader();
-
-    connect(&m_model.store(), &KeywordListDetailViewModel::sortChanged, this, &ListKeywordTable::syncHeader);
+    using F = KeywordListDetailViewModel::SortField;
+    tablewiring::connectSortHeader<F>(
+        this, {{Col::keywordColumn, F::keyword}, {Col::popularityColumn, F::popularity}, {Col::difficultyColumn, F::difficulty}, {Col::resultsColumn, F::results}},
+        [this](F field) { m_model.sortBy(field); }, &m_model.store(), &KeywordListDetailViewModel::sortChanged,
+        [this] { return m_model.store().sort(); });
     tablewiring::repaintOnSelection(this, &m_model, &ListKeywordTableModel::selectionChanged);
     connect(&m_model, &ListKeywordTableModel::columnsChanged, this, &ListKeywordTable::applyColumns);
     connect(this, &DataTableView::widthChanged, &m_model, &ListKeywordTableModel::setTableWidth);
@@ -60,17 +58,6 @@ ListKeywordTable::ListKeywordTable(ListKeywordTableModel &model, QWidget *parent
 
     m_icons = &keywordcells::cachedIcon;
     keywordcells::repaintOnIcons(this);
-}
-
-KeywordListDetailViewModel::SortField ListKeywordTable::fieldOf(int column)
-{
-    using F = KeywordListDetailViewModel::SortField;
-    switch (column) {
-    case Col::popularityColumn: return F::popularity;
-    case Col::difficultyColumn: return F::difficulty;
-    case Col::resultsColumn: return F::results;
-    default: return F::keyword;
-    }
 }
 
 void ListKeywordTable::setupColumns()
@@ -221,18 +208,4 @@ void ListKeywordTable::applyColumns()
         }
     tablewiring::setContentWidths(this, {{Col::verdictColumn, VerdictBadge::tableColumnWidth(verdicts.values())}});
     viewport()->update();
-}
-
-void ListKeywordTable::syncHeader()
-{
-    using F = KeywordListDetailViewModel::SortField;
-    const auto &sort = m_model.store().sort();
-    int column = Col::keywordColumn;
-    switch (sort.field) {
-    case F::keyword: column = Col::keywordColumn; break;
-    case F::popularity: column = Col::popularityColumn; break;
-    case F::difficulty: column = Col::difficultyColumn; break;
-    case F::results: column = Col::resultsColumn; break;
-    }
-    dataHeader()->setActiveSort(column, sort.ascending);
 }

@@ -34,13 +34,11 @@ KeywordResultsTable::KeywordResultsTable(KeywordResultsModel &model, QWidget *pa
     setAccessibleName(QStringLiteral("Keyword results"));
     setupColumns();
     using F = KeywordResultsModel::ResearchSortField;
-    tablewiring::connectSorts(this, {{KeywordResultsModel::keywordColumn, [this] { m_model.sortBy(F::keyword); }},
-                                     {KeywordResultsModel::popularityColumn, [this] { m_model.sortBy(F::popularity); }},
-                                     {KeywordResultsModel::difficultyColumn, [this] { m_model.sortBy(F::difficulty); }},
-                                     {KeywordResultsModel::competitorsColumn, [this] { m_model.sortBy(F::competitors); }}});
-    syncHeader();
-
-    connect(&m_model, &KeywordResultsModel::sortChanged, this, &KeywordResultsTable::syncHeader);
+    tablewiring::connectSortHeader<F>(this,
+                                      {{KeywordResultsModel::keywordColumn, F::keyword}, {KeywordResultsModel::popularityColumn, F::popularity},
+                                       {KeywordResultsModel::difficultyColumn, F::difficulty}, {KeywordResultsModel::competitorsColumn, F::competitors}},
+                                      [this](F field) { m_model.sortBy(field); }, &m_model, &KeywordResultsModel::sortChanged,
+                                      [this] { return m_model.sort(); });
     tablewiring::repaintOnSelection(this, &m_model, &KeywordResultsModel::selectionChanged);
     connect(this, &DataTableView::hoveredRowChanged, this, [this](int row) {
         if (m_spark)
@@ -228,18 +226,4 @@ void KeywordResultsTable::updateColumnWidths()
                                          {KeywordResultsModel::competitorsColumn, 104},
                                          {KeywordResultsModel::removeColumn, 26}});
     viewport()->update();
-}
-
-void KeywordResultsTable::syncHeader()
-{
-    using F = KeywordResultsModel::ResearchSortField;
-    const auto &sort = m_model.sort();
-    int column = KeywordResultsModel::keywordColumn;
-    switch (sort.field) {
-    case F::keyword: column = KeywordResultsModel::keywordColumn; break;
-    case F::popularity: column = KeywordResultsModel::popularityColumn; break;
-    case F::difficulty: column = KeywordResultsModel::difficultyColumn; break;
-    case F::competitors: column = KeywordResultsModel::competitorsColumn; break;
-    }
-    dataHeader()->setActiveSort(column, sort.ascending);
 }

@@ -29,6 +29,29 @@ inline void connectSorts(DataTableView *table, QHash<int, std::function<void()>>
     });
 }
 
+// The header's sortable columns, each with the field it sorts by: a click runs `sortBy` with the
+// column's field, and the header's arrow shows `current()` (a value with `field` and `ascending`),
+// now and whenever the model's `sortChanged` fires.
+template <class Field, class Model, class Signal, class Current>
+void connectSortHeader(DataTableView *table, const QList<std::pair<int, Field>> &columns, std::function<void(Field)> sortBy,
+                       Model *model, Signal sortChanged, Current current)
+{
+    QHash<int, std::function<void()>> sorts;
+    for (const auto &[column, field] : columns)
+        sorts.insert(column, [sortBy, field = field] { sortBy(field); });
+    connectSorts(table, std::move(sorts));
+    auto sync = [table, columns, current] {
+        const auto sort = current();
+        for (const auto &[column, field] : columns)
+            if (field == sort.field) {
+                table->dataHeader()->setActiveSort(column, sort.ascending);
+                return;
+            }
+    };
+    sync();
+    QObject::connect(model, sortChanged, table, sync);
+}
+
 // Repaints the header (its select-all box) and the rows whenever `selectionChanged` fires.
 template <class Model, class Signal>
 void repaintOnSelection(DataTableView *table, Model *model, Signal selectionChanged)

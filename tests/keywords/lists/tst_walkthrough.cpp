@@ -153,6 +153,8 @@ private slots:
         screen.table()->dataHeader()->sortClicked(ListKeywordTableModel::difficultyColumn);
         QCOMPARE(store.sort().field, KeywordListDetailViewModel::SortField::difficulty);
         QVERIFY(store.sort().ascending);
+        QCOMPARE(screen.table()->dataHeader()->activeSort(), int(ListKeywordTableModel::difficultyColumn));
+        QVERIFY(screen.table()->dataHeader()->isAscending());
         QVERIFY(shots.save(QStringLiteral("07-detail-sorted"), &screen));
 
         // Filtered to the German storefront.
