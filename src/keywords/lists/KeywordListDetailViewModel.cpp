@@ -122,19 +122,16 @@ QCoro::Task<void> KeywordListDetailViewModel::load()
     Fetched<KeywordListDetail> answer = co_await std::move(fetching);
     if (!self || generation != m_loadGeneration)
         co_return;
-    switch (m_status.settleLoad(answer, m_auth)) {
-    case listerrors::Status::Load::answered:
+    using Load = listerrors::Status::Load;
+    const Load outcome = m_status.settleLoad(answer, m_auth);
+    if (outcome == Load::signedOut)
+        co_return;  // the session is over; this store may be gone
+    if (outcome == Load::answered) {
         saveCachedResponse(*answer.value, key);
         setDetail(std::move(answer.value));
-        break;
-    case listerrors::Status::Load::offline:
+    } else if (outcome == Load::offline) {
         // The saved copy or nothing, even when a list was shown before.
         setDetail(readCachedResponse<KeywordListDetail>(key));
-        break;
-    case listerrors::Status::Load::signedOut:
-        co_return;  // the session is over; this store may be gone
-    case listerrors::Status::Load::failed:
-        break;
     }
     emit changed();
 }

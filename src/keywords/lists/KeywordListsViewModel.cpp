@@ -31,19 +31,16 @@ QCoro::Task<void> KeywordListsViewModel::load()
     const Fetched<KeywordListsResponse> answer = co_await std::move(fetching);
     if (!self)
         co_return;
-    switch (m_status.settleLoad(answer, m_auth)) {
-    case listerrors::Status::Load::answered:
+    using Load = listerrors::Status::Load;
+    const Load outcome = m_status.settleLoad(answer, m_auth);
+    if (outcome == Load::signedOut)
+        co_return;  // the session is over; this store may be gone
+    if (outcome == Load::answered) {
         apply(*answer.value);
         saveCachedResponse(*answer.value, QLatin1String(cacheKey));
-        break;
-    case listerrors::Status::Load::offline:
+    } else if (outcome == Load::offline) {
         if (auto cached = readCachedResponse<KeywordListsResponse>(QLatin1String(cacheKey)))
             apply(*cached);
-        break;
-    case listerrors::Status::Load::signedOut:
-        co_return;  // the session is over; this store may be gone
-    case listerrors::Status::Load::failed:
-        break;
     }
     emit changed();
 }
