@@ -1,7 +1,10 @@
 // A keyword list of 5,000 rows on the main thread: sortedRows by each column, filtering the
-// table, a Shift-click range over the whole table, and applying a poll reload (decoding the
-// answer, showing it, and the table rebuilt), each against a 16 ms frame.
+// table, a Shift-click range over the whole table, and applying a poll reload to the list's
+// screen (the store, the table model and the screen's own update), each against a 16 ms frame.
+// A reload's answer is decoded on a worker thread; its time is shown apart.
 #include "BenchSupport.h"
+#include "app/AppRouter.h"
+#include "keywords/lists/KeywordListDetailView.h"
 #include "keywords/lists/KeywordListDetailViewModel.h"
 #include "keywords/lists/ListKeywordTableModel.h"
 #include "service/APIClient.h"
@@ -46,6 +49,19 @@ KeywordListRow makeRow(int i)
     return r;
 }
 
+// The answer of the reload before `filled`: every tenth row was still being computed.
+KeywordListDetail withPendingRows(KeywordListDetail filled)
+{
+    for (qsizetype i = 0; i < filled.keywords.size(); i += 10) {
+        KeywordListRow &r = filled.keywords[i];
+        r.pending = true;
+        r.popularity.reset();
+        r.difficulty.reset();
+        r.appsInRanking.reset();
+    }
+    return filled;
+}
+
 using bench::measure;
 using bench::report;
 
@@ -57,7 +73,12 @@ int main(int argc, char **argv)
     InMemoryKeychain keychain;
     APIClient client(QStringLiteral("http://127.0.0.1:9"), &keychain);
     AuthStore auth(client, keychain);
-    KeywordListDetailViewModel store(1, client, auth);
+    AppRouter router;
+    // The screen is built but not shown (showing it would start a load against the dead address).
+    KeywordListDetailView screen(std::make_unique<KeywordListDetailViewModel>(1, client, auth), &router);
+    screen.resize(1180, 760);
+    KeywordListDetailViewModel &store = screen.model();
+    ListKeywordTableModel &table = screen.tableModel();
 
     KeywordListDetail detail;
     detail.list = {1, QStringLiteral("Big list"), QStringLiteral("us")};
@@ -65,7 +86,6 @@ int main(int argc, char **argv)
         detail.keywords.append(makeRow(i));
     detail.storefronts = {{QStringLiteral("us"), QStringLiteral("United States")}, {QStringLiteral("gb"), QStringLiteral("United Kingdom")}};
     store.apply(detail);
-    ListKeywordTableModel table(store);
     std::printf("rows: %d\n", table.rowCount());
 
     using F = KeywordListDetailViewModel::SortField;
@@ -102,7 +122,20 @@ int main(int argc, char **argv)
 
     const QByteArray answer = json::encode(detail, json::Keys::wire);
     std::printf("poll answer: %lld bytes\n", qlonglong(answer.size()));
-    report("apply a poll reload (show + table rebuild)", measure(20, [&] { store.apply(detail); }));
-    report("apply a poll reload incl. decoding", measure(10, [&] { store.apply(APIClient::decode<KeywordListDetail>(answer)); }));
+    report("decode a poll answer (worker thread)", measure(10, [&] { APIClient::decode<KeywordListDetail>(answer); }));
+
+    // Each reload alternates between the answer with pending rows and the filled-in one, so every
+    // apply changes 500 rows; under a popularity sort those rows also move.
+    const KeywordListDetail pending = withPendingRows(detail);
+    for (const auto &[field, name] : {std::pair{F::keyword, "rows updated in place"}, std::pair{F::popularity, "rows reordered"}}) {
+        store.setSort({field, field == F::keyword});
+        bool filled = false;
+        const std::string label = std::string("apply a poll reload, ") + name;
+        report(label.c_str(), measure(20, [&] {
+                   filled = !filled;
+                   store.apply(filled ? detail : pending);
+               }));
+    }
+    report("apply a poll reload, nothing changed", measure(20, [&] { store.apply(detail); }));
     return 0;
 }

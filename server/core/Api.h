@@ -147,6 +147,8 @@ public:
     // instead of their handler's answer. Call under lock().
     void forceReply(const QString &method, const QString &path, Reply reply, int times = 1);
     void clearForcedReplies() { m_forced.clear(); }
+    // Whether a forced reply is still waiting for its request. Call under lock().
+    bool hasForcedReplies() const { return !m_forced.empty(); }
 
     // Answers one request: finds the route, checks the token, runs the handler under the lock in
     // one transaction. Never throws; a failure is logged and answered with 500 "Server Error".

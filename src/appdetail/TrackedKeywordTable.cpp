@@ -30,21 +30,13 @@ TrackedKeywordTable::TrackedKeywordTable(TrackedKeywordTableModel &model, QWidge
     setAccessibleName(QStringLiteral("Tracked keywords"));
     setRowHeight(rowHeight);
     setupColumns();
-    dataHeader()->setCheckboxColumn(M::selectColumn);
     using F = appdetail::KeywordSortField;
-    tablewiring::connectSorts(this, {{M::keywordColumn, [this] { m_model.sortBy(F::keyword); }},
-                                     {M::popularityColumn, [this] { m_model.sortBy(F::popularity); }},
-                                     {M::difficultyColumn, [this] { m_model.sortBy(F::difficulty); }},
-                                     {M::positionColumn, [this] { m_model.sortBy(F::position); }}});
-    syncHeader();
-
-    connect(dataHeader(), &DataTableHeader::checkboxClicked, &m_model, &M::toggleAll);
-    connect(&m_model, &M::sortChanged, this, &TrackedKeywordTable::syncHeader);
+    tablewiring::connectSortHeader<F>(this,
+                                      {{M::keywordColumn, F::keyword}, {M::popularityColumn, F::popularity},
+                                       {M::difficultyColumn, F::difficulty}, {M::positionColumn, F::position}},
+                                      [this](F field) { m_model.sortBy(field); }, &m_model, &M::sortChanged, [this] { return m_model.sort(); });
     tablewiring::repaintOnSelection(this, &m_model, &M::selectionChanged);
     connect(&m_model, &M::rowsRebuilt, this, &TrackedKeywordTable::updateColumnWidths);
-    connect(this, &DataTableView::commandClicked, this, [this](int row) { m_model.handleRowClick(row, Qt::ControlModifier); });
-    connect(this, &DataTableView::shiftClicked, this, [this](int row) { m_model.handleRowClick(row, Qt::ShiftModifier); });
-    connect(this, &DataTableView::escapePressed, &m_model, &M::clearSelection);
     connect(this, &DataTableView::widthChanged, this, [this](int w) { applyWidth(w); });
     connect(this, &DataTableView::hoveredRowChanged, this, [this](int row) {
         if (m_popularitySpark)
@@ -79,9 +71,12 @@ const TrackedKeywordRow *TrackedKeywordTable::rowOf(const QModelIndex &index) co
 
 void TrackedKeywordTable::setupColumns()
 {
-    auto *check = new CheckboxDelegate(this);
-    connect(check, &CheckboxDelegate::toggled, this, [this](const QModelIndex &index) { m_model.toggleSelection(m_model.idAt(index.row())); });
-    setItemDelegateForColumn(M::selectColumn, check);
+    tablewiring::connectSelection(this, M::selectColumn,
+                                  {.toggle = [this](int row) { m_model.handleRowClick(row, Qt::ControlModifier); },
+                                   .extend = [this](int row) { m_model.handleRowClick(row, Qt::ShiftModifier); },
+                                   .toggleAll = [this] { m_model.toggleAll(); },
+                                   .clear = [this] { m_model.clearSelection(); },
+                                   .check = [this](int row) { m_model.toggleSelection(m_model.idAt(row)); }});
 
     // Keyword: the in-listing seal (or a 12-point blank), then the term.
     auto *keyword = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
@@ -288,8 +283,7 @@ void TrackedKeywordTable::setupColumns()
     remove->setHelpText([](const QModelIndex &, const QPoint &, const QRect &) { return QStringLiteral("Stop tracking keyword"); });
     setItemDelegateForColumn(M::actionsColumn, remove);
 
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setSectionResizeMode(M::keywordColumn, QHeaderView::Stretch);
+    tablewiring::stretchOneColumn(this, M::keywordColumn);
     updateColumnWidths();
 }
 
@@ -306,24 +300,8 @@ void TrackedKeywordTable::updateColumnWidths()
 {
     setColumnHidden(M::trendColumn, m_compact);
     const int popularity = int(popularityColumnWidth(m_model.platform(), m_compact));
-    const QList<std::pair<int, int>> widths = {
-        {M::selectColumn, 26}, {M::storefrontColumn, 44}, {M::popularityColumn, popularity}, {M::difficultyColumn, 108},
-        {M::positionColumn, 68}, {M::trendColumn, 74},     {M::appsColumn, 96},               {M::actionsColumn, 30},
-    };
-    for (const auto &[column, width] : widths)
-        setColumnWidth(column, columnWidthFor(column, width));
+    tablewiring::setContentWidths(this, {{M::selectColumn, 26}, {M::storefrontColumn, 44}, {M::popularityColumn, popularity},
+                                         {M::difficultyColumn, 108}, {M::positionColumn, 68}, {M::trendColumn, 74},
+                                         {M::appsColumn, 96}, {M::actionsColumn, 30}});
     viewport()->update();
-}
-
-void TrackedKeywordTable::syncHeader()
-{
-    using F = appdetail::KeywordSortField;
-    int column = M::popularityColumn;
-    switch (m_model.sort().field) {
-    case F::keyword: column = M::keywordColumn; break;
-    case F::popularity: column = M::popularityColumn; break;
-    case F::difficulty: column = M::difficultyColumn; break;
-    case F::position: column = M::positionColumn; break;
-    }
-    dataHeader()->setActiveSort(column, m_model.sort().ascending);
 }

@@ -31,7 +31,6 @@ signals:
 private:
     void setupColumns();
     void updateColumnWidths();
-    void syncHeader();
     const TrackedKeywordRow *rowOf(const QModelIndex &index) const;
 
     TrackedKeywordTableModel &m_model;

@@ -6,6 +6,8 @@
 #include "service/APIError.h"
 
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -22,19 +24,65 @@ struct Fetched {
     QString errorText() const { return failure ? failure->errorDescription() : otherFailure.value_or(QString()); }
 };
 
-// Awaits a request made by the caller (made before it is awaited, see the coroutine rules) and
-// decodes its answer with the backend's keys.
+// A failure (the exception passed in) kept as a value.
 template <class T>
-QCoro::Task<Fetched<T>> fetchDecoded(QCoro::Task<QByteArray> request)
+Fetched<T> failedFetch(const std::exception_ptr &error)
 {
     Fetched<T> out;
     try {
-        const QByteArray bytes = co_await std::move(request);
-        out.value = APIClient::decode<T>(bytes);
+        std::rethrow_exception(error);
     } catch (const APIError &e) {
         out.failure = e;
     } catch (const std::exception &e) {
         out.otherFailure = QString::fromLocal8Bit(e.what());
     }
+    return out;
+}
+
+// An answer decoded with the backend's keys, or the decoding failure.
+template <class T>
+Fetched<T> decodeFetched(QByteArray bytes)
+{
+    try {
+        Fetched<T> out;
+        out.value = APIClient::decode<T>(bytes);
+        return out;
+    } catch (const std::exception &) {
+        return failedFetch<T>(std::current_exception());
+    }
+}
+
+// Awaits a request made by the caller (made before it is awaited, see the coroutine rules): its
+// answer's bytes as they came, or its failure.
+inline QCoro::Task<Fetched<QByteArray>> fetchBytes(QCoro::Task<QByteArray> request)
+{
+    std::exception_ptr error;
+    Fetched<QByteArray> out;
+    try {
+        out.value = co_await std::move(request);
+    } catch (const std::exception &) {
+        error = std::current_exception();
+    }
+    if (error)
+        co_return failedFetch<QByteArray>(error);
+    co_return out;
+}
+
+// Where an answer is decoded: large answers go to a worker thread so the main thread stays free
+// while they decode (the caller still resumes on its own thread).
+enum class DecodeOn { callerThread, workerThread };
+
+// Awaits a request made by the caller and decodes its answer with the backend's keys.
+template <class T>
+QCoro::Task<Fetched<T>> fetchDecoded(QCoro::Task<QByteArray> request, DecodeOn where = DecodeOn::callerThread)
+{
+    QCoro::Task<Fetched<QByteArray>> fetching = fetchBytes(std::move(request));
+    Fetched<QByteArray> raw = co_await std::move(fetching);
+    if (!raw.value)
+        co_return Fetched<T>{std::nullopt, std::move(raw.failure), std::move(raw.otherFailure)};
+    if (where == DecodeOn::callerThread)
+        co_return decodeFetched<T>(std::move(*raw.value));
+    QFuture<Fetched<T>> decoding = QtConcurrent::run(&decodeFetched<T>, std::move(*raw.value));
+    Fetched<T> out = co_await decoding;
     co_return out;
 }

@@ -181,7 +181,6 @@ void KeywordListDetailView::build()
     m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_tableView, &ListKeywordTable::rankingAppsRequested, this, &KeywordListDetailView::showRankingApps);
     connect(m_tableView, &ListKeywordTable::removeRequested, this, [this](const KeywordListRow &row) { m_model->remove(row); });
-    connect(m_tableView, &DataTableView::escapePressed, m_table.get(), &ListKeywordTableModel::clearSelection);
     card->contentLayout()->addWidget(m_tableView);
     auto *noMatch = plainLabel(QStringLiteral("No keywords match the filter."), appFont(13, 400), Theme::Role::textSecondary, card);
     noMatch->setAlignment(Qt::AlignHCenter);
@@ -264,7 +263,9 @@ void KeywordListDetailView::render()
 void KeywordListDetailView::renderSelection()
 {
     const qsizetype count = m_table->selectedRows().size();
-    m_toolbar->setCount(count);
+    // While it fades out the toolbar keeps the count it had, rather than "0 selected".
+    if (count > 0)
+        m_toolbar->setCount(count);
     m_toolbar->setPresented(count > 0);
 }
 

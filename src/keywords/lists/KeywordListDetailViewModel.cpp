@@ -77,25 +77,17 @@ void KeywordListDetailViewModel::setDetail(std::optional<KeywordListDetail> deta
 {
     m_detail = std::move(detail);
     if (m_detail) {
-        const QStringList urls = iconWarmUpUrls(*m_detail);
+        // Each address is asked for once per screen: a poll reload mostly repeats them.
+        QStringList urls;
+        for (const QString &url : iconWarmUpUrls(*m_detail))
+            if (!m_warmedIcons.contains(url)) {
+                m_warmedIcons.insert(url);
+                urls.append(url);
+            }
         if (!urls.isEmpty())
             (m_icons ? *m_icons : IconImageCache::shared()).prefetch(urls);
     }
     emit detailChanged();
-}
-
-void KeywordListDetailViewModel::setFailure(const QString &message, bool fromLoad)
-{
-    m_errorMessage = message;
-    m_errorFromLoad = fromLoad;
-}
-
-void KeywordListDetailViewModel::clearFailure(bool fromLoad)
-{
-    // A successful load clears only what a load reported (a poll must not hide a refused change);
-    // a successful change clears anything.
-    if (m_errorMessage && (!fromLoad || m_errorFromLoad))
-        m_errorMessage.reset();
 }
 
 QString KeywordListDetailViewModel::trimSpacesAndTabs(const QString &text)
@@ -122,33 +114,24 @@ QCoro::Task<void> KeywordListDetailViewModel::load()
             emit changed();
         }
     }
-    std::optional<KeywordListDetail> answer;
-    std::optional<listerrors::Failure> failure;
-    try {
-        // Requests are made before they are awaited: this compiler can destroy the temporaries
-        // of a co_await expression twice.
-        QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keyword-lists/") + QString::number(m_listId));
-        const QByteArray bytes = co_await std::move(request);
-        answer = APIClient::decode<KeywordListDetail>(bytes);
-    } catch (const std::exception &e) {
-        failure = listerrors::Failure::from(e);
-    }
-    if (!self)
+    // Loads overlap (a poll reload and the reload after a change): only the latest one lands, so
+    // an older answer that finishes decoding last never replaces a newer one.
+    const quint64 generation = ++m_loadGeneration;
+    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keyword-lists/") + QString::number(m_listId));
+    QCoro::Task<Fetched<KeywordListDetail>> fetching = fetchDecoded<KeywordListDetail>(std::move(request), DecodeOn::workerThread);
+    Fetched<KeywordListDetail> answer = co_await std::move(fetching);
+    if (!self || generation != m_loadGeneration)
         co_return;
-    if (answer) {
-        saveCachedResponse(*answer, key);
-        setDetail(std::move(answer));
-        m_isOffline = false;
-        clearFailure(true);
-    } else if (failure->offline) {
+    using Load = listerrors::Status::Load;
+    const Load outcome = m_status.settleLoad(answer, m_auth);
+    if (outcome == Load::signedOut)
+        co_return;  // the session is over; this store may be gone
+    if (outcome == Load::answered) {
+        saveCachedResponse(*answer.value, key);
+        setDetail(std::move(answer.value));
+    } else if (outcome == Load::offline) {
         // The saved copy or nothing, even when a list was shown before.
         setDetail(readCachedResponse<KeywordListDetail>(key));
-        m_isOffline = true;
-    } else if (failure->unauthorized) {
-        m_auth.signOut();
-        co_return;
-    } else {
-        setFailure(failure->message, true);
     }
     emit changed();
 }
@@ -191,23 +174,15 @@ QCoro::Task<void> KeywordListDetailViewModel::runPoll(QPointer<KeywordListDetail
 QCoro::Task<bool> KeywordListDetailViewModel::mutate(QString path, HTTPMethod method, QueryMap query, std::optional<QByteArray> body)
 {
     QPointer<KeywordListDetailViewModel> self(this);
-    std::optional<listerrors::Failure> failure;
-    try {
-        QCoro::Task<QByteArray> request = m_api.request(std::move(path), method, std::move(query), std::move(body));
-        const QByteArray bytes = co_await std::move(request);
-        listerrors::validateEmptyAnswer(bytes);
-    } catch (const std::exception &e) {
-        failure = listerrors::Failure::from(e);
-    }
+    QCoro::Task<QByteArray> request = m_api.request(std::move(path), method, std::move(query), std::move(body));
+    QCoro::Task<Fetched<EmptyResponse>> sending = listerrors::sendChange(std::move(request));
+    const Fetched<EmptyResponse> answer = co_await std::move(sending);
     if (!self)
-        co_return !failure;
-    if (failure) {
-        setFailure(failure->message, false);
+        co_return answer.value.has_value();
+    const bool ok = m_status.settleChange(answer);
+    if (!ok)
         emit changed();
-        co_return false;
-    }
-    clearFailure(false);
-    co_return true;
+    co_return ok;
 }
 
 QCoro::Task<void> KeywordListDetailViewModel::add(QString country)

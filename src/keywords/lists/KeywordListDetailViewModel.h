@@ -9,12 +9,14 @@
 // out on an expired session; every other failure becomes `errorMessage`, which stays until the
 // next operation of the same kind succeeds.
 #include "keywords/lists/KeywordListModels.h"
+#include "keywords/lists/ListErrors.h"
 #include "service/APIClient.h"
 #include "service/PollClock.h"
 #include "ui/SortState.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -82,8 +84,8 @@ public:
     StorePlatform addPlatform() const { return m_addPlatform; }
     void setAddPlatform(StorePlatform platform);
     bool isAdding() const { return m_isAdding; }
-    bool isOffline() const { return m_isOffline; }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    bool isOffline() const { return m_status.isOffline(); }
+    const std::optional<QString> &errorMessage() const { return m_status.errorMessage(); }
     const Sort &sort() const { return m_sort; }
     void setSort(const Sort &sort);
     bool isPolling() const { return m_polling; }
@@ -127,8 +129,6 @@ signals:
 private:
     static QCoro::Task<void> runPoll(QPointer<KeywordListDetailViewModel> model, quint64 generation);
     void setDetail(std::optional<KeywordListDetail> detail);
-    void setFailure(const QString &message, bool fromLoad);
-    void clearFailure(bool fromLoad);
     QCoro::Task<bool> mutate(QString path, HTTPMethod method, QueryMap query,
                              std::optional<QByteArray> body);
 
@@ -137,14 +137,15 @@ private:
     AuthStore &m_auth;
     PollClock &m_clock;
     IconImageCache *m_icons = nullptr;
+    QSet<QString> m_warmedIcons;
     std::function<void()> m_flushPendingEdits;
     std::optional<KeywordListDetail> m_detail;
     QString m_newTerm;
     StorePlatform m_addPlatform = StorePlatform::ios;
     bool m_isAdding = false;
-    bool m_isOffline = false;
-    std::optional<QString> m_errorMessage;
-    bool m_errorFromLoad = false;
+    listerrors::Status m_status;
+    // Moves on with every load; an answer of an older load is dropped.
+    quint64 m_loadGeneration = 0;
     Sort m_sort{SortField::popularity, false};
     // A start moves the generation on; a loop of an older generation ends at its next wake-up.
     quint64 m_pollGeneration = 0;

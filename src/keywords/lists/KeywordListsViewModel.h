@@ -8,6 +8,7 @@
 // `errorMessage`, which stays until the next operation of the same kind succeeds.
 #include "apps/AppsViewModel.h"
 #include "keywords/lists/KeywordListModels.h"
+#include "keywords/lists/ListErrors.h"
 
 #include <QObject>
 #include <QCoro/QCoroTask>
@@ -31,8 +32,8 @@ public:
 
     const QList<KeywordListSummary> &lists() const { return m_lists; }
     const QList<Storefront> &storefronts() const { return m_storefronts; }
-    bool isOffline() const { return m_isOffline; }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    bool isOffline() const { return m_status.isOffline(); }
+    const std::optional<QString> &errorMessage() const { return m_status.errorMessage(); }
 
     QCoro::Task<void> load();
     // Creates a list from the values exactly as passed, then reloads. True when the backend
@@ -46,15 +47,11 @@ signals:
     void changed();
 
 private:
-    void setFailure(const QString &message, bool fromLoad);
-    void clearFailure(bool fromLoad);
     void apply(const KeywordListsResponse &response);
 
     APIClient &m_api;
     AuthStore &m_auth;
     QList<KeywordListSummary> m_lists;
     QList<Storefront> m_storefronts;
-    bool m_isOffline = false;
-    std::optional<QString> m_errorMessage;
-    bool m_errorFromLoad = false;
+    listerrors::Status m_status;
 };

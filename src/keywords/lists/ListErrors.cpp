@@ -1,27 +1,23 @@
 #include "keywords/lists/ListErrors.h"
 
-#include "service/APIClient.h"
-#include "service/APIError.h"
+#include "service/AuthStore.h"
 
 namespace listerrors {
 
-Failure Failure::from(const std::exception &error)
+QCoro::Task<Fetched<EmptyResponse>> sendChange(QCoro::Task<QByteArray> request)
 {
-    Failure f;
-    if (const auto *api = dynamic_cast<const APIError *>(&error)) {
-        f.message = api->errorDescription();
-        f.offline = api->kind() == APIError::Kind::offline;
-        f.unauthorized = api->kind() == APIError::Kind::unauthorized;
-    } else {
-        f.message = QString::fromLocal8Bit(error.what());
-    }
-    return f;
+    QCoro::Task<Fetched<QByteArray>> sending = fetchBytes(std::move(request));
+    Fetched<QByteArray> raw = co_await std::move(sending);
+    if (!raw.value)
+        co_return Fetched<EmptyResponse>{std::nullopt, std::move(raw.failure), std::move(raw.otherFailure)};
+    if (raw.value->isEmpty())
+        co_return Fetched<EmptyResponse>{EmptyResponse{}, std::nullopt, std::nullopt};
+    co_return decodeFetched<EmptyResponse>(std::move(*raw.value));
 }
 
-void validateEmptyAnswer(const QByteArray &bytes)
+void Status::signOut(AuthStore &auth)
 {
-    if (!bytes.isEmpty())
-        APIClient::decode<EmptyResponse>(bytes);
+    auth.signOut();
 }
 
 } // namespace listerrors

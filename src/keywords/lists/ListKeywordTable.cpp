@@ -7,6 +7,7 @@
 #include "ui/StoreMarks.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/table/KeywordCells.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TableWiring.h"
 
@@ -26,6 +27,11 @@ std::optional<int> optInt(const std::optional<qint64> &v)
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
+tablepaint::CapsuleBadge verdictBadge(const KeywordListRow &r)
+{
+    return VerdictBadge::tableBadge(r.effectivePlatform(), optInt(r.popularity), r.demand, optInt(r.difficulty), r.popularitySource);
+}
+
 QString termHelp(const KeywordListRow &row)
 {
     return QStringLiteral("Show apps ranking for “") + row.keyword.term + QStringLiteral("”");
@@ -36,72 +42,42 @@ ListKeywordTable::ListKeywordTable(ListKeywordTableModel &model, QWidget *parent
 {
     setModel(&m_model);
     setAccessibleName(QStringLiteral("Keywords"));
+    dataHeader()->setPaintsBackground(false);  // the table sits at the top of its card
     setupColumns();
-    dataHeader()->setCheckboxColumn(Col::selectColumn);
-    QHash<int, std::function<void()>> sorts;
-    for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::resultsColumn})
-        sorts.insert(column, [this, column] { m_model.sortBy(fieldOf(column)); });
-    tablewiring::connectSorts(this, std::move(sorts));
-    syncHeader();
-
-    connect(dataHeader(), &DataTableHeader::checkboxClicked, &m_model, &ListKeywordTableModel::toggleSelectAll);
-    connect(&m_model.store(), &KeywordListDetailViewModel::sortChanged, this, &ListKeywordTable::syncHeader);
+    using F = KeywordListDetailViewModel::SortField;
+    tablewiring::connectSortHeader<F>(
+        this, {{Col::keywordColumn, F::keyword}, {Col::popularityColumn, F::popularity}, {Col::difficultyColumn, F::difficulty}, {Col::resultsColumn, F::results}},
+        [this](F field) { m_model.sortBy(field); }, &m_model.store(), &KeywordListDetailViewModel::sortChanged,
+        [this] { return m_model.store().sort(); });
     tablewiring::repaintOnSelection(this, &m_model, &ListKeywordTableModel::selectionChanged);
     connect(&m_model, &ListKeywordTableModel::columnsChanged, this, &ListKeywordTable::applyColumns);
-    connect(this, &DataTableView::commandClicked, this, [this](int row) {
-        if (const KeywordListRow *r = m_model.rowAt(row))
-            m_model.toggleSelection(r->id());
-    });
-    connect(this, &DataTableView::shiftClicked, this, [this](int row) {
-        if (const KeywordListRow *r = m_model.rowAt(row))
-            m_model.extendSelection(r->id());
-    });
     connect(this, &DataTableView::widthChanged, &m_model, &ListKeywordTableModel::setTableWidth);
     setClickableTest([](const QModelIndex &index, const QPoint &) {
         return index.column() == Col::selectColumn || index.column() == Col::appsColumn || index.column() == Col::removeColumn;
     });
 
-    m_icons = [](const QString &url, int size) {
-        const auto image = IconImageCache::shared().memoryImage(QUrl(url));
-        if (!image)
-            return QPixmap();
-        return QPixmap::fromImage(image->scaled(size * 2, size * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    };
-    connect(&IconImageCache::shared(), &IconImageCache::loadFinished, viewport(), qOverload<>(&QWidget::update));
-}
-
-KeywordListDetailViewModel::SortField ListKeywordTable::fieldOf(int column)
-{
-    using F = KeywordListDetailViewModel::SortField;
-    switch (column) {
-    case Col::popularityColumn: return F::popularity;
-    case Col::difficultyColumn: return F::difficulty;
-    case Col::resultsColumn: return F::results;
-    default: return F::keyword;
-    }
+    m_icons = &keywordcells::cachedIcon;
+    keywordcells::repaintOnIcons(this);
 }
 
 void ListKeywordTable::setupColumns()
 {
-    auto *check = new CheckboxDelegate(this);
-    connect(check, &CheckboxDelegate::toggled, this, [this](const QModelIndex &index) {
-        if (const KeywordListRow *r = rowOf(index))
-            m_model.toggleSelection(r->id());
-    });
-    setItemDelegateForColumn(Col::selectColumn, check);
+    auto byId = [this](void (ListKeywordTableModel::*action)(const QString &)) {
+        return [this, action](int row) {
+            if (const KeywordListRow *r = m_model.rowAt(row))
+                (m_model.*action)(r->id());
+        };
+    };
+    tablewiring::connectSelection(this, Col::selectColumn,
+                                  {.toggle = byId(&ListKeywordTableModel::toggleSelection),
+                                   .extend = byId(&ListKeywordTableModel::extendSelection),
+                                   .toggleAll = [this] { m_model.toggleSelectAll(); },
+                                   .clear = [this] { m_model.clearSelection(); }});
 
     auto *keyword = new FunctionDelegate([](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        const KeywordListRow *r = rowOf(index);
-        if (!r)
-            return;
-        p.save();
-        const QFont f = appFont(14, 500);
-        p.setFont(f);
-        p.setPen(Theme::textPrimary());
-        p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   QFontMetrics(f).elidedText(r->keyword.term, Qt::ElideRight, o.rect.width()));
-        p.restore();
-    });
+        if (const KeywordListRow *r = rowOf(index))
+            keywordcells::paintTerm(p, o.rect, r->keyword.term);
+    }, this);
     keyword->setHelpText([](const QModelIndex &index, const QPoint &, const QRect &) {
         const KeywordListRow *r = rowOf(index);
         return r ? r->keyword.term : QString();
@@ -112,19 +88,15 @@ void ListKeywordTable::setupColumns()
         const KeywordListRow *r = rowOf(index);
         if (!r)
             return;
-        p.save();
-        const QFont f = appFont(11, 400);
-        p.setFont(f);
-        p.setPen(Theme::textSecondary());
-        const QString text = flagEmoji(r->country) + QLatin1Char(' ') + r->country.toUpper();
-        p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+        const int textWidth = keywordcells::paintCountry(p, o.rect, r->country);
         const StorePlatform platform = r->effectivePlatform();
         if (usesDemandBands(platform)) {
-            const int x = o.rect.left() + QFontMetrics(f).horizontalAdvance(text) + 4;
+            p.save();
+            const int x = o.rect.left() + textWidth + 4;
             StoreIcon::paintMark(p, QRectF(x, o.rect.center().y() - 5 + 0.5, 10, 10), platform, Theme::textSecondary());
+            p.restore();
         }
-        p.restore();
-    });
+    }, this);
     country->setHelpText([](const QModelIndex &index, const QPoint &, const QRect &) {
         const KeywordListRow *r = rowOf(index);
         return r && usesDemandBands(r->effectivePlatform()) ? displayName(r->effectivePlatform()) : QString();
@@ -175,11 +147,8 @@ void ListKeywordTable::setupColumns()
         const KeywordListRow *r = rowOf(index);
         if (!r)
             return std::nullopt;
-        const StorePlatform platform = r->effectivePlatform();
-        const auto v = VerdictBadge::verdict(popularityValue(platform, optInt(r->popularity), r->demand), optInt(r->difficulty),
-                                             usesDemandBands(platform) ? std::nullopt : r->popularitySource);
-        return tablepaint::CapsuleBadge{v.label, v.symbol, VerdictBadge::toneColor(v.tone)};
-    });
+        return verdictBadge(*r);
+    }, this);
     setItemDelegateForColumn(Col::verdictColumn, verdict);
 
     auto *results = new FunctionDelegate([](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
@@ -195,29 +164,9 @@ void ListKeywordTable::setupColumns()
     setItemDelegateForColumn(Col::resultsColumn, results);
 
     auto *apps = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        const KeywordListRow *r = rowOf(index);
-        if (!r)
-            return;
-        const QList<CompetitorApp> ranking = r->appsInRanking.value_or(QList<CompetitorApp>());
-        if (ranking.isEmpty()) {
-            p.save();
-            const QColor accent = Theme::accentBlue();
-            paintSymbol(p, QRectF(o.rect.left(), o.rect.center().y() - 5.5 + 0.5, 11, 11), QStringLiteral("square.stack.3d.up.fill"), accent);
-            p.setFont(appFont(11, 500));
-            p.setPen(accent);
-            p.drawText(QRect(o.rect.left() + 15, o.rect.top(), o.rect.width() - 15, o.rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       QStringLiteral("View"));
-            p.restore();
-            return;
-        }
-        QList<QPixmap> icons;
-        const int shown = int(std::min<qsizetype>(4, ranking.size()));
-        for (int i = 0; i < shown; ++i) {
-            const auto &url = ranking.at(i).iconUrl;
-            icons.append(url && m_icons ? m_icons(*url, 22) : QPixmap());
-        }
-        tablepaint::paintIconStack(p, o.rect, o.rect.left(), icons, int(ranking.size()), 22);
-    });
+        if (const KeywordListRow *r = rowOf(index))
+            keywordcells::paintRankingApps(p, o.rect, r->appsInRanking.value_or(QList<CompetitorApp>()), m_icons);
+    }, this);
     apps->setClickHandler([this](const QModelIndex &index, const QPoint &, const QRect &) {
         const KeywordListRow *r = rowOf(index);
         if (!r)
@@ -231,32 +180,17 @@ void ListKeywordTable::setupColumns()
     });
     setItemDelegateForColumn(Col::appsColumn, apps);
 
-    auto *remove = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        QColor c = Theme::negativeRed();
-        if (hoveredRow() != index.row())
-            c.setAlphaF(0.75);
-        paintSymbol(p, QRectF(o.rect.left() + (o.rect.width() - 13) / 2.0, o.rect.center().y() - 6.5 + 0.5, 13, 13), QStringLiteral("xmark"), c);
-    });
-    remove->setClickHandler([this](const QModelIndex &index, const QPoint &, const QRect &) {
+    auto *remove = keywordcells::removeMarkDelegate(this, QStringLiteral("Remove from list"), [this](const QModelIndex &index) {
         const KeywordListRow *r = rowOf(index);
-        if (!r)
-            return false;
-        emit removeRequested(*r);
-        return true;
+        if (r)
+            emit removeRequested(*r);
+        return r != nullptr;
     });
-    remove->setHelpText([](const QModelIndex &, const QPoint &, const QRect &) { return QStringLiteral("Remove from list"); });
     setItemDelegateForColumn(Col::removeColumn, remove);
 
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setSectionResizeMode(Col::keywordColumn, QHeaderView::Stretch);
-    const int verdictWidth =
-        std::max(186, tablepaint::capsuleSize({QStringLiteral("Below measurable demand"), QStringLiteral("minus"), QColor()}).width());
-    const QList<std::pair<int, int>> widths = {
-        {Col::selectColumn, 26},     {Col::countryColumn, 60}, {Col::popularityColumn, 150}, {Col::difficultyColumn, 100},
-        {Col::verdictColumn, verdictWidth}, {Col::resultsColumn, 64}, {Col::appsColumn, 96}, {Col::removeColumn, 26},
-    };
-    for (const auto &[column, width] : widths)
-        setColumnWidth(column, columnWidthFor(column, width));
+    tablewiring::stretchOneColumn(this, Col::keywordColumn);
+    tablewiring::setContentWidths(this, {{Col::selectColumn, 26}, {Col::countryColumn, 60}, {Col::popularityColumn, 150},
+                                         {Col::difficultyColumn, 100}, {Col::resultsColumn, 64}, {Col::appsColumn, 96}, {Col::removeColumn, 26}});
     applyColumns();
 }
 
@@ -264,19 +198,14 @@ void ListKeywordTable::applyColumns()
 {
     setColumnHidden(Col::countryColumn, !m_model.showsCountryColumn());
     setColumnHidden(Col::resultsColumn, !m_model.showsResultsColumn());
+    // The verdict column is as wide as the list's widest verdict (every row, so filtering does
+    // not move the columns), at least 186; the keyword column keeps the rest.
+    QHash<QString, tablepaint::CapsuleBadge> verdicts;
+    if (const auto &detail = m_model.store().detail())
+        for (const KeywordListRow &r : detail->keywords) {
+            tablepaint::CapsuleBadge badge = verdictBadge(r);
+            verdicts.insert(badge.label, std::move(badge));
+        }
+    tablewiring::setContentWidths(this, {{Col::verdictColumn, VerdictBadge::tableColumnWidth(verdicts.values())}});
     viewport()->update();
-}
-
-void ListKeywordTable::syncHeader()
-{
-    using F = KeywordListDetailViewModel::SortField;
-    const auto &sort = m_model.store().sort();
-    int column = Col::keywordColumn;
-    switch (sort.field) {
-    case F::keyword: column = Col::keywordColumn; break;
-    case F::popularity: column = Col::popularityColumn; break;
-    case F::difficulty: column = Col::difficultyColumn; break;
-    case F::results: column = Col::resultsColumn; break;
-    }
-    dataHeader()->setActiveSort(column, sort.ascending);
 }

@@ -16,7 +16,6 @@ public:
     explicit ListKeywordTable(ListKeywordTableModel &model, QWidget *parent = nullptr);
     ListKeywordTableModel &tableModel() const { return m_model; }
     void setIconProvider(std::function<QPixmap(const QString &url, int size)> provider) { m_icons = std::move(provider); }
-    static KeywordListDetailViewModel::SortField fieldOf(int column);
 
 signals:
     void rankingAppsRequested(const KeywordListRow &row);
@@ -25,7 +24,6 @@ signals:
 private:
     void setupColumns();
     void applyColumns();
-    void syncHeader();
 
     ListKeywordTableModel &m_model;
     std::function<QPixmap(const QString &, int)> m_icons;

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 ListKeywordTableModel::ListKeywordTableModel(KeywordListDetailViewModel &store, QObject *parent)
     : QAbstractTableModel(parent), m_store(store)
@@ -113,28 +114,59 @@ void ListKeywordTableModel::sortBy(KeywordListDetailViewModel::SortField field)
 
 void ListKeywordTableModel::rebuild()
 {
-    beginResetModel();
-    const QList<KeywordListRow> sorted = m_store.sortedRows();
-    m_visible.clear();
-    m_visibleIds.clear();
-    m_visibleIndex.clear();
-    if (m_filter.activeCount() == 0) {
-        m_visible = sorted;
+    QList<KeywordListRow> rows = m_store.sortedRows();
+    if (m_filter.activeCount() > 0)
+        rows.removeIf([this](const KeywordListRow &row) { return !passes(m_filter, row); });
+    QList<QString> ids;
+    ids.reserve(rows.size());
+    for (const KeywordListRow &row : rows)
+        ids.append(row.id());
+
+    if (ids == m_visibleIds) {
+        // The same rows in the same order (a poll reload, mostly): only rows whose values
+        // changed are repainted, and the view keeps its state.
+        std::swap(m_visible, rows);
+        int first = -1;
+        for (int i = 0; i <= m_visible.size(); ++i) {
+            const bool changed = i < m_visible.size() && !(m_visible.at(i) == rows.at(i));
+            if (changed && first < 0)
+                first = i;
+            if (!changed && first >= 0) {
+                emit dataChanged(index(first, 0), index(i - 1, columnCount_ - 1));
+                first = -1;
+            }
+        }
+    } else if (ids.size() == m_visibleIds.size()
+               && std::all_of(ids.cbegin(), ids.cend(), [this](const QString &id) { return m_visibleIndex.contains(id); })) {
+        // The same rows in another order: the rows move, views keep what they track by index.
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        m_visible = std::move(rows);
+        const QList<QString> oldIds = replaceVisibleIds(std::move(ids));
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &old : before)
+            after.append(index(m_visibleIndex.value(oldIds.value(old.row())), old.column()));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     } else {
-        m_visible.reserve(sorted.size());
-        for (const KeywordListRow &row : sorted)
-            if (passes(m_filter, row))
-                m_visible.append(row);
+        beginResetModel();
+        m_visible = std::move(rows);
+        replaceVisibleIds(std::move(ids));
+        endResetModel();
     }
-    m_visibleIds.reserve(m_visible.size());
-    m_visibleIndex.reserve(m_visible.size());
-    for (int i = 0; i < m_visible.size(); ++i) {
-        m_visibleIds.append(m_visible.at(i).id());
-        m_visibleIndex.insert(m_visibleIds.last(), i);
-    }
-    endResetModel();
     emit rowsRebuilt();
     emit columnsChanged();
+}
+
+QList<QString> ListKeywordTableModel::replaceVisibleIds(QList<QString> ids)
+{
+    QList<QString> old = std::exchange(m_visibleIds, std::move(ids));
+    m_visibleIndex.clear();
+    m_visibleIndex.reserve(m_visibleIds.size());
+    for (int i = 0; i < m_visibleIds.size(); ++i)
+        m_visibleIndex.insert(m_visibleIds.at(i), i);
+    return old;
 }
 
 // ---- columns ----------------------------------------------------------------------------------

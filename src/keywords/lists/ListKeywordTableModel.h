@@ -68,6 +68,8 @@ public:
     QList<KeywordListRow> selectedRowsInOrder() const;
 
     // Recomputes the visible rows from the store (also run when the store's rows or sort change).
+    // The model resets only when the set of visible rows changes: the same rows in another order
+    // are moved, and the same rows in the same order report the rows whose values changed.
     void rebuild();
 
 signals:
@@ -78,6 +80,8 @@ signals:
 
 private:
     void selectionWasChanged();
+    // Sets the visible ids and their index; returns the previous ids.
+    QList<QString> replaceVisibleIds(QList<QString> ids);
 
     KeywordListDetailViewModel &m_store;
     KeywordFilterState m_filter;

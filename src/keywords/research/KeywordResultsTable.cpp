@@ -2,6 +2,7 @@
 
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/table/KeywordCells.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TableWiring.h"
 
@@ -32,20 +33,13 @@ KeywordResultsTable::KeywordResultsTable(KeywordResultsModel &model, QWidget *pa
     setModel(&m_model);
     setAccessibleName(QStringLiteral("Keyword results"));
     setupColumns();
-    dataHeader()->setCheckboxColumn(KeywordResultsModel::selectColumn);
     using F = KeywordResultsModel::ResearchSortField;
-    tablewiring::connectSorts(this, {{KeywordResultsModel::keywordColumn, [this] { m_model.sortBy(F::keyword); }},
-                                     {KeywordResultsModel::popularityColumn, [this] { m_model.sortBy(F::popularity); }},
-                                     {KeywordResultsModel::difficultyColumn, [this] { m_model.sortBy(F::difficulty); }},
-                                     {KeywordResultsModel::competitorsColumn, [this] { m_model.sortBy(F::competitors); }}});
-    syncHeader();
-
-    connect(dataHeader(), &DataTableHeader::checkboxClicked, &m_model, &KeywordResultsModel::toggleSelectAll);
-    connect(&m_model, &KeywordResultsModel::sortChanged, this, &KeywordResultsTable::syncHeader);
+    tablewiring::connectSortHeader<F>(this,
+                                      {{KeywordResultsModel::keywordColumn, F::keyword}, {KeywordResultsModel::popularityColumn, F::popularity},
+                                       {KeywordResultsModel::difficultyColumn, F::difficulty}, {KeywordResultsModel::competitorsColumn, F::competitors}},
+                                      [this](F field) { m_model.sortBy(field); }, &m_model, &KeywordResultsModel::sortChanged,
+                                      [this] { return m_model.sort(); });
     tablewiring::repaintOnSelection(this, &m_model, &KeywordResultsModel::selectionChanged);
-    connect(this, &DataTableView::commandClicked, this, [this](int row) { m_model.toggleSelection(m_model.termAt(row)); });
-    connect(this, &DataTableView::shiftClicked, this, [this](int row) { m_model.extendSelection(m_model.termAt(row)); });
-    connect(this, &DataTableView::escapePressed, &m_model, &KeywordResultsModel::clearSelection);
     connect(this, &DataTableView::hoveredRowChanged, this, [this](int row) {
         if (m_spark)
             m_spark->setHoveredIndex(row >= 0 ? m_model.index(row, KeywordResultsModel::popularityColumn) : QModelIndex());
@@ -68,13 +62,8 @@ KeywordResultsTable::KeywordResultsTable(KeywordResultsModel &model, QWidget *pa
     connect(this, &DataTableView::widthChanged, this, [this](int w) { applyWidth(w); });
 
     // Competitor icons come from the shared cache's memory; rows repaint as icons arrive.
-    m_icons = [](const QString &url, int size) {
-        const auto image = IconImageCache::shared().memoryImage(QUrl(url));
-        if (!image)
-            return QPixmap();
-        return QPixmap::fromImage(image->scaled(size * 2, size * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    };
-    connect(&IconImageCache::shared(), &IconImageCache::loadFinished, viewport(), qOverload<>(&QWidget::update));
+    m_icons = &keywordcells::cachedIcon;
+    keywordcells::repaintOnIcons(this);
 }
 
 QString KeywordResultsTable::termOf(const QModelIndex &index) const
@@ -84,23 +73,18 @@ QString KeywordResultsTable::termOf(const QModelIndex &index) const
 
 void KeywordResultsTable::setupColumns()
 {
-    // Selection checkbox.
-    auto *check = new CheckboxDelegate(this);
-    connect(check, &CheckboxDelegate::toggled, this, [this](const QModelIndex &index) { m_model.toggleSelection(termOf(index)); });
-    setItemDelegateForColumn(KeywordResultsModel::selectColumn, check);
+    tablewiring::connectSelection(this, KeywordResultsModel::selectColumn,
+                                  {.toggle = [this](int row) { m_model.toggleSelection(m_model.termAt(row)); },
+                                   .extend = [this](int row) { m_model.extendSelection(m_model.termAt(row)); },
+                                   .toggleAll = [this] { m_model.toggleSelectAll(); },
+                                   .clear = [this] { m_model.clearSelection(); }});
 
     // The term; a pending row whose polling gave up carries its note across the value columns.
     auto *keyword = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        p.save();
-        const QFont f = appFont(14, 500);
-        p.setFont(f);
-        p.setPen(Theme::textPrimary());
-        const QString term = termOf(index);
+        keywordcells::paintTerm(p, o.rect, termOf(index));
         const QString note = index.data(tableroles::RowNoteRole).toString();
-        QRect textRect = o.rect;
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   QFontMetrics(f).elidedText(term, Qt::ElideRight, textRect.width()));
         if (!note.isEmpty()) {
+            p.save();
             // From the first value column to the remove column.
             const int firstValue = m_compact ? KeywordResultsModel::popularityColumn : KeywordResultsModel::countryColumn;
             const int left = columnViewportPosition(firstValue);
@@ -111,8 +95,8 @@ void KeywordResultsTable::setupColumns()
             p.setClipping(false);
             p.drawText(noteRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                        QFontMetrics(p.font()).elidedText(note, Qt::ElideRight, noteRect.width()));
+            p.restore();
         }
-        p.restore();
     });
     keyword->setHelpText([this](const QModelIndex &index, const QPoint &, const QRect &) {
         return resultOf(index) ? termOf(index) : QString();
@@ -121,13 +105,8 @@ void KeywordResultsTable::setupColumns()
 
     // Country.
     auto *country = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &) {
-        p.save();
-        p.setFont(appFont(11, 400));
-        p.setPen(Theme::textSecondary());
-        const QString code = m_model.researchModel().country();
-        p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QString(flagEmoji(code) + QLatin1Char(' ') + code.toUpper()));
-        p.restore();
-    });
+        keywordcells::paintCountry(p, o.rect, m_model.researchModel().country());
+    }, this);
     setItemDelegateForColumn(KeywordResultsModel::countryColumn, new SkeletonDelegate(country, 30, this, this));
 
     // Popularity: demand meter on the band stores; score, source tag and trend on the App Store.
@@ -192,10 +171,7 @@ void KeywordResultsTable::setupColumns()
         const auto r = resultOf(index);
         if (!r)
             return std::nullopt;
-        const StorePlatform platform = r->platform.value_or(StorePlatform::ios);
-        const auto v = VerdictBadge::verdict(popularityValue(platform, r->popularity, r->demand), r->difficulty,
-                                             usesDemandBands(platform) ? std::nullopt : r->popularitySource);
-        return tablepaint::CapsuleBadge{v.label, v.symbol, VerdictBadge::toneColor(v.tone)};
+        return VerdictBadge::tableBadge(r->platform.value_or(StorePlatform::ios), r->popularity, r->demand, r->difficulty, r->popularitySource);
     });
     setItemDelegateForColumn(KeywordResultsModel::verdictColumn, new SkeletonDelegate(verdict, 120, this, this));
 
@@ -204,25 +180,8 @@ void KeywordResultsTable::setupColumns()
         const auto r = resultOf(index);
         if (!r)
             return;
-        if (r->competitors.isEmpty()) {
-            p.save();
-            const QColor accent = Theme::accentBlue();
-            paintSymbol(p, QRectF(o.rect.left(), o.rect.center().y() - 5.5 + 0.5, 11, 11), QStringLiteral("square.stack.3d.up.fill"), accent);
-            p.setFont(appFont(11, 500));
-            p.setPen(accent);
-            p.drawText(QRect(o.rect.left() + 15, o.rect.top(), o.rect.width() - 15, o.rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       QStringLiteral("View"));
-            p.restore();
-            return;
-        }
-        QList<QPixmap> icons;
-        const int shown = int(std::min<qsizetype>(4, r->competitors.size()));
-        for (int i = 0; i < shown; ++i) {
-            const auto &url = r->competitors.at(i).iconUrl;
-            icons.append(url && m_icons ? m_icons(*url, 22) : QPixmap());
-        }
-        tablepaint::paintIconStack(p, o.rect, o.rect.left(), icons, int(r->competitors.size()), 22);
-    });
+        keywordcells::paintRankingApps(p, o.rect, r->competitors, m_icons);
+    }, this);
     competitors->setClickHandler([this](const QModelIndex &index, const QPoint &, const QRect &) {
         if (!resultOf(index))
             return false;
@@ -235,21 +194,13 @@ void KeywordResultsTable::setupColumns()
     setItemDelegateForColumn(KeywordResultsModel::competitorsColumn, new SkeletonDelegate(competitors, 62, this, this));
 
     // Remove.
-    auto *remove = new FunctionDelegate([this](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
-        QColor c = Theme::negativeRed();
-        if (hoveredRow() != index.row())
-            c.setAlphaF(0.75);
-        paintSymbol(p, QRectF(o.rect.left() + (o.rect.width() - 13) / 2.0, o.rect.center().y() - 6.5 + 0.5, 13, 13), QStringLiteral("xmark"), c);
-    });
-    remove->setClickHandler([this](const QModelIndex &index, const QPoint &, const QRect &) {
+    auto *remove = keywordcells::removeMarkDelegate(this, QStringLiteral("Remove keyword"), [this](const QModelIndex &index) {
         m_model.researchModel().removeTerm(termOf(index));
         return true;
     });
-    remove->setHelpText([](const QModelIndex &, const QPoint &, const QRect &) { return QStringLiteral("Remove keyword"); });
     setItemDelegateForColumn(KeywordResultsModel::removeColumn, remove);
 
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setSectionResizeMode(KeywordResultsModel::keywordColumn, QHeaderView::Stretch);
+    tablewiring::stretchOneColumn(this, KeywordResultsModel::keywordColumn);
     updateColumnWidths();
 }
 
@@ -267,29 +218,12 @@ void KeywordResultsTable::updateColumnWidths()
 {
     setColumnHidden(KeywordResultsModel::countryColumn, m_compact);
     const int popularity = int(popularityColumnWidth(m_model.researchModel().platform(), m_compact));
-    const QList<std::pair<int, int>> widths = {
-        {KeywordResultsModel::selectColumn, 26},     {KeywordResultsModel::countryColumn, 60},
-        {KeywordResultsModel::popularityColumn, popularity}, {KeywordResultsModel::difficultyColumn, 100},
-        // At least 186, and wide enough for the longest verdict, which is never truncated.
-        {KeywordResultsModel::verdictColumn,
-         std::max(186, tablepaint::capsuleSize({QStringLiteral("Below measurable demand"), QStringLiteral("minus"), QColor()}).width())},   {KeywordResultsModel::competitorsColumn, 104},
-        {KeywordResultsModel::removeColumn, 26},
-    };
-    for (const auto &[column, width] : widths)
-        setColumnWidth(column, columnWidthFor(column, width));
+    tablewiring::setContentWidths(this, {{KeywordResultsModel::selectColumn, 26},
+                                         {KeywordResultsModel::countryColumn, 60},
+                                         {KeywordResultsModel::popularityColumn, popularity},
+                                         {KeywordResultsModel::difficultyColumn, 100},
+                                         {KeywordResultsModel::verdictColumn, VerdictBadge::tableColumnWidth()},
+                                         {KeywordResultsModel::competitorsColumn, 104},
+                                         {KeywordResultsModel::removeColumn, 26}});
     viewport()->update();
-}
-
-void KeywordResultsTable::syncHeader()
-{
-    using F = KeywordResultsModel::ResearchSortField;
-    const auto &sort = m_model.sort();
-    int column = KeywordResultsModel::keywordColumn;
-    switch (sort.field) {
-    case F::keyword: column = KeywordResultsModel::keywordColumn; break;
-    case F::popularity: column = KeywordResultsModel::popularityColumn; break;
-    case F::difficulty: column = KeywordResultsModel::difficultyColumn; break;
-    case F::competitors: column = KeywordResultsModel::competitorsColumn; break;
-    }
-    dataHeader()->setActiveSort(column, sort.ascending);
 }

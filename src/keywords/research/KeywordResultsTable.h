@@ -31,7 +31,6 @@ signals:
 private:
     void setupColumns();
     void updateColumnWidths();
-    void syncHeader();
     QString termOf(const QModelIndex &index) const;
 
     KeywordResultsModel &m_model;

@@ -5,6 +5,8 @@
 #include "ui/controls/KitPainters.h"
 
 #include <QFontMetrics>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,6 +48,28 @@ QColor VerdictBadge::toneColor(Tone tone)
 QFont VerdictBadge::font()
 {
     return kit::capsuleBadgeFont();
+}
+
+tablepaint::CapsuleBadge VerdictBadge::tableBadge(StorePlatform platform, std::optional<int> popularity,
+                                                  const std::optional<DemandBand> &demand, std::optional<int> difficulty,
+                                                  const std::optional<QString> &source)
+{
+    const bool bands = usesDemandBands(platform);
+    const Verdict v = verdict(popularityValue(platform, popularity, demand), difficulty, bands ? std::nullopt : source);
+    return tablepaint::CapsuleBadge{v.label, v.symbol, toneColor(v.tone)};
+}
+
+int VerdictBadge::tableColumnWidth()
+{
+    return tableColumnWidth({{QStringLiteral("Below measurable demand"), QStringLiteral("minus"), QColor()}});
+}
+
+int VerdictBadge::tableColumnWidth(const QList<tablepaint::CapsuleBadge> &shown)
+{
+    int width = 186;
+    for (const tablepaint::CapsuleBadge &badge : shown)
+        width = std::max(width, tablepaint::capsuleSize(badge).width());
+    return width;
 }
 
 QSize VerdictBadge::sizeHint(const Verdict &v)

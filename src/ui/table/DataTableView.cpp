@@ -40,10 +40,21 @@ QSize DataTableHeader::sizeHint() const
 
 void DataTableHeader::paintEvent(QPaintEvent *event)
 {
-    QPainter p(viewport());
-    p.fillRect(viewport()->rect(), Theme::cardBackground());
-    p.end();
+    if (m_paintsBackground) {
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), Theme::cardBackground());
+    }
     QHeaderView::paintEvent(event);
+}
+
+void DataTableHeader::setPaintsBackground(bool paints)
+{
+    m_paintsBackground = paints;
+    if (!paints) {
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+    viewport()->update();
 }
 
 void DataTableHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const

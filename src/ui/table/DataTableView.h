@@ -36,6 +36,9 @@ public:
     const QSet<int> &sortableColumns() const { return m_sortable; }
     // The column whose header shows the select-all checkbox (headerData Qt::CheckStateRole).
     void setCheckboxColumn(int column) { m_checkboxColumn = column; }
+    // Off: the header leaves its background to what it sits on (a table at the top of a card
+    // keeps the card's border and rounded corners).
+    void setPaintsBackground(bool paints);
     QSize sizeHint() const override;
 
 signals:
@@ -56,6 +59,7 @@ private:
     bool m_ascending = true;
     int m_checkboxColumn = -1;
     int m_hover = -1;
+    bool m_paintsBackground = true;
 };
 
 class DataTableView : public QTableView {

@@ -1,12 +1,18 @@
 #pragma once
 // The wiring every keyword table repeats: the header's sortable columns, each with the sort it
-// starts, and the header's select-all box and the rows repainted when the selection changes.
+// starts; the selection driven by the row checkbox, Ctrl-click, Shift-click, the header's
+// select-all box and Escape, with the header and rows repainted when it changes; and the column
+// layout of fixed widths around one stretching column.
 #include "ui/table/DataTableView.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 
 #include <functional>
+#include <utility>
+
+class CheckboxDelegate;
 
 namespace tablewiring {
 
@@ -23,6 +29,29 @@ inline void connectSorts(DataTableView *table, QHash<int, std::function<void()>>
     });
 }
 
+// The header's sortable columns, each with the field it sorts by: a click runs `sortBy` with the
+// column's field, and the header's arrow shows `current()` (a value with `field` and `ascending`),
+// now and whenever the model's `sortChanged` fires.
+template <class Field, class Model, class Signal, class Current>
+void connectSortHeader(DataTableView *table, const QList<std::pair<int, Field>> &columns, std::function<void(Field)> sortBy,
+                       Model *model, Signal sortChanged, Current current)
+{
+    QHash<int, std::function<void()>> sorts;
+    for (const auto &[column, field] : columns)
+        sorts.insert(column, [sortBy, field = field] { sortBy(field); });
+    connectSorts(table, std::move(sorts));
+    auto sync = [table, columns, current] {
+        const auto sort = current();
+        for (const auto &[column, field] : columns)
+            if (field == sort.field) {
+                table->dataHeader()->setActiveSort(column, sort.ascending);
+                return;
+            }
+    };
+    sync();
+    QObject::connect(model, sortChanged, table, sync);
+}
+
 // Repaints the header (its select-all box) and the rows whenever `selectionChanged` fires.
 template <class Model, class Signal>
 void repaintOnSelection(DataTableView *table, Model *model, Signal selectionChanged)
@@ -32,5 +61,23 @@ void repaintOnSelection(DataTableView *table, Model *model, Signal selectionChan
         table->viewport()->update();
     });
 }
+
+// What a table's selection gestures do, by row.
+struct SelectionActions {
+    std::function<void(int row)> toggle;   // Ctrl-click on a row
+    std::function<void(int row)> extend;   // Shift-click on a row
+    std::function<void()> toggleAll;       // the header's select-all box
+    std::function<void()> clear;           // Escape; empty where the screen handles Escape itself
+    std::function<void(int row)> check;    // the row's checkbox; empty: as Ctrl-click
+};
+
+// Puts the row checkbox in `checkboxColumn` and the select-all box in its header, and connects
+// the gestures to `actions`.
+CheckboxDelegate *connectSelection(DataTableView *table, int checkboxColumn, SelectionActions actions);
+
+// Every column fixed except `stretching`, which takes the rest of the width.
+void stretchOneColumn(DataTableView *table, int stretching);
+// Sets each column's width from its content width (the cell gaps added).
+void setContentWidths(DataTableView *table, const QList<std::pair<int, int>> &widths);
 
 } // namespace tablewiring

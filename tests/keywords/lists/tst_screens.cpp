@@ -2,7 +2,7 @@
 // state, rows and dividers, opening and deleting lists, creating (and a refused create keeping the
 // sheet open), the detail header, adding through the debounced field, Copy all, renaming (a
 // refused rename shows the backend's message and keeps the old name), deleting, bulk removal,
-// Escape, the ranking apps sheet, and screenshots in light and dark.
+// Escape, and the ranking apps sheet. The screenshots come from tst_walkthrough.
 #include "keywords/lists/ListsTestKit.h"
 
 #include "app/AppRouter.h"
@@ -266,39 +266,6 @@ private slots:
         s.view.showRankingApps(row);
         QVERIFY(ListsEnv::waitUntil([&] { return !first; }));
         QCOMPARE(s.view.competitorsSheet()->context().country, QStringLiteral("gb"));
-    }
-
-    // ---- screenshots ------------------------------------------------------------------------
-
-    void screenshots()
-    {
-        ListsEnv env;
-        env.makeList(QStringLiteral("Launch keywords"), QStringLiteral("habit tracker, streaks, daily planner, focus timer, mood journal"));
-        env.makeList(QStringLiteral("Google Play ideas"), QStringLiteral("habit app, routine"), QStringLiteral("gb"), StorePlatform::android);
-        const qint64 id = env.makeList(QStringLiteral("Mixed stores"), QStringLiteral("meditation, sleep sounds, budget planner"));
-        {
-            auto store = env.detailStore(id);
-            store->setAddPlatform(StorePlatform::android);
-            store->setNewTerm(QStringLiteral("meditation, calm"));
-            testsupport::run(store->add(QStringLiteral("de")));
-        }
-        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
-        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
-            Theme::shared().setAppearance(appearance);
-            const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
-            {
-                ListsScreen s(env);
-                QVERIFY(ListsEnv::waitUntil([&] { return s.view.rows().size() == 3; }));
-                QVERIFY(s.view.grab().save(dir + QStringLiteral("/lists") + suffix));
-            }
-            {
-                DetailScreen s(env, id);
-                s.view.tableModel().toggleSelection(s.view.model().detail()->keywords.first().id());
-                QTest::qWait(300);
-                QVERIFY(s.view.grab().save(dir + QStringLiteral("/list-detail") + suffix));
-            }
-        }
-        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 };
 

@@ -9,6 +9,8 @@
 #include "keywords/lists/ListsSection.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -220,6 +222,34 @@ private slots:
         QCOMPARE(int(reloads.size()), 3);
         QVERIFY(!store->hasPendingRows());
         QCOMPARE(env.clock.sleeperCount(), 0);
+    }
+
+    // Reloads overlap (a poll and the reload after a change) and their answers decode off the main
+    // thread: the first answer here is a large stale copy still decoding when the second, newer
+    // one lands, and it must not replace it.
+    void anOlderReloadNeverLandsAfterANewerOne()
+    {
+        ListsEnv env;
+        const qint64 id = env.makeList(QStringLiteral("Current"), QStringLiteral("alpha, beta"));
+        KeywordListDetail stale;
+        stale.list = {id, QStringLiteral("Stale"), QStringLiteral("us")};
+        for (int i = 0; i < 6000; ++i)
+            stale.keywords.append(makeRow(QStringLiteral("stale %1").arg(i), i % 100));
+        {
+            std::lock_guard guard(env.api().lock());
+            env.api().forceReply(QStringLiteral("GET"), QStringLiteral("/api/v1/keyword-lists/%1").arg(id),
+                                 standin::Reply::json(QJsonDocument::fromJson(json::encode(stale, json::Keys::wire)).object()));
+        }
+        auto store = env.detailStore(id);
+        QCoro::Task<void> older = store->load();
+        QVERIFY(env.waitUntil([&] {
+            std::lock_guard guard(env.api().lock());
+            return !env.api().hasForcedReplies();
+        }));
+        testsupport::run(store->load());
+        testsupport::run(std::move(older));
+        QCOMPARE(store->detail()->list.name, QStringLiteral("Current"));
+        QCOMPARE(store->detail()->keywords.size(), 2);
     }
 
     void addRestartsThePollFromZero()

@@ -1,13 +1,16 @@
 // The list table's rules without a screen: visible rows under the filter, the column set by
 // width, the header's first sort directions, and selection (toggle and anchor, Shift ranges over
-// the visible rows, the header box over the whole list, clearing keeps the anchor).
+// the visible rows, the header box over the whole list, clearing keeps the anchor), and how a
+// reload reaches views (a reset only when the set of rows changes).
 #include "keywords/lists/ListKeywordTableModel.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(KeywordFilterState)
+Q_DECLARE_METATYPE(std::function<void(QList<KeywordListRow> &)>)
 
 namespace {
 using Field = KeywordListDetailViewModel::SortField;
@@ -230,6 +233,68 @@ private slots:
         f.model.toggleSelection(f.idOf("f"));
         f.model.sortBy(Field::keyword);  // now descending
         QCOMPARE(f.selectedTerms(), (QStringList{"f", "a"}));
+    }
+
+    // A poll reload mostly brings the same rows: views keep their scroll and state unless the
+    // rows themselves come or go. Sorted by keyword a..f.
+    void reloadsResetOnlyWhenTheRowsChange_data()
+    {
+        using Edit = std::function<void(QList<KeywordListRow> &)>;
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<QList<int>>("changedRows");  // first and last row of each dataChanged
+        QTest::newRow("same answer") << Edit([](QList<KeywordListRow> &) {}) << 0 << 0 << QList<int>{};
+        QTest::newRow("values of two rows filled in") << Edit([](QList<KeywordListRow> &rows) {
+            rows[1].difficulty = 99;
+            rows[4].pending = true;
+        }) << 0 << 0 << QList<int>{1, 1, 4, 4};
+        QTest::newRow("neighbouring rows changed") << Edit([](QList<KeywordListRow> &rows) {
+            rows[2].resultsCount = 7;
+            rows[3].resultsCount = 8;
+        }) << 0 << 0 << QList<int>{2, 3};
+        QTest::newRow("same rows in another order") << Edit([](QList<KeywordListRow> &rows) {
+            rows[0].keyword.term = QStringLiteral("z");
+        }) << 0 << 1 << QList<int>{};
+        QTest::newRow("a row added") << Edit([](QList<KeywordListRow> &rows) {
+            rows.append(row(7, QStringLiteral("g"), QStringLiteral("us"), 5));
+        }) << 1 << 0 << QList<int>{};
+        QTest::newRow("a row removed") << Edit([](QList<KeywordListRow> &rows) { rows.removeAt(2); }) << 1 << 0 << QList<int>{};
+    }
+
+    void reloadsResetOnlyWhenTheRowsChange()
+    {
+        QFETCH(std::function<void(QList<KeywordListRow> &)>, edit);
+        QFETCH(int, resets);
+        QFETCH(int, moves);
+        QFETCH(QList<int>, changedRows);
+        Fixture f(sixRows());
+        f.model.toggleSelection(f.idOf(QStringLiteral("a")));
+        const QPersistentModelIndex tracked = f.model.index(0, ListKeywordTableModel::keywordColumn);
+        QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
+        QSignalSpy moved(&f.model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+
+        KeywordListDetail detail = *f.store.detail();
+        edit(detail.keywords);
+        f.store.apply(detail);
+
+        QCOMPARE(int(reset.size()), resets);
+        QCOMPARE(int(moved.size()), moves);
+        QList<int> ranges;
+        for (const auto &args : changed) {
+            ranges << args.at(0).toModelIndex().row() << args.at(1).toModelIndex().row();
+            QCOMPARE(args.at(1).toModelIndex().column(), ListKeywordTableModel::columnCount_ - 1);
+        }
+        QCOMPARE(ranges, changedRows);
+        QCOMPARE(f.model.rowCount(), int(detail.keywords.size()));
+        QCOMPARE(f.model.visibleRows(), KeywordListDetailViewModel::sortRows(detail.keywords, f.store.sort()));
+        QVERIFY(f.model.selectedRows().contains(f.idOf(QStringLiteral("a")).isEmpty() ? f.idOf(QStringLiteral("z")) : f.idOf(QStringLiteral("a"))));
+        if (!resets) {
+            // A view's index follows its row when rows move.
+            QVERIFY(tracked.isValid());
+            QCOMPARE(f.model.rowAt(tracked.row())->keyword.id, qint64(1));
+        }
     }
 
     void demandModeNeedsEveryRowOnABandStore_data()

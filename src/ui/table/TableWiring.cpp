@@ -1,0 +1,34 @@
+#include "ui/table/TableWiring.h"
+
+#include "ui/table/TableDelegates.h"
+
+namespace tablewiring {
+
+CheckboxDelegate *connectSelection(DataTableView *table, int checkboxColumn, SelectionActions actions)
+{
+    auto *check = new CheckboxDelegate(table);
+    table->setItemDelegateForColumn(checkboxColumn, check);
+    table->dataHeader()->setCheckboxColumn(checkboxColumn);
+    const std::function<void(int)> onCheck = actions.check ? actions.check : actions.toggle;
+    QObject::connect(check, &CheckboxDelegate::toggled, table, [onCheck](const QModelIndex &index) { onCheck(index.row()); });
+    QObject::connect(table, &DataTableView::commandClicked, table, actions.toggle);
+    QObject::connect(table, &DataTableView::shiftClicked, table, actions.extend);
+    QObject::connect(table->dataHeader(), &DataTableHeader::checkboxClicked, table, actions.toggleAll);
+    if (actions.clear)
+        QObject::connect(table, &DataTableView::escapePressed, table, actions.clear);
+    return check;
+}
+
+void stretchOneColumn(DataTableView *table, int stretching)
+{
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->horizontalHeader()->setSectionResizeMode(stretching, QHeaderView::Stretch);
+}
+
+void setContentWidths(DataTableView *table, const QList<std::pair<int, int>> &widths)
+{
+    for (const auto &[column, width] : widths)
+        table->setColumnWidth(column, table->columnWidthFor(column, width));
+}
+
+} // namespace tablewiring
