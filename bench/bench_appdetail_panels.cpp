@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cstdio>
@@ -193,6 +194,34 @@ int main(int argc, char **argv)
         QPainter p(&canvas);
         panel.render(&p, QPoint(), QRegion(0, 0, 960, 900));
     }));
+    // The page shows the tab in a scroll area: a change repaints only the charts in its window
+    // (960 x 900), the rest build their pictures when scrolled to.
+    {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto *inArea = new PerformancePanel;
+        inArea->setState(all);
+        inArea->setDetail(d, local);
+        area.setWidget(inArea);
+        area.resize(960, 900);
+        area.show();
+        QCoreApplication::processEvents();
+        report("range change in the page's scroll area (what it paints)", measure(15, [&] {
+            appdetail::PerformanceState s = inArea->state();
+            s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
+            inArea->setState(s);
+            QCoreApplication::processEvents();
+        }));
+        QList<AppStoreDay> grown = local;
+        report("one more day in the page's scroll area (what it paints)", measure(15, [&] {
+            AppStoreDay next = grown.last();
+            next.date = QDate::fromString(next.date, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+            grown.removeFirst();
+            grown << next;
+            inArea->setDetail(d, grown);
+            QCoreApplication::processEvents();
+        }));
+    }
     report("impact window change (laid out, painted)", measure(15, [&] {
         appdetail::PerformanceState s = panel.state();
         s.impactWindowKey = s.impactWindowKey == QLatin1String("7") ? QStringLiteral("30") : QStringLiteral("7");
