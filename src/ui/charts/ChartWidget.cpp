@@ -99,6 +99,7 @@ void ChartWidget::contentChanged()
     m_layoutValid = false;
     m_hoverRegion = QRegion(rect());
     m_cacheValid = false;
+    m_paintedSinceChange = false;
     setAccessibleName(summary());
     update();
 }
@@ -129,6 +130,7 @@ void ChartWidget::paintContent(QPainter &painter)
     ensureLayout();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     m_chart.paint(painter, m_frame);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     paintHover(&painter, m_frame);
 }
 
@@ -156,8 +158,18 @@ void ChartWidget::paintEvent(QPaintEvent *event)
     if (width() <= 0 || height() <= 0)
         return;
     const qreal dpr = devicePixelRatioF();
-    if (!m_cacheValid || !qFuzzyCompare(m_cache.devicePixelRatio(), dpr)
-        || m_cache.size() != QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))))
+    const bool cacheFits = m_cacheValid && qFuzzyCompare(m_cache.devicePixelRatio(), dpr)
+                           && m_cache.size() == QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (!cacheFits && !m_hovering && !m_paintedSinceChange) {
+        // New content is painted straight onto the window the first time: a chart shown once (a card
+        // made for a new range) never pays for a picture of its own. Later paints and hover read-outs
+        // come from the picture.
+        m_paintedSinceChange = true;
+        QPainter painter(this);
+        paintContent(painter);
+        return;
+    }
+    if (!cacheFits)
         rebuildCache();
     QPainter painter(this);
     const QRect r = event->rect();
@@ -184,6 +196,8 @@ QRegion ChartWidget::hoverAt(QPointF pos)
 {
     if (!hasChart())
         return {};
+    // Hover repaints only the read-out's rectangle, over the static chart's picture.
+    m_hovering = true;
     const QRegion before = m_hoverRegion;
     if (!selectAt(pos, frame()))
         return {};

@@ -104,5 +104,7 @@ private:
     mutable chart::Frame m_frame;
     QPixmap m_cache;
     bool m_cacheValid = false;
+    bool m_hovering = false;            // the pointer has been over the chart: paint from the cache
+    bool m_paintedSinceChange = false;  // painted once (without the cache) since the content changed
     QRegion m_hoverRegion;  // what the hover read-out last covered
 };

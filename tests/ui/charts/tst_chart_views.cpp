@@ -265,6 +265,39 @@ private slots:
         Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
+    void paintsAlikeStraightAndFromItsPicture()
+    {
+        // The first paint after new content goes straight to the window; later ones and the hover
+        // read-out come from the chart's picture. Each shows the same pixels as a direct paint.
+        QList<double> values;
+        for (int i = 0; i < 400; ++i)
+            values << 50 + (i * 37) % 40;
+        AreaTrendChart chart(values);
+        chart.setChanges({{"2025-03-02", "Keywords updated"}});
+        chart.resize(420, 160);
+        const auto image = [&chart](bool throughPaintEvent) {
+            QImage out(chart.size(), QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::transparent);
+            QPainter painter(&out);
+            if (throughPaintEvent)
+                chart.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            else
+                chart.paintContent(painter);
+            return out;
+        };
+        const QImage expected = image(false);
+        QCOMPARE(image(true), expected);  // straight
+        QCOMPARE(image(true), expected);  // from the picture
+        chart.hoverAt(chart.pointOf(200, 60));
+        QVERIFY(chart.selected());
+        QCOMPARE(image(true), image(false));
+        // A new scale after a hover: the picture is made again, not the old one shown.
+        chart.setYDomain(chart::Range{0, 400});
+        const QImage rescaled = image(false);
+        QVERIFY(rescaled != expected);
+        QCOMPARE(image(true), rescaled);
+    }
+
 private:
     static int markersOf(const QList<RankTrendChart::Point> &points, const RankTrendChart &chart)
     {
