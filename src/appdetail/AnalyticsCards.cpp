@@ -48,12 +48,10 @@ EngagementTotals engagementTotals(const QList<AppStoreDay> &full, PerfRange rang
     return t;
 }
 
-QString tileRangeLabel(PerfRange range) { return label(range); }
-
 QList<EngagementTile> engagementTiles(const QList<AppStoreDay> &full, PerfRange range, const AppStorePanel &panel)
 {
     const EngagementTotals t = engagementTotals(full, range);
-    const QString rangeLabel = tileRangeLabel(range);
+    const QString rangeLabel = label(range);
     const auto dash = QStringLiteral("-");
     QList<EngagementTile> tiles{
         {QStringLiteral("Sessions · ") + rangeLabel, compactNumber(t.sessions, false), std::nullopt, std::nullopt},
@@ -221,11 +219,6 @@ QWidget *inCard(QWidget *content, int spacing)
 
 } // namespace
 
-QWidget *text(const QString &s, qreal size, int weight, Theme::Role role, bool wrap)
-{
-    return panelkit::label(s, size, weight, role, wrap);
-}
-
 Card *card(QBoxLayout **stack, int spacing)
 {
     auto *c = new Card(18);
@@ -290,7 +283,7 @@ QWidget *waitingOnAppleNotice()
     v->setSpacing(6);
     v->addWidget(symbolLabel(QStringLiteral("clock"), QStringLiteral("Waiting on Apple"), 13, 500, Theme::Role::textSecondary),
                  0, Qt::AlignLeft);
-    v->addWidget(text(QStringLiteral("Analytics data will appear here once Apple delivers the first report - usually a day or "
+    v->addWidget(panelkit::label(QStringLiteral("Analytics data will appear here once Apple delivers the first report - usually a day or "
                                      "two after enabling."),
                       11, 400, Theme::Role::textTertiary, true));
     return w;
@@ -356,33 +349,29 @@ QWidget *engagementSection(const QList<AppStoreDay> &full, const QList<double> &
         c->setObjectName(QStringLiteral("sessionsChart"));
         v->addWidget(c);
     }
-    const auto deletionsTitle = [] { return text(QStringLiteral("Deletions"), 11, 500, Theme::Role::textSecondary); };
-    if (hasNoDeviceSplit(panel, QStringLiteral("deletions"))) {
+    // "Deletions" over the placeholder or the chart.
+    const auto deletionsBlock = [v](const QString &name, QWidget *content) {
         auto *block = new QWidget;
-        block->setObjectName(QStringLiteral("deletionsNoSplit"));
+        block->setObjectName(name);
         auto *b = new QVBoxLayout(block);
         b->setContentsMargins(0, 0, 0, 0);
         b->setSpacing(6);
-        b->addWidget(deletionsTitle());
-        b->addWidget(noDeviceSplitPlaceholder());
+        b->addWidget(panelkit::label(QStringLiteral("Deletions"), 11, 500, Theme::Role::textSecondary));
+        b->addWidget(content);
         v->addWidget(block);
-    } else if (anyAbove(chart, {&AppStoreDay::deletions})) {
-        auto *block = new QWidget;
-        block->setObjectName(QStringLiteral("deletionsChart"));
-        auto *b = new QVBoxLayout(block);
-        b->setContentsMargins(0, 0, 0, 0);
-        b->setSpacing(6);
-        b->addWidget(deletionsTitle());
-        b->addWidget(areaChart(dayValues(chart, &AppStoreDay::deletions), dayDates(chart), Theme::Role::warningAmber, 100,
-                               ChartValueFormat::compact(), QStringLiteral("Value"), changes));
-        v->addWidget(block);
-    }
+    };
+    if (hasNoDeviceSplit(panel, QStringLiteral("deletions")))
+        deletionsBlock(QStringLiteral("deletionsNoSplit"), noDeviceSplitPlaceholder());
+    else if (anyAbove(chart, {&AppStoreDay::deletions}))
+        deletionsBlock(QStringLiteral("deletionsChart"),
+                       areaChart(dayValues(chart, &AppStoreDay::deletions), dayDates(chart), Theme::Role::warningAmber, 100,
+                                 ChartValueFormat::compact(), QStringLiteral("Value"), changes));
     return w;
 }
 
 QWidget *crashesTile(const QList<AppStoreDay> &full, PerfRange range)
 {
-    auto *tile = new StatTile(StatTile::Config{QStringLiteral("Crashes · ") + tileRangeLabel(range), crashesTileValue(full, range),
+    auto *tile = new StatTile(StatTile::Config{QStringLiteral("Crashes · ") + label(range), crashesTileValue(full, range),
                                                std::nullopt, true, false, std::nullopt});
     tile->setObjectName(QStringLiteral("crashesTile"));
     return tile;

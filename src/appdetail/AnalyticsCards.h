@@ -44,9 +44,6 @@ struct EngagementTotals {
 };
 EngagementTotals engagementTotals(const QList<AppStoreDay> &full, PerfRange range);
 
-// The tile range label: "7d", "30d", "90d", "All".
-QString tileRangeLabel(PerfRange range);
-
 struct EngagementTile {
     QString label;
     QString value;
@@ -87,8 +84,6 @@ bool anyAbove(const QList<AppStoreDay> &days, std::initializer_list<DayMetric> m
 
 namespace perfcards {
 
-// Outside text as plain text in appFont(size, weight).
-QWidget *text(const QString &s, qreal size, int weight, Theme::Role role, bool wrap = false);
 // A card with 18 points of padding whose content stack has `spacing`; `stack` receives the stack.
 Card *card(QBoxLayout **stack, int spacing);
 // An area trend chart with every setting given at once.

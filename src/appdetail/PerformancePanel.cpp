@@ -554,8 +554,9 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
     }
     // 5 Funnel or its placeholder.
     const bool funnelUnsplit = hasNoDeviceSplit(panel, QStringLiteral("product_page_views"));
-    if (!funnelUnsplit && anyAbove(full, {&AppStoreDay::productPageViews})) {
-      if (!m_cards.keep(QStringLiteral("conversionFunnel"), inputsKey(fullKey, range))) {
+    // The funnel needs a device split, so a kept funnel never falls through to the placeholder.
+    const bool funnelShown = !funnelUnsplit && anyAbove(full, {&AppStoreDay::productPageViews});
+    if (funnelShown && !m_cards.keep(QStringLiteral("conversionFunnel"), inputsKey(fullKey, range))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 14);
         stack->addWidget(new SectionHeader(QStringLiteral("Conversion funnel")));
@@ -563,24 +564,23 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
         const ConversionFunnelTotals cur = conversionFunnelTotals(w.current);
         const std::optional<ConversionFunnelTotals> prev =
             w.previous ? std::optional(conversionFunnelTotals(*w.previous)) : std::nullopt;
-        const QString range = funnelRangeLabel(m_state.range);
+        const QString rangeText = funnelRangeLabel(m_state.range);
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        row->addWidget(funnelStep(QStringLiteral("Impressions · ") + range, cur.impressions, QStringLiteral("100%")), 0, Qt::AlignTop);
+        row->addWidget(funnelStep(QStringLiteral("Impressions · ") + rangeText, cur.impressions, QStringLiteral("100%")), 0, Qt::AlignTop);
         row->addWidget(funnelConnector(cur.tapThroughRate, QStringLiteral("tap-through"),
                                        funnelRateChange(cur.tapThroughRate, prev ? prev->tapThroughRate : std::nullopt)),
                        1, Qt::AlignTop);
-        row->addWidget(funnelStep(QStringLiteral("Page views · ") + range, cur.pageViews, funnelShareText(cur.pageViews, cur.impressions)),
+        row->addWidget(funnelStep(QStringLiteral("Page views · ") + rangeText, cur.pageViews, funnelShareText(cur.pageViews, cur.impressions)),
                        0, Qt::AlignTop);
         row->addWidget(funnelConnector(cur.conversionRate, QStringLiteral("page conversion"),
                                        funnelRateChange(cur.conversionRate, prev ? prev->conversionRate : std::nullopt),
                                        QStringLiteral("Installs made straight from search results skip the product page, so this can exceed 100%.")),
                        1, Qt::AlignTop);
-        row->addWidget(funnelStep(QStringLiteral("Downloads · ") + range, cur.downloads, funnelShareText(cur.downloads, cur.impressions)),
+        row->addWidget(funnelStep(QStringLiteral("Downloads · ") + rangeText, cur.downloads, funnelShareText(cur.downloads, cur.impressions)),
                        0, Qt::AlignTop);
         stack->addLayout(row);
         add(c, QStringLiteral("conversionFunnel"));
-      }
     } else if (funnelUnsplit && anyAbove(full, {&AppStoreDay::impressions})) {
         if (!m_cards.keep(QStringLiteral("conversionFunnelNoSplit"), 0))
             add(perfcards::noDeviceSplitCard(QStringLiteral("Conversion funnel"), std::nullopt), QStringLiteral("conversionFunnelNoSplit"));

@@ -42,10 +42,7 @@ void SubscriptionTiles::resizeEvent(QResizeEvent *event)
 
 void SubscriptionTiles::arrange(bool oneRow)
 {
-    if (m_arranged && oneRow == m_oneRow)
-        return;
     m_oneRow = oneRow;
-    m_arranged = true;
     delete layout();  // the tiles stay children of this widget
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

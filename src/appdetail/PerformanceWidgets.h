@@ -28,7 +28,6 @@ private:
     QList<QWidget *> m_levels;
     QList<QWidget *> m_flows;
     bool m_oneRow = false;
-    bool m_arranged = false;
 };
 
 // Cells in as many columns as fit at `minColumnWidth` (at least one), `columnSpacing` apart, the
