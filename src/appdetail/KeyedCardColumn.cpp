@@ -1,5 +1,7 @@
 #include "appdetail/KeyedCardColumn.h"
 
+#include "appdetail/PanelKit.h"
+
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -59,16 +61,6 @@ void KeyedCardColumn::add(QWidget *card, const QString &name)
     m_next.append(Entry{name, m_pending.take(name), card});
 }
 
-void KeyedCardColumn::discard(QWidget *widget)
-{
-    if (!widget)
-        return;
-    // Out of the tree at once (lookups see only the shown cards), deleted once control returns.
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 void KeyedCardColumn::end()
 {
     QWidget *host = m_layout->parentWidget();
@@ -78,7 +70,7 @@ void KeyedCardColumn::end()
     for (const Entry &e : std::as_const(m_shown)) {
         if (e.widget)
             m_layout->removeWidget(e.widget);
-        discard(e.widget);
+        panelkit::discard(e.widget);
     }
     m_shown = std::move(m_next);
     m_next.clear();
@@ -94,7 +86,7 @@ void KeyedCardColumn::end()
     }
     while (m_layout->count() > m_shown.size()) {
         QLayoutItem *item = m_layout->takeAt(m_layout->count() - 1);
-        discard(item->widget());
+        panelkit::discard(item->widget());
         delete item;
     }
     // New cards show at once, so the content never lays out without them (a scroll area around it

@@ -59,7 +59,6 @@ private:
         size_t key = 0;
         QPointer<QWidget> widget;
     };
-    static void discard(QWidget *widget);
 
     QVBoxLayout *m_layout;
     QList<Entry> m_shown;

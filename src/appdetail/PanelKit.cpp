@@ -36,15 +36,20 @@ QWidget *hairline()
     return new Hairline;
 }
 
+void discard(QWidget *widget)
+{
+    if (!widget)
+        return;
+    // Out of the tree at once (lookups see only the new cards), deleted once control returns.
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 void clearColumn(QVBoxLayout *column)
 {
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (lookups see only the new cards), deleted once control returns.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
+        discard(item->widget());
         delete item;
     }
 }
