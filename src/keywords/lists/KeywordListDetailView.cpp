@@ -5,6 +5,7 @@
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/ListScreenFrame.h"
 #include "keywords/research/ResearchWidgets.h"
+#include "ui/controls/PageBackground.h"
 #include "ui/Countries.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
@@ -271,7 +272,7 @@ void KeywordListDetailView::renderSelection()
 
 void KeywordListDetailView::applyTheme()
 {
-    listscreen::applyPageBackground(this, m_scroll);
+    kit::applyPageBackground(this, m_scroll);
 }
 
 void KeywordListDetailView::resizeEvent(QResizeEvent *event)

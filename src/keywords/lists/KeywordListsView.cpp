@@ -4,6 +4,7 @@
 #include "keywords/lists/ListScreenFrame.h"
 #include "keywords/lists/NewListSheet.h"
 #include "keywords/research/ResearchWidgets.h"
+#include "ui/controls/PageBackground.h"
 #include "ui/Countries.h"
 #include "ui/Formatting.h"
 #include "ui/Symbols.h"
@@ -239,7 +240,7 @@ void KeywordListsView::render()
 
 void KeywordListsView::applyTheme()
 {
-    listscreen::applyPageBackground(this, m_scroll);
+    kit::applyPageBackground(this, m_scroll);
 }
 
 void KeywordListsView::resizeEvent(QResizeEvent *event)

@@ -41,19 +41,6 @@ void centerColumn(QScrollArea *scroll, int columnWidth)
     static_cast<QHBoxLayout *>(scroll->widget()->layout())->setContentsMargins(margin, 0, margin, 0);
 }
 
-void applyPageBackground(QWidget *screen, QScrollArea *scroll)
-{
-    QPalette pal = screen->palette();
-    pal.setColor(QPalette::Window, Theme::pageBackground());
-    pal.setColor(QPalette::Base, Theme::pageBackground());
-    screen->setPalette(pal);
-    screen->setAutoFillBackground(true);
-    scroll->setPalette(pal);
-    scroll->viewport()->setPalette(pal);
-    scroll->viewport()->setAutoFillBackground(true);
-    screen->update();
-}
-
 ThemedLabel *makeErrorLine(QWidget *parent)
 {
     ThemedLabel *line = plainLabel(QString(), appFont(12, 400), Theme::Role::negativeRed, parent);

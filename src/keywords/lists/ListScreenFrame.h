@@ -20,8 +20,6 @@ struct Page {
 Page makePage(QWidget *parent, int columnWidth);
 // Keeps the column centred in the scroll area's viewport (call on every resize).
 void centerColumn(QScrollArea *scroll, int columnWidth);
-// The page background on the screen and its scroll area, for the current theme.
-void applyPageBackground(QWidget *screen, QScrollArea *scroll);
 
 // The red, wrapping line under a screen's header; hidden while it has nothing to say.
 ThemedLabel *makeErrorLine(QWidget *parent);
