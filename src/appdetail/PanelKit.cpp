@@ -2,25 +2,13 @@
 
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace panelkit {
 
-namespace {
-class Hairline : public QWidget {
-public:
-    Hairline()
-    {
-        setFixedHeight(1);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
-};
-} // namespace
 
 ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role, bool wrap, bool digits)
 {
@@ -33,7 +21,7 @@ ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role
 
 QWidget *hairline()
 {
-    return new Hairline;
+    return new HairlineDivider;
 }
 
 void discard(QWidget *widget)

@@ -11,6 +11,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -189,7 +190,7 @@ AppPickerSheet::AppPickerSheet(QString title, QString description, QSet<qint64> 
     desc->setWordWrap(true);
     hl->addWidget(desc);
     layout->addWidget(header);
-    layout->addWidget(new Divider(this));
+    layout->addWidget(new HairlineDivider(this));
 
     m_body = new QStackedWidget(this);
     auto *loading = new ThemedLabel(QStringLiteral("Loading…"), appFont(12, 400), Theme::Role::textSecondary, 1.0, m_body);
@@ -222,7 +223,7 @@ AppPickerSheet::AppPickerSheet(QString title, QString description, QSet<qint64> 
     auto *erl = new QVBoxLayout(m_errorBox);
     erl->setContentsMargins(0, 0, 0, 0);
     erl->setSpacing(0);
-    erl->addWidget(new Divider(m_errorBox));
+    erl->addWidget(new HairlineDivider(m_errorBox));
     m_errorText = new ThemedLabel(QString(), appFont(12, 400), Theme::Role::negativeRed, 1.0, m_errorBox);
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);

@@ -26,6 +26,7 @@
 #include "ui/table/DataTableView.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TableRoles.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -794,7 +795,7 @@ void AppsView::rebuildResults()
     m_trackButtons.clear();
     for (qsizetype i = 0; i < m_shownResults.size(); ++i) {
         if (i > 0)
-            m_resultsLayout->addWidget(new Divider);
+            m_resultsLayout->addWidget(new HairlineDivider);
         m_resultsLayout->addWidget(resultRow(m_shownResults.at(i)));
     }
     m_resultsCard->setVisible(!m_shownResults.isEmpty());
@@ -939,7 +940,7 @@ void AppsView::rebuildLists()
     }
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i > 0)
-            m_listsLayout->addWidget(new Divider);
+            m_listsLayout->addWidget(new HairlineDivider);
         m_listsLayout->addWidget(listRow(shown.at(i)));
     }
     m_listsBox->setVisible(!shown.isEmpty());

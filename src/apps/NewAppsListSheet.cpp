@@ -7,6 +7,7 @@
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -84,7 +85,7 @@ NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaul
     connect(m_done, &QAbstractButton::clicked, this, &QDialog::reject);
     hl->addWidget(m_done);
     layout->addWidget(header);
-    layout->addWidget(new Divider(this));
+    layout->addWidget(new HairlineDivider(this));
 
     auto *form = new QWidget(this);
     auto *fl = new QVBoxLayout(form);
@@ -132,7 +133,7 @@ NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaul
     fl->addWidget(m_error);
     layout->addWidget(form);
     layout->addStretch(1);
-    layout->addWidget(new Divider(this));
+    layout->addWidget(new HairlineDivider(this));
 
     auto *footer = new QWidget(this);
     auto *ftl = new QHBoxLayout(footer);

@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -234,18 +235,6 @@ protected:
     }
 };
 
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
-};
-
 } // namespace
 
 // ---- the list -----------------------------------------------------------------------------
@@ -309,7 +298,7 @@ RankingAppsList::RankingAppsList(QString term, QString country, StorePlatform pl
     auto *moreColumn = new QVBoxLayout(m_moreBox);
     moreColumn->setContentsMargins(0, 0, 0, 0);
     moreColumn->setSpacing(0);
-    m_moreDivider = new Divider(m_moreBox);
+    m_moreDivider = new HairlineDivider(m_moreBox);
     moreColumn->addWidget(m_moreDivider);
     moreColumn->addSpacing(10);
     m_loadMore = new AppButton(QStringLiteral("Load more"), QStringLiteral("arrow.down"), AppButtonVariant::ghost,

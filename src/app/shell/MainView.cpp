@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -19,23 +20,6 @@
 
 namespace {
 constexpr int kCopiedResetMs = 2000;
-
-// The one-point divider under the banners.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Theme::hairline());
-    }
-};
 } // namespace
 
 MainView::MainView(AppContext &context, const User &user, QWidget *parent) : QWidget(parent), m_context(context), m_user(user)
@@ -87,7 +71,7 @@ MainView::MainView(AppContext &context, const User &user, QWidget *parent) : QWi
         }
     }
 
-    column->addWidget(new Divider(this));
+    column->addWidget(new HairlineDivider(this));
 
     m_screenArea = new QWidget(this);
     m_screenArea->setObjectName(QStringLiteral("screenArea"));

@@ -14,6 +14,7 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -228,7 +229,7 @@ void KeywordListsView::render()
     m_rows.clear();
     for (const KeywordListSummary &list : m_shown) {
         if (!m_rows.isEmpty())
-            m_rowsLayout->addWidget(new Divider(m_card));
+            m_rowsLayout->addWidget(new HairlineDivider(m_card));
         auto *row = new KeywordListRowButton(list, m_card);
         const qint64 id = list.id;
         connect(row, &QAbstractButton::clicked, this, [this, id] { openList(id); });

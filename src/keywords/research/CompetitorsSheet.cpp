@@ -5,6 +5,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/RankingAppsList.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -34,7 +35,7 @@ CompetitorsSheet::CompetitorsSheet(QString term, QString country, StorePlatform 
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
     hl->addWidget(done);
     layout->addWidget(header);
-    layout->addWidget(new Divider(this));
+    layout->addWidget(new HairlineDivider(this));
     layout->addWidget(new RankingAppsList(m_term, m_country, m_platform, {}, nullptr, this), 1);
 
     QPalette pal = palette();

@@ -17,6 +17,7 @@
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/HairlineDivider.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -282,7 +283,7 @@ QWidget *KeywordResearchView::buildResultsCard()
     connect(clear, &QAbstractButton::clicked, &m_model, &KeywordResearchViewModel::clearTerms);
     tb->addWidget(clear);
     layout->addWidget(toolbar);
-    layout->addWidget(new Divider(card));
+    layout->addWidget(new HairlineDivider(card));
 
     // Tip (only while nothing is selected).
     m_tip = new QWidget(card);
@@ -296,7 +297,7 @@ QWidget *KeywordResearchView::buildResultsCard()
                                Theme::Role::textTertiary);
     tipText->setContentsMargins(16, 6, 16, 6);
     tipLayout->addWidget(tipText);
-    tipLayout->addWidget(new Divider(m_tip));
+    tipLayout->addWidget(new HairlineDivider(m_tip));
     layout->addWidget(m_tip);
 
     m_table = new KeywordResultsTable(*m_results, card);

@@ -50,17 +50,6 @@ void SmallSpinner::paintEvent(QPaintEvent *)
 
 // ---- divider ----------------------------------------------------------------------------------
 
-Divider::Divider(QWidget *parent) : QWidget(parent)
-{
-    setFixedHeight(1);
-}
-
-void Divider::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Theme::hairline());
-}
-
 // ---- chip strip -------------------------------------------------------------------------------
 
 namespace {

@@ -28,16 +28,6 @@ private:
     int m_angle = 0;
 };
 
-// A 1-point line in the hairline colour.
-class Divider : public QWidget {
-    Q_OBJECT
-public:
-    explicit Divider(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 // Chips in a row that scrolls sideways without indicators; the last 24 points fade out.
 class FadingChipStrip : public QScrollArea {
     Q_OBJECT

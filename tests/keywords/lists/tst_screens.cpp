@@ -14,6 +14,7 @@
 #include "keywords/research/ResearchWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
@@ -81,7 +82,7 @@ private slots:
         QVERIFY(!s.view.showsEmptyState());
         QCOMPARE(s.view.rows().first()->list().name, QStringLiteral("Second"));
         // One divider between the two rows.
-        QCOMPARE(s.view.rows().first()->parentWidget()->findChildren<Divider *>().size(), 1);
+        QCOMPARE(s.view.rows().first()->parentWidget()->findChildren<HairlineDivider *>().size(), 1);
         QCOMPARE(KeywordListRowButton::countText(1204), QStringLiteral("1,204 keywords"));
         QCOMPARE(KeywordListRowButton::countText(1), QStringLiteral("1 keywords"));
         QCOMPARE(KeywordListRowButton::countText(std::nullopt), QString());
