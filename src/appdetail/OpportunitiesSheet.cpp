@@ -4,7 +4,6 @@
 #include "appdetail/SheetChrome.h"
 #include "platform/Desktop.h"
 #include "service/PollClock.h"
-#include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ControlStyle.h"

@@ -18,14 +18,12 @@
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/HairlineDivider.h"
-#include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>

@@ -1,17 +1,13 @@
 #include "keywords/lists/ListKeywordTable.h"
 
 #include "keywords/research/VerdictBadge.h"
-#include "ui/Countries.h"
 #include "ui/Formatting.h"
-#include "ui/IconImageCache.h"
 #include "ui/StoreMarks.h"
-#include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/table/KeywordCells.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TableWiring.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 namespace {

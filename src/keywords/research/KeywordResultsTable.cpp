@@ -1,6 +1,5 @@
 #include "keywords/research/KeywordResultsTable.h"
 
-#include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/table/KeywordCells.h"
 #include "ui/table/TableDelegates.h"
