@@ -165,8 +165,8 @@ void HistoryStore::openDatabase()
         probe.queryInt("SELECT count(*) FROM sqlite_master");
     }
     m_db = std::make_unique<sqlite::Database>(storePath(), sqlite::Database::Mode::readWriteCreate);
-    // Large pages for a new store: a save adds one day to each of an app's keywords, and the
-    // keyword index then touches one page per dozen keywords instead of one per keyword. An
+    // Large pages for a new store: a save adds one day to each of an app's keywords, and those rows
+    // and their app-day-keyword index entries then land in a few pages instead of many. An
     // existing store keeps its page size (SQLite ignores this once the file holds a database).
     m_db->exec("PRAGMA page_size = 65536");
     // A file that is not a database fails here.
@@ -457,26 +457,17 @@ QHash<qint64, QList<int>> HistoryStore::rankHistory(qint64 appId)
     QHash<qint64, QList<int>> out;
     if (open() != State::open)
         return out;
-    // Keyword, day and position only: the app-day-keyword index holds all three, so the rows
-    // themselves are never visited.
-    struct Rank {
-        qint64 keywordId;
-        QString day;
-        std::optional<qint64> position;
-    };
-    QList<Rank> rows;
+    // Keyword, day and position only: the app-day-keyword index holds all three in day order, so
+    // the rows themselves are never visited and nothing is sorted here.
     fetchQuietly([&] {
-        auto &s = m_db->prepared("SELECT ZKEYWORDID, ZDAY, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1");
+        auto &s = m_db->prepared("SELECT ZKEYWORDID, ZPOSITION FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1 ORDER BY ZDAY");
         s.bind(1, appId);
-        while (s.step())
-            rows.append(Rank{s.int64(0), s.text(1), s.optionalInt64(2)});
+        while (s.step()) {
+            QList<int> &positions = out[s.int64(0)];
+            if (const auto position = s.optionalInt64(1))
+                positions.append(int(*position));
+        }
     });
-    sortByDay(rows, &Rank::day);
-    for (const Rank &row : std::as_const(rows)) {
-        QList<int> &positions = out[row.keywordId];
-        if (row.position)
-            positions.append(int(*row.position));
-    }
     return out;
 }
 
