@@ -157,7 +157,7 @@ std::optional<QString> shown(const std::optional<MetadataValue> &value)
 
 } // namespace
 
-ChangePreview::ChangePreview(const MetadataChange &change, QWidget *parent) : QWidget(parent), m_change(change)
+ChangePreview::ChangePreview(const MetadataChange &change, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("changePreview"));
     auto *stack = new QVBoxLayout(this);

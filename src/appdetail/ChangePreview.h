@@ -48,9 +48,4 @@ class ChangePreview : public QWidget {
     Q_OBJECT
 public:
     explicit ChangePreview(const MetadataChange &change, QWidget *parent = nullptr);
-    static QString fieldLabel(const QString &field) { return appdetail::changeFieldLabel(field); }
-    const MetadataChange &change() const { return m_change; }
-
-private:
-    MetadataChange m_change;
 };

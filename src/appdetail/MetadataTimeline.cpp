@@ -1,6 +1,7 @@
 #include "appdetail/MetadataTimeline.h"
 
 #include "appdetail/ChangePreview.h"
+#include "appdetail/MarketsCards.h"
 #include "appdetail/PanelKit.h"
 #include "ui/AppIconView.h"
 #include "ui/Countries.h"
@@ -39,13 +40,9 @@ ScopeCounts metadataScopeCounts(const QList<MetadataChangeItem> &all)
 
 QList<Storefront> metadataMarketOptions(const AppDetail &detail)
 {
-    QHash<QString, QString> names;
-    for (const Storefront &s : detail.storefronts)
-        if (!names.contains(s.code))
-            names.insert(s.code, s.name);
     QList<Storefront> out{Storefront{QStringLiteral("all"), QStringLiteral("All markets")}};
     for (const MarketListing &m : detail.marketListings)
-        out.append(Storefront{m.country, names.value(m.country, m.country.toUpper())});
+        out.append(Storefront{m.country, countryDisplayName(m.country, detail.storefronts)});
     return out;
 }
 
@@ -160,7 +157,7 @@ QWidget *MetadataChangesBody::filterBar(const QList<MetadataChangeItem> &all, co
         auto *second = new QHBoxLayout;
         second->setSpacing(8);
         for (const QString &field : fields) {
-            auto *pill = new FilterPill(MetadataChange::fieldLabels().value(field, changeFieldLabel(field)), std::nullopt,
+            auto *pill = new FilterPill(changeFieldLabel(field), std::nullopt,
                                         filters.fields.contains(field));
             connect(pill, &QAbstractButton::clicked, this, [this, field] { emit fieldToggled(field); });
             second->addWidget(pill);
@@ -234,7 +231,7 @@ QWidget *MetadataChangesBody::entryBlock(const MetadataChangeItem &item)
     if (item.isSelf)
         header->addWidget(new Tag(QStringLiteral("You"), Theme::Role::accentBlue));
     if (item.country) {
-        auto *market = label(QString(flagEmoji(*item.country) + QLatin1Char(' ') + item.country->toUpper()), 11, 500, Theme::Role::textSecondary);
+        auto *market = label(marketLabel(*item.country), 11, 500, Theme::Role::textSecondary);
         market->setObjectName(QStringLiteral("market"));
         header->addWidget(market);
     }

@@ -306,7 +306,7 @@ private slots:
     {
         QFETCH(QString, field);
         QFETCH(QString, label);
-        QCOMPARE(ChangePreview::fieldLabel(field), label);
+        QCOMPARE(appdetail::changeFieldLabel(field), label);
     }
 
     // What each form shows: the caption, the old and new texts, and whether the arrow is there.
