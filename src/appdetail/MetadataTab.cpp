@@ -67,7 +67,7 @@ QString listingPriceText(std::optional<double> price, const std::optional<QStrin
 QString listingSummary(const EffectiveListing &l)
 {
     QStringList parts;
-    parts << QString(flagEmoji(l.market) + QLatin1Char(' ') + l.market.toUpper());
+    parts << marketLabel(l.market);
     if (l.notOnMac.value_or(false))
         parts << QStringLiteral("Not on the Mac App Store in this storefront");
     else if (l.version)
@@ -86,7 +86,8 @@ using namespace appdetail;
 
 using panelkit::label;
 
-MetadataTab::MetadataTab(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this)), m_historySlot(new QWidget)
+MetadataTab::MetadataTab(QWidget *parent)
+    : QWidget(parent), m_column(new QVBoxLayout(this)), m_cards(m_column), m_historySlot(new QWidget)
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
@@ -94,7 +95,7 @@ MetadataTab::MetadataTab(QWidget *parent) : QWidget(parent), m_column(new QVBoxL
     auto *slotLayout = new QVBoxLayout(m_historySlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     m_historySlot->hide();
-    m_column->addWidget(m_historySlot);
+    rebuild();
 }
 
 void MetadataTab::setKeywordHistoryCard(QWidget *card)
@@ -109,6 +110,7 @@ void MetadataTab::setKeywordHistoryCard(QWidget *card)
 void MetadataTab::setDetail(const std::optional<AppDetail> &detail)
 {
     m_detail = detail;
+    m_detailKey = detail ? inputsKey(*detail) : 0;
     rebuild();
 }
 
@@ -147,29 +149,26 @@ QStringList MetadataTab::cardNames() const
 
 void MetadataTab::rebuild()
 {
-    // Every card but the keyword history slot is built anew; the slot keeps its card and place.
-    for (int i = m_column->count() - 1; i >= 0; --i) {
-        QWidget *w = m_column->itemAt(i)->widget();
-        if (!w || w == m_historySlot)
-            continue;
-        delete m_column->takeAt(i);
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();  // a filter pill of the old card may be what is calling
+    // Only the cards whose inputs changed are made again (a filter click remakes the changes card
+    // alone); the keyword history slot keeps its card and place. Old cards are deleted once
+    // control returns: a filter pill of one may be what is calling.
+    m_cards.begin();
+    if (m_detail && !m_cards.keep(QStringLiteral("listing"), inputsKey(m_detailKey, m_filters.market, listingOpen())))
+        m_cards.add(buildListingCard(*m_detail), QStringLiteral("listing"));
+    m_cards.place(QStringLiteral("keywordHistorySlot"), 0, [this] { return m_historySlot; });
+    if (m_detail) {
+        if (!m_cards.keep(QStringLiteral("metadataChangesCard"),
+                          inputsKey(m_detailKey, int(m_filters.scope), m_filters.market, m_filters.fields)))
+            m_cards.add(buildChangesCard(*m_detail), QStringLiteral("metadataChangesCard"));
+        m_cards.place(QStringLiteral("markets"), m_detailKey, [this] { return marketsCard(*m_detail); });
+        m_cards.place(QStringLiteral("localizations"), m_detailKey, [this] { return localizationsCard(*m_detail); });
     }
-    m_listing = nullptr;
-    m_changes = nullptr;
+    m_cards.end();
+    m_listing = m_cards.card(QStringLiteral("listing"));
+    if (!m_detail)
+        m_changes = nullptr;
     const bool apple = m_detail && isApple(m_detail->trackedApp.effectivePlatform());
     m_historySlot->setVisible(apple && m_historyCard);
-    if (!m_detail)
-        return;
-    m_listing = buildListingCard(*m_detail);
-    m_column->insertWidget(0, m_listing);
-    m_column->addWidget(buildChangesCard(*m_detail));
-    if (QWidget *markets = marketsCard(*m_detail))
-        m_column->addWidget(markets);
-    if (QWidget *languages = localizationsCard(*m_detail))
-        m_column->addWidget(languages);
 }
 
 QWidget *MetadataTab::buildChangesCard(const AppDetail &detail)

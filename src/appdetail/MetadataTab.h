@@ -5,6 +5,7 @@
 // setKeywordHistoryCard), the "Metadata changes" timeline with its filters, then the markets and
 // localizations cards. The listing follows the timeline's market filter ("all": the app's own
 // storefront). The filters live as long as the tab (one app page) and survive reloads.
+#include "appdetail/KeyedCardColumn.h"
 #include "appdetail/PanelPieces.h"
 #include "apps/AppDetailModels.h"
 
@@ -60,9 +61,11 @@ private:
 
     std::optional<AppDetail> m_detail;
     appdetail::MetadataFilters m_filters;
+    size_t m_detailKey = 0;
     QVBoxLayout *m_column;
+    KeyedCardColumn m_cards;
     QWidget *m_listing = nullptr;
-    MetadataChangesBody *m_changes = nullptr;
+    MetadataChangesBody *m_changes = nullptr;  // inside the changes card, shown while there is a detail
     QWidget *m_historySlot;
     QPointer<QWidget> m_historyCard;
 };

@@ -1,6 +1,7 @@
 // The Metadata tab's listing card: the effective listing per market, the en_US price text, the
 // summary line, the remembered listing toggle, and the keyword history card's place.
 #include "appdetail/MetadataTab.h"
+#include "appdetail/MetadataTimeline.h"
 #include "appdetail/PanelPieces.h"
 #include "ui/controls/KitPaint.h"
 
@@ -109,6 +110,41 @@ private slots:
         play.trackedApp.platform = StorePlatform::android;
         tab.setDetail(play);
         QVERIFY(tab.keywordHistorySlot()->isHidden());
+    }
+
+    void changesRemakeOnlyTheCardsTheyFeed()
+    {
+        AppDetail d = detail();
+        d.availability = {MarketAvailability{QStringLiteral("us"), true, false, false}};
+        MetadataTab tab;
+        tab.setDetail(d);
+        QWidget *listing = tab.listingCard();
+        MetadataChangesBody *changes = tab.changesBody();
+        QWidget *markets = tab.findChild<QWidget *>(QStringLiteral("markets"));
+        QVERIFY(listing && changes && markets);
+        // A scope or field filter feeds the timeline alone.
+        tab.setScope(MetadataTimelineFilter::Scope::competitors);
+        QCOMPARE(tab.listingCard(), listing);
+        QVERIFY(tab.changesBody() != changes);
+        changes = tab.changesBody();
+        // The market feeds the listing as well; the markets card stays.
+        tab.setMarket(QStringLiteral("de"));
+        QVERIFY(tab.listingCard() != listing);
+        QVERIFY(tab.changesBody() != changes);
+        QCOMPARE(tab.findChild<QWidget *>(QStringLiteral("markets")), markets);
+        // The same detail again remakes nothing; the order stays.
+        listing = tab.listingCard();
+        changes = tab.changesBody();
+        const QStringList names = tab.cardNames();
+        tab.setDetail(d);
+        QCOMPARE(tab.listingCard(), listing);
+        QCOMPARE(tab.changesBody(), changes);
+        QCOMPARE(tab.cardNames(), names);
+        // No detail: only the (hidden) history slot is left.
+        tab.setDetail(std::nullopt);
+        QVERIFY(!tab.listingCard());
+        QVERIFY(!tab.changesBody());
+        QCOMPARE(tab.cardNames(), QStringList());
     }
 };
 
