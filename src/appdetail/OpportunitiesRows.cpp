@@ -8,8 +8,15 @@
 namespace appdetail {
 
 namespace {
-constexpr GapSortField kFields[] = {GapSortField::apps, GapSortField::term, GapSortField::score, GapSortField::popularity,
-                                    GapSortField::difficulty};
+const GapSort::Names &gapSortNames()
+{
+    static const GapSort::Names names{{GapSortField::apps, QStringLiteral("apps")},
+                                      {GapSortField::term, QStringLiteral("term")},
+                                      {GapSortField::score, QStringLiteral("score")},
+                                      {GapSortField::popularity, QStringLiteral("popularity")},
+                                      {GapSortField::difficulty, QStringLiteral("difficulty")}};
+    return names;
+}
 
 // The rows' order under `sort`, with `terms(a, b)` comparing two terms localized and
 // case-insensitive (negative, zero, positive). Ties and rows without the key fall back to the term
@@ -41,56 +48,21 @@ bool orderedBy(const GapSort &sort, StorePlatform platform, const GapRow &a, con
     }
     return false;
 }
-
-bool within(std::optional<int> value, std::optional<int> lower, std::optional<int> upper)
-{
-    if (!lower && !upper)
-        return true;
-    if (!value)
-        return false;
-    return (!lower || *value >= *lower) && (!upper || *value <= *upper);
-}
 } // namespace
-
-QString gapSortRaw(GapSortField field)
-{
-    switch (field) {
-    case GapSortField::apps: return QStringLiteral("apps");
-    case GapSortField::term: return QStringLiteral("term");
-    case GapSortField::score: return QStringLiteral("score");
-    case GapSortField::popularity: return QStringLiteral("popularity");
-    case GapSortField::difficulty: return QStringLiteral("difficulty");
-    }
-    return QStringLiteral("apps");
-}
-
-std::optional<GapSortField> gapSortFieldFromRaw(const QString &raw)
-{
-    for (GapSortField f : kFields)
-        if (gapSortRaw(f) == raw)
-            return f;
-    return std::nullopt;
-}
 
 GapSort gapSortState(const QString &stored)
 {
-    const QStringList pieces = stored.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (pieces.size() == 2)
-        if (const auto field = gapSortFieldFromRaw(pieces.at(0)))
-            return GapSort{*field, pieces.at(1) == QLatin1String("a")};
-    return GapSort{};
+    return GapSort::fromStored(stored, gapSortNames()).value_or(defaultGapSort);
 }
 
 QString storedGapSort(const GapSort &sort)
 {
-    return gapSortRaw(sort.field) + (sort.ascending ? QStringLiteral(":a") : QStringLiteral(":d"));
+    return sort.stored(gapSortNames());
 }
 
 GapSort toggledGapSort(const GapSort &current, GapSortField field)
 {
-    if (current.field == field)
-        return GapSort{field, !current.ascending};
-    return GapSort{field, field == GapSortField::term};
+    return GapSort::select(current, field, field == GapSortField::term);
 }
 
 std::optional<int> gapPopularityValue(StorePlatform platform, const GapRow &row)
@@ -102,9 +74,7 @@ bool gapPassesFilter(const KeywordFilterState &filter, StorePlatform platform, c
 {
     if (filter.activeCount() < 1 || row.pending)
         return true;
-    if (!within(gapPopularityValue(platform, row), filter.popMin, filter.popMax))
-        return false;
-    return within(row.difficulty, filter.diffMin, filter.diffMax);
+    return filter.matchesBounds(gapPopularityValue(platform, row), row.difficulty);
 }
 
 bool gapOrder(const GapSort &sort, StorePlatform platform, const GapRow &a, const GapRow &b)

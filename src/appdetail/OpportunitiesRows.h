@@ -4,6 +4,7 @@
 // always pass) and the sort, whose ties and missing values fall back to the term A to Z.
 #include "apps/AppDetailModels.h"
 #include "ui/KeywordFilterState.h"
+#include "ui/SortState.h"
 #include "ui/StorePlatform.h"
 
 #include <QList>
@@ -13,18 +14,13 @@
 
 namespace appdetail {
 
-// The sortable columns; each raw value is the case name.
+// The sortable columns; each is stored under its case name.
 enum class GapSortField { apps, term, score, popularity, difficulty };
-QString gapSortRaw(GapSortField field);
-std::optional<GapSortField> gapSortFieldFromRaw(const QString &raw);
+using GapSort = SortState<GapSortField>;
+// Comp. descending: the sort before any is stored.
+inline constexpr GapSort defaultGapSort{GapSortField::apps, false};
 
-struct GapSort {
-    GapSortField field = GapSortField::apps;
-    bool ascending = false;
-    friend bool operator==(const GapSort &, const GapSort &) = default;
-};
-
-// The stored form "<field>:a" or "<field>:d" read back; anything else is Comp. descending.
+// The stored form "<field>:a" or "<field>:d" read back; anything else is the default sort.
 GapSort gapSortState(const QString &stored);
 QString storedGapSort(const GapSort &sort);
 // A click on a column: the current column flips its direction; a new one starts ascending for the

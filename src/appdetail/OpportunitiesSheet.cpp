@@ -106,20 +106,18 @@ OpportunitiesTable::OpportunitiesTable(OpportunitiesTableModel &model, QWidget *
     setModel(&m_model);
     setAccessibleName(QStringLiteral("Keyword opportunities"));
     setupColumns();
-    QHash<int, std::function<void()>> sorts;
-    for (int c = 0; c < M::columnCount_; ++c)
-        if (const auto field = M::fieldOf(c))
-            sorts.insert(c, [this, f = *field] { m_model.toggleSort(f); });
-    tablewiring::connectSorts(this, std::move(sorts));
-    connect(&m_model, &M::sortChanged, this, &OpportunitiesTable::syncHeader);
+    using F = GapSortField;
+    tablewiring::connectSortHeader<F>(this,
+                                      {{M::termColumn, F::term}, {M::appsColumn, F::apps}, {M::scoreColumn, F::score},
+                                       {M::popularityColumn, F::popularity}, {M::difficultyColumn, F::difficulty}},
+                                      [this](F field) { m_model.toggleSort(field); }, &m_model, &M::sortChanged,
+                                      [this] { return m_model.sort(); });
     connect(&m_model, &M::rowsRebuilt, this, &OpportunitiesTable::layoutColumns);
-    connect(&m_model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
     setClickableTest([this](const QModelIndex &index, const QPoint &pos) {
         const auto r = gapRow(index);
         return r && index.column() == M::addColumn && !m_model.isAdded(r->term)
             && addButtonRect(contentRect(visualRect(index), index.column())).contains(pos);
     });
-    syncHeader();
     layoutColumns();
 }
 
@@ -210,28 +208,16 @@ void OpportunitiesTable::setupColumns()
         emit addRequested(r->term);
         return true;
     });
-    add->setClickableTest([this](const QModelIndex &index) {
-        const auto r = gapRow(index);
-        return r && !m_model.isAdded(r->term);
-    });
     setItemDelegateForColumn(M::addColumn, add);
 }
 
 void OpportunitiesTable::layoutColumns()
 {
     setRowHeight(m_model.showsReasons() ? kRowHeightWithReasons : kRowHeight);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setSectionResizeMode(M::termColumn, QHeaderView::Stretch);
-    const QList<std::pair<int, int>> widths = {
-        {M::appsColumn, 48}, {M::scoreColumn, 54}, {M::popularityColumn, 150}, {M::difficultyColumn, 110}, {M::addColumn, 74}};
-    for (const auto &[column, width] : widths)
-        setColumnWidth(column, columnWidthFor(column, width));
+    tablewiring::stretchOneColumn(this, M::termColumn);
+    tablewiring::setContentWidths(
+        this, {{M::appsColumn, 48}, {M::scoreColumn, 54}, {M::popularityColumn, 150}, {M::difficultyColumn, 110}, {M::addColumn, 74}});
     viewport()->update();
-}
-
-void OpportunitiesTable::syncHeader()
-{
-    dataHeader()->setActiveSort(M::columnOf(m_model.sort().field), m_model.sort().ascending);
 }
 
 // ---- sheet ------------------------------------------------------------------------------------

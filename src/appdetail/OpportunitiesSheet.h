@@ -29,7 +29,6 @@ signals:
 private:
     void setupColumns();
     void layoutColumns();
-    void syncHeader();
 
     OpportunitiesTableModel &m_model;
 };

@@ -3,7 +3,6 @@
 #include "appdetail/AppDetailTypes.h"
 #include "ui/table/TableRoles.h"
 
-
 using namespace appdetail;
 
 OpportunitiesTableModel::OpportunitiesTableModel(QList<GapRow> gap, StorePlatform platform, QObject *parent)
@@ -32,9 +31,9 @@ std::optional<GapRow> OpportunitiesTableModel::rowAt(int row) const
 
 QVariant OpportunitiesTableModel::data(const QModelIndex &index, int role) const
 {
-    const auto row = rowAt(index.row());
-    if (!row)
+    if (index.row() < 0 || index.row() >= m_rows.size())
         return {};
+    const GapRow *row = &m_gap.at(m_rows.at(index.row()));
     switch (role) {
     case tableroles::RowValueRole:
         return QVariant::fromValue(*row);
@@ -82,26 +81,6 @@ bool OpportunitiesTableModel::showsReasons() const
         if (!m_gap.at(i).reason.value_or(QString()).isEmpty())
             return true;
     return false;
-}
-
-std::optional<GapSortField> OpportunitiesTableModel::fieldOf(int column)
-{
-    switch (column) {
-    case termColumn: return GapSortField::term;
-    case appsColumn: return GapSortField::apps;
-    case scoreColumn: return GapSortField::score;
-    case popularityColumn: return GapSortField::popularity;
-    case difficultyColumn: return GapSortField::difficulty;
-    default: return std::nullopt;
-    }
-}
-
-int OpportunitiesTableModel::columnOf(GapSortField field)
-{
-    for (int c = 0; c < columnCount_; ++c)
-        if (fieldOf(c) == field)
-            return c;
-    return -1;
 }
 
 void OpportunitiesTableModel::toggleSort(GapSortField field)

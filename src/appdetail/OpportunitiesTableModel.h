@@ -33,8 +33,6 @@ public:
     // The sort as stored; a column click flips or starts a sort and stores it.
     appdetail::GapSort sort() const { return m_sort; }
     void toggleSort(appdetail::GapSortField field);
-    static std::optional<appdetail::GapSortField> fieldOf(int column);
-    static int columnOf(appdetail::GapSortField field);
 
     const KeywordFilterState &filter() const { return m_filter; }
     void setFilter(const KeywordFilterState &filter);

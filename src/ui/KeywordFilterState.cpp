@@ -34,6 +34,11 @@ bool KeywordFilterState::matches(const Row &row) const
         return false;
     if (listing == ListingScope::gaps && inListing)
         return false;
+    return matchesBounds(row.popularity, row.difficulty);
+}
+
+bool KeywordFilterState::matchesBounds(std::optional<int> popularity, std::optional<int> difficulty) const
+{
     auto within = [](std::optional<int> value, std::optional<int> lo, std::optional<int> hi) {
         if (!lo && !hi)
             return true;
@@ -45,7 +50,7 @@ bool KeywordFilterState::matches(const Row &row) const
             return false;
         return true;
     };
-    return within(row.popularity, popMin, popMax) && within(row.difficulty, diffMin, diffMax);
+    return within(popularity, popMin, popMax) && within(difficulty, diffMin, diffMax);
 }
 
 std::optional<int> KeywordFilterState::parseBound(const QString &text)

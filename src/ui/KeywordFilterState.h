@@ -30,6 +30,8 @@ struct KeywordFilterState {
         std::optional<int> difficulty;
     };
     bool matches(const Row &row) const;
+    // The popularity and difficulty bounds alone (inclusive); a missing value fails a set bound.
+    bool matchesBounds(std::optional<int> popularity, std::optional<int> difficulty) const;
 
     // What a bound field's text stores: trimmed of spaces and tabs, parsed as a C-locale decimal
     // (exponents allowed), rounded half away from zero and clamped to 0...100; nothing for empty

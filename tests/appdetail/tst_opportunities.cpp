@@ -126,7 +126,7 @@ private slots:
         const QList<GapRow> rows = {gap(QStringLiteral("delta"), 2, 50), gap(QStringLiteral("Alpha"), 2), gap(QStringLiteral("charlie"), 5, 70),
                                     gap(QStringLiteral("bravo"), 2, 50), gap(QStringLiteral("echo"), 1)};
         // Most competitors first, equal counts A to Z (case-insensitive).
-        QCOMPARE(order(rows, GapSort{}), (QStringList{"charlie", "Alpha", "bravo", "delta", "echo"}));
+        QCOMPARE(order(rows, defaultGapSort), (QStringList{"charlie", "Alpha", "bravo", "delta", "echo"}));
         QCOMPARE(order(rows, GapSort{GapSortField::apps, true}), (QStringList{"echo", "Alpha", "bravo", "delta", "charlie"}));
         // Rows without a score go last both ways, among themselves A to Z; equal scores A to Z.
         QCOMPARE(order(rows, GapSort{GapSortField::score, false}), (QStringList{"charlie", "bravo", "delta", "Alpha", "echo"}));
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(gapPopularityValue(StorePlatform::android, banded), std::optional<int>(57));
         QCOMPARE(gapPopularityValue(StorePlatform::android, unbanded), std::optional<int>());
         QCOMPARE(order({unbanded, banded}, GapSort{GapSortField::popularity, true}, StorePlatform::android), (QStringList{"banded", "unbanded"}));
-        QCOMPARE(order({unbanded, banded}, GapSort{}, StorePlatform::android, popularityBounds(0, 100)), QStringList{"banded"});
+        QCOMPARE(order({unbanded, banded}, defaultGapSort, StorePlatform::android, popularityBounds(0, 100)), QStringList{"banded"});
         // On the App Store a row below the floor counts as 5.
         QCOMPARE(gapPopularityValue(StorePlatform::ios, floor), std::optional<int>(5));
         QVERIFY(gapPassesFilter(popularityBounds(std::nullopt, 5), StorePlatform::ios, floor));
@@ -179,7 +179,7 @@ private slots:
         QFETCH(QStringList, shown);
         const QList<GapRow> rows = {gap(QStringLiteral("a"), 5, 1, 30, 40), gap(QStringLiteral("b"), 4, 1, 60, 41), gap(QStringLiteral("c"), 3, 1, 61),
                                     gap(QStringLiteral("d"), 2, 1, std::nullopt, 10), pendingGap(QStringLiteral("p"))};
-        QCOMPARE(order(rows, GapSort{}, StorePlatform::ios, filter), shown);
+        QCOMPARE(order(rows, defaultGapSort, StorePlatform::ios, filter), shown);
     }
 
     void bodies()
