@@ -184,6 +184,11 @@ private slots:
         QCOMPARE(without.findChildren<AppButton *>().size(), 2);
         without.setCount(1204);
         QCOMPARE(without.countText(), QStringLiteral("1,204 selected"));
+        // Cleared, the toolbar fades out still showing the count it had.
+        without.setCount(0);
+        QCOMPARE(without.count(), 0);
+        QCOMPARE(without.accessibleName(), QStringLiteral("1,204 selected"));
+        QVERIFY(without.findChild<QLabel *>()->text() == QStringLiteral("1,204 selected"));
         QSignalSpy cleared(&without, &SelectionToolbar::clearRequested);
         without.clearButton()->click();
         QCOMPARE(cleared.count(), 1);

@@ -264,9 +264,7 @@ void KeywordListDetailView::render()
 void KeywordListDetailView::renderSelection()
 {
     const qsizetype count = m_table->selectedRows().size();
-    // While it fades out the toolbar keeps the count it had, rather than "0 selected".
-    if (count > 0)
-        m_toolbar->setCount(count);
+    m_toolbar->setCount(count);
     m_toolbar->setPresented(count > 0);
 }
 

@@ -116,6 +116,10 @@ QString SelectionToolbar::countText() const
 void SelectionToolbar::setCount(qint64 count)
 {
     m_count = count;
+    // Nothing selected sends the toolbar away: while it fades out it keeps the count it had,
+    // rather than "0 selected".
+    if (count == 0)
+        return;
     m_countLabel->setText(countText());
     setAccessibleName(countText());
 }
