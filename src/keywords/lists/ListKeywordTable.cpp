@@ -47,6 +47,7 @@ ListKeywordTable::ListKeywordTable(ListKeywordTableModel &model, QWidget *parent
         [this] { return m_model.store().sort(); });
     tablewiring::repaintOnSelection(this, &m_model, &ListKeywordTableModel::selectionChanged);
     connect(&m_model, &ListKeywordTableModel::columnsChanged, this, &ListKeywordTable::applyColumns);
+    connect(&m_model.store(), &KeywordListDetailViewModel::detailChanged, this, &ListKeywordTable::measureVerdicts);
     connect(this, &DataTableView::widthChanged, &m_model, &ListKeywordTableModel::setTableWidth);
     setClickableTest([](const QModelIndex &index, const QPoint &) {
         return index.column() == Col::selectColumn || index.column() == Col::appsColumn || index.column() == Col::removeColumn;
@@ -187,6 +188,22 @@ void ListKeywordTable::setupColumns()
     tablewiring::stretchOneColumn(this, Col::keywordColumn);
     tablewiring::setContentWidths(this, {{Col::selectColumn, 26}, {Col::countryColumn, 60}, {Col::popularityColumn, 150},
                                          {Col::difficultyColumn, 100}, {Col::resultsColumn, 64}, {Col::appsColumn, 96}, {Col::removeColumn, 26}});
+    measureVerdicts();
+    applyColumns();
+}
+
+void ListKeywordTable::measureVerdicts()
+{
+    // The verdict column is as wide as the list's widest verdict (every row, so filtering does
+    // not move the columns), at least 186; the keyword column keeps the rest. Only the list's rows
+    // decide it, so it is measured when they change, not on every filter or sort.
+    QHash<QString, tablepaint::CapsuleBadge> verdicts;
+    if (const auto &detail = m_model.store().detail())
+        for (const KeywordListRow &r : detail->keywords) {
+            tablepaint::CapsuleBadge badge = verdictBadge(r);
+            verdicts.insert(badge.label, std::move(badge));
+        }
+    m_verdictWidth = VerdictBadge::tableColumnWidth(verdicts.values());
     applyColumns();
 }
 
@@ -194,14 +211,6 @@ void ListKeywordTable::applyColumns()
 {
     setColumnHidden(Col::countryColumn, !m_model.showsCountryColumn());
     setColumnHidden(Col::resultsColumn, !m_model.showsResultsColumn());
-    // The verdict column is as wide as the list's widest verdict (every row, so filtering does
-    // not move the columns), at least 186; the keyword column keeps the rest.
-    QHash<QString, tablepaint::CapsuleBadge> verdicts;
-    if (const auto &detail = m_model.store().detail())
-        for (const KeywordListRow &r : detail->keywords) {
-            tablepaint::CapsuleBadge badge = verdictBadge(r);
-            verdicts.insert(badge.label, std::move(badge));
-        }
-    tablewiring::setContentWidths(this, {{Col::verdictColumn, VerdictBadge::tableColumnWidth(verdicts.values())}});
+    tablewiring::setContentWidths(this, {{Col::verdictColumn, m_verdictWidth}});
     viewport()->update();
 }

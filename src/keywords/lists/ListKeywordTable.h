@@ -24,7 +24,9 @@ signals:
 private:
     void setupColumns();
     void applyColumns();
+    void measureVerdicts();
 
     ListKeywordTableModel &m_model;
     std::function<QPixmap(const QString &, int)> m_icons;
+    int m_verdictWidth = 0;  // content width of the verdict column, from the list's rows
 };
