@@ -15,11 +15,6 @@ std::optional<KeywordResult> resultOf(const QModelIndex &index)
     return tableroles::rowValue<KeywordResult>(index);
 }
 
-std::optional<QString> optString(const std::optional<QString> &s)
-{
-    return s;
-}
-
 // x of the trend sparkline inside the popularity cell: its trailing edge.
 int sparkX(const QRect &cell)
 {
@@ -116,14 +111,8 @@ void KeywordResultsTable::setupColumns()
         if (!r)
             return;
         const StorePlatform platform = r->platform.value_or(StorePlatform::ios);
-        if (usesDemandBands(platform)) {
-            tablepaint::paintDemandMeter(p, o.rect, o.rect.left(), r->demand ? std::optional<int>(int(r->demand->band)) : std::nullopt,
-                                         r->demand ? r->demand->label : QString(), false);
-            return;
-        }
-        tablepaint::paintMetricBadge(p, o.rect, o.rect.left(), r->popularity, tablepaint::MetricKind::popularity, optString(r->popularitySource));
-        tablepaint::paintSourceTag(p, o.rect, o.rect.left() + tablepaint::metricBadgeWidth() + 6, r->popularitySource);
-        if (!m_compact)
+        tablepaint::paintPopularity(p, o.rect, platform, r->popularity, r->popularitySource, r->demand);
+        if (!usesDemandBands(platform) && !m_compact)
             m_spark->paintAt(p, o.rect, sparkX(o.rect), index, hoveredRow() == index.row());
     });
     popularity->setClickHandler([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) {
@@ -148,12 +137,7 @@ void KeywordResultsTable::setupColumns()
         const QPoint viewPos = pos + cell.topLeft();
         if (!m_compact && m_spark->hitTest(cell, viewPos, index))
             return QStringLiteral("View popularity history");
-        const int tagX = tablepaint::metricBadgeWidth() + 6;
-        if (pos.x() >= tagX && pos.x() < tagX + 38)
-            return tablepaint::sourceTagHelp(r->popularitySource);
-        if (!r->popularity && r->popularitySource == QStringLiteral("below_floor") && pos.x() < tagX)
-            return QStringLiteral("Below measurable demand");
-        return {};
+        return tablepaint::popularityHelp(pos.x(), platform, r->popularity, r->popularitySource, r->demand);
     });
     auto *popularitySkeleton = new SkeletonDelegate(popularity, 118, this, this);
     setItemDelegateForColumn(KeywordResultsModel::popularityColumn, popularitySkeleton);
