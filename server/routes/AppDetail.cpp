@@ -156,21 +156,14 @@ QJsonObject keywordJson(Api &api, const Row &k, const QString &platform)
         }
         if (platform == QLatin1String("ios")) {
             const int pop = stableInt({term, country, QStringLiteral("popularity")}, 0, 80);
-            if (pop < 10) {
-                o.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
-            } else {
-                o.insert(QStringLiteral("popularity"), pop);
-                o.insert(QStringLiteral("popularity_source"), pop % 3 ? QStringLiteral("asa") : QStringLiteral("estimate"));
-            }
+            insertStorePopularity(o, pop);
             QJsonArray trend;
             for (int w = 7; w >= 0; --w)
                 trend.append(QJsonObject{{QStringLiteral("week"), today.addDays(-7 * w).toString(Qt::ISODate)},
                                          {QStringLiteral("value"), std::max(5, pop + stableInt({term, QString::number(w)}, -8, 8))}});
             o.insert(QStringLiteral("popularity_trend"), trend);
         } else {
-            const int band = stableInt({term, country, platform, QStringLiteral("demand")}, 1, 5);
-            static const char *const labels[] = {"Very low", "Low", "Medium", "High", "Very high"};
-            o.insert(QStringLiteral("demand"), QJsonObject{{QStringLiteral("band"), band}, {QStringLiteral("label"), QString::fromLatin1(labels[band - 1])}});
+            o.insert(QStringLiteral("demand"), demandJson(term, country, platform));
         }
         o.insert(QStringLiteral("difficulty"), stableInt({term, country, platform, QStringLiteral("difficulty")}, 5, 95));
         const QString norm = term.toLower().trimmed();
@@ -422,7 +415,9 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     }
 
     QJsonArray keywords;
-    for (const Row &k : api.db().query(QStringLiteral("SELECT * FROM tracked_keywords WHERE app_id = ? ORDER BY id"), {num(app, "id")}))
+    const QList<Row> trackedRows =
+        api.db().query(QStringLiteral("SELECT * FROM tracked_keywords WHERE app_id = ? ORDER BY id"), {num(app, "id")});
+    for (const Row &k : trackedRows)
         keywords.append(keywordJson(api, k, platform));
     QJsonArray competitors;
     for (const Row &c : api.db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {num(app, "id")}))
@@ -437,7 +432,8 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QJsonObject variants = appListingVariants(api, app, today);
     for (auto it = variants.begin(); it != variants.end(); ++it)
         out.insert(it.key(), it.value());
-    out.insert(QStringLiteral("gap"), keywordGapRows(api, app));
+    const bool fresh = nowMs() < num(app, "created_ms") + pendingMs(api);
+    out.insert(QStringLiteral("gap"), keywordGapRows(app, trackedRows, fresh));
     out.insert(QStringLiteral("tracked_app"), tracked);
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);
@@ -677,6 +673,23 @@ void registerAppDetailRoutes(Api &api)
                                                                                   .arg(storefronts)
                                                                                   .arg(storefronts == 1 ? QString() : QStringLiteral("s")));
     });
+}
+
+void insertStorePopularity(QJsonObject &row, int popularity)
+{
+    if (popularity < 10) {
+        row.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
+        return;
+    }
+    row.insert(QStringLiteral("popularity"), popularity);
+    row.insert(QStringLiteral("popularity_source"), popularity % 3 ? QStringLiteral("asa") : QStringLiteral("estimate"));
+}
+
+QJsonObject demandJson(const QString &term, const QString &country, const QString &platform)
+{
+    static const char *const labels[] = {"Very low", "Low", "Medium", "High", "Very high"};
+    const int band = stableInt({term, country, platform, QStringLiteral("demand")}, 1, 5);
+    return QJsonObject{{QStringLiteral("band"), band}, {QStringLiteral("label"), QString::fromLatin1(labels[band - 1])}};
 }
 
 } // namespace standin

@@ -1,5 +1,7 @@
 #include "routes/CompetitorSections.h"
 
+#include "routes/TrackedApps.h"
+
 #include <QJsonObject>
 #include <QSet>
 
@@ -11,27 +13,23 @@ const char *const kGapTerms[] = {"planner",      "daily goals",  "focus timer", 
 const char *const kReasons[] = {"Three competitors rank in the top 10 for it",
                                 "Rising searches this month and only a few strong apps ranking for it, so a new listing can reach the first page quickly",
                                 ""};
-const char *const kBands[] = {"Very low", "Low", "Medium", "High", "Very high"};
 } // namespace
 
-QJsonArray keywordGapRows(Api &api, const Row &app)
+QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, bool fresh)
 {
-    const qint64 appId = app.value(QStringLiteral("id")).toLongLong();
     const QString name = app.value(QStringLiteral("name")).toString();
     const QString country = app.value(QStringLiteral("country")).toString();
     const QString platform = app.value(QStringLiteral("platform")).toString();
-    QSet<QString> tracked;
-    for (const Row &k : api.db().query(QStringLiteral("SELECT term FROM tracked_keywords WHERE app_id = ?"), {appId}))
-        tracked.insert(k.value(QStringLiteral("term")).toString().toLower());
-    const qint64 pendingMs = api.setting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("4000")).toLongLong();
-    const bool fresh = QDateTime::currentMSecsSinceEpoch() < app.value(QStringLiteral("created_ms")).toLongLong() + pendingMs;
+    QSet<QString> trackedTerms;
+    for (const Row &k : tracked)
+        trackedTerms.insert(k.value(QStringLiteral("term")).toString().toLower());
 
     QJsonArray rows;
     int index = 0;
     for (const char *termText : kGapTerms) {
         const QString term = QString::fromLatin1(termText);
         const int i = index++;
-        if (tracked.contains(term))
+        if (trackedTerms.contains(term))
             continue;
         QJsonObject o{{QStringLiteral("term"), term}, {QStringLiteral("competitor_count"), stableInt({name, term}, 1, 5)}};
         // The last term is still being computed for a newly tracked app.
@@ -49,17 +47,10 @@ QJsonArray keywordGapRows(Api &api, const Row &app)
         o.insert(QStringLiteral("difficulty"), stableInt({term, country, QStringLiteral("d")}, 10, 90));
         if (platform == QLatin1String("ios")) {
             // The fourth term is always below the measurable floor.
-            const int popularity = i == 3 ? 0 : stableInt({term, country}, 10, 75);
-            if (popularity < 10) {
-                o.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
-            } else {
-                o.insert(QStringLiteral("popularity"), popularity);
-                o.insert(QStringLiteral("popularity_source"), popularity % 3 ? QStringLiteral("asa") : QStringLiteral("estimate"));
-            }
+            insertStorePopularity(o, i == 3 ? 0 : stableInt({term, country}, 10, 75));
         } else if (i % 6 != 5) {
             // Google Play and Mac rows carry a demand band (one in six has none yet).
-            const int band = stableInt({term, country, platform, QStringLiteral("demand")}, 1, 5);
-            o.insert(QStringLiteral("demand"), QJsonObject{{QStringLiteral("band"), band}, {QStringLiteral("label"), QString::fromLatin1(kBands[band - 1])}});
+            o.insert(QStringLiteral("demand"), demandJson(term, country, platform));
         }
         rows.append(o);
     }

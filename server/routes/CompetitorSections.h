@@ -12,7 +12,9 @@
 #include <QJsonObject>
 
 namespace standin {
-QJsonArray keywordGapRows(Api &api, const Row &app);
+// `tracked`: the app's tracked keyword rows (their terms are left out); `fresh`: the app is newer
+// than the pending time.
+QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, bool fresh);
 // A competitor of the page with its made-up listing facts added: the seller, a rating (one in
 // three has none), the installs floor of a Google Play app, the numeric id of an App Store app.
 QJsonObject withCompetitorFacts(const Row &competitor, QJsonObject row);

@@ -16,6 +16,11 @@ QList<Row> trackedKeywords(Api &api, qint64 appId);
 // The app's rank for the keyword in the storefront on the day; nothing when it does not rank.
 std::optional<int> rankOn(qint64 appId, const QString &term, const QString &country, const QDate &day);
 QString dayText(const QDate &day);
+// An App Store row's popularity: below the measurable floor under 10, else the value with its
+// source ("asa" or "estimate").
+void insertStorePopularity(QJsonObject &row, int popularity);
+// A Google Play or Mac row's demand band for the term, stable for the storefront and the store.
+QJsonObject demandJson(const QString &term, const QString &country, const QString &platform);
 
 // The members of an app's page that the user's actions do not change (AppPageSections.cpp):
 // ratings and reviews, stable for the app and the day.
