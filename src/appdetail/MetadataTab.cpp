@@ -173,11 +173,9 @@ void MetadataTab::rebuild()
 
 QWidget *MetadataTab::buildChangesCard(const AppDetail &detail)
 {
-    const QList<MetadataChangeItem> filtered =
-        MetadataTimelineFilter::apply(detail.metadataChanges, m_filters.scope, m_filters.market, m_filters.fields);
     auto *card = new Card(18);
     card->setObjectName(QStringLiteral("metadataChangesCard"));
-    m_changes = new MetadataChangesBody(detail.metadataChanges, filtered, detail, m_filters);
+    m_changes = new MetadataChangesBody(detail, m_filters);
     card->contentLayout()->addWidget(m_changes);
     connect(m_changes, &MetadataChangesBody::scopeChosen, this, &MetadataTab::setScope);
     connect(m_changes, &MetadataChangesBody::fieldToggled, this, &MetadataTab::toggleField);

@@ -80,10 +80,10 @@ using namespace appdetail;
 using panelkit::label;
 using Scope = MetadataTimelineFilter::Scope;
 
-MetadataChangesBody::MetadataChangesBody(const QList<MetadataChangeItem> &all, const QList<MetadataChangeItem> &filtered,
-                                         const AppDetail &detail, const MetadataFilters &filters, QWidget *parent)
-    : QWidget(parent)
+MetadataChangesBody::MetadataChangesBody(const AppDetail &detail, const MetadataFilters &filters, QWidget *parent) : QWidget(parent)
 {
+    const QList<MetadataChangeItem> &all = detail.metadataChanges;
+    const QList<MetadataChangeItem> filtered = MetadataTimelineFilter::apply(all, filters.scope, filters.market, filters.fields);
     setObjectName(QStringLiteral("metadataChanges"));
     auto *stack = stackOn(this, {}, 12);
     stack->addWidget(new SectionHeader(QStringLiteral("Metadata changes"), QStringLiteral("Listing changes for your app and tracked competitors")));

@@ -52,8 +52,8 @@ std::optional<QString> metadataCountLine(qsizetype filtered, qsizetype full);
 class MetadataChangesBody : public QWidget {
     Q_OBJECT
 public:
-    MetadataChangesBody(const QList<MetadataChangeItem> &all, const QList<MetadataChangeItem> &filtered,
-                        const AppDetail &detail, const appdetail::MetadataFilters &filters, QWidget *parent = nullptr);
+    // The detail's changes, filtered by `filters`.
+    MetadataChangesBody(const AppDetail &detail, const appdetail::MetadataFilters &filters, QWidget *parent = nullptr);
 
     QList<FilterPill *> scopePills() const { return m_scopePills; }
     QList<FilterPill *> fieldPills() const { return m_fieldPills; }

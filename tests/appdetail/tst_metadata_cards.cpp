@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(sizes, blocks);
         AppDetail d;
         d.metadataChanges = items;
-        MetadataChangesBody body(items, items, d, {});
+        MetadataChangesBody body(d, {});
         QCOMPARE(body.dayBlockCount(), blocks.size());
         QCOMPARE(shownIds(&body).size(), items.size());
     }
@@ -184,13 +184,13 @@ private slots:
         // Only the app's own items: "Competitors" counts 0 and cannot be chosen.
         AppDetail own = d;
         own.metadataChanges = {d.metadataChanges.at(0), d.metadataChanges.at(3)};
-        MetadataChangesBody ownBody(own.metadataChanges, own.metadataChanges, own, {});
+        MetadataChangesBody ownBody(own, {});
         QVERIFY(!ownBody.scopePills().at(2)->isEnabled());
         QCOMPARE(ownBody.scopePills().at(2)->count(), std::optional<qint64>(0));
         // "My app" stays enabled at count 0.
         AppDetail rivals = d;
         rivals.metadataChanges = {d.metadataChanges.at(1)};
-        MetadataChangesBody rivalBody(rivals.metadataChanges, rivals.metadataChanges, rivals, {});
+        MetadataChangesBody rivalBody(rivals, {});
         QVERIFY(rivalBody.scopePills().at(1)->isEnabled());
     }
 
@@ -210,10 +210,10 @@ private slots:
         d.storefronts << Storefront{QStringLiteral("us"), QStringLiteral("Second name")};
         const QList<Storefront> options = metadataMarketOptions(d);
         QCOMPARE(options, (QList<Storefront>{{"all", "All markets"}, {"us", "United States"}, {"gb", "GB"}}));
-        MetadataChangesBody two(d.metadataChanges, d.metadataChanges, d, {});
+        MetadataChangesBody two(d, {});
         QVERIFY(two.marketPicker());
         d.marketListings.removeLast();
-        MetadataChangesBody one(d.metadataChanges, d.metadataChanges, d, {});
+        MetadataChangesBody one(d, {});
         QVERIFY(!one.marketPicker());
     }
 
@@ -235,7 +235,7 @@ private slots:
             changes << change(f);
         AppDetail d;
         d.metadataChanges = {item(1, true, QStringLiteral("2026-03-02"), changes)};
-        MetadataChangesBody body(d.metadataChanges, d.metadataChanges, d, {});
+        MetadataChangesBody body(d, {});
         QCOMPARE(pillLabels(body.fieldPills()), pills);
     }
 
