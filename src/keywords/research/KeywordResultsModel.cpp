@@ -79,10 +79,9 @@ QVariant KeywordResultsModel::data(const QModelIndex &index, int role) const
             return role == Qt::AccessibleTextRole ? QVariant(QStringLiteral("Remove keyword")) : QVariant();
         case verdictColumn:
             if (role == Qt::DisplayRole && result) {
-                const StorePlatform platform = result->platform.value_or(StorePlatform::ios);
-                const auto v = VerdictBadge::verdict(popularityValue(platform, result->popularity, result->demand), result->difficulty,
-                                                     usesDemandBands(platform) ? std::nullopt : result->popularitySource);
-                return v.label;
+                return VerdictBadge::tableBadge(result->platform.value_or(StorePlatform::ios), result->popularity, result->demand,
+                                                result->difficulty, result->popularitySource)
+                    .label;
             }
             return {};
         default:
