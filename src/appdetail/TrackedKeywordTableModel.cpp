@@ -90,13 +90,7 @@ QVariant TrackedKeywordTableModel::data(const QModelIndex &index, int role) cons
     switch (role) {
     case RowPointerRole: return QVariant::fromValue(quintptr(r));
     case IdRole: return r->id;
-    case TrendRole: {
-        QVariantList values;
-        if (r->popularityTrend)
-            for (const PopularityPoint &p : *r->popularityTrend)
-                values.append(p.value ? QVariant(int(*p.value)) : QVariant());
-        return values;
-    }
+    case TrendRole: return trendValues(r->popularityTrend);
     case tableroles::RowSelectedRole: return m_selection.contains(r->id);
     case tableroles::RowPendingRole:
         return r->pending && (index.column() == popularityColumn || index.column() == difficultyColumn);

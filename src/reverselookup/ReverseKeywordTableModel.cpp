@@ -186,13 +186,8 @@ QVariant ReverseKeywordTableModel::data(const QModelIndex &index, int role) cons
         return QVariant::fromValue(row);
     case tableroles::RowSelectedRole:
         return m_selection.contains(row.keywordId);
-    case TrendRole: {
-        QVariantList values;
-        if (row.popularityTrend)
-            for (const PopularityPoint &p : *row.popularityTrend)
-                values.append(p.value ? QVariant(*p.value) : QVariant());
-        return values;
-    }
+    case TrendRole:
+        return trendValues(row.popularityTrend);
     case Qt::CheckStateRole:
         if (index.column() == selectColumn)
             return m_selection.contains(row.keywordId) ? Qt::Checked : Qt::Unchecked;

@@ -12,6 +12,17 @@ size_t qHash(const PopularityPoint &p, size_t seed)
     return qHashMulti(seed, p.week, p.value.has_value(), p.value.value_or(0));
 }
 
+QVariantList trendValues(const std::optional<QList<PopularityPoint>> &trend)
+{
+    QVariantList values;
+    if (trend) {
+        values.reserve(trend->size());
+        for (const PopularityPoint &p : *trend)
+            values.append(p.value ? QVariant(*p.value) : QVariant());
+    }
+    return values;
+}
+
 QString KeywordResult::id() const
 {
     return QString::number(keyword.id) + QLatin1Char('|') + country.value_or(QString()).toLower() + QLatin1Char('|')

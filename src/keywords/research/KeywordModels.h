@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 // A keyword as the backend identifies it.
@@ -36,6 +37,8 @@ struct PopularityPoint {
     }
 };
 size_t qHash(const PopularityPoint &p, size_t seed = 0);
+// The weekly values as a sparkline role reads them: an int per week, invalid where a week has none.
+QVariantList trendValues(const std::optional<QList<PopularityPoint>> &trend);
 
 // The research result of one keyword in one storefront and store.
 struct KeywordResult {

@@ -99,13 +99,8 @@ QVariant KeywordResultsModel::data(const QModelIndex &index, int role) const
         return result->popularitySource ? QVariant(*result->popularitySource) : QVariant();
     case PlatformRole:
         return rawValue(result->platform.value_or(StorePlatform::ios));
-    case TrendRole: {
-        QVariantList values;
-        if (result->popularityTrend)
-            for (const PopularityPoint &p : *result->popularityTrend)
-                values.append(optionalInt(p.value));
-        return values;
-    }
+    case TrendRole:
+        return trendValues(result->popularityTrend);
     default:
         return {};
     }
