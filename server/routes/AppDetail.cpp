@@ -386,7 +386,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                         {QStringLiteral("country"), str(app, "country")},
                         {QStringLiteral("rating"), 3.5 + stableInt({name, QStringLiteral("rating")}, 0, 14) / 10.0},
                         {QStringLiteral("rating_count"), qint64(stableInt({name, QStringLiteral("ratings")}, 12, 90000))},
-                        {QStringLiteral("version"), QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 9))},
+                        {QStringLiteral("version"), appVersionText(name)},
                         {QStringLiteral("synced_at"), QDate::currentDate().toString(Qt::ISODate)},
                         {QStringLiteral("platform"), platform},
                         {QStringLiteral("store_id"), storeId},
@@ -673,6 +673,11 @@ void registerAppDetailRoutes(Api &api)
                                                                                   .arg(storefronts)
                                                                                   .arg(storefronts == 1 ? QString() : QStringLiteral("s")));
     });
+}
+
+QString appVersionText(const QString &name)
+{
+    return QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 9));
 }
 
 void insertStorePopularity(QJsonObject &row, int popularity)

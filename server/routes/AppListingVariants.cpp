@@ -57,7 +57,7 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competi
     const QString country = str(app, "country");
     const QString site = api.siteAddress();
     const QString icon = site + QStringLiteral("/icons/") + str(app, "store_id") + QStringLiteral(".svg");
-    const QString version = QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 9));
+    const QString version = appVersionText(name);
     QJsonArray shots;
     for (int n = 1; n <= 2; ++n)
         shots.append(QString(site + QStringLiteral("/icons/shot-%1-%2.svg").arg(id).arg(n)));
@@ -102,7 +102,7 @@ QJsonObject listing(const QString &site, const Row &app, const QString &country,
     const QString name = str(app, "name");
     QJsonObject o{{QStringLiteral("country"), country},
                   {QStringLiteral("name"), name},
-                  {QStringLiteral("version"), QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 9))},
+                  {QStringLiteral("version"), appVersionText(name)},
                   {QStringLiteral("genres"), QJsonArray{QStringLiteral("Productivity"), QStringLiteral("Lifestyle")}},
                   {QStringLiteral("description"), QString(name + QStringLiteral(" in ") + country.toUpper() + QStringLiteral(": plans, habits and focus."))},
                   {QStringLiteral("price"), price},

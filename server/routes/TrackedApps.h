@@ -16,6 +16,8 @@ QList<Row> trackedKeywords(Api &api, qint64 appId);
 // The app's rank for the keyword in the storefront on the day; nothing when it does not rank.
 std::optional<int> rankOn(qint64 appId, const QString &term, const QString &country, const QDate &day);
 QString dayText(const QDate &day);
+// The made-up current version of the app named `name` ("3.7"), the same on every member.
+QString appVersionText(const QString &name);
 // An App Store row's popularity: below the measurable floor under 10, else the value with its
 // source ("asa" or "estimate").
 void insertStorePopularity(QJsonObject &row, int popularity);
