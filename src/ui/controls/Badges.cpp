@@ -9,7 +9,6 @@
 #include <QPainter>
 
 namespace {
-const QString kBelowFloor = QStringLiteral("below_floor");
 const QString kBelowFloorHelp = QStringLiteral("Below measurable demand");
 constexpr qreal kSurroundingFont = 13;
 
@@ -147,7 +146,7 @@ void MetricBadge::setValue(std::optional<qint64> value, std::optional<QString> s
 
 bool MetricBadge::isBelowFloor() const
 {
-    return !m_value && m_source == kBelowFloor;
+    return kit::isBelowFloor(m_value, m_source);
 }
 
 QString MetricBadge::text() const
@@ -217,7 +216,7 @@ void ScoreChip::setValue(std::optional<qint64> value, std::optional<QString> sou
 
 bool ScoreChip::isBelowFloor() const
 {
-    return !m_value && m_source == kBelowFloor;
+    return kit::isBelowFloor(m_value, m_source);
 }
 
 QString ScoreChip::text() const
@@ -227,9 +226,7 @@ QString ScoreChip::text() const
 
 QColor ScoreChip::textColor() const
 {
-    if (m_value)
-        return Theme::color(kit::scoreBandRole(*m_value, m_kind));
-    return isBelowFloor() ? Theme::textSecondary() : Theme::textTertiary();
+    return kit::scoreChipColor(m_value, m_kind, m_source);
 }
 
 void ScoreChip::refresh()

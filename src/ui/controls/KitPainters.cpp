@@ -144,19 +144,26 @@ QSizeF scoreChipSize(std::optional<qint64> value, const std::optional<QString> &
     return QSizeF(std::max<qreal>(34, std::ceil(fm.horizontalAdvance(text)) + 8), std::ceil(fm.height()) + 4);
 }
 
+QColor scoreChipColor(std::optional<qint64> value, ScoreKind kind, const std::optional<QString> &source)
+{
+    if (value)
+        return Theme::color(scoreBandRole(*value, kind));
+    return isBelowFloor(value, source) ? Theme::textSecondary() : Theme::textTertiary();
+}
+
 void paintScoreChip(QPainter &p, const QRectF &box, std::optional<qint64> value, ScoreKind kind, const std::optional<QString> &source)
 {
     const QString text = scoreChipText(value, source);
+    const QColor c = scoreChipColor(value, kind, source);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (!value && !isBelowFloor(value, source)) {
         p.setFont(appFont(13, 400));
-        p.setPen(Theme::textTertiary());
+        p.setPen(c);
         p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
         p.restore();
         return;
     }
-    const QColor c = value ? Theme::color(scoreBandRole(*value, kind)) : Theme::textSecondary();
     paintChrome(p, box, 6, Theme::opacity(c, value ? 0.15 : 0.12), Qt::transparent);
     p.setFont(tabularDigits(appFont(13, 600)));
     p.setPen(c);

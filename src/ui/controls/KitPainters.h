@@ -61,6 +61,8 @@ void paintMetricBadge(QPainter &painter, const QRectF &box, std::optional<qint64
 // "-" (13 regular) without a value.
 QString scoreChipText(std::optional<qint64> value, const std::optional<QString> &source);
 QSizeF scoreChipSize(std::optional<qint64> value, const std::optional<QString> &source);
+// The chip's text colour: the value's band colour, textSecondary below the floor, else textTertiary.
+QColor scoreChipColor(std::optional<qint64> value, ScoreKind kind, const std::optional<QString> &source);
 // Draws the chip filling `box`.
 void paintScoreChip(QPainter &painter, const QRectF &box, std::optional<qint64> value, ScoreKind kind,
                     const std::optional<QString> &source);
