@@ -38,8 +38,8 @@ ThemedLabel *text(const QString &s, qreal size, int weight, Theme::Role role, bo
     return panelkit::label(s, size, weight, role, wrap);
 }
 
-// "Performance" and "· synced <when>" on the left of a row whose layout `row` receives.
-QWidget *headerRow(const std::optional<QString> &lastSyncedAt, QHBoxLayout **row)
+// "Performance" and "· synced <when>" on the left of a row whose layout `row`, when given, receives.
+QWidget *headerRow(const std::optional<QString> &lastSyncedAt, QHBoxLayout **row = nullptr)
 {
     auto *header = new QWidget;
     auto *h = new QHBoxLayout(header);
@@ -48,7 +48,8 @@ QWidget *headerRow(const std::optional<QString> &lastSyncedAt, QHBoxLayout **row
     if (lastSyncedAt)
         h->addWidget(text(QStringLiteral("· synced ") + *lastSyncedAt, 11, 400, Theme::Role::textTertiary));
     h->addStretch();
-    *row = h;
+    if (row)
+        *row = h;
     return header;
 }
 
@@ -278,11 +279,8 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
 {
     const PlaySummary &s = *panel.summary;
     // Header.
-    if (!m_cards.keep(QStringLiteral("header"), inputsKey(panel.lastSyncedAt))) {
-        QHBoxLayout *h;
-        QWidget *header = headerRow(panel.lastSyncedAt, &h);
-        add(header, QStringLiteral("header"));
-    }
+    if (!m_cards.keep(QStringLiteral("header"), inputsKey(panel.lastSyncedAt)))
+        add(headerRow(panel.lastSyncedAt), QStringLiteral("header"));
 
     // Summary.
     if (!m_cards.keep(QStringLiteral("playSummary"), inputsKey(s))) {
