@@ -64,14 +64,17 @@ int main(int argc, char **argv)
     std::printf("researchers alone: %zu keyword requests, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms\n", quiet.keywordMs.size(),
                 percentile(quiet.keywordMs, 0.5), percentile(quiet.keywordMs, 0.9), percentile(quiet.keywordMs, 0.99));
 
+    const auto rows = [&](const char *table) {
+        std::lock_guard guard(server.api().lock());
+        return server.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)))->value("n").toLongLong();
+    };
+    const long resolvesBefore = rows("keyword_resolve_requests");
+    const long tokensBefore = rows("tokens");
+
     const testsupport::StormFigures tally = testsupport::runSignInStorm(server, storm, researcherToken);
 
-    long storedResolves = 0, storedTokens = 0;
-    {
-        std::lock_guard guard(server.api().lock());
-        storedResolves = server.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM keyword_resolve_requests"))->value("n").toLongLong();
-        storedTokens = server.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tokens"))->value("n").toLongLong() - 1;
-    }
+    const long storedResolves = rows("keyword_resolve_requests") - resolvesBefore;
+    const long storedTokens = rows("tokens") - tokensBefore;
     LoadClient probe(port);
     const bool up = probe.send("GET", "/api/v1/health", {}, {}) == 200;
 
