@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -385,7 +387,7 @@ Api::Relock::~Relock()
     }
 }
 
-void Api::route(const char *method, const QString &pattern, Handler h, Auth auth, bool api)
+void Api::route(const char *method, const QString &pattern, Handler h, Auth auth, bool api, Lane lane)
 {
     // ":name" segments become capture groups; everything else matches literally.
     QString rx = api ? QStringLiteral("^/api/v1/") : QStringLiteral("^/");
@@ -401,7 +403,22 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
     rx += QLatin1Char('$');
     QRegularExpression re(rx);
     re.optimize();
-    m_routes.push_back(Route{QByteArray(method), std::move(re), std::move(h), auth});
+    m_routes.push_back(Route{QByteArray(method), std::move(re), std::move(h), auth, lane});
+    m_hashingRoutes.clear();  // the vector may have moved its routes
+    for (const Route &r : m_routes)
+        if (r.lane == Lane::hashing)
+            m_hashingRoutes.push_back(&r);
+}
+
+Lane Api::lane(const Request &request) const
+{
+    if (m_hashingRoutes.empty())
+        return Lane::workers;
+    const QString path = QString::fromUtf8(request.path());
+    for (const Route *r : m_hashingRoutes)
+        if (r->method == request.method && r->pattern.match(path).hasMatch())
+            return Lane::hashing;
+    return Lane::workers;
 }
 
 Reply Api::dispatch(const Request &request)
@@ -482,6 +499,34 @@ std::optional<Reply> Api::takeForcedReply(const QString &method, const QString &
         return r;
     }
     return std::nullopt;
+}
+
+namespace {
+thread_local bool t_onHashingPool = false;
+} // namespace
+
+QThreadPool &hashingPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;  // never deleted: callers may hash until the process ends
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
+        return p;
+    }();
+    return *pool;
+}
+
+void startOnHashingPool(std::function<void()> job)
+{
+    hashingPool().start([job = std::move(job)] {
+        t_onHashingPool = true;
+        job();
+        t_onHashingPool = false;
+    });
+}
+
+bool onHashingPool()
+{
+    return t_onHashingPool;
 }
 
 quint64 stableHash(std::initializer_list<QStringView> parts)

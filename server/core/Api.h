@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+class QThreadPool;
+
 namespace standin {
 
 // One request as the transport read it: the request target exactly as sent, header names in
@@ -96,20 +98,33 @@ enum class Auth {
     none,      // the token is not looked at
 };
 
+// Where a route's requests run. Most run on the request workers; a route whose handler spends
+// its time hashing a password (sign-in, registration) runs whole on the hashing threads, so that
+// a burst of them waits in that queue instead of holding workers that every other request needs.
+enum class Lane { workers, hashing };
+
 using Handler = std::function<Reply(const Call &)>;
+
+// The few threads that hash passwords: a quarter of the cores, so that a burst of sign-ins leaves
+// most cores to every other request.
+QThreadPool &hashingPool();
+// Runs `job` on the hashing threads.
+void startOnHashingPool(std::function<void()> job);
+// True on one of the hashing threads: a hash is then computed in place rather than queued.
+bool onHashingPool();
 
 class Api {
 public:
     Api(Db &db, QString dataDir);
 
     // Backend endpoints, relative to "/api/v1/"; ":name" matches one path segment.
-    void get(const QString &pattern, Handler h, Auth auth = Auth::required) { route("GET", pattern, std::move(h), auth, true); }
-    void post(const QString &pattern, Handler h, Auth auth = Auth::required) { route("POST", pattern, std::move(h), auth, true); }
-    void put(const QString &pattern, Handler h, Auth auth = Auth::required) { route("PUT", pattern, std::move(h), auth, true); }
-    void patch(const QString &pattern, Handler h, Auth auth = Auth::required) { route("PATCH", pattern, std::move(h), auth, true); }
-    void del(const QString &pattern, Handler h, Auth auth = Auth::required) { route("DELETE", pattern, std::move(h), auth, true); }
+    void get(const QString &pattern, Handler h, Auth auth = Auth::required, Lane lane = Lane::workers) { route("GET", pattern, std::move(h), auth, true, lane); }
+    void post(const QString &pattern, Handler h, Auth auth = Auth::required, Lane lane = Lane::workers) { route("POST", pattern, std::move(h), auth, true, lane); }
+    void put(const QString &pattern, Handler h, Auth auth = Auth::required, Lane lane = Lane::workers) { route("PUT", pattern, std::move(h), auth, true, lane); }
+    void patch(const QString &pattern, Handler h, Auth auth = Auth::required, Lane lane = Lane::workers) { route("PATCH", pattern, std::move(h), auth, true, lane); }
+    void del(const QString &pattern, Handler h, Auth auth = Auth::required, Lane lane = Lane::workers) { route("DELETE", pattern, std::move(h), auth, true, lane); }
     // Web pages of the site, relative to "/" (no API prefix).
-    void page(const char *method, const QString &pattern, Handler h, Auth auth = Auth::none) { route(method, pattern, std::move(h), auth, false); }
+    void page(const char *method, const QString &pattern, Handler h, Auth auth = Auth::none) { route(method, pattern, std::move(h), auth, false, Lane::workers); }
 
     Db &db() { return m_db; }
     const QString &dataDir() const { return m_dataDir; }
@@ -150,6 +165,9 @@ public:
     // Whether a forced reply is still waiting for its request. Call under lock().
     bool hasForcedReplies() const { return !m_forced.empty(); }
 
+    // The lane of the request's route (Lane::workers for a request that matches none).
+    Lane lane(const Request &request) const;
+
     // Answers one request: finds the route, checks the token, runs the handler under the lock in
     // one transaction. Never throws; a failure is logged and answered with 500 "Server Error".
     Reply dispatch(const Request &request);
@@ -171,8 +189,9 @@ private:
         QRegularExpression pattern;
         Handler handler;
         Auth auth;
+        Lane lane;
     };
-    void route(const char *method, const QString &pattern, Handler h, Auth auth, bool api);
+    void route(const char *method, const QString &pattern, Handler h, Auth auth, bool api, Lane lane);
     Reply run(const Route &route, const Request &request, QStringList params);
     struct Forced {
         QString method;
@@ -184,6 +203,7 @@ private:
     std::vector<Forced> m_forced;
 
     std::vector<Route> m_routes;
+    std::vector<const Route *> m_hashingRoutes;  // the few routes of Lane::hashing
     Db &m_db;
     QString m_dataDir;
     QString m_siteAddress;

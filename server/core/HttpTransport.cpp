@@ -7,11 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -111,11 +114,25 @@ public:
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { onTimer(); });
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] { onBytesWritten(); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 n) { onBytesWritten(n); });
+        // Ahead of Qt's own handler, which deletes the socket.
+        connect(socket, &QTcpSocket::disconnected, this, [this] { onDisconnected(); });
         m_timer.start(limits().idleTimeoutMs);
     }
 
+    ~Connection() override { closeSpare(); }
+
     quint64 id() const { return m_id; }
+
+    // Closes the connection now, answered or not.
+    void closeNow()
+    {
+        if (m_socket) {
+            m_socket->abort();
+            return;
+        }
+        finishHalfClosed();
+    }
 
     // Called by the transport for each request Qt parsed, in arrival order.
     void received(Request request)
@@ -127,6 +144,7 @@ public:
         }
         const Head head = m_heads.front();
         m_heads.pop_front();
+        keepSpare();
         request.method = head.method;
         request.target = head.target;
         m_jobs.push_back(Job{std::move(request), {}, head.keepAlive, head.method == "HEAD"});
@@ -213,6 +231,16 @@ private:
                 break;
             }
             const qsizetype end = m_head.indexOf("\r\n\r\n", searchFrom);
+            // Lines of the head end in CR LF. Qt's parser takes a bare LF too, which would put it
+            // out of step with this layer; refuse such a head instead.
+            const qsizetype headEnd = end < 0 ? m_head.size() : end + 4;
+            bool bareLineFeed = false;
+            for (qsizetype k = std::max<qsizetype>(0, searchFrom - 1); k < headEnd && !bareLineFeed; ++k)
+                bareLineFeed = m_head[k] == '\n' && (k == 0 || m_head[k - 1] != '\r');
+            if (bareLineFeed) {
+                refuse(400, QStringLiteral("The request head's lines must end with CR LF."));
+                break;
+            }
             if (end < 0) {
                 if (m_head.size() > limits().maxHeadBytes)
                     refuse(431, QStringLiteral("The request line and headers are too large."));
@@ -312,7 +340,7 @@ private:
         m_bodyLeft = length.value_or(0);
         m_phase = m_bodyLeft > 0 ? Phase::body : Phase::head;
         if (expectContinue && http11 && m_bodyLeft > 0)
-            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            send("HTTP/1.1 100 Continue\r\n\r\n");
     }
 
     // Answers with an error and closes: nothing more is read from this connection. Answers to
@@ -339,7 +367,7 @@ private:
 
     void pump()
     {
-        while (!m_busy && !m_jobs.empty() && m_socket->state() == QAbstractSocket::ConnectedState) {
+        while (!m_busy && !m_jobs.empty() && (halfClosed() || m_socket->state() == QAbstractSocket::ConnectedState)) {
             Job &job = m_jobs.front();
             if (!job.request) {
                 const Job ready = std::move(job);
@@ -349,22 +377,32 @@ private:
             }
             m_busy = true;
             m_timer.stop();
-            Api *api = &m_transport.m_api;
-            HttpTransport *transport = &m_transport;
-            const quint64 id = m_id;
-            m_transport.m_pool.start([api, transport, id, request = std::move(*job.request)] {
-                const Reply reply = api->dispatch(request);
-                QMetaObject::invokeMethod(transport, [transport, id, reply] { transport->finished(id, reply); },
-                                          Qt::QueuedConnection);
-            });
+            m_transport.run(m_id, std::move(*job.request));
             job.request.reset();
         }
     }
 
     void write(const Reply &reply, bool keepAlive, bool headOnly)
     {
+        if (halfClosed()) {
+            // The client sent its last request: this answer is the last one.
+            sendHalfClosed(render(reply, false, headOnly));
+            return;
+        }
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
+        send(render(reply, keepAlive, headOnly));
+        if (!keepAlive) {
+            m_closing = true;
+            m_jobs.clear();
+            onBytesWritten(0);
+        } else if (m_jobs.empty()) {
+            restartTimer();
+        }
+    }
+
+    static QByteArray render(const Reply &reply, bool keepAlive, bool headOnly)
+    {
         const bool bodyless = reply.status == 204 || reply.status == 304 || reply.status < 200;
         QByteArray out;
         out.reserve(256 + reply.body.size());
@@ -382,18 +420,32 @@ private:
         out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         if (!bodyless && !headOnly)
             out += reply.body;
-        m_socket->write(out);
-        if (!keepAlive) {
-            m_closing = true;
-            m_jobs.clear();
-            onBytesWritten();
-        } else if (m_jobs.empty()) {
-            restartTimer();
-        }
+        return out;
     }
 
-    void onBytesWritten()
+    // Writes through the socket, keeping what Qt has not handed to the system yet: should the
+    // client's end of input close the socket first, the rest goes out through the spare handle.
+    void send(const QByteArray &bytes)
     {
+        if (bytes.isEmpty())
+            return;
+        keepSpare();
+        m_unsent.push_back(bytes);
+        m_socket->write(bytes);
+    }
+
+    void onBytesWritten(qint64 n)
+    {
+        while (n > 0 && !m_unsent.empty()) {
+            const qint64 left = m_unsent.front().size() - m_unsentFrom;
+            if (n < left) {
+                m_unsentFrom += n;
+                break;
+            }
+            n -= left;
+            m_unsent.pop_front();
+            m_unsentFrom = 0;
+        }
         if (!m_closing || m_socket->bytesToWrite() > 0)
             return;
         if (m_phase == Phase::refused && !m_shutWrite) {
@@ -410,8 +462,106 @@ private:
 
     void restartTimer() { m_timer.start(limits().idleTimeoutMs); }
 
+    // ---- a client that half-closes -------------------------------------------------------
+    // A client may shut its sending side right after its request and still read the answer.
+    // Qt reads that end of input as a disconnect and closes the socket, so a connection with a
+    // request in hand keeps a second handle of its own and answers through it.
+
+    bool halfClosed() const { return m_socket == nullptr; }
+
+    void keepSpare()
+    {
+        if (m_spare < 0)
+            m_spare = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    }
+
+    void closeSpare()
+    {
+        delete m_spareNotifier;
+        m_spareNotifier = nullptr;
+        if (m_spare >= 0)
+            ::close(m_spare);
+        m_spare = -1;
+    }
+
+    void onDisconnected()
+    {
+        const bool owed = m_busy || !m_jobs.empty() || !m_unsent.empty();
+        if (m_spare < 0 || !owed || m_socket->error() != QAbstractSocket::RemoteHostClosedError) {
+            closeSpare();  // nothing is owed: the connection ends with the socket
+            return;
+        }
+        // Outlive the socket until the answers are out.
+        QObject::disconnect(m_socket, nullptr, this, nullptr);
+        setParent(&m_transport);
+        m_socket = nullptr;
+        m_phase = Phase::refused;  // nothing more is read
+        m_timer.start(limits().requestTimeoutMs);
+        QByteArray rest;
+        for (const QByteArray &part : m_unsent)
+            rest += part;
+        rest.remove(0, m_unsentFrom);
+        m_unsent.clear();
+        m_unsentFrom = 0;
+        if (!rest.isEmpty())
+            sendHalfClosed(rest);
+        if (!m_busy) {
+            if (!m_jobs.empty())
+                pump();
+            else if (m_spareOut.isEmpty())
+                finishHalfClosed();
+        }
+    }
+
+    void sendHalfClosed(const QByteArray &bytes)
+    {
+        m_spareOut += bytes;
+        m_timer.start(limits().requestTimeoutMs);  // how long the client has to read it
+        flushSpare();
+    }
+
+    void flushSpare()
+    {
+        while (m_spare >= 0 && !m_spareOut.isEmpty()) {
+            const ssize_t n = ::send(m_spare, m_spareOut.constData(), size_t(m_spareOut.size()), MSG_NOSIGNAL);
+            if (n > 0) {
+                m_spareOut.remove(0, n);
+                continue;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!m_spareNotifier) {
+                    m_spareNotifier = new QSocketNotifier(m_spare, QSocketNotifier::Write, this);
+                    connect(m_spareNotifier, &QSocketNotifier::activated, this, [this] { flushSpare(); });
+                }
+                m_spareNotifier->setEnabled(true);
+                return;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            m_spareOut.clear();  // the client is gone
+            break;
+        }
+        if (m_spareNotifier)
+            m_spareNotifier->setEnabled(false);
+        if (!m_busy && m_jobs.empty())
+            finishHalfClosed();
+    }
+
+    void finishHalfClosed()
+    {
+        closeSpare();
+        m_jobs.clear();
+        m_timer.stop();
+        deleteLater();
+    }
+
     void onTimer()
     {
+        if (halfClosed()) {
+            if (!m_busy)
+                finishHalfClosed();  // the client reads nothing more
+            return;
+        }
         if (m_busy)
             return;  // the answer restarts the clock
         if (m_phase == Phase::refused) {
@@ -426,7 +576,7 @@ private:
     }
 
     HttpTransport &m_transport;
-    QTcpSocket *m_socket;
+    QTcpSocket *m_socket;  // nothing once the client half-closed and Qt let go of the socket
     quint64 m_id;
     QTimer m_timer;
     QElapsedTimer m_requestClock;
@@ -439,6 +589,11 @@ private:
     bool m_busy = false;
     bool m_closing = false;
     bool m_shutWrite = false;
+    std::deque<QByteArray> m_unsent;  // written to the socket, not yet handed to the system
+    qint64 m_unsentFrom = 0;          // how much of the first of them was
+    int m_spare = -1;                 // a second handle of the connection, while a request is owed an answer
+    QSocketNotifier *m_spareNotifier = nullptr;
+    QByteArray m_spareOut;            // answers waiting to go out through it
 };
 
 HttpTransport::HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits)
@@ -460,14 +615,49 @@ quint16 HttpTransport::listenOn(const QHostAddress &address, quint16 port)
     return server->serverPort();
 }
 
+void HttpTransport::run(quint64 connectionId, Request request)
+{
+    const bool hashing = m_api.lane(request) == Lane::hashing;
+    Api *api = &m_api;
+    HttpTransport *transport = this;
+    auto job = [api, transport, connectionId, request = std::move(request), hashing] {
+        if (!transport->m_stopping.load()) {
+            const Reply reply = api->dispatch(request);
+            QMetaObject::invokeMethod(transport, [transport, connectionId, reply] { transport->finished(connectionId, reply); },
+                                      Qt::QueuedConnection);
+        }
+        if (hashing) {
+            std::lock_guard guard(transport->m_laneLock);
+            if (--transport->m_hashingJobs == 0)
+                transport->m_laneIdle.notify_all();
+        }
+    };
+    if (!hashing) {
+        m_pool.start(std::move(job));
+        return;
+    }
+    {
+        std::lock_guard guard(m_laneLock);
+        ++m_hashingJobs;
+    }
+    startOnHashingPool(std::move(job));
+}
+
+void HttpTransport::waitForHashingJobs()
+{
+    std::unique_lock guard(m_laneLock);
+    m_laneIdle.wait(guard, [this] { return m_hashingJobs == 0; });
+}
+
 void HttpTransport::shutdown()
 {
+    m_stopping = true;
     for (QTcpServer *server : servers())
         server->close();
-    for (const QPointer<Connection> &c : std::as_const(m_connections))
+    const auto connections = m_connections;
+    for (const QPointer<Connection> &c : connections)
         if (c)
-            if (auto *socket = qobject_cast<QTcpSocket *>(c->parent()))
-                socket->abort();
+            c->closeNow();
 }
 
 void HttpTransport::adopt(QTcpSocket *socket)

@@ -9,6 +9,10 @@
 #include <QHostAddress>
 #include <QPointer>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 class QThreadPool;
 
 namespace standin {
@@ -16,6 +20,7 @@ namespace standin {
 class Api;
 class Connection;
 struct Reply;
+struct Request;
 
 struct TransportLimits {
     qint64 maxBodyBytes = 10 * 1024 * 1024;  // larger bodies answer 413 before they are read
@@ -33,8 +38,10 @@ public:
 
     // Listens on the address; returns the port, or 0 when it can't be bound.
     quint16 listenOn(const QHostAddress &address, quint16 port);
-    // Stops accepting and closes every connection.
+    // Stops accepting and closes every connection; requests not yet started are dropped.
     void shutdown();
+    // Waits for the requests running on the hashing threads (any thread may call it).
+    void waitForHashingJobs();
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -44,12 +51,18 @@ private:
     friend class Connection;
     void adopt(QTcpSocket *socket);
     void finished(quint64 connectionId, const Reply &reply);
+    // Answers the request on its lane's threads; the answer comes back through finished().
+    void run(quint64 connectionId, Request request);
 
     Api &m_api;
     QThreadPool &m_pool;
     TransportLimits m_limits;
     quint64 m_nextId = 1;
     QHash<quint64, QPointer<Connection>> m_connections;
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_laneLock;
+    std::condition_variable m_laneIdle;
+    int m_hashingJobs = 0;  // requests of this server queued or running on the hashing threads
 };
 
 } // namespace standin

@@ -13,8 +13,9 @@
 namespace standin {
 
 namespace {
-// Handlers that wait (for the lock, for a password hash, for a debug delay) hold a worker, so
-// there are many more workers than cores; they cost nothing while idle.
+// Handlers that wait (for the lock, for a debug delay) hold a worker, so there are many more
+// workers than cores; they cost nothing while idle. Sign-ins, which wait for a password hash,
+// run on the hashing threads instead (Lane::hashing) and hold no worker.
 constexpr int kWorkers = 64;
 } // namespace
 
@@ -83,6 +84,7 @@ void StandInServer::stop()
     QMetaObject::invokeMethod(transport, [transport] { transport->shutdown(); }, Qt::BlockingQueuedConnection);
     // Handlers still running finish; their answers go nowhere.
     d->pool.waitForDone();
+    transport->waitForHashingJobs();
     QMetaObject::invokeMethod(transport, [transport] { delete transport; }, Qt::BlockingQueuedConnection);
     d->transport = nullptr;
     d->thread->quit();

@@ -411,6 +411,10 @@ Reply appStoreVersions(Api &api, const Call &call)
     if (!app)
         return notFound(QStringLiteral("There is no app with id '%1'.").arg(call.param(0)));
     const QString platform = call.query("filter[platform]").value_or(QString());
+    if (!platform.isEmpty() && platform != QLatin1String("IOS") && platform != QLatin1String("MAC_OS") &&
+        platform != QLatin1String("TV_OS") && platform != QLatin1String("VISION_OS"))
+        return ascError(400, QStringLiteral("PARAMETER_ERROR.INVALID"), QStringLiteral("A parameter has an invalid value"),
+                        QStringLiteral("'%1' is not a valid value for the filter 'platform'").arg(platform));
     const bool include = call.query("include").value_or(QString()).split(QLatin1Char(',')).contains(QLatin1String("appStoreVersionLocalizations"));
     QJsonArray rows;
     QHash<QString, QJsonObject> localizationsById;
@@ -460,30 +464,50 @@ Reply versionLocalizations(Api &api, const Call &call)
     return Reply::json(QJsonObject{{QStringLiteral("data"), rows}, {QStringLiteral("links"), QJsonObject{}}});
 }
 
+// Every app has two app infos, as on App Store Connect while new metadata is being prepared: the
+// one being edited (listed first, with a draft subtitle) and the live one.
+constexpr QLatin1StringView kLiveInfo("-info");
+constexpr QLatin1StringView kDraftInfo("-info-next");
+
 Reply appInfos(Api &api, const Call &call)
 {
     const auto app = findApp(api, call.param(0));
     if (!app)
         return notFound(QStringLiteral("There is no app with id '%1'.").arg(call.param(0)));
-    const QJsonObject row{{QStringLiteral("type"), QStringLiteral("appInfos")},
-                          {QStringLiteral("id"), QString(app->id + QStringLiteral("-info"))},
-                          {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("appStoreState"), QStringLiteral("READY_FOR_SALE")}}}};
-    return Reply::json(QJsonObject{{QStringLiteral("data"), QJsonArray{row}}, {QStringLiteral("links"), QJsonObject{}}});
+    const auto row = [&](QLatin1StringView suffix, const char *state, const char *storeState) {
+        return QJsonObject{{QStringLiteral("type"), QStringLiteral("appInfos")},
+                           {QStringLiteral("id"), QString(app->id + suffix)},
+                           {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("appStoreState"), QLatin1String(storeState)},
+                                                                      {QStringLiteral("state"), QLatin1String(state)},
+                                                                      {QStringLiteral("appStoreAgeRating"), QStringLiteral("FOUR_PLUS")},
+                                                                      {QStringLiteral("kidsAgeBand"), QJsonValue::Null}}}};
+    };
+    const QJsonArray rows{row(kDraftInfo, "PREPARE_FOR_SUBMISSION", "PREPARE_FOR_SUBMISSION"),
+                          row(kLiveInfo, "READY_FOR_DISTRIBUTION", "READY_FOR_SALE")};
+    const QString path = QStringLiteral("/v1/apps/%1/appInfos").arg(app->id);
+    return Reply::json(listDocument(page(api, call, rows, path, {}), api.siteAddress() + QStringLiteral("/asc") + path));
 }
 
 Reply appInfoLocalizations(Api &api, const Call &call)
 {
     const QString infoId = call.param(0);
-    const auto app = infoId.endsWith(QLatin1String("-info")) ? findApp(api, infoId.chopped(5)) : std::nullopt;
+    const bool draft = infoId.endsWith(kDraftInfo);
+    std::optional<CatalogueApp> app;
+    if (draft)
+        app = findApp(api, infoId.chopped(kDraftInfo.size()));
+    else if (infoId.endsWith(kLiveInfo))
+        app = findApp(api, infoId.chopped(kLiveInfo.size()));
     if (!app)
         return notFound(QStringLiteral("There is no app info with id '%1'.").arg(infoId));
     QJsonArray rows;
-    for (const QString &locale : app->locales)
+    for (const QString &locale : app->locales) {
+        const QString subtitle = subtitleFor(app->id, locale);
         rows.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("appInfoLocalizations")},
                                 {QStringLiteral("id"), QString(infoId + QLatin1Char('-') + locale)},
                                 {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("locale"), locale},
                                                                            {QStringLiteral("name"), app->name},
-                                                                           {QStringLiteral("subtitle"), subtitleFor(app->id, locale)}}}});
+                                                                           {QStringLiteral("subtitle"), draft ? subtitle + QStringLiteral(" (new)") : subtitle}}}});
+    }
     return Reply::json(QJsonObject{{QStringLiteral("data"), rows}, {QStringLiteral("links"), QJsonObject{}}});
 }
 
@@ -630,6 +654,10 @@ void registerAscRoutes(Api &api)
             QString keyId;
             if (std::optional<Reply> refused = checkToken(*a, call, &keyId))
                 return *refused;
+            if (a->setting(QString::fromLatin1(ascAgreementsMissingSetting)) == QLatin1String("1"))
+                return ascError(403, QStringLiteral("FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED"),
+                                QStringLiteral("A required agreement is missing or has expired."),
+                                QStringLiteral("This request requires an in-effect agreement that has not been signed or has expired."));
             a->db().exec(QStringLiteral("INSERT INTO asc_request_log(method, path, key_id) VALUES(?, ?, ?)"),
                          {QString::fromLatin1(method), pattern, keyId});
             return handler(*a, call);

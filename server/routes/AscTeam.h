@@ -19,5 +19,9 @@ bool ascKeyMatches(Api &api, const QString &keyId, const QString &privateKeyPem)
 std::pair<QString, QString> ascMakeKey(Api &api, const QString &role);
 // Setting name of the catalogue size (number of owned apps); 3 when unset.
 inline constexpr const char *ascCatalogueSizeSetting = "asc.catalogue_size";
+// Setting name that, when "1", makes the team's agreements missing: every API request with a
+// valid token answers 403 FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED, as App Store Connect
+// does until the Account Holder accepts the new agreements.
+inline constexpr const char *ascAgreementsMissingSetting = "asc.agreements_missing";
 
 } // namespace standin

@@ -39,18 +39,6 @@ QByteArray randomBytes(int n)
     return buf;
 }
 
-// Hashing takes a core for a good fraction of a second. It runs on a few threads of its own (a
-// quarter of the cores), so that a burst of sign-ins leaves most cores to every other request.
-QThreadPool &hashingPool()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;  // never deleted: callers may hash until the process ends
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
-        return p;
-    }();
-    return *pool;
-}
-
 QByteArray pbkdf2Now(const QByteArray &pw, const QByteArray &salt, int iterations)
 {
     QByteArray out(kHashBytes, Qt::Uninitialized);
@@ -63,11 +51,14 @@ QByteArray pbkdf2Now(const QByteArray &pw, const QByteArray &salt, int iteration
 
 QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
 {
+    // Hashing takes a core for a good fraction of a second; it runs on the hashing threads only.
+    if (onHashingPool())
+        return pbkdf2Now(password.toUtf8(), salt, iterations);
     std::packaged_task<QByteArray()> task([pw = password.toUtf8(), salt, iterations] {
         return pbkdf2Now(pw, salt, iterations);
     });
     std::future<QByteArray> result = task.get_future();
-    hashingPool().start([&task] { task(); });
+    startOnHashingPool([&task] { task(); });
     return result.get();
 }
 
@@ -230,6 +221,16 @@ bool forbiddenCharacters(const QString &text)
     return false;
 }
 
+// Invisible format characters (zero-width space, soft hyphen, joiners, word joiner, byte order
+// mark, tags): an address holding one reads exactly like the address without it.
+bool invisibleCharacters(const QString &text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (QChar::category(c) == QChar::Other_Format)
+            return true;
+    return false;
+}
+
 // Checks a TOTP code against the user's secret within one step either side, and refuses a step
 // that was already used (a replayed code).
 bool acceptTotp(Api &api, qint64 userId, const QString &secret, const QString &code)
@@ -345,6 +346,8 @@ Reply registerAccount(Api &api, const Call &call)
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field is required."));
     else if (forbiddenCharacters(email))
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must not contain control characters."));
+    else if (invisibleCharacters(email))
+        addError(errors, QStringLiteral("email"), QStringLiteral("The email field must not contain invisible characters."));
     else if (!looksLikeEmail(email))
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must be a valid email address."));
     else if (userByEmail(api, email))
@@ -454,6 +457,8 @@ QString newRecoveryCode()
 qint64 createUser(Api &api, const NewUser &user)
 {
     ensureTables(api);
+    if (hasForbiddenEmailCharacters(user.email))
+        throw std::runtime_error("the email holds characters that can't be told apart");
     if (userByEmail(api, user.email))
         throw std::runtime_error("email already taken");
     const QVariant hash = !user.passwordHash.isEmpty() ? QVariant(user.passwordHash)
@@ -559,6 +564,11 @@ bool hasForbiddenCharacters(const QString &text)
     return forbiddenCharacters(text);
 }
 
+bool hasForbiddenEmailCharacters(const QString &email)
+{
+    return forbiddenCharacters(email) || invisibleCharacters(email);
+}
+
 std::optional<qint64> userForEmail(Api &api, const QString &email)
 {
     const auto row = userByEmail(api, email);
@@ -618,8 +628,9 @@ void registerAuthRoutes(Api &api)
         return Reply::json(QJsonObject{{QStringLiteral("user"), user}});
     });
 
-    api.post(QStringLiteral("auth/login"), [a](const Call &call) { return login(*a, call); }, Auth::none);
-    api.post(QStringLiteral("auth/register"), [a](const Call &call) { return registerAccount(*a, call); }, Auth::none);
+    // Both wait for a password hash: they run on the hashing threads (see Lane).
+    api.post(QStringLiteral("auth/login"), [a](const Call &call) { return login(*a, call); }, Auth::none, Lane::hashing);
+    api.post(QStringLiteral("auth/register"), [a](const Call &call) { return registerAccount(*a, call); }, Auth::none, Lane::hashing);
 
     api.get(QStringLiteral("auth/providers"), [](const Call &) {
         return Reply::json(QJsonObject{{QStringLiteral("providers"), QJsonArray{QStringLiteral("google"), QStringLiteral("apple")}}});

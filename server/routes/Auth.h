@@ -27,7 +27,8 @@ struct NewUser {
 };
 
 // Creates the account (its password salted and hashed, its recovery codes hashed) and returns
-// its id. Throws std::runtime_error when the e-mail address is taken.
+// its id. Throws std::runtime_error when the e-mail address is taken or holds characters that
+// hasForbiddenEmailCharacters() refuses.
 qint64 createUser(Api &api, const NewUser &user);
 
 // The "user" object of the backend's answers (snake_case keys).
@@ -46,6 +47,10 @@ QString emailKey(const QString &email);
 
 // True when the text holds control characters or marks that reorder how text is shown.
 bool hasForbiddenCharacters(const QString &text);
+// The same for an e-mail address, which also refuses invisible format characters (zero-width
+// space, soft hyphen, joiners): with one, an address reads exactly like another account's. Names
+// keep the joiners that scripts and emoji need.
+bool hasForbiddenEmailCharacters(const QString &email);
 
 // The account with this address (compared by emailKey), if any.
 std::optional<qint64> userForEmail(Api &api, const QString &email);

@@ -210,7 +210,7 @@ void registerSignInRoutes(Api &api)
         const QString email = call.query("email").value_or(QString()).trimmed();
         if (name.isEmpty() || name.size() > 255 || hasForbiddenCharacters(name))
             return signInForm(r, name.left(255), email.left(255), QStringLiteral("Please enter a name."));
-        if (email.size() > 255 || hasForbiddenCharacters(email) || !looksLikeEmail(email))
+        if (email.size() > 255 || hasForbiddenEmailCharacters(email) || !looksLikeEmail(email))
             return signInForm(r, name, email.left(255), QStringLiteral("Please enter a valid email address."));
 
         // Only an identity of this provider signs in: one made on this page, or one an account

@@ -176,38 +176,117 @@ void AdminKeyCredentials::setClockForTesting(std::function<qint64()> nowSeconds)
 
 // ---- errors --------------------------------------------------------------------------------
 
-ASCError::ASCError(Kind kind, int status, std::optional<QString> code, QString detail)
-    : m_kind(kind), m_status(status), m_code(std::move(code)), m_detail(std::move(detail))
+namespace {
+
+// Apple's reason as one line of plain text, cut to a sensible length.
+QString cleanReason(const QString &text)
+{
+    QString line = text.simplified();
+    if (line.size() > ASCError::maxReasonLength) {
+        line.truncate(ASCError::maxReasonLength - 1);
+        if (line.back().isHighSurrogate())
+            line.chop(1);
+        line = line.trimmed() + QChar(0x2026);
+    }
+    return line;
+}
+
+// 403 codes that are about the key itself: its role, or a token Apple does not accept.
+bool concernsTheKey(const std::optional<QString> &code, const QString &reason)
+{
+    if (!code || code->isEmpty())
+        return true;
+    if (code->startsWith(QLatin1String("NOT_AUTHORIZED")))
+        return true;
+    if (*code == QLatin1String("FORBIDDEN_ERROR"))
+        return true;
+    if (code->startsWith(QLatin1String("FORBIDDEN_ERROR.")))
+        return code->contains(QLatin1String("ROLE")) || reason.contains(QLatin1String("role"), Qt::CaseInsensitive) ||
+               reason.contains(QLatin1String("API key"), Qt::CaseInsensitive);
+    return false;
+}
+
+} // namespace
+
+ASCError::ASCError(Kind kind, int status, std::optional<QString> code, QString detail, QString reason)
+    : m_kind(kind), m_status(status), m_code(std::move(code)), m_detail(std::move(detail)), m_reason(cleanReason(reason))
 {
     m_what = errorDescription().toStdString();
 }
 
-ASCError ASCError::authRejected(int status, std::optional<QString> appleCode) { return ASCError(Kind::authRejected, status, std::move(appleCode)); }
-ASCError ASCError::apple(int status, std::optional<QString> code) { return ASCError(Kind::apple, status, std::move(code)); }
+ASCError ASCError::authRejected(int status, std::optional<QString> appleCode, QString appleReason)
+{
+    return ASCError(Kind::authRejected, status, std::move(appleCode), {}, std::move(appleReason));
+}
+ASCError ASCError::apple(int status, std::optional<QString> code, QString appleReason)
+{
+    return ASCError(Kind::apple, status, std::move(code), {}, std::move(appleReason));
+}
+ASCError ASCError::forbidden(std::optional<QString> code, QString appleReason)
+{
+    return ASCError(Kind::forbidden, 403, std::move(code), {}, std::move(appleReason));
+}
 ASCError ASCError::transport(QString description) { return ASCError(Kind::transport, 0, std::nullopt, std::move(description)); }
 ASCError ASCError::rateLimited() { return ASCError(Kind::rateLimited); }
-ASCError ASCError::notFound() { return ASCError(Kind::notFound); }
+ASCError ASCError::notFound(QString appleReason) { return ASCError(Kind::notFound, 0, std::nullopt, {}, std::move(appleReason)); }
 ASCError ASCError::invalidKey() { return ASCError(Kind::invalidKey); }
+
+ASCError ASCError::fromAnswer(int status, const QByteArray &body)
+{
+    const std::optional<ASCErrorEnvelope::APIError> first = ASCErrorEnvelope::firstError(body);
+    const std::optional<QString> code = first ? first->code : std::nullopt;
+    QString reason;
+    if (first)
+        reason = first->detail.value_or(QString()).trimmed().isEmpty() ? first->title.value_or(QString()) : *first->detail;
+    if (status == 401 || (status == 403 && concernsTheKey(code, reason)))
+        return authRejected(status, code, reason);
+    if (status == 403)
+        return forbidden(code, reason);
+    if (status == 404)
+        return notFound(reason);
+    if (status == 429)
+        return rateLimited();
+    return apple(status, code, reason);
+}
+
+bool ASCError::isAgreementMissing() const
+{
+    return m_kind == Kind::forbidden && m_code && m_code->contains(QLatin1String("AGREEMENT"));
+}
 
 QString ASCError::errorDescription() const
 {
+    QString message;
     switch (m_kind) {
     case Kind::authRejected:
         if (m_code)
-            return QStringLiteral("Apple rejected the Admin key (%1). Check the Issuer ID, Key ID and that it is an Admin-role key.").arg(*m_code);
-        return QStringLiteral("Apple rejected the Admin key. Check the Issuer ID, Key ID and that it is an Admin-role key.");
+            message = QStringLiteral("Apple rejected the Admin key (%1). Check the Issuer ID, Key ID and that it is an Admin-role key.").arg(*m_code);
+        else
+            message = QStringLiteral("Apple rejected the Admin key. Check the Issuer ID, Key ID and that it is an Admin-role key.");
+        break;
     case Kind::apple:
-        return QStringLiteral("App Store Connect error %1%2.").arg(m_status).arg(m_code ? QStringLiteral(" (%1)").arg(*m_code) : QString());
+        message = QStringLiteral("App Store Connect error %1%2.").arg(m_status).arg(m_code ? QStringLiteral(" (%1)").arg(*m_code) : QString());
+        break;
+    case Kind::forbidden:
+        if (isAgreementMissing())
+            message = QStringLiteral("An App Store Connect agreement is missing or has expired, so Apple refuses requests with this key for now. "
+                                     "The Account Holder can accept the latest agreements in App Store Connect (Business), then try again.");
+        else
+            message = QStringLiteral("App Store Connect refused the request%1.").arg(m_code ? QStringLiteral(" (%1)").arg(*m_code) : QString());
+        break;
     case Kind::transport:
         return m_detail;
     case Kind::rateLimited:
         return QStringLiteral("App Store Connect is rate-limiting requests. Try again in a little while.");
     case Kind::notFound:
-        return QStringLiteral("App Store Connect returned not found.");
+        message = QStringLiteral("App Store Connect returned not found.");
+        break;
     case Kind::invalidKey:
         return QStringLiteral("That .p8 key could not be read. Make sure it is the private key file you downloaded from App Store Connect.");
     }
-    return {};
+    if (!m_reason.isEmpty())
+        message += QStringLiteral(" Apple says: ") + m_reason;
+    return message;
 }
 
 // ---- endpoint ------------------------------------------------------------------------------
@@ -287,14 +366,7 @@ QCoro::Task<QByteArray> ASCClient::sendRaw(QNetworkRequest request, QByteArray m
     const QByteArray bytes = reply->readAll();
     if (status >= 200 && status <= 299)
         co_return bytes;
-    const std::optional<QString> code = ASCErrorEnvelope::firstCode(bytes);
-    if (status == 401 || status == 403)
-        throw ASCError::authRejected(status, code);
-    if (status == 404)
-        throw ASCError::notFound();
-    if (status == 429)
-        throw ASCError::rateLimited();
-    throw ASCError::apple(status, code);
+    throw ASCError::fromAnswer(status, bytes);
 }
 
 namespace {
@@ -351,11 +423,24 @@ QCoro::Task<std::optional<QString>> ASCClient::firstId(QString path, int limit, 
     co_return page.data.first().id;
 }
 
+QCoro::Task<std::optional<QString>> ASCClient::liveId(QString path, ASCQuery query)
+{
+    query.append({QStringLiteral("limit"), QString::number(recordsAsked)});
+    auto request = get<ASCList<ASCStateAttrs>>(path, query);
+    const auto page = co_await std::move(request);
+    if (page.data.isEmpty())
+        co_return std::nullopt;
+    for (const auto &row : page.data)
+        if (row.attributes.isLive())
+            co_return row.id;
+    co_return page.data.first().id;
+}
+
 QCoro::Task<VersionLookup> ASCClient::versionId(QString appId, ASCVersionPlatform platform)
 {
     std::optional<QString> id;
     try {
-        auto request = firstId(QStringLiteral("/v1/apps/%1/appStoreVersions").arg(appId), 1, {{QStringLiteral("filter[platform]"), rawValue(platform)}});
+        auto request = liveId(QStringLiteral("/v1/apps/%1/appStoreVersions").arg(appId), {{QStringLiteral("filter[platform]"), rawValue(platform)}});
         id = co_await std::move(request);
     } catch (...) {
         co_return VersionLookup::failed();
@@ -402,7 +487,7 @@ QCoro::Task<QList<ASCLocalization>> ASCClient::infoLocalizations(QString appId)
 {
     QList<ASCLocalization> out;
     try {
-        auto infoRequest = firstId(QStringLiteral("/v1/apps/%1/appInfos").arg(appId), 1);
+        auto infoRequest = liveId(QStringLiteral("/v1/apps/%1/appInfos").arg(appId));
         const std::optional<QString> infoId = co_await std::move(infoRequest);
         if (infoId) {
             auto request = get<ASCList<ASCLocalization>>(QStringLiteral("/v1/appInfos/%1/appInfoLocalizations").arg(*infoId),

@@ -52,27 +52,41 @@ struct AdminKeyCredentials {
 
 class ASCError : public std::exception {
 public:
-    enum class Kind { authRejected, apple, transport, rateLimited, notFound, invalidKey };
+    // `forbidden`: a 403 that is not about the key (a missing or expired agreement, say): the key
+    // is fine, and the message says what Apple says instead of blaming the key.
+    enum class Kind { authRejected, apple, transport, rateLimited, notFound, invalidKey, forbidden };
 
-    static ASCError authRejected(int status, std::optional<QString> appleCode);
-    static ASCError apple(int status, std::optional<QString> code);
+    // `appleReason` is Apple's own explanation from the error body (its detail, else its title);
+    // the message shows it after the client's text.
+    static ASCError authRejected(int status, std::optional<QString> appleCode, QString appleReason = {});
+    static ASCError apple(int status, std::optional<QString> code, QString appleReason = {});
+    static ASCError forbidden(std::optional<QString> code, QString appleReason = {});
     static ASCError transport(QString description);
     static ASCError rateLimited();
-    static ASCError notFound();
+    static ASCError notFound(QString appleReason = {});
     static ASCError invalidKey();
+    // The error of a failed answer: its status and body as Apple sent them.
+    static ASCError fromAnswer(int status, const QByteArray &body);
 
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }
     const std::optional<QString> &code() const { return m_code; }
+    const QString &appleReason() const { return m_reason; }
+    // A 403 whose code says that an agreement is missing or has expired.
+    bool isAgreementMissing() const;
     QString errorDescription() const;
     const char *what() const noexcept override { return m_what.c_str(); }
 
+    static constexpr int maxReasonLength = 300;  // Apple's text is cut to this many characters
+
 private:
-    explicit ASCError(Kind kind, int status = 0, std::optional<QString> code = std::nullopt, QString detail = {});
+    explicit ASCError(Kind kind, int status = 0, std::optional<QString> code = std::nullopt, QString detail = {},
+                      QString reason = {});
     Kind m_kind;
     int m_status = 0;
     std::optional<QString> m_code;
     QString m_detail;
+    QString m_reason;
     std::string m_what;
 };
 
@@ -137,6 +151,11 @@ public:
     QCoro::Task<std::optional<QString>> listingVersionId(QString appId, StorePlatform store);
     QCoro::Task<VersionLookup> versionId(QString appId, ASCVersionPlatform platform);  // never throws
     QCoro::Task<std::optional<QString>> firstId(QString path, int limit, ASCQuery query = {});
+    // The live record among the few of an app (its app infos, its versions of a platform): Apple
+    // lists the record being edited beside the live one, in no promised order. Asks for up to
+    // `recordsAsked` rows and takes the first live one, else the first row.
+    QCoro::Task<std::optional<QString>> liveId(QString path, ASCQuery query = {});
+    static constexpr int recordsAsked = 10;
     QCoro::Task<std::optional<QList<ASCLocalization>>> versionLocalizations(std::optional<QString> versionId);  // never throws
     QCoro::Task<QList<ASCLocalization>> infoLocalizations(QString appId);  // never throws
     QCoro::Task<QList<ASCListingVersion>> listingVersions(QString appId);

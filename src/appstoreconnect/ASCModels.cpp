@@ -1,13 +1,47 @@
 #include "appstoreconnect/ASCModels.h"
 
+#include <QDateTime>
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 ASCApp ASCApp::fromRow(const ASCList<ASCAppAttrs>::Row &row)
 {
     return ASCApp{row.id, row.attributes.bundleId, row.attributes.name, row.attributes.primaryLocale};
+}
+
+ASCStateAttrs json::Codec<ASCStateAttrs>::read(const QJsonValue &v, json::Keys)
+{
+    const QJsonObject o = v.toObject();
+    const auto text = [&](const char *key) -> std::optional<QString> {
+        const QJsonValue value = o.value(QLatin1String(key));
+        return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
+    return ASCStateAttrs{text("state"), text("appVersionState"), text("appStoreState")};
+}
+
+QJsonValue json::Codec<ASCStateAttrs>::write(const ASCStateAttrs &v, json::Keys)
+{
+    QJsonObject o;
+    if (v.state)
+        o.insert(QStringLiteral("state"), *v.state);
+    if (v.appVersionState)
+        o.insert(QStringLiteral("appVersionState"), *v.appVersionState);
+    if (v.appStoreState)
+        o.insert(QStringLiteral("appStoreState"), *v.appStoreState);
+    return o;
+}
+
+bool ASCStateAttrs::isLive() const
+{
+    static const QStringList liveStates{QStringLiteral("READY_FOR_DISTRIBUTION"), QStringLiteral("READY_FOR_SALE"),
+                                        QStringLiteral("PREORDER_READY_FOR_SALE")};
+    for (const std::optional<QString> &s : {state, appVersionState, appStoreState})
+        if (s)
+            return liveStates.contains(*s);  // the newer field speaks first
+    return false;
 }
 
 QString rawValue(ASCVersionPlatform platform)
@@ -69,10 +103,30 @@ QList<ASCListingVersion> ASCListingVersion::assemble(const QList<ASCListingVersi
             out.append(std::move(version));
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const ASCListingVersion &a, const ASCListingVersion &b) {
-        return a.createdAt.value_or(QString()) > b.createdAt.value_or(QString());
+    // Newest first, by the instant each was created: Apple's dates carry their own offsets
+    // (-07:00 in summer, -08:00 in winter), so their text does not sort as time does. A date
+    // that can't be read sorts by its text after every dated version, like a missing one.
+    std::vector<std::pair<qint64, qsizetype>> keys;  // (creation in ms since the epoch, index)
+    keys.reserve(size_t(out.size()));
+    constexpr qint64 undated = std::numeric_limits<qint64>::min();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        QDateTime created;
+        if (out[i].createdAt)
+            created = QDateTime::fromString(out[i].createdAt->trimmed(), Qt::ISODateWithMs);
+        keys.emplace_back(created.isValid() ? created.toMSecsSinceEpoch() : undated, i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        if (a.first != undated)
+            return false;
+        return out[a.second].createdAt.value_or(QString()) > out[b.second].createdAt.value_or(QString());
     });
-    return out;
+    QList<ASCListingVersion> sorted;
+    sorted.reserve(out.size());
+    for (const auto &key : keys)
+        sorted.append(std::move(out[key.second]));
+    return sorted;
 }
 
 QList<ASCListingVersion> ASCListingVersion::capForUpload(const QList<ASCListingVersion> &versions)
@@ -117,11 +171,17 @@ QList<ASCListingVersion> ASCListingVersion::capForUpload(const QList<ASCListingV
 
 std::optional<QString> ASCErrorEnvelope::firstCode(const QByteArray &body)
 {
+    const std::optional<APIError> first = firstError(body);
+    return first ? first->code : std::nullopt;
+}
+
+std::optional<ASCErrorEnvelope::APIError> ASCErrorEnvelope::firstError(const QByteArray &body)
+{
     try {
         const auto envelope = json::decode<ASCErrorEnvelope>(body, json::Keys::plain);
         if (!envelope.errors || envelope.errors->isEmpty())
             return std::nullopt;
-        return envelope.errors->first().code;
+        return envelope.errors->first();
     } catch (const json::DecodeError &) {
         return std::nullopt;
     }

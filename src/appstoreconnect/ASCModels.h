@@ -59,6 +59,23 @@ struct ASCSingle {
 
 // ---- attributes ----------------------------------------------------------------------------
 
+// The state of an app info or a version, for telling the live record from the one being edited
+// when Apple lists both. Any other attribute is ignored; a row without states reads as stateless.
+struct ASCStateAttrs {
+    std::optional<QString> state;            // app infos: READY_FOR_DISTRIBUTION, PREPARE_FOR_SUBMISSION, ...
+    std::optional<QString> appVersionState;  // versions: the same words
+    std::optional<QString> appStoreState;    // both, the older field: READY_FOR_SALE, PREPARE_FOR_SUBMISSION, ...
+    bool operator==(const ASCStateAttrs &) const = default;
+    // On the App Store now.
+    bool isLive() const;
+};
+template <>
+struct json::Codec<ASCStateAttrs> {
+    static ASCStateAttrs read(const QJsonValue &v, json::Keys);
+    static QJsonValue write(const ASCStateAttrs &v, json::Keys);
+    static ASCStateAttrs missing() { return {}; }
+};
+
 struct ASCAppAttrs {
     std::optional<QString> name;
     std::optional<QString> bundleId;
@@ -215,13 +232,21 @@ struct ASCListingVersion {
 struct ASCErrorEnvelope {
     struct APIError {
         std::optional<QString> code;
-        static auto jsonFields() { return std::make_tuple(json::field("code", &APIError::code)); }
+        std::optional<QString> title;   // Apple's short summary ("A required agreement is missing or has expired.")
+        std::optional<QString> detail;  // and its explanation of this occurrence
+        static auto jsonFields()
+        {
+            return std::make_tuple(json::field("code", &APIError::code, json::lenient), json::field("title", &APIError::title, json::lenient),
+                                   json::field("detail", &APIError::detail, json::lenient));
+        }
     };
     std::optional<QList<APIError>> errors;
     static auto jsonFields() { return std::make_tuple(json::field("errors", &ASCErrorEnvelope::errors)); }
 
     // Apple's code of the first error of a failure body; nothing for any body that doesn't say.
     static std::optional<QString> firstCode(const QByteArray &body);
+    // The first error of a failure body; nothing for any body that holds none.
+    static std::optional<APIError> firstError(const QByteArray &body);
 };
 
 struct TerritoryAvailabilityList {

@@ -104,7 +104,9 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
                 for (qsizetype i = 1; i < ids.size(); ++i)
                     ListingVersionsHub::shared().announce(ids[i]);
             } catch (const ASCError &e) {
-                stop = e.kind() == ASCError::Kind::authRejected || e.kind() == ASCError::Kind::rateLimited;
+                // Every further request would fail alike.
+                stop = e.kind() == ASCError::Kind::authRejected || e.kind() == ASCError::Kind::rateLimited ||
+                       e.kind() == ASCError::Kind::forbidden;
             } catch (const APIError &e) {
                 stop = e.kind() == APIError::Kind::notFound || e.kind() == APIError::Kind::offline || e.kind() == APIError::Kind::unauthorized;
                 if (e.kind() == APIError::Kind::rateLimited && !retried)

@@ -4,6 +4,7 @@
 #include <QJsonParseError>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace json {
@@ -122,8 +123,26 @@ void appendString(QByteArray &out, QStringView text)
         if (upTo > plainFrom)
             out += text.mid(plainFrom, upTo - plainFrom).toUtf8();
     };
+    auto appendCode = [&](char16_t c) {  // the "uXXXX" of an escape
+        out += 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += hex[(c >> shift) & 15];
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        if (QChar::isSurrogate(c)) {
+            // A pair is written as its UTF-8 character; a surrogate without its partner has no
+            // UTF-8 form and would turn into "?", so it is written as an escape.
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                ++i;
+                continue;
+            }
+            flush(i);
+            plainFrom = i + 1;
+            out += '\\';
+            appendCode(c);
+            continue;
+        }
         if (c >= 0x20 && c != u'"' && c != u'\\')
             continue;
         flush(i);
@@ -138,9 +157,7 @@ void appendString(QByteArray &out, QStringView text)
         case u'\r': out += 'r'; break;
         case u'\t': out += 't'; break;
         default:
-            out += "u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            appendCode(c);
         }
     }
     flush(text.size());
@@ -247,9 +264,16 @@ QJsonValue parse(const QByteArray &bytes)
     }
     // A single value (a number, a string, true, false, null): parse it inside an array.
     const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        throw DecodeError(QStringLiteral("not JSON: %1").arg(error.errorString()));
-    return doc.array().at(0);
+    if (error.error != QJsonParseError::NoError) {
+        // Offsets count from the start of the text, not of the wrapped copy.
+        const qsizetype at = std::clamp<qsizetype>(error.offset - 1, 0, bytes.size());
+        throw DecodeError(QStringLiteral("not JSON: %1 at %2").arg(error.errorString()).arg(at));
+    }
+    const QJsonArray values = doc.array();
+    if (values.size() != 1)
+        throw DecodeError(values.isEmpty() ? QStringLiteral("not JSON: no value")
+                                           : QStringLiteral("not JSON: more than one value (%1, separated by commas)").arg(values.size()));
+    return values.at(0);
 }
 
 QByteArray serialize(const QJsonValue &value)

@@ -2,6 +2,8 @@
 // paging by next links, the listing read, listing versions and territories.
 #include "AscTestKit.h"
 
+#include "appstoreconnect/ASCSetup.h"
+
 #include <QTest>
 
 using testsupport::run;
@@ -164,6 +166,61 @@ private slots:
         const ASCListingRead play = run(client.readListing(iosOnly, StorePlatform::android));
         QCOMPARE(play, ASCListingRead{});
         QCOMPARE(env.ascRequests().mid(before3), QStringList());
+    }
+
+    // Apple lists the app info being edited beside the live one; the listing read shows the live
+    // texts, also when the editable record comes first.
+    void listingReadTakesTheLiveRecord()
+    {
+        AscEnv env(3);
+        ASCClient client(env.makeKey());
+        const QString iosOnly = QString::number(1480000000LL + 7919);
+        const ASCListingRead read = run(client.readListing(iosOnly, StorePlatform::ios));
+        QVERIFY(!read.info.isEmpty());
+        for (const ASCLocalization &l : read.info)
+            QVERIFY2(!l.subtitle.value_or(QString()).endsWith(QLatin1String(" (new)")), qPrintable(*l.subtitle));
+
+        // Versions: the live one, wherever Apple lists it; the first one when none is live.
+        const QString path = QStringLiteral("/asc/v1/apps/%1/appStoreVersions").arg(iosOnly);
+        const auto versions = [](std::initializer_list<std::pair<const char *, const char *>> rows) {
+            QJsonArray data;
+            for (const auto &[id, state] : rows)
+                data.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("appStoreVersions")},
+                                        {QStringLiteral("id"), QLatin1String(id)},
+                                        {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("platform"), QStringLiteral("IOS")},
+                                                                                   {QStringLiteral("appStoreState"), QLatin1String(state)},
+                                                                                   {QStringLiteral("appVersionState"), QLatin1String(state)}}}});
+            return standin::Reply::json(QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("links"), QJsonObject{}}});
+        };
+        env.force(QStringLiteral("GET"), path, versions({{"draft", "PREPARE_FOR_SUBMISSION"}, {"live", "READY_FOR_DISTRIBUTION"}}));
+        QCOMPARE(run(client.versionId(iosOnly, ASCVersionPlatform::ios)).id, QStringLiteral("live"));
+        env.force(QStringLiteral("GET"), path, versions({{"review", "WAITING_FOR_REVIEW"}, {"draft", "PREPARE_FOR_SUBMISSION"}}));
+        QCOMPARE(run(client.versionId(iosOnly, ASCVersionPlatform::ios)).id, QStringLiteral("review"));
+        env.force(QStringLiteral("GET"), path, versions({}));
+        QCOMPARE(run(client.versionId(iosOnly, ASCVersionPlatform::ios)).kind, VersionLookup::Kind::none);
+    }
+
+    // A missing agreement is not a bad key: the key check says what Apple says, and the key that
+    // was saved stays saved.
+    void missingAgreementIsNotABadKey()
+    {
+        AscEnv env(3);
+        const AdminKeyCredentials saved = env.makeKey();
+        env.keys.save(saved);
+        env.setSetting(QString::fromLatin1(standin::ascAgreementsMissingSetting), QStringLiteral("1"));
+        const AdminKeyCredentials other = env.makeKey();
+        try {
+            run(ASCSetup::connectAdminKey(other.issuerId, other.keyId, other.privateKeyPEM, &env.keys));
+            QFAIL("the key check passed");
+        } catch (const ASCError &e) {
+            QCOMPARE(e.kind(), ASCError::Kind::forbidden);
+            QVERIFY(e.isAgreementMissing());
+            const QString message = ASCSetup::errorMessage(std::make_exception_ptr(e));
+            QVERIFY2(message.contains(QLatin1String("agreement")), qPrintable(message));
+            QVERIFY2(!message.contains(QLatin1String("Check the Issuer ID")), qPrintable(message));
+            QVERIFY2(message.endsWith(QLatin1String("that has not been signed or has expired.")), qPrintable(message));
+        }
+        QVERIFY(env.keys.credentials() == saved);
     }
 
     void listingVersionsStopAfterTwentyFivePages()

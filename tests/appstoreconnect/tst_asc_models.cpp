@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include "AppleAnswers.h"
+
 using PlatformGroups = QList<std::pair<QString, int>>;
 using KeptCounts = QHash<QString, int>;
 Q_DECLARE_METATYPE(VersionLookup)
@@ -145,6 +147,105 @@ private slots:
         QCOMPARE(out[1].platform, QStringLiteral("MAC_OS"));
         QCOMPARE(out[2].localizations, (QList<ASCListingVersion::Localization>{{QStringLiteral("fr-FR"), std::nullopt}}));
         QCOMPARE(out[3].createdAt, std::nullopt);
+    }
+
+    // Apple's dates carry the offset of their day: around a change of offset, their text sorts
+    // otherwise than their instants.
+    void assembleOrdersByInstant()
+    {
+        QStringList order;
+        for (const auto &v : ASCListingVersion::assemble(pages({appleanswers::kVersionsAcrossOffsetChange})))
+            order << v.id;
+        // 01:10-08:00 is 09:10Z, after 01:30-07:00 (08:30Z), after 08:00Z.
+        QCOMPARE(order, (QStringList{QStringLiteral("v-winter"), QStringLiteral("v-summer"), QStringLiteral("v-utc"),
+                                     QStringLiteral("v-unreadable"), QStringLiteral("v-undated")}));
+    }
+
+    void liveRecordStates_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("live app info") << QByteArray(R"({"appStoreState":"READY_FOR_SALE","state":"READY_FOR_DISTRIBUTION"})") << true;
+        QTest::newRow("editable app info") << QByteArray(R"({"appStoreState":"PREPARE_FOR_SUBMISSION","state":"PREPARE_FOR_SUBMISSION"})") << false;
+        QTest::newRow("live version") << QByteArray(R"({"appStoreState":"READY_FOR_SALE","appVersionState":"READY_FOR_DISTRIBUTION"})") << true;
+        QTest::newRow("in review") << QByteArray(R"({"appStoreState":"WAITING_FOR_REVIEW","appVersionState":"WAITING_FOR_REVIEW"})") << false;
+        QTest::newRow("older field only") << QByteArray(R"({"appStoreState":"READY_FOR_SALE"})") << true;
+        QTest::newRow("pre-order") << QByteArray(R"({"appStoreState":"PREORDER_READY_FOR_SALE"})") << true;
+        QTest::newRow("no states") << QByteArray(R"({"appStoreAgeRating":"FOUR_PLUS"})") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+    }
+    void liveRecordStates()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(bool, live);
+        QCOMPARE(json::decode<ASCStateAttrs>(attributes, json::Keys::plain).isLive(), live);
+    }
+
+    void twoAppInfosDecode()
+    {
+        const auto list = json::decode<ASCList<ASCStateAttrs>>(appleanswers::kTwoAppInfos, json::Keys::plain);
+        QCOMPARE(list.data.size(), 2);
+        QVERIFY(!list.data[0].attributes.isLive());
+        QVERIFY(list.data[1].attributes.isLive());
+        QCOMPARE(list.data[1].id, QStringLiteral("e1d2c3b4-a596-4877-8c6d-5e4f3a2b1c0d"));
+    }
+
+    // What each real error answer becomes, and what the user reads.
+    void appleAnswersMapToErrors_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("agreements missing")
+            << 403 << appleanswers::kAgreementsMissing << int(ASCError::Kind::forbidden)
+            << "An App Store Connect agreement is missing or has expired, so Apple refuses requests with this key for now. The Account "
+               "Holder can accept the latest agreements in App Store Connect (Business), then try again. Apple says: This request "
+               "requires an in-effect agreement that has not been signed or has expired.";
+        QTest::newRow("invalid filter") << 400 << appleanswers::kInvalidFilter << int(ASCError::Kind::apple)
+                                        << "App Store Connect error 400 (PARAMETER_ERROR.INVALID). Apple says: 'emaill' is not a valid filter type";
+        QTest::newRow("state conflict, detail on two lines")
+            << 409 << appleanswers::kStateConflict << int(ASCError::Kind::apple)
+            << "App Store Connect error 409 (STATE_ERROR.ENTITY_STATE_INVALID). Apple says: appStoreVersions with id "
+               "'8f2b6c1e-5d4a-4e3b-9c7d-1a2b3c4d5e6f' is not in valid state. This resource cannot be edited at this time";
+        QTest::newRow("role") << 403 << appleanswers::kRoleForbidden << int(ASCError::Kind::authRejected)
+                              << "Apple rejected the Admin key (FORBIDDEN_ERROR). Check the Issuer ID, Key ID and that it is an Admin-role key. "
+                                 "Apple says: The API key in use does not allow this request";
+        QTest::newRow("unauthorized") << 401 << appleanswers::kUnauthorized << int(ASCError::Kind::authRejected)
+                                      << "Apple rejected the Admin key (NOT_AUTHORIZED). Check the Issuer ID, Key ID and that it is an Admin-role "
+                                         "key. Apple says: Provide a properly configured and signed bearer token, and make sure that it has not "
+                                         "expired. Learn more about Generating Tokens for API Requests https://developer.apple.com/go/?id=api-generating-tokens";
+        QTest::newRow("not found") << 404 << appleanswers::kNotFound << int(ASCError::Kind::notFound)
+                                   << "App Store Connect returned not found. Apple says: There is no resource of type 'apps' with id '1234'";
+        QTest::newRow("other 403, title only") << 403 << appleanswers::kTitleOnly << int(ASCError::Kind::forbidden)
+                                               << "App Store Connect refused the request (FORBIDDEN_ERROR.CONTRACT_NOT_VALID). Apple says: The contract is not valid.";
+        QTest::newRow("403 without a body") << 403 << QByteArray() << int(ASCError::Kind::authRejected)
+                                            << "Apple rejected the Admin key. Check the Issuer ID, Key ID and that it is an Admin-role key.";
+    }
+    void appleAnswersMapToErrors()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        const ASCError e = ASCError::fromAnswer(status, body);
+        QCOMPARE(int(e.kind()), kind);
+        QCOMPARE(e.status(), status == 404 ? 0 : status);
+        QCOMPARE(ASCSetup::errorMessage(std::make_exception_ptr(e)), message);
+    }
+
+    // Apple's reason is one line of plain text, cut to a sensible length.
+    void appleReasonIsCut()
+    {
+        const QString longDetail = QStringLiteral("<b>not markup</b> ") + QString(600, QLatin1Char('x'));
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("errors"),
+                                                           QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("ENTITY_ERROR")},
+                                                                                  {QStringLiteral("detail"), longDetail}}}}})
+                                    .toJson();
+        const ASCError e = ASCError::fromAnswer(422, body);
+        QCOMPARE(e.appleReason().size(), ASCError::maxReasonLength);
+        QVERIFY(e.appleReason().startsWith(QLatin1String("<b>not markup</b> xxx")));
+        QVERIFY(e.appleReason().endsWith(QChar(0x2026)));
     }
 
     void assembleKeepsEightyLocalizations()

@@ -1,6 +1,7 @@
 // The App Store Connect section of Settings and the Admin key step, driven against the stand-in;
 // screenshots go to artifacts/appstoreconnect.
 #include "AscTestKit.h"
+#include "support/LayoutCheck.h"
 #include "appstoreconnect/ASCConnectView.h"
 #include "appstoreconnect/ASCKeyForm.h"
 #include "onboarding/OnboardingSteps.h"
@@ -130,7 +131,8 @@ private slots:
         fill(find<ASCKeyForm>(&view, QStringLiteral("adminKeyForm")), wrong);
         find<AppButton>(&view, QStringLiteral("adminSubmit"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(texts(&view).contains(
-                                     QStringLiteral("Apple rejected the Admin key (NOT_AUTHORIZED). Check the Issuer ID, Key ID and that it is an Admin-role key.")),
+                                     QStringLiteral("Apple rejected the Admin key (NOT_AUTHORIZED). Check the Issuer ID, Key ID and that it is an "
+                                                    "Admin-role key. Apple says: The issuer is not this team's.")),
                                  10000);
         QCOMPARE(find<ASCKeyForm>(&view, QStringLiteral("adminKeyForm"))->keyId(), admin.keyId);
         QCOMPARE(env.keys.credentials(), std::nullopt);
@@ -154,6 +156,48 @@ private slots:
         // Removing the Admin key hides the import block at once.
         env.keys.remove();
         QVERIFY(!find<QWidget>(&view, QStringLiteral("importBlock")));
+    }
+
+    // App Store Connect refuses every request while an agreement is missing: the key check and
+    // the import say so (in Apple's words too) instead of calling the key wrong, and a saved key
+    // stays saved.
+    void missingAgreementIsShownAsSuch()
+    {
+        AscEnv env(2);
+        env.connectReadOnlyKey();
+        env.setSetting(QString::fromLatin1(standin::ascAgreementsMissingSetting), QStringLiteral("1"));
+        Host host{env};
+        const IntegrationsResponse integrations =
+            APIClient::decode<IntegrationsResponse>(run(env.client.request(QStringLiteral("settings/integrations"))));
+        ASCConnectView view(env.client, integrations, [&host] { return reloadInto(&host); });
+        host.view = &view;
+        view.resize(760, 900);
+        view.show();
+        const AdminKeyCredentials admin = env.makeKey();
+        fill(find<ASCKeyForm>(&view, QStringLiteral("adminKeyForm")), admin);
+        find<AppButton>(&view, QStringLiteral("adminSubmit"))->click();
+        const auto agreementText = [&] {
+            for (const QString &t : texts(&view))
+                if (t.startsWith(QLatin1String("An App Store Connect agreement is missing or has expired")))
+                    return t;
+            return QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!agreementText().isEmpty(), 10000);
+        QVERIFY(agreementText().endsWith(QLatin1String("Apple says: This request requires an in-effect agreement that has not been signed or has expired.")));
+        QVERIFY(!texts(&view).join(QLatin1Char('\n')).contains(QLatin1String("Check the Issuer ID")));
+        QCOMPARE(env.keys.credentials(), std::nullopt);
+        shoot(&view, QStringLiteral("section-admin-agreement-missing"));
+        QM_VERIFY_LAYOUT(&view);
+
+        // A key saved before the agreement lapsed: the import fails with the same reason; the key stays.
+        env.keys.save(admin);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QWidget>(&view, QStringLiteral("importBlock")), 10000);
+        find<AppButton>(&view, QStringLiteral("syncOwnedApps"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(env.importer->phase().kind, OwnedAppsImporter::Phase::Kind::failed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!agreementText().isEmpty(), 10000);
+        QCOMPARE(env.keys.credentials(), admin);
+        shoot(&view, QStringLiteral("section-import-agreement-missing"));
+        QM_VERIFY_LAYOUT(&view);
     }
 
     void automaticImportWaitsTwelveHours_data()
@@ -245,7 +289,8 @@ private slots:
 
         run(step.connect());
         QCOMPARE(connected, 0);
-        QCOMPARE(step.error(), QStringLiteral("Apple rejected the Admin key (NOT_AUTHORIZED). Check the Issuer ID, Key ID and that it is an Admin-role key."));
+        QCOMPARE(step.error(), QStringLiteral("Apple rejected the Admin key (NOT_AUTHORIZED). Check the Issuer ID, Key ID and that it is an "
+                                              "Admin-role key. Apple says: The key id is unknown."));
         QCOMPARE(step.keyId(), QStringLiteral("  "));
 
         step.form()->keyIdField()->setText(key.keyId);

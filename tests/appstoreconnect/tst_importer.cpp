@@ -124,6 +124,22 @@ private slots:
         QCOMPARE(env.importer->lastSummary()->imported, 0);
     }
 
+    // With the agreements missing, the import says so instead of blaming the key, and keeps it.
+    void missingAgreementStopsTheImportWithApplesReason()
+    {
+        AscEnv env(2);
+        env.connectReadOnlyKey();
+        const AdminKeyCredentials key = env.makeKey();
+        env.keys.save(key);
+        env.setSetting(QString::fromLatin1(standin::ascAgreementsMissingSetting), QStringLiteral("1"));
+        QVERIFY(!run(env.importer->run(QStringLiteral("us"))));
+        QCOMPARE(env.importer->phase().kind, Phase::Kind::failed);
+        const QString message = env.importer->phase().message;
+        QVERIFY2(message.startsWith(QLatin1String("An App Store Connect agreement is missing or has expired")), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("Admin-role key")), qPrintable(message));
+        QVERIFY(env.keys.credentials() == key);
+    }
+
     void createsOnlyTheMissingReportRequest()
     {
         AscEnv env(1);

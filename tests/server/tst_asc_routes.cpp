@@ -211,6 +211,43 @@ private slots:
         QVERIFY(page.json["links"].toObject()["next"].toString().startsWith(team.server.siteAddress() + QStringLiteral("/asc/v1/apps?")));
     }
 
+    // Answers App Store Connect gives in common real cases: both app infos while new metadata is
+    // prepared, a 400 that says what is wrong, and the agreements 403 (behind a setting).
+    void realWorldAnswers()
+    {
+        Team team;
+        const QString t = team.goodToken(team.key(QStringLiteral("admin")));
+        const QString appId = QString::number(1480000000LL + 7919);
+        const Answer infos = send(team.url(QStringLiteral("/asc/v1/apps/%1/appInfos").arg(appId)), "GET", {}, t);
+        QCOMPARE(infos.status, 200);
+        const QJsonArray rows = infos.json["data"].toArray();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].toObject()["attributes"].toObject()["state"].toString(), QStringLiteral("PREPARE_FOR_SUBMISSION"));
+        QCOMPARE(rows[1].toObject()["attributes"].toObject()["state"].toString(), QStringLiteral("READY_FOR_DISTRIBUTION"));
+        const auto subtitle = [&](const QJsonValue &row) {
+            const Answer l = send(team.url(QStringLiteral("/asc/v1/appInfos/%1/appInfoLocalizations").arg(row.toObject()["id"].toString())), "GET", {}, t);
+            return l.json["data"].toArray()[0].toObject()["attributes"].toObject()["subtitle"].toString();
+        };
+        QVERIFY(subtitle(rows[0]).endsWith(QLatin1String(" (new)")));
+        QVERIFY(!subtitle(rows[1]).isEmpty() && !subtitle(rows[1]).endsWith(QLatin1String(" (new)")));
+        QCOMPARE(send(team.url(QStringLiteral("/asc/v1/apps/%1/appInfos?limit=1").arg(appId)), "GET", {}, t).json["data"].toArray().size(), 1);
+
+        const Answer bad = send(team.url(QStringLiteral("/asc/v1/apps/%1/appStoreVersions?filter%5Bplatform%5D=WATCH").arg(appId)), "GET", {}, t);
+        QCOMPARE(bad.status, 400);
+        const QJsonObject badError = bad.json["errors"].toArray()[0].toObject();
+        QCOMPARE(badError["code"].toString(), QStringLiteral("PARAMETER_ERROR.INVALID"));
+        QVERIFY(badError["detail"].toString().contains(QLatin1String("'WATCH'")));
+
+        team.api().setSetting(QString::fromLatin1(standin::ascAgreementsMissingSetting), QStringLiteral("1"));
+        const Answer refused = send(team.url(QStringLiteral("/asc/v1/apps")), "GET", {}, t);
+        QCOMPARE(refused.status, 403);
+        const QJsonObject e = refused.json["errors"].toArray()[0].toObject();
+        QCOMPARE(e["code"].toString(), QStringLiteral("FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED"));
+        QCOMPARE(e["title"].toString(), QStringLiteral("A required agreement is missing or has expired."));
+        // A bad token still says so first.
+        QCOMPARE(send(team.url(QStringLiteral("/asc/v1/apps")), "GET", {}, QStringLiteral("a.b.c")).status, 401);
+    }
+
     void connectingAReadOnlyKey_data()
     {
         QTest::addColumn<QString>("change");

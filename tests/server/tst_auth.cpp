@@ -201,6 +201,14 @@ void TestAuthRoutes::registrationFieldErrors_data()
                                            << one("name", "The name field must not contain control characters.");
     QTest::newRow("bidi isolate in email") << with("email", "eve\u2066@example.com")
                                            << one("email", "The email field must not contain control characters.");
+    // Look-alike addresses: invisible format characters make a second account that reads exactly
+    // like the first.
+    QTest::newRow("zero-width space in email") << with("email", "taken\u200B@example.com")
+                                               << one("email", "The email field must not contain invisible characters.");
+    QTest::newRow("soft hyphen in email") << with("email", "tak\u00ADen@example.com")
+                                          << one("email", "The email field must not contain invisible characters.");
+    QTest::newRow("word joiner in email") << with("email", "new@exam\u2060ple.com")
+                                          << one("email", "The email field must not contain invisible characters.");
     QTest::newRow("email taken, other case beyond ASCII")
         << with("email", "\u00DCNAL@example.com") << one("email", "The email has already been taken.");
     QTest::newRow("email taken, full-width letters")
@@ -238,6 +246,14 @@ void TestAuthRoutes::registrationSignsIn()
     const Answer me = send(server.siteAddress() + "/api/v1/user", "GET", {}, a.json["token"].toString());
     QCOMPARE(me.status, 200);
     QCOMPARE(me.json["user"].toObject(), user);
+
+    // Names keep the joiners that scripts and emoji are written with.
+    QJsonObject joined = body;
+    joined["email"] = "joined@example.com";
+    joined["name"] = QStringLiteral("Ana \U0001F469\u200D\U0001F4BB \u0915\u094D\u200D\u0937");
+    const Answer j = send(server.siteAddress() + "/api/v1/auth/register", "POST", joined);
+    QCOMPARE(j.status, 200);
+    QCOMPARE(j.json["user"].toObject()["name"].toString(), joined["name"].toString());
 }
 
 void TestAuthRoutes::socialCodeIsRedeemedOnce()

@@ -16,6 +16,11 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -33,6 +38,8 @@ private slots:
     void idleConnectionsDoNotStarveOthers();
     void idleConnectionIsClosed();
     void keepAliveConnectionAnswersPromptly();
+    void halfClosedRequestIsAnswered_data();
+    void halfClosedRequestIsAnswered();
 };
 
 namespace {
@@ -147,6 +154,10 @@ void TestTransport::badRequestsAreRefused_data()
     QTest::newRow("unknown method") << QByteArray("BREW /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n") << 501
                                     << "method is not supported";
     QTest::newRow("not HTTP") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03") << 400 << "request line";
+    QTest::newRow("bare LF line ends") << QByteArray("GET /api/v1/health HTTP/1.1\nHost: x\n\n") << 400 << "CR LF";
+    QTest::newRow("bare LF after a header") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: x\nAccept: */*\r\n\r\n")
+                                           << 400 << "CR LF";
+    QTest::newRow("bare LF ends the head") << QByteArray(post(echo, "{}").replace("\r\n\r\n", "\r\n\n")) << 400 << "CR LF";
     QTest::newRow("control character in target") << QByteArray("GET /api/v1/health?a=\x01 HTTP/1.1\r\nHost: x\r\n\r\n")
                                                  << 400 << "percent-encoded";
 }
@@ -386,6 +397,70 @@ void TestTransport::keepAliveConnectionAnswersPromptly()
         QVERIFY(!a.head.toLower().contains("connection: close"));
     }
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A client that shuts its sending side right after the request (as `printf ... | nc -N` and
+// some HTTP/1.0 tools do) still reads the whole answer, then the end of the connection.
+void TestTransport::halfClosedRequestIsAnswered_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("bodyPart");
+    QTest::newRow("GET") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n") << 200 << QByteArray();
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /api/v1/health HTTP/1.0\r\n\r\n") << 200 << QByteArray();
+    QTest::newRow("POST with a body") << post("/api/v1/debug/echo", R"({"n":42})") << 200 << QByteArray("\"has_body\":true");
+    QTest::newRow("slow handler") << QByteArray("GET /api/v1/debug/slow?ms=300 HTTP/1.1\r\nHost: x\r\n\r\n") << 200
+                                  << QByteArray();
+    QTest::newRow("large answer") << QByteArray("GET /api/v1/debug/echo?pad=" + QByteArray(60000, 'p') + " HTTP/1.1\r\nHost: x\r\n\r\n")
+                                  << 200 << QByteArray("ppppp");
+    QTest::newRow("refused") << QByteArray("BREW /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n") << 501 << QByteArray();
+}
+
+void TestTransport::halfClosedRequestIsAnswered()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QByteArray, bodyPart);
+    testsupport::LocalServer server;
+    QVERIFY(server.ok());
+    server.server().api().setSetting("debug_routes", "1");
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(server.server().port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+    QCOMPARE(::shutdown(fd, SHUT_WR), 0);
+
+    // Read to the end: the answer, then the server's own close.
+    QByteArray answer;
+    bool closed = false;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            closed = n == 0;
+            break;
+        }
+        answer.append(chunk, n);
+    }
+    QVERIFY2(closed, "the connection was not closed after the answer");
+    QVERIFY2(answer.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status))), answer.left(200).constData());
+    const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+    QVERIFY(headEnd > 0);
+    const QByteArray head = answer.left(headEnd).toLower();
+    const qsizetype lengthAt = head.indexOf("content-length:");
+    QVERIFY(lengthAt > 0);
+    const qint64 length = head.mid(lengthAt + 15, head.indexOf("\r\n", lengthAt) - lengthAt - 15).trimmed().toLongLong();
+    QCOMPARE(answer.size() - headEnd - 4, length);  // the whole body, nothing cut off
+    QVERIFY(answer.contains(bodyPart));
+    QVERIFY(head.contains("connection: close"));
 }
 
 QTEST_GUILESS_MAIN(TestTransport)

@@ -1,8 +1,11 @@
 // The JSON coding facility: the two key rules, field kinds (required, optional, lenient),
 // maps, 64-bit integers, explicit keys and the error paths.
 #include "service/APIClient.h"
+#include "service/AccountRecords.h"
 #include "service/Json.h"
+#include "service/ResponseCache.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -293,6 +296,9 @@ private slots:
         QTest::newRow("controls") << QJsonValue(QStringLiteral("\b\f\n\r\t") + QChar(0x01) + QChar(0x1f) + QChar(0x7f));
         QTest::newRow("non-ASCII") << QJsonValue(QStringLiteral("Zoë · 東京 · \U0001F600"));
         QTest::newRow("empty") << QJsonValue(QString());
+        QTest::newRow("lone high surrogate") << QJsonValue(QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"));
+        QTest::newRow("lone low surrogate") << QJsonValue(QString(QChar(0xdc00)));
+        QTest::newRow("pair the wrong way round") << QJsonValue(QString(QChar(0xde00)) + QChar(0xd83d));
         QTest::newRow("zero") << QJsonValue(0.0);
         QTest::newRow("negative zero") << QJsonValue(-0.0);
         QTest::newRow("fraction") << QJsonValue(0.1);
@@ -314,6 +320,70 @@ private slots:
             json::emitJson(value.toDouble(), json::Keys::wire, ours);
         QCOMPARE(ours, json::serialize(value));
         QCOMPARE(json::encode(QJsonArray{value}), json::serialize(QJsonArray{value}));
+    }
+
+    // Texts the decoder accepts come back unchanged through the writer: a surrogate without its
+    // partner has no UTF-8 form and is written as an escape, never as "?".
+    void textsSurviveEncodeAndDecode_data()
+    {
+        QTest::addColumn<QByteArray>("escaped");  // the text as a JSON string body
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("lone high") << QByteArray("\\ud800") << QString(QChar(0xd800));
+        QTest::newRow("lone low") << QByteArray("\\udc00") << QString(QChar(0xdc00));
+        QTest::newRow("pair inside") << QByteArray("a\\ud83d\\ude00b") << QStringLiteral("a\U0001F600b");
+        QTest::newRow("high at the end") << QByteArray("name \\ud83d") << QStringLiteral("name ") + QChar(0xd83d);
+        QTest::newRow("two highs") << QByteArray("\\ud800\\ud800x") << QString(QChar(0xd800)) + QChar(0xd800) + QLatin1Char('x');
+        QTest::newRow("low before high") << QByteArray("\\udc00\\ud800") << QString(QChar(0xdc00)) + QChar(0xd800);
+    }
+    void textsSurviveEncodeAndDecode()
+    {
+        QFETCH(QByteArray, escaped);
+        QFETCH(QString, expected);
+        // A wire record, as the backend sends it and as a request body carries it back.
+        const QByteArray wire = "{\"user\":{\"id\":7,\"name\":\"" + escaped +
+                                "\",\"email\":\"e@x.test\",\"is_admin\":false,\"onboarded\":true,\"email_verified\":true}}";
+        const UserEnvelope received = json::decode<UserEnvelope>(wire);
+        QCOMPARE(received.user.name, expected);
+        for (const json::Keys keys : {json::Keys::wire, json::Keys::plain}) {
+            const QByteArray text = json::encode(received, keys);
+            QCOMPARE(json::decode<UserEnvelope>(text, keys), received);
+            QCOMPARE(json::fromJson<UserEnvelope>(json::toJson(received, keys), keys), received);
+            QVERIFY2(!text.contains('?'), text.constData());
+        }
+        // A saved copy on disk.
+        QTemporaryDir folder;
+        setCacheFolderForTesting(folder.path());
+        saveCachedResponse(received.user, QStringLiteral("user"));
+        waitForCacheWritesForTesting();
+        const std::optional<User> saved = readCachedResponse<User>(QStringLiteral("user"));
+        QVERIFY(saved);
+        QCOMPARE(saved->name, expected);
+    }
+
+    // A text that is not one JSON value says what is wrong with it.
+    void parseErrorsSayWhatIsWrong_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("two values") << QByteArray("1,2") << QStringLiteral("not JSON: more than one value (2, separated by commas)");
+        QTest::newRow("three strings") << QByteArray("\"a\", \"b\", \"c\"") << QStringLiteral("not JSON: more than one value (3, separated by commas)");
+        QTest::newRow("a bare comma") << QByteArray(",") << QString();
+        QTest::newRow("a broken word") << QByteArray("nul") << QString();
+        QTest::newRow("an open object") << QByteArray("{") << QString();
+    }
+    void parseErrorsSayWhatIsWrong()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, reason);
+        try {
+            json::parse(text);
+            QFAIL("parsed");
+        } catch (const json::DecodeError &e) {
+            QVERIFY2(e.reason.startsWith(QLatin1String("not JSON: ")), qPrintable(e.reason));
+            QVERIFY2(!e.reason.contains(QLatin1String("no error occurred")), qPrintable(e.reason));
+            if (!reason.isEmpty())
+                QCOMPARE(e.reason, reason);
+        }
     }
 
     void emptyResponseAndAnyEncodable()
