@@ -51,6 +51,29 @@ Reply fieldError(const QString &field, const QString &message)
     return Reply::validation(QJsonObject{{field, QJsonArray{message}}}, message);
 }
 
+// The field messages of a refused request, in the order the fields were checked; the summary is
+// the first message and how many more there are.
+struct Refusal {
+    QJsonObject errors;
+    QStringList messages;
+    void add(const QString &field, const QString &message)
+    {
+        QJsonArray list = errors.value(field).toArray();
+        list.append(message);
+        errors.insert(field, list);
+        messages << message;
+    }
+    bool isEmpty() const { return messages.isEmpty(); }
+    Reply reply() const
+    {
+        const qsizetype more = messages.size() - 1;
+        const QString summary = more == 0 ? messages.first()
+                                          : QStringLiteral("%1 (and %2 more %3)").arg(messages.first()).arg(more)
+                                                .arg(more == 1 ? QStringLiteral("error") : QStringLiteral("errors"));
+        return Reply::validation(errors, summary);
+    }
+};
+
 // The account's password rule for guarded operations: an account with a password must send it,
 // and it must match; an account without one (social sign-in only) sends none. Nothing when the
 // rule holds, else the 422 answer.
@@ -242,12 +265,8 @@ Reply changePassword(Api &api, const Call &call)
     const QString current = text(body, "current_password");
     const QString password = text(body, "password");
     const QString confirmation = text(body, "password_confirmation");
-    QJsonObject errors;
-    auto add = [&errors](const QString &field, const QString &message) {
-        QJsonArray list = errors.value(field).toArray();
-        list.append(message);
-        errors.insert(field, list);
-    };
+    Refusal refusal;
+    const auto add = [&refusal](const QString &field, const QString &message) { refusal.add(field, message); };
     if (!stored.isEmpty() && current.isEmpty())
         add(QStringLiteral("current_password"), QStringLiteral("The current password field is required."));
     if (password.isEmpty())
@@ -258,8 +277,8 @@ Reply changePassword(Api &api, const Call &call)
         add(QStringLiteral("password_confirmation"), QStringLiteral("The password confirmation field is required."));
     else if (confirmation != password)
         add(QStringLiteral("password_confirmation"), QStringLiteral("The password confirmation does not match."));
-    if (!errors.isEmpty())
-        return Reply::validation(errors, errors.begin().value().toArray().first().toString());
+    if (!refusal.isEmpty())
+        return refusal.reply();
     if (!stored.isEmpty()) {
         const bool ok = api.unlocked([&] { return verifyPassword(current, stored); });
         if (!ok)
@@ -289,19 +308,19 @@ Reply updateProfile(Api &api, const Call &call)
     const QString name = text(body, "name").trimmed();
     const QString email = text(body, "email").trimmed();
     static const QRegularExpression address(QStringLiteral(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"));
-    QJsonObject errors;
+    Refusal refusal;
     if (name.isEmpty())
-        errors.insert(QStringLiteral("name"), QJsonArray{QStringLiteral("The name field is required.")});
+        refusal.add(QStringLiteral("name"), QStringLiteral("The name field is required."));
     else if (hasForbiddenCharacters(name) || name.size() > 255)
-        errors.insert(QStringLiteral("name"), QJsonArray{QStringLiteral("The name field must be a plain name of at most 255 characters.")});
+        refusal.add(QStringLiteral("name"), QStringLiteral("The name field must be a plain name of at most 255 characters."));
     if (email.isEmpty())
-        errors.insert(QStringLiteral("email"), QJsonArray{QStringLiteral("The email field is required.")});
+        refusal.add(QStringLiteral("email"), QStringLiteral("The email field is required."));
     else if (hasForbiddenCharacters(email) || !address.match(email).hasMatch())
-        errors.insert(QStringLiteral("email"), QJsonArray{QStringLiteral("The email field must be a valid email address.")});
+        refusal.add(QStringLiteral("email"), QStringLiteral("The email field must be a valid email address."));
     else if (const auto owner = userForEmail(api, email); owner && *owner != userId)
-        errors.insert(QStringLiteral("email"), QJsonArray{QStringLiteral("The email has already been taken.")});
-    if (!errors.isEmpty())
-        return Reply::validation(errors, errors.begin().value().toArray().first().toString());
+        refusal.add(QStringLiteral("email"), QStringLiteral("The email has already been taken."));
+    if (!refusal.isEmpty())
+        return refusal.reply();
     const Row row = userRow(api, userId);
     const bool newAddress = emailKey(row.value(QStringLiteral("email")).toString()) != emailKey(email);
     api.db().exec(QStringLiteral("UPDATE users SET name = ?, email = ?, email_key = ?, email_verified = CASE WHEN ? THEN 0 ELSE email_verified END WHERE id = ?"),
@@ -321,18 +340,18 @@ Reply updateNotifications(Api &api, const Call &call)
     const qint64 userId = *call.userId;
     const QJsonObject body = call.body();
     QJsonObject current = notificationPrefs(api, userId);
-    QJsonObject errors;
+    Refusal refusal;
     for (const char *key : {"digest", "marketing"}) {
         const QJsonValue v = body.value(QLatin1String(key));
         if (v.isUndefined())
             continue;
         if (!v.isBool())
-            errors.insert(QLatin1String(key), QJsonArray{QStringLiteral("The %1 field must be true or false.").arg(QLatin1String(key))});
+            refusal.add(QLatin1String(key), QStringLiteral("The %1 field must be true or false.").arg(QLatin1String(key)));
         else
             current.insert(QLatin1String(key), v);
     }
-    if (!errors.isEmpty())
-        return Reply::validation(errors, errors.begin().value().toArray().first().toString());
+    if (!refusal.isEmpty())
+        return refusal.reply();
     api.db().exec(QStringLiteral("INSERT INTO notification_prefs(user_id, digest, marketing) VALUES(?, ?, ?) "
                                  "ON CONFLICT(user_id) DO UPDATE SET digest = excluded.digest, marketing = excluded.marketing"),
                   {userId, current.value(QStringLiteral("digest")).toBool(), current.value(QStringLiteral("marketing")).toBool()});

@@ -45,6 +45,14 @@ QWidget *passwordInput(const QString &title, SecureInput *&input, ThemedLabel *&
     return block;
 }
 
+// A message beside a button: while hidden it keeps its room, so the button stays where it is.
+void keepRoomWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 } // namespace
 
 SecuritySectionView::SecuritySectionView(APIClient &api, AuthStore &auth, QWidget *parent)
@@ -81,6 +89,7 @@ SecuritySectionView::SecuritySectionView(APIClient &api, AuthStore &auth, QWidge
     connect(m_save, &QAbstractButton::clicked, this, [this] { startSave(); });
     saveRow->addWidget(m_save, 0, Qt::AlignVCenter);
     m_message = label(QString(), 12.5, 400, Theme::Role::negativeRed, form, true);
+    keepRoomWhenHidden(m_message);
     saveRow->addWidget(m_message, 1, Qt::AlignVCenter);
     fv->addLayout(saveRow);
     column->addWidget(form);

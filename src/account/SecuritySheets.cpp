@@ -245,15 +245,14 @@ AccountSheet::AccountSheet(const QString &title, int width, QWidget *parent) : Q
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->setSizeConstraint(QLayout::SetMinimumSize);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(kSheetPadding, 14, 14, 14);
-    auto *heading = label(title, 15, 600, Theme::Role::textPrimary, this, true);
+    auto *heading = label(title, 15, 600, Theme::Role::textPrimary, this);
     heading->setObjectName(QStringLiteral("title"));
     header->addWidget(heading, 1);
     m_close = new AppButton(QStringLiteral("Close"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, this);
     connect(m_close, &QAbstractButton::clicked, this, [this] { closePressed(); });
-    header->addWidget(m_close, 0, Qt::AlignTop);
+    header->addWidget(m_close, 0, Qt::AlignVCenter);
     stack->addLayout(header);
     stack->addWidget(new HairlineDivider(this));
     m_body = new QVBoxLayout;

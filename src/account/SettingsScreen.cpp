@@ -266,6 +266,10 @@ QWidget *SettingsScreen::accountCard()
     actions->addWidget(signOut);
     actions->addSpacing(4);
     m_profileMessage = label(QString(), 12.5, 400, Theme::Role::textSecondary, c, true);
+    // While hidden it keeps its room, so the buttons stay where they are.
+    QSizePolicy policy = m_profileMessage->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_profileMessage->setSizePolicy(policy);
     actions->addWidget(m_profileMessage, 1);
     v->addLayout(actions);
     v->addWidget(new HairlineDivider(c));

@@ -130,27 +130,28 @@ void SettingsViewModel::applyNotifications(bool digest, bool marketing)
 
 QCoro::Task<void> SettingsViewModel::load()
 {
+    // A reset (sign-out) ends the whole load: the later steps belong to the old account too.
     QPointer<SettingsViewModel> self(this);
-    QCoro::Task<void> profile = loadProfile();
+    const quint64 generation = m_generation;
+    QCoro::Task<void> profile = loadProfile(generation);
     co_await std::move(profile);
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
-    QCoro::Task<void> notifications = loadNotifications();
+    QCoro::Task<void> notifications = loadNotifications(generation);
     co_await std::move(notifications);
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
-    QCoro::Task<void> integrations = loadIntegrations();
+    QCoro::Task<void> integrations = loadIntegrations(generation);
     co_await std::move(integrations);
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
-    QCoro::Task<void> referrals = loadReferrals();
+    QCoro::Task<void> referrals = loadReferrals(generation);
     co_await std::move(referrals);
 }
 
-QCoro::Task<void> SettingsViewModel::loadProfile()
+QCoro::Task<void> SettingsViewModel::loadProfile(quint64 generation)
 {
     QPointer<SettingsViewModel> self(this);
-    const quint64 generation = m_generation;
     QCoro::Task<Outcome> calling = call(&m_api, QStringLiteral("settings/profile"), HTTPMethod::get, std::nullopt);
     const Outcome outcome = co_await std::move(calling);
     if (!self || generation != m_generation || !outcome.body)
@@ -165,10 +166,9 @@ QCoro::Task<void> SettingsViewModel::loadProfile()
     }
 }
 
-QCoro::Task<void> SettingsViewModel::loadNotifications()
+QCoro::Task<void> SettingsViewModel::loadNotifications(quint64 generation)
 {
     QPointer<SettingsViewModel> self(this);
-    const quint64 generation = m_generation;
     QCoro::Task<Outcome> calling = call(&m_api, QStringLiteral("settings/notifications"), HTTPMethod::get, std::nullopt);
     Outcome outcome = co_await std::move(calling);
     if (!self || generation != m_generation)
@@ -196,10 +196,9 @@ QCoro::Task<void> SettingsViewModel::loadNotifications()
     emit changed();
 }
 
-QCoro::Task<void> SettingsViewModel::loadIntegrations()
+QCoro::Task<void> SettingsViewModel::loadIntegrations(quint64 generation)
 {
     QPointer<SettingsViewModel> self(this);
-    const quint64 generation = m_generation;
     QCoro::Task<Outcome> calling = call(&m_api, QStringLiteral("settings/integrations"), HTTPMethod::get, std::nullopt);
     const Outcome outcome = co_await std::move(calling);
     if (!self || generation != m_generation)
@@ -220,10 +219,9 @@ QCoro::Task<void> SettingsViewModel::loadIntegrations()
     emit changed();
 }
 
-QCoro::Task<void> SettingsViewModel::loadReferrals()
+QCoro::Task<void> SettingsViewModel::loadReferrals(quint64 generation)
 {
     QPointer<SettingsViewModel> self(this);
-    const quint64 generation = m_generation;
     QCoro::Task<Outcome> calling = call(&m_api, QStringLiteral("referrals"), HTTPMethod::get, std::nullopt);
     const Outcome outcome = co_await std::move(calling);
     if (!self || generation != m_generation)

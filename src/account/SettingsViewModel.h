@@ -104,10 +104,10 @@ public:
     static constexpr const char *profileUpdatedText = "Profile updated.";
 
 private:
-    QCoro::Task<void> loadProfile();
-    QCoro::Task<void> loadNotifications();
-    QCoro::Task<void> loadIntegrations();
-    QCoro::Task<void> loadReferrals();
+    QCoro::Task<void> loadProfile(quint64 generation);
+    QCoro::Task<void> loadNotifications(quint64 generation);
+    QCoro::Task<void> loadIntegrations(quint64 generation);
+    QCoro::Task<void> loadReferrals(quint64 generation);
     QCoro::Task<void> refreshUser();
     void applyProfile(const ProfileResponse::ProfileUser &user);
     void applyNotifications(bool digest, bool marketing);

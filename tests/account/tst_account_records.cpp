@@ -36,7 +36,7 @@ private slots:
             "passkeys":[{"id":7,"name":"MacBook Pro","authenticator":"iCloud Keychain","created_at":"2026-01-02T03:04:05Z",
                          "last_used_at":"2026-02-01T10:00:00Z"},
                         {"id":8,"name":"YubiKey","authenticator":null}],
-            "web_security_url":"https://quenmoor.example/settings/security","extra":1})");
+            "web_security_url":"https:\/\/quenmoor.example/settings/security","extra":1})");
         QVERIFY(security.twoFactor.available && !security.twoFactor.enabled && security.twoFactor.pendingConfirmation);
         QCOMPARE(security.passkeys.size(), 2);
         QCOMPARE(security.passkeys[0].lastUsedAt, std::optional<QString>(QStringLiteral("2026-02-01T10:00:00Z")));
@@ -94,7 +94,7 @@ private slots:
         }
 
         const auto referrals = wire<ReferralResponse>(
-            R"({"code":"QM12AB","link":"https://quenmoor.example/r/QM12AB","signups":3,"rewarded":1,"prompt_dismissed":false,"balance":"-$12.00"})");
+            R"({"code":"QM12AB","link":"https:\/\/quenmoor.example/r/QM12AB","signups":3,"rewarded":1,"prompt_dismissed":false,"balance":"-$12.00"})");
         QCOMPARE(referrals.accountCredit(), std::optional<QString>(QStringLiteral("$12.00")));
         const QByteArray savedReferrals = json::encode(std::optional<ReferralResponse>(referrals), json::Keys::plain);
         QVERIFY(savedReferrals.contains("\"promptDismissed\":false"));

@@ -154,8 +154,9 @@ private slots:
         QCOMPARE(model.integrations(), std::nullopt);
         QCOMPARE(model.referrals(), std::nullopt);
         waitForCacheWritesForTesting();
-        QCOMPARE(readCachedResponse<std::optional<IntegrationsResponse>>(QLatin1String(SettingsViewModel::integrationsCacheKey)),
-                 std::optional<std::optional<IntegrationsResponse>>(std::nullopt));
+        const auto saved = readCachedResponse<std::optional<IntegrationsResponse>>(QLatin1String(SettingsViewModel::integrationsCacheKey));
+        QVERIFY(saved.has_value());  // a saved null, not a missing file
+        QCOMPARE(*saved, std::nullopt);
         env.server.stop();
         run(model.load());
         QCOMPARE(model.integrations(), std::nullopt);
