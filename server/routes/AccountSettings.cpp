@@ -368,8 +368,9 @@ QJsonValue referrals(Api &api, qint64 userId)
         return QJsonValue::Null;
     const QString email = userRow(api, userId).value(QStringLiteral("email")).toString().toLower();
     const QString code = QStringLiteral("QM") + QString::number(stableHash({email, u"referral"}) % 0xFFFFFF, 16).toUpper().rightJustified(6, QLatin1Char('0'));
-    const int signups = stableInt({email, u"signups"}, 0, 6);
-    const int rewarded = signups == 0 ? 0 : stableInt({email, u"rewarded"}, 0, signups);
+    // Made-up counts chosen by the account id: most accounts have a credit, every fourth one none.
+    const int signups = int((userId * 3 + 2) % 7);
+    const int rewarded = signups % 3;
     const auto state = api.db().one(QStringLiteral("SELECT prompt_dismissed FROM referral_state WHERE user_id = ?"), {userId});
     QJsonObject out{{QStringLiteral("code"), code},
                     {QStringLiteral("link"), QString(api.siteAddress() + QStringLiteral("/r/") + code)},

@@ -1,5 +1,6 @@
 #include "account/SecuritySectionView.h"
 
+#include "account/AccountWidgets.h"
 #include "account/SecuritySectionViewModel.h"
 #include "app/WebHandoff.h"
 #include "service/APIError.h"
@@ -16,17 +17,10 @@
 
 namespace {
 
-ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role, QWidget *parent, bool wrap = false)
-{
-    auto *l = new ThemedLabel(text, appFont(size, weight), role, 1.0, parent);
-    l->setWordWrap(wrap);
-    return l;
-}
+using accountui::keepRoomWhenHidden;
+using accountui::label;
+using accountui::smallButton;
 
-AppButton *smallButton(const QString &title, AppButtonVariant variant, QWidget *parent, std::optional<QString> symbol = std::nullopt)
-{
-    return new AppButton(title, std::move(symbol), variant, AppButtonSize::small, parent);
-}
 
 // One labelled password input with its message underneath.
 QWidget *passwordInput(const QString &title, SecureInput *&input, ThemedLabel *&error, QWidget *parent)
@@ -43,14 +37,6 @@ QWidget *passwordInput(const QString &title, SecureInput *&input, ThemedLabel *&
     error->setVisible(false);
     v->addWidget(error);
     return block;
-}
-
-// A message beside a button: while hidden it keeps its room, so the button stays where it is.
-void keepRoomWhenHidden(QWidget *widget)
-{
-    QSizePolicy policy = widget->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    widget->setSizePolicy(policy);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "account/SecuritySheets.h"
 
+#include "account/AccountWidgets.h"
 #include "account/SecuritySectionViewModel.h"
+#include "appstoreconnect/ASCSetup.h"
 #include "platform/Desktop.h"
-#include "service/APIError.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/BusyIndicator.h"
@@ -27,121 +28,67 @@ namespace {
 
 constexpr int kSheetPadding = 20;
 
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Something went wrong.");
-}
-
-ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role, QWidget *parent, bool wrap = false)
-{
-    auto *l = new ThemedLabel(text, appFont(size, weight), role, 1.0, parent);
-    l->setWordWrap(wrap);
-    return l;
-}
+using accountui::label;
 
 // ---- the model's operations, with their failure as text ---------------------------------------
 
-struct StartResult {
-    std::optional<SecuritySectionViewModel::EnrollmentStart> enrollment;
-    QString failure;
-};
-struct CodesResult {
-    std::optional<QStringList> codes;
-    QString failure;
-};
-struct DoneResult {
-    bool ok = false;
+// An operation of the model with its failure as text: the value, or the message to show.
+template <class T>
+struct Attempt {
+    std::optional<T> value;
     QString failure;
 };
 
-QString modelGone()
+// Runs `operation` on the model (when it still exists) and catches its failure. The operation is
+// a plain function returning the model's task; it is kept in this coroutine's frame.
+template <class T, class Operation>
+QCoro::Task<Attempt<T>> attempt(QPointer<SecuritySectionViewModel> model, Operation operation)
 {
-    return QStringLiteral("The security settings were closed.");
-}
-
-QCoro::Task<StartResult> tryStart(QPointer<SecuritySectionViewModel> model, QString password)
-{
-    StartResult result;
+    Attempt<T> result;
     if (!model) {
-        result.failure = modelGone();
+        result.failure = QStringLiteral("The security settings were closed.");
         co_return result;
     }
     std::exception_ptr failure;
     try {
-        QCoro::Task<SecuritySectionViewModel::EnrollmentStart> starting = model->startTwoFactor(password);
-        result.enrollment = co_await std::move(starting);
+        if constexpr (std::is_same_v<T, bool>) {
+            QCoro::Task<void> running = operation(*model);
+            co_await std::move(running);
+            result.value = true;
+        } else {
+            QCoro::Task<T> running = operation(*model);
+            result.value = co_await std::move(running);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
-        result.failure = failureText(failure);
+        result.failure = ASCSetup::errorMessage(failure);
     co_return result;
 }
 
-QCoro::Task<CodesResult> tryConfirm(QPointer<SecuritySectionViewModel> model, QString code)
+using StartAttempt = Attempt<SecuritySectionViewModel::EnrollmentStart>;
+using CodesAttempt = Attempt<QStringList>;
+using DoneAttempt = Attempt<bool>;
+
+QCoro::Task<StartAttempt> tryStart(QPointer<SecuritySectionViewModel> model, QString password)
 {
-    CodesResult result;
-    if (!model) {
-        result.failure = modelGone();
-        co_return result;
-    }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QStringList> confirming = model->confirmTwoFactor(code);
-        result.codes = co_await std::move(confirming);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        result.failure = failureText(failure);
-    co_return result;
+    return attempt<SecuritySectionViewModel::EnrollmentStart>(model, [password](SecuritySectionViewModel &m) { return m.startTwoFactor(password); });
 }
 
-QCoro::Task<CodesResult> tryCodes(QPointer<SecuritySectionViewModel> model, QString password, bool regenerate)
+QCoro::Task<CodesAttempt> tryConfirm(QPointer<SecuritySectionViewModel> model, QString code)
 {
-    CodesResult result;
-    if (!model) {
-        result.failure = modelGone();
-        co_return result;
-    }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QStringList> asking = model->recoveryCodes(password, regenerate);
-        result.codes = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        result.failure = failureText(failure);
-    co_return result;
+    return attempt<QStringList>(model, [code](SecuritySectionViewModel &m) { return m.confirmTwoFactor(code); });
 }
 
-QCoro::Task<DoneResult> tryDisable(QPointer<SecuritySectionViewModel> model, QString password)
+QCoro::Task<CodesAttempt> tryCodes(QPointer<SecuritySectionViewModel> model, QString password, bool regenerate)
 {
-    DoneResult result;
-    if (!model) {
-        result.failure = modelGone();
-        co_return result;
-    }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> disabling = model->disableTwoFactor(password);
-        co_await std::move(disabling);
-        result.ok = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        result.failure = failureText(failure);
-    co_return result;
+    return attempt<QStringList>(model, [password, regenerate](SecuritySectionViewModel &m) { return m.recoveryCodes(password, regenerate); });
+}
+
+QCoro::Task<DoneAttempt> tryDisable(QPointer<SecuritySectionViewModel> model, QString password)
+{
+    return attempt<bool>(model, [password](SecuritySectionViewModel &m) { return m.disableTwoFactor(password); });
 }
 
 void paintSheetBackground(QWidget *sheet)
@@ -441,10 +388,10 @@ void PasswordPromptSheet::submit()
             onDone(codes);
     };
     if (m_action == PasswordAction::disable) {
-        QCoro::connect(tryDisable(model, password), model, [finish](const DoneResult &r) { finish(std::nullopt, r.ok, r.failure); });
+        QCoro::connect(tryDisable(model, password), model, [finish](const DoneAttempt &r) { finish(std::nullopt, r.value.has_value(), r.failure); });
     } else {
         QCoro::connect(tryCodes(model, password, m_action == PasswordAction::regenerateCodes), model,
-                       [finish](const CodesResult &r) { finish(r.codes, r.codes.has_value(), r.failure); });
+                       [finish](const CodesAttempt &r) { finish(r.value, r.value.has_value(), r.failure); });
     }
 }
 
@@ -580,13 +527,13 @@ void TwoFactorEnrollmentSheet::carryOut(const EnrollmentFlow::Effects &effects)
 {
     if (effects.withdraw && m_model) {
         // Withdraws the unconfirmed enrolment after the sheet is gone; its outcome is not shown.
-        QCoro::connect(tryDisable(m_model, m_flow.password()), m_model.data(), [](const DoneResult &) {});
+        QCoro::connect(tryDisable(m_model, m_flow.password()), m_model.data(), [](const DoneAttempt &) {});
     }
     if (effects.start) {
-        QCoro::connect(tryStart(m_model, m_flow.password()), this, [this](const StartResult &r) { onStarted(r.enrollment, r.failure); });
+        QCoro::connect(tryStart(m_model, m_flow.password()), this, [this](const StartAttempt &r) { onStarted(r.value, r.failure); });
     }
     if (effects.confirm) {
-        QCoro::connect(tryConfirm(m_model, *effects.confirm), this, [this](const CodesResult &r) { onConfirmed(r.codes, r.failure); });
+        QCoro::connect(tryConfirm(m_model, *effects.confirm), this, [this](const CodesAttempt &r) { onConfirmed(r.value, r.failure); });
     }
     if (effects.dismiss) {
         QDialog::done(QDialog::Rejected);

@@ -1,6 +1,7 @@
 #include "account/SettingsScreen.h"
 
 #include "BuildInfo.h"
+#include "account/AccountWidgets.h"
 #include "account/SecuritySectionView.h"
 #include "account/SettingsSwitch.h"
 #include "account/SettingsViewModel.h"
@@ -41,21 +42,12 @@
 
 namespace {
 
+using accountui::label;
+using accountui::smallButton;
+
 QCoro::Task<void> nothing()
 {
     co_return;
-}
-
-ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role, QWidget *parent, bool wrap = false)
-{
-    auto *l = new ThemedLabel(text, appFont(size, weight), role, 1.0, parent);
-    l->setWordWrap(wrap);
-    return l;
-}
-
-AppButton *smallButton(const QString &title, AppButtonVariant variant, QWidget *parent, std::optional<QString> symbol = std::nullopt)
-{
-    return new AppButton(title, std::move(symbol), variant, AppButtonSize::small, parent);
 }
 
 // A card of the page: padding 18, a header first.
@@ -266,10 +258,7 @@ QWidget *SettingsScreen::accountCard()
     actions->addWidget(signOut);
     actions->addSpacing(4);
     m_profileMessage = label(QString(), 12.5, 400, Theme::Role::textSecondary, c, true);
-    // While hidden it keeps its room, so the buttons stay where they are.
-    QSizePolicy policy = m_profileMessage->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    m_profileMessage->setSizePolicy(policy);
+    accountui::keepRoomWhenHidden(m_profileMessage);
     actions->addWidget(m_profileMessage, 1);
     v->addLayout(actions);
     v->addWidget(new HairlineDivider(c));
