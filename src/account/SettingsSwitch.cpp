@@ -29,10 +29,11 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? Theme::accentBlue() : Theme::subtleFill();
+    // Off: a grey track that reads against the card in both appearances.
+    QColor fill = isChecked() ? Theme::accentBlue() : Theme::opacity(Theme::textTertiary(), 0.45);
     if (!isEnabled())
         fill = Theme::opacity(fill, 0.5);
-    p.setPen(isChecked() ? Qt::NoPen : QPen(Theme::hairline(), 1));
+    p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(track, radius, radius);
     const qreal knob = track.height() - 4;
