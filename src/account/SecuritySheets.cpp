@@ -523,6 +523,11 @@ void TwoFactorEnrollmentSheet::closePressed()
     carryOut(m_flow.closePressed());
 }
 
+void TwoFactorEnrollmentSheet::reject()
+{
+    carryOut(m_flow.closePressed());
+}
+
 void TwoFactorEnrollmentSheet::carryOut(const EnrollmentFlow::Effects &effects)
 {
     if (effects.withdraw && m_model) {

@@ -147,6 +147,8 @@ public:
     QLabel *qrLabel() const { return m_qr; }
     ThemedLabel *keyLabel() const { return m_key; }
     RecoveryCodesView *codesView() const { return m_codesView; }
+    // Escape and the window's close button end the sheet like "Close".
+    void reject() override;
 
 signals:
     // The flow moved (tests wait for it).

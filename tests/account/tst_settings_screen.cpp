@@ -416,6 +416,19 @@ private slots:
         QVERIFY(s.env.waitUntil([&] { return security.enableButton()->isVisible(); }));
         QM_VERIFY_LAYOUT(&screen);
 
+        // Escape in the scan step withdraws too.
+        QTest::mouseClick(security.enableButton(), Qt::LeftButton);
+        sheet = security.enrollmentSheet();
+        QVERIFY(s.env.waitUntil([&] { return sheet->flow().step() == EnrollmentFlow::Step::scan; }));
+        QVERIFY(security.model().security()->twoFactor.available);
+        QPointer<TwoFactorEnrollmentSheet> escaped(sheet);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(s.env.waitUntil([&] { return escaped.isNull(); }));
+        QVERIFY(s.env.waitUntil([&] {
+            std::lock_guard guard(s.env.api().lock());
+            return !s.env.api().db().one(QStringLiteral("SELECT user_id FROM two_factor_pending")).has_value();
+        }));
+
         // A setup left pending shows "Continue setup" and "Cancel setup".
         run(security.model().startTwoFactor(QString()));
         run(security.model().load());
