@@ -90,7 +90,9 @@ struct ScreenEnv {
     // Shows the part of the page that holds `widget` and saves both appearances.
     void shoot(QWidget *widget, const QString &name)
     {
-        screen->scrollArea()->ensureWidgetVisible(widget, 0, 40);
+        // The widget near the top of the visible part.
+        QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+        bar->setValue(qMin(bar->maximum(), qMax(0, widget->mapTo(screen->scrollArea()->widget(), QPoint(0, 0)).y() - 120)));
         QTest::qWait(30);
         QVERIFY(testsupport::saveInBothAppearances(*screen, name));
     }
