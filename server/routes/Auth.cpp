@@ -448,6 +448,12 @@ QString totpCode(const QString &base32Secret, qint64 unixSeconds)
     return hotp(*key, quint64(unixSeconds / 30));
 }
 
+bool acceptTotpCode(Api &api, qint64 userId, const QString &base32Secret, const QString &code)
+{
+    ensureTables(api);
+    return acceptTotp(api, userId, base32Secret, code);
+}
+
 QString newRecoveryCode()
 {
     const QString hex = QString::fromLatin1(randomBytes(5).toHex());

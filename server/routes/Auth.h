@@ -70,6 +70,9 @@ bool verifyPassword(const QString &password, const QString &stored);
 QString newTotpSecret();                                   // 20 random bytes, base32
 QString totpCode(const QString &base32Secret, qint64 unixSeconds);
 QString newRecoveryCode();                                 // "xxxxx-xxxxx"
+// Checks a code against the secret (one step either side) and records its step for the account,
+// so that the same code is not accepted twice.
+bool acceptTotpCode(Api &api, qint64 userId, const QString &base32Secret, const QString &code);
 
 // When the setting "demo_password" is set, makes sure the demo account exists with that
 // password. Without it, creates the demo account once with a random password. Returns a line

@@ -22,4 +22,5 @@ void registerReverseLookupRoutes(Api &api);   // reverse-lookup, apps/{id}/ranki
 void registerOptimizerRoutes(Api &api);       // apps/{id}/optimize
 void registerDashboardRoutes(Api &api);       // dashboard
 void registerIconGeneratorRoutes(Api &api);   // icon-generator
+void registerAccountSettingsRoutes(Api &api); // settings/profile, notifications, password, two-factor; referrals
 } // namespace standin

@@ -1,0 +1,49 @@
+#include "account/SettingsSwitch.h"
+
+#include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
+
+#include <QPainter>
+
+SettingsSwitch::SettingsSwitch(const QString &accessibleName, QWidget *parent) : QCheckBox(parent)
+{
+    setAccessibleName(accessibleName);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    kit::followTheme(this);
+}
+
+QSize SettingsSwitch::sizeHint() const
+{
+    return QSize(32, 18);
+}
+
+bool SettingsSwitch::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void SettingsSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = track.height() / 2;
+    // Off: a grey track that reads against the card in both appearances.
+    QColor fill = isChecked() ? Theme::accentBlue() : Theme::opacity(Theme::textTertiary(), 0.45);
+    if (!isEnabled())
+        fill = Theme::opacity(fill, 0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 170));
+    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        p.setPen(QPen(Theme::opacity(Theme::accentBlue(), 0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
+    }
+}
