@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QTest>
 
+Q_DECLARE_METATYPE(QList<FeedbackOutgoingFile>)
+
 namespace {
 FeedbackOutgoingFile outgoing(const QString &name, const QString &mime, const QByteArray &data)
 {
@@ -247,7 +249,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(QList<FeedbackOutgoingFile>)
 
 QTEST_MAIN(TestService)
 #include "tst_service.moc"

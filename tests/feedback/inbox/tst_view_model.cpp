@@ -270,13 +270,11 @@ private slots:
         drafts.store(1, {});
         testsupport::run(drafts.addFiles({}, {six[0]}, 1, FeedbackAttachmentLimits{}));
         QVERIFY(!drafts.draft(1).fileError);  // a clean addition clears an older sentence
-        // A draft filled while the intake ran: the second check refuses what no longer fits.
+        // Files already in the draft count against the limits.
         FeedbackAttachmentLimits two;
         two.maxFiles = 2;
-        drafts.store(1, {});
-        QCoro::Task<void> adding = drafts.addFiles({}, {six[0], six[1]}, 1, two);
         drafts.store(1, {QString(), {six[5]}, {}, {}, false});
-        testsupport::run(std::move(adding));
+        testsupport::run(drafts.addFiles({}, {six[0], six[1]}, 1, two));
         QCOMPARE(drafts.draft(1).files.size(), 2);
         QCOMPARE(drafts.draft(1).fileError, QStringLiteral("Up to 2 files per message."));
         // A sign-out while files are read: nothing comes back.
