@@ -201,6 +201,11 @@ FeedbackInboxView::~FeedbackInboxView()
     m_model.stopPolling();
 }
 
+FeedbackThreadView *FeedbackInboxView::threadView() const
+{
+    return m_thread;
+}
+
 void FeedbackInboxView::render()
 {
     const auto &inboxes = m_model.inboxes();

@@ -40,7 +40,7 @@ public:
     State state() const { return m_state; }
     DetailState detailState() const { return m_detailState; }
     FeedbackListPane *listPane() const { return m_list; }
-    FeedbackThreadView *threadView() const { return m_thread; }
+    FeedbackThreadView *threadView() const;
     ThemedLabel *messageLabel() const { return m_message; }
     AppButton *tryAgainButton() const { return m_tryAgain; }
     FeedbackNoInboxesView *noInboxesView() const { return m_noInboxes; }

@@ -29,6 +29,18 @@ Q_DECLARE_METATYPE(FeedbackFilters)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
+// Answers after a pause (free functions: coroutines never capture).
+QCoro::Task<std::optional<QByteArray>> slowAnswer(std::optional<QByteArray> bytes, int ms = 30)
+{
+    if (ms > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_return bytes;
+}
+QCoro::Task<std::optional<QString>> cancelled()
+{
+    co_return std::nullopt;
+}
+
 struct Screen {
     FeedbackEnv env;
     AppRouter router;
@@ -375,12 +387,12 @@ private slots:
             opened << url;
             return true;
         });
-        feedbackfiles::setSaveChooserForTesting([&offered](QString name, QWidget *) -> QCoro::Task<std::optional<QString>> {
+        feedbackfiles::setSaveChooserForTesting([&offered](QString name, QWidget *) {
             offered << name;
-            co_return std::nullopt;
+            return cancelled();
         });
         QByteArray served = "#!/bin/sh\necho hi\n";
-        FeedbackImageLoader::shared().setFetchForTesting([&served](QUrl) -> QCoro::Task<std::optional<QByteArray>> { co_return served; });
+        FeedbackImageLoader::shared().setFetchForTesting([&served](QUrl) { return slowAnswer(served, 0); });
         FeedbackAttachment desktop{1, QStringLiteral("run.desktop"), QStringLiteral("text/plain"), 20, {}, {}, QStringLiteral("https://files.example.test/1")};
         QVERIFY(testsupport::run(feedbackfiles::openAttachment(desktop, nullptr)));
         QVERIFY(opened.isEmpty());
@@ -420,12 +432,9 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
-        loader.setFetchForTesting([&](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
+        loader.setFetchForTesting([&](QUrl) {
             ++fetches;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(30));
-            if (fail)
-                co_return std::nullopt;
-            co_return png;
+            return slowAnswer(fail ? std::nullopt : std::optional<QByteArray>(png));
         });
         const FeedbackAttachment a{17, QStringLiteral("a.png"), QStringLiteral("image/png"), png.size(), 1200, 900, QStringLiteral("https://x.test/17")};
         QVERIFY(!testsupport::run(loader.image(a, 384)));

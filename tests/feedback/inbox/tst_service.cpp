@@ -8,6 +8,10 @@
 Q_DECLARE_METATYPE(QList<FeedbackOutgoingFile>)
 
 namespace {
+QCoro::Task<void> finished()
+{
+    co_return;
+}
 FeedbackOutgoingFile outgoing(const QString &name, const QString &mime, const QByteArray &data)
 {
     return FeedbackOutgoingFile{QUuid::createUuid(), name, mime, data};
@@ -212,9 +216,9 @@ private slots:
         QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
         settings.setValue(QString::fromLatin1(FeedbackPromptStore::storageKey), QVariantList{12, QStringLiteral("x")});
         QStringList posted;
-        auto post = [&posted](QString path) -> QCoro::Task<void> {
+        auto post = [&posted](QString path) {
             posted << path;
-            co_return;
+            return finished();
         };
         FeedbackPromptStore broken(&settings, post);
         QVERIFY(broken.dismissedUserIDs().isEmpty());
