@@ -1,5 +1,7 @@
 #include "feedback/inbox/FeedbackImageLoader.h"
 
+#include "ui/ImageLoader.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -13,7 +15,7 @@
 
 #include <memory>
 
-FeedbackImageLoader::FeedbackImageLoader(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+FeedbackImageLoader::FeedbackImageLoader(QObject *parent) : QObject(parent)
 {
     m_memory.setMaxCost(memoryLimit);
 }
@@ -63,27 +65,18 @@ std::optional<QImage> FeedbackImageLoader::decode(const QByteArray &bytes, std::
 
 QCoro::Task<std::optional<QByteArray>> FeedbackImageLoader::download(QUrl url)
 {
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) || url.host().isEmpty())
+    if (!ImageLoader::isFetchable(url))
         co_return std::nullopt;
     if (m_fetch) {
         QCoro::Task<std::optional<QByteArray>> fetching = m_fetch(url);
         std::optional<QByteArray> got = co_await std::move(fetching);
         co_return got;
     }
-    // A plain GET: links of attachment files carry their own signature, never our token.
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(m_timeoutMs);
-    QPointer<FeedbackImageLoader> self(this);
-    QNetworkReply *reply = m_network->get(request);
-    co_await reply;
-    if (!self)
-        co_return std::nullopt;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
-        co_return std::nullopt;
-    co_return reply->readAll();
+    // A plain GET of the shared image fetcher: attachment links carry their own signature, never
+    // our token or the backend's headers, and give up after a time limit.
+    QCoro::Task<std::optional<QByteArray>> fetching = ImageLoader::shared().download(url);
+    std::optional<QByteArray> got = co_await std::move(fetching);
+    co_return got;
 }
 
 QCoro::Task<std::optional<QImage>> FeedbackImageLoader::image(FeedbackAttachment attachment, std::optional<int> largestPixelSize)

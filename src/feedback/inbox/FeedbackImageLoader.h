@@ -19,14 +19,12 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
 
 class FeedbackImageLoader : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 memoryLimit = 268435456;
     static constexpr int thumbnailPixels = 384;
-    static constexpr int timeoutMs = 30000;
     using Fetch = std::function<QCoro::Task<std::optional<QByteArray>>(QUrl)>;
 
     explicit FeedbackImageLoader(QObject *parent = nullptr);
@@ -43,16 +41,13 @@ public:
     QCoro::Task<std::optional<QByteArray>> download(QUrl url);
 
     void setFetchForTesting(Fetch fetch) { m_fetch = std::move(fetch); }
-    void setTimeoutForTesting(int ms) { m_timeoutMs = ms; }
     int downloadsStarted() const { return m_downloadsStarted; }
     qint64 memoryCost() const { return m_memory.totalCost(); }
 
 private:
     QCoro::Task<std::optional<QImage>> runLoad(QString key, QUrl url, std::optional<int> size);
-    QNetworkAccessManager *m_network;
     QCache<QString, QImage> m_memory;
     QHash<QString, QFuture<std::optional<QImage>>> m_inFlight;
     Fetch m_fetch;
-    int m_timeoutMs = timeoutMs;
     int m_downloadsStarted = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/SectionRegistry.h"
 #include "app/ShellHooks.h"
 #include "app/SyncManager.h"
+#include "feedback/inbox/FeedbackBox.h"
 #include "feedback/inbox/FeedbackListViews.h"
 #include "feedback/inbox/FeedbackPromptBanner.h"
 #include "feedback/inbox/FeedbackThreadView.h"
@@ -33,21 +34,6 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Theme::hairline());
-    }
-};
-
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(Theme::cardBackground());
-        p.setPen(QPen(Theme::hairline(), 1));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
 
@@ -95,7 +81,7 @@ FeedbackNoInboxesView::FeedbackNoInboxesView(QWidget *parent) : QWidget(parent)
     page->setAutoFillBackground(false);
     auto *pl = new QVBoxLayout(page);
     pl->setContentsMargins(24, 64, 24, 24);
-    auto *card = new Card(page);
+    auto *card = new FeedbackBox([] { return Theme::cardBackground(); }, [] { return Theme::hairline(); }, 12, page);
     card->setFixedWidth(560);
     auto *cl = new QVBoxLayout(card);
     cl->setContentsMargins(24, 24, 24, 24);

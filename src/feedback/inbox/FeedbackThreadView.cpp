@@ -1,6 +1,7 @@
 #include "feedback/inbox/FeedbackThreadView.h"
 
 #include "app/AppRouter.h"
+#include "feedback/inbox/FeedbackBox.h"
 #include "feedback/inbox/FeedbackComposer.h"
 #include "feedback/inbox/FeedbackText.h"
 #include "platform/Desktop.h"
@@ -26,31 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A framed box: fill and hairline edge on a rounded rectangle.
-class Frame : public QWidget {
-public:
-    Frame(std::function<QColor()> fill, std::function<QColor()> edge, qreal radius, QWidget *parent)
-        : QWidget(parent), m_fill(std::move(fill)), m_edge(std::move(edge)), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setBrush(m_fill ? m_fill() : QColor(Qt::transparent));
-        p.setPen(m_edge ? QPen(m_edge(), 1) : Qt::NoPen);
-        p.drawRoundedRect(r, m_radius, m_radius);
-    }
-
-private:
-    std::function<QColor()> m_fill;
-    std::function<QColor()> m_edge;
-    qreal m_radius;
-};
 
 // One line of outside text cut in the middle (or at the end) to the width it is given.
 class ElidedLabel : public ThemedLabel {
@@ -182,7 +158,7 @@ QWidget *messageView(const FeedbackMessage &m, const QString &endUserLabel, cons
     QFont digits = tabularDigits(appFont(11));
     const QString time = feedbackShortTimeText(m.createdAt, now);
     if (m.isReviewRequest()) {
-        auto *card = new Frame([] { QColor c = Theme::subtleFill(); c.setAlphaF(0.5); return c; }, [] { return Theme::hairline(); }, 8, holder);
+        auto *card = new FeedbackBox([] { QColor c = Theme::subtleFill(); c.setAlphaF(0.5); return c; }, [] { return Theme::hairline(); }, 8, holder);
         card->setMaximumWidth(440);
         auto *column = new QVBoxLayout(card);
         column->setContentsMargins(12, 10, 12, 10);
@@ -333,7 +309,7 @@ void FeedbackContextPanel::setThread(const FeedbackThreadDetail &thread, const Q
         auto *title = new ThemedLabel(QStringLiteral("OTHER CONVERSATIONS FROM THIS USER"), heading, Theme::Role::textSecondary, 1.0, related);
         title->setWordWrap(true);
         rl->addWidget(title);
-        auto *list = new Frame([] { return Theme::cardBackground(); }, [] { return Theme::hairline(); }, 6, related);
+        auto *list = new FeedbackBox([] { return Theme::cardBackground(); }, [] { return Theme::hairline(); }, 6, related);
         auto *ll = new QVBoxLayout(list);
         ll->setContentsMargins(0, 0, 0, 0);
         ll->setSpacing(0);
@@ -470,7 +446,7 @@ FeedbackThreadView::FeedbackThreadView(const FeedbackThreadDetail &thread, Feedb
     auto *rl = new QVBoxLayout(m_replyArea);
     rl->setContentsMargins(16, 12, 16, 12);
     if (thread.isCollectOnly()) {
-        m_notice = new Frame(nullptr, [] { return Theme::hairline(); }, 8, m_replyArea);
+        m_notice = new FeedbackBox(nullptr, [] { return Theme::hairline(); }, 8, m_replyArea);
         auto *nl = new QHBoxLayout(m_notice);
         nl->setContentsMargins(12, 8, 12, 8);
         nl->setSpacing(4);

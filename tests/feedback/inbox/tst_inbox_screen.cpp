@@ -3,6 +3,9 @@
 // composer, the attachment files, with screenshots in light and dark.
 #include "FeedbackTestKit.h"
 #include "app/AppRouter.h"
+#include "app/SectionRegistry.h"
+#include "app/ShellHooks.h"
+#include "app/SyncManager.h"
 #include "feedback/inbox/FeedbackAttachmentFiles.h"
 #include "feedback/inbox/FeedbackComposer.h"
 #include "feedback/inbox/FeedbackImageLoader.h"
@@ -278,8 +281,7 @@ private slots:
         QCOMPARE(pane->noticeTimer()->remainingTime() > 3500, true);
         pane->noticeTimer()->setInterval(1);
         pane->noticeTimer()->start();
-        QTest::qWait(30);
-        QVERIFY(!s.env.model->notice());
+        QTRY_VERIFY(!s.env.model->notice());
         QVERIFY(!pane->toast()->isVisible());
     }
 
@@ -475,6 +477,25 @@ private slots:
         a.width = 1170;
         a.height = 2532;
         QCOMPARE(FeedbackImageViewer::detailsText(a), QStringLiteral("1170 x 2532 \u00b7 412 KB"));
+    }
+
+    void shellSeams()
+    {
+        shellhooks::clearForTesting();
+        clearScreenRegistryForTesting();
+        FeedbackInboxView::registerSection();
+        QVERIFY(hasSectionScreen(AppSection::feedback));
+        QCOMPARE(shellhooks::unreadFeedbackSource(), static_cast<UnreadFeedbackSource *>(&FeedbackUnreadStore::shared()));
+        bool step = false;
+        for (const SyncStepEntry &entry : registeredSyncSteps())
+            step = step || entry.order == syncorder::unreadFeedback;
+        QVERIFY(step);
+        bool banner = false;
+        for (const auto &[order, factory] : shellhooks::banners())
+            banner = banner || order == shellhooks::bannerorder::feedbackPrompt;
+        QVERIFY(banner);
+        shellhooks::clearForTesting();
+        clearScreenRegistryForTesting();
     }
 
     void contextRows()
