@@ -149,6 +149,31 @@ private:
     bool m_active = false;
 };
 
+// A label that shows how long ago a timestamp was; the clock renews it in place.
+void markTime(QLabel *label, const std::optional<QString> &timestamp, bool relative)
+{
+    label->setProperty("qmTimestamp", timestamp.value_or(QString()));
+    label->setProperty("qmRelative", relative);
+}
+
+void renewTimes(QWidget *root, const QDateTime &now)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        const QVariant age = label->property("qmAge");
+        if (age.isValid()) {
+            const QString ago = feedbackShortTimeText(age.toString(), now);
+            label->setText(label->property("qmStatus").toString() + (ago.isEmpty() ? QString() : QStringLiteral(" \u00b7 ") + ago));
+            continue;
+        }
+        const QVariant stamp = label->property("qmTimestamp");
+        if (!stamp.isValid())
+            continue;
+        const std::optional<QString> timestamp = stamp.toString();
+        label->setText(label->property("qmRelative").toBool() ? feedbackRelativeTimeText(timestamp, now)
+                                                              : feedbackShortTimeText(timestamp, now));
+    }
+}
+
 QWidget *messageView(const FeedbackMessage &m, const QString &endUserLabel, const QDateTime &now, const FeedbackReload &onReload,
                      QWidget *parent)
 {
@@ -169,6 +194,7 @@ QWidget *messageView(const FeedbackMessage &m, const QString &endUserLabel, cons
         title->addWidget(new ThemedLabel(QStringLiteral("Review request sent"), appFont(11, 500), Theme::Role::textPrimary, 1.0, card));
         title->addStretch(1);
         auto *when = new ThemedLabel(time, digits, Theme::Role::textSecondary, 1.0, card);
+        markTime(when, m.createdAt, false);
         when->setToolTip(feedbackDateTimeText(m.createdAt));
         title->addWidget(when);
         column->addLayout(title);
@@ -186,6 +212,7 @@ QWidget *messageView(const FeedbackMessage &m, const QString &endUserLabel, cons
             reached->setToolTip(tip);
             line->addWidget(reached);
             auto *ago = new ThemedLabel(feedbackRelativeTimeText(m.reviewClickedAt, now), appFont(11), Theme::Role::textSecondary, 1.0, card);
+            markTime(ago, m.reviewClickedAt, true);
             ago->setToolTip(tip);
             line->addWidget(ago);
             line->addStretch(1);
@@ -213,6 +240,7 @@ QWidget *messageView(const FeedbackMessage &m, const QString &endUserLabel, cons
     auto *author = new ThemedLabel(developer ? QStringLiteral("You") : endUserLabel, appFont(11, 500), Theme::Role::textPrimary, 0.8, column);
     header->addWidget(author);
     auto *when = new ThemedLabel(time, digits, Theme::Role::textSecondary, 1.0, column);
+    markTime(when, m.createdAt, false);
     when->setToolTip(feedbackDateTimeText(m.createdAt));
     header->addWidget(when);
     if (!developer)
@@ -332,6 +360,8 @@ void FeedbackContextPanel::setThread(const FeedbackThreadDetail &thread, const Q
             if (!age.isEmpty())
                 subtitle += QStringLiteral(" \u00b7 ") + age;
             auto *sub = new ThemedLabel(subtitle, appFont(11), Theme::Role::textSecondary, 1.0, button);
+            sub->setProperty("qmStatus", t.status == QLatin1String("resolved") ? QStringLiteral("Resolved") : QStringLiteral("Open"));
+            sub->setProperty("qmAge", t.lastMessageAt.value_or(QString()));
             sub->setAttribute(Qt::WA_TransparentForMouseEvents);
             bl->addWidget(sub);
             const qint64 id = t.id;
@@ -515,9 +545,9 @@ QList<FeedbackAttachmentGrid *> FeedbackThreadView::attachmentGrids() const
 void FeedbackThreadView::setNow(const QDateTime &now)
 {
     m_now = now;
-    m_shownMessages.clear();
-    renderMessages();
-    m_panel->setThread(m_thread, m_now);
+    // Only the time texts change: the messages (a selection, an open viewer) stay as they are.
+    renewTimes(m_messages, m_now);
+    renewTimes(m_panel, m_now);
 }
 
 void FeedbackThreadView::setThread(const FeedbackThreadDetail &thread)

@@ -118,6 +118,20 @@ private slots:
         QM_VERIFY_LAYOUT(&s.view);
         QVERIFY(testsupport::saveInBothAppearances(s.view, QStringLiteral("feedback-conversation")));
 
+        // The clock renews the time texts in place: an open viewer stays open.
+        FeedbackAttachmentGrid *grid = thread->attachmentGrids().front();
+        if (!grid->thumbnails().isEmpty()) {
+            grid->thumbnails().front()->click();
+            QVERIFY(grid->viewer());
+            QM_VERIFY_LAYOUT(grid->viewer());
+            QTRY_VERIFY(grid->viewer()->hasImage());
+            QVERIFY(testsupport::saveInBothAppearances(*grid->viewer(), QStringLiteral("feedback-image-viewer")));
+            thread->setNow(QDateTime::currentDateTimeUtc().addDays(3));
+            QVERIFY(grid->viewer());
+            QCOMPARE(thread->attachmentGrids().front(), grid);
+            grid->viewer()->close();
+        }
+
         // A poll's newer copy keeps the composer and what is typed.
         FeedbackComposer *composer = thread->composer();
         QTest::keyClicks(composer->editor(), QStringLiteral("Thanks, looking into it"));
