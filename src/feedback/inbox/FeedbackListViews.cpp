@@ -962,6 +962,11 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
     m_listModel = new FeedbackThreadListModel(model, m_list);
     m_list->setModel(m_listModel);
     m_list->setItemDelegate(new FeedbackThreadRowDelegate(m_list));
+    // App icons arrive after the rows are drawn.
+    connect(&IconImageCache::shared(), &IconImageCache::loadFinished, m_list->viewport(), [this](const QUrl &, bool got) {
+        if (got)
+            m_list->viewport()->update();
+    });
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
             m_model.select(m_listModel->rowAt(index.row()).id);

@@ -260,6 +260,41 @@ private slots:
         QCOMPARE(bar->appFace()->text(), QStringLiteral("Focus Timer"));
     }
 
+    void reloadsDimAndNewActivity()
+    {
+        Screen s;
+        FeedbackListPane *pane = s.view.listPane();
+        QCOMPARE(pane->listOpacity(), 1.0);
+        FeedbackFilters f = s.env.model->filters();
+        f.needsReply = true;
+        s.env.model->setFilters(f);
+        QVERIFY(s.env.model->isLoadingList());
+        QCOMPARE(pane->listOpacity(), 0.6);  // the old rows stay, dimmed
+        QVERIFY(pane->listView()->isVisible());
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->isLoadingList(); }));
+        QCOMPARE(pane->listOpacity(), 1.0);
+        // The poll's marker shows the pill; a click reloads the first page and the pill goes.
+        QVERIFY(!pane->newActivityPill()->isVisible());
+        f.needsReply = false;
+        s.env.model->setFilters(f);
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->isLoadingList(); }));
+        s.env.model->loadMore();
+        QVERIFY(s.env.waitUntil([&] { return s.env.model->threads().size() > 50 && !s.env.model->isLoadingMore(); }));
+        {
+            std::lock_guard guard(s.env.api().lock());
+            s.env.api().db().exec(QStringLiteral("UPDATE fb_threads SET last_message_at = ? WHERE id = (SELECT id FROM fb_threads WHERE status = 'open' ORDER BY last_message_at LIMIT 1)"),
+                                  {QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        }
+        testsupport::run(s.env.model->pollList());
+        QVERIFY(s.env.model->hasNewer());
+        QVERIFY(pane->newActivityPill()->isVisible());
+        QM_VERIFY_LAYOUT(&s.view);
+        pane->newActivityPill()->click();
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->hasNewer(); }));
+        QVERIFY(!pane->newActivityPill()->isVisible());
+        QCOMPARE(s.env.model->threads().size(), 50);
+    }
+
     void rowTexts()
     {
         FeedbackThreadRow row;
