@@ -3,6 +3,7 @@
 #include "account/SettingsScreen.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
+#include "feedback/inbox/FeedbackInboxView.h"
 #include "history/TrackedAppsSync.h"
 #include "keywords/lists/ListsSection.h"
 #include "icons/IconsSection.h"
@@ -23,4 +24,5 @@ void registerAllSections()
     AppDetailPage::registerRoute();
     MetadataOptimizerView::registerRoute();
     registerReverseLookup();
+    FeedbackInboxView::registerSection();
 }

@@ -22,6 +22,7 @@ void registerAllRoutes(Api &api)
     registerDashboardRoutes(api);
     registerIconGeneratorRoutes(api);
     registerAccountSettingsRoutes(api);
+    registerFeedbackInboxRoutes(api);
 }
 
 } // namespace standin

@@ -23,4 +23,5 @@ void registerOptimizerRoutes(Api &api);       // apps/{id}/optimize
 void registerDashboardRoutes(Api &api);       // dashboard
 void registerIconGeneratorRoutes(Api &api);   // icon-generator
 void registerAccountSettingsRoutes(Api &api); // settings/profile, notifications, password, two-factor; referrals
+void registerFeedbackInboxRoutes(Api &api);   // inbox/..., feedback-prompt/dismiss, attachment files
 } // namespace standin

@@ -1,0 +1,657 @@
+// The feedback inbox: each inbox belongs to one account and holds made-up conversations from
+// the users of one app. Conversations answer with their messages, attachments, the sender's
+// context, the sender's other conversations and whether a store review may be asked for.
+// Attachment files live outside the API prefix, need no token and expire: their links carry an
+// expiry time and a signature, and an expired or altered link answers 403.
+//
+// The demo account gets two inboxes on first use: "Focus Timer" (conversations) and "Pocket
+// Notes" (feedback only).
+#include "routes/FeedbackInbox.h"
+
+#include "core/Api.h"
+#include "routes/Auth.h"
+#include "routes/Routes.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+namespace standin {
+
+namespace {
+
+constexpr int kMaxFiles = 5;
+constexpr int kMaxImageKb = 10240;
+constexpr int kMaxLogKb = 1024;
+constexpr int kMaxTotalKb = 24576;
+constexpr int kMaxMessage = 10000;
+
+void ensureSchema(Db &db)
+{
+    db.script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS fb_inboxes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
+        "  app_name TEXT NOT NULL, platform TEXT NOT NULL, mode TEXT NOT NULL, verified INTEGER NOT NULL,"
+        "  accepting INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS fb_demo_seeded (user_id INTEGER PRIMARY KEY);"
+        "CREATE TABLE IF NOT EXISTS fb_threads (id INTEGER PRIMARY KEY AUTOINCREMENT, inbox_id INTEGER NOT NULL,"
+        "  category TEXT, status TEXT NOT NULL, preview TEXT NOT NULL, sender TEXT NOT NULL, label TEXT NOT NULL,"
+        "  email TEXT, external_user_id TEXT, platform TEXT, app_version TEXT, last_message_at TEXT,"
+        "  unread INTEGER NOT NULL, needs_reply INTEGER NOT NULL, review_requested INTEGER NOT NULL,"
+        "  cooldown INTEGER NOT NULL DEFAULT 0, context TEXT NOT NULL, removed INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS fb_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, thread_id INTEGER NOT NULL,"
+        "  author TEXT NOT NULL, kind TEXT NOT NULL, body TEXT NOT NULL, created_at TEXT, review_clicked_at TEXT);"
+        "CREATE TABLE IF NOT EXISTS fb_attachments (id INTEGER PRIMARY KEY AUTOINCREMENT, message_id INTEGER NOT NULL,"
+        "  name TEXT NOT NULL, mime TEXT NOT NULL, width INTEGER, height INTEGER, content BLOB NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS fb_blocked (inbox_id INTEGER NOT NULL, sender TEXT NOT NULL);"));
+}
+
+// ---- made-up content ----------------------------------------------------------------------
+
+void putU32(QByteArray &out, quint32 v)
+{
+    out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    static quint32 table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        ready = true;
+    }
+    quint32 c = 0xffffffffu;
+    for (const char ch : data)
+        c = table[(c ^ quint8(ch)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+// A made-up phone screenshot: a tinted status bar, a header and a few content bars.
+QByteArray screenshotPng(int w, int h, quint64 seed)
+{
+    const int hue = int(seed % 200) + 30;
+    QByteArray raw;
+    raw.reserve((w * 3 + 1) * h);
+    for (int y = 0; y < h; ++y) {
+        raw.append('\0');
+        for (int x = 0; x < w; ++x) {
+            int r = 246, g = 246, b = 248;
+            if (y < h / 12) {
+                r = hue; g = 120; b = 255 - hue / 2;
+            } else if ((y / (h / 10)) % 2 == 1 && x > w / 10 && x < w * 9 / 10 - int(seed % 7) * (w / 40)) {
+                r = 215; g = 218; b = 226;
+            }
+            raw.append(char(r)).append(char(g)).append(char(b));
+        }
+    }
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&png](const char *type, const QByteArray &data) {
+        putU32(png, quint32(data.size()));
+        const QByteArray body = QByteArray(type) + data;
+        png.append(body);
+        putU32(png, crc32(body));
+    };
+    QByteArray header;
+    putU32(header, quint32(w));
+    putU32(header, quint32(h));
+    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    chunk("IHDR", header);
+    chunk("IDAT", qCompress(raw, 6).mid(4));  // qCompress puts a length before the zlib stream
+    chunk("IEND", QByteArray());
+    return png;
+}
+
+QString isoAgo(qint64 minutes)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-minutes * 60).toString(Qt::ISODate);
+}
+
+const QStringList kCategories{QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("question"), QStringLiteral("praise"),
+                              QStringLiteral("other"), QString(), QStringLiteral("billing")};
+const QStringList kPlatforms{QStringLiteral("ios"), QStringLiteral("android"), QStringLiteral("web"), QStringLiteral("macos"),
+                             QStringLiteral("other"), QString(), QStringLiteral("tvos")};
+const QStringList kOpeners{
+    QStringLiteral("The timer stops when I lock the phone."),
+    QStringLiteral("Could you add a dark theme for the widget?"),
+    QStringLiteral("How do I move my sessions to a new phone?"),
+    QStringLiteral("Love the app, it got me through exams!"),
+    QStringLiteral("Sync has been stuck on \u201cWaiting\u201d since yesterday."),
+    QStringLiteral("Crashes right after I tap Start on iPad in landscape."),
+    QStringLiteral("Is there a way to export a month of history as CSV?"),
+    QStringLiteral("The reminder sound is far too loud, even at the lowest setting."),
+    QStringLiteral(""),
+    QStringLiteral("   "),
+};
+const QStringList kNames{QStringLiteral("Maya Chen"), QStringLiteral("Jonas Weber"), QStringLiteral("Priya Raman"),
+                         QStringLiteral("Guest 7"), QStringLiteral("Leo Martins"), QStringLiteral("Anonymous"),
+                         QStringLiteral("Sofia Rossi"), QStringLiteral("Tom\u00e1s Novak"), QStringLiteral("Hannah O\u2019Neil"),
+                         QStringLiteral("Kwame Mensah"), QStringLiteral("Mei Tanaka"), QStringLiteral("Aleksandra Wi\u015bniewska-Kowalczyk, Product Research Lead")};
+
+qint64 addMessage(Db &db, qint64 threadId, const QString &author, const QString &kind, const QString &body,
+                  const QString &createdAt, const QVariant &clickedAt = {})
+{
+    db.exec(QStringLiteral("INSERT INTO fb_messages(thread_id, author, kind, body, created_at, review_clicked_at) VALUES(?,?,?,?,?,?)"),
+            {threadId, author, kind, body, createdAt.isEmpty() ? QVariant() : QVariant(createdAt), clickedAt});
+    return db.lastInsertId();
+}
+
+void addAttachment(Db &db, qint64 messageId, const QString &name, const QString &mime, const QByteArray &content, int w = 0, int h = 0)
+{
+    db.exec(QStringLiteral("INSERT INTO fb_attachments(message_id, name, mime, width, height, content) VALUES(?,?,?,?,?,?)"),
+            {messageId, name, mime, w > 0 ? QVariant(w) : QVariant(), h > 0 ? QVariant(h) : QVariant(), content});
+}
+
+void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
+{
+    Db &db = api.db();
+    const QString inboxKey = QString::number(inboxId);
+    for (int i = 0; i < inbox.conversations; ++i) {
+        const QString key = QString::number(i);
+        // Every third conversation is resolved: 60 of 90 stay open.
+        const bool resolved = i % 3 == 2;
+        const int senderIndex = i % 30 < 24 ? i % 30 : (i % 30) - 12;  // some senders write more than once
+        const QString sender = QStringLiteral("s") + QString::number(senderIndex);
+        const QString name = kNames.at(senderIndex % kNames.size());
+        const QString category = kCategories.at(i % kCategories.size());
+        const QString platform = kPlatforms.at((i / 2) % kPlatforms.size());
+        const QString opener = kOpeners.at(i % kOpeners.size());
+        const bool hasEmail = senderIndex % 4 != 3;
+        const QString email = hasEmail ? name.section(u' ', 0, 0).toLower().remove(u'\u2019') + QStringLiteral("+") + QString::number(senderIndex)
+                                             + QStringLiteral("@example.test")
+                                       : QString();
+        const qint64 ageMinutes = qint64(i) * i * 7 + stableInt({inboxKey, key, u"age"}, 0, 50);
+        const bool unread = !resolved && i % 4 == 0;
+        const bool developerAnswered = i % 5 == 1 || resolved;
+        const bool reviewRequested = resolved && i % 6 == 5;
+        const bool cooldown = i % 9 == 4;
+        const QJsonObject context{
+            {QStringLiteral("platform"), platform.isEmpty() ? QJsonValue() : QJsonValue(platform)},
+            {QStringLiteral("app_version"), QStringLiteral("2.%1").arg(i % 7)},
+            {QStringLiteral("build"), QString::number(400 + i)},
+            {QStringLiteral("os_version"), platform == QLatin1String("android") ? QStringLiteral("Android 15") : QStringLiteral("18.%1").arg(i % 4)},
+            {QStringLiteral("device_model"), platform == QLatin1String("android") ? QStringLiteral("Pixel 9") : QStringLiteral("iPhone16,2")},
+            {QStringLiteral("locale"), i % 2 ? QStringLiteral("en_GB") : QStringLiteral("de_DE")},
+            {QStringLiteral("source"), i % 3 == 0 ? QStringLiteral("hosted_form") : QStringLiteral("sdk")},
+            {QStringLiteral("email"), hasEmail ? QJsonValue(email) : QJsonValue()},
+            {QStringLiteral("external_user_id"), senderIndex % 2 ? QJsonValue(QStringLiteral("user-%1").arg(1000 + senderIndex)) : QJsonValue()},
+            {QStringLiteral("install_id"), QStringLiteral("inst-%1").arg(stableInt({inboxKey, sender}, 10000, 99999))},
+            {QStringLiteral("created_at"), isoAgo(ageMinutes + 30)},
+        };
+        QJsonObject compact;
+        for (auto it = context.begin(); it != context.end(); ++it)
+            if (!it->isNull())
+                compact.insert(it.key(), *it);
+        db.exec(QStringLiteral("INSERT INTO fb_threads(inbox_id, category, status, preview, sender, label, email, external_user_id,"
+                               " platform, app_version, last_message_at, unread, needs_reply, review_requested, cooldown, context)"
+                               " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {inboxId, category.isEmpty() ? QVariant() : QVariant(category), resolved ? QStringLiteral("resolved") : QStringLiteral("open"),
+                 opener, sender, name, hasEmail ? QVariant(email) : QVariant(),
+                 senderIndex % 2 ? QVariant(QStringLiteral("user-%1").arg(1000 + senderIndex)) : QVariant(),
+                 platform.isEmpty() ? QVariant() : QVariant(platform), i % 8 == 7 ? QVariant(QString()) : QVariant(QStringLiteral("2.%1").arg(i % 7)),
+                 i % 29 == 28 ? QVariant() : QVariant(isoAgo(ageMinutes)), unread ? 1 : 0,
+                 (!resolved && !developerAnswered) ? 1 : 0, reviewRequested ? 1 : 0, cooldown ? 1 : 0,
+                 QString::fromUtf8(QJsonDocument(compact).toJson(QJsonDocument::Compact))});
+        const qint64 threadId = db.lastInsertId();
+        const qint64 first = addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), opener, isoAgo(ageMinutes + 30));
+        if (i % 4 == 1) {
+            const int w = 390 + (i % 3) * 200;
+            const int h = 844 - (i % 2) * 300;
+            addAttachment(db, first, QStringLiteral("screenshot-%1.png").arg(i), QStringLiteral("image/png"),
+                          screenshotPng(w, h, stableHash({inboxKey, key})), w, h);
+        }
+        if (i % 6 == 3) {
+            QByteArray log;
+            for (int line = 0; line < 40; ++line)
+                log += QStringLiteral("2026-12-16 10:%1:%2 [sync] retry %3 failed: timeout\n")
+                           .arg(line / 60, 2, 10, QLatin1Char('0')).arg(line % 60, 2, 10, QLatin1Char('0')).arg(line).toUtf8();
+            addAttachment(db, first, QStringLiteral("sync-%1.log").arg(i), QStringLiteral("text/plain"), log);
+        }
+        if (developerAnswered)
+            addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("message"),
+                       QStringLiteral("Thanks for writing in! Could you tell me which version you are on?"), isoAgo(ageMinutes + 10));
+        if (reviewRequested)
+            addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("review_request"),
+                       QStringLiteral("Glad that helped! Would you leave a review?"), isoAgo(ageMinutes + 5),
+                       i % 12 == 5 ? QVariant(isoAgo(ageMinutes + 2)) : QVariant());
+        if (!developerAnswered || i % 10 == 1)
+            addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"),
+                       i % 10 == 1 ? QStringLiteral("Version 2.%1, and it still happens after the update.").arg(i % 7) : opener,
+                       isoAgo(ageMinutes));
+    }
+}
+
+std::optional<Row> inboxRow(Api &api, qint64 userId, qint64 inboxId)
+{
+    return api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
+}
+
+void ensureDemoInboxes(Api &api, qint64 userId)
+{
+    ensureSchema(api.db());
+    const auto user = api.db().one(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId});
+    if (!user || emailKey(user->value(QStringLiteral("email")).toString()) != emailKey(QString::fromLatin1(demoEmail)))
+        return;
+    if (api.db().one(QStringLiteral("SELECT user_id FROM fb_demo_seeded WHERE user_id = ?"), {userId}))
+        return;
+    api.db().exec(QStringLiteral("INSERT INTO fb_demo_seeded(user_id) VALUES(?)"), {userId});
+    createFeedbackInbox(api, userId, {QStringLiteral("Focus Timer"), QStringLiteral("ios"), QStringLiteral("conversation"), 90});
+    createFeedbackInbox(api, userId, {QStringLiteral("Pocket Notes"), QStringLiteral("android"), QStringLiteral("collect"), 90});
+}
+
+QString linkSecret(Api &api)
+{
+    QString secret = api.setting(QStringLiteral("feedback.link_secret"));
+    if (secret.isEmpty()) {
+        secret = randomHex(16);
+        api.setSetting(QStringLiteral("feedback.link_secret"), secret);
+    }
+    return secret;
+}
+
+QString signature(Api &api, qint64 id, qint64 expires)
+{
+    return sha256Hex((linkSecret(api) + u'|' + QString::number(id) + u'|' + QString::number(expires)).toUtf8());
+}
+
+QString attachmentUrl(Api &api, qint64 id)
+{
+    const qint64 ttl = api.setting(QStringLiteral("feedback.link_ttl"), QStringLiteral("900")).toLongLong();
+    const qint64 expires = QDateTime::currentSecsSinceEpoch() + ttl;
+    return api.siteAddress() + QStringLiteral("/feedback-files/") + QString::number(id) + QStringLiteral("?expires=")
+           + QString::number(expires) + QStringLiteral("&sig=") + signature(api, id, expires);
+}
+
+QJsonObject appJson(const Row &inbox)
+{
+    return QJsonObject{{QStringLiteral("name"), inbox.value(QStringLiteral("app_name")).toString()},
+                       {QStringLiteral("platform"), inbox.value(QStringLiteral("platform")).toString()}};
+}
+
+void putOptional(QJsonObject &o, const char *key, const QVariant &v)
+{
+    if (!v.isNull())
+        o.insert(QString::fromLatin1(key), v.toString());
+}
+
+QJsonObject rowJson(const Row &t, const Row &inbox)
+{
+    QJsonObject endUser{{QStringLiteral("label"), t.value(QStringLiteral("label")).toString()}};
+    putOptional(endUser, "email", t.value(QStringLiteral("email")));
+    putOptional(endUser, "external_user_id", t.value(QStringLiteral("external_user_id")));
+    QJsonObject o{
+        {QStringLiteral("id"), t.value(QStringLiteral("id")).toLongLong()},
+        {QStringLiteral("inbox_id"), t.value(QStringLiteral("inbox_id")).toLongLong()},
+        {QStringLiteral("app"), appJson(inbox)},
+        {QStringLiteral("status"), t.value(QStringLiteral("status")).toString()},
+        {QStringLiteral("preview"), t.value(QStringLiteral("preview")).toString()},
+        {QStringLiteral("end_user"), endUser},
+        {QStringLiteral("unread"), t.value(QStringLiteral("unread")).toInt() != 0},
+        {QStringLiteral("needs_reply"), t.value(QStringLiteral("needs_reply")).toInt() != 0},
+        {QStringLiteral("review_requested"), t.value(QStringLiteral("review_requested")).toInt() != 0},
+    };
+    putOptional(o, "category", t.value(QStringLiteral("category")));
+    putOptional(o, "platform", t.value(QStringLiteral("platform")));
+    putOptional(o, "app_version", t.value(QStringLiteral("app_version")));
+    if (!t.value(QStringLiteral("last_message_at")).isNull())
+        o.insert(QStringLiteral("last_message_at"), t.value(QStringLiteral("last_message_at")).toString());
+    else
+        o.insert(QStringLiteral("last_message_at"), QJsonValue());
+    return o;
+}
+
+QJsonObject reviewJson(const Row &t, const Row &inbox)
+{
+    QJsonObject review;
+    const bool collect = inbox.value(QStringLiteral("mode")).toString() == QLatin1String("collect");
+    const qint64 id = t.value(QStringLiteral("id")).toLongLong();
+    if (collect)
+        review.insert(QStringLiteral("blocked_reason"), QStringLiteral("replies_disabled"));
+    else if (t.value(QStringLiteral("review_requested")).toInt() != 0)
+        review.insert(QStringLiteral("blocked_reason"), QStringLiteral("already_requested"));
+    else if (t.value(QStringLiteral("cooldown")).toInt() != 0) {
+        review.insert(QStringLiteral("blocked_reason"), QStringLiteral("cooldown"));
+        if (id % 2 == 0)
+            review.insert(QStringLiteral("cooldown_days"), 30);  // the others leave it to the client's 90
+    }
+    review.insert(QStringLiteral("allowed"), !review.contains(QStringLiteral("blocked_reason")));
+    review.insert(QStringLiteral("store_url"),
+                  QStringLiteral("https://apps.apple.com/app/id%1").arg(6400000000 + t.value(QStringLiteral("inbox_id")).toLongLong()));
+    return review;
+}
+
+QJsonObject detailJson(Api &api, const Row &t, const Row &inbox)
+{
+    Db &db = api.db();
+    const qint64 id = t.value(QStringLiteral("id")).toLongLong();
+    QJsonObject o = rowJson(t, inbox);
+    o.insert(QStringLiteral("mode"), inbox.value(QStringLiteral("mode")).toString());
+    QJsonArray messages;
+    for (const Row &m : db.query(QStringLiteral("SELECT * FROM fb_messages WHERE thread_id = ? ORDER BY id"), {id})) {
+        QJsonArray attachments;
+        for (const Row &a : db.query(QStringLiteral("SELECT id, name, mime, width, height, length(content) AS size FROM fb_attachments"
+                                                    " WHERE message_id = ? ORDER BY id"),
+                                     {m.value(QStringLiteral("id"))})) {
+            QJsonObject ao{{QStringLiteral("id"), a.value(QStringLiteral("id")).toLongLong()},
+                           {QStringLiteral("name"), a.value(QStringLiteral("name")).toString()},
+                           {QStringLiteral("mime"), a.value(QStringLiteral("mime")).toString()},
+                           {QStringLiteral("size"), a.value(QStringLiteral("size")).toLongLong()},
+                           {QStringLiteral("url"), attachmentUrl(api, a.value(QStringLiteral("id")).toLongLong())}};
+            if (!a.value(QStringLiteral("width")).isNull())
+                ao.insert(QStringLiteral("width"), a.value(QStringLiteral("width")).toLongLong());
+            if (!a.value(QStringLiteral("height")).isNull())
+                ao.insert(QStringLiteral("height"), a.value(QStringLiteral("height")).toLongLong());
+            attachments.append(ao);
+        }
+        QJsonObject mo{{QStringLiteral("id"), m.value(QStringLiteral("id")).toLongLong()},
+                       {QStringLiteral("author"), m.value(QStringLiteral("author")).toString()},
+                       {QStringLiteral("kind"), m.value(QStringLiteral("kind")).toString()},
+                       {QStringLiteral("body"), m.value(QStringLiteral("body")).toString()},
+                       {QStringLiteral("attachments"), attachments}};
+        putOptional(mo, "created_at", m.value(QStringLiteral("created_at")));
+        putOptional(mo, "review_clicked_at", m.value(QStringLiteral("review_clicked_at")));
+        messages.append(mo);
+    }
+    o.insert(QStringLiteral("messages"), messages);
+    o.insert(QStringLiteral("context"), QJsonDocument::fromJson(t.value(QStringLiteral("context")).toString().toUtf8()).object());
+    QJsonArray related;
+    for (const Row &r : db.query(QStringLiteral("SELECT id, preview, status, last_message_at FROM fb_threads WHERE inbox_id = ?"
+                                                " AND sender = ? AND id <> ? AND removed = 0 ORDER BY id DESC"),
+                                 {t.value(QStringLiteral("inbox_id")), t.value(QStringLiteral("sender")), id})) {
+        QJsonObject ro{{QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+                       {QStringLiteral("preview"), r.value(QStringLiteral("preview")).toString()},
+                       {QStringLiteral("status"), r.value(QStringLiteral("status")).toString()}};
+        putOptional(ro, "last_message_at", r.value(QStringLiteral("last_message_at")));
+        related.append(ro);
+    }
+    o.insert(QStringLiteral("related_threads"), related);
+    o.insert(QStringLiteral("review"), reviewJson(t, inbox));
+    return o;
+}
+
+QJsonObject limitsJson()
+{
+    return QJsonObject{{QStringLiteral("max_files"), kMaxFiles},
+                       {QStringLiteral("max_image_kb"), kMaxImageKb},
+                       {QStringLiteral("max_log_kb"), kMaxLogKb},
+                       {QStringLiteral("max_total_kb"), kMaxTotalKb},
+                       {QStringLiteral("image_types"), QJsonArray{QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/webp")}},
+                       {QStringLiteral("log_extensions"), QJsonArray{QStringLiteral("txt"), QStringLiteral("log")}}};
+}
+
+// The conversation and its inbox when both belong to the user and it was not removed.
+std::optional<std::pair<Row, Row>> ownedThread(Api &api, const Call &call)
+{
+    bool ok = false;
+    const qint64 id = call.param(0).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    const auto t = api.db().one(QStringLiteral("SELECT * FROM fb_threads WHERE id = ? AND removed = 0"), {id});
+    if (!t)
+        return std::nullopt;
+    const auto inbox = inboxRow(api, *call.userId, t->value(QStringLiteral("inbox_id")).toLongLong());
+    if (!inbox)
+        return std::nullopt;
+    return std::make_pair(*t, *inbox);
+}
+
+Reply detailReply(Api &api, qint64 id)
+{
+    const auto t = api.db().one(QStringLiteral("SELECT * FROM fb_threads WHERE id = ?"), {id});
+    const auto inbox = api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ?"), {t->value(QStringLiteral("inbox_id"))});
+    return Reply::json(detailJson(api, *t, *inbox));
+}
+
+qint64 unreadCount(Api &api, qint64 userId, std::optional<qint64> inboxId = std::nullopt)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM fb_threads t JOIN fb_inboxes i ON i.id = t.inbox_id"
+                                 " WHERE i.user_id = ? AND t.removed = 0 AND t.unread = 1");
+    QVariantList params{userId};
+    if (inboxId) {
+        sql += QStringLiteral(" AND i.id = ?");
+        params.append(*inboxId);
+    }
+    return api.db().one(sql, params)->value(QStringLiteral("n")).toLongLong();
+}
+
+Reply notFound()
+{
+    return Reply::error(404, QStringLiteral("This conversation no longer exists."));
+}
+
+} // namespace
+
+qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox)
+{
+    ensureSchema(api.db());
+    api.db().exec(QStringLiteral("INSERT INTO fb_inboxes(user_id, app_name, platform, mode, verified, accepting) VALUES(?,?,?,?,?,?)"),
+                  {userId, inbox.appName, inbox.platform, inbox.mode, inbox.verified ? 1 : 0, inbox.accepting ? 1 : 0});
+    const qint64 id = api.db().lastInsertId();
+    seedConversations(api, id, inbox);
+    return id;
+}
+
+void registerFeedbackInboxRoutes(Api &api)
+{
+    Api *a = &api;
+    ensureSchema(api.db());
+
+    api.get(QStringLiteral("inbox/inboxes"), [a](const Call &call) {
+        ensureDemoInboxes(*a, *call.userId);
+        QJsonArray inboxes;
+        for (const Row &i : a->db().query(QStringLiteral("SELECT * FROM fb_inboxes WHERE user_id = ? ORDER BY id"), {*call.userId})) {
+            const qint64 id = i.value(QStringLiteral("id")).toLongLong();
+            inboxes.append(QJsonObject{{QStringLiteral("id"), id},
+                                       {QStringLiteral("app"), appJson(i)},
+                                       {QStringLiteral("verified"), i.value(QStringLiteral("verified")).toInt() != 0},
+                                       {QStringLiteral("unread_count"), unreadCount(*a, *call.userId, id)},
+                                       {QStringLiteral("accepting"), i.value(QStringLiteral("accepting")).toInt() != 0},
+                                       {QStringLiteral("mode"), i.value(QStringLiteral("mode")).toString()}});
+        }
+        return Reply::json(QJsonObject{{QStringLiteral("inboxes"), inboxes}});
+    });
+
+    api.get(QStringLiteral("inbox/threads"), [a](const Call &call) {
+        ensureDemoInboxes(*a, *call.userId);
+        QString sql = QStringLiteral("SELECT t.* FROM fb_threads t JOIN fb_inboxes i ON i.id = t.inbox_id WHERE i.user_id = ? AND t.removed = 0");
+        QVariantList params{*call.userId};
+        if (const auto inbox = call.query("inbox")) {
+            sql += QStringLiteral(" AND t.inbox_id = ?");
+            params.append(inbox->toLongLong());
+        }
+        const QString status = call.query("status").value_or(QStringLiteral("open"));
+        if (status == QLatin1String("open") || status == QLatin1String("resolved")) {
+            sql += QStringLiteral(" AND t.status = ?");
+            params.append(status);
+        } else if (status != QLatin1String("all")) {
+            return Reply::validation(QJsonObject{{QStringLiteral("status"), QJsonArray{QStringLiteral("The status is not valid.")}}});
+        }
+        if (const auto category = call.query("category")) {
+            sql += QStringLiteral(" AND t.category = ?");
+            params.append(*category);
+        }
+        if (const auto platform = call.query("platform")) {
+            sql += QStringLiteral(" AND t.platform = ?");
+            params.append(*platform);
+        }
+        if (call.query("needs_reply").value_or(QString()) == QLatin1String("1"))
+            sql += QStringLiteral(" AND t.needs_reply = 1");
+        if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
+            // Matched as plain text (no pattern characters) over previews, bodies, e-mails, user ids.
+            sql += QStringLiteral(" AND (instr(lower(t.preview), lower(?1x)) > 0 OR instr(lower(coalesce(t.email, '')), lower(?1x)) > 0"
+                                  " OR instr(lower(coalesce(t.external_user_id, '')), lower(?1x)) > 0 OR EXISTS (SELECT 1 FROM fb_messages m"
+                                  " WHERE m.thread_id = t.id AND instr(lower(m.body), lower(?1x)) > 0))");
+            sql.replace(QStringLiteral("?1x"), QStringLiteral("?"));
+            for (int k = 0; k < 4; ++k)
+                params.append(q->trimmed());
+        }
+        const qint64 limit = std::clamp<qint64>(call.query("limit").value_or(QStringLiteral("50")).toLongLong(), 1, 100);
+        const qint64 offset = std::max<qint64>(call.query("offset").value_or(QStringLiteral("0")).toLongLong(), 0);
+        const qint64 total = a->db().one(QStringLiteral("SELECT COUNT(*) AS n FROM (") + sql + QStringLiteral(")"), params)
+                                 ->value(QStringLiteral("n")).toLongLong();
+        sql += QStringLiteral(" ORDER BY t.last_message_at IS NULL, t.last_message_at DESC, t.id DESC LIMIT ? OFFSET ?");
+        params << limit << offset;
+        QJsonArray threads;
+        QHash<qint64, Row> inboxes;
+        for (const Row &t : a->db().query(sql, params)) {
+            const qint64 inboxId = t.value(QStringLiteral("inbox_id")).toLongLong();
+            if (!inboxes.contains(inboxId))
+                inboxes.insert(inboxId, *inboxRow(*a, *call.userId, inboxId));
+            threads.append(rowJson(t, inboxes.value(inboxId)));
+        }
+        QJsonObject body{{QStringLiteral("threads"), threads}, {QStringLiteral("total"), total},
+                         {QStringLiteral("attachment_limits"), limitsJson()}};
+        body.insert(QStringLiteral("next_offset"), offset + threads.size() < total ? QJsonValue(offset + threads.size()) : QJsonValue());
+        return Reply::json(body);
+    });
+
+    api.get(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {
+        const auto owned = ownedThread(*a, call);
+        if (!owned)
+            return notFound();
+        const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
+        a->db().exec(QStringLiteral("UPDATE fb_threads SET unread = 0 WHERE id = ?"), {id});
+        return detailReply(*a, id);
+    });
+
+    api.patch(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {
+        const auto owned = ownedThread(*a, call);
+        if (!owned)
+            return notFound();
+        const QString status = call.body().value(QStringLiteral("status")).toString();
+        if (status != QLatin1String("open") && status != QLatin1String("resolved"))
+            return Reply::validation(QJsonObject{{QStringLiteral("status"), QJsonArray{QStringLiteral("The status must be open or resolved.")}}});
+        const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
+        a->db().exec(QStringLiteral("UPDATE fb_threads SET status = ?, needs_reply = CASE WHEN ? = 'resolved' THEN 0 ELSE needs_reply END"
+                                    " WHERE id = ?"),
+                     {status, status, id});
+        return detailReply(*a, id);
+    });
+
+    api.post(QStringLiteral("inbox/threads/:id/review-request"), [a](const Call &call) {
+        const auto owned = ownedThread(*a, call);
+        if (!owned)
+            return notFound();
+        const QJsonObject review = reviewJson(owned->first, owned->second);
+        if (!review.value(QStringLiteral("allowed")).toBool())
+            return Reply::error(422, QStringLiteral("A review request cannot be sent for this conversation."));
+        const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        addMessage(a->db(), id, QStringLiteral("developer"), QStringLiteral("review_request"),
+                   QStringLiteral("If the app helps you, would you leave a review? It means a lot."), now);
+        a->db().exec(QStringLiteral("UPDATE fb_threads SET review_requested = 1, last_message_at = ? WHERE id = ?"), {now, id});
+        return detailReply(*a, id);
+    });
+
+    api.post(QStringLiteral("inbox/threads/:id/messages"), [a](const Call &call) {
+        const auto owned = ownedThread(*a, call);
+        if (!owned)
+            return notFound();
+        if (owned->second.value(QStringLiteral("mode")).toString() == QLatin1String("collect"))
+            return Reply::error(422, QStringLiteral("Replies are off for this app (feedback only)."));
+        QString message;
+        bool resolve = false;
+        QList<FormPart> files;
+        for (const FormPart &part : call.formParts()) {
+            if (part.name == QLatin1String("message"))
+                message = QString::fromUtf8(part.content);
+            else if (part.name == QLatin1String("resolve"))
+                resolve = part.content == "1";
+            else if (part.name == QLatin1String("attachments[]"))
+                files.append(part);
+        }
+        if (message.trimmed().isEmpty())
+            return Reply::validation(QJsonObject{{QStringLiteral("message"), QJsonArray{QStringLiteral("Write a message.")}}});
+        if (message.size() > kMaxMessage)
+            return Reply::validation(QJsonObject{{QStringLiteral("message"), QJsonArray{QStringLiteral("The message is too long.")}}});
+        if (files.size() > kMaxFiles)
+            return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QStringLiteral("Up to 5 files per message.")}}});
+        qint64 total = 0;
+        for (const FormPart &f : files) {
+            const QString ext = f.filename.section(u'.', -1).toLower();
+            const bool log = f.filename.contains(u'.') && (ext == QLatin1String("txt") || ext == QLatin1String("log"));
+            const bool image = f.contentType == QLatin1String("image/png") || f.contentType == QLatin1String("image/jpeg")
+                               || f.contentType == QLatin1String("image/webp");
+            if (!log && !image)
+                return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QString(f.filename + QStringLiteral(" is not an accepted file."))}}});
+            if (f.content.size() > qint64(log ? kMaxLogKb : kMaxImageKb) * 1024)
+                return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QString(f.filename + QStringLiteral(" is too large."))}}});
+            total += f.content.size();
+        }
+        if (total > qint64(kMaxTotalKb) * 1024)
+            return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QStringLiteral("The files are too large together.")}}});
+        const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        const qint64 messageId = addMessage(a->db(), id, QStringLiteral("developer"), QStringLiteral("message"), message, now);
+        for (const FormPart &f : files)
+            addAttachment(a->db(), messageId, f.filename, f.contentType, f.content);
+        a->db().exec(QStringLiteral("UPDATE fb_threads SET needs_reply = 0, unread = 0, last_message_at = ?,"
+                                    " status = CASE WHEN ? THEN 'resolved' ELSE status END WHERE id = ?"),
+                     {now, resolve ? 1 : 0, id});
+        return detailReply(*a, id);
+    });
+
+    api.post(QStringLiteral("inbox/threads/:id/spam"), [a](const Call &call) {
+        const auto owned = ownedThread(*a, call);
+        if (!owned)
+            return notFound();
+        const Row &t = owned->first;
+        a->db().exec(QStringLiteral("INSERT INTO fb_blocked(inbox_id, sender) VALUES(?, ?)"), {t.value(QStringLiteral("inbox_id")), t.value(QStringLiteral("sender"))});
+        a->db().exec(QStringLiteral("UPDATE fb_threads SET removed = 1 WHERE id = ?"), {t.value(QStringLiteral("id"))});
+        return Reply::json(QJsonObject{{QStringLiteral("deleted"), true}, {QStringLiteral("blocked"), true},
+                                       {QStringLiteral("message"), QString(QStringLiteral("Marked as spam. ") + t.value(QStringLiteral("label")).toString()
+                                                                                + QStringLiteral(" can\u2019t send feedback any more."))}});
+    });
+
+    api.del(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {
+        const auto owned = ownedThread(*a, call);
+        if (!owned)
+            return notFound();
+        a->db().exec(QStringLiteral("UPDATE fb_threads SET removed = 1 WHERE id = ?"), {owned->first.value(QStringLiteral("id"))});
+        return Reply::json(QJsonObject{{QStringLiteral("deleted"), true}});
+    });
+
+    api.get(QStringLiteral("inbox/unread-count"), [a](const Call &call) {
+        ensureDemoInboxes(*a, *call.userId);
+        return Reply::json(QJsonObject{{QStringLiteral("unread"), unreadCount(*a, *call.userId)}});
+    });
+
+    api.post(QStringLiteral("feedback-prompt/dismiss"), [a](const Call &call) {
+        const auto prompts = a->db().one(QStringLiteral("SELECT analytics_prompt, analytics_usage_notice FROM user_prompts WHERE user_id = ?"),
+                                         {*call.userId});
+        std::optional<bool> analytics;
+        std::optional<QJsonObject> notice;
+        if (prompts && !prompts->value(QStringLiteral("analytics_prompt")).isNull())
+            analytics = prompts->value(QStringLiteral("analytics_prompt")).toLongLong() != 0;
+        if (prompts && !prompts->value(QStringLiteral("analytics_usage_notice")).toString().isEmpty())
+            notice = QJsonDocument::fromJson(prompts->value(QStringLiteral("analytics_usage_notice")).toString().toUtf8()).object();
+        setUserPrompts(*a, *call.userId, false, analytics, notice);
+        return Reply::json(QJsonObject{{QStringLiteral("dismissed"), true}});
+    });
+
+    // Attachment files: no token; the link's expiry and signature must hold.
+    api.page("GET", QStringLiteral("feedback-files/:id"), [a](const Call &call) {
+        bool ok = false;
+        const qint64 id = call.param(0).toLongLong(&ok);
+        const qint64 expires = call.query("expires").value_or(QString()).toLongLong();
+        const QString sig = call.query("sig").value_or(QString());
+        if (!ok || sig != signature(*a, id, expires) || expires < QDateTime::currentSecsSinceEpoch())
+            return Reply::error(403, QStringLiteral("This link has expired."));
+        const auto row = a->db().one(QStringLiteral("SELECT mime, content FROM fb_attachments WHERE id = ?"), {id});
+        if (!row)
+            return Reply::error(404, QStringLiteral("Not found."));
+        Reply r;
+        r.body = row->value(QStringLiteral("content")).toByteArray();
+        r.contentType = row->value(QStringLiteral("mime")).toString().toUtf8();
+        return r;
+    });
+}
+
+} // namespace standin

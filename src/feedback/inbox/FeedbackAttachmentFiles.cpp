@@ -1,0 +1,199 @@
+#include "feedback/inbox/FeedbackAttachmentFiles.h"
+
+#include "feedback/inbox/FeedbackImageLoader.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <QCoro/QCoroSignal>
+
+namespace feedbackfiles {
+
+namespace {
+
+SaveChooser &chooserSlot()
+{
+    static SaveChooser chooser;
+    return chooser;
+}
+
+Opener &openerSlot()
+{
+    static Opener opener;
+    return opener;
+}
+
+QString &folderSlot()
+{
+    static QString folder;
+    return folder;
+}
+
+void beep()
+{
+    QApplication::beep();
+}
+
+QCoro::Task<std::optional<QString>> askWithDialog(QString proposedName, QWidget *parent)
+{
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + u'/' + proposedName;
+    auto *dialog = new QFileDialog(parent, QStringLiteral("Save As"), start);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    co_await qCoro(dialog, &QFileDialog::finished);
+    if (!guard || guard->result() != QDialog::Accepted || guard->selectedFiles().isEmpty())
+        co_return std::nullopt;
+    co_return guard->selectedFiles().front();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit())
+        return false;
+    return QFile::setPermissions(path, permissions);
+}
+
+} // namespace
+
+QString safeFileName(const QString &name)
+{
+    QString out;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            continue;
+        out.append(c);
+    }
+    out = out.trimmed();
+    while (out.startsWith(u'.'))
+        out.remove(0, 1);
+    out = out.left(120).trimmed();
+    return out.isEmpty() ? QStringLiteral("attachment") : out;
+}
+
+std::optional<QString> openableExtension(const FeedbackAttachment &attachment)
+{
+    const QString mime = attachment.mime.toLower().trimmed();
+    if (mime == QLatin1String("image/png"))
+        return QStringLiteral("png");
+    if (mime == QLatin1String("image/jpeg"))
+        return QStringLiteral("jpg");
+    if (mime == QLatin1String("image/webp"))
+        return QStringLiteral("webp");
+    if (mime == QLatin1String("image/gif"))
+        return QStringLiteral("gif");
+    const QString ext = QFileInfo(attachment.name).suffix().toLower();
+    const bool textual = mime.startsWith(QLatin1String("text/")) || mime == QLatin1String("application/octet-stream");
+    if ((ext == QLatin1String("txt") || ext == QLatin1String("log")) && textual)
+        return ext;
+    return std::nullopt;
+}
+
+QString privateFolder()
+{
+    QString folder = folderSlot();
+    if (folder.isEmpty())
+        folder = platform::userCacheFolder() + QStringLiteral("/feedback-attachments");
+    const QFileInfo info(folder);
+    if (info.isSymLink())
+        return {};
+    if (!info.exists() && !QDir().mkpath(folder))
+        return {};
+    if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
+        return {};
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+std::optional<QString> writePrivateFile(const QString &fileName, const QByteArray &bytes)
+{
+    const QString folder = privateFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString path = folder + u'/' + safeFileName(fileName);
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return std::nullopt;
+    if (!writeFile(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return std::nullopt;
+    return path;
+}
+
+QCoro::Task<bool> saveAttachment(FeedbackAttachment attachment, QWidget *parent)
+{
+    QPointer<QWidget> owner(parent);
+    const SaveChooser chooser = chooserSlot() ? chooserSlot() : SaveChooser(&askWithDialog);
+    QCoro::Task<std::optional<QString>> asking = chooser(safeFileName(attachment.name), parent);
+    const std::optional<QString> path = co_await std::move(asking);
+    if (!path)
+        co_return true;
+    QCoro::Task<std::optional<QByteArray>> fetching = FeedbackImageLoader::shared().download(QUrl(attachment.url));
+    const std::optional<QByteArray> bytes = co_await std::move(fetching);
+    if (!bytes || !writeFile(*path, *bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
+        beep();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> openAttachment(FeedbackAttachment attachment, QWidget *parent)
+{
+    const std::optional<QString> ext = openableExtension(attachment);
+    if (!ext) {
+        // Not a type we open: the user may keep it instead.
+        QCoro::Task<bool> saving = saveAttachment(attachment, parent);
+        const bool saved = co_await std::move(saving);
+        co_return saved;
+    }
+    QCoro::Task<std::optional<QByteArray>> fetching = FeedbackImageLoader::shared().download(QUrl(attachment.url));
+    const std::optional<QByteArray> bytes = co_await std::move(fetching);
+    if (!bytes) {
+        beep();
+        co_return false;
+    }
+    QString base = safeFileName(attachment.name);
+    const QString suffix = QFileInfo(base).suffix();
+    if (!suffix.isEmpty())
+        base.chop(suffix.size() + 1);
+    const auto path = writePrivateFile(QString::number(attachment.id) + u'-' + base + u'.' + *ext, *bytes);
+    if (!path) {
+        beep();
+        co_return false;
+    }
+    const QUrl file = QUrl::fromLocalFile(*path);
+    const bool opened = openerSlot() ? openerSlot()(file) : QDesktopServices::openUrl(file);
+    if (!opened)
+        beep();
+    co_return opened;
+}
+
+void setSaveChooserForTesting(SaveChooser chooser)
+{
+    chooserSlot() = std::move(chooser);
+}
+
+void setOpenerForTesting(Opener opener)
+{
+    openerSlot() = std::move(opener);
+}
+
+void setPrivateFolderForTesting(const QString &folder)
+{
+    folderSlot() = folder;
+}
+
+} // namespace feedbackfiles

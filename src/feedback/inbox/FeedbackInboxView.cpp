@@ -1,0 +1,292 @@
+#include "feedback/inbox/FeedbackInboxView.h"
+
+#include "app/AppContext.h"
+#include "app/AppRouter.h"
+#include "app/SectionRegistry.h"
+#include "app/ShellHooks.h"
+#include "app/SyncManager.h"
+#include "feedback/inbox/FeedbackBox.h"
+#include "feedback/inbox/FeedbackListViews.h"
+#include "feedback/inbox/FeedbackPromptBanner.h"
+#include "feedback/inbox/FeedbackThreadView.h"
+#include "feedback/inbox/FeedbackUnreadStore.h"
+#include "service/AuthStore.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/SymbolView.h"
+#include "ui/controls/ThemedLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+class VLine : public QWidget {
+public:
+    explicit VLine(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::hairline());
+    }
+};
+
+class Tile : public QWidget {
+public:
+    explicit Tile(QWidget *parent) : QWidget(parent) { setFixedSize(36, 36); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Theme::hairline(), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        paintSymbol(p, QRectF(10.5, 10.5, 15, 15), QStringLiteral("message"), Theme::textPrimary());
+    }
+};
+
+QWidget *centred(QWidget *parent, const QList<QWidget *> &items, int spacing)
+{
+    auto *page = new QWidget(parent);
+    auto *column = new QVBoxLayout(page);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    for (QWidget *w : items) {
+        w->setParent(page);
+        column->addWidget(w, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+FeedbackNoInboxesView::FeedbackNoInboxesView(QWidget *parent) : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *pl = new QVBoxLayout(page);
+    pl->setContentsMargins(24, 64, 24, 24);
+    auto *card = new FeedbackBox([] { return Theme::cardBackground(); }, [] { return Theme::hairline(); }, 12, page);
+    card->setFixedWidth(560);
+    auto *cl = new QVBoxLayout(card);
+    cl->setContentsMargins(24, 24, 24, 24);
+    cl->setSpacing(16);
+    cl->addWidget(new Tile(card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    QFont title = appFont(18, 600);
+    title.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+    auto *titleLabel = new ThemedLabel(QStringLiteral("Collect feedback from your app's users"), title, Theme::Role::textPrimary, 1.0, card);
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    auto *body = new ThemedLabel(QStringLiteral("Add a feedback form to your iOS, Android or web app, or share a hosted link. Conversations land here, with screenshots, logs and device details, and you reply from one inbox. Resolved users can be asked for a store review."),
+                                 appFont(13), Theme::Role::textSecondary, 1.0, card);
+    body->setWordWrap(true);
+    texts->addWidget(body);
+    cl->addLayout(texts);
+    m_setup = new AppButton(QStringLiteral("Set up feedback"), std::nullopt, AppButtonVariant::primary, AppButtonSize::small, card);
+    cl->addWidget(m_setup, 0, Qt::AlignLeft);
+    connect(m_setup, &QAbstractButton::clicked, this, &FeedbackNoInboxesView::setupRequested);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(card);
+    centre->addStretch(1);
+    pl->addLayout(centre);
+    pl->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+}
+
+FeedbackInboxView::FeedbackInboxView(FeedbackInboxViewModel &model, AppRouter &router, QWidget *parent)
+    : QWidget(parent), m_model(model), m_router(router)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+
+    // Split: list, divider, detail.
+    m_split = new QWidget(m_pages);
+    auto *row = new QHBoxLayout(m_split);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_list = new FeedbackListPane(model, router, m_split);
+    m_list->setFixedWidth(listWidth);
+    row->addWidget(m_list);
+    row->addWidget(new VLine(m_split));
+    m_detail = new QStackedWidget(m_split);
+    auto *placeholderIcon = new SymbolView(QStringLiteral("message"), 18, Theme::Role::textSecondary);
+    auto *placeholderText = new ThemedLabel(QStringLiteral("Select a conversation"), appFont(13), Theme::Role::textSecondary, 1.0);
+    m_placeholder = centred(m_detail, {placeholderIcon, placeholderText}, 8);
+    m_detailError = new ThemedLabel(QString(), appFont(13), Theme::Role::textSecondary, 1.0);
+    m_detailError->setAlignment(Qt::AlignCenter);
+    m_detailError->setWordWrap(true);
+    m_detailError->setMinimumWidth(360);
+    auto *detailRetry = new AppButton(QStringLiteral("Try again"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small);
+    connect(detailRetry, &QAbstractButton::clicked, this, [this] {
+        if (const auto id = m_model.selectedID())
+            m_model.loadDetail(*id, false);
+    });
+    m_errorPage = centred(m_detail, {m_detailError, detailRetry}, 10);
+    m_threadSkeleton = new FeedbackThreadSkeleton(m_detail);
+    m_detail->addWidget(m_placeholder);
+    m_detail->addWidget(m_errorPage);
+    m_detail->addWidget(m_threadSkeleton);
+    row->addWidget(m_detail, 1);
+    m_pages->addWidget(m_split);
+
+    // Loading: the list's placeholder, the divider and an empty area.
+    m_loading = new QWidget(m_pages);
+    auto *lrow = new QHBoxLayout(m_loading);
+    lrow->setContentsMargins(0, 0, 0, 0);
+    lrow->setSpacing(0);
+    auto *skeleton = new FeedbackListSkeleton(m_loading);
+    skeleton->setFixedWidth(listWidth);
+    lrow->addWidget(skeleton);
+    lrow->addWidget(new VLine(m_loading));
+    lrow->addStretch(1);
+    m_pages->addWidget(m_loading);
+
+    m_message = new ThemedLabel(QString(), appFont(13), Theme::Role::textSecondary, 1.0);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setMinimumWidth(440);
+    m_tryAgain = new AppButton(QStringLiteral("Try again"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small);
+    connect(m_tryAgain, &QAbstractButton::clicked, this, [this] {
+        m_model.setListError(std::nullopt);
+        m_model.load();
+    });
+    m_messagePage = centred(m_pages, {m_message, m_tryAgain}, 10);
+    m_pages->addWidget(m_messagePage);
+
+    m_noInboxes = new FeedbackNoInboxesView(m_pages);
+    connect(m_noInboxes, &FeedbackNoInboxesView::setupRequested, this, [this] { m_router.openFeedbackSetup(std::nullopt); });
+    m_pages->addWidget(m_noInboxes);
+
+    connect(&model, &FeedbackInboxViewModel::changed, this, &FeedbackInboxView::render);
+    render();
+}
+
+FeedbackInboxView::~FeedbackInboxView()
+{
+    m_model.stopPolling();
+}
+
+FeedbackThreadView *FeedbackInboxView::threadView() const
+{
+    return m_thread;
+}
+
+void FeedbackInboxView::render()
+{
+    const auto &inboxes = m_model.inboxes();
+    QWidget *page;
+    if (inboxes && !inboxes->isEmpty()) {
+        m_state = State::split;
+        page = m_split;
+    } else if (inboxes) {
+        m_state = State::noInboxes;
+        page = m_noInboxes;
+    } else if (m_model.listError()) {
+        m_state = State::message;
+        m_message->setText(*m_model.listError());
+        page = m_messagePage;
+    } else if (m_model.isOffline()) {
+        m_state = State::message;
+        m_message->setText(QStringLiteral("You\u2019re offline. Feedback loads when you\u2019re back online."));
+        page = m_messagePage;
+    } else {
+        m_state = State::loading;
+        page = m_loading;
+    }
+    if (m_pages->currentWidget() != page)
+        m_pages->setCurrentWidget(page);
+    renderDetail();
+}
+
+void FeedbackInboxView::renderDetail()
+{
+    const auto &detail = m_model.detail();
+    const auto selected = m_model.selectedID();
+    if (detail && selected && *selected == detail->id) {
+        m_detailState = DetailState::thread;
+        if (m_thread && m_thread->threadID() == detail->id) {
+            m_thread->setThread(*detail);
+        } else {
+            if (m_thread) {
+                m_detail->removeWidget(m_thread);
+                m_thread->deleteLater();
+            }
+            m_thread = new FeedbackThreadView(*detail, m_model, m_router, m_detail);
+            m_detail->addWidget(m_thread);
+        }
+        m_detail->setCurrentWidget(m_thread);
+        return;
+    }
+    if (m_thread) {
+        m_detail->removeWidget(m_thread);
+        m_thread->deleteLater();
+        m_thread = nullptr;
+    }
+    if (!selected) {
+        m_detailState = DetailState::placeholder;
+        m_detail->setCurrentWidget(m_placeholder);
+    } else if (m_model.detailError()) {
+        m_detailState = DetailState::error;
+        m_detailError->setText(*m_model.detailError());
+        m_detail->setCurrentWidget(m_errorPage);
+    } else {
+        m_detailState = DetailState::skeleton;
+        m_detail->setCurrentWidget(m_threadSkeleton);
+    }
+}
+
+void FeedbackInboxView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model.load();
+    m_model.startPolling();
+}
+
+void FeedbackInboxView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_model.stopPolling();
+}
+
+void FeedbackInboxView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::pageBackground());
+}
+
+void FeedbackInboxView::registerSection()
+{
+    registerSectionScreen(AppSection::feedback, [](AppContext &context, QWidget *parent) -> QWidget * {
+        return new FeedbackInboxView(FeedbackInboxViewModel::shared(), context.router, parent);
+    });
+    FeedbackUnreadStore &unread = FeedbackUnreadStore::shared();
+    shellhooks::setUnreadFeedbackSource(&unread);
+    AuthStore::shared().registerReset(AuthStore::ResetOrder::feedbackUnread, [&unread] { unread.setCount(0); }, &unread);
+    registerSyncStep(syncorder::unreadFeedback, QStringLiteral("unread feedback"), [](std::shared_ptr<SyncPass>) -> QCoro::Task<void> {
+        co_await FeedbackUnreadStore::shared().refresh();
+    });
+    shellhooks::registerBanner(shellhooks::bannerorder::feedbackPrompt, [](AppContext &context, QWidget *parent) -> QWidget * {
+        return new FeedbackPromptBanner(context, FeedbackPromptStore::shared(), parent);
+    });
+}

@@ -1,0 +1,88 @@
+#include "feedback/inbox/FeedbackRecords.h"
+
+#include <QHashFunctions>
+
+namespace {
+
+template <class T>
+size_t mix(size_t seed, const T &value);
+
+template <class T>
+size_t mix(size_t seed, const std::optional<T> &value)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, value.has_value());
+    return value ? mix(seed, *value) : seed;
+}
+
+template <class T>
+size_t mix(size_t seed, const QList<T> &list)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, list.size());
+    for (const T &item : list)
+        seed = mix(seed, item);
+    return seed;
+}
+
+template <class T>
+size_t mix(size_t seed, const T &value)
+{
+    if constexpr (json::Record<T>) {
+        return qHash(value, seed);
+    } else {
+        QtPrivate::QHashCombine combine;
+        return combine(seed, value);
+    }
+}
+
+// Every member in the order of the record's field list.
+template <class R>
+size_t hashRecord(const R &record, size_t seed)
+{
+    std::apply([&](const auto &...fields) { ((seed = mix(seed, record.*(fields.member))), ...); }, R::jsonFields());
+    return seed;
+}
+
+} // namespace
+
+size_t qHash(const FeedbackAppRef &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackInboxSummary &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackEndUser &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackThreadRow &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackAttachment &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackMessage &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackContext &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackRelatedThread &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackReviewState &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackThreadDetail &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackAttachmentLimits &v, size_t seed) noexcept { return hashRecord(v, seed); }
+
+std::optional<QString> FeedbackThreadDetail::replyEmail() const
+{
+    if (!context.email)
+        return std::nullopt;
+    const QString &text = *context.email;
+    // Spaces of any width and tabs go; line breaks stay.
+    auto trimmable = [](QChar c) {
+        if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x0B) || c == QChar(0x0C)
+            || c == QChar(0x85))
+            return false;
+        return c.isSpace();
+    };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && trimmable(text.at(start)))
+        ++start;
+    while (end > start && trimmable(text.at(end - 1)))
+        --end;
+    if (start == end)
+        return std::nullopt;
+    return text.mid(start, end - start);
+}
+
+FeedbackThreadRow FeedbackThreadDetail::row() const
+{
+    return FeedbackThreadRow{id,       inboxId,    app,           category, status,     preview,        endUser,
+                             platform, appVersion, lastMessageAt, unread,   needsReply, reviewRequested};
+}

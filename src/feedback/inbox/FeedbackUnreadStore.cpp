@@ -1,0 +1,121 @@
+#include "feedback/inbox/FeedbackUnreadStore.h"
+
+#include "feedback/inbox/FeedbackRecords.h"
+#include "service/APIClient.h"
+
+#include <QPointer>
+#include <QVariantList>
+
+FeedbackUnreadStore::FeedbackUnreadStore(APIClient &client, QObject *parent)
+    : FeedbackUnreadStore(Fetch([c = &client]() { return fetchFrom(c); }), parent)
+{
+}
+
+FeedbackUnreadStore::FeedbackUnreadStore(Fetch fetch, QObject *parent) : UnreadFeedbackSource(parent), m_fetch(std::move(fetch)) {}
+
+FeedbackUnreadStore &FeedbackUnreadStore::shared()
+{
+    static FeedbackUnreadStore *store = new FeedbackUnreadStore(APIClient::shared());
+    return *store;
+}
+
+QCoro::Task<qint64> FeedbackUnreadStore::fetchFrom(APIClient *client)
+{
+    const QByteArray bytes = co_await client->request(QStringLiteral("inbox/unread-count"));
+    co_return APIClient::decode<FeedbackUnreadResponse>(bytes).unread;
+}
+
+QCoro::Task<void> FeedbackUnreadStore::refresh()
+{
+    const qint64 g = ++m_generation;
+    QPointer<FeedbackUnreadStore> self(this);
+    qint64 n = 0;
+    try {
+        QCoro::Task<qint64> fetching = m_fetch();
+        n = co_await std::move(fetching);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || m_generation != g)
+        co_return;
+    const qint64 next = std::max<qint64>(n, 0);
+    if (next != m_count) {
+        m_count = next;
+        emit countChanged();
+    }
+}
+
+void FeedbackUnreadStore::setCount(qint64 count)
+{
+    ++m_generation;
+    const qint64 next = std::max<qint64>(count, 0);
+    if (next != m_count) {
+        m_count = next;
+        emit countChanged();
+    }
+}
+
+// ---- prompt -----------------------------------------------------------------------------------
+
+FeedbackPromptStore::FeedbackPromptStore(QSettings *defaults, PostDismissal postDismissal, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_post(std::move(postDismissal))
+{
+    const QVariant stored = m_defaults ? m_defaults->value(QString::fromLatin1(storageKey)) : QVariant();
+    const QVariantList list = stored.toList();
+    QSet<qint64> ids;
+    bool ok = stored.isValid() && stored.canConvert<QVariantList>();
+    for (const QVariant &v : list) {
+        const int type = v.typeId();
+        if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt && type != QMetaType::ULongLong) {
+            ok = false;
+            break;
+        }
+        ids.insert(v.toLongLong());
+    }
+    if (ok)
+        m_dismissed = ids;
+}
+
+FeedbackPromptStore &FeedbackPromptStore::shared()
+{
+    static FeedbackPromptStore *store = new FeedbackPromptStore(new QSettings, [](QString path) -> QCoro::Task<void> {
+        try {
+            co_await postDismiss(APIClient::shared(), path);
+        } catch (...) {
+        }
+    });
+    return *store;
+}
+
+bool FeedbackPromptStore::shouldShow(const User &user, AppSection section) const
+{
+    return user.feedbackPrompt.value_or(false) && section != AppSection::feedback && !m_dismissed.contains(user.id);
+}
+
+void FeedbackPromptStore::dismiss(qint64 userID)
+{
+    m_dismissed.insert(userID);
+    if (m_defaults) {
+        QVariantList list;
+        for (qint64 id : std::as_const(m_dismissed))
+            list.append(QVariant::fromValue<qint64>(id));
+        m_defaults->setValue(QString::fromLatin1(storageKey), list);
+    }
+    emit changed();
+    if (m_post)
+        report(m_post, QString::fromLatin1(dismissPath));
+}
+
+QCoro::Task<void> FeedbackPromptStore::report(PostDismissal post, QString path)
+{
+    try {
+        co_await post(path);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<FeedbackPromptStore::Response> FeedbackPromptStore::postDismiss(APIClient &client, QString path)
+{
+    const QByteArray bytes = co_await client.request(path, HTTPMethod::post);
+    co_return APIClient::decode<Response>(bytes);
+}

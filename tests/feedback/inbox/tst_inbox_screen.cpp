@@ -1,0 +1,566 @@
+// The feedback inbox screen, offscreen: its whole-screen states, the list with its rows, filters,
+// empty list and notice, the open conversation with its actions, messages, attachments and
+// composer, the attachment files, with screenshots in light and dark.
+#include "FeedbackTestKit.h"
+#include "app/AppRouter.h"
+#include "app/SectionRegistry.h"
+#include "app/ShellHooks.h"
+#include "app/SyncManager.h"
+#include "feedback/inbox/FeedbackAttachmentFiles.h"
+#include "feedback/inbox/FeedbackComposer.h"
+#include "feedback/inbox/FeedbackImageLoader.h"
+#include "feedback/inbox/FeedbackInboxView.h"
+#include "feedback/inbox/FeedbackListViews.h"
+#include "feedback/inbox/FeedbackThreadView.h"
+#include "support/AppearanceShots.h"
+#include "support/LayoutCheck.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/SegmentedPills.h"
+#include "ui/controls/TextFields.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QListView>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+
+#include <QCoro/QCoroTimer>
+
+Q_DECLARE_METATYPE(FeedbackFilters)
+Q_DECLARE_METATYPE(std::optional<qint64>)
+
+namespace {
+// Answers after a pause (free functions: coroutines never capture).
+QCoro::Task<std::optional<QByteArray>> slowAnswer(std::optional<QByteArray> bytes, int ms = 30)
+{
+    if (ms > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_return bytes;
+}
+QCoro::Task<std::optional<QString>> cancelled()
+{
+    co_return std::nullopt;
+}
+
+struct Screen {
+    FeedbackEnv env;
+    AppRouter router;
+    FeedbackInboxView view{*env.model, router};
+    explicit Screen(int conversations = 90, const QString &mode = QStringLiteral("conversation"), bool load = true)
+        : env(conversations, mode)
+    {
+        view.resize(1180, 760);
+        if (load) {
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+            env.waitUntil([this] { return env.model->listLoaded() && !env.model->isLoadingList() && env.model->inboxes(); });
+        }
+    }
+    ~Screen() { env.model->stopPolling(); }
+    void openRow(int row)
+    {
+        const qint64 id = env.model->threads().at(row).id;
+        env.open(id);
+        QTest::qWait(60);
+    }
+};
+} // namespace
+
+class TestInboxScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_inbox_screen"));
+    }
+
+    void listAndConversation()
+    {
+        Screen s;
+        QCOMPARE(s.view.state(), FeedbackInboxView::State::split);
+        QCOMPARE(s.view.listPane()->width(), 360);
+        QCOMPARE(s.view.listPane()->listModel()->rowCount(), 50);
+        QCOMPARE(s.view.detailState(), FeedbackInboxView::DetailState::placeholder);
+        QM_VERIFY_LAYOUT(&s.view);
+        QVERIFY(testsupport::saveInBothAppearances(s.view, QStringLiteral("feedback-list")));
+
+        // Rows: the unread one says so to assistive technology.
+        auto *model = s.view.listPane()->listModel();
+        for (int i = 0; i < model->rowCount(); ++i)
+            QCOMPARE(model->index(i).data(Qt::AccessibleDescriptionRole).toString(),
+                     model->rowAt(i).unread ? QStringLiteral("Unread") : QString());
+
+        // Paging: scrolling to the end asks for the next page and appends it.
+        s.view.listPane()->listView()->scrollToBottom();
+        QVERIFY(s.env.waitUntil([&] { return s.env.model->threads().size() == 60 && !s.env.model->isLoadingMore(); }));
+        QCOMPARE(model->rowCount(), 60);
+
+        // A conversation with an image and a log file.
+        const qint64 id = s.env.threadWhere(QStringLiteral("status = 'open' AND id IN (SELECT thread_id FROM fb_messages m JOIN fb_attachments a "
+                                                           "ON a.message_id = m.id WHERE a.mime = 'image/png')"));
+        s.env.open(id);
+        QVERIFY(s.env.waitUntil([&] { return s.view.threadView() != nullptr; }));
+        QCOMPARE(s.view.detailState(), FeedbackInboxView::DetailState::thread);
+        auto *thread = s.view.threadView();
+        QVERIFY(!thread->attachmentGrids().isEmpty());
+        QVERIFY(s.env.waitUntil([&] {
+            for (auto *g : thread->attachmentGrids())
+                for (auto *t : g->thumbnails())
+                    if (!t->hasImage())
+                        return false;
+            return true;
+        }));
+        QVERIFY(thread->isWide());
+        QVERIFY(thread->sidePanel()->isVisible());
+        QM_VERIFY_LAYOUT(&s.view);
+        QVERIFY(testsupport::saveInBothAppearances(s.view, QStringLiteral("feedback-conversation")));
+
+        // The clock renews the time texts in place: an open viewer stays open.
+        FeedbackAttachmentGrid *grid = thread->attachmentGrids().front();
+        if (!grid->thumbnails().isEmpty()) {
+            grid->thumbnails().front()->click();
+            QVERIFY(grid->viewer());
+            QM_VERIFY_LAYOUT(grid->viewer());
+            QTRY_VERIFY(grid->viewer()->hasImage());
+            QVERIFY(testsupport::saveInBothAppearances(*grid->viewer(), QStringLiteral("feedback-image-viewer")));
+            thread->setNow(QDateTime::currentDateTimeUtc().addDays(3));
+            QVERIFY(grid->viewer());
+            QCOMPARE(thread->attachmentGrids().front(), grid);
+            grid->viewer()->close();
+        }
+
+        // A poll's newer copy keeps the composer and what is typed.
+        FeedbackComposer *composer = thread->composer();
+        QTest::keyClicks(composer->editor(), QStringLiteral("Thanks, looking into it"));
+        QCOMPARE(s.env.model->drafts().draft(id).message, QStringLiteral("Thanks, looking into it"));
+        testsupport::run(s.env.model->loadDetail(id, true));
+        QCOMPARE(s.view.threadView(), thread);
+        QCOMPARE(thread->composer(), composer);
+        QCOMPARE(composer->editor()->toPlainText(), QStringLiteral("Thanks, looking into it"));
+
+        // Ctrl+Return sends; the reply lands and the draft empties.
+        const int before = s.env.model->detail()->messages.size();
+        QTest::keyClick(composer->editor(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(s.env.waitUntil([&] { return s.env.model->detail()->messages.size() == before + 1; }));
+        QVERIFY(s.env.waitUntil([&] { return composer->editor()->toPlainText().isEmpty(); }));
+        QVERIFY(s.env.model->drafts().byThread().isEmpty());
+    }
+
+    void wholeScreenStates()
+    {
+        // No inbox at all.
+        {
+            Screen s(0);
+            {
+                std::lock_guard guard(s.env.api().lock());
+                s.env.api().db().exec(QStringLiteral("DELETE FROM fb_inboxes"));
+            }
+            testsupport::run(s.env.model->refreshInboxes());
+            QCOMPARE(s.view.state(), FeedbackInboxView::State::noInboxes);
+            QM_VERIFY_LAYOUT(&s.view);
+            QVERIFY(testsupport::saveInBothAppearances(s.view, QStringLiteral("feedback-no-inbox")));
+            s.view.noInboxesView()->setupButton()->click();
+            QCOMPARE(s.router.currentRoute()->kind(), Route::Kind::feedbackSetup);
+        }
+        // Offline before anything is known: the message, "Try again" keeps it while offline.
+        {
+            Screen s(10, QStringLiteral("conversation"), false);
+            s.env.server.stop();
+            s.view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+            QCOMPARE(s.view.state(), FeedbackInboxView::State::loading);
+            QM_VERIFY_LAYOUT(&s.view);
+            QVERIFY(s.env.waitUntil([&] { return s.view.state() == FeedbackInboxView::State::message; }));
+            QCOMPARE(s.view.messageLabel()->text(), QStringLiteral("You\u2019re offline. Feedback loads when you\u2019re back online."));
+            QM_VERIFY_LAYOUT(&s.view);
+            s.view.tryAgainButton()->click();
+            QCOMPARE(s.view.state(), FeedbackInboxView::State::message);
+        }
+    }
+
+    void emptyListFollowsTheFilters_data()
+    {
+        QTest::addColumn<FeedbackFilters>("filters");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("body");
+        QTest::addColumn<QStringList>("links");
+        FeedbackFilters f;
+        f.query = QStringLiteral("   ");
+        QTest::newRow("blank search, open") << f << "No open conversations" << true << QStringList{"Setup and code snippets", "Show all"};
+        f = {};
+        f.category = QStringLiteral("nothing-like-this");
+        QTest::newRow("narrowed") << f << "No conversations match these filters" << false << QStringList{"Clear filters"};
+        f = {};
+        f.status = FeedbackStatusFilter::resolved;
+        QTest::newRow("resolved") << f << "No resolved conversations" << false << QStringList{};
+        f.status = FeedbackStatusFilter::all;
+        QTest::newRow("all") << f << "No conversations yet" << true << QStringList{"Setup and code snippets"};
+    }
+    void emptyListFollowsTheFilters()
+    {
+        QFETCH(FeedbackFilters, filters);
+        QFETCH(QString, title);
+        QFETCH(bool, body);
+        QFETCH(QStringList, links);
+        Screen s(0);
+        s.env.model->setFilters(filters);
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->isLoadingList(); }));
+        FeedbackEmptyList *empty = s.view.listPane()->emptyList();
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->title()->text(), title);
+        QCOMPARE(empty->body()->isVisible(), body);
+        QStringList shown;
+        for (auto *b : empty->links())
+            shown << b->text();
+        QCOMPARE(shown, links);
+        QM_VERIFY_LAYOUT(&s.view);
+        if (QByteArray(QTest::currentDataTag()) == "blank search, open")
+            QVERIFY(testsupport::saveInBothAppearances(s.view, QStringLiteral("feedback-empty-list")));
+        if (!links.isEmpty() && links.front() == QLatin1String("Clear filters")) {
+            empty->links().front()->click();
+            QCOMPARE(s.env.model->filters(), FeedbackFilters{});
+        }
+    }
+
+    void filterBarChangesOneFieldAtATime()
+    {
+        Screen s;
+        FeedbackFilterBar *bar = s.view.listPane()->filterBar();
+        QCOMPARE(bar->appFace()->text(), QStringLiteral("All apps"));
+        FeedbackFilters f = s.env.model->filters();
+        f.category = QStringLiteral("bug");
+        f.query = QStringLiteral("timer");
+        s.env.model->setFilters(f);
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->isLoadingList(); }));
+        QCOMPARE(bar->categoryPicker()->face()->text(), QStringLiteral("Bug"));
+        QVERIFY(bar->clearButton()->isVisible());
+        bar->statusSwitch()->pills().at(1)->click();
+        QCOMPARE(s.env.model->filters().status, FeedbackStatusFilter::resolved);
+        QCOMPARE(s.env.model->filters().category, QStringLiteral("bug"));
+        QCOMPARE(s.env.model->filters().query, QStringLiteral("timer"));
+        bar->clearButton()->click();
+        QCOMPARE(s.env.model->filters().query, QString());
+        // An inbox id the list doesn't hold reads "All apps"; the app menu lists the inboxes.
+        f = s.env.model->filters();
+        f.inbox = 999;
+        s.env.model->setFilters(f);
+        QCOMPARE(bar->appFace()->text(), QStringLiteral("All apps"));
+        bar->toggleAppMenu();
+        QVERIFY(bar->appMenu());
+        QM_VERIFY_LAYOUT(bar->appMenu());
+        const auto rows = bar->appMenu()->findChildren<FeedbackMenuRow *>();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(!rows[0]->isChecked() && !rows[1]->isChecked());
+        rows[1]->click();
+        QCOMPARE(s.env.model->filters().inbox, s.env.inboxId);
+        QVERIFY(s.env.waitUntil([&] { return !bar->appMenu(); }));
+        QCOMPARE(bar->appFace()->text(), QStringLiteral("Focus Timer"));
+    }
+
+    void reloadsDimAndNewActivity()
+    {
+        Screen s;
+        FeedbackListPane *pane = s.view.listPane();
+        QCOMPARE(pane->listOpacity(), 1.0);
+        FeedbackFilters f = s.env.model->filters();
+        f.needsReply = true;
+        s.env.model->setFilters(f);
+        QVERIFY(s.env.model->isLoadingList());
+        QCOMPARE(pane->listOpacity(), 0.6);  // the old rows stay, dimmed
+        QVERIFY(pane->listView()->isVisible());
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->isLoadingList(); }));
+        QCOMPARE(pane->listOpacity(), 1.0);
+        // The poll's marker shows the pill; a click reloads the first page and the pill goes.
+        QVERIFY(!pane->newActivityPill()->isVisible());
+        f.needsReply = false;
+        s.env.model->setFilters(f);
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->isLoadingList(); }));
+        s.env.model->loadMore();
+        QVERIFY(s.env.waitUntil([&] { return s.env.model->threads().size() > 50 && !s.env.model->isLoadingMore(); }));
+        {
+            std::lock_guard guard(s.env.api().lock());
+            s.env.api().db().exec(QStringLiteral("UPDATE fb_threads SET last_message_at = ? WHERE id = (SELECT id FROM fb_threads WHERE status = 'open' ORDER BY last_message_at LIMIT 1)"),
+                                  {QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        }
+        testsupport::run(s.env.model->pollList());
+        QVERIFY(s.env.model->hasNewer());
+        QVERIFY(pane->newActivityPill()->isVisible());
+        QM_VERIFY_LAYOUT(&s.view);
+        pane->newActivityPill()->click();
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->hasNewer(); }));
+        QVERIFY(!pane->newActivityPill()->isVisible());
+        QCOMPARE(s.env.model->threads().size(), 50);
+    }
+
+    void rowTexts()
+    {
+        FeedbackThreadRow row;
+        row.endUser.label = QStringLiteral("Guest 7");
+        row.platform = QStringLiteral("ios");
+        row.appVersion = QStringLiteral("2.3");
+        row.category = QStringLiteral("bug");
+        QCOMPARE(FeedbackThreadRowDelegate::metaText(row), QStringLiteral("Guest 7 \u00b7 iOS 2.3 \u00b7 Bug"));
+        row.platform = QStringLiteral("tvos");
+        row.appVersion = QString();
+        row.category = QStringLiteral("Bug");
+        QCOMPARE(FeedbackThreadRowDelegate::metaText(row), QStringLiteral("Guest 7 \u00b7 tvos \u00b7 Feedback"));
+        row.endUser.label.clear();
+        row.platform.reset();
+        QCOMPARE(FeedbackThreadRowDelegate::metaText(row), QStringLiteral("Feedback"));
+        row.status = QStringLiteral("resolved");
+        row.needsReply = true;
+        QCOMPARE(FeedbackThreadRowDelegate::tag(row)->first, QStringLiteral("Resolved"));
+        row.status = QStringLiteral("Resolved");
+        QCOMPARE(FeedbackThreadRowDelegate::tag(row)->first, QStringLiteral("Needs reply"));
+        QVERIFY(FeedbackThreadRowDelegate::tag(row)->second);
+    }
+
+    void noticeStaysItsOwnFourSeconds()
+    {
+        Screen s(5);
+        auto *pane = s.view.listPane();
+        s.env.model->setNotice(QStringLiteral("Marked as spam."));
+        QVERIFY(pane->toast()->isVisible());
+        QM_VERIFY_LAYOUT(&s.view);
+        s.env.model->setNotice(QStringLiteral("Conversation deleted."));
+        QVERIFY(pane->noticeTimer()->isActive());
+        QCOMPARE(pane->noticeTimer()->remainingTime() > 3500, true);
+        pane->noticeTimer()->setInterval(1);
+        pane->noticeTimer()->start();
+        QTRY_VERIFY(!s.env.model->notice());
+        QVERIFY(!pane->toast()->isVisible());
+    }
+
+    void conversationLayoutsAndActions()
+    {
+        Screen s;
+        const qint64 resolved = s.env.threadWhere(QStringLiteral("status = 'resolved' AND email IS NOT NULL"));
+        s.env.open(resolved);
+        QVERIFY(s.env.waitUntil([&] { return s.view.threadView() != nullptr; }));
+        FeedbackThreadView *t = s.view.threadView();
+        QStringList titles;
+        for (auto *b : t->actionButtons())
+            titles << *b->title();
+        QVERIFY(titles.contains(QStringLiteral("Reopen")));
+        QVERIFY(!titles.contains(QStringLiteral("Resolve")));
+        QVERIFY(titles.contains(QStringLiteral("Reply by email")));
+        // 720 wide is wide; 719 narrow with the Details button; 639 high is compact.
+        {
+            FeedbackThreadView lone(*s.env.model->detail(), *s.env.model, s.router);
+            lone.resize(720, 700);
+            lone.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&lone));
+            QVERIFY(lone.isWide() && !lone.detailsButton()->isVisibleTo(&lone));
+            lone.resize(719, 639);
+            QTest::qWait(20);
+            QVERIFY(!lone.isWide() && lone.detailsButton()->isVisibleTo(&lone));
+            QVERIFY(lone.isCompact());
+            QCOMPARE(lone.composer()->editor()->height(), 44);
+            QM_VERIFY_LAYOUT(&lone);
+            lone.resize(719, 640);
+            QTest::qWait(20);
+            QVERIFY(!lone.isCompact());
+        }
+        // Delete through the confirmation.
+        t->confirm(FeedbackThreadView::Confirmation::delete_);
+        QVERIFY(t->confirmation());
+        QM_VERIFY_LAYOUT(t->confirmation());
+        for (auto *b : t->confirmation()->buttons())
+            if (b->text() == QLatin1String("Delete"))
+                b->click();
+        QVERIFY(s.env.waitUntil([&] { return !s.env.model->selectedID(); }));
+        QCOMPARE(s.env.model->notice(), QStringLiteral("Conversation deleted."));
+        QCOMPARE(s.view.detailState(), FeedbackInboxView::DetailState::placeholder);
+    }
+
+    void feedbackOnlyConversation()
+    {
+        Screen s(12, QStringLiteral("collect"));
+        s.openRow(0);
+        QVERIFY(s.env.waitUntil([&] { return s.view.threadView() != nullptr; }));
+        FeedbackThreadView *t = s.view.threadView();
+        QVERIFY(!t->composer());
+        QVERIFY(t->collectNotice()->isVisible());
+        for (auto *b : t->actionButtons())
+            QVERIFY(*b->title() != QLatin1String("Resolve & ask for a review"));
+        QM_VERIFY_LAYOUT(&s.view);
+    }
+
+    void composerRules()
+    {
+        FeedbackEnv env(3);
+        env.load();
+        FeedbackComposer composer(env.model->threads().front().id, *env.model, false);
+        composer.resize(700, 200);
+        composer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        QVERIFY(!composer.replyButton()->isEnabled());
+        QCOMPARE(composer.replyButton()->toolTip(), QStringLiteral("Ctrl+Enter"));
+        composer.editor()->setPlainText(QStringLiteral("  \n "));
+        QVERIFY(!composer.replyButton()->isEnabled());
+        QVERIFY(!env.model->drafts().byThread().isEmpty());  // kept, it is not empty
+        composer.editor()->setPlainText(QString(12000, u'x'));
+        QCOMPARE(composer.editor()->toPlainText().size(), 10000);
+        QCOMPARE(env.model->drafts().draft(composer.threadID()).message.size(), 10000);
+        // A pasted picture becomes an attachment named pasted-image-1.png.
+        QImage shot(40, 30, QImage::Format_RGB32);
+        shot.fill(Qt::red);
+        auto *mime = new QMimeData;
+        mime->setImageData(shot);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        composer.editor()->paste();
+        QVERIFY(env.waitUntil([&] { return composer.chips().size() == 1; }));
+        QCOMPARE(env.model->drafts().draft(composer.threadID()).files.front().name, QStringLiteral("pasted-image-1.png"));
+        QM_VERIFY_LAYOUT(&composer);
+        composer.chips().front()->click();
+        QVERIFY(composer.chips().isEmpty());
+        // Plain text pastes as text.
+        composer.editor()->clear();
+        auto *text = new QMimeData;
+        text->setHtml(QStringLiteral("<b>bold</b>"));
+        text->setText(QStringLiteral("bold"));
+        QGuiApplication::clipboard()->setMimeData(text);
+        composer.editor()->paste();
+        QCOMPARE(composer.editor()->toPlainText(), QStringLiteral("bold"));
+    }
+
+    void openingAttachmentFiles()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("private"));
+        feedbackfiles::setPrivateFolderForTesting(folder);
+        QList<QUrl> opened;
+        QStringList offered;
+        feedbackfiles::setOpenerForTesting([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        feedbackfiles::setSaveChooserForTesting([&offered](QString name, QWidget *) {
+            offered << name;
+            return cancelled();
+        });
+        QByteArray served = "#!/bin/sh\necho hi\n";
+        FeedbackImageLoader::shared().setFetchForTesting([&served](QUrl) { return slowAnswer(served, 0); });
+        FeedbackAttachment desktop{1, QStringLiteral("run.desktop"), QStringLiteral("text/plain"), 20, {}, {}, QStringLiteral("https://files.example.test/1")};
+        QVERIFY(testsupport::run(feedbackfiles::openAttachment(desktop, nullptr)));
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(offered, QStringList{QStringLiteral("run.desktop")});
+        served = "line 1\nline 2\n";
+        FeedbackAttachment log{2, QStringLiteral("../../.crash.log"), QStringLiteral("text/plain"), 14, {}, {}, QStringLiteral("https://files.example.test/2")};
+        QVERIFY(testsupport::run(feedbackfiles::openAttachment(log, nullptr)));
+        QCOMPARE(opened.size(), 1);
+        const QFileInfo file(opened.front().toLocalFile());
+        QCOMPARE(file.absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(file.fileName(), QStringLiteral("2-crash.log"));
+        QVERIFY(!(file.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)));
+        QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        // A link that is not http(s) is never fetched.
+        FeedbackImageLoader::shared().setFetchForTesting(nullptr);
+        FeedbackAttachment local{3, QStringLiteral("a.log"), QStringLiteral("text/plain"), 1, {}, {}, QStringLiteral("file:///etc/passwd")};
+        QVERIFY(!testsupport::run(feedbackfiles::openAttachment(local, nullptr)));
+        QCOMPARE(opened.size(), 1);
+        // A symbolic link in place of the private folder is refused.
+        QTemporaryDir other;
+        QFile::link(other.path(), dir.filePath(QStringLiteral("linked")));
+        feedbackfiles::setPrivateFolderForTesting(dir.filePath(QStringLiteral("linked")));
+        QVERIFY(!feedbackfiles::writePrivateFile(QStringLiteral("x.log"), "x"));
+        feedbackfiles::setPrivateFolderForTesting(QString());
+        feedbackfiles::setOpenerForTesting(nullptr);
+        feedbackfiles::setSaveChooserForTesting(nullptr);
+    }
+
+    void imageLoaderSharesDownloadsAndRetriesFailures()
+    {
+        FeedbackImageLoader loader;
+        int fetches = 0;
+        bool fail = true;
+        QImage picture(1200, 900, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        loader.setFetchForTesting([&](QUrl) {
+            ++fetches;
+            return slowAnswer(fail ? std::nullopt : std::optional<QByteArray>(png));
+        });
+        const FeedbackAttachment a{17, QStringLiteral("a.png"), QStringLiteral("image/png"), png.size(), 1200, 900, QStringLiteral("https://x.test/17")};
+        QVERIFY(!testsupport::run(loader.image(a, 384)));
+        fail = false;
+        QCoro::Task<std::optional<QImage>> one = loader.image(a, 384);
+        QCoro::Task<std::optional<QImage>> two = loader.image(a, 384);
+        const auto first = testsupport::run(std::move(one));
+        const auto second = testsupport::run(std::move(two));
+        QCOMPARE(fetches, 2);  // the failure was not remembered; the two callers shared one download
+        QVERIFY(first && second);
+        QCOMPARE(first->size(), QSize(384, 288));
+        QVERIFY(loader.memoryImage(QStringLiteral("17@384")));
+        QVERIFY(!loader.memoryImage(QStringLiteral("17@0")));
+        QCOMPARE(loader.memoryCost(), qint64(384) * 288 * 4);
+    }
+
+    void viewerSheetSizes_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("w");
+        QTest::addColumn<std::optional<qint64>>("h");
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<QSizeF>("sheet");
+        QTest::newRow("1000x800") << std::optional<qint64>(1000) << std::optional<qint64>(800) << QSizeF(1180, 760) << QSizeF(731.5, 680);
+        QTest::newRow("small") << std::optional<qint64>(100) << std::optional<qint64>(100) << QSizeF(1180, 760) << QSizeF(520, 300);
+        QTest::newRow("unknown") << std::optional<qint64>() << std::optional<qint64>() << QSizeF(1180, 760) << QSizeF(760, 640);
+        QTest::newRow("zero width") << std::optional<qint64>(0) << std::optional<qint64>(800) << QSizeF(2560, 1440) << QSizeF(760, 640);
+    }
+    void viewerSheetSizes()
+    {
+        QFETCH(std::optional<qint64>, w);
+        QFETCH(std::optional<qint64>, h);
+        QFETCH(QSizeF, window);
+        QFETCH(QSizeF, sheet);
+        FeedbackAttachment a{1, QStringLiteral("a.png"), QStringLiteral("image/png"), 421888, w, h, QString()};
+        const QSizeF got = FeedbackImageViewer::sheetSize(a, window);
+        QVERIFY2(qAbs(got.width() - sheet.width()) < 0.01 && qAbs(got.height() - sheet.height()) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2").arg(got.width()).arg(got.height())));
+        a.width = 1170;
+        a.height = 2532;
+        QCOMPARE(FeedbackImageViewer::detailsText(a), QStringLiteral("1170 x 2532 \u00b7 412 KB"));
+    }
+
+    void shellSeams()
+    {
+        shellhooks::clearForTesting();
+        clearScreenRegistryForTesting();
+        FeedbackInboxView::registerSection();
+        QVERIFY(hasSectionScreen(AppSection::feedback));
+        QCOMPARE(shellhooks::unreadFeedbackSource(), static_cast<UnreadFeedbackSource *>(&FeedbackUnreadStore::shared()));
+        bool step = false;
+        for (const SyncStepEntry &entry : registeredSyncSteps())
+            step = step || entry.order == syncorder::unreadFeedback;
+        QVERIFY(step);
+        bool banner = false;
+        for (const auto &[order, factory] : shellhooks::banners())
+            banner = banner || order == shellhooks::bannerorder::feedbackPrompt;
+        QVERIFY(banner);
+        shellhooks::clearForTesting();
+        clearScreenRegistryForTesting();
+    }
+
+    void contextRows()
+    {
+        FeedbackContext c;
+        c.appVersion = QStringLiteral("3.0");
+        c.build = QStringLiteral("12");
+        c.createdAt = QStringLiteral("not a time");
+        c.platform = QString();
+        auto rows = FeedbackContextPanel::rows(c);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.front().second, QStringLiteral("3.0 (12)"));
+        c.appVersion.reset();
+        QCOMPARE(FeedbackContextPanel::rows(c).front().second, QStringLiteral("(12)"));
+    }
+};
+
+QTEST_MAIN(TestInboxScreen)
+#include "tst_inbox_screen.moc"
