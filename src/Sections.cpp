@@ -8,6 +8,7 @@
 #include "icons/IconsSection.h"
 #include "appdetail/AppDetailPage.h"
 #include "keywords/research/ResearchSection.h"
+#include "onboarding/Onboarding.h"
 #include "optimizer/MetadataOptimizerView.h"
 #include "reverselookup/ReverseLookupView.h"
 
@@ -23,4 +24,5 @@ void registerAllSections()
     AppDetailPage::registerRoute();
     MetadataOptimizerView::registerRoute();
     registerReverseLookup();
+    registerOnboarding();
 }

@@ -21,6 +21,7 @@ void registerAllRoutes(Api &api)
     registerOptimizerRoutes(api);
     registerDashboardRoutes(api);
     registerIconGeneratorRoutes(api);
+    registerOnboardingRoutes(api);
 }
 
 } // namespace standin
