@@ -137,7 +137,9 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
         p.save();
         const QFont f = appFont(14, 500);
         p.setFont(f);
-        p.setPen(Theme::textPrimary());
+        const auto *model = qobject_cast<const ReverseKeywordTableModel *>(index.model());
+        const bool dim = model && model->dimsUnselectedTerms() && !model->selection().contains(r->keywordId);
+        p.setPen(dim ? Theme::textSecondary() : Theme::textPrimary());
         p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QFontMetrics(f).elidedText(r->term, Qt::ElideRight, o.rect.width()));
         p.restore();
     });

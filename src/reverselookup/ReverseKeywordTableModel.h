@@ -36,7 +36,12 @@ public:
 
     const QList<ReverseKeywordRow> &sortedRows() const { return m_sorted; }
     QList<qint64> sortedIds() const;
+    // The store of the rows: the request's store app unless set here (a table without a store).
     StorePlatform tablePlatform() const;
+    void setPlatform(std::optional<StorePlatform> platform) { m_platform = platform; }
+    // Terms of rows that are not selected are drawn in the secondary colour (a table of ticks).
+    bool dimsUnselectedTerms() const { return m_dimUnselected; }
+    void setDimsUnselectedTerms(bool dim) { m_dimUnselected = dim; }
 
     const RowSelection &selection() const { return m_selection; }
     void toggle(qint64 keywordId);
@@ -45,6 +50,8 @@ public:
     bool rowClicked(int row, Qt::KeyboardModifiers modifiers);
     void toggleAll();
     void clearSelection();
+    // Selects exactly these ids.
+    void setSelected(const QList<qint64> &ids);
     HeaderCheck headerCheck() const { return m_selection.headerCheck(m_sorted.size()); }
     // The terms of the selected rows, in the table's order.
     QStringList selectedTerms() const;
@@ -73,4 +80,6 @@ private:
     std::optional<QString> m_country;  // nothing: no ranking
     Sort m_sort{ReverseKeywordSortField::popularity, false};
     RowSelection m_selection;
+    std::optional<StorePlatform> m_platform;
+    bool m_dimUnselected = false;
 };
