@@ -250,7 +250,7 @@ void OnboardingWizardView::storeChanged()
     if (auto *ro = qobject_cast<ReadOnlyKeyStep *>(m_stepView.data())) {
         const auto &i = m_store.integrations();
         ro->setConnection(i ? i->connection : std::nullopt, i ? i->health : std::nullopt);
-    } else if (auto *sync = qobject_cast<SyncStep *>(m_stepView.data())) {
+    } else if (auto *sync = qobject_cast<OnboardingSyncStep *>(m_stepView.data())) {
         sync->setKeys(m_store.readOnlyReady(), admin);
         sync->setCountry(m_store.country());
     }
@@ -297,7 +297,7 @@ void OnboardingWizardView::showStep()
         break;
     }
     case Step::sync:
-        view = new SyncStep(m_store.country(), m_store.readOnlyReady(), m_store.adminKeyPresent(), [this] { finish(); },
+        view = new OnboardingSyncStep(m_store.country(), m_store.readOnlyReady(), m_store.adminKeyPresent(), [this] { finish(); },
                             OwnedAppsImporter::shared());
         break;
     }

@@ -17,7 +17,7 @@ class QScrollArea;
 class QVBoxLayout;
 class ReadOnlyKeyStep;
 class StepIndicator;
-class SyncStep;
+class OnboardingSyncStep;
 struct AppContext;
 
 class OnboardingFlow {

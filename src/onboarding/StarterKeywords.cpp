@@ -157,7 +157,9 @@ void StarterKeywordsTable::setRows(QList<ReverseKeywordRow> rows, StorePlatform 
 {
     m_rows = std::move(rows);
     m_model.setPlatform(platform);
+    m_pushing = true;  // a new country empties the model's selection: the ticks are pushed next
     m_model.setRows(m_rows, country);
+    m_pushing = false;
     pushTicks();
 }
 

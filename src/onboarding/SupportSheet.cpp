@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
@@ -34,6 +35,31 @@ ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role
     l->setWordWrap(wrap);
     return l;
 }
+
+// The support address as an underlined link in the secondary colour.
+class MailLink : public PlainButton {
+public:
+    MailLink(const QString &address, QWidget *parent) : PlainButton(parent)
+    {
+        setText(address);
+        setAccessibleName(address);
+        setCursor(Qt::PointingHandCursor);
+        QFont f = appFont(11);
+        f.setUnderline(true);
+        setFont(f);
+        kit::followTheme(this);
+    }
+    QSize sizeHint() const override { return QFontMetrics(font()).size(Qt::TextSingleLine, text()) + QSize(2, 2); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(Theme::textSecondary());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
 
 } // namespace
 
@@ -106,8 +132,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     m_editor->setFont(appFont(13));
     m_editor->setAccessibleName(QStringLiteral("Message"));
     m_editor->setTabChangesFocus(true);
-    m_editor->document()->setDocumentMargin(0);
-    m_editor->setViewportMargins(8, 6, 8, 6);
+    m_editor->document()->setDocumentMargin(7);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border-radius: 6px; }"));
     m_placeholder = label(QStringLiteral("What can we help with?"), 13, 400, Theme::Role::textTertiary, m_editor);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -126,17 +151,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     m_hint = label(QStringLiteral("Ctrl+Enter to send. Or email"), 11, 400, Theme::Role::textTertiary, m_formView);
     hintRow->addWidget(m_hint);
     const QString address = QString::fromUtf8(buildinfo::supportEmailAddress);
-    auto *mail = new PlainButton(m_formView);
-    mail->setText(address);
-    mail->setAccessibleName(address);
-    QFont mailFont = appFont(11);
-    mailFont.setUnderline(true);
-    auto *mailText = new ThemedLabel(address, mailFont, Theme::Role::textSecondary, 1.0, mail);
-    mailText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *mailLayout = new QHBoxLayout(mail);
-    mailLayout->setContentsMargins(0, 0, 0, 0);
-    mailLayout->addWidget(mailText);
-    mail->setCursor(Qt::PointingHandCursor);
+    auto *mail = new MailLink(address, m_formView);
     connect(mail, &QAbstractButton::clicked, this, [address] { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + address)); });
     hintRow->addWidget(mail);
     hintRow->addStretch(1);

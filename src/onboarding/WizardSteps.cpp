@@ -135,8 +135,15 @@ IntroStep::IntroStep(std::function<void()> onStart, std::function<void()> onSkip
     QLabel *lead = signin::wrappingLabel(QStringLiteral("Connect App Store Connect to import every app in your account with its keywords, "
                                                         "and see exactly which terms you already rank for."),
                                          15, Theme::luxTextSecondary(), Qt::AlignHCenter, nullptr);
-    lead->setMaximumWidth(420);
-    v->addWidget(entrance(lead, 0.12), 0, Qt::AlignHCenter);
+    // At most 420 points wide, centred; it takes that width so it wraps there.
+    QWidget *leadEntrance = entrance(lead, 0.12);
+    leadEntrance->setMaximumWidth(420);
+    leadEntrance->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *leadRow = new QHBoxLayout;
+    leadRow->addStretch(1);
+    leadRow->addWidget(leadEntrance, 100);
+    leadRow->addStretch(1);
+    v->addLayout(leadRow);
     v->addSpacing(32);
     auto *cards = new QWidget;
     auto *cardsCol = new QVBoxLayout(cards);
@@ -359,19 +366,19 @@ QCoro::Task<void> ReadOnlyKeyStep::connect()
     refresh();
 }
 
-// ---- SyncStep -------------------------------------------------------------------------------
+// ---- OnboardingSyncStep -------------------------------------------------------------------------------
 
-QString SyncStep::syncTitle(const QString &country)
+QString OnboardingSyncStep::syncTitle(const QString &country)
 {
     return QStringLiteral("Sync owned apps (") + country.toUpper() + QLatin1Char(')');
 }
 
-qreal SyncStep::progressFraction(int done, int total)
+qreal OnboardingSyncStep::progressFraction(int done, int total)
 {
     return qreal(done) / qreal(qMax(total, 1));
 }
 
-SyncStep::SyncStep(QString country, bool readOnlyConnected, bool adminConnected, std::function<void()> onFinish,
+OnboardingSyncStep::OnboardingSyncStep(QString country, bool readOnlyConnected, bool adminConnected, std::function<void()> onFinish,
                    OwnedAppsImporter &importer, QWidget *parent)
     : QWidget(parent),
       m_country(std::move(country)),
@@ -433,7 +440,7 @@ SyncStep::SyncStep(QString country, bool readOnlyConnected, bool adminConnected,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new LuxEntrance(content, 0, this));
 
-    QObject::connect(&m_importer, &OwnedAppsImporter::phaseChanged, this, &SyncStep::refresh);
+    QObject::connect(&m_importer, &OwnedAppsImporter::phaseChanged, this, &OnboardingSyncStep::refresh);
     QObject::connect(m_sync, &QAbstractButton::clicked, this, [this] { startImport(); });
     QObject::connect(m_finish, &QAbstractButton::clicked, this, [this] {
         if (m_onFinish)
@@ -442,27 +449,27 @@ SyncStep::SyncStep(QString country, bool readOnlyConnected, bool adminConnected,
     refresh();
 }
 
-void SyncStep::setKeys(bool readOnlyConnected, bool adminConnected)
+void OnboardingSyncStep::setKeys(bool readOnlyConnected, bool adminConnected)
 {
     m_readOnly = readOnlyConnected;
     m_admin = adminConnected;
     refresh();
 }
 
-void SyncStep::setCountry(const QString &country)
+void OnboardingSyncStep::setCountry(const QString &country)
 {
     m_country = country;
     refresh();
 }
 
-QCoro::Task<void> SyncStep::startImport()
+QCoro::Task<void> OnboardingSyncStep::startImport()
 {
     // The importer is shared and refuses a second run; its phase reports everything.
     QCoro::Task<bool> importing = m_importer.run(m_country);
     co_await std::move(importing);
 }
 
-void SyncStep::refresh()
+void OnboardingSyncStep::refresh()
 {
     using Kind = OwnedAppsImporter::Phase::Kind;
     const OwnedAppsImporter::Phase &phase = m_importer.phase();

@@ -1,7 +1,7 @@
 #pragma once
 // The steps of the onboarding wizard besides the Admin key step: `IntroStep` (welcome, the two
 // keys, begin or skip), `ReadOnlyKeyStep` (confirms a working read-only key or connects one
-// through POST "settings/integrations") and `SyncStep` (both keys' state, the import of the owned
+// through POST "settings/integrations") and `OnboardingSyncStep` (both keys' state, the import of the owned
 // apps with its progress and outcome, and the way out). They hold no store of their own: what
 // they show follows their inputs, and what they do goes through their callbacks.
 #include "appstoreconnect/ASCSetup.h"
@@ -112,10 +112,10 @@ private:
     LuxButton *m_connect;
 };
 
-class SyncStep : public QWidget {
+class OnboardingSyncStep : public QWidget {
     Q_OBJECT
 public:
-    SyncStep(QString country, bool readOnlyConnected, bool adminConnected, std::function<void()> onFinish,
+    OnboardingSyncStep(QString country, bool readOnlyConnected, bool adminConnected, std::function<void()> onFinish,
              OwnedAppsImporter &importer, QWidget *parent = nullptr);
 
     void setKeys(bool readOnlyConnected, bool adminConnected);

@@ -109,7 +109,7 @@ private slots:
                                  answer = r;
                              },
                              [&] { ++continued; });
-        step.resize(560, 700);
+        step.resize(560, 800);
         step.show();
         QVERIFY(step.keyForm()->isVisible());
         QVERIFY(!step.warningLabel()->isVisible());
@@ -146,7 +146,7 @@ private slots:
         OnboardingEnv env;
         int continued = 0;
         ReadOnlyKeyStep step(env.client, QStringLiteral("issuer-typed"), connection(std::nullopt, QString()), std::nullopt, {}, [&] { ++continued; });
-        step.resize(560, 500);
+        step.resize(560, 800);
         step.show();
         QVERIFY(step.connectedCard()->isVisible());
         QVERIFY(!step.keyForm()->isVisible());
@@ -170,11 +170,11 @@ private slots:
     void syncStepFollowsTheKeysAndTheImport()
     {
         OnboardingEnv env;
-        QCOMPARE(SyncStep::syncTitle(QStringLiteral("us")), QStringLiteral("Sync owned apps (US)"));
-        QCOMPARE(SyncStep::progressFraction(3, 12), 0.25);
-        QCOMPARE(SyncStep::progressFraction(0, 0), 0.0);
+        QCOMPARE(OnboardingSyncStep::syncTitle(QStringLiteral("us")), QStringLiteral("Sync owned apps (US)"));
+        QCOMPARE(OnboardingSyncStep::progressFraction(3, 12), 0.25);
+        QCOMPARE(OnboardingSyncStep::progressFraction(0, 0), 0.0);
         int finished = 0;
-        SyncStep step(QStringLiteral("us"), false, true, [&] { ++finished; }, *env.importer);
+        OnboardingSyncStep step(QStringLiteral("us"), false, true, [&] { ++finished; }, *env.importer);
         step.resize(560, 600);
         step.show();
         QVERIFY(step.noteLabel()->isVisible());
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(wizard.flow().step(), OnboardingStore::Step::sync);
         QCOMPARE(wizard.indicator()->text(), QStringLiteral("Step 4 of 4"));
         QCOMPARE(StepIndicator::capsuleOpacities(3), (QList<qreal>{0.4, 0.4, 0.4, 1.0}));
-        auto *sync = qobject_cast<SyncStep *>(wizard.stepView());
+        auto *sync = qobject_cast<OnboardingSyncStep *>(wizard.stepView());
         QVERIFY(sync && sync->syncButton()->isEnabled());
         QM_VERIFY_LAYOUT(&wizard);
         shoot(&wizard, QStringLiteral("4-import"));

@@ -222,13 +222,16 @@ private slots:
         QCOMPARE(research, 1);
 
         // A failed load: the store's message and "Try again", which loads again.
+        ReverseRankingStore failing(&env.client, &env.auth, &env.clock);
         env.force(QStringLiteral("GET"), QStringLiteral("apps/%1/ranking-keywords").arg(appId), standin::Reply::error(500, QStringLiteral("Ranking service down")));
-        testsupport::run(store.show(request, true));
-        QTRY_COMPARE(panel.display(), StarterKeywordsView::Display::failure);
-        QVERIFY(!panel.errorLabel()->text().isEmpty());
-        QM_VERIFY_LAYOUT(&panel);
-        QTest::mouseClick(panel.retryButton(), Qt::LeftButton);
-        QTRY_VERIFY(panel.display() != StarterKeywordsView::Display::failure);
+        StarterKeywordsView failed(failing, request, QStringLiteral("Acme"), StorePlatform::ios, {}, {});
+        failed.resize(900, 300);
+        failed.show();
+        QTRY_COMPARE(failed.display(), StarterKeywordsView::Display::failure);
+        QVERIFY(!failed.errorLabel()->text().isEmpty());
+        QM_VERIFY_LAYOUT(&failed);
+        QTest::mouseClick(failed.retryButton(), Qt::LeftButton);
+        QTRY_VERIFY(failed.display() != StarterKeywordsView::Display::failure);
     }
 };
 

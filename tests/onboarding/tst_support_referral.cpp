@@ -138,7 +138,7 @@ private slots:
         // An over-long message is refused by the server too.
         SignedInEnv other;
         SupportSheet again(other.client, QStringLiteral("mac://apps"), std::nullopt);
-        QByteArray body = R"({"message":")" + QByteArray(5001, 'a') + R"(","page_url":"mac://apps"})";
+        const QByteArray body = "{\"message\":\"" + QByteArray(5001, 'a') + "\",\"page_url\":\"mac://apps\"}";
         try {
             testsupport::run(other.client.request(QStringLiteral("support"), HTTPMethod::post, {}, body));
             QFAIL("a message over the limit was accepted");
@@ -150,7 +150,7 @@ private slots:
     void referralRecordDecodesAndCredits()
     {
         const auto full = APIClient::decode<std::optional<ReferralResponse>>(
-            R"({"code":"QM1","link":"https://q.example/r/QM1","signups":4,"rewarded":1,"prompt_dismissed":false,"balance":"-$12.00"})");
+            "{\"code\":\"QM1\",\"link\":\"https:\/\/q.example\/r\/QM1\",\"signups\":4,\"rewarded\":1,\"prompt_dismissed\":false,\"balance\":\"-$12.00\"}");
         QVERIFY(full);
         QCOMPARE(full->accountCredit(), std::optional<QString>(QStringLiteral("$12.00")));
         QVERIFY(!APIClient::decode<std::optional<ReferralResponse>>("null"));
