@@ -158,6 +158,8 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     : QWidget(parent), m_store(store), m_context(context)
 {
     setObjectName(QStringLiteral("onboardingWizard"));
+    // Always the dark kit, whatever the appearance (scroll bars and fields included).
+    setPalette(Theme::paletteFor(true));
     setAccessibleName(QStringLiteral("Set up Quenmoor"));
     auto *backdrop = new LuxBackdrop(this);
     backdrop->lower();
@@ -184,9 +186,9 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setAttribute(Qt::WA_TranslucentBackground);
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto *page = new QWidget;
-    page->setAttribute(Qt::WA_TranslucentBackground);
     auto *pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(40, 40, 40, 40);
     auto *column = new QWidget(page);
@@ -197,6 +199,7 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     pageRow->addWidget(column, 1000);
     pageRow->addStretch(1);
     m_scroll->setWidget(page);
+    page->setAutoFillBackground(false);  // setWidget turned it on
     v->addWidget(m_scroll, 1);
 
     v->addWidget(signin::hairline(this));

@@ -118,7 +118,7 @@ StarterKeywordsTable::StarterKeywordsTable(QWidget *parent) : QWidget(parent)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    m_model.setDimsUnselectedTerms(true);
+    m_model.setTickTable(true);
     m_view = new ReverseKeywordTableView(m_model, this);
     m_view->setAccessibleName(QStringLiteral("Starter keywords"));
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -277,6 +277,7 @@ StarterKeywordsView::StarterKeywordsView(ReverseRankingStore &store, ReverseRank
     list->addWidget(header);
     m_table = new StarterKeywordsTable(m_list);
     list->addWidget(m_table);
+    list->addStretch(1);
     m_stack->addWidget(m_list);
 
     // Nothing ranked (yet).

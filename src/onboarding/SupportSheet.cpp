@@ -103,6 +103,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     setFixedWidth(440);
     setWindowTitle(QStringLiteral("Help & feedback"));
     kit::applyPageBackground(this);
+    connect(&Theme::shared(), &Theme::changed, this, [this] { kit::applyPageBackground(this); });
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +134,14 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     m_editor->setAccessibleName(QStringLiteral("Message"));
     m_editor->setTabChangesFocus(true);
     m_editor->document()->setDocumentMargin(7);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border-radius: 6px; }"));
+    // A rounded field with a 1-point border, in the theme's colours.
+    auto styleEditor = [editor = m_editor] {
+        editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; background: %2; color: %3; }")
+                                  .arg(Theme::hairline().name(QColor::HexArgb), Theme::cardBackground().name(QColor::HexArgb),
+                                       Theme::textPrimary().name(QColor::HexArgb)));
+    };
+    styleEditor();
+    connect(&Theme::shared(), &Theme::changed, m_editor, styleEditor);
     m_placeholder = label(QStringLiteral("What can we help with?"), 13, 400, Theme::Role::textTertiary, m_editor);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(12, 10);

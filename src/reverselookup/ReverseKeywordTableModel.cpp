@@ -196,7 +196,7 @@ QVariant ReverseKeywordTableModel::data(const QModelIndex &index, int role) cons
     case tableroles::RowValueRole:
         return QVariant::fromValue(row);
     case tableroles::RowSelectedRole:
-        return m_selection.contains(row.keywordId);
+        return !m_tickTable && m_selection.contains(row.keywordId);
     case TrendRole:
         return trendValues(row.popularityTrend);
     case Qt::CheckStateRole:

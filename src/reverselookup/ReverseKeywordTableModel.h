@@ -39,9 +39,10 @@ public:
     // The store of the rows: the request's store app unless set here (a table without a store).
     StorePlatform tablePlatform() const;
     void setPlatform(std::optional<StorePlatform> platform) { m_platform = platform; }
-    // Terms of rows that are not selected are drawn in the secondary colour (a table of ticks).
-    bool dimsUnselectedTerms() const { return m_dimUnselected; }
-    void setDimsUnselectedTerms(bool dim) { m_dimUnselected = dim; }
+    // A table of ticks: the selection is what is ticked, so ticked rows get no accent tint and
+    // the terms of unticked rows are drawn in the secondary colour.
+    bool isTickTable() const { return m_tickTable; }
+    void setTickTable(bool tickTable) { m_tickTable = tickTable; }
 
     const RowSelection &selection() const { return m_selection; }
     void toggle(qint64 keywordId);
@@ -81,5 +82,5 @@ private:
     Sort m_sort{ReverseKeywordSortField::popularity, false};
     RowSelection m_selection;
     std::optional<StorePlatform> m_platform;
-    bool m_dimUnselected = false;
+    bool m_tickTable = false;
 };
