@@ -202,7 +202,7 @@ ReadOnlyKeyStep::ReadOnlyKeyStep(APIClient &api, QString issuer, std::optional<C
                                  std::function<void(IntegrationsResponse)> onConnected, std::function<void()> onContinue, QWidget *parent)
     : QWidget(parent),
       m_api(api),
-      m_issuer(std::move(issuer)),
+      m_key{std::move(issuer), {}, {}},
       m_connection(std::move(connection)),
       m_health(std::move(health)),
       m_onConnected(std::move(onConnected)),
@@ -259,7 +259,7 @@ ReadOnlyKeyStep::ReadOnlyKeyStep(APIClient &api, QString issuer, std::optional<C
     auto *fields = new QVBoxLayout;
     fields->setSpacing(10);
     m_form = new LuxKeyForm(m_formBox);
-    m_form->setIssuer(m_issuer);
+    m_form->setIssuer(m_key.issuer);
     fields->addWidget(m_form);
     m_vendor = new LuxField(QStringLiteral("Vendor number (optional)"), false, m_formBox);
     m_vendor->setMaximumWidth(280);
@@ -276,17 +276,9 @@ ReadOnlyKeyStep::ReadOnlyKeyStep(APIClient &api, QString issuer, std::optional<C
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new LuxEntrance(content, 0, this));
 
-    QObject::connect(m_form, &LuxKeyForm::issuerChanged, this, [this](const QString &t) {
-        m_issuer = t;
-        emit issuerEdited(t);
-        refresh();
-    });
-    QObject::connect(m_form, &LuxKeyForm::keyIdChanged, this, [this](const QString &t) {
-        m_keyId = t;
-        refresh();
-    });
-    QObject::connect(m_form, &LuxKeyForm::picked, this, [this](const QString &t) {
-        m_pem = t;
+    followKeyForm(m_form, this, &m_key, [this](bool issuerChanged) {
+        if (issuerChanged)
+            emit issuerEdited(m_key.issuer);
         refresh();
     });
     QObject::connect(m_vendor, &LuxField::textChanged, this, [this](const QString &t) { m_vendorText = t; });
@@ -304,9 +296,9 @@ ReadOnlyKeyStep::ReadOnlyKeyStep(APIClient &api, QString issuer, std::optional<C
 
 void ReadOnlyKeyStep::setIssuer(const QString &issuer)
 {
-    if (issuer == m_issuer)
+    if (issuer == m_key.issuer)
         return;
-    m_issuer = issuer;
+    m_key.issuer = issuer;
     m_form->setIssuer(issuer);
     refresh();
 }
@@ -336,7 +328,7 @@ void ReadOnlyKeyStep::refresh()
     m_errorLabel->setVisible(m_error.has_value());
     m_connect->setLoading(m_busy);
     // Emptiness of the raw texts: spaces count as filled in.
-    m_connect->setEnabled(!m_issuer.isEmpty() && !m_keyId.isEmpty() && !m_pem.isEmpty());
+    m_connect->setEnabled(!m_key.issuer.isEmpty() && !m_key.keyId.isEmpty() && !m_key.pem.isEmpty());
 }
 
 QCoro::Task<void> ReadOnlyKeyStep::connect()
@@ -350,7 +342,7 @@ QCoro::Task<void> ReadOnlyKeyStep::connect()
     std::optional<IntegrationsResponse> answer;
     std::optional<QString> failure;
     try {
-        QCoro::Task<IntegrationsResponse> uploading = ASCSetup::uploadReadOnlyKey(m_api, body(m_issuer, m_keyId, m_pem, m_vendorText));
+        QCoro::Task<IntegrationsResponse> uploading = ASCSetup::uploadReadOnlyKey(m_api, body(m_key.issuer, m_key.keyId, m_key.pem, m_vendorText));
         answer = co_await std::move(uploading);
     } catch (...) {
         failure = ASCSetup::errorMessage(std::current_exception());

@@ -7,6 +7,7 @@
 #include "appstoreconnect/ASCSetup.h"
 #include "appstoreconnect/IntegrationsResponse.h"
 #include "appstoreconnect/OwnedAppsImporter.h"
+#include "onboarding/OnboardingSteps.h"
 
 #include <QWidget>
 
@@ -49,7 +50,7 @@ public:
 
     // The host's issuer text changed (filled in from the connection): shown in the form.
     void setIssuer(const QString &issuer);
-    QString issuer() const { return m_issuer; }
+    QString issuer() const { return m_key.issuer; }
     // The host's connection changed: the card, the form and the warning follow, typed values stay.
     void setConnection(std::optional<Connection> connection, std::optional<Health> health);
 
@@ -63,7 +64,7 @@ public:
     bool isBusy() const { return m_busy; }
     std::optional<QString> error() const { return m_error; }
     bool isReplacing() const { return m_replacing; }
-    void setKeyText(const QString &pem) { m_pem = pem; refresh(); }  // the chosen file's text
+    void setKeyText(const QString &pem) { m_key.pem = pem; refresh(); }  // the chosen file's text
 
     QWidget *connectedCard() const { return m_card; }
     QWidget *keyForm() const { return m_formBox; }
@@ -86,13 +87,11 @@ private:
     void refresh();
 
     APIClient &m_api;
-    QString m_issuer;
+    KeyFormValues m_key;
     std::optional<Connection> m_connection;
     std::optional<Health> m_health;
     std::function<void(IntegrationsResponse)> m_onConnected;
     std::function<void()> m_onContinue;
-    QString m_keyId;
-    QString m_pem;
     QString m_vendorText;
     bool m_busy = false;
     std::optional<QString> m_error;
