@@ -9,6 +9,7 @@
 #include "icons/IconsSection.h"
 #include "appdetail/AppDetailPage.h"
 #include "keywords/research/ResearchSection.h"
+#include "onboarding/Onboarding.h"
 #include "optimizer/MetadataOptimizerView.h"
 #include "reverselookup/ReverseLookupView.h"
 
@@ -25,4 +26,5 @@ void registerAllSections()
     MetadataOptimizerView::registerRoute();
     registerReverseLookup();
     FeedbackInboxView::registerSection();
+    registerOnboarding();
 }

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QThread>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QUrl>
@@ -411,7 +412,15 @@ void registerAccountSettingsRoutes(Api &api)
         return Reply::json(QJsonObject{{QStringLiteral("sent"), !verified}, {QStringLiteral("verified"), verified}});
     });
 
-    api.get(QStringLiteral("referrals"), [a](const Call &call) { return Reply::json(referrals(*a, *call.userId)); });
+    api.get(QStringLiteral("referrals"), [a](const Call &call) {
+        const QJsonValue answer = referrals(*a, *call.userId);
+        // "referrals.delay_ms" holds the answer back (tests of answers that arrive out of order):
+        // it is read first, then sent late.
+        const int delayMs = qBound(0, a->setting(QStringLiteral("referrals.delay_ms")).toInt(), 10000);
+        if (delayMs > 0)
+            a->unlocked([delayMs] { QThread::msleep(delayMs); });
+        return Reply::json(answer);
+    });
     api.post(QStringLiteral("referrals/dismiss-prompt"), [a](const Call &call) {
         a->db().exec(QStringLiteral("INSERT INTO referral_state(user_id, prompt_dismissed) VALUES(?, 1) "
                                     "ON CONFLICT(user_id) DO UPDATE SET prompt_dismissed = 1"),

@@ -23,6 +23,7 @@ void registerAllRoutes(Api &api)
     registerIconGeneratorRoutes(api);
     registerAccountSettingsRoutes(api);
     registerFeedbackInboxRoutes(api);
+    registerOnboardingRoutes(api);
 }
 
 } // namespace standin

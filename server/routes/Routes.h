@@ -24,4 +24,5 @@ void registerDashboardRoutes(Api &api);       // dashboard
 void registerIconGeneratorRoutes(Api &api);   // icon-generator
 void registerAccountSettingsRoutes(Api &api); // settings/profile, notifications, password, two-factor; referrals
 void registerFeedbackInboxRoutes(Api &api);   // inbox/..., feedback-prompt/dismiss, attachment files
+void registerOnboardingRoutes(Api &api);        // onboarding, support
 } // namespace standin

@@ -241,7 +241,10 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     auto *perfLayout = new QVBoxLayout(m_performanceHolder);
     perfLayout->setContentsMargins(0, 0, 0, 0);
     m_tabs->addWidget(m_performanceHolder);
-    m_rankingTab = new RankingKeywordsTab(new ReverseRankingStore(&m_model->api(), &m_model->auth(), &m_model->clock(), this), &m_model->api());
+    // One ranking store for the page: the starter suggestions and the Ranking keywords tab share it.
+    auto *rankingStore = new ReverseRankingStore(&m_model->api(), &m_model->auth(), &m_model->clock(), this);
+    m_keywordsTab->setStarterHost(rankingStore, m_router);
+    m_rankingTab = new RankingKeywordsTab(rankingStore, &m_model->api());
     m_tabs->addWidget(m_rankingTab);
     m_tabs->addWidget(makeCompetitorsTab(this, m_model, m_router));
     m_tabs->addWidget(makeMetadataTab(m_model, m_router));

@@ -1,5 +1,9 @@
 #include "appdetail/KeywordsTab.h"
 
+#include "app/AppRouter.h"
+#include "onboarding/StarterKeywords.h"
+#include "reverselookup/ReverseRankingStore.h"
+
 #include "appdetail/AppDetailViewModel.h"
 #include "appdetail/TrackedKeywordTable.h"
 #include "ui/Theme.h"
@@ -146,8 +150,9 @@ KeywordsTab::KeywordsTab(AppDetailViewModel &model, TrackedKeywordTableModel &ta
     importRow->addWidget(importText, 1);
     layout->addWidget(m_import);
 
-    m_starter = new ThemedLabel(QStringLiteral("No keywords tracked yet. Add keywords above to start tracking their ranks."),
-                                appFont(13, 400), Theme::Role::textSecondary);
+    m_starter = new QWidget;
+    auto *starterLayout = new QVBoxLayout(m_starter);
+    starterLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_starter);
 
     // Wiring.
@@ -262,8 +267,39 @@ void KeywordsTab::refresh()
     m_tableFrame->setVisible(hasKeywords);
     m_noMatch->setVisible(noMatch);
     m_import->setVisible(!hasKeywords && m_model.isAwaitingKeywordImport());
-    m_starter->setVisible(!hasKeywords && !m_model.isAwaitingKeywordImport());
+    const bool starter = !hasKeywords && !m_model.isAwaitingKeywordImport() && m_model.detail().has_value();
+    m_starter->setVisible(starter);
+    if (starter && m_rankingStore) {
+        const TrackedAppInfo &app = m_model.detail()->trackedApp;
+        const auto request = ReverseRankingRequest::trackedApp(app.id, app.storeRef(), app.country);
+        if (!m_starterKeywords) {
+            QPointer<KeywordsTab> self(this);
+            m_starterKeywords = new StarterKeywordsView(
+                *m_rankingStore, request, app.name, app.platform.value_or(StorePlatform::ios),
+                [self](QStringList terms, QString country) {
+                    if (self)
+                        self->m_model.addKeywords(std::move(country), std::move(terms));
+                },
+                [self] {
+                    if (self && self->m_router)
+                        self->m_router->show(AppSection::keywords);
+                },
+                m_starter);
+            m_starter->layout()->addWidget(m_starterKeywords);
+        } else {
+            m_starterKeywords->setRequest(request);
+            m_starterKeywords->setAppName(app.name);
+        }
+        m_starterKeywords->setTracking(m_model.isMutating());
+    }
     updateTableHeight();
+}
+
+void KeywordsTab::setStarterHost(ReverseRankingStore *rankingStore, AppRouter *router)
+{
+    m_rankingStore = rankingStore;
+    m_router = router;
+    refresh();
 }
 
 void KeywordsTab::updateTableHeight()

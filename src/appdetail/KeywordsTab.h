@@ -10,6 +10,9 @@
 
 class AppButton;
 class AppDetailViewModel;
+class AppRouter;
+class ReverseRankingStore;
+class StarterKeywordsView;
 class CountryPicker;
 class DebouncedTextField;
 class KeywordFilterButton;
@@ -53,6 +56,11 @@ public:
     QLabel *noMatchLabel() const { return m_noMatch; }
     QWidget *importNotice() const { return m_import; }
     QWidget *starterArea() const { return m_starter; }
+    // The starter suggestions shown in the starter area (once an app without keywords showed it).
+    StarterKeywordsView *starterKeywords() const { return m_starterKeywords; }
+    // What the starter suggestions use: the page's ranking store (shared with the Ranking
+    // keywords tab) and the router that opens keyword research.
+    void setStarterHost(ReverseRankingStore *rankingStore, AppRouter *router);
 
     void refresh();
 
@@ -89,4 +97,7 @@ private:
     QLabel *m_noMatch;
     QWidget *m_import;
     QWidget *m_starter;
+    QPointer<ReverseRankingStore> m_rankingStore;
+    QPointer<AppRouter> m_router;
+    StarterKeywordsView *m_starterKeywords = nullptr;
 };

@@ -52,6 +52,22 @@ private:
 
 } // namespace
 
+void followKeyForm(LuxKeyForm *form, QObject *context, KeyFormValues *values, std::function<void(bool issuerChanged)> edited)
+{
+    QObject::connect(form, &LuxKeyForm::issuerChanged, context, [values, edited](const QString &t) {
+        values->issuer = t;
+        edited(true);
+    });
+    QObject::connect(form, &LuxKeyForm::keyIdChanged, context, [values, edited](const QString &t) {
+        values->keyId = t;
+        edited(false);
+    });
+    QObject::connect(form, &LuxKeyForm::picked, context, [values, edited](const QString &t) {
+        values->pem = t;
+        edited(false);
+    });
+}
+
 StepHeader::StepHeader(const QString &title, const QString &subtitle, QWidget *parent) : QWidget(parent)
 {
     auto *v = new QVBoxLayout(this);
@@ -129,7 +145,7 @@ QString AdminKeyStep::issuerLine(const QString &issuer)
 }
 
 AdminKeyStep::AdminKeyStep(QString issuer, std::function<void()> onConnected, QWidget *parent)
-    : QWidget(parent), m_issuer(std::move(issuer)), m_onConnected(std::move(onConnected))
+    : QWidget(parent), m_key{std::move(issuer), {}, {}}, m_onConnected(std::move(onConnected))
 {
     auto *content = new QWidget;
     auto *v = new QVBoxLayout(content);
@@ -139,12 +155,12 @@ AdminKeyStep::AdminKeyStep(QString issuer, std::function<void()> onConnected, QW
                                 QStringLiteral("Stays in this Mac's Keychain. Imports your apps and their keywords directly from Apple."), content));
     m_guide = new GuideBox(QStringLiteral("How to get this key"),
                            {QStringLiteral("Back in Users and Access \u2192 Integrations \u2192 App Store Connect API, click the + again."),
-                            QStringLiteral("Give this key the Admin role - it's needed to read every app in your account."), issuerLine(m_issuer),
+                            QStringLiteral("Give this key the Admin role - it's needed to read every app in your account."), issuerLine(m_key.issuer),
                             QStringLiteral("Enter the new Key ID and choose its .p8 file (again, downloadable only once).")},
                            content);
     v->addWidget(m_guide);
     m_form = new LuxKeyForm(content);
-    m_form->setIssuer(m_issuer);
+    m_form->setIssuer(m_key.issuer);
     v->addWidget(m_form);
     auto *lock = new QWidget(content);
     auto *lockRow = new QHBoxLayout(lock);
@@ -166,18 +182,11 @@ AdminKeyStep::AdminKeyStep(QString issuer, std::function<void()> onConnected, QW
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new LuxEntrance(content, 0, this));
 
-    QObject::connect(m_form, &LuxKeyForm::issuerChanged, this, [this](const QString &t) {
-        m_issuer = t;
-        m_guide->setStep(2, issuerLine(t));
-        emit issuerEdited(t);
-        refresh();
-    });
-    QObject::connect(m_form, &LuxKeyForm::keyIdChanged, this, [this](const QString &t) {
-        m_keyId = t;
-        refresh();
-    });
-    QObject::connect(m_form, &LuxKeyForm::picked, this, [this](const QString &t) {
-        m_pem = t;
+    followKeyForm(m_form, this, &m_key, [this](bool issuerChanged) {
+        if (issuerChanged) {
+            m_guide->setStep(2, issuerLine(m_key.issuer));
+            emit issuerEdited(m_key.issuer);
+        }
         refresh();
     });
     QObject::connect(m_connect, &QAbstractButton::clicked, this, [this] { connect(); });
@@ -187,7 +196,7 @@ AdminKeyStep::AdminKeyStep(QString issuer, std::function<void()> onConnected, QW
 void AdminKeyStep::refresh()
 {
     m_connect->setLoading(m_busy);
-    m_connect->setEnabled(!m_issuer.isEmpty() && !m_keyId.isEmpty() && !m_pem.isEmpty());
+    m_connect->setEnabled(!m_key.issuer.isEmpty() && !m_key.keyId.isEmpty() && !m_key.pem.isEmpty());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
 }
@@ -200,7 +209,7 @@ QCoro::Task<void> AdminKeyStep::connect()
     refresh();
     std::optional<QString> failure;
     try {
-        QCoro::Task<void> checking = ASCSetup::connectAdminKey(m_issuer, m_keyId, m_pem);
+        QCoro::Task<void> checking = ASCSetup::connectAdminKey(m_key.issuer, m_key.keyId, m_key.pem);
         co_await std::move(checking);
     } catch (const std::exception &e) {
         failure = ASCSetup::errorMessage(e);

@@ -13,6 +13,15 @@ class LuxButton;
 class LuxKeyForm;
 class QLabel;
 
+// The three values of a key form as a key step keeps them.
+struct KeyFormValues {
+    QString issuer;
+    QString keyId;
+    QString pem;  // the chosen .p8 file's text, held in memory only
+};
+// Keeps `values` in step with the form's edits; `edited` runs after each (true when the issuer changed).
+void followKeyForm(LuxKeyForm *form, QObject *context, KeyFormValues *values, std::function<void(bool issuerChanged)> edited);
+
 class StepHeader : public QWidget {
     Q_OBJECT
 public:
@@ -49,8 +58,8 @@ public:
     // the key was checked and saved.
     AdminKeyStep(QString issuer, std::function<void()> onConnected, QWidget *parent = nullptr);
 
-    QString issuer() const { return m_issuer; }
-    QString keyId() const { return m_keyId; }
+    QString issuer() const { return m_key.issuer; }
+    QString keyId() const { return m_key.keyId; }
     bool isBusy() const { return m_busy; }
     std::optional<QString> error() const { return m_error; }
     // The third guide line for an issuer text.
@@ -71,10 +80,8 @@ signals:
 private:
     void refresh();
 
-    QString m_issuer;
+    KeyFormValues m_key;
     std::function<void()> m_onConnected;
-    QString m_keyId;
-    QString m_pem;
     bool m_busy = false;
     std::optional<QString> m_error;
     GuideBox *m_guide;

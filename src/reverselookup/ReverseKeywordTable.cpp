@@ -137,7 +137,9 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
         p.save();
         const QFont f = appFont(14, 500);
         p.setFont(f);
-        p.setPen(Theme::textPrimary());
+        const auto *model = qobject_cast<const ReverseKeywordTableModel *>(index.model());
+        const bool dim = model && model->isTickTable() && !model->selection().contains(r->keywordId);
+        p.setPen(dim ? Theme::textSecondary() : Theme::textPrimary());
         p.drawText(o.rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, QFontMetrics(f).elidedText(r->term, Qt::ElideRight, o.rect.width()));
         p.restore();
     });
@@ -240,7 +242,8 @@ void ReverseKeywordTableView::applyColumns()
     setColumnWidth(Col::positionColumn, columnWidthFor(Col::positionColumn, platform == StorePlatform::android ? 96 : 68));
     setColumnWidth(Col::popularityColumn, columnWidthFor(Col::popularityColumn, popularityColumnWidth(platform, isCompact())));
     setColumnWidth(Col::difficultyColumn, columnWidthFor(Col::difficultyColumn, 100));
-    setColumnWidth(Col::verdictColumn, columnWidthFor(Col::verdictColumn, 186));
+    // At least 186, and as wide as the widest verdict badge ("Below measurable demand").
+    setColumnWidth(Col::verdictColumn, columnWidthFor(Col::verdictColumn, VerdictBadge::tableColumnWidth()));
     setColumnWidth(Col::seenColumn, columnWidthFor(Col::seenColumn, 56));
 }
 

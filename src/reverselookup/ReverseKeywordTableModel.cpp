@@ -100,6 +100,8 @@ QList<qint64> ReverseKeywordTableModel::sortedIds() const
 
 StorePlatform ReverseKeywordTableModel::tablePlatform() const
 {
+    if (m_platform)
+        return *m_platform;
     if (!m_store || !m_store->request())
         return StorePlatform::ios;
     const std::optional<StoreAppRef> app = m_store->request()->storeApp();
@@ -138,6 +140,15 @@ bool ReverseKeywordTableModel::rowClicked(int row, Qt::KeyboardModifiers modifie
 void ReverseKeywordTableModel::toggleAll()
 {
     m_selection.toggleAll(sortedIds());
+    emitSelectionRepaint();
+}
+
+void ReverseKeywordTableModel::setSelected(const QList<qint64> &ids)
+{
+    const QSet<qint64> next(ids.cbegin(), ids.cend());
+    if (next == m_selection.selected())
+        return;
+    m_selection.replace(next);
     emitSelectionRepaint();
 }
 
@@ -185,7 +196,7 @@ QVariant ReverseKeywordTableModel::data(const QModelIndex &index, int role) cons
     case tableroles::RowValueRole:
         return QVariant::fromValue(row);
     case tableroles::RowSelectedRole:
-        return m_selection.contains(row.keywordId);
+        return !m_tickTable && m_selection.contains(row.keywordId);
     case TrendRole:
         return trendValues(row.popularityTrend);
     case Qt::CheckStateRole:

@@ -36,7 +36,13 @@ public:
 
     const QList<ReverseKeywordRow> &sortedRows() const { return m_sorted; }
     QList<qint64> sortedIds() const;
+    // The store of the rows: the request's store app unless set here (a table without a store).
     StorePlatform tablePlatform() const;
+    void setPlatform(std::optional<StorePlatform> platform) { m_platform = platform; }
+    // A table of ticks: the selection is what is ticked, so ticked rows get no accent tint and
+    // the terms of unticked rows are drawn in the secondary colour.
+    bool isTickTable() const { return m_tickTable; }
+    void setTickTable(bool tickTable) { m_tickTable = tickTable; }
 
     const RowSelection &selection() const { return m_selection; }
     void toggle(qint64 keywordId);
@@ -45,6 +51,8 @@ public:
     bool rowClicked(int row, Qt::KeyboardModifiers modifiers);
     void toggleAll();
     void clearSelection();
+    // Selects exactly these ids.
+    void setSelected(const QList<qint64> &ids);
     HeaderCheck headerCheck() const { return m_selection.headerCheck(m_sorted.size()); }
     // The terms of the selected rows, in the table's order.
     QStringList selectedTerms() const;
@@ -73,4 +81,6 @@ private:
     std::optional<QString> m_country;  // nothing: no ranking
     Sort m_sort{ReverseKeywordSortField::popularity, false};
     RowSelection m_selection;
+    std::optional<StorePlatform> m_platform;
+    bool m_tickTable = false;
 };

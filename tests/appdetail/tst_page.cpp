@@ -5,6 +5,7 @@
 #include "appdetail/KeywordsTab.h"
 #include "appdetail/TrackedKeywordTable.h"
 #include "appdetail/TrackedKeywordTableModel.h"
+#include "onboarding/StarterKeywords.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SelectionControls.h"
@@ -65,6 +66,24 @@ private slots:
         p.page->selectTab(appdetail::DetailTab::competitors);
         QCOMPARE(QSettings().value(QLatin1String(appdetail::tabSettingKey)).toString(), QStringLiteral("Competitors"));
         p.page->selectTab(appdetail::DetailTab::keywords);
+    }
+
+    void appWithoutKeywordsOffersStarterKeywords()
+    {
+        Page p({});
+        KeywordsTab *tab = p.page->findChild<KeywordsTab *>();
+        QVERIFY(tab);
+        QTRY_VERIFY(tab->starterKeywords() && tab->starterKeywords()->isVisible());
+        StarterKeywordsView *starter = tab->starterKeywords();
+        QTRY_VERIFY_WITH_TIMEOUT(starter->display() == StarterKeywordsView::Display::list
+                                     || starter->display() == StarterKeywordsView::Display::empty,
+                                 10000);
+        AppButton *track = starter->display() == StarterKeywordsView::Display::list ? starter->trackButton() : starter->ownNameButton();
+        QVERIFY(track->isEnabled());
+        QTest::mouseClick(track, Qt::LeftButton);
+        // The chosen terms are tracked: the table replaces the suggestions.
+        QTRY_VERIFY_WITH_TIMEOUT(p.table().rowCount() > 0, 10000);
+        QTRY_VERIFY(!tab->starterArea()->isVisible());
     }
 
     void selectionToolbarCopyAndEscape()

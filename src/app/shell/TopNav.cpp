@@ -466,7 +466,7 @@ void TopNav::signOut()
 
 void TopNav::showSupport()
 {
-    shellhooks::presentSupportSheet(m_context, shellhooks::supportPageURL(m_context.router.section()), m_user.email, window());
+    shellhooks::presentSupportSheet(m_context, shellhooks::supportPageURL(m_context.router.section()), m_user.email, this);
 }
 
 void TopNav::paintEvent(QPaintEvent *)

@@ -9,6 +9,12 @@ BusyIndicator::BusyIndicator(int size, Theme::Role role, QWidget *parent) : QWid
     kit::followTheme(this);
 }
 
+BusyIndicator::BusyIndicator(int size, std::function<QColor()> tint, QWidget *parent) : QWidget(parent), m_tint(std::move(tint))
+{
+    setFixedSize(size, size);
+    setAccessibleName(QStringLiteral("In progress"));
+}
+
 void BusyIndicator::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -25,5 +31,5 @@ void BusyIndicator::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    kit::paintSpinner(p, QRectF(rect()), Theme::color(m_role), kit::SpinnerClock::shared().phase());
+    kit::paintSpinner(p, QRectF(rect()), m_tint ? m_tint() : Theme::color(m_role), kit::SpinnerClock::shared().phase());
 }

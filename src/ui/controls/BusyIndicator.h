@@ -6,10 +6,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class BusyIndicator : public QWidget {
     Q_OBJECT
 public:
     BusyIndicator(int size, Theme::Role role, QWidget *parent = nullptr);
+    // A fixed tint instead of a theme role (the dark screens that ignore the appearance).
+    BusyIndicator(int size, std::function<QColor()> tint, QWidget *parent = nullptr);
     bool isSpinning() const { return m_spinner.isActive(); }
 
 protected:
@@ -18,6 +22,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    Theme::Role m_role;
+    Theme::Role m_role = Theme::Role::textSecondary;
+    std::function<QColor()> m_tint;
     kit::SpinnerListener m_spinner{this};
 };

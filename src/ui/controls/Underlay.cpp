@@ -149,6 +149,8 @@ Underlay::Underlay(QWidget *target, QMarginsF overflow, Painter paint)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // A glow or ring drawn past its control's edges on purpose: the layout check leaves it out.
+    setProperty("qmLayoutCheckSkip", true);
     registry().append(this);
     connect(target, &QObject::destroyed, this, [this] {
         hide();

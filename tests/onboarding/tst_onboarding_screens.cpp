@@ -1,0 +1,321 @@
+// The onboarding wizard as drawn: each step over the window in the dark kit (screenshots under
+// artifacts/onboarding), the read-only key step's card, warning, form and connect request, the
+// import step's states, and the wizard laid over the main window by the root view for a new
+// account, gone after "Skip for now".
+#include "OnboardingTestKit.h"
+#include "app/SectionRegistry.h"
+#include "app/ShellHooks.h"
+#include "app/Updater.h"
+#include "app/shell/MainView.h"
+#include "app/shell/RootView.h"
+#include "onboarding/OnboardingSteps.h"
+#include "onboarding/OnboardingStore.h"
+#include "onboarding/OnboardingWizard.h"
+#include "onboarding/WizardSteps.h"
+#include "support/LayoutCheck.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/lux/LuxButton.h"
+#include "ui/lux/LuxField.h"
+#include "ui/lux/LuxKeyForm.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void shoot(QWidget *w, const QString &name)
+{
+    QTest::qWait(60);
+    QVERIFY(w->grab().save(testsupport::artifactsDir(QStringLiteral("onboarding")) + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+IntegrationsResponse::Connection connection(std::optional<QString> name, std::optional<QString> keyId)
+{
+    IntegrationsResponse::Connection c;
+    c.name = std::move(name);
+    c.keyId = std::move(keyId);
+    c.issuerId = QStringLiteral("issuer-1");
+    return c;
+}
+
+QCoro::Task<QByteArray> noFeed(QUrl)
+{
+    co_return QByteArray();
+}
+
+} // namespace
+
+class TestOnboardingScreens : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+        kit::setInstantMotionForTesting(true);
+    }
+    void init()
+    {
+        QSettings().remove(QLatin1String(OnboardingStore::completedKey));
+        QSettings().remove(QLatin1String(OnboardingStore::dismissedKey));
+    }
+    void cleanup()
+    {
+        shellhooks::clearForTesting();
+        clearScreenRegistryForTesting();
+    }
+
+    void readOnlyStepChoosesCardOrForm()
+    {
+        using Health = IntegrationsResponse::Health;
+        // No connection: the form, no warning.
+        QVERIFY(!ReadOnlyKeyStep::showsConnectedCard(std::nullopt, std::nullopt, false));
+        QVERIFY(!ReadOnlyKeyStep::keyProblem(std::nullopt, Health{QStringLiteral("key_invalid"), std::nullopt}));
+        const auto conn = connection(std::nullopt, QStringLiteral("K1"));
+        QVERIFY(ReadOnlyKeyStep::showsConnectedCard(conn, std::nullopt, false));
+        QVERIFY(ReadOnlyKeyStep::showsConnectedCard(conn, Health{QStringLiteral("KEY_INVALID"), std::nullopt}, false));
+        QVERIFY(!ReadOnlyKeyStep::showsConnectedCard(conn, std::nullopt, true));
+        QVERIFY(!ReadOnlyKeyStep::showsConnectedCard(conn, Health{QStringLiteral("agreement_missing"), std::nullopt}, false));
+        QCOMPARE(*ReadOnlyKeyStep::keyProblem(conn, Health{QStringLiteral("agreement_missing"), QStringLiteral("Accept the new agreement.")}),
+                 QStringLiteral("Accept the new agreement. Connect a working key below to continue."));
+        QCOMPARE(*ReadOnlyKeyStep::keyProblem(conn, Health{QStringLiteral("role_missing"), std::nullopt}),
+                 QStringLiteral("The key on file is no longer working. Connect a working key below to continue."));
+    }
+
+    void readOnlyBodyIsSentAsTyped()
+    {
+        const auto empty = json::encode(ReadOnlyKeyStep::body(QStringLiteral("i"), QStringLiteral("k"), QStringLiteral("pem"), QString()), json::Keys::wire);
+        QCOMPARE(empty, QByteArray(R"({"issuer_id":"i","key_id":"k","private_key":"pem"})"));
+        const auto space = json::encode(ReadOnlyKeyStep::body(QStringLiteral(" i "), QStringLiteral("k"), QStringLiteral("pem"), QStringLiteral(" ")),
+                                        json::Keys::wire);
+        QCOMPARE(space, QByteArray(R"({"issuer_id":" i ","key_id":"k","private_key":"pem","vendor_number":" "})"));
+    }
+
+    void readOnlyStepConnectsAndReportsFailures()
+    {
+        OnboardingEnv env;
+        int connected = 0;
+        int continued = 0;
+        std::optional<IntegrationsResponse> answer;
+        ReadOnlyKeyStep step(env.client, QString(), std::nullopt, std::nullopt,
+                             [&](IntegrationsResponse r) {
+                                 ++connected;
+                                 answer = r;
+                             },
+                             [&] { ++continued; });
+        step.resize(560, 800);
+        step.show();
+        QVERIFY(step.keyForm()->isVisible());
+        QVERIFY(!step.warningLabel()->isVisible());
+        QVERIFY(!step.connectButton()->isEnabled());
+        const AdminKeyCredentials finance = env.makeKey(QStringLiteral("finance"));
+        step.form()->issuerField()->setText(finance.issuerId);
+        step.form()->keyIdField()->setText(finance.keyId);
+        QVERIFY(!step.connectButton()->isEnabled());  // no key file yet
+        step.setKeyText(finance.privateKeyPEM);
+        QVERIFY(step.connectButton()->isEnabled());
+
+        // A refused key: the message shows, every field stays.
+        env.force(QStringLiteral("POST"), QStringLiteral("/api/v1/settings/integrations"),
+                  standin::Reply::validation(QJsonObject{{QStringLiteral("key_id"), QJsonArray{QStringLiteral("That key was not accepted.")}}},
+                                             QStringLiteral("That key was not accepted.")));
+        testsupport::run(step.connect());
+        QCOMPARE(connected, 0);
+        QVERIFY(!step.isBusy());
+        QCOMPARE(step.errorLabel()->text(), QStringLiteral("That key was not accepted."));
+        QVERIFY(step.errorLabel()->isVisible());
+        QCOMPARE(step.form()->keyId(), finance.keyId);
+        QM_VERIFY_LAYOUT(&step);
+
+        testsupport::run(step.connect());
+        QCOMPARE(connected, 1);
+        QCOMPARE(continued, 0);
+        QVERIFY(answer && answer->connection);
+        QCOMPARE(answer->connection->keyId, std::optional<QString>(finance.keyId));
+        QVERIFY(!step.error());
+    }
+
+    void readOnlyStepShowsTheConnectedCard()
+    {
+        OnboardingEnv env;
+        int continued = 0;
+        ReadOnlyKeyStep step(env.client, QStringLiteral("issuer-typed"), connection(std::nullopt, QString()), std::nullopt, {}, [&] { ++continued; });
+        step.resize(560, 800);
+        step.show();
+        QVERIFY(step.connectedCard()->isVisible());
+        QVERIFY(!step.keyForm()->isVisible());
+        QVERIFY(step.findChildren<QLabel *>().size() > 0);
+        bool named = false;
+        for (QLabel *l : step.connectedCard()->findChildren<QLabel *>()) {
+            named = named || l->text() == QStringLiteral("App Store Connect");
+            QVERIFY(!(l->isVisible() && l->text().startsWith(QStringLiteral("Key "))));  // empty key id: no key line
+        }
+        QVERIFY(named);
+        QTest::mouseClick(step.continueButton(), Qt::LeftButton);
+        QCOMPARE(continued, 1);
+        QTest::mouseClick(step.replaceButton(), Qt::LeftButton);
+        QVERIFY(step.keyForm()->isVisible());
+        QVERIFY(!step.warningLabel()->isVisible());
+        QCOMPARE(step.form()->issuer(), QStringLiteral("issuer-typed"));
+        QVERIFY(step.form()->keyId().isEmpty());
+        QM_VERIFY_LAYOUT(&step);
+    }
+
+    void syncStepFollowsTheKeysAndTheImport()
+    {
+        OnboardingEnv env;
+        QCOMPARE(OnboardingSyncStep::syncTitle(QStringLiteral("us")), QStringLiteral("Sync owned apps (US)"));
+        QCOMPARE(OnboardingSyncStep::progressFraction(3, 12), 0.25);
+        QCOMPARE(OnboardingSyncStep::progressFraction(0, 0), 0.0);
+        int finished = 0;
+        OnboardingSyncStep step(QStringLiteral("us"), false, true, [&] { ++finished; }, *env.importer);
+        step.resize(560, 600);
+        step.show();
+        QVERIFY(step.noteLabel()->isVisible());
+        QVERIFY(!step.syncButton()->isEnabled());
+        QCOMPARE(step.finishButton()->title(), std::optional<QString>(QStringLiteral("Finish later")));
+        QTest::mouseClick(step.finishButton(), Qt::LeftButton);
+        QCOMPARE(finished, 1);
+        QM_VERIFY_LAYOUT(&step);
+
+        // Both keys: the import runs through the shared importer and ends in "Done".
+        env.connectReadOnlyKey();
+        env.keys.save(env.makeKey());
+        step.setKeys(true, true);
+        QVERIFY(!step.noteLabel()->isVisible());
+        QVERIFY(step.syncButton()->isEnabled());
+        QTest::mouseClick(step.syncButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(env.importer->phase().kind == OwnedAppsImporter::Phase::Kind::done, 20000);
+        QVERIFY(step.summaryRow()->isVisible());
+        QVERIFY(!step.summaryLabel()->text().isEmpty());
+        QCOMPARE(step.finishButton()->title(), std::optional<QString>(QStringLiteral("Done")));
+        QCOMPARE(step.finishButton()->variant(), LuxButtonVariant::primary);
+        QM_VERIFY_LAYOUT(&step);
+    }
+
+    void wizardWalksThroughEveryStep()
+    {
+        OnboardingEnv env;
+        OnboardingStore store(env.client, env.auth, env.keys);
+        testsupport::run(store.probeIntegrations());
+        QVERIFY(store.shouldShow());
+        OnboardingWizardView wizard(store, env.context);
+        wizard.resize(1180, 760);
+        wizard.show();
+        QCOMPARE(wizard.flow().step(), OnboardingStore::Step::intro);
+        QCOMPARE(wizard.indicator()->text(), QStringLiteral("Step 1 of 4"));
+        QVERIFY(!wizard.backButton()->isVisible());
+        QM_VERIFY_LAYOUT(&wizard);
+        shoot(&wizard, QStringLiteral("1-intro"));
+
+        auto *intro = qobject_cast<IntroStep *>(wizard.stepView());
+        QVERIFY(intro);
+        QTest::mouseClick(intro->beginButton(), Qt::LeftButton);
+        QCOMPARE(wizard.flow().step(), OnboardingStore::Step::readOnly);
+        QCOMPARE(wizard.indicator()->text(), QStringLiteral("Step 2 of 4"));
+        QVERIFY(wizard.backButton()->isVisible());
+        auto *readOnly = qobject_cast<ReadOnlyKeyStep *>(wizard.stepView());
+        QVERIFY(readOnly);
+        QM_VERIFY_LAYOUT(&wizard);
+        shoot(&wizard, QStringLiteral("2-read-only-key"));
+
+        const AdminKeyCredentials finance = env.makeKey(QStringLiteral("finance"));
+        readOnly->form()->issuerField()->setText(finance.issuerId);
+        readOnly->form()->keyIdField()->setText(finance.keyId);
+        readOnly->setKeyText(finance.privateKeyPEM);
+        testsupport::run(readOnly->connect());
+        QTRY_COMPARE(wizard.flow().step(), OnboardingStore::Step::admin);
+        QVERIFY(store.hasReadOnlyConnection());
+        QCOMPARE(wizard.flow().issuer(), finance.issuerId);  // typed once, shared with the Admin key step
+        auto *admin = qobject_cast<AdminKeyStep *>(wizard.stepView());
+        QVERIFY(admin);
+        QCOMPARE(admin->form()->issuer(), finance.issuerId);
+        QM_VERIFY_LAYOUT(&wizard);
+        shoot(&wizard, QStringLiteral("3-admin-key"));
+
+        // Back from the Admin key step goes to the welcome once the read-only key is ready.
+        QTest::mouseClick(wizard.backButton(), Qt::LeftButton);
+        QCOMPARE(wizard.flow().step(), OnboardingStore::Step::intro);
+        wizard.advance();
+        QCOMPARE(wizard.flow().step(), OnboardingStore::Step::admin);
+
+        env.keys.save(env.makeKey());  // as the Admin key step does once Apple accepted the key
+        wizard.advance();
+        QCOMPARE(wizard.flow().step(), OnboardingStore::Step::sync);
+        QCOMPARE(wizard.indicator()->text(), QStringLiteral("Step 4 of 4"));
+        QCOMPARE(StepIndicator::capsuleOpacities(3), (QList<qreal>{0.4, 0.4, 0.4, 1.0}));
+        auto *sync = qobject_cast<OnboardingSyncStep *>(wizard.stepView());
+        QVERIFY(sync && sync->syncButton()->isEnabled());
+        QM_VERIFY_LAYOUT(&wizard);
+        shoot(&wizard, QStringLiteral("4-import"));
+        QTest::mouseClick(sync->syncButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(env.importer->phase().kind == OwnedAppsImporter::Phase::Kind::done, 20000);
+        QM_VERIFY_LAYOUT(&wizard);
+        shoot(&wizard, QStringLiteral("5-import-done"));
+
+        env.router.show(AppSection::keywords);
+        QTest::mouseClick(sync->finishButton(), Qt::LeftButton);
+        QVERIFY(store.completed());
+        QVERIFY(!store.shouldShow());
+        QCOMPARE(env.router.section(), AppSection::apps);
+    }
+
+    void wizardOpensWhereTheKeysLeaveOff()
+    {
+        OnboardingEnv env;
+        env.keys.save(env.makeKey());
+        OnboardingStore store(env.client, env.auth, env.keys);
+        IntegrationsResponse broken;
+        broken.connection = connection(QStringLiteral("Finance"), QStringLiteral("K9"));
+        broken.health = IntegrationsResponse::Health{QStringLiteral("agreement_missing"), std::nullopt};
+        store.setIntegrations(broken);
+        store.setForced(true);
+        OnboardingWizardView wizard(store, env.context);
+        wizard.resize(1180, 760);
+        wizard.show();
+        QCOMPARE(wizard.flow().step(), OnboardingStore::Step::readOnly);
+        QCOMPARE(wizard.flow().issuer(), QStringLiteral("issuer-1"));  // filled from the connection
+        auto *readOnly = qobject_cast<ReadOnlyKeyStep *>(wizard.stepView());
+        QVERIFY(readOnly && readOnly->warningLabel()->isVisible() && !readOnly->connectedCard()->isVisible());
+        QM_VERIFY_LAYOUT(&wizard);
+        shoot(&wizard, QStringLiteral("2-read-only-key-broken"));
+        // Continuing from it goes straight to the import (the Admin key is in place).
+        wizard.advance();
+        QCOMPARE(wizard.flow().step(), OnboardingStore::Step::sync);
+
+        // Skip leaves the router as it is.
+        env.router.show(AppSection::lists);
+        QTest::mouseClick(wizard.skipButton(), Qt::LeftButton);
+        QVERIFY(store.dismissed());
+        QVERIFY(!store.forced());
+        QCOMPARE(env.router.section(), AppSection::lists);
+    }
+
+    void newAccountSeesTheWizardOverTheMainWindow()
+    {
+        OnboardingEnv env;
+        shellhooks::setOnboardingFactory([&env](AppContext &context, QObject *parent) -> OnboardingSource * {
+            return new OnboardingStore(context.api, context.auth, env.keys, parent);
+        });
+        UpdaterController updater{QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), noFeed};
+        RootView root(env.auth, env.gate, env.sync, updater);
+        root.resize(1180, 760);
+        root.show();
+        QTRY_VERIFY(root.findChild<OnboardingWizardView *>());
+        auto *wizard = root.findChild<OnboardingWizardView *>();
+        QTRY_VERIFY(wizard->isVisible());
+        QVERIFY(root.findChild<MainView *>());  // still built underneath
+        QTest::mouseClick(wizard->skipButton(), Qt::LeftButton);
+        QTRY_VERIFY(!root.findChild<OnboardingWizardView *>());
+        QTRY_VERIFY(env.serverOnboarded());
+    }
+};
+
+QTEST_MAIN(TestOnboardingScreens)
+#include "tst_onboarding_screens.moc"
