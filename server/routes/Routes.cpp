@@ -22,6 +22,7 @@ void registerAllRoutes(Api &api)
     registerDashboardRoutes(api);
     registerIconGeneratorRoutes(api);
     registerFeedbackInboxRoutes(api);
+    registerFeedbackSetupRoutes(api);
 }
 
 } // namespace standin

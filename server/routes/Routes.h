@@ -23,4 +23,5 @@ void registerOptimizerRoutes(Api &api);       // apps/{id}/optimize
 void registerDashboardRoutes(Api &api);       // dashboard
 void registerIconGeneratorRoutes(Api &api);   // icon-generator
 void registerFeedbackInboxRoutes(Api &api);   // inbox/..., feedback-prompt/dismiss, attachment files
+void registerFeedbackSetupRoutes(Api &api);    // inbox/setup, inbox/inboxes changes
 } // namespace standin
