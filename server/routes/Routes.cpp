@@ -24,6 +24,7 @@ void registerAllRoutes(Api &api)
     registerAccountSettingsRoutes(api);
     registerFeedbackInboxRoutes(api);
     registerOnboardingRoutes(api);
+    registerFeedbackSetupRoutes(api);
 }
 
 } // namespace standin

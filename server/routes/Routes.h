@@ -25,4 +25,5 @@ void registerIconGeneratorRoutes(Api &api);   // icon-generator
 void registerAccountSettingsRoutes(Api &api); // settings/profile, notifications, password, two-factor; referrals
 void registerFeedbackInboxRoutes(Api &api);   // inbox/..., feedback-prompt/dismiss, attachment files
 void registerOnboardingRoutes(Api &api);        // onboarding, support
+void registerFeedbackSetupRoutes(Api &api);    // inbox/setup, inbox/inboxes changes
 } // namespace standin

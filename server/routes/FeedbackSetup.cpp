@@ -1,0 +1,412 @@
+// The feedback setup of the stand-in: GET inbox/setup, enabling feedback for a tracked app, key
+// rotation (the previous key accepted for "key_grace_days"), verification (owned apps verify),
+// settings changes with their checks, integration prompts, the identity secret, a webhook test
+// that never contacts the address, and deletion confirmed by the app's name.
+//
+// Each inbox's setup lives in fb_inbox_setup beside the inbox itself; secrets are kept only as
+// their SHA-256. Slack and Discord webhook addresses are answered masked.
+//
+// Settings tests may set:
+//   "feedback.key_grace_days"  days a replaced key keeps working (default 7)
+#include "core/Api.h"
+#include "core/Db.h"
+#include "routes/FeedbackInbox.h"
+#include "routes/Routes.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QUrl>
+
+namespace standin {
+
+namespace {
+
+void ensureSchema(Db &db)
+{
+    db.script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS fb_inbox_setup (inbox_id INTEGER PRIMARY KEY, tracked_app_id INTEGER,"
+        "  store_id TEXT NOT NULL DEFAULT '', public_key TEXT NOT NULL, previous_public_key TEXT, previous_key_expires_at TEXT,"
+        "  verified_at TEXT, verification_source TEXT, suspended INTEGER NOT NULL DEFAULT 0,"
+        "  auto_review_request INTEGER NOT NULL DEFAULT 0, review_request_message TEXT, identity_secret_hash TEXT,"
+        "  webhook_url TEXT, webhook_format TEXT NOT NULL DEFAULT 'json', webhook_secret_hash TEXT,"
+        "  webhook_failures INTEGER NOT NULL DEFAULT 0, webhook_disabled_at TEXT, webhook_last_delivery_at TEXT,"
+        "  webhook_last_status INTEGER, review_sent INTEGER NOT NULL DEFAULT 0, review_clicked INTEGER NOT NULL DEFAULT 0);"));
+}
+
+QString nowText(qint64 plusSeconds = 0)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(plusSeconds).toString(Qt::ISODate);
+}
+
+QString newKey()
+{
+    return QStringLiteral("pk_live_") + randomHex(12);
+}
+
+// The setup row of an inbox, made on first use (inboxes created elsewhere have none yet).
+Row setupRow(Api &api, qint64 inboxId)
+{
+    if (auto row = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId}))
+        return *row;
+    const int sent = stableInt({u"fb-review-sent", QString::number(inboxId)}, 0, 40);
+    api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, public_key, verified_at, verification_source, review_sent, review_clicked)"
+                                 " VALUES(?, ?, ?, 'asc', ?, ?)"),
+                  {inboxId, newKey(), nowText(-86400 * 20), sent, sent / 4});
+    return *api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
+}
+
+std::optional<Row> ownInbox(Api &api, qint64 userId, qint64 inboxId)
+{
+    return api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
+}
+
+void put(QJsonObject &o, const QString &key, const QVariant &v)
+{
+    o.insert(key, v.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue::fromVariant(v));
+}
+
+QString maskedUrl(const QString &url)
+{
+    const QUrl u(url);
+    const QString path = u.path();
+    const QString kept = path.left(qMin<qsizetype>(path.size(), 12));
+    return u.scheme() + QStringLiteral("://") + u.host() + kept + QStringLiteral("\u2022\u2022\u2022\u2022");
+}
+
+QJsonObject inboxJson(Api &api, const Row &inbox)
+{
+    const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
+    const Row s = setupRow(api, id);
+    const QString platform = inbox.value(QStringLiteral("platform")).toString();
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), id);
+    o.insert(QStringLiteral("app"), QJsonObject{{QStringLiteral("name"), inbox.value(QStringLiteral("app_name")).toString()},
+                                                {QStringLiteral("icon_url"), QJsonValue::Null},
+                                                {QStringLiteral("platform"), platform}});
+    o.insert(QStringLiteral("platform"), platform);
+    o.insert(QStringLiteral("store_id"), s.value(QStringLiteral("store_id")).toString());
+    o.insert(QStringLiteral("public_key"), s.value(QStringLiteral("public_key")).toString());
+    put(o, QStringLiteral("previous_public_key"), s.value(QStringLiteral("previous_public_key")));
+    put(o, QStringLiteral("previous_key_expires_at"), s.value(QStringLiteral("previous_key_expires_at")));
+    o.insert(QStringLiteral("hosted_url"), QString(api.siteAddress() + QStringLiteral("/f/") + QString::number(id)));
+    o.insert(QStringLiteral("store_url"), QJsonValue::Null);
+    const bool verified = inbox.value(QStringLiteral("verified")).toInt() != 0;
+    o.insert(QStringLiteral("verified"), verified);
+    put(o, QStringLiteral("verified_at"), verified ? s.value(QStringLiteral("verified_at")) : QVariant());
+    put(o, QStringLiteral("verification_source"), verified ? s.value(QStringLiteral("verification_source")) : QVariant());
+    o.insert(QStringLiteral("accepting"), inbox.value(QStringLiteral("accepting")).toInt() != 0);
+    o.insert(QStringLiteral("mode"), inbox.value(QStringLiteral("mode")).toString());
+    o.insert(QStringLiteral("suspended"), s.value(QStringLiteral("suspended")).toInt() != 0);
+    const auto threads = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM fb_threads WHERE inbox_id = ? AND removed = 0"), {id});
+    o.insert(QStringLiteral("thread_count"), threads ? threads->value(QStringLiteral("n")).toLongLong() : 0);
+    o.insert(QStringLiteral("auto_review_request"), s.value(QStringLiteral("auto_review_request")).toInt() != 0);
+    put(o, QStringLiteral("review_request_message"), s.value(QStringLiteral("review_request_message")));
+    o.insert(QStringLiteral("default_review_request_message"),
+             QStringLiteral("Glad we could help! If you enjoy the app, a quick review means a lot."));
+    o.insert(QStringLiteral("has_identity_secret"), !s.value(QStringLiteral("identity_secret_hash")).isNull());
+    QJsonObject hook;
+    const QVariant url = s.value(QStringLiteral("webhook_url"));
+    const QString format = s.value(QStringLiteral("webhook_format")).toString();
+    const bool masked = !url.isNull() && format != QLatin1String("json");
+    put(hook, QStringLiteral("url"), url.isNull() ? QVariant() : QVariant(masked ? maskedUrl(url.toString()) : url.toString()));
+    hook.insert(QStringLiteral("url_masked"), masked);
+    hook.insert(QStringLiteral("format"), format);
+    hook.insert(QStringLiteral("has_secret"), !s.value(QStringLiteral("webhook_secret_hash")).isNull());
+    hook.insert(QStringLiteral("failures"), s.value(QStringLiteral("webhook_failures")).toLongLong());
+    put(hook, QStringLiteral("disabled_at"), s.value(QStringLiteral("webhook_disabled_at")));
+    put(hook, QStringLiteral("last_delivery_at"), s.value(QStringLiteral("webhook_last_delivery_at")));
+    put(hook, QStringLiteral("last_status"), s.value(QStringLiteral("webhook_last_status")));
+    o.insert(QStringLiteral("webhook"), hook);
+    const qint64 sent = s.value(QStringLiteral("review_sent")).toLongLong();
+    const qint64 clicked = s.value(QStringLiteral("review_clicked")).toLongLong();
+    QJsonObject stats{{QStringLiteral("sent"), sent}, {QStringLiteral("clicked"), clicked}};
+    if (sent > 0) {
+        stats.insert(QStringLiteral("ctr"), double(clicked) / double(sent));
+        stats.insert(QStringLiteral("first_sent_at"), nowText(-86400 * 30));
+        stats.insert(QStringLiteral("rating_then"), QJsonObject{{QStringLiteral("average"), 4.1}, {QStringLiteral("count"), 812}});
+        stats.insert(QStringLiteral("rating_now"), QJsonObject{{QStringLiteral("average"), 4.4}, {QStringLiteral("count"), 1034}});
+    }
+    o.insert(QStringLiteral("review_stats"), stats);
+    o.insert(QStringLiteral("web_setup_url"), QString(api.siteAddress() + QStringLiteral("/feedback/setup/") + QString::number(id)));
+    return o;
+}
+
+QJsonObject inboxJson(Api &api, qint64 inboxId)
+{
+    return inboxJson(api, *api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ?"), {inboxId}));
+}
+
+Reply notFound()
+{
+    return Reply::error(404, QStringLiteral("That inbox does not exist."));
+}
+
+Reply setup(Api &api, qint64 userId)
+{
+    QJsonArray inboxes;
+    for (const Row &inbox : api.db().query(QStringLiteral("SELECT * FROM fb_inboxes WHERE user_id = ? ORDER BY id"), {userId}))
+        inboxes.append(inboxJson(api, inbox));
+    QJsonArray trackable;
+    for (const Row &app : api.db().query(QStringLiteral("SELECT id, name, platform, icon_url FROM tracked_apps WHERE user_id = ?"
+                                                        " AND id NOT IN (SELECT tracked_app_id FROM fb_inbox_setup WHERE tracked_app_id IS NOT NULL)"
+                                                        " ORDER BY id"),
+                                         {userId})) {
+        QJsonObject t{{QStringLiteral("tracked_app_id"), app.value(QStringLiteral("id")).toLongLong()},
+                      {QStringLiteral("name"), app.value(QStringLiteral("name")).toString()},
+                      {QStringLiteral("platform"), app.value(QStringLiteral("platform")).toString()}};
+        put(t, QStringLiteral("icon_url"), app.value(QStringLiteral("icon_url")));
+        trackable.append(t);
+    }
+    const bool owned = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND owned = 1"), {userId}).has_value();
+    QJsonObject out;
+    out.insert(QStringLiteral("inboxes"), inboxes);
+    out.insert(QStringLiteral("trackable"), trackable);
+    out.insert(QStringLiteral("ownership_help"), QJsonObject{{QStringLiteral("has_asc"), owned}, {QStringLiteral("has_play"), false}});
+    out.insert(QStringLiteral("api_base"), QString(api.siteAddress() + QStringLiteral("/api/feedback/v1")));
+    out.insert(QStringLiteral("key_grace_days"), api.setting(QStringLiteral("feedback.key_grace_days"), QStringLiteral("7")).toInt());
+    out.insert(QStringLiteral("attachment_limits"), QJsonValue::Null);
+    out.insert(QStringLiteral("web_setup_url"), QString(api.siteAddress() + QStringLiteral("/feedback/setup")));
+    return Reply::json(out);
+}
+
+Reply enable(Api &api, const Call &call)
+{
+    const QJsonValue v = call.body().value(QStringLiteral("tracked_app_id"));
+    const auto app = v.isDouble() ? api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ? AND user_id = ?"), {v.toInteger(), *call.userId})
+                                  : std::nullopt;
+    if (!app) {
+        const QString msg = QStringLiteral("Choose one of your tracked apps.");
+        return Reply::validation(QJsonObject{{QStringLiteral("tracked_app_id"), QJsonArray{msg}}}, msg);
+    }
+    const qint64 appId = app->value(QStringLiteral("id")).toLongLong();
+    if (const auto existing = api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId})) {
+        return Reply::json(QJsonObject{{QStringLiteral("created"), false},
+                                       {QStringLiteral("inbox"), inboxJson(api, existing->value(QStringLiteral("inbox_id")).toLongLong())}});
+    }
+    NewFeedbackInbox spec;
+    spec.appName = app->value(QStringLiteral("name")).toString();
+    spec.platform = app->value(QStringLiteral("platform")).toString();
+    spec.verified = app->value(QStringLiteral("owned")).toInt() != 0;
+    const qint64 inboxId = createFeedbackInbox(api, *call.userId, spec);
+    api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
+                                 " VALUES(?, ?, ?, ?, ?, ?)"),
+                  {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), spec.verified ? QVariant(nowText()) : QVariant(),
+                   spec.verified ? QVariant(QStringLiteral("asc")) : QVariant()});
+    return Reply::json(QJsonObject{{QStringLiteral("created"), true}, {QStringLiteral("inbox"), inboxJson(api, inboxId)}}, 201);
+}
+
+// An address the stand-in accepts for a webhook: https, a host that is a name other than
+// localhost or a public address.
+std::optional<QString> webhookAddressProblem(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return QStringLiteral("The webhook address must be an https:// address.");
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return QStringLiteral("The webhook address can't point at localhost.");
+    QHostAddress address;
+    if (address.setAddress(host)) {
+        const bool privateUse = address.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8)
+                                || address.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12)
+                                || address.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16)
+                                || address.isInSubnet(QHostAddress(QStringLiteral("100.64.0.0")), 10);
+        if (address.isLoopback() || privateUse || address.isLinkLocal() || address.isUniqueLocalUnicast() || address.isNull()
+            || address.isBroadcast() || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
+            return QStringLiteral("The webhook address must be a public address.");
+    }
+    return std::nullopt;
+}
+
+Reply update(Api &api, const Call &call, qint64 inboxId)
+{
+    const QJsonObject body = call.body();
+    QJsonObject errors;
+    auto fail = [&errors](const char *field, const QString &msg) { errors.insert(QString::fromLatin1(field), QJsonArray{msg}); };
+    const QJsonValue mode = body.value(QStringLiteral("mode"));
+    if (body.contains(QStringLiteral("mode")) && (!mode.isString() || (mode.toString() != QLatin1String("conversation") && mode.toString() != QLatin1String("collect"))))
+        fail("mode", QStringLiteral("The mode must be conversation or collect."));
+    const QJsonValue format = body.value(QStringLiteral("webhook_format"));
+    if (body.contains(QStringLiteral("webhook_format"))
+        && (!format.isString() || !QStringList{QStringLiteral("json"), QStringLiteral("slack"), QStringLiteral("discord")}.contains(format.toString())))
+        fail("webhook_format", QStringLiteral("The format must be json, slack or discord."));
+    const QJsonValue message = body.value(QStringLiteral("review_request_message"));
+    if (body.contains(QStringLiteral("review_request_message")) && (!message.isString() || message.toString().size() > 600))
+        fail("review_request_message", QStringLiteral("The message may not be longer than 600 characters."));
+    const QJsonValue url = body.value(QStringLiteral("webhook_url"));
+    if (body.contains(QStringLiteral("webhook_url"))) {
+        if (!url.isString() || url.toString().size() > 2048)
+            fail("webhook_url", QStringLiteral("The webhook address is too long."));
+        else if (!url.toString().isEmpty())
+            if (const auto problem = webhookAddressProblem(url.toString()))
+                fail("webhook_url", *problem);
+    }
+    for (const char *flag : {"accepting", "auto_review_request"}) {
+        if (body.contains(QString::fromLatin1(flag)) && !body.value(QString::fromLatin1(flag)).isBool())
+            fail(flag, QStringLiteral("This must be true or false."));
+    }
+    if (!errors.isEmpty())
+        return Reply::validation(errors, errors.begin().value().toArray().first().toString());
+
+    const Row s = setupRow(api, inboxId);
+    if (body.contains(QStringLiteral("accepting")))
+        api.db().exec(QStringLiteral("UPDATE fb_inboxes SET accepting = ? WHERE id = ?"), {body.value(QStringLiteral("accepting")).toBool() ? 1 : 0, inboxId});
+    if (mode.isString())
+        api.db().exec(QStringLiteral("UPDATE fb_inboxes SET mode = ? WHERE id = ?"), {mode.toString(), inboxId});
+    if (body.contains(QStringLiteral("auto_review_request")))
+        api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET auto_review_request = ? WHERE inbox_id = ?"),
+                      {body.value(QStringLiteral("auto_review_request")).toBool() ? 1 : 0, inboxId});
+    if (message.isString())
+        api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET review_request_message = ? WHERE inbox_id = ?"),
+                      {message.toString().isEmpty() ? QVariant() : QVariant(message.toString()), inboxId});
+    if (format.isString())
+        api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_format = ? WHERE inbox_id = ?"), {format.toString(), inboxId});
+    std::optional<QString> issuedSecret;
+    if (url.isString()) {
+        if (url.toString().isEmpty()) {
+            api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_url = NULL, webhook_secret_hash = NULL, webhook_failures = 0,"
+                                         " webhook_disabled_at = NULL, webhook_last_delivery_at = NULL, webhook_last_status = NULL WHERE inbox_id = ?"),
+                          {inboxId});
+        } else {
+            // A new (or the same) address turns a disabled webhook back on; the first one issues the signing secret.
+            api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_url = ?, webhook_failures = 0, webhook_disabled_at = NULL WHERE inbox_id = ?"),
+                          {url.toString(), inboxId});
+            if (s.value(QStringLiteral("webhook_secret_hash")).isNull()) {
+                issuedSecret = QStringLiteral("whsec_") + randomHex(20);
+                api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_secret_hash = ? WHERE inbox_id = ?"),
+                              {sha256Hex(issuedSecret->toUtf8()), inboxId});
+            }
+        }
+    }
+    QJsonObject out{{QStringLiteral("inbox"), inboxJson(api, inboxId)}};
+    if (issuedSecret)
+        out.insert(QStringLiteral("webhook_secret"), *issuedSecret);
+    return Reply::json(out);
+}
+
+QJsonObject prompts(Api &api, const Row &inbox)
+{
+    const QJsonObject i = inboxJson(api, inbox);
+    const QString key = i.value(QStringLiteral("public_key")).toString();
+    const QString app = inbox.value(QStringLiteral("app_name")).toString();
+    const bool collect = i.value(QStringLiteral("mode")).toString() == QLatin1String("collect");
+    const QString replies = collect ? QStringLiteral("Feedback only: users don't see replies.") : QStringLiteral("Show the developer's replies in the app.");
+    QJsonObject p{{QStringLiteral("native"), QStringLiteral("Add in-app feedback to %1 with the Quenmoor feedback API. Publishable key: %2. %3").arg(app, key, replies)},
+                  {QStringLiteral("hosted"), QStringLiteral("Open the hosted feedback form of %1 from a \"Send feedback\" button: %2. %3")
+                                                 .arg(app, i.value(QStringLiteral("hosted_url")).toString(), replies)}};
+    if (i.value(QStringLiteral("has_identity_secret")).toBool()) {
+        p.insert(QStringLiteral("native_identity"), QString(p.value(QStringLiteral("native")).toString()
+                                                                + QStringLiteral(" Sign each user's id with HMAC-SHA256 using the identity secret on your server.")));
+        p.insert(QStringLiteral("hosted_identity"), QString(p.value(QStringLiteral("hosted")).toString()
+                                                                + QStringLiteral(" Pass the user's id and its HMAC-SHA256 signature in the form address.")));
+    }
+    return p;
+}
+
+Reply testWebhook(Api &api, qint64 inboxId)
+{
+    const Row s = setupRow(api, inboxId);
+    const QString url = s.value(QStringLiteral("webhook_url")).toString();
+    if (url.isEmpty()) {
+        const QString msg = QStringLiteral("Add a webhook address first.");
+        return Reply::validation(QJsonObject{{QStringLiteral("webhook_url"), QJsonArray{msg}}}, msg);
+    }
+    // Nothing is sent anywhere: hosts starting with "fail" fail, every other one answers 200.
+    const bool fails = QUrl(url).host().startsWith(QLatin1String("fail"));
+    const int status = fails ? 502 : 200;
+    const qint64 failures = fails ? s.value(QStringLiteral("webhook_failures")).toLongLong() + 1 : 0;
+    api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_failures = ?, webhook_last_delivery_at = ?, webhook_last_status = ?,"
+                                 " webhook_disabled_at = CASE WHEN ? >= 5 THEN COALESCE(webhook_disabled_at, ?) ELSE webhook_disabled_at END"
+                                 " WHERE inbox_id = ?"),
+                  {failures, nowText(), status, failures, nowText(), inboxId});
+    return Reply::json(QJsonObject{{QStringLiteral("status"), status},
+                                   {QStringLiteral("delivered"), !fails},
+                                   {QStringLiteral("message"), fails ? QStringLiteral("The endpoint answered 502.") : QStringLiteral("Delivered: the endpoint answered 200.")},
+                                   {QStringLiteral("inbox"), inboxJson(api, inboxId)}});
+}
+
+Reply deleteInbox(Api &api, const Call &call, const Row &inbox)
+{
+    const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
+    const QJsonValue confirm = call.body().value(QStringLiteral("confirm"));
+    const QString name = inbox.value(QStringLiteral("app_name")).toString();
+    if (!confirm.isString() || confirm.toString().trimmed().toLower() != name.trimmed().toLower()) {
+        const QString msg = QStringLiteral("Type the app's name to confirm.");
+        return Reply::validation(QJsonObject{{QStringLiteral("confirm"), QJsonArray{msg}}}, msg);
+    }
+    api.db().exec(QStringLiteral("DELETE FROM fb_attachments WHERE message_id IN (SELECT m.id FROM fb_messages m JOIN fb_threads t ON t.id = m.thread_id WHERE t.inbox_id = ?)"),
+                  {id});
+    api.db().exec(QStringLiteral("DELETE FROM fb_messages WHERE thread_id IN (SELECT id FROM fb_threads WHERE inbox_id = ?)"), {id});
+    api.db().exec(QStringLiteral("DELETE FROM fb_threads WHERE inbox_id = ?"), {id});
+    api.db().exec(QStringLiteral("DELETE FROM fb_inbox_setup WHERE inbox_id = ?"), {id});
+    api.db().exec(QStringLiteral("DELETE FROM fb_inboxes WHERE id = ?"), {id});
+    return Reply::json(QJsonObject{{QStringLiteral("deleted"), true},
+                                   {QStringLiteral("message"), QStringLiteral("Feedback for %1 was deleted.").arg(name)}});
+}
+
+} // namespace
+
+void registerFeedbackSetupRoutes(Api &api)
+{
+    Api *a = &api;
+    ensureSchema(api.db());
+    api.get(QStringLiteral("inbox/setup"), [a](const Call &call) { return setup(*a, *call.userId); });
+    api.post(QStringLiteral("inbox/inboxes"), [a](const Call &call) { return enable(*a, call); });
+
+    // Every route below works on one inbox of the caller's; another account's is "not found".
+    auto withInbox = [a](std::function<Reply(const Call &, const Row &)> handler) {
+        return [a, handler](const Call &call) {
+            bool ok = false;
+            const qint64 id = call.param(0).toLongLong(&ok);
+            const auto inbox = ok ? ownInbox(*a, *call.userId, id) : std::nullopt;
+            return inbox ? handler(call, *inbox) : notFound();
+        };
+    };
+    api.patch(QStringLiteral("inbox/inboxes/:id"), withInbox([a](const Call &call, const Row &inbox) {
+        return update(*a, call, inbox.value(QStringLiteral("id")).toLongLong());
+    }));
+    api.del(QStringLiteral("inbox/inboxes/:id"), withInbox([a](const Call &call, const Row &inbox) { return deleteInbox(*a, call, inbox); }));
+    api.post(QStringLiteral("inbox/inboxes/:id/rotate-key"), withInbox([a](const Call &, const Row &inbox) {
+        const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
+        const Row s = setupRow(*a, id);
+        const int grace = a->setting(QStringLiteral("feedback.key_grace_days"), QStringLiteral("7")).toInt();
+        a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET previous_public_key = ?, previous_key_expires_at = ?, public_key = ? WHERE inbox_id = ?"),
+                     {s.value(QStringLiteral("public_key")), nowText(qint64(grace) * 86400), newKey(), id});
+        return Reply::json(QJsonObject{{QStringLiteral("inbox"), inboxJson(*a, id)}, {QStringLiteral("key_grace_days"), grace}});
+    }));
+    api.post(QStringLiteral("inbox/inboxes/:id/verify"), withInbox([a](const Call &, const Row &inbox) {
+        const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
+        const Row s = setupRow(*a, id);
+        const auto app = a->db().one(QStringLiteral("SELECT owned FROM tracked_apps WHERE id = ?"), {s.value(QStringLiteral("tracked_app_id"))});
+        const bool verified = inbox.value(QStringLiteral("verified")).toInt() != 0 || (app && app->value(QStringLiteral("owned")).toInt() != 0);
+        if (verified && inbox.value(QStringLiteral("verified")).toInt() == 0) {
+            a->db().exec(QStringLiteral("UPDATE fb_inboxes SET verified = 1 WHERE id = ?"), {id});
+            a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET verified_at = ?, verification_source = 'asc' WHERE inbox_id = ?"), {nowText(), id});
+        }
+        const QString message = verified ? QStringLiteral("Verified: this app belongs to your App Store Connect account.")
+                                         : QStringLiteral("We couldn't find this app in your connected store accounts yet. Connect App Store Connect, then try again.");
+        return Reply::json(QJsonObject{{QStringLiteral("verified"), verified}, {QStringLiteral("message"), message}, {QStringLiteral("inbox"), inboxJson(*a, id)}});
+    }));
+    api.get(QStringLiteral("inbox/inboxes/:id/integration-prompts"), withInbox([a](const Call &, const Row &inbox) {
+        return Reply::json(QJsonObject{{QStringLiteral("inbox_id"), inbox.value(QStringLiteral("id")).toLongLong()}, {QStringLiteral("prompts"), prompts(*a, inbox)}});
+    }));
+    api.post(QStringLiteral("inbox/inboxes/:id/identity-secret"), withInbox([a](const Call &, const Row &inbox) {
+        const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
+        setupRow(*a, id);
+        const QString secret = QStringLiteral("idsec_") + randomHex(24);
+        a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET identity_secret_hash = ? WHERE inbox_id = ?"), {sha256Hex(secret.toUtf8()), id});
+        return Reply::json(QJsonObject{{QStringLiteral("identity_secret"), secret}, {QStringLiteral("inbox"), inboxJson(*a, id)}});
+    }));
+    api.del(QStringLiteral("inbox/inboxes/:id/identity-secret"), withInbox([a](const Call &, const Row &inbox) {
+        const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
+        setupRow(*a, id);
+        a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET identity_secret_hash = NULL WHERE inbox_id = ?"), {id});
+        return Reply::json(QJsonObject{{QStringLiteral("identity_secret"), QJsonValue::Null}, {QStringLiteral("inbox"), inboxJson(*a, id)}});
+    }));
+    api.post(QStringLiteral("inbox/inboxes/:id/webhook-test"), withInbox([a](const Call &, const Row &inbox) {
+        return testWebhook(*a, inbox.value(QStringLiteral("id")).toLongLong());
+    }));
+}
+
+} // namespace standin
