@@ -132,7 +132,7 @@ QCoro::Task<QString> OwnedAppsImporter::createReportRequest(ASCClient &client, Q
     QNetworkRequest request(client.url(QStringLiteral("/v1/analyticsReportRequests")));
     request.setTransferTimeout(ascEndpoint().timeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const QByteArray body = json::serialize(CreateAnalyticsReportRequestBody{accessType, adamId}.toJson());
+    const QByteArray body = CreateAnalyticsReportRequestBody{accessType, adamId}.encoded();
     auto sending = client.send<ASCSingle<AnalyticsRequestAttrs>>(request, "POST", body);
     const auto answer = co_await std::move(sending);
     co_return answer.data.id;

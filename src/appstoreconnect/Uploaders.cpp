@@ -93,7 +93,7 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
         const QList<qint64> ids = byStoreId.value(adamId);
         if (ids.isEmpty())
             continue;
-        const QDateTime start = clock.now();
+        const qint64 start = clock.monotonicMs();
         bool retried = false;
         for (;;) {
             std::optional<qint64> waitSeconds;
@@ -121,7 +121,7 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
                 co_return;
             retried = true;
         }
-        const qint64 elapsed = start.msecsTo(clock.now());
+        const qint64 elapsed = clock.monotonicMs() - start;
         if (elapsed < pacingMs) {
             QCoro::Task<void> pacing = clock.sleep(std::chrono::milliseconds(pacingMs - elapsed));
             co_await std::move(pacing);

@@ -106,9 +106,6 @@ KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *
         t.wireOut.append(wireOut + ':');
         t.plainOut.append(plainOut + ':');
         t.byWire.insert(wire, int(i));
-        // Only fields with a converted key can be reached through another spelling.
-        if (!explicitKeys[i])
-            t.byName.insert(name, int(i));
     }
     return t;
 }

@@ -1,5 +1,7 @@
 #include "service/PollClock.h"
 
+#include <QElapsedTimer>
+
 #include <QCoro/QCoroTimer>
 
 namespace {
@@ -15,6 +17,16 @@ public:
     }
 };
 } // namespace
+
+qint64 PollClock::monotonicMs() const
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
 
 PollClock &PollClock::system()
 {

@@ -78,6 +78,12 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("item without %1").arg(QLatin1String(key))))
                 << index("[" + QJsonDocument(o).toJson(QJsonDocument::Compact) + "]") << false << 0 << 0;
         }
+        {
+            // The top-10 count spelled with an underscore before the digits is not its key.
+            QByteArray spelled = item();
+            spelled.replace("\"in_top10\"", "\"in_top_10\"");
+            QTest::newRow("in_top_10 spelling") << index("[" + spelled + "]") << false << 0 << 0;
+        }
         QTest::newRow("checked at a number") << index("[" + item(R"("last_checked_at":5)") + "]") << false << 0 << 0;
         QTest::newRow("rating a string") << index("[" + item(R"("rating":"4")") + "]") << false << 0 << 0;
     }

@@ -235,6 +235,36 @@ private slots:
         QVERIFY(start.msecsTo(env.clock.now()) >= 1000);
     }
 
+    // The pause between two apps is measured on the monotonic clock: the wall clock set back or
+    // forward an hour during an upload neither stalls the run nor skips the pause.
+    void uploadPacingIgnoresWallClockChanges_data()
+    {
+        QTest::addColumn<qint64>("shift");
+        QTest::newRow("set back an hour") << qint64(-3600000);
+        QTest::newRow("set forward an hour") << qint64(3600000);
+    }
+    void uploadPacingIgnoresWallClockChanges()
+    {
+        QFETCH(qint64, shift);
+        AscEnv env(2);
+        const AdminKeyCredentials key = env.makeKey();
+        const QList<qint64> ids = seedOwnedApps(env, 2);
+        serveAppsIndex(env, QJsonArray{QJsonObject{{QStringLiteral("id"), ids[0]}, {QStringLiteral("store_id"), appId(0)}},
+                                       QJsonObject{{QStringLiteral("id"), ids[1]}, {QStringLiteral("store_id"), appId(1)}}});
+        QList<qint64> uploadedAt;
+        FakePollClock *clock = &env.clock;
+        connect(&ListingVersionsHub::shared(), &ListingVersionsHub::listingVersionsUploaded, this, [&uploadedAt, clock, shift] {
+            uploadedAt.append(clock->monotonicMs());
+            if (uploadedAt.size() == 1)
+                clock->shiftWallClock(shift);
+        });
+        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, makeCancelFlag()), env.clock);
+        disconnect(&ListingVersionsHub::shared(), nullptr, this, nullptr);
+        QCOMPARE(uploadedAt.size(), 2);
+        QVERIFY2(uploadedAt[1] - uploadedAt[0] >= ListingVersionsUploader::pacingMs, qPrintable(QString::number(uploadedAt[1] - uploadedAt[0])));
+        QVERIFY(uploadedAt[1] - uploadedAt[0] < 5000);
+    }
+
     void uploadAllStopsOnARejectedKey()
     {
         AscEnv env(2);

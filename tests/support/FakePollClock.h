@@ -12,6 +12,14 @@
 class FakePollClock final : public PollClock {
 public:
     QDateTime now() const override { return m_now; }
+    qint64 monotonicMs() const override { return m_nowMs; }
+
+    // Sets the wall clock by `ms` (the user or NTP changing it) without any time passing.
+    void shiftWallClock(qint64 ms)
+    {
+        m_start = m_start.addMSecs(ms);
+        m_now = m_now.addMSecs(ms);
+    }
 
     QCoro::Task<void> sleep(std::chrono::milliseconds duration) override
     {
