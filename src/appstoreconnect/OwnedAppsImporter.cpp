@@ -129,8 +129,7 @@ QCoro::Task<void> OwnedAppsImporter::perform(std::shared_ptr<Run> flight, QStrin
 
 QCoro::Task<QString> OwnedAppsImporter::createReportRequest(ASCClient &client, QString accessType, QString adamId)
 {
-    QNetworkRequest request(client.url(QStringLiteral("/v1/analyticsReportRequests")));
-    request.setTransferTimeout(ascEndpoint().timeoutMs);
+    QNetworkRequest request = client.getRequest(client.url(QStringLiteral("/v1/analyticsReportRequests")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QByteArray body = CreateAnalyticsReportRequestBody{accessType, adamId}.encoded();
     auto sending = client.send<ASCSingle<AnalyticsRequestAttrs>>(request, "POST", body);
