@@ -6,7 +6,7 @@
 #include "appdetail/PanelKit.h"
 #include "appdetail/PanelPieces.h"
 #include "ui/Countries.h"
-#include "ui/Formatting.h"
+#include "ui/CurrencyText.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"

@@ -1,8 +1,5 @@
 #include "ui/Formatting.h"
 
-#include <unicode/unum.h>
-
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -194,21 +191,4 @@ QString formatUTC(const QDateTime &dateTime, const QString &pattern)
 {
     static const QLocale posix(QLocale::English, QLocale::UnitedStates);
     return posix.toString(dateTime.toUTC(), pattern);
-}
-
-QString currencyText(double value, const QString &isoCode)
-{
-    if (isoCode.size() != 3 || !std::all_of(isoCode.cbegin(), isoCode.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
-        return {};
-    UErrorCode status = U_ZERO_ERROR;
-    UNumberFormat *format = unum_open(UNUM_CURRENCY, nullptr, 0, "en_US", nullptr, &status);
-    if (U_FAILURE(status))
-        return {};
-    unum_setTextAttribute(format, UNUM_CURRENCY_CODE, reinterpret_cast<const UChar *>(isoCode.utf16()), 3, &status);
-    UChar buffer[64];
-    const int32_t length = U_SUCCESS(status) ? unum_formatDouble(format, value, buffer, 64, nullptr, &status) : 0;
-    unum_close(format);
-    if (U_FAILURE(status) || length <= 0 || length > 64)
-        return {};
-    return QString(reinterpret_cast<const QChar *>(buffer), length);
 }

@@ -15,10 +15,6 @@ const QLocale &numberLocale();
 
 // 842, 1.2k, -$3.4M: thresholds round halves away from zero, the shown digits halves to even.
 QString compactNumber(double value, bool currency);
-// An amount in the en_US currency style of the ISO 4217 code (ICU's data): 2.99 "CHF" ->
-// "CHF 2.99", "CAD" -> "CA$2.99", 2.99 "JPY" -> "¥3". Empty when the code is not three
-// letters or the formatter gives nothing.
-QString currencyText(double value, const QString &isoCode);
 // 1234567 -> "1,234,567".
 QString groupedInteger(qint64 value);
 // No fraction digits, grouped: 12.6 -> "13", 2.5 -> "2", 1000 -> "1,000".
