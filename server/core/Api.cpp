@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -135,6 +137,28 @@ std::optional<Reply> checkBody(const Request &request)
     if (!doc.isObject())
         return Reply::error(422, QStringLiteral("The request body must be a JSON object."));
     return std::nullopt;
+}
+
+// With QM_CAPTURE_ANSWERS set to a folder, every JSON answer is kept there, one folder per route
+// ("GET_api_v1_apps_:", failures in "GET_api_v1_apps_:_error"), one file per distinct body (at
+// most 40 a route). The fuzzing seeds are taken from these captures.
+void captureAnswer(const QByteArray &method, const QRegularExpression &pattern, const Reply &reply)
+{
+    static const QString root = qEnvironmentVariable("QM_CAPTURE_ANSWERS");
+    if (root.isEmpty() || reply.body.isEmpty() || !reply.contentType.contains("json"))
+        return;
+    QString route = pattern.pattern();
+    route.remove(QLatin1Char('^')).remove(QLatin1Char('$')).remove(QLatin1Char('\\'));
+    route.replace(QStringLiteral("([^/]+)"), QStringLiteral(":"));
+    route.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (reply.status < 200 || reply.status > 299)
+        route += QStringLiteral("_error");
+    QDir dir(root + QLatin1Char('/') + QString::fromLatin1(method) + route);
+    if (!dir.mkpath(QStringLiteral(".")) || dir.count() > 42)
+        return;
+    QFile file(dir.filePath(QString::fromLatin1(QCryptographicHash::hash(reply.body, QCryptographicHash::Sha1).toHex().left(16)) + QStringLiteral(".json")));
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write(reply.body);
 }
 
 } // namespace
@@ -420,7 +444,9 @@ Reply Api::dispatch(const Request &request)
         QStringList params;
         for (int i = 1; i <= m.lastCapturedIndex(); ++i)
             params << QUrl::fromPercentEncoding(m.captured(i).toUtf8());
-        return run(r, request, std::move(params));
+        Reply reply = run(r, request, std::move(params));
+        captureAnswer(r.method, r.pattern, reply);
+        return reply;
     }
     if (pathKnown)
         return Reply::error(405, QStringLiteral("Method not allowed."));
