@@ -242,7 +242,7 @@ QCoro::Task<void> AuthStore::fetchUser(bool atLaunch)
         setState(State::active(*user));
     } else if (unauthorized) {
         if (atLaunch) {
-            m_keychain.remove(kApiToken);
+            m_keychain.startRemove(kApiToken);  // never waited for: the keyring may prompt
             setState(State::loggedOut());
         } else {
             signOut();
@@ -273,7 +273,9 @@ void AuthStore::signOut()
 {
     ++m_sessionGeneration;
     runResets(true);  // the analytics toast
-    m_keychain.remove(kApiToken);
+    // The delete runs on the keyring's own thread and is never waited for (the keyring may
+    // prompt); a sign-in after it writes its token only after the delete, in the order started.
+    m_keychain.startRemove(kApiToken);
     QSettings().remove(QString::fromLatin1(cachedUserKey));
     removeAllCacheFiles();
     runResets(false);  // the shared stores, in order
@@ -355,29 +357,46 @@ QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QS
     if (!self)
         co_return;
 
+    std::optional<LoginResult> signedIn;
     if (bytes) {
         try {
             const LoginResult result = json::decode<LoginResult>(*bytes, json::Keys::wire);
-            if (!result.token && result.twoFactorRequired.value_or(false)) {
+            if (!result.token && result.twoFactorRequired.value_or(false))
                 setState(State::needsTwoFactor());
-            } else if (result.token && result.user) {
-                if (!m_keychain.write(*result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock)) {
-                    setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-                } else {
-                    m_pendingEmail.clear();
-                    m_pendingPassword.clear();
-                    completeSignIn(*result.user);
-                }
-            } else {
+            else if (result.token && result.user)
+                signedIn = result;
+            else
                 setErrorMessage(QStringLiteral("Unexpected response from the server."));
-            }
         } catch (const json::DecodeError &error) {
             failure = decodingFailureDescription(error);
+        }
+    }
+    if (signedIn) {
+        QCoro::Task<bool> storing = storeToken(*signedIn->token);
+        const bool stored = co_await std::move(storing);
+        if (!self)
+            co_return;
+        if (stored) {
+            m_pendingEmail.clear();
+            m_pendingPassword.clear();
+            completeSignIn(*signedIn->user);
         }
     }
     if (failure)
         setErrorMessage(failure);
     setSubmitting(false);
+}
+
+QCoro::Task<bool> AuthStore::storeToken(QString token)
+{
+    // The keyring may show an unlock prompt: the window keeps running meanwhile, and a keyring
+    // that refuses or doesn't answer in time fails the sign-in with its own message.
+    QPointer<AuthStore> self(this);
+    QCoro::Task<bool> writing = m_keychain.writeWithin(token, kApiToken, Keychain::Accessibility::afterFirstUnlock, m_keychainTimeoutMs);
+    const bool written = co_await std::move(writing);
+    if (self && !written)
+        setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+    co_return written;
 }
 
 void AuthStore::cancelTwoFactor()
@@ -431,16 +450,21 @@ QCoro::Task<void> AuthStore::registerAccount(QString name, QString email, QStrin
     if (!self)
         co_return;
 
+    std::optional<RegisterResult> registered;
     if (bytes) {
         try {
-            const RegisterResult result = json::decode<RegisterResult>(*bytes, json::Keys::wire);
-            if (!m_keychain.write(result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock))
-                setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-            else
-                completeSignIn(result.user);
+            registered = json::decode<RegisterResult>(*bytes, json::Keys::wire);
         } catch (const json::DecodeError &error) {
             failure = decodingFailureDescription(error);
         }
+    }
+    if (registered) {
+        QCoro::Task<bool> storing = storeToken(registered->token);
+        const bool stored = co_await std::move(storing);
+        if (!self)
+            co_return;
+        if (stored)
+            completeSignIn(registered->user);
     }
     if (!fields.isEmpty())
         setFieldErrors(fields);
@@ -557,16 +581,21 @@ QCoro::Task<void> AuthStore::exchangeSocialCode(QString code)
     if (!self)
         co_return;
 
+    std::optional<SocialSignIn::ExchangeResult> exchanged;
     if (bytes) {
         try {
-            const auto result = json::decode<SocialSignIn::ExchangeResult>(*bytes, json::Keys::wire);
-            if (!m_keychain.write(result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock))
-                setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-            else
-                completeSignIn(result.user);
+            exchanged = json::decode<SocialSignIn::ExchangeResult>(*bytes, json::Keys::wire);
         } catch (const json::DecodeError &error) {
             failure = decodingFailureDescription(error);
         }
+    }
+    if (exchanged) {
+        QCoro::Task<bool> storing = storeToken(exchanged->token);
+        const bool stored = co_await std::move(storing);
+        if (!self)
+            co_return;
+        if (stored)
+            completeSignIn(exchanged->user);
     }
     if (failure)
         setErrorMessage(failure);

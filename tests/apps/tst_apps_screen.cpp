@@ -178,6 +178,39 @@ private slots:
         waitForCacheWritesForTesting();
     }
 
+    // An Admin key the keyring couldn't read is an error on the banner, not "no key": the import
+    // doesn't fall back to the backend's own import, and pressing it asks the keyring again.
+    void unreadableAdminKeyIsAnError()
+    {
+        QTemporaryDir cache;
+        setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
+        AscEnv env(1);
+        env.keys.setKeychainTimeout(200);
+        env.keychain.setReadDelay(-1);  // an unlock prompt nobody answers
+        testsupport::run(env.keys.load());
+        QCOMPARE(env.keys.readError(), std::optional(AdminKeyStore::readErrorMessage()));
+        AuthStore auth{env.client, env.keychain};
+        AppsViewModel model(env.client, auth);
+        AppsView view(model, nullptr, nullptr, env.importer.get(), &env.keys);
+        view.resize(1100, 900);
+        view.show();
+        testsupport::run(model.load());
+        QTRY_VERIFY(view.importBanner()->isVisible());
+        QCOMPARE(view.importProgressLine()->text(), AdminKeyStore::readErrorMessage());
+        QVERIFY(view.importProgressLine()->isVisible());
+        QM_VERIFY_LAYOUT(&view);
+
+        env.keychain.setReadDelay(0);
+        env.keys.save(env.makeKey());  // stored while the first read was stuck
+        env.keys.setKeychainTimeout(5000);
+        QTest::mouseClick(view.importButton(), Qt::LeftButton);
+        QTRY_VERIFY(!env.keys.readError());
+        QVERIFY(env.keys.credentials().has_value());
+        QCOMPARE(model.importableCount(), 2);  // the backend's own import was not asked for
+        QTRY_VERIFY(!view.importProgressLine()->isVisible());
+        waitForCacheWritesForTesting();
+    }
+
     void newListFromTheListsTab()
     {
         Screen s;

@@ -3,7 +3,9 @@
 #include "AscTestKit.h"
 #include "appstoreconnect/ASCSetup.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 using testsupport::run;
@@ -106,7 +108,7 @@ private slots:
         keychain.setFailWrites(true);
         QSignalSpy changed(&store, &AdminKeyStore::credentialsChanged);
         try {
-            store.save(keyB);
+            run(store.save(keyB));
             QFAIL("a failed write was reported as saved");
         } catch (const AdminKeyStore::KeychainError &e) {
             QCOMPARE(e.errorDescription(), QStringLiteral("Couldn\u2019t save the Admin key to this Mac\u2019s Keychain. Make sure the Keychain is unlocked and try again."));
@@ -114,6 +116,51 @@ private slots:
         QCOMPARE(store.credentials(), keyA);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(AdminKeyStore::decode(*keychain.read(QStringLiteral("asc_admin_key"))), keyA);
+    }
+
+    // The keyring may sit on an unlock prompt: a write that gets no answer in time fails like a
+    // refused one (the window's event loop runs meanwhile), and a read that fails or gets no
+    // answer is an error of its own, never "no key".
+    void keyringThatDoesNotAnswerGivesUp()
+    {
+        InMemoryKeychain keychain;
+        AdminKeyStore store(keychain);
+        run(store.save(keyA));
+        store.setKeychainTimeout(200);
+        keychain.setWriteDelay(-1);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(20);
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY_THROWS_EXCEPTION(AdminKeyStore::KeychainError, run(store.save(keyB)));
+        QVERIFY(waited.elapsed() >= 200);
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QCOMPARE(store.credentials(), keyA);
+        QVERIFY(!store.readError());
+
+        // A refused read keeps the published key and says why.
+        keychain.setFailReads(true);
+        run(store.load());
+        QCOMPARE(store.readError(), std::optional(AdminKeyStore::readErrorMessage()));
+        QCOMPARE(store.credentials(), keyA);
+
+        // A read that never answers: an error after the time limit, not an empty keyring.
+        keychain.setFailReads(false);
+        keychain.setReadDelay(-1);
+        AdminKeyStore fresh(keychain);
+        fresh.setKeychainTimeout(200);
+        run(fresh.load());
+        QVERIFY(fresh.isLoaded());
+        QCOMPARE(fresh.readError(), std::optional(AdminKeyStore::readErrorMessage()));
+        QCOMPARE(fresh.credentials(), std::nullopt);
+
+        // Read again once the keyring answers: the key, and no error.
+        keychain.setReadDelay(0);
+        run(fresh.load());
+        QVERIFY(!fresh.readError());
+        QCOMPARE(fresh.credentials(), keyA);
     }
 
     void ownedAppsShareOneFetch()

@@ -11,11 +11,13 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -159,6 +161,7 @@ private slots:
     void loginWithRecoveryCodeOnlyOnce();
     void cancelTwoFactor();
     void keychainWriteFailureKeepsUserSignedOut();
+    void slowKeychainNeverBlocksTheWindow();
     void requestBodiesUseBackendKeys();
     void registration();
 
@@ -585,6 +588,43 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
              QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QVERIFY(!cachedUserJson());
+}
+
+// Writes and deletes of the token never wait on the window's thread: a keyring that sits on an
+// unlock prompt fails the sign-in after the time limit while the event loop runs, one that
+// answers late still signs in, and signing out returns at once.
+void TestAuthStore::slowKeychainNeverBlocksTheWindow()
+{
+    Env env;
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.store.showLogin();
+    env.store.setKeychainTimeout(300);
+    env.keychain.setWriteDelay(-1);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    env.signIn("a@example.com", "password1");
+    QVERIFY(waited.elapsed() >= 300);
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!env.keychain.contains(kToken));
+
+    env.keychain.setWriteDelay(150);
+    env.store.setKeychainTimeout(5000);
+    env.signIn("a@example.com", "password1");
+    QCOMPARE(env.store.state().kind(), Kind::active);
+    QVERIFY(env.keychain.contains(kToken));
+
+    env.keychain.setWriteDelay(-1);
+    QElapsedTimer signingOut;
+    signingOut.start();
+    env.store.signOut();
+    QVERIFY(signingOut.elapsed() < 1000);
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
 }
 
 void TestAuthStore::requestBodiesUseBackendKeys()
