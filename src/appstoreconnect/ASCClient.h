@@ -101,8 +101,7 @@ public:
 
     // The base address with the path appended and, when there are any, the query items in order.
     QUrl url(const QString &path, const ASCQuery &query = {}) const;
-    // A request of an address with the 60-second time-out that keeps the token with its origin
-    // (GET unless sent with another method).
+    // A GET request of an address with the 60-second time-out.
     QNetworkRequest getRequest(const QUrl &address) const;
 
     // Adds the token and "Accept", sends, maps failures; returns the body of a 2xx answer.

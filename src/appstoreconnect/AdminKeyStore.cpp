@@ -2,12 +2,9 @@
 
 #include "appstoreconnect/AdminOwnedApps.h"
 #include "service/Keychain.h"
+#include "service/KeychainJobs.h"
 
 #include <QPointer>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
 
 QString AdminKeyStore::KeychainError::errorDescription() const
 {
@@ -71,7 +68,7 @@ QCoro::Task<void> AdminKeyStore::load()
 {
     QPointer<AdminKeyStore> self(this);
     const quint64 changesAtStart = m_changes;
-    QCoro::Task<KeychainRead> reading = m_keychain.readWithin(QString::fromLatin1(account), m_timeoutMs);
+    QCoro::Task<KeychainRead> reading = m_keychain.readWithin(QString::fromLatin1(account), keychainjobs::timeoutMs());
     const KeychainRead read = co_await std::move(reading);
     if (!self)
         co_return;
@@ -92,7 +89,7 @@ QCoro::Task<void> AdminKeyStore::save(AdminKeyCredentials credentials)
 {
     QPointer<AdminKeyStore> self(this);
     QCoro::Task<bool> writing =
-        m_keychain.writeWithin(encode(credentials), QString::fromLatin1(account), Keychain::Accessibility::whenUnlockedThisDeviceOnly, m_timeoutMs);
+        keychainjobs::writeWithin(m_keychain, encode(credentials), QString::fromLatin1(account), Keychain::Accessibility::whenUnlockedThisDeviceOnly);
     const bool written = co_await std::move(writing);
     if (!written)
         throw KeychainError();
@@ -106,7 +103,7 @@ QCoro::Task<void> AdminKeyStore::save(AdminKeyCredentials credentials)
 
 void AdminKeyStore::remove()
 {
-    m_keychain.startRemove(QString::fromLatin1(account));
+    keychainjobs::removeLater(m_keychain, QString::fromLatin1(account));
     setReadError(std::nullopt);
     if (m_credentials)
         AdminKeyCredentials::removeCachedTokens(m_credentials->keyId);

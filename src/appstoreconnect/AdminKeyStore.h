@@ -55,8 +55,6 @@ public:
     // Deletes the item (the delete runs on and is never waited for), forgets the key's cached
     // tokens and publishes no key.
     void remove();
-    // How long reads and writes wait for the keyring (tests shorten it).
-    void setKeychainTimeout(int ms) { m_timeoutMs = ms; }
 
     // The Keychain text of credentials, and back (nothing when it doesn't decode).
     static QString encode(const AdminKeyCredentials &credentials);
@@ -75,6 +73,5 @@ private:
     std::optional<AdminKeyCredentials> m_credentials;
     bool m_loaded = false;
     std::optional<QString> m_readError;
-    int m_timeoutMs = 30000;
     quint64 m_changes = 0;  // a load that finishes after a save or delete does not overwrite it
 };

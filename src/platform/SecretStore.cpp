@@ -43,7 +43,7 @@ public:
         return *result;
     }
 
-    QFuture<SecretResult> runAsync(Op op, const QString &service, const QString &account, const QByteArray &data = {})
+    QFuture<SecretResult> runAsync(Op op, const QString &service, const QString &account)
     {
         auto promise = std::make_shared<QPromise<SecretResult>>();
         promise->start();
@@ -51,7 +51,7 @@ public:
         QMetaObject::invokeMethod(
             m_context,
             [=]() {
-                start(op, service, account, data, [promise](const SecretResult &r) {
+                start(op, service, account, {}, [promise](const SecretResult &r) {
                     promise->addResult(r);
                     promise->finish();
                 });
@@ -126,16 +126,6 @@ SecretResult secretWrite(const QString &service, const QString &account, const Q
 SecretResult secretDelete(const QString &service, const QString &account)
 {
     return secretThread().run(Op::remove, service, account, {});
-}
-
-QFuture<SecretResult> secretWriteAsync(const QString &service, const QString &account, const QByteArray &data)
-{
-    return secretThread().runAsync(Op::write, service, account, data);
-}
-
-QFuture<SecretResult> secretDeleteAsync(const QString &service, const QString &account)
-{
-    return secretThread().runAsync(Op::remove, service, account);
 }
 
 } // namespace platform

@@ -25,9 +25,5 @@ QFuture<SecretResult> secretReadAsync(const QString &service, const QString &acc
 // Stores the data under (service, account), replacing an existing item in place.
 SecretResult secretWrite(const QString &service, const QString &account, const QByteArray &data);
 SecretResult secretDelete(const QString &service, const QString &account);
-// The write and the delete started and left to finish on the worker thread; jobs run in the
-// order they were started.
-QFuture<SecretResult> secretWriteAsync(const QString &service, const QString &account, const QByteArray &data);
-QFuture<SecretResult> secretDeleteAsync(const QString &service, const QString &account);
 
 } // namespace platform

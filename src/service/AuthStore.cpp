@@ -1,5 +1,7 @@
 #include "service/AuthStore.h"
 
+#include "service/KeychainJobs.h"
+
 #include "platform/ComputerName.h"
 
 #include "service/ResponseCache.h"
@@ -242,7 +244,7 @@ QCoro::Task<void> AuthStore::fetchUser(bool atLaunch)
         setState(State::active(*user));
     } else if (unauthorized) {
         if (atLaunch) {
-            m_keychain.startRemove(kApiToken);  // never waited for: the keyring may prompt
+            keychainjobs::removeLater(m_keychain, kApiToken);  // never waited for: the keyring may prompt
             setState(State::loggedOut());
         } else {
             signOut();
@@ -273,9 +275,9 @@ void AuthStore::signOut()
 {
     ++m_sessionGeneration;
     runResets(true);  // the analytics toast
-    // The delete runs on the keyring's own thread and is never waited for (the keyring may
-    // prompt); a sign-in after it writes its token only after the delete, in the order started.
-    m_keychain.startRemove(kApiToken);
+    // The delete runs off the window's thread and is never waited for (the keyring may prompt);
+    // a sign-in after it writes its token only after the delete, in the order started.
+    keychainjobs::removeLater(m_keychain, kApiToken);
     QSettings().remove(QString::fromLatin1(cachedUserKey));
     removeAllCacheFiles();
     runResets(false);  // the shared stores, in order
@@ -372,11 +374,13 @@ QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QS
         }
     }
     if (signedIn) {
-        QCoro::Task<bool> storing = storeToken(*signedIn->token);
+        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, *signedIn->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
         const bool stored = co_await std::move(storing);
         if (!self)
             co_return;
-        if (stored) {
+        if (!stored) {
+            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+        } else {
             m_pendingEmail.clear();
             m_pendingPassword.clear();
             completeSignIn(*signedIn->user);
@@ -385,18 +389,6 @@ QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QS
     if (failure)
         setErrorMessage(failure);
     setSubmitting(false);
-}
-
-QCoro::Task<bool> AuthStore::storeToken(QString token)
-{
-    // The keyring may show an unlock prompt: the window keeps running meanwhile, and a keyring
-    // that refuses or doesn't answer in time fails the sign-in with its own message.
-    QPointer<AuthStore> self(this);
-    QCoro::Task<bool> writing = m_keychain.writeWithin(token, kApiToken, Keychain::Accessibility::afterFirstUnlock, m_keychainTimeoutMs);
-    const bool written = co_await std::move(writing);
-    if (self && !written)
-        setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-    co_return written;
 }
 
 void AuthStore::cancelTwoFactor()
@@ -459,11 +451,13 @@ QCoro::Task<void> AuthStore::registerAccount(QString name, QString email, QStrin
         }
     }
     if (registered) {
-        QCoro::Task<bool> storing = storeToken(registered->token);
+        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, registered->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
         const bool stored = co_await std::move(storing);
         if (!self)
             co_return;
-        if (stored)
+        if (!stored)
+            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+        else
             completeSignIn(registered->user);
     }
     if (!fields.isEmpty())
@@ -590,11 +584,13 @@ QCoro::Task<void> AuthStore::exchangeSocialCode(QString code)
         }
     }
     if (exchanged) {
-        QCoro::Task<bool> storing = storeToken(exchanged->token);
+        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, exchanged->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
         const bool stored = co_await std::move(storing);
         if (!self)
             co_return;
-        if (stored)
+        if (!stored)
+            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+        else
             completeSignIn(exchanged->user);
     }
     if (failure)

@@ -217,9 +217,6 @@ public:
     // The address of a provider's sign-in page; invalid when none can be formed.
     QUrl socialSignInAddress(SocialProvider provider, const std::optional<QString> &referralCode) const;
 
-    // How long keyring writes wait before they count as failed (tests shorten it).
-    void setKeychainTimeout(int ms) { m_keychainTimeoutMs = ms; }
-
 signals:
     void stateChanged();
     void errorMessageChanged();
@@ -244,15 +241,11 @@ private:
     // A sign-in completed with a stored token: make sure nothing saved for another account
     // survives, then make the user the signed-in one.
     void completeSignIn(const User &user);
-    // Writes the session token without blocking the window; false (with the error message set)
-    // when the keyring refuses or doesn't answer in time.
-    QCoro::Task<bool> storeToken(QString token);
     // Fetches the user; the outcome is applied by the caller.
     QCoro::Task<void> fetchUser(bool atLaunch);
 
     APIClient &m_client;
     Keychain &m_keychain;
-    int m_keychainTimeoutMs = Keychain::writeTimeoutMs;
     SocialSheetRunner *m_sheetRunner = nullptr;
 
     State m_state = State::loading();

@@ -4,7 +4,6 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -90,57 +89,6 @@ void InMemoryKeychain::remove(const QString &account)
 {
     std::lock_guard guard(m_lock);
     m_items.remove(account);
-}
-
-namespace {
-// A future that finishes with `outcome` after `delay` ms on this thread's event loop (at once for
-// 0, never for a negative delay), running `apply` first.
-QFuture<bool> answerLater(int delay, std::function<bool()> apply)
-{
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    QFuture<bool> future = promise->future();
-    auto deliver = [promise, apply = std::move(apply)] {
-        promise->addResult(apply());
-        promise->finish();
-    };
-    if (delay == 0)
-        deliver();
-    else if (delay > 0)
-        QTimer::singleShot(delay, deliver);
-    else
-        QTimer::singleShot(3600 * 1000, [promise] {});
-    return future;
-}
-} // namespace
-
-QFuture<bool> InMemoryKeychain::startWrite(const QString &value, const QString &account, Accessibility accessibility)
-{
-    int delay;
-    {
-        std::lock_guard guard(m_lock);
-        delay = m_writeDelayMs;
-    }
-    return answerLater(delay, [this, value, account, accessibility] { return write(value, account, accessibility); });
-}
-
-QFuture<bool> InMemoryKeychain::startRemove(const QString &account)
-{
-    int delay;
-    {
-        std::lock_guard guard(m_lock);
-        delay = m_writeDelayMs;
-    }
-    return answerLater(delay, [this, account] {
-        remove(account);
-        return true;
-    });
-}
-
-void InMemoryKeychain::setWriteDelay(int ms)
-{
-    std::lock_guard guard(m_lock);
-    m_writeDelayMs = ms;
 }
 
 void InMemoryKeychain::setFailWrites(bool fail)

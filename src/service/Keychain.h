@@ -1,9 +1,8 @@
 #pragma once
 // The two secrets of the application (the session token and the App Store Connect Admin key)
 // live in the user's secret store as items addressed by service and account. write, remove and
-// read are synchronous and may be called from worker threads; code on the main thread uses
-// readWithin, writeWithin and startRemove, which never block (a keyring prompt may stay open
-// for minutes) and give up after a time limit.
+// read are synchronous and may be called from any thread; code on the main thread reads with
+// readWithin, which never blocks and gives up after a time limit.
 //
 // A read that fails (a locked keyring, a dismissed unlock prompt, no answer in time) is not a
 // missing item: the session is still there, only unreadable for now.
@@ -57,16 +56,6 @@ public:
     virtual bool write(const QString &value, const QString &account, Accessibility accessibility) = 0;
     // Deletes the item; a missing item or a failure is ignored.
     virtual void remove(const QString &account) = 0;
-    // Start a write or a delete and return at once; the future tells whether it succeeded (a
-    // delete of a missing item succeeds). Jobs of one keychain run in the order started.
-    virtual QFuture<bool> startWrite(const QString &value, const QString &account, Accessibility accessibility) = 0;
-    virtual QFuture<bool> startRemove(const QString &account) = 0;
-    // How long writeWithin and removeWithin wait for the store.
-    static constexpr int writeTimeoutMs = 30000;
-    // Writes without blocking the caller's thread; a store that refuses or doesn't answer
-    // within `timeoutMs` gives false.
-    QCoro::Task<bool> writeWithin(QString value, QString account, Accessibility accessibility, int timeoutMs = writeTimeoutMs);
-    QCoro::Task<bool> removeWithin(QString account, int timeoutMs = writeTimeoutMs);
 
     // The user's secret store (Secret Service through qtkeychain), service keychainService().
     static Keychain &system();
@@ -81,15 +70,10 @@ public:
     QFuture<KeychainRead> startRead(const QString &account) override;
     bool write(const QString &value, const QString &account, Accessibility accessibility) override;
     void remove(const QString &account) override;
-    QFuture<bool> startWrite(const QString &value, const QString &account, Accessibility accessibility) override;
-    QFuture<bool> startRemove(const QString &account) override;
 
     // Test knobs: make every write fail (the old value stays), or store raw bytes that may not
     // be valid UTF-8.
     void setFailWrites(bool fail);
-    // Asynchronous writes and deletes answer only after `ms` on the calling thread's event loop
-    // (-1: never, a prompt left open); the store changes when they answer.
-    void setWriteDelay(int ms);
     // Make asynchronous reads fail (a locked keyring), or answer only after `ms` on the calling
     // thread's event loop (-1: never answer, a prompt left open).
     void setFailReads(bool fail);
@@ -109,6 +93,5 @@ private:
     bool m_failWrites = false;
     bool m_failReads = false;
     int m_readDelayMs = 0;
-    int m_writeDelayMs = 0;
     int m_startedReads = 0;
 };

@@ -1,7 +1,5 @@
 #include "service/PollClock.h"
 
-#include <QElapsedTimer>
-
 #include <QCoro/QCoroTimer>
 
 namespace {
@@ -17,16 +15,6 @@ public:
     }
 };
 } // namespace
-
-qint64 PollClock::monotonicMs() const
-{
-    static const QElapsedTimer started = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return started.elapsed();
-}
 
 PollClock &PollClock::system()
 {

@@ -513,7 +513,7 @@ void TestShellWindow::accountMenuSignsOut()
     QTRY_COMPARE(env.root->shownState(), AuthStore::State::Kind::loggedOut);
     QVERIFY(!env.root->mainView());
     QVERIFY(!env.sync.running());
-    QVERIFY(!env.keychain.contains(QStringLiteral("api_token")));
+    QTRY_VERIFY(!env.keychain.contains(QStringLiteral("api_token")));
     // The router keeps where the user was.
     QCOMPARE(env.root->router().section(), AppSection::icons);
 }

@@ -4,6 +4,8 @@
 #include "appstoreconnect/AscTestKit.h"
 #include "apps/AppsView.h"
 #include "apps/NewAppsListSheet.h"
+#include "service/KeychainJobs.h"
+#include "support/LayoutCheck.h"
 #include "app/AppRouter.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -128,7 +130,7 @@ private slots:
         setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
         AscEnv env(3);
         env.connectReadOnlyKey();
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         AuthStore auth{env.client, env.keychain};
         AppsViewModel model(env.client, auth);
         AppRouter router;
@@ -164,7 +166,7 @@ private slots:
         QTemporaryDir cache;
         setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
         AscEnv env(1);
-        env.keys.save(env.makeKey());  // no read-only key: the importer refuses
+        testsupport::run(env.keys.save(env.makeKey()));  // no read-only key: the importer refuses
         AuthStore auth{env.client, env.keychain};
         AppsViewModel model(env.client, auth);
         AppsView view(model, nullptr, nullptr, env.importer.get(), &env.keys);
@@ -185,7 +187,7 @@ private slots:
         QTemporaryDir cache;
         setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
         AscEnv env(1);
-        env.keys.setKeychainTimeout(200);
+        keychainjobs::setTimeoutForTesting(200);
         env.keychain.setReadDelay(-1);  // an unlock prompt nobody answers
         testsupport::run(env.keys.load());
         QCOMPARE(env.keys.readError(), std::optional(AdminKeyStore::readErrorMessage()));
@@ -201,8 +203,8 @@ private slots:
         QM_VERIFY_LAYOUT(&view);
 
         env.keychain.setReadDelay(0);
-        env.keys.save(env.makeKey());  // stored while the first read was stuck
-        env.keys.setKeychainTimeout(5000);
+        testsupport::run(env.keys.save(env.makeKey()));  // stored while the first read was stuck
+        keychainjobs::setTimeoutForTesting(0);
         QTest::mouseClick(view.importButton(), Qt::LeftButton);
         QTRY_VERIFY(!env.keys.readError());
         QVERIFY(env.keys.credentials().has_value());

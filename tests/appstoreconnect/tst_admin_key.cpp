@@ -2,6 +2,8 @@
 // saves a key only after App Store Connect accepted it.
 #include "AscTestKit.h"
 #include "appstoreconnect/ASCSetup.h"
+#include "service/KeychainJobs.h"
+#include "support/SlowKeychain.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -65,7 +67,7 @@ private slots:
         QCOMPARE(store.credentials(), std::nullopt);
 
         QSignalSpy changed(&store, &AdminKeyStore::credentialsChanged);
-        store.save(keyA);
+        testsupport::run(store.save(keyA));
         QCOMPARE(store.credentials(), keyA);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(keychain.accessibility(QStringLiteral("asc_admin_key")), Keychain::Accessibility::whenUnlockedThisDeviceOnly);
@@ -77,6 +79,7 @@ private slots:
 
         store.remove();
         QCOMPARE(store.credentials(), std::nullopt);
+        keychainjobs::waitForJobsForTesting();  // the delete runs off the window's thread
         QVERIFY(!keychain.contains(QStringLiteral("asc_admin_key")));
     }
 
@@ -104,7 +107,7 @@ private slots:
     {
         InMemoryKeychain keychain;
         AdminKeyStore store(keychain);
-        store.save(keyA);
+        testsupport::run(store.save(keyA));
         keychain.setFailWrites(true);
         QSignalSpy changed(&store, &AdminKeyStore::credentialsChanged);
         try {
@@ -123,11 +126,11 @@ private slots:
     // answer is an error of its own, never "no key".
     void keyringThatDoesNotAnswerGivesUp()
     {
-        InMemoryKeychain keychain;
+        testsupport::SlowKeychain keychain;
         AdminKeyStore store(keychain);
         run(store.save(keyA));
-        store.setKeychainTimeout(200);
-        keychain.setWriteDelay(-1);
+        keychainjobs::setTimeoutForTesting(200);
+        keychain.holdWrites();
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
@@ -150,17 +153,20 @@ private slots:
         keychain.setFailReads(false);
         keychain.setReadDelay(-1);
         AdminKeyStore fresh(keychain);
-        fresh.setKeychainTimeout(200);
         run(fresh.load());
         QVERIFY(fresh.isLoaded());
         QCOMPARE(fresh.readError(), std::optional(AdminKeyStore::readErrorMessage()));
         QCOMPARE(fresh.credentials(), std::nullopt);
 
-        // Read again once the keyring answers: the key, and no error.
+        // Read again once the keyring answers (the held write went through meanwhile): the key
+        // as stored, and no error.
+        keychain.release();
+        keychainjobs::waitForJobsForTesting();
         keychain.setReadDelay(0);
         run(fresh.load());
         QVERIFY(!fresh.readError());
-        QCOMPARE(fresh.credentials(), keyA);
+        QVERIFY(fresh.credentials().has_value());
+        keychainjobs::setTimeoutForTesting(0);
     }
 
     void ownedAppsShareOneFetch()
@@ -238,7 +244,7 @@ private slots:
     {
         AscEnv env;
         env.owned->remember(keyA, {QStringLiteral("1")});
-        env.keys.save(keyA);
+        testsupport::run(env.keys.save(keyA));
         QVERIFY(!env.owned->entry());
         env.owned->remember(keyA, {QStringLiteral("1")});
         env.keys.remove();

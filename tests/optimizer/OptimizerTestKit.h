@@ -101,8 +101,8 @@ struct OptimizerEnv {
     void setSetting(const QString &key, const QString &value) { api().setSetting(key, value); }
     void saveAdminKey()
     {
-        adminKey.save(AdminKeyCredentials{QStringLiteral("issuer"), QStringLiteral("KEY123"),
-                                          QStringLiteral("-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----")});
+        testsupport::run(adminKey.save(AdminKeyCredentials{QStringLiteral("issuer"), QStringLiteral("KEY123"),
+                                                           QStringLiteral("-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----")}));
     }
     void load(std::optional<QString> country = std::nullopt) { testsupport::run(model->load(std::move(country))); }
     // Lets the debounce run out and the analysis answer arrive.

@@ -6,7 +6,9 @@
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
+#include "service/KeychainJobs.h"
 #include "service/ResponseCache.h"
+#include "support/SlowKeychain.h"
 #include "support/TestSupport.h"
 
 #include <QCoro/QCoroSignal>
@@ -50,7 +52,7 @@ signals:
 // One server, keychain, client and store.
 struct Env {
     testsupport::LocalServer server;
-    InMemoryKeychain keychain;
+    testsupport::SlowKeychain keychain;
     APIClient client{server.siteAddress(), &keychain};
     AuthStore store{client, keychain};
 
@@ -259,6 +261,7 @@ void TestAuthStore::restore()
     if (kind == Kind::active)
         QCOMPARE(env.store.state().user()->name, name);
     QCOMPARE(env.store.startedOffline(), startedOffline);
+    keychainjobs::waitForJobsForTesting();
     QCOMPARE(env.keychain.contains(kToken), tokenKept);
     // Only a fetched user rewrites the cached copy; nothing else is cleared at launch.
     QCOMPARE(cachedUserJson().has_value(), cached || fault.isEmpty());
@@ -355,6 +358,7 @@ void TestAuthStore::refreshFailures()
     }
     testsupport::run(env.store.refreshUser());
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
     QVERIFY(!cachedUserJson());
     QVERIFY(!cacheFileExists("apps_index"));
@@ -378,11 +382,15 @@ void TestAuthStore::signOutRunsInOrder()
     env.store.setPendingEmail("kept@example.com");
 
     QStringList steps;
+    bool tokenAtToasts = false;
     auto probe = [&](const QString &name) {
         return [&, name] {
-            steps << QStringLiteral("%1 token=%2 user=%3 cache=%4 state=%5")
+            // The token's delete is started after the first step and runs off the window's
+            // thread (the keyring may prompt): it is checked once the keyring's jobs are done.
+            if (name == QLatin1String("toasts"))
+                tokenAtToasts = env.keychain.contains(kToken);
+            steps << QStringLiteral("%1 user=%2 cache=%3 state=%4")
                          .arg(name)
-                         .arg(env.keychain.contains(kToken))
                          .arg(cachedUserJson().has_value())
                          .arg(cacheFileExists("dashboard"))
                          .arg(int(env.store.state().kind()));
@@ -402,12 +410,15 @@ void TestAuthStore::signOutRunsInOrder()
     env.store.signOut();
     const int active = int(Kind::active);
     QCOMPARE(steps, QStringList({
-                        QStringLiteral("toasts token=1 user=1 cache=1 state=%1").arg(active),
-                        QStringLiteral("dashboard token=0 user=0 cache=0 state=%1").arg(active),
-                        QStringLiteral("apps token=0 user=0 cache=0 state=%1").arg(active),
-                        QStringLiteral("feedbackUnread token=0 user=0 cache=0 state=%1").arg(active),
-                        QStringLiteral("analyticsIndex token=0 user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("toasts user=1 cache=1 state=%1").arg(active),
+                        QStringLiteral("dashboard user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("apps user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("feedbackUnread user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("analyticsIndex user=0 cache=0 state=%1").arg(active),
                     }));
+    QVERIFY(tokenAtToasts);
+    keychainjobs::waitForJobsForTesting();
+    QVERIFY(!env.keychain.contains(kToken));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QCOMPARE(env.store.pendingEmail(), "kept@example.com");
 
@@ -432,6 +443,7 @@ void TestAuthStore::logout()
     testsupport::run(env.store.logout());
     QVERIFY(!env.tokenValid(token));  // revoked on the backend
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
 
     // Offline: the local sign-out still happens.
@@ -440,6 +452,7 @@ void TestAuthStore::logout()
     env.server.stop();
     testsupport::run(env.store.logout());
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
     QVERIFY(!cachedUserJson());
     QVERIFY(!cacheFileExists("dashboard"));
@@ -490,6 +503,7 @@ void TestAuthStore::loginRejected()
     QVERIFY(env.store.fieldErrors().isEmpty());
     QVERIFY(!env.store.isSubmitting());
     QCOMPARE(env.store.pendingEmail(), "a@example.com");
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
 
     // Offline: the offline text, the screen stays.
@@ -512,6 +526,7 @@ void TestAuthStore::loginWithTotp()
     QVERIFY(!env.store.errorMessage());
     QCOMPARE(env.store.pendingEmail(), "t@example.com");
     QCOMPARE(env.store.pendingPassword(), "password1");
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
 
     const QString right = standin::totpCode(secret, QDateTime::currentSecsSinceEpoch());
@@ -570,6 +585,7 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
     QCOMPARE(*env.store.errorMessage(),
              QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
     QVERIFY(!cachedUserJson());
 
@@ -598,8 +614,8 @@ void TestAuthStore::slowKeychainNeverBlocksTheWindow()
     Env env;
     env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
     env.store.showLogin();
-    env.store.setKeychainTimeout(300);
-    env.keychain.setWriteDelay(-1);
+    keychainjobs::setTimeoutForTesting(300);
+    env.keychain.holdWrites();
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
@@ -613,18 +629,25 @@ void TestAuthStore::slowKeychainNeverBlocksTheWindow()
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QVERIFY(!env.keychain.contains(kToken));
 
-    env.keychain.setWriteDelay(150);
-    env.store.setKeychainTimeout(5000);
+    // The keyring answers (the held write lands): the next sign-in goes through.
+    env.keychain.release();
+    keychainjobs::waitForJobsForTesting();
+    keychainjobs::setTimeoutForTesting(0);
     env.signIn("a@example.com", "password1");
     QCOMPARE(env.store.state().kind(), Kind::active);
     QVERIFY(env.keychain.contains(kToken));
 
-    env.keychain.setWriteDelay(-1);
+    // Signing out while the keyring sits on a prompt returns at once; the token goes when it
+    // answers.
+    env.keychain.holdWrites();
     QElapsedTimer signingOut;
     signingOut.start();
     env.store.signOut();
     QVERIFY(signingOut.elapsed() < 1000);
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    env.keychain.release();
+    keychainjobs::waitForJobsForTesting();
+    QVERIFY(!env.keychain.contains(kToken));
 }
 
 void TestAuthStore::requestBodiesUseBackendKeys()

@@ -12,7 +12,8 @@
 class FakePollClock final : public PollClock {
 public:
     QDateTime now() const override { return m_now; }
-    qint64 monotonicMs() const override { return m_nowMs; }
+    // The time passed since the clock was made, in ms.
+    qint64 elapsedMs() const { return m_nowMs; }
 
     // Sets the wall clock by `ms` (the user or NTP changing it) without any time passing.
     void shiftWallClock(qint64 ms)
