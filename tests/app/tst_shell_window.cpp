@@ -158,6 +158,23 @@ QWidget *countingScreen(const QString &name, QWidget *parent)
 
 } // namespace
 
+namespace {
+// Whether `target` is in the accessibility tree below `root` (what a screen reader can reach).
+bool reachableByScreenReader(QWidget *root, QObject *target, QAccessibleInterface *iface = nullptr, int depth = 0)
+{
+    if (!iface)
+        iface = QAccessible::queryAccessibleInterface(root);
+    if (!iface || depth > 40)
+        return false;
+    if (iface->object() == target)
+        return true;
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (reachableByScreenReader(root, target, iface->child(i), depth + 1))
+            return true;
+    return false;
+}
+} // namespace
+
 class TestShellWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -299,6 +316,9 @@ void TestShellWindow::forcedUpdateCoversTheSignedInWindow()
     QCOMPARE(forced->versionsLabel()->text(), QStringLiteral("Installed 1.0.0 \u00B7 required 2.0+"));
     QTRY_VERIFY(forced->updateButton()->isVisible());
     QCOMPARE(forced->downloadButton()->title(), std::optional<QString>(QStringLiteral("Download from 127.0.0.1")));
+    // A screen reader reaches the forced-update screen only, not the window it covers.
+    QVERIFY(reachableByScreenReader(env.root.get(), forced->updateButton()));
+    QVERIFY(!reachableByScreenReader(env.root.get(), main));
 
     // A server message is shown as it is (plain text).
     env.setSetting(QStringLiteral("min_version_message"), QStringLiteral("<b>Old</b> build"));
@@ -310,6 +330,7 @@ void TestShellWindow::forcedUpdateCoversTheSignedInWindow()
     env.root->applicationBecameActive();
     QTRY_VERIFY(!env.root->forcedUpdateView());
     QCOMPARE(env.root->mainView(), main);
+    QVERIFY(reachableByScreenReader(env.root.get(), main));
 }
 
 void TestShellWindow::navigationBuildsFreshScreens()

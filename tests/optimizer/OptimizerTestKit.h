@@ -12,6 +12,9 @@
 #include "service/Keychain.h"
 #include "support/TestSupport.h"
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -22,12 +25,20 @@ public:
     qint64 versionsStored = 2;
     bool versionsFail = false;
     int reads = 0;
+    int readDelayMs = 0;        // the read answers after this long (real time)
+    bool readAnswered = false;  // the last read has answered
     int versionUploads = 0;
     QList<QHash<QString, ASCLiveMetadata>> liveUploads;
 
     QCoro::Task<ASCListingRead> readListing(AdminKeyCredentials, QString, StorePlatform) override
     {
         ++reads;
+        readAnswered = false;
+        if (readDelayMs > 0) {
+            QCoro::Task<void> waiting = QCoro::sleepFor(std::chrono::milliseconds(readDelayMs));
+            co_await std::move(waiting);
+        }
+        readAnswered = true;
         if (readError)
             throw std::runtime_error(readError->toStdString());
         co_return read;
