@@ -347,7 +347,10 @@ Api::Api(Db &db, QString dataDir)
         "  password_hash TEXT, is_admin INTEGER NOT NULL DEFAULT 0, onboarded INTEGER NOT NULL DEFAULT 0,"
         "  email_verified INTEGER NOT NULL DEFAULT 0, totp_secret TEXT, created_at TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL"
-        "  REFERENCES users(id) ON DELETE CASCADE, created_at TEXT NOT NULL);"));
+        "  REFERENCES users(id) ON DELETE CASCADE, created_at TEXT NOT NULL, device_name TEXT);"));
+    // Tokens of an earlier run's file carry no device name yet.
+    if (!m_db.one(QStringLiteral("SELECT 1 FROM pragma_table_info('tokens') WHERE name = 'device_name'")))
+        m_db.script(QStringLiteral("ALTER TABLE tokens ADD COLUMN device_name TEXT;"));
 }
 
 QString Api::setting(const QString &key, const QString &fallback)

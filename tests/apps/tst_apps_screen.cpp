@@ -201,6 +201,7 @@ private slots:
         QCOMPARE(view.importProgressLine()->text(), AdminKeyStore::readErrorMessage());
         QVERIFY(view.importProgressLine()->isVisible());
         QM_VERIFY_LAYOUT(&view);
+        QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("apps")) + QStringLiteral("/admin-key-unreadable.png")));
 
         env.keychain.setReadDelay(0);
         testsupport::run(env.keys.save(env.makeKey()));  // stored while the first read was stuck

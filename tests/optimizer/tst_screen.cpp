@@ -8,6 +8,7 @@
 #include "optimizer/OptimizerWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "support/LayoutCheck.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -136,6 +137,8 @@ private slots:
         QVERIFY(!s.model().hasUnsavedChanges());
         QVERIFY(!s.view->saveButton()->isEnabled());
         QVERIFY(!s.view->pendingMarketDialog());
+        QM_VERIFY_LAYOUT(s.view);
+        QVERIFY(s.view->grab().save(testsupport::artifactsDir(QStringLiteral("optimizer")) + QStringLiteral("/stored-draft.png")));
 
         auto *field = s.named<QPlainTextEdit>(QStringLiteral("Keyword field"));
         QVERIFY(field);

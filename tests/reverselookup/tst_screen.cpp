@@ -11,6 +11,7 @@
 #include "reverselookup/ReverseKeywordTable.h"
 #include "keywords/research/PopularityTrendViews.h"
 #include "reverselookup/ReverseLookupView.h"
+#include "support/LayoutCheck.h"
 #include "support/AppearanceShots.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -105,6 +106,7 @@ private slots:
             QCOMPARE(r.storeApp(), std::optional(after));
         QVERIFY(!model.errorMessage());
         QM_VERIFY_LAYOUT(&view);
+        QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("reverselookup")) + QStringLiteral("/pending-lookup-new-app.png")));
     }
 
     // The popularity history sheet opens from a row's trend sparkline (at least two weekly values,

@@ -2,6 +2,7 @@
 // password and two-factor sign-in, registration, social sign-in, and stale or foreign answers.
 #include "core/Api.h"
 #include "core/Db.h"
+#include "platform/ComputerName.h"
 #include "routes/Auth.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
@@ -671,6 +672,20 @@ void TestAuthStore::requestBodiesUseBackendKeys()
 
     QVERIFY(AuthStore::deviceName().startsWith("Quenmoor - "));
     QVERIFY(AuthStore::deviceName().size() > 11);
+    const QString computer = platform::computerName();
+    QCOMPARE(AuthStore::deviceName(), QStringLiteral("Quenmoor - ") + (computer.isEmpty() ? QStringLiteral("Mac") : computer));
+
+    // A sign-in names this computer to the service: the token it gets carries the device name.
+    {
+        Env env;
+        env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+        env.signIn("a@example.com", "password1");
+        QCOMPARE(env.store.state().kind(), Kind::active);
+        std::lock_guard guard(env.api().lock());
+        const auto row = env.api().db().one(QStringLiteral("SELECT device_name FROM tokens ORDER BY rowid DESC LIMIT 1"));
+        QVERIFY(row);
+        QCOMPARE(row->value(QStringLiteral("device_name")).toString(), AuthStore::deviceName());
+    }
 
     // A token without a user is not a sign-in; the token wins over a two-factor request.
     const auto r = json::decode<AuthStore::LoginResult>(R"({"token":"t","two_factor_required":true})");
