@@ -30,6 +30,28 @@ T decodeAgain(const QByteArray &text, json::Keys keys, const char *type)
     }
 }
 
+// Answers that are only read (no encoder of their own) are checked for crashes alone.
+template <class T>
+concept Encodable = requires(const T &v, json::Keys k) { json::Codec<T>::write(v, k); };
+
+// Encode -> decode -> encode gives the same text; the saved-copy form reads back as the same value.
+template <class T>
+void checkRoundTrip(const T &value, json::Keys keys, bool savedCopyForm, const char *type)
+{
+    const QByteArray first = json::encode(value, keys);
+    const T again = decodeAgain<T>(first, keys, type);
+    const QByteArray second = json::encode(again, keys);
+    if (first != second)
+        fail("encode -> decode -> encode changed the value", type, first, second);
+    if (savedCopyForm) {
+        const QByteArray saved = json::encode(value, json::Keys::plain);
+        const T restored = decodeAgain<T>(saved, json::Keys::plain, type);
+        const QByteArray back = json::encode(restored, keys);
+        if (back != first)
+            fail("the saved copy reads back as another value", type, first, back);
+    }
+}
+
 template <class T>
 void roundTrip(const QByteArray &bytes, json::Keys keys, bool savedCopyForm, const char *type)
 {
@@ -39,18 +61,8 @@ void roundTrip(const QByteArray &bytes, json::Keys keys, bool savedCopyForm, con
     } catch (const json::DecodeError &) {
         return;  // refusing an answer is fine; crashing or changing it is not
     }
-    const QByteArray first = json::encode(*value, keys);
-    const T again = decodeAgain<T>(first, keys, type);
-    const QByteArray second = json::encode(again, keys);
-    if (first != second)
-        fail("encode -> decode -> encode changed the value", type, first, second);
-    if (savedCopyForm) {
-        const QByteArray saved = json::encode(*value, json::Keys::plain);
-        const T restored = decodeAgain<T>(saved, json::Keys::plain, type);
-        const QByteArray back = json::encode(restored, keys);
-        if (back != first)
-            fail("the saved copy reads back as another value", type, first, back);
-    }
+    if constexpr (Encodable<T>)
+        checkRoundTrip(*value, keys, savedCopyForm, type);
 }
 
 using Decoder = void (*)(const QByteArray &);

@@ -51,8 +51,9 @@ ROUTES = {
     "GET_asc_v2_appAvailabilities_:_territoryAvailabilities": ("appstoreconnect", 7),
     "GET_api_v1_settings_integrations": ("appstoreconnect", 9),
 }
-# Apple's error answers of any App Store Connect route
+# Apple's error answers of any App Store Connect route, and the backend's of any other
 ASC_ERROR = ("appstoreconnect", 8)
+BACKEND_ERROR = ("account", 5)
 # backend route -> selector of the saved copy in the cache target, and what of the body is saved
 SAVED = {
     "GET_api_v1_apps": (0, lambda b: b.get("apps")),
@@ -108,14 +109,18 @@ def write(target, selector, route, index, data):
 
 def main():
     captured = sys.argv[1]
-    for route in sorted(os.listdir(captured)):
-        folder = os.path.join(captured, route)
+    for folder_name in sorted(os.listdir(captured)):
+        folder = os.path.join(captured, folder_name)
+        route = folder_name.replace("([_]+)", ":")
         error = route.endswith("_error")
         base = route[: -len("_error")] if error else route
         if error:
             if base.startswith(("GET_asc", "POST_asc")):
                 for i, body in enumerate(pick(folder)):
                     write(*ASC_ERROR, base, i, body)
+            elif "_api_v1_" in base and "debug" not in base and "test_" not in base:
+                for i, body in enumerate(pick(folder)[:2]):
+                    write(*BACKEND_ERROR, base + "_error", i, body)
             continue
         if base in ROUTES:
             for i, body in enumerate(pick(folder)):

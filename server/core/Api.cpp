@@ -148,8 +148,8 @@ void captureAnswer(const QByteArray &method, const QRegularExpression &pattern, 
     if (root.isEmpty() || reply.body.isEmpty() || !reply.contentType.contains("json"))
         return;
     QString route = pattern.pattern();
-    route.remove(QLatin1Char('^')).remove(QLatin1Char('$')).remove(QLatin1Char('\\'));
     route.replace(QStringLiteral("([^/]+)"), QStringLiteral(":"));
+    route.remove(QLatin1Char('^')).remove(QLatin1Char('$')).remove(QLatin1Char('\\'));
     route.replace(QLatin1Char('/'), QLatin1Char('_'));
     if (reply.status < 200 || reply.status > 299)
         route += QStringLiteral("_error");

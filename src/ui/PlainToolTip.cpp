@@ -54,7 +54,8 @@ private:
 
 void keepItemToolTipsPlain(QAbstractItemView *view)
 {
-    if (view->findChild<PlainItemToolTips *>(QString(), Qt::FindDirectChildrenOnly))
+    if (view->property("qmPlainToolTips").toBool())
         return;
+    view->setProperty("qmPlainToolTips", true);
     view->viewport()->installEventFilter(new PlainItemToolTips(view));
 }

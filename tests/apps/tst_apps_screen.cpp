@@ -191,6 +191,7 @@ private slots:
         env.keychain.setReadDelay(-1);  // an unlock prompt nobody answers
         testsupport::run(env.keys.load());
         QCOMPARE(env.keys.readError(), std::optional(AdminKeyStore::readErrorMessage()));
+        env.keychain.setReadDelay(0);  // the session token reads again
         AuthStore auth{env.client, env.keychain};
         AppsViewModel model(env.client, auth);
         AppsView view(model, nullptr, nullptr, env.importer.get(), &env.keys);
@@ -203,7 +204,6 @@ private slots:
         QM_VERIFY_LAYOUT(&view);
         QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("apps")) + QStringLiteral("/admin-key-unreadable.png")));
 
-        env.keychain.setReadDelay(0);
         testsupport::run(env.keys.save(env.makeKey()));  // stored while the first read was stuck
         keychainjobs::setTimeoutForTesting(0);
         QTest::mouseClick(view.importButton(), Qt::LeftButton);

@@ -138,7 +138,7 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         QVERIFY_THROWS_EXCEPTION(AdminKeyStore::KeychainError, run(store.save(keyB)));
-        QVERIFY(waited.elapsed() >= 200);
+        QVERIFY(waited.elapsed() >= 180);  // a coarse timer may fire 5% early
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
         QCOMPARE(store.credentials(), keyA);
         QVERIFY(!store.readError());

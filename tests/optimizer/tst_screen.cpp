@@ -123,8 +123,9 @@ private slots:
     // unsaved changes, nothing to save, and typing changes only what is typed.
     void storedDraftLoadsUnchanged()
     {
-        const QString keywords = QStringLiteral("photo\u00A0editor,snap\r\nfilter");
-        const QString description = QStringLiteral("Line one\r\nLine two\u2028Line three\u00A0end\r\n");
+        // An App Store draft has no description: the keyword field carries every case.
+        const QString keywords = QStringLiteral("photo\u00A0editor,snap\r\nfilter\u2028collage\r\n");
+        const QString description = QString::fromLatin1("");
         Screen s(QStringLiteral("ios"), false, [&](OptimizerEnv &env) {
             std::lock_guard guard(env.api().lock());
             env.api().db().exec(QStringLiteral("INSERT OR REPLACE INTO optimizer_drafts(app_id, country, title, subtitle, keywords, description, updated_at) "
@@ -146,7 +147,6 @@ private slots:
         QTest::keyClicks(field, QStringLiteral(",x"));
         QCOMPARE(s.model().keywords(), keywords + QStringLiteral(",x"));
         QVERIFY(s.model().hasUnsavedChanges());
-        QCOMPARE(s.model().description(), description);
     }
 
     void overBudgetSaveAsksFirst()

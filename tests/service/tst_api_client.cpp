@@ -543,8 +543,13 @@ private slots:
 
     void tlsFailureIsTransport()
     {
-        if (!QSslSocket::supportsSsl())
+        // scripts/setup installs the TLS backend: under scripts/test a missing one is a failure,
+        // not a reason to skip the check.
+        if (!QSslSocket::supportsSsl()) {
+            if (qEnvironmentVariableIsSet("QM_IN_TEST_SESSION"))
+                QFAIL("no TLS backend (Qt's OpenSSL plugin or libssl) in the test session");
             QSKIP("no TLS backend");
+        }
         testsupport::LocalServer server;
         QVERIFY(server.ok());
         InMemoryKeychain keychain;

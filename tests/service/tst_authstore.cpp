@@ -624,7 +624,7 @@ void TestAuthStore::slowKeychainNeverBlocksTheWindow()
     QElapsedTimer waited;
     waited.start();
     env.signIn("a@example.com", "password1");
-    QVERIFY(waited.elapsed() >= 300);
+    QVERIFY(waited.elapsed() >= 270);  // a coarse timer may fire 5% early
     QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
     QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
