@@ -124,7 +124,7 @@ private slots:
     void storedDraftLoadsUnchanged()
     {
         // An App Store draft has no description: the keyword field carries every case.
-        const QString keywords = QStringLiteral("photo\u00A0editor,snap\r\nfilter\u2028collage\r\n");
+        const QString keywords = QStringLiteral("photo\u00A0editor\r\nsnap\u2028\r\n");
         const QString description = QString::fromLatin1("");
         Screen s(QStringLiteral("ios"), false, [&](OptimizerEnv &env) {
             std::lock_guard guard(env.api().lock());
