@@ -743,7 +743,9 @@ void AppsView::refreshTabs()
 void AppsView::refreshSearch()
 {
     m_banner->setVisible(m_model.importableCount() >= 1);
-    const auto texts = ownedAppsBannerText(m_model.importableCount(), hasAdminKey());
+    // A key the keyring couldn't read is still the user's key: the banner doesn't ask to connect one.
+    const bool keyUnreadable = m_adminKeys && m_adminKeys->readError();
+    const auto texts = ownedAppsBannerText(m_model.importableCount(), hasAdminKey() || keyUnreadable);
     m_bannerTitle->setText(texts.title);
     m_bannerSubtitle->setText(texts.subtitle);
     QString progress;
