@@ -45,6 +45,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QPointer>
 
 #include <QScopeGuard>
 
@@ -185,6 +188,7 @@ private slots:
     void launchWaitsForTheGateThenShowsSignIn();
     void signingInReachesTheMainWindow();
     void forcedUpdateCoversTheSignedInWindow();
+    void onboardingCoversTheMainWindowForScreenReaders();
     void navigationBuildsFreshScreens();
     void topBarActiveItemsBadgeAndInitials();
     void appearanceToggleStoresLightOrDark();
@@ -330,6 +334,50 @@ void TestShellWindow::forcedUpdateCoversTheSignedInWindow()
     env.root->applicationBecameActive();
     QTRY_VERIFY(!env.root->forcedUpdateView());
     QCOMPARE(env.root->mainView(), main);
+    QVERIFY(reachableByScreenReader(env.root.get(), main));
+}
+
+namespace {
+// An onboarding that shows a one-button wizard while `needed` is set.
+class FakeOnboarding : public OnboardingSource {
+public:
+    using OnboardingSource::OnboardingSource;
+    bool needed = true;
+    bool shouldShow() const override { return needed; }
+    QCoro::Task<void> probeIntegrations() override { co_return; }
+    QWidget *createWizard(AppContext &, QWidget *parent) override
+    {
+        auto *wizard = new QWidget(parent);
+        auto *column = new QVBoxLayout(wizard);
+        column->addWidget(new QPushButton(QStringLiteral("Continue"), wizard));
+        return wizard;
+    }
+};
+} // namespace
+
+// While the onboarding wizard covers the main window, a screen reader reaches the wizard only.
+void TestShellWindow::onboardingCoversTheMainWindowForScreenReaders()
+{
+    QPointer<FakeOnboarding> onboarding;
+    shellhooks::setOnboardingFactory([&onboarding](AppContext &, QObject *parent) {
+        auto *source = new FakeOnboarding(parent);
+        onboarding = source;
+        return source;
+    });
+    Env env;
+    env.addUser(QStringLiteral("Bo"), QStringLiteral("bo@example.com"), QStringLiteral("pass-word-1"));
+    env.open();
+    env.signIn(QStringLiteral("bo@example.com"), QStringLiteral("pass-word-1"));
+    MainView *main = env.root->mainView();
+    QVERIFY(main);
+    QTRY_VERIFY(env.root->onboardingWizard());
+    QVERIFY(reachableByScreenReader(env.root.get(), env.root->onboardingWizard()));
+    QVERIFY(!reachableByScreenReader(env.root.get(), main));
+
+    QVERIFY(onboarding);
+    onboarding->needed = false;
+    emit onboarding->changed();
+    QTRY_VERIFY(!env.root->onboardingWizard());
     QVERIFY(reachableByScreenReader(env.root.get(), main));
 }
 
