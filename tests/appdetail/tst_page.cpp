@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved again."));
         QVERIFY(p.page->model().statusMessage());
         QTRY_VERIFY_WITH_TIMEOUT(!p.page->model().statusMessage(), 3000);
-        QVERIFY(shown.elapsed() >= MessageLine::statusClearMs);
+        QVERIFY(shown.elapsed() >= MessageLine::statusClearMs * 95 / 100);  // a coarse timer may fire 5% early
         QCOMPARE(p.page->messageLine()->statusText(), QString());
     }
 
