@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -137,6 +139,28 @@ std::optional<Reply> checkBody(const Request &request)
     if (!doc.isObject())
         return Reply::error(422, QStringLiteral("The request body must be a JSON object."));
     return std::nullopt;
+}
+
+// With QM_CAPTURE_ANSWERS set to a folder, every JSON answer is kept there, one folder per route
+// ("GET_api_v1_apps_:", failures in "GET_api_v1_apps_:_error"), one file per distinct body (at
+// most 40 a route). The fuzzing seeds are taken from these captures.
+void captureAnswer(const QByteArray &method, const QRegularExpression &pattern, const Reply &reply)
+{
+    static const QString root = qEnvironmentVariable("QM_CAPTURE_ANSWERS");
+    if (root.isEmpty() || reply.body.isEmpty() || !reply.contentType.contains("json"))
+        return;
+    QString route = pattern.pattern();
+    route.replace(QStringLiteral("([^/]+)"), QStringLiteral(":"));
+    route.remove(QLatin1Char('^')).remove(QLatin1Char('$')).remove(QLatin1Char('\\'));
+    route.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (reply.status < 200 || reply.status > 299)
+        route += QStringLiteral("_error");
+    QDir dir(root + QLatin1Char('/') + QString::fromLatin1(method) + route);
+    if (!dir.mkpath(QStringLiteral(".")) || dir.count() > 42)
+        return;
+    QFile file(dir.filePath(QString::fromLatin1(QCryptographicHash::hash(reply.body, QCryptographicHash::Sha1).toHex().left(16)) + QStringLiteral(".json")));
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write(reply.body);
 }
 
 } // namespace
@@ -325,7 +349,10 @@ Api::Api(Db &db, QString dataDir)
         "  password_hash TEXT, is_admin INTEGER NOT NULL DEFAULT 0, onboarded INTEGER NOT NULL DEFAULT 0,"
         "  email_verified INTEGER NOT NULL DEFAULT 0, totp_secret TEXT, created_at TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS tokens (token_hash TEXT PRIMARY KEY, user_id INTEGER NOT NULL"
-        "  REFERENCES users(id) ON DELETE CASCADE, created_at TEXT NOT NULL);"));
+        "  REFERENCES users(id) ON DELETE CASCADE, created_at TEXT NOT NULL, device_name TEXT);"));
+    // Tokens of an earlier run's file carry no device name yet.
+    if (!m_db.one(QStringLiteral("SELECT 1 FROM pragma_table_info('tokens') WHERE name = 'device_name'")))
+        m_db.script(QStringLiteral("ALTER TABLE tokens ADD COLUMN device_name TEXT;"));
 }
 
 QString Api::setting(const QString &key, const QString &fallback)
@@ -437,7 +464,9 @@ Reply Api::dispatch(const Request &request)
         QStringList params;
         for (int i = 1; i <= m.lastCapturedIndex(); ++i)
             params << QUrl::fromPercentEncoding(m.captured(i).toUtf8());
-        return run(r, request, std::move(params));
+        Reply reply = run(r, request, std::move(params));
+        captureAnswer(r.method, r.pattern, reply);
+        return reply;
     }
     if (pathKnown)
         return Reply::error(405, QStringLiteral("Method not allowed."));

@@ -267,9 +267,11 @@ bool redeemRecoveryCode(Api &api, qint64 userId, const QString &code)
                          {isoNow(), userId, hash}) == 1;
 }
 
-Reply signedIn(Api &api, qint64 userId)
+// A new token for the user, named after the device that asked for it (its "device_name").
+Reply signedIn(Api &api, qint64 userId, const QString &deviceName)
 {
     const QString token = api.issueToken(userId);
+    api.db().exec(QStringLiteral("UPDATE tokens SET device_name = ? WHERE token_hash = ?"), {deviceName, sha256Hex(token.toUtf8())});
     return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), userJson(api, userId)}});
 }
 
@@ -326,7 +328,7 @@ Reply login(Api &api, const Call &call)
             return Reply::validation(e, msg);
         }
     }
-    return signedIn(api, userId);
+    return signedIn(api, userId, text(body, "device_name"));
 }
 
 Reply registerAccount(Api &api, const Call &call)
@@ -381,7 +383,7 @@ Reply registerAccount(Api &api, const Call &call)
         return Reply::validation(e, summary(e));
     }
     const qint64 id = createUser(api, u);
-    return signedIn(api, id);
+    return signedIn(api, id, text(body, "device_name"));
 }
 
 Reply exchangeSocialCode(Api &api, const Call &call)
@@ -405,7 +407,7 @@ Reply exchangeSocialCode(Api &api, const Call &call)
         addError(e, QStringLiteral("code"), msg);
         return Reply::validation(e, msg);
     }
-    return signedIn(api, row->value(QStringLiteral("user_id")).toLongLong());
+    return signedIn(api, row->value(QStringLiteral("user_id")).toLongLong(), text(body, "device_name"));
 }
 
 } // namespace

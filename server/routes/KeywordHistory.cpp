@@ -352,7 +352,7 @@ Reply putNote(Api &api, const Call &call)
         errors.insert(QStringLiteral("retest"), QJsonArray{QStringLiteral("The selected retest is invalid.")});
     if (!note.isUndefined() && !note.isNull() && !note.isString())
         errors.insert(QStringLiteral("note"), QJsonArray{QStringLiteral("The note must be a string.")});
-    else if (note.toString().size() > kNoteLimit)
+    else if (note.toString().toUcs4().size() > kNoteLimit)  // counted in characters, not UTF-16 units
         errors.insert(QStringLiteral("note"), QJsonArray{QStringLiteral("The note may not be greater than 500 characters.")});
     if (!errors.isEmpty())
         return Reply::validation(errors);

@@ -6,6 +6,7 @@
 #include "appdetail/PanelKit.h"
 #include "appdetail/PanelPieces.h"
 #include "ui/Countries.h"
+#include "ui/CurrencyText.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -50,17 +51,7 @@ QString listingPriceText(std::optional<double> price, const std::optional<QStrin
 {
     if (!price || !(*price > 0))
         return QStringLiteral("Free");
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const QString code = currency.value_or(QStringLiteral("USD")).toUpper();
-    // en_US shows its own dollar sign; other currencies by their usual symbol where Qt knows it.
-    QString symbol = code == QLatin1String("USD") ? QStringLiteral("$") : code;
-    for (const QLocale &l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
-        if (code != QLatin1String("USD") && l.currencySymbol(QLocale::CurrencyIsoCode) == code) {
-            symbol = l.currencySymbol(QLocale::CurrencySymbol);
-            break;
-        }
-    }
-    const QString text = us.toCurrencyString(*price, symbol, 2);
+    const QString text = currencyText(*price, currency.value_or(QStringLiteral("USD")).toUpper());
     return text.isEmpty() ? QString::asprintf("%.2f", *price) : text;
 }
 

@@ -318,8 +318,10 @@ AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent, Own
     connect(&m_model, &AppsViewModel::changed, this, &AppsView::refresh);
     if (m_importer)
         connect(m_importer, &OwnedAppsImporter::phaseChanged, this, &AppsView::refreshSearch);
-    if (m_adminKeys)
+    if (m_adminKeys) {
         connect(m_adminKeys, &AdminKeyStore::credentialsChanged, this, &AppsView::refreshSearch);
+        connect(m_adminKeys, &AdminKeyStore::readErrorChanged, this, &AppsView::refreshSearch);
+    }
     connect(&IconImageCache::shared(), &IconImageCache::loadFinished, this, [this] { m_rosterTable->viewport()->update(); });
     refresh();
 }
@@ -741,7 +743,9 @@ void AppsView::refreshTabs()
 void AppsView::refreshSearch()
 {
     m_banner->setVisible(m_model.importableCount() >= 1);
-    const auto texts = ownedAppsBannerText(m_model.importableCount(), hasAdminKey());
+    // A key the keyring couldn't read is still the user's key: the banner doesn't ask to connect one.
+    const bool keyUnreadable = m_adminKeys && m_adminKeys->readError();
+    const auto texts = ownedAppsBannerText(m_model.importableCount(), hasAdminKey() || keyUnreadable);
     m_bannerTitle->setText(texts.title);
     m_bannerSubtitle->setText(texts.subtitle);
     QString progress;
@@ -754,6 +758,12 @@ void AppsView::refreshSearch()
             progress = phase.message;
             failed = true;
         }
+    }
+    // A key that couldn't be read is said so: the import then waits for it instead of running
+    // the import that does without a key.
+    if (progress.isEmpty() && m_adminKeys && m_adminKeys->readError()) {
+        progress = *m_adminKeys->readError();
+        failed = true;
     }
     m_bannerProgress->setText(progress);
     static_cast<ThemedLabel *>(m_bannerProgress)->setColorRole(failed ? Theme::Role::negativeRed : Theme::Role::textSecondary);
@@ -1022,6 +1032,10 @@ void AppsView::importAll()
 {
     if (importRunning())
         return;
+    if (m_adminKeys && m_adminKeys->readError()) {
+        QCoro::connect(m_adminKeys->load(), this, [] {});  // ask the keyring again
+        return;
+    }
     if (hasAdminKey() && m_importer)
         QCoro::connect(importWithAdminKey(m_importer, QPointer<AppsViewModel>(&m_model), m_model.country()), this, [] {});
     else

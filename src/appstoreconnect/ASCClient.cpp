@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "service/APIClient.h"
+#include "service/CredentialRequests.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -338,9 +339,7 @@ QUrl ASCClient::url(const QString &path, const ASCQuery &query) const
 
 QNetworkRequest ASCClient::getRequest(const QUrl &address) const
 {
-    QNetworkRequest request(address);
-    request.setTransferTimeout(ascEndpoint().timeoutMs);
-    return request;
+    return credentials::request(address, ascEndpoint().timeoutMs);
 }
 
 QCoro::Task<QByteArray> ASCClient::sendRaw(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body)
@@ -348,6 +347,7 @@ QCoro::Task<QByteArray> ASCClient::sendRaw(QNetworkRequest request, QByteArray m
     const QString token = m_credentials.signedToken(1200, m_freshTokens);  // throws before anything is sent
     request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
     request.setRawHeader("Accept", "application/json");
+    credentials::keepToOrigin(request);  // whoever built the request, the token stays with Apple
     QNetworkAccessManager *network = ascEndpoint().network;
     QNetworkReply *reply = body ? network->sendCustomRequest(request, method, *body) : network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> guard(reply);
@@ -371,14 +371,18 @@ QCoro::Task<QByteArray> ASCClient::sendRaw(QNetworkRequest request, QByteArray m
 
 namespace {
 
-// A next link that is a valid absolute address, taken as sent.
-std::optional<QUrl> nextAddress(const std::optional<ASCNextLink> &links)
+// A next link that is a valid absolute address, taken as sent. One that leaves the client's
+// origin is not followed with the token: the read stops with an error.
+std::optional<QUrl> nextAddress(const std::optional<ASCNextLink> &links, const QUrl &origin)
 {
     if (!links || !links->next)
         return std::nullopt;
     const QUrl u = QUrl::fromEncoded(links->next->toUtf8(), QUrl::StrictMode);
     if (!u.isValid() || u.isRelative() || u.host().isEmpty())
         return std::nullopt;
+    if (!credentials::sameOrigin(u, origin))
+        throw ASCError::transport(QStringLiteral("App Store Connect pointed the next page at another server (%1). It was not followed.")
+                                      .arg(u.host()));
     return u;
 }
 
@@ -394,7 +398,7 @@ QCoro::Task<QList<ASCApp>> ASCClient::listApps()
         const auto page = co_await std::move(request);
         for (const auto &row : page.data)
             out.append(ASCApp::fromRow(row));
-        const auto next = nextAddress(page.links);
+        const auto next = nextAddress(page.links, m_base);
         if (!next)
             break;
         address = *next;
@@ -541,7 +545,7 @@ QCoro::Task<QList<ASCListingVersion>> ASCClient::listingVersions(QString appId)
         auto request = send<ASCListingVersionsPage>(getRequest(address));
         ASCListingVersionsPage page = co_await std::move(request);
         pages.append(std::move(page));
-        const auto next = nextAddress(pages.last().links);
+        const auto next = nextAddress(pages.last().links, m_base);
         if (!next)
             break;
         if (pages.size() > maxListingVersionPages - 1)
@@ -566,7 +570,7 @@ QCoro::Task<QStringList> ASCClient::territories(QString appId)
             if (available && row.relationships && row.relationships->territory && row.relationships->territory->data)
                 out.append(row.relationships->territory->data->id);
         }
-        const auto next = nextAddress(page.links);
+        const auto next = nextAddress(page.links, m_base);
         if (!next)
             break;
         address = *next;

@@ -187,12 +187,47 @@ std::optional<ASCErrorEnvelope::APIError> ASCErrorEnvelope::firstError(const QBy
     }
 }
 
-QJsonObject CreateAnalyticsReportRequestBody::toJson() const
+namespace {
+
+// The JSON:API document of a report request, declared in the order its keys are sent.
+struct ReportRequestAppRef {
+    QString type;
+    QString id;
+    static auto jsonFields() { return std::make_tuple(json::field("type", &ReportRequestAppRef::type), json::field("id", &ReportRequestAppRef::id)); }
+};
+struct ReportRequestAppLink {
+    ReportRequestAppRef data;
+    static auto jsonFields() { return std::make_tuple(json::field("data", &ReportRequestAppLink::data)); }
+};
+struct ReportRequestRelationships {
+    ReportRequestAppLink app;
+    static auto jsonFields() { return std::make_tuple(json::field("app", &ReportRequestRelationships::app)); }
+};
+struct ReportRequestAttributes {
+    QString accessType;
+    static auto jsonFields() { return std::make_tuple(json::field("accessType", &ReportRequestAttributes::accessType)); }
+};
+struct ReportRequestData {
+    QString type;
+    ReportRequestAttributes attributes;
+    ReportRequestRelationships relationships;
+    static auto jsonFields()
+    {
+        return std::make_tuple(json::field("type", &ReportRequestData::type), json::field("attributes", &ReportRequestData::attributes),
+                               json::field("relationships", &ReportRequestData::relationships));
+    }
+};
+struct ReportRequestDocument {
+    ReportRequestData data;
+    static auto jsonFields() { return std::make_tuple(json::field("data", &ReportRequestDocument::data)); }
+};
+
+} // namespace
+
+QByteArray CreateAnalyticsReportRequestBody::encoded() const
 {
-    const QJsonObject app{{QStringLiteral("data"), QJsonObject{{QStringLiteral("type"), QStringLiteral("apps")}, {QStringLiteral("id"), adamId}}}};
-    return QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("type"), QStringLiteral("analyticsReportRequests")},
-                                                            {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("accessType"), accessType}}},
-                                                            {QStringLiteral("relationships"), QJsonObject{{QStringLiteral("app"), app}}}}}};
+    const ReportRequestDocument document{{QStringLiteral("analyticsReportRequests"), {accessType}, {{{QStringLiteral("apps"), adamId}}}}};
+    return json::encode(document, json::Keys::plain);
 }
 
 QList<ASCOwnedListing> ASCOwnedListing::fromLatestVersions(const VersionLookup &ios, const VersionLookup &macOS)

@@ -280,11 +280,12 @@ struct TerritoryAvailabilityList {
     }
 };
 
-// Asks Apple to prepare an app's analytics reports; encodes as the nested JSON:API document.
+// Asks Apple to prepare an app's analytics reports; encodes as the nested JSON:API document,
+// every object's keys in the order of its field list.
 struct CreateAnalyticsReportRequestBody {
     QString accessType;
     QString adamId;
-    QJsonObject toJson() const;
+    QByteArray encoded() const;
 };
 
 // The outcome of a latest-version lookup.

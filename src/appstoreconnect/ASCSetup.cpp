@@ -36,7 +36,8 @@ QCoro::Task<void> connectAdminKey(QString issuerId, QString keyId, QString priva
     client.setFreshTokens(true);  // a check never rides on a token cached for other values
     auto check = client.get<ASCList<ASCAppAttrs>>(QStringLiteral("/v1/apps"), {{QStringLiteral("limit"), QStringLiteral("1")}});
     co_await std::move(check);
-    (store ? *store : AdminKeyStore::shared()).save(credentials);
+    QCoro::Task<void> saving = (store ? *store : AdminKeyStore::shared()).save(credentials);
+    co_await std::move(saving);
 }
 
 QCoro::Task<IntegrationsResponse> uploadReadOnlyKey(APIClient &api, Body body)

@@ -2,12 +2,9 @@
 
 #include "appstoreconnect/AdminOwnedApps.h"
 #include "service/Keychain.h"
+#include "service/KeychainJobs.h"
 
 #include <QPointer>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
 
 QString AdminKeyStore::KeychainError::errorDescription() const
 {
@@ -62,40 +59,65 @@ std::optional<AdminKeyCredentials> AdminKeyStore::decode(const QString &text)
     }
 }
 
+QString AdminKeyStore::readErrorMessage()
+{
+    return QStringLiteral("Couldn\u2019t read the Admin key from the keyring. Unlock it and try again.");
+}
+
 QCoro::Task<void> AdminKeyStore::load()
 {
     QPointer<AdminKeyStore> self(this);
     const quint64 changesAtStart = m_changes;
-    Keychain *keychain = &m_keychain;
-    const auto readItem = [keychain] { return keychain->read(QString::fromLatin1(account)); };
-    QFuture<std::optional<QString>> reading = QtConcurrent::run(readItem);
-    const std::optional<QString> text = co_await reading;
+    QCoro::Task<KeychainRead> reading = m_keychain.readWithin(QString::fromLatin1(account), keychainjobs::timeoutMs());
+    const KeychainRead read = co_await std::move(reading);
     if (!self)
         co_return;
     // A save or delete made while the read ran is newer than what was read.
-    if (m_changes == changesAtStart)
-        publish(text ? decode(*text) : std::nullopt);
+    if (m_changes == changesAtStart) {
+        if (read.isFailed()) {
+            setReadError(readErrorMessage());
+        } else {
+            setReadError(std::nullopt);
+            publish(read.isFound() ? decode(read.value) : std::nullopt);
+        }
+    }
     m_loaded = true;
     emit loaded();
 }
 
-void AdminKeyStore::save(const AdminKeyCredentials &credentials)
+QCoro::Task<void> AdminKeyStore::save(AdminKeyCredentials credentials)
 {
-    if (!m_keychain.write(encode(credentials), QString::fromLatin1(account), Keychain::Accessibility::whenUnlockedThisDeviceOnly))
+    QPointer<AdminKeyStore> self(this);
+    QCoro::Task<bool> writing =
+        keychainjobs::writeWithin(m_keychain, encode(credentials), QString::fromLatin1(account), Keychain::Accessibility::whenUnlockedThisDeviceOnly);
+    const bool written = co_await std::move(writing);
+    if (!written)
         throw KeychainError();
+    if (!self)
+        co_return;
     ++m_changes;
+    setReadError(std::nullopt);
     publish(credentials);
     AdminOwnedApps::shared().invalidate();
 }
 
 void AdminKeyStore::remove()
 {
-    m_keychain.remove(QString::fromLatin1(account));
+    keychainjobs::removeLater(m_keychain, QString::fromLatin1(account));
+    setReadError(std::nullopt);
     if (m_credentials)
         AdminKeyCredentials::removeCachedTokens(m_credentials->keyId);
     ++m_changes;
     publish(std::nullopt);
     AdminOwnedApps::shared().invalidate();
+}
+
+void AdminKeyStore::setReadError(std::optional<QString> error)
+{
+    if (error == m_readError)
+        return;
+    m_readError = std::move(error);
+    emit readErrorChanged();
 }
 
 void AdminKeyStore::publish(std::optional<AdminKeyCredentials> credentials)

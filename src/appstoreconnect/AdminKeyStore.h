@@ -1,7 +1,8 @@
 #pragma once
 // The Admin key, kept in one Keychain item ("asc_admin_key") and published to every screen that
-// talks to App Store Connect. This is the only code that reads, writes or deletes that item. The
-// item is read once at start-up on a worker thread, because the secret store may prompt.
+// talks to App Store Connect. This is the only code that reads, writes or deletes that item.
+// Reads, writes and deletes never wait on the window's thread (the keyring may prompt) and give
+// up after a time limit; a read that fails is an error of its own, never "no key".
 #include "appstoreconnect/ASCClient.h"
 
 #include <QObject>
@@ -38,14 +39,21 @@ public:
 
     const std::optional<AdminKeyCredentials> &credentials() const { return m_credentials; }
     bool isLoaded() const { return m_loaded; }
+    // Why the last load couldn't read the item (a locked keyring, no answer in time); nothing
+    // after a load that read it, found none, or a save or delete.
+    const std::optional<QString> &readError() const { return m_readError; }
+    static QString readErrorMessage();
 
-    // Reads the item off the main thread and publishes what it holds; an unreadable or
-    // undecodable item reads as no key. Never throws.
+    // Reads the item without blocking the caller and publishes what it holds; an item that
+    // doesn't decode reads as no key, a read that fails sets readError and keeps the published
+    // key. Never throws.
     QCoro::Task<void> load();
     // Writes the key (replacing the item in place) and publishes it. Throws KeychainError when
-    // the write fails; the published key and the stored item then stay as they were.
-    void save(const AdminKeyCredentials &credentials);
-    // Deletes the item, forgets the key's cached tokens and publishes no key.
+    // the write fails or the keyring doesn't answer in time; the published key and the stored
+    // item then stay as they were.
+    QCoro::Task<void> save(AdminKeyCredentials credentials);
+    // Deletes the item (the delete runs on and is never waited for), forgets the key's cached
+    // tokens and publishes no key.
     void remove();
 
     // The Keychain text of credentials, and back (nothing when it doesn't decode).
@@ -55,12 +63,15 @@ public:
 signals:
     void credentialsChanged();
     void loaded();
+    void readErrorChanged();
 
 private:
     void publish(std::optional<AdminKeyCredentials> credentials);
+    void setReadError(std::optional<QString> error);
 
     Keychain &m_keychain;
     std::optional<AdminKeyCredentials> m_credentials;
     bool m_loaded = false;
+    std::optional<QString> m_readError;
     quint64 m_changes = 0;  // a load that finishes after a save or delete does not overwrite it
 };

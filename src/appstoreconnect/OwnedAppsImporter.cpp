@@ -129,10 +129,9 @@ QCoro::Task<void> OwnedAppsImporter::perform(std::shared_ptr<Run> flight, QStrin
 
 QCoro::Task<QString> OwnedAppsImporter::createReportRequest(ASCClient &client, QString accessType, QString adamId)
 {
-    QNetworkRequest request(client.url(QStringLiteral("/v1/analyticsReportRequests")));
-    request.setTransferTimeout(ascEndpoint().timeoutMs);
+    QNetworkRequest request = client.getRequest(client.url(QStringLiteral("/v1/analyticsReportRequests")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    const QByteArray body = json::serialize(CreateAnalyticsReportRequestBody{accessType, adamId}.toJson());
+    const QByteArray body = CreateAnalyticsReportRequestBody{accessType, adamId}.encoded();
     auto sending = client.send<ASCSingle<AnalyticsRequestAttrs>>(request, "POST", body);
     const auto answer = co_await std::move(sending);
     co_return answer.data.id;

@@ -4,6 +4,7 @@
 #include "service/PollClock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
 
@@ -93,7 +94,10 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
         const QList<qint64> ids = byStoreId.value(adamId);
         if (ids.isEmpty())
             continue;
-        const QDateTime start = clock.now();
+        // The pause is measured on the monotonic clock: setting the wall clock must neither
+        // stall the uploads nor skip the pause.
+        QElapsedTimer started;
+        started.start();
         bool retried = false;
         for (;;) {
             std::optional<qint64> waitSeconds;
@@ -123,7 +127,7 @@ QCoro::Task<void> uploadAll(APIClient &api, PollClock &clock, QStringList adamId
                 co_return;
             retried = true;
         }
-        const qint64 elapsed = start.msecsTo(clock.now());
+        const qint64 elapsed = started.elapsed();
         if (elapsed < pacingMs) {
             QCoro::Task<void> pacing = clock.sleep(std::chrono::milliseconds(pacingMs - elapsed));
             co_await std::move(pacing);

@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "platform/Sqlite.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -139,10 +141,16 @@ HistoryStore::State HistoryStore::open()
         openDatabase();
         m_state = State::open;
         return m_state;
-    } catch (const sqlite::Error &) {
+    } catch (const sqlite::Error &e) {
         m_db.reset();
+        if (!fileIsUnusable(e)) {
+            // Locked by another process (after the busy timeout), a full disk, a folder we may
+            // not write: the store is fine, only out of reach now. The next operation tries again.
+            qCWarning(lcHistory, "HistoryStore: can't open the store for now: %s", qPrintable(e.message));
+            return State::off;
+        }
     }
-    // Keep what could not be opened instead of deleting up to 400 days of history, then start
+    // Keep what could not be read instead of deleting up to 400 days of history, then start
     // afresh.
     moveAside();
     try {
@@ -177,7 +185,7 @@ void HistoryStore::openDatabase()
     m_db->exec("PRAGMA cache_size = -32768");
     const qint64 version = m_db->queryInt("PRAGMA user_version").value_or(0);
     if (version > schemaVersion)
-        throw sqlite::Error(0, QStringLiteral("the history store is of a newer version (%1)").arg(version));
+        throw sqlite::Error(newerLayoutCode, QStringLiteral("the history store is of a newer version (%1)").arg(version));
     sqlite::Transaction tx(*m_db);
     m_db->exec(schemaSql);
     adoptRankLayout(*m_db);
@@ -209,16 +217,33 @@ void HistoryStore::adoptRankLayout(sqlite::Database &db)
 
 void HistoryStore::moveAside()
 {
-    const QDir dir(m_options.folder);
     const QString store = storePath();
-    const QString kept = dir.filePath(QLatin1String(keptFileName));
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(kept + QLatin1String(suffix));
+    const QString kept = keptPath();
     for (const char *suffix : {"", "-wal", "-shm"}) {
         const QString from = store + QLatin1String(suffix);
         if (QFile::exists(from))
             QFile::rename(from, kept + QLatin1String(suffix));
     }
+}
+
+QString HistoryStore::keptPath() const
+{
+    // Every copy is kept: the first free name of "history.store.unreadable", then ".2", ".3", ...
+    const QString first = QDir(m_options.folder).filePath(QLatin1String(keptFileName));
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? first : first + QLatin1Char('.') + QString::number(n);
+        bool taken = false;
+        for (const char *suffix : {"", "-wal", "-shm"})
+            taken = taken || QFile::exists(name + QLatin1String(suffix));
+        if (!taken)
+            return name;
+    }
+}
+
+bool HistoryStore::fileIsUnusable(const sqlite::Error &error)
+{
+    const int primary = error.code & 0xff;
+    return error.code == newerLayoutCode || primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 void HistoryStore::migrateOlderStore(const QString &newStorePath, const QString &olderStoreFolder)

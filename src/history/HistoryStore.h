@@ -3,9 +3,11 @@
 // and ratings by day, and one keyword-visibility snapshot per local day, kept for 400 days.
 //
 // The store lives in "history.store" (SQLite, WAL) in the application's data folder and is
-// opened on the first operation of the run. When it cannot be opened, its three files are moved
-// aside (replacing an earlier kept copy) and the opening is tried once more; after a second
-// failure history is off for the run: saves do nothing and reads return empty results.
+// opened on the first operation of the run. A file that is not a database, is corrupt or is of a
+// newer layout is moved aside with its side files (every such copy is kept, numbered) and a
+// fresh store is opened; after a second failure history is off for the run. A store that is
+// only out of reach for now (locked by another process past the busy timeout, a full disk) is
+// left as it is: that operation does nothing and the next one tries to open it again.
 //
 // A HistoryStore is used from one thread at a time; HistoryWriter runs every operation on its
 // own thread, in order. Nothing here reports an error to the caller: a failed save is rolled
@@ -26,6 +28,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcHistory)
 
 namespace sqlite {
 class Database;
+struct Error;
 }
 
 class HistoryStore {
@@ -47,12 +50,14 @@ public:
 
     static constexpr const char *fileName = "history.store";
     static constexpr const char *olderFileName = "default.store";
-    // What an unreadable store is moved aside to, with the same side-file suffixes.
+    // What an unreadable store is moved aside to, with the same side-file suffixes; later copies
+    // add ".2", ".3", ...
     static constexpr const char *keptFileName = "history.store.unreadable";
     static constexpr int keepDays = 400;
 
     QString storePath() const;
-    // Opens the store on first use; later calls return what the first found.
+    // Opens the store on first use; later calls return what the first found, except after a
+    // failure that leaves the file in place (they try again).
     State open();
     State state() const { return m_state; }
 
@@ -92,6 +97,10 @@ private:
     void openDatabase();
     static void adoptRankLayout(sqlite::Database &db);
     void moveAside();
+    QString keptPath() const;
+    // Whether a failure to open says the file itself can't serve as the store.
+    static bool fileIsUnusable(const sqlite::Error &error);
+    static constexpr int newerLayoutCode = -1;
     void upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow> &keywords);
     void upsertMetricDays(qint64 appId, const QList<AppStoreDay> &series);
     void upsertRatings(qint64 appId, const QList<RatingPoint> &ratings);

@@ -13,6 +13,7 @@
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/DraftTextEdit.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
@@ -451,7 +452,7 @@ QWidget *MetadataOptimizerView::fieldBlock(const QString &label, const QString &
     auto *frame = new EditorFrame;
     auto *fl = new QVBoxLayout(frame);
     if (multiLine) {
-        auto *edit = new QPlainTextEdit;
+        auto *edit = new DraftTextEdit;
         edit->setFrameShape(QFrame::NoFrame);
         edit->setFont(appFont(14));
         edit->setFixedHeight(height);
@@ -465,8 +466,8 @@ QWidget *MetadataOptimizerView::fieldBlock(const QString &label, const QString &
         fl->setContentsMargins(6, 6, 6, 6);
         fl->addWidget(edit);
         (which == 2 ? m_keywordsEdit : m_descriptionEdit) = edit;
-        connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, which] {
-            const QString t = edit->toPlainText();
+        // Only the user's edits reach the draft: loading one never rewrites its characters.
+        connect(edit, &DraftTextEdit::draftEdited, this, [this, which](const QString &t) {
             if (which == 2)
                 m_model->setKeywords(t);
             else
@@ -603,10 +604,10 @@ void MetadataOptimizerView::syncEditorTexts()
         m_titleEdit->setText(d.title);
     if (m_subtitleEdit && m_subtitleEdit->text() != d.subtitle)
         m_subtitleEdit->setText(d.subtitle);
-    if (m_keywordsEdit && m_keywordsEdit->toPlainText() != d.keywords)
-        m_keywordsEdit->setPlainText(d.keywords);
-    if (m_descriptionEdit && m_descriptionEdit->toPlainText() != d.description)
-        m_descriptionEdit->setPlainText(d.description);
+    if (m_keywordsEdit && m_keywordsEdit->draftText() != d.keywords)
+        m_keywordsEdit->setDraftText(d.keywords);
+    if (m_descriptionEdit && m_descriptionEdit->draftText() != d.description)
+        m_descriptionEdit->setDraftText(d.description);
 }
 
 void MetadataOptimizerView::refreshEditors()

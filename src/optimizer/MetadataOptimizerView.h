@@ -16,7 +16,7 @@ class AppButton;
 class AppRouter;
 class CoverageCard;
 class QLineEdit;
-class QPlainTextEdit;
+class DraftTextEdit;
 class QVBoxLayout;
 class QHBoxLayout;
 class ThemedLabel;
@@ -90,8 +90,8 @@ private:
     std::optional<bool> m_editorVariant;
     QLineEdit *m_titleEdit = nullptr;
     QLineEdit *m_subtitleEdit = nullptr;
-    QPlainTextEdit *m_keywordsEdit = nullptr;
-    QPlainTextEdit *m_descriptionEdit = nullptr;
+    DraftTextEdit *m_keywordsEdit = nullptr;
+    DraftTextEdit *m_descriptionEdit = nullptr;
     QList<std::function<void()>> m_editorRefreshers;  // counters, lists, buttons
     QList<std::function<void()>> m_liveRefreshers;    // match badges
     AppButton *m_saveButton = nullptr;

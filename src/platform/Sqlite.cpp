@@ -5,6 +5,9 @@
 namespace sqlite {
 namespace {
 
+// How long a statement waits for another connection's write lock before it fails as busy.
+constexpr int busyTimeoutMs = 5000;
+
 [[noreturn]] void raise(sqlite3 *db, int code)
 {
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
@@ -127,6 +130,8 @@ Database::Database(const QString &path, Mode mode)
         throw Error(rc, message);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // Another connection (another process) writing waits its turn instead of failing at once.
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
 }
 
 Database::~Database()

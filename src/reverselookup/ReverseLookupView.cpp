@@ -163,12 +163,18 @@ QString ReverseLookupView::appStatusNote() const
 
 void ReverseLookupView::setCountry(const QString &country)
 {
+    if (showCountry(country))
+        m_model.countryChanged(country);
+}
+
+bool ReverseLookupView::showCountry(const QString &country)
+{
     if (country == m_country)
-        return;
+        return false;
     m_country = country;
     QSettings().setValue(QLatin1String(countryKey), country);
     m_picker->setSelection(country);
-    m_model.countryChanged(country);
+    return true;
 }
 
 void ReverseLookupView::startSearch()
@@ -199,8 +205,10 @@ void ReverseLookupView::consumePendingLookup()
     m_router->setPendingReverseLookup(std::nullopt);
     const QList<Storefront> &storefronts = m_model.storefronts();
     const bool known = std::any_of(storefronts.cbegin(), storefronts.cend(), [&](const Storefront &s) { return s.code == pending.country; });
+    // The storefront and the app change in one step: a lookup of the app shown before in the new
+    // storefront would only race the one asked for.
     if (storefronts.isEmpty() || known)
-        setCountry(pending.country);
+        showCountry(pending.country);
     m_model.setQuery(QString());
     m_model.setPlatform(pending.app.platform);
     m_model.lookup(pending.app, pending.country, pending.seed);

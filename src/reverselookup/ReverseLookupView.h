@@ -30,6 +30,9 @@ public:
     void setCountry(const QString &country);
     // Takes the router's pending lookup once (after the storefronts had their chance to load).
     void consumePendingLookup();
+    // Shows the country in the picker and keeps it as the setting, without a lookup; false when
+    // it was already shown.
+    bool showCountry(const QString &country);
     QCoro::Task<void> appear();
 
     static QString notFoundText(StorePlatform platform, const QString &country);

@@ -179,6 +179,7 @@ void ReverseLookupViewModel::select(const CompetitorApp &app, const QString &cou
 
 void ReverseLookupViewModel::lookup(const StoreAppRef &app, const QString &country, std::optional<ReverseLookupApp> seed)
 {
+    ++m_selectionGeneration;
     m_selectedApp = app;
     m_trackedAppId.reset();
     m_statusMessage.reset();
@@ -190,6 +191,7 @@ void ReverseLookupViewModel::lookup(const StoreAppRef &app, const QString &count
 
 void ReverseLookupViewModel::countryChanged(const QString &country)
 {
+    ++m_selectionGeneration;
     m_searchResults.clear();
     m_hasSearched = false;
     if (m_selectedApp) {
@@ -201,6 +203,7 @@ void ReverseLookupViewModel::countryChanged(const QString &country)
 
 void ReverseLookupViewModel::clearSelection()
 {
+    ++m_selectionGeneration;
     m_selectedApp.reset();
     m_trackedAppId.reset();
     m_statusMessage.reset();
@@ -215,16 +218,24 @@ QCoro::Task<void> ReverseLookupViewModel::track(QString country)
     m_isTracking = true;
     emit changed();
     QPointer<ReverseLookupViewModel> self(this);
+    const StoreAppRef sentFor = *m_selectedApp;
+    const quint64 selection = m_selectionGeneration;
     std::optional<qint64> id;
     std::optional<QString> failure;
     try {
-        QCoro::Task<qint64> tracking = ReverseLookupActions::trackApp(*m_selectedApp, country, m_api);
+        QCoro::Task<qint64> tracking = ReverseLookupActions::trackApp(sentFor, country, m_api);
         id = co_await std::move(tracking);
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
     if (!self)
         co_return;
+    if (selection != m_selectionGeneration) {
+        // Another app (or storefront) was chosen meanwhile: the answer is about the one before.
+        m_isTracking = false;
+        emit changed();
+        co_return;
+    }
     if (id) {
         m_trackedAppId = id;
         m_statusMessage = QStringLiteral("Tracking this app - open it to see its keywords.");

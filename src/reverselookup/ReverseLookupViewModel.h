@@ -78,5 +78,6 @@ private:
     std::optional<StoreAppRef> m_selectedApp;
     std::optional<qint64> m_trackedAppId;
     bool m_isTracking = false;
+    quint64 m_selectionGeneration = 0;  // a new app or storefront; a late tracking answer is dropped
     ReverseRankingStore *m_store;
 };

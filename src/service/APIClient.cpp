@@ -1,5 +1,7 @@
 #include "service/APIClient.h"
 
+#include "service/CredentialRequests.h"
+
 #include "BuildInfo.h"
 
 #include <QTimer>
@@ -273,11 +275,9 @@ QUrl APIClient::websiteURL(const QString &path) const
 
 QNetworkRequest APIClient::baseRequest(const QUrl &url) const
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
     // Redirects are followed only within the site's own origin: the session token must never
     // travel to another host, port or scheme.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkRequest request = credentials::request(url, m_timeoutMs);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("X-Client-Platforms", "ios,android,mac");
     return request;
@@ -315,7 +315,7 @@ QCoro::Task<QByteArray> APIClient::send(PreparedRequest prepared)
     // apart from one that was cancelled.
     const int timeoutMs = request.transferTimeout() > 0 ? request.transferTimeout() : m_timeoutMs;
     request.setTransferTimeout(0);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    credentials::keepToOrigin(request);
     // The token is read at every send and never kept in memory. The read doesn't block the
     // thread; one that fails is not "no token": the request fails and the session stays.
     QPointer<APIClient> self(this);

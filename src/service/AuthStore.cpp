@@ -1,5 +1,7 @@
 #include "service/AuthStore.h"
 
+#include "service/KeychainJobs.h"
+
 #include "platform/ComputerName.h"
 
 #include "service/ResponseCache.h"
@@ -242,7 +244,7 @@ QCoro::Task<void> AuthStore::fetchUser(bool atLaunch)
         setState(State::active(*user));
     } else if (unauthorized) {
         if (atLaunch) {
-            m_keychain.remove(kApiToken);
+            keychainjobs::removeLater(m_keychain, kApiToken);  // never waited for: the keyring may prompt
             setState(State::loggedOut());
         } else {
             signOut();
@@ -273,7 +275,9 @@ void AuthStore::signOut()
 {
     ++m_sessionGeneration;
     runResets(true);  // the analytics toast
-    m_keychain.remove(kApiToken);
+    // The delete runs off the window's thread and is never waited for (the keyring may prompt);
+    // a sign-in after it writes its token only after the delete, in the order started.
+    keychainjobs::removeLater(m_keychain, kApiToken);
     QSettings().remove(QString::fromLatin1(cachedUserKey));
     removeAllCacheFiles();
     runResets(false);  // the shared stores, in order
@@ -355,24 +359,31 @@ QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QS
     if (!self)
         co_return;
 
+    std::optional<LoginResult> signedIn;
     if (bytes) {
         try {
             const LoginResult result = json::decode<LoginResult>(*bytes, json::Keys::wire);
-            if (!result.token && result.twoFactorRequired.value_or(false)) {
+            if (!result.token && result.twoFactorRequired.value_or(false))
                 setState(State::needsTwoFactor());
-            } else if (result.token && result.user) {
-                if (!m_keychain.write(*result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock)) {
-                    setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-                } else {
-                    m_pendingEmail.clear();
-                    m_pendingPassword.clear();
-                    completeSignIn(*result.user);
-                }
-            } else {
+            else if (result.token && result.user)
+                signedIn = result;
+            else
                 setErrorMessage(QStringLiteral("Unexpected response from the server."));
-            }
         } catch (const json::DecodeError &error) {
             failure = decodingFailureDescription(error);
+        }
+    }
+    if (signedIn) {
+        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, *signedIn->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
+        const bool stored = co_await std::move(storing);
+        if (!self)
+            co_return;
+        if (!stored) {
+            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+        } else {
+            m_pendingEmail.clear();
+            m_pendingPassword.clear();
+            completeSignIn(*signedIn->user);
         }
     }
     if (failure)
@@ -431,16 +442,23 @@ QCoro::Task<void> AuthStore::registerAccount(QString name, QString email, QStrin
     if (!self)
         co_return;
 
+    std::optional<RegisterResult> registered;
     if (bytes) {
         try {
-            const RegisterResult result = json::decode<RegisterResult>(*bytes, json::Keys::wire);
-            if (!m_keychain.write(result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock))
-                setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-            else
-                completeSignIn(result.user);
+            registered = json::decode<RegisterResult>(*bytes, json::Keys::wire);
         } catch (const json::DecodeError &error) {
             failure = decodingFailureDescription(error);
         }
+    }
+    if (registered) {
+        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, registered->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
+        const bool stored = co_await std::move(storing);
+        if (!self)
+            co_return;
+        if (!stored)
+            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+        else
+            completeSignIn(registered->user);
     }
     if (!fields.isEmpty())
         setFieldErrors(fields);
@@ -557,16 +575,23 @@ QCoro::Task<void> AuthStore::exchangeSocialCode(QString code)
     if (!self)
         co_return;
 
+    std::optional<SocialSignIn::ExchangeResult> exchanged;
     if (bytes) {
         try {
-            const auto result = json::decode<SocialSignIn::ExchangeResult>(*bytes, json::Keys::wire);
-            if (!m_keychain.write(result.token, kApiToken, Keychain::Accessibility::afterFirstUnlock))
-                setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-            else
-                completeSignIn(result.user);
+            exchanged = json::decode<SocialSignIn::ExchangeResult>(*bytes, json::Keys::wire);
         } catch (const json::DecodeError &error) {
             failure = decodingFailureDescription(error);
         }
+    }
+    if (exchanged) {
+        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, exchanged->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
+        const bool stored = co_await std::move(storing);
+        if (!self)
+            co_return;
+        if (!stored)
+            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+        else
+            completeSignIn(exchanged->user);
     }
     if (failure)
         setErrorMessage(failure);

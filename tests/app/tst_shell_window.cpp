@@ -45,6 +45,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QPointer>
 
 #include <QScopeGuard>
 
@@ -158,6 +161,23 @@ QWidget *countingScreen(const QString &name, QWidget *parent)
 
 } // namespace
 
+namespace {
+// Whether `target` is in the accessibility tree below `root` (what a screen reader can reach).
+bool reachableByScreenReader(QWidget *root, QObject *target, QAccessibleInterface *iface = nullptr, int depth = 0)
+{
+    if (!iface)
+        iface = QAccessible::queryAccessibleInterface(root);
+    if (!iface || depth > 40)
+        return false;
+    if (iface->object() == target)
+        return true;
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (reachableByScreenReader(root, target, iface->child(i), depth + 1))
+            return true;
+    return false;
+}
+} // namespace
+
 class TestShellWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -168,6 +188,7 @@ private slots:
     void launchWaitsForTheGateThenShowsSignIn();
     void signingInReachesTheMainWindow();
     void forcedUpdateCoversTheSignedInWindow();
+    void onboardingCoversTheMainWindowForScreenReaders();
     void navigationBuildsFreshScreens();
     void topBarActiveItemsBadgeAndInitials();
     void appearanceToggleStoresLightOrDark();
@@ -299,6 +320,9 @@ void TestShellWindow::forcedUpdateCoversTheSignedInWindow()
     QCOMPARE(forced->versionsLabel()->text(), QStringLiteral("Installed 1.0.0 \u00B7 required 2.0+"));
     QTRY_VERIFY(forced->updateButton()->isVisible());
     QCOMPARE(forced->downloadButton()->title(), std::optional<QString>(QStringLiteral("Download from 127.0.0.1")));
+    // A screen reader reaches the forced-update screen only, not the window it covers.
+    QVERIFY(reachableByScreenReader(env.root.get(), forced->updateButton()));
+    QVERIFY(!reachableByScreenReader(env.root.get(), main));
 
     // A server message is shown as it is (plain text).
     env.setSetting(QStringLiteral("min_version_message"), QStringLiteral("<b>Old</b> build"));
@@ -310,6 +334,51 @@ void TestShellWindow::forcedUpdateCoversTheSignedInWindow()
     env.root->applicationBecameActive();
     QTRY_VERIFY(!env.root->forcedUpdateView());
     QCOMPARE(env.root->mainView(), main);
+    QVERIFY(reachableByScreenReader(env.root.get(), main));
+}
+
+namespace {
+// An onboarding that shows a one-button wizard while `needed` is set.
+class FakeOnboarding : public OnboardingSource {
+public:
+    using OnboardingSource::OnboardingSource;
+    bool needed = true;
+    bool shouldShow() const override { return needed; }
+    QCoro::Task<void> probeIntegrations() override { co_return; }
+    QWidget *createWizard(AppContext &, QWidget *parent) override
+    {
+        auto *wizard = new QWidget(parent);
+        auto *column = new QVBoxLayout(wizard);
+        column->addWidget(new QPushButton(QStringLiteral("Continue"), wizard));
+        return wizard;
+    }
+};
+} // namespace
+
+// While the onboarding wizard covers the main window, a screen reader reaches the wizard only.
+void TestShellWindow::onboardingCoversTheMainWindowForScreenReaders()
+{
+    QPointer<FakeOnboarding> onboarding;
+    shellhooks::setOnboardingFactory([&onboarding](AppContext &, QObject *parent) {
+        auto *source = new FakeOnboarding(parent);
+        onboarding = source;
+        return source;
+    });
+    Env env;
+    env.addUser(QStringLiteral("Bo"), QStringLiteral("bo@example.com"), QStringLiteral("pass-word-1"));
+    env.open();
+    env.signIn(QStringLiteral("bo@example.com"), QStringLiteral("pass-word-1"));
+    MainView *main = env.root->mainView();
+    QVERIFY(main);
+    QTRY_VERIFY(env.root->onboardingWizard());
+    QVERIFY(reachableByScreenReader(env.root.get(), env.root->onboardingWizard()));
+    QVERIFY(!reachableByScreenReader(env.root.get(), main));
+
+    QVERIFY(onboarding);
+    onboarding->needed = false;
+    emit onboarding->changed();
+    QTRY_VERIFY(!env.root->onboardingWizard());
+    QVERIFY(reachableByScreenReader(env.root.get(), main));
 }
 
 void TestShellWindow::navigationBuildsFreshScreens()
@@ -513,7 +582,7 @@ void TestShellWindow::accountMenuSignsOut()
     QTRY_COMPARE(env.root->shownState(), AuthStore::State::Kind::loggedOut);
     QVERIFY(!env.root->mainView());
     QVERIFY(!env.sync.running());
-    QVERIFY(!env.keychain.contains(QStringLiteral("api_token")));
+    QTRY_VERIFY(!env.keychain.contains(QStringLiteral("api_token")));
     // The router keeps where the user was.
     QCOMPARE(env.root->router().section(), AppSection::icons);
 }

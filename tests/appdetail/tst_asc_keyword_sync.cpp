@@ -32,7 +32,7 @@ private slots:
     {
         AscEnv env(1);
         const qint64 tracked = seedOwnedApp(env);
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         const auto sync = AscKeywordSync::withAdminKey(env.client, env.keys);
         QVERIFY(sync->hasAdminKey());
         const AscKeywordRead read = run(sync->readKeywordsAndUpload(tracked, firstAppId, StorePlatform::ios));

@@ -61,6 +61,19 @@ private slots:
         QTest::newRow("negative") << QVariant(-1.0) << "" << "Free";
         QTest::newRow("dollars") << QVariant(0.5) << "" << "$0.50";
         QTest::newRow("euros") << QVariant(2.99) << "EUR" << "€2.99";
+        // The en_US currency style with the listing's own code, never a symbol of another country.
+        QTest::newRow("swiss francs") << QVariant(2.99) << "CHF" << "CHF\u00A02.99";
+        QTest::newRow("canadian dollars") << QVariant(2.99) << "CAD" << "CA$2.99";
+        QTest::newRow("australian dollars") << QVariant(2.99) << "AUD" << "A$2.99";
+        QTest::newRow("mexican pesos") << QVariant(2.99) << "MXN" << "MX$2.99";
+        QTest::newRow("yen, no fraction") << QVariant(2.99) << "JPY" << "¥3";
+        QTest::newRow("pounds") << QVariant(2.99) << "GBP" << "£2.99";
+        QTest::newRow("won, no fraction") << QVariant(1200.0) << "KRW" << "₩1,200";
+        QTest::newRow("rupees") << QVariant(2.99) << "INR" << "₹2.99";
+        QTest::newRow("reais") << QVariant(2.99) << "BRL" << "R$2.99";
+        QTest::newRow("lower-case code") << QVariant(2.99) << "sek" << "SEK\u00A02.99";
+        QTest::newRow("grouped dollars") << QVariant(1234.5) << "USD" << "$1,234.50";
+        QTest::newRow("not a code") << QVariant(2.5) << "US" << "2.50";
     }
     void priceText()
     {

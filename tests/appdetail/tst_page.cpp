@@ -181,14 +181,23 @@ private slots:
         QVERIFY(!table->isCompact());
     }
 
+    // On the real clock: a status stays for 4 s after the newest one and then goes.
     void statusClearsAfterFourSeconds()
     {
         Page p({QStringLiteral("a")});
         p.page->model().showStatus(QStringLiteral("Saved."));
         QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved."));
         QVERIFY(p.page->messageLine()->isClearPending());
-        emit p.page->messageLine()->statusExpired();
-        QVERIFY(!p.page->model().statusMessage());
+        QTest::qWait(2000);
+        p.page->model().showStatus(QStringLiteral("Saved again."));  // a newer status restarts the wait
+        QElapsedTimer shown;
+        shown.start();
+        QTest::qWait(3500);
+        QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved again."));
+        QVERIFY(p.page->model().statusMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->model().statusMessage(), 3000);
+        QVERIFY(shown.elapsed() >= MessageLine::statusClearMs * 95 / 100);  // a coarse timer may fire 5% early
+        QCOMPARE(p.page->messageLine()->statusText(), QString());
     }
 
     void screenshots()

@@ -4,6 +4,8 @@
 #include "appstoreconnect/AscTestKit.h"
 #include "apps/AppsView.h"
 #include "apps/NewAppsListSheet.h"
+#include "service/KeychainJobs.h"
+#include "support/LayoutCheck.h"
 #include "app/AppRouter.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -128,7 +130,7 @@ private slots:
         setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
         AscEnv env(3);
         env.connectReadOnlyKey();
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         AuthStore auth{env.client, env.keychain};
         AppsViewModel model(env.client, auth);
         AppRouter router;
@@ -164,7 +166,7 @@ private slots:
         QTemporaryDir cache;
         setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
         AscEnv env(1);
-        env.keys.save(env.makeKey());  // no read-only key: the importer refuses
+        testsupport::run(env.keys.save(env.makeKey()));  // no read-only key: the importer refuses
         AuthStore auth{env.client, env.keychain};
         AppsViewModel model(env.client, auth);
         AppsView view(model, nullptr, nullptr, env.importer.get(), &env.keys);
@@ -175,6 +177,40 @@ private slots:
         QTRY_COMPARE(view.importProgressLine()->text(), QStringLiteral("Connect a read-only key first, then sync owned apps."));
         QVERIFY(view.importProgressLine()->isVisible());
         QCOMPARE(model.importableCount(), 2);  // the backend's own import was not asked for
+        waitForCacheWritesForTesting();
+    }
+
+    // An Admin key the keyring couldn't read is an error on the banner, not "no key": the import
+    // doesn't fall back to the backend's own import, and pressing it asks the keyring again.
+    void unreadableAdminKeyIsAnError()
+    {
+        QTemporaryDir cache;
+        setCacheFolderForTesting(cache.filePath(QStringLiteral("cache")));
+        AscEnv env(1);
+        keychainjobs::setTimeoutForTesting(200);
+        env.keychain.setReadDelay(-1);  // an unlock prompt nobody answers
+        testsupport::run(env.keys.load());
+        QCOMPARE(env.keys.readError(), std::optional(AdminKeyStore::readErrorMessage()));
+        env.keychain.setReadDelay(0);  // the session token reads again
+        AuthStore auth{env.client, env.keychain};
+        AppsViewModel model(env.client, auth);
+        AppsView view(model, nullptr, nullptr, env.importer.get(), &env.keys);
+        view.resize(1100, 900);
+        view.show();
+        testsupport::run(model.load());
+        QTRY_VERIFY(view.importBanner()->isVisible());
+        QCOMPARE(view.importProgressLine()->text(), AdminKeyStore::readErrorMessage());
+        QVERIFY(view.importProgressLine()->isVisible());
+        QM_VERIFY_LAYOUT(&view);
+        QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("apps")) + QStringLiteral("/admin-key-unreadable.png")));
+
+        testsupport::run(env.keys.save(env.makeKey()));  // stored while the first read was stuck
+        keychainjobs::setTimeoutForTesting(0);
+        QTest::mouseClick(view.importButton(), Qt::LeftButton);
+        QTRY_VERIFY(!env.keys.readError());
+        QVERIFY(env.keys.credentials().has_value());
+        QCOMPARE(model.importableCount(), 2);  // the backend's own import was not asked for
+        QTRY_VERIFY(!view.importProgressLine()->isVisible());
         waitForCacheWritesForTesting();
     }
 

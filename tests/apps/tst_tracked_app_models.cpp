@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -78,6 +79,12 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("item without %1").arg(QLatin1String(key))))
                 << index("[" + QJsonDocument(o).toJson(QJsonDocument::Compact) + "]") << false << 0 << 0;
         }
+        {
+            // The top-10 count spelled with an underscore before the digits is not its key.
+            QByteArray spelled = item();
+            spelled.replace("\"in_top10\"", "\"in_top_10\"");
+            QTest::newRow("in_top_10 spelling") << index("[" + spelled + "]") << false << 0 << 0;
+        }
         QTest::newRow("checked at a number") << index("[" + item(R"("last_checked_at":5)") + "]") << false << 0 << 0;
         QTest::newRow("rating a string") << index("[" + item(R"("rating":"4")") + "]") << false << 0 << 0;
     }
@@ -138,7 +145,19 @@ private slots:
         QVERIFY(RankCheckState::unknown() != RankCheckState::never());
         QVERIFY(RankCheckState::checked(QStringLiteral("a")) != RankCheckState::checked(QStringLiteral("b")));
         QVERIFY(RankCheckState::checked(QStringLiteral("unknown")) != RankCheckState::unknown());
-        QCOMPARE(qHash(RankCheckState::checked(QStringLiteral("a"))), qHash(RankCheckState::checked(QStringLiteral("a"))));
+        // As set members and hash keys: five distinct states stay five, an equal state made
+        // again is found, and the hash tells the kinds apart (not one bucket for all).
+        const QList<RankCheckState> states{RankCheckState::unknown(), RankCheckState::never(), RankCheckState::checked(QStringLiteral("a")),
+                                           RankCheckState::checked(QStringLiteral("b")), RankCheckState::checked(QStringLiteral("unknown"))};
+        QSet<RankCheckState> set(states.cbegin(), states.cend());
+        QCOMPARE(set.size(), 5);
+        QVERIFY(set.contains(RankCheckState::checked(QString(QStringLiteral("ab")).left(1))));
+        QVERIFY(!set.contains(RankCheckState::checked(QStringLiteral("c"))));
+        QSet<size_t> hashes;
+        for (const RankCheckState &s : states)
+            hashes.insert(qHash(s));
+        QVERIFY(hashes.size() >= 4);
+        QVERIFY(qHash(RankCheckState::unknown()) != qHash(RankCheckState::never()));
     }
 
     void platformReadsLeniently_data()

@@ -2,8 +2,12 @@
 // saves a key only after App Store Connect accepted it.
 #include "AscTestKit.h"
 #include "appstoreconnect/ASCSetup.h"
+#include "service/KeychainJobs.h"
+#include "support/SlowKeychain.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 using testsupport::run;
@@ -63,7 +67,7 @@ private slots:
         QCOMPARE(store.credentials(), std::nullopt);
 
         QSignalSpy changed(&store, &AdminKeyStore::credentialsChanged);
-        store.save(keyA);
+        testsupport::run(store.save(keyA));
         QCOMPARE(store.credentials(), keyA);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(keychain.accessibility(QStringLiteral("asc_admin_key")), Keychain::Accessibility::whenUnlockedThisDeviceOnly);
@@ -75,6 +79,7 @@ private slots:
 
         store.remove();
         QCOMPARE(store.credentials(), std::nullopt);
+        keychainjobs::waitForJobsForTesting();  // the delete runs off the window's thread
         QVERIFY(!keychain.contains(QStringLiteral("asc_admin_key")));
     }
 
@@ -102,11 +107,11 @@ private slots:
     {
         InMemoryKeychain keychain;
         AdminKeyStore store(keychain);
-        store.save(keyA);
+        testsupport::run(store.save(keyA));
         keychain.setFailWrites(true);
         QSignalSpy changed(&store, &AdminKeyStore::credentialsChanged);
         try {
-            store.save(keyB);
+            run(store.save(keyB));
             QFAIL("a failed write was reported as saved");
         } catch (const AdminKeyStore::KeychainError &e) {
             QCOMPARE(e.errorDescription(), QStringLiteral("Couldn\u2019t save the Admin key to this Mac\u2019s Keychain. Make sure the Keychain is unlocked and try again."));
@@ -114,6 +119,54 @@ private slots:
         QCOMPARE(store.credentials(), keyA);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(AdminKeyStore::decode(*keychain.read(QStringLiteral("asc_admin_key"))), keyA);
+    }
+
+    // The keyring may sit on an unlock prompt: a write that gets no answer in time fails like a
+    // refused one (the window's event loop runs meanwhile), and a read that fails or gets no
+    // answer is an error of its own, never "no key".
+    void keyringThatDoesNotAnswerGivesUp()
+    {
+        testsupport::SlowKeychain keychain;
+        AdminKeyStore store(keychain);
+        run(store.save(keyA));
+        keychainjobs::setTimeoutForTesting(200);
+        keychain.holdWrites();
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(20);
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY_THROWS_EXCEPTION(AdminKeyStore::KeychainError, run(store.save(keyB)));
+        QVERIFY(waited.elapsed() >= 180);  // a coarse timer may fire 5% early
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QCOMPARE(store.credentials(), keyA);
+        QVERIFY(!store.readError());
+
+        // A refused read keeps the published key and says why.
+        keychain.setFailReads(true);
+        run(store.load());
+        QCOMPARE(store.readError(), std::optional(AdminKeyStore::readErrorMessage()));
+        QCOMPARE(store.credentials(), keyA);
+
+        // A read that never answers: an error after the time limit, not an empty keyring.
+        keychain.setFailReads(false);
+        keychain.setReadDelay(-1);
+        AdminKeyStore fresh(keychain);
+        run(fresh.load());
+        QVERIFY(fresh.isLoaded());
+        QCOMPARE(fresh.readError(), std::optional(AdminKeyStore::readErrorMessage()));
+        QCOMPARE(fresh.credentials(), std::nullopt);
+
+        // Read again once the keyring answers (the held write went through meanwhile): the key
+        // as stored, and no error.
+        keychain.release();
+        keychainjobs::waitForJobsForTesting();
+        keychain.setReadDelay(0);
+        run(fresh.load());
+        QVERIFY(!fresh.readError());
+        QVERIFY(fresh.credentials().has_value());
+        keychainjobs::setTimeoutForTesting(0);
     }
 
     void ownedAppsShareOneFetch()
@@ -191,7 +244,7 @@ private slots:
     {
         AscEnv env;
         env.owned->remember(keyA, {QStringLiteral("1")});
-        env.keys.save(keyA);
+        testsupport::run(env.keys.save(keyA));
         QVERIFY(!env.owned->entry());
         env.owned->remember(keyA, {QStringLiteral("1")});
         env.keys.remove();

@@ -1,14 +1,31 @@
 // The App Store Connect client against the stand-in's "/asc": signed requests, Apple's failures,
 // paging by next links, the listing read, listing versions and territories.
 #include "AscTestKit.h"
+#include "support/RawHttp.h"
 
 #include "appstoreconnect/ASCSetup.h"
 
+#include <QNetworkAccessManager>
 #include <QTest>
 
+using testsupport::RawHttp;
+using testsupport::redirectTo;
 using testsupport::run;
 
 namespace {
+QByteArray jsonResponse(const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\nConnection: close\r\n\r\n" + body;
+}
+// Whether any of the raw requests carries an Authorization header.
+bool anyAuthorization(const QList<QByteArray> &requests)
+{
+    for (const QByteArray &r : requests)
+        if (r.toLower().contains("\r\nauthorization:"))
+            return true;
+    return false;
+}
 standin::Reply html(int status)
 {
     return standin::Reply::html("<html><body>Service unavailable</body></html>", status);
@@ -261,6 +278,44 @@ private slots:
         const int before = int(env.ascRequests().size());
         QCOMPARE(failure(client.territories(id)).kind(), ASCError::Kind::notFound);
         QCOMPARE(env.ascRequests().size(), before);  // no territory page asked for
+    }
+
+    // The signed token stays with App Store Connect's origin: a redirect to another port is not
+    // followed with it, whoever built the request (the client's reads, or a bare request such as
+    // the import's report request), and a next-page link to another origin stops the read.
+    void tokenStaysWithItsOrigin()
+    {
+        AscEnv env;
+        const AdminKeyCredentials key = env.makeKey();
+        QNetworkAccessManager network;
+        RawHttp elsewhere({jsonResponse(R"({"data":[]})")});
+        RawHttp site({redirectTo(elsewhere.origin() + QStringLiteral("/v1/apps"))});
+        const QUrl base(site.origin());
+        setASCEndpoint(ASCEndpoint{&network, base, base, 5000});
+        ASCClient client(key);
+        try {
+            run(client.listApps());
+        } catch (const ASCError &) {
+        }
+        QNetworkRequest bare(client.url(QStringLiteral("/v1/analyticsReportRequests")));
+        try {
+            run(client.sendRaw(bare, "POST", QByteArray("{}")));
+        } catch (const ASCError &) {
+        }
+        QCOMPARE(site.requests().size(), 2);
+        QVERIFY(site.requests().at(0).contains("\r\nAuthorization: Bearer "));
+        QVERIFY(site.requests().at(1).startsWith("POST /v1/analyticsReportRequests "));
+        QVERIFY2(!anyAuthorization(elsewhere.requests()), elsewhere.requests().value(0).constData());
+
+        // A next link on another origin: nothing is sent there and the read fails with a reason.
+        RawHttp paging({jsonResponse("{\"data\":[],\"links\":{\"next\":\"" + elsewhere.origin().toUtf8() + "/v1/apps?cursor=2\"}}")});
+        setASCEndpoint(ASCEndpoint{&network, QUrl(paging.origin()), QUrl(paging.origin()), 5000});
+        ASCClient pagingClient(key);
+        const ASCError e = failure(pagingClient.listApps());
+        QCOMPARE(e.kind(), ASCError::Kind::transport);
+        QCOMPARE(e.errorDescription(), QStringLiteral("App Store Connect pointed the next page at another server (127.0.0.1). It was not followed."));
+        QCOMPARE(paging.requests().size(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
     }
 };
 

@@ -388,9 +388,10 @@ private slots:
                  object(R"({"country":"us","apps":[{"itunes_id":1234,"platform":"mac","seed_keywords_by_country":{"us":["notes"]},
                             "live_by_country":{},"report_requests":[{"access_type":"ONGOING","apple_request_id":"r1"}]}]})"));
 
-        QCOMPARE((CreateAnalyticsReportRequestBody{QStringLiteral("ONGOING"), QStringLiteral("99")}.toJson()),
-                 object(R"({"data":{"type":"analyticsReportRequests","attributes":{"accessType":"ONGOING"},
-                            "relationships":{"app":{"data":{"type":"apps","id":"99"}}}}})"));
+        // The report request is sent as written, every object's keys in their documented order.
+        QCOMPARE((CreateAnalyticsReportRequestBody{QStringLiteral("ONGOING"), QStringLiteral("99")}.encoded()),
+                 QByteArray(R"({"data":{"type":"analyticsReportRequests","attributes":{"accessType":"ONGOING"},)"
+                            R"("relationships":{"app":{"data":{"type":"apps","id":"99"}}}}})"));
 
         // Empty label and vendor number leave three keys; the values travel untrimmed.
         QCOMPARE(object(json::encode(ASCSetup::Body{std::nullopt, QStringLiteral("iss"), QStringLiteral("KEY "), QStringLiteral("pem"), std::nullopt})),

@@ -213,7 +213,7 @@ private slots:
         QFETCH(bool, runs);
         AscEnv env(1);
         env.connectReadOnlyKey();
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         IntegrationsResponse integrations = APIClient::decode<IntegrationsResponse>(run(env.client.request(QStringLiteral("settings/integrations"))));
         ASCConnectView view(env.client, integrations, nullptr);
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
@@ -234,7 +234,7 @@ private slots:
         ASCConnectView view(env.client, integrations, nullptr);
         run(view.autoImport());  // no Admin key: nothing runs, nothing recorded
         QVERIFY(!QSettings().contains(QLatin1String(ASCConnectView::lastAutoSyncKey)));
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         env.force(QStringLiteral("GET"), QStringLiteral("/asc/v1/apps"), standin::Reply::html("<html>down</html>", 503));
         run(view.autoImport());
         QCOMPARE(env.importer->phase().kind, OwnedAppsImporter::Phase::Kind::failed);

@@ -75,7 +75,7 @@ private slots:
     void withoutReadOnlyKey()
     {
         AscEnv env;
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         QVERIFY(!run(env.importer->run(QStringLiteral("us"))));
         QCOMPARE(env.importer->phase(), Phase::failed(QStringLiteral("Connect a read-only key first, then sync owned apps.")));
         QVERIFY(env.ascRequests().isEmpty());
@@ -87,7 +87,7 @@ private slots:
         AscEnv env(3);
         env.connectReadOnlyKey();
         const AdminKeyCredentials key = env.makeKey();
-        env.keys.save(key);
+        testsupport::run(env.keys.save(key));
         QList<Phase> phases;
         connect(env.importer.get(), &OwnedAppsImporter::phaseChanged, this, [&] { phases << env.importer->phase(); });
         QVERIFY(run(env.importer->run(QStringLiteral("us"))));
@@ -144,7 +144,7 @@ private slots:
     {
         AscEnv env(1);
         env.connectReadOnlyKey();
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         env.query(QStringLiteral("INSERT INTO asc_report_requests(id, app_id, access_type) VALUES('existing-1', ?, 'ONGOING')"), {appId(0)});
         QVERIFY(run(env.importer->run(QStringLiteral("us"))));
         QCOMPARE(env.ascRequests().count(QStringLiteral("POST asc/v1/analyticsReportRequests")), 1);
@@ -160,7 +160,7 @@ private slots:
         AscEnv env(0);
         env.connectReadOnlyKey();
         const AdminKeyCredentials key = env.makeKey();
-        env.keys.save(key);
+        testsupport::run(env.keys.save(key));
         QVERIFY(run(env.importer->run(QStringLiteral("us"))));
         QCOMPARE(env.importer->lastSummary(), (SyncSummary{0, 0, 0, QStringLiteral("No owned apps found in your account.")}));
         QCOMPARE(env.importer->phase(), Phase::finished());
@@ -171,7 +171,7 @@ private slots:
     {
         AscEnv env(5);  // the fifth app ships no version
         env.connectReadOnlyKey();
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         env.force(QStringLiteral("GET"), QStringLiteral("/asc/v1/apps/%1/appAvailabilityV2").arg(appId(0)), ascError(500, "UNEXPECTED_ERROR"));
         QVERIFY(run(env.importer->run(QStringLiteral("us"))));
         const auto first = env.query(QStringLiteral("SELECT t.territories FROM tracked_apps a LEFT JOIN owned_app_territories t ON t.app_id = a.id WHERE a.store_id = ?"), {appId(0)});
@@ -190,7 +190,7 @@ private slots:
     {
         AscEnv env(3);
         env.connectReadOnlyKey();
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         connect(env.importer.get(), &OwnedAppsImporter::phaseChanged, this, [&] {
             if (env.importer->phase() == Phase::processing(1, 3))
                 env.force(QStringLiteral("POST"), QStringLiteral("/api/v1/apps/sync-owned"), standin::Reply::error(500, QStringLiteral("Database busy")));
@@ -209,7 +209,7 @@ private slots:
     {
         AscEnv env(2);
         env.connectReadOnlyKey();
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         std::optional<bool> a, b;
         auto collect = [](OwnedAppsImporter *importer, std::optional<bool> *out) -> QCoro::Task<void> {
             QCoro::Task<bool> running = importer->run(QStringLiteral("us"));
@@ -249,6 +249,38 @@ private slots:
         QCOMPARE(stored[0].value(QStringLiteral("app_id")).toLongLong(), first);
         QVERIFY(stored[0].value(QStringLiteral("body")).toString().contains(QLatin1String("\"created_at\"")));
         QVERIFY(start.msecsTo(env.clock.now()) >= 1000);
+    }
+
+    // The pause between two apps is measured on the monotonic clock: the wall clock set back or
+    // forward an hour during an upload neither stalls the run nor skips the pause.
+    void uploadPacingIgnoresWallClockChanges_data()
+    {
+        QTest::addColumn<qint64>("shift");
+        QTest::newRow("set back an hour") << qint64(-3600000);
+        QTest::newRow("set forward an hour") << qint64(3600000);
+    }
+    void uploadPacingIgnoresWallClockChanges()
+    {
+        QFETCH(qint64, shift);
+        AscEnv env(2);
+        const AdminKeyCredentials key = env.makeKey();
+        const QList<qint64> ids = seedOwnedApps(env, 2);
+        serveAppsIndex(env, QJsonArray{QJsonObject{{QStringLiteral("id"), ids[0]}, {QStringLiteral("store_id"), appId(0)}},
+                                       QJsonObject{{QStringLiteral("id"), ids[1]}, {QStringLiteral("store_id"), appId(1)}}});
+        QList<qint64> uploadedAt;
+        FakePollClock *clock = &env.clock;
+        connect(&ListingVersionsHub::shared(), &ListingVersionsHub::listingVersionsUploaded, this, [&uploadedAt, clock, shift] {
+            uploadedAt.append(clock->elapsedMs());
+            if (uploadedAt.size() == 1)
+                clock->shiftWallClock(shift);
+        });
+        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, makeCancelFlag()), env.clock);
+        disconnect(&ListingVersionsHub::shared(), nullptr, this, nullptr);
+        QCOMPARE(uploadedAt.size(), 2);
+        // The pause sleeps on the test's clock what is left of the pacing after the upload's own
+        // (real, short) time: some pause, never more than the pacing.
+        const qint64 pause = uploadedAt[1] - uploadedAt[0];
+        QVERIFY2(pause > 0 && pause <= ListingVersionsUploader::pacingMs, qPrintable(QString::number(pause)));
     }
 
     void uploadAllStopsOnARejectedKey()

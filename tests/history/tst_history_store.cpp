@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // 2026-12-15, mid-afternoon local time.
@@ -55,6 +58,12 @@ AppStoreDay metricDay(const QString &date, std::optional<double> downloads, std:
     d.downloads = downloads;
     d.trialConversions = trialConversions;
     return d;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -307,8 +316,8 @@ private slots:
         QCOMPARE(store.rowCounts(3), HistoryStore::RowCounts{});
     }
 
-    // An unreadable store is moved aside (not deleted) and a fresh one is opened; an earlier
-    // kept copy is replaced.
+    // An unreadable store is moved aside (not deleted) and a fresh one is opened; every earlier
+    // kept copy stays, a later one takes the next number.
     void unreadableStoreIsKeptAside()
     {
         QTemporaryDir dir;
@@ -316,21 +325,63 @@ private slots:
         QDir().mkpath(options.folder);
         const QString store = options.folder + QStringLiteral("/history.store");
         const QString kept = options.folder + QStringLiteral("/history.store.unreadable");
-        writeFile(kept + QStringLiteral("-shm"), "stale side file of an earlier copy");
-        writeFile(store, QByteArray("this is not a database, but 400 days of someone's history").repeated(200));
+        const QByteArray history = QByteArray("this is not a database, but 400 days of someone's history").repeated(200);
+        writeFile(kept + QStringLiteral("-shm"), "side file of an earlier copy");
+        writeFile(store, history);
         writeFile(store + QStringLiteral("-wal"), "wal");
-        HistoryStore history(options);
-        QCOMPARE(history.open(), HistoryStore::State::open);
-        QVERIFY(QFile::exists(kept));
-        QCOMPARE(QFile(kept).size(), QByteArray("this is not a database, but 400 days of someone's history").size() * 200);
-        QVERIFY(QFile::exists(kept + QStringLiteral("-wal")));
         {
-            // The earlier copy's side file is gone, not mixed with the new copy.
-            QFile shm(kept + QStringLiteral("-shm"));
-            QVERIFY(!shm.open(QIODevice::ReadOnly) || !shm.readAll().startsWith("stale side file"));
+            HistoryStore first(options);
+            QCOMPARE(first.open(), HistoryStore::State::open);
         }
-        history.save(detailOf(1, {keyword(1, QStringLiteral("a"), 1, {point(1, QStringLiteral("2026-12-14"))})}));
-        QCOMPARE(history.rowCounts(1).rank, 1);
+        // The earlier copy's side file is left alone and not mixed with the new copy.
+        QCOMPARE(readFile(kept + QStringLiteral("-shm")), QByteArray("side file of an earlier copy"));
+        QCOMPARE(readFile(kept + QStringLiteral(".2")), history);
+        QCOMPARE(readFile(kept + QStringLiteral(".2-wal")), QByteArray("wal"));
+
+        // A second unreadable store: both copies are kept.
+        writeFile(store, "again not a database, and again someone's history");
+        QFile::remove(store + QStringLiteral("-wal"));
+        QFile::remove(store + QStringLiteral("-shm"));
+        HistoryStore history2(options);
+        QCOMPARE(history2.open(), HistoryStore::State::open);
+        QCOMPARE(readFile(kept + QStringLiteral(".2")), history);
+        QCOMPARE(readFile(kept + QStringLiteral(".3")), QByteArray("again not a database, and again someone's history"));
+        history2.save(detailOf(1, {keyword(1, QStringLiteral("a"), 1, {point(1, QStringLiteral("2026-12-14"))})}));
+        QCOMPARE(history2.rowCounts(1).rank, 1);
+    }
+
+    // A store another process holds a write lock on is waited for, and when the lock outlasts
+    // the wait it is left in place, never moved aside: the next operation opens it.
+    void lockedStoreIsNotMovedAside()
+    {
+        QTemporaryDir dir;
+        const HistoryStore::Options options = optionsIn(dir);
+        {
+            HistoryStore seed(options);
+            seed.save(detailOf(1, {keyword(1, QStringLiteral("a"), 1, {point(1, QStringLiteral("2026-12-14"))})}));
+            QCOMPARE(seed.rowCounts(1).rank, 1);
+        }
+        const QString store = options.folder + QStringLiteral("/history.store");
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(store.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        // Held for longer than the busy timeout: nothing is opened, nothing moves.
+        HistoryStore history(options);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^HistoryStore: can't open the store for now: .*locked")));
+        QCOMPARE(history.open(), HistoryStore::State::off);
+        QVERIFY(!QFile::exists(options.folder + QStringLiteral("/history.store.unreadable")));
+
+        // Released while the next opening waits: the store opens with its history.
+        std::thread releaser([other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        const qint64 rows = history.rowCounts(1).rank;
+        releaser.join();
+        sqlite3_close(other);
+        QCOMPARE(rows, 1);
+        QVERIFY(!QFile::exists(options.folder + QStringLiteral("/history.store.unreadable")));
     }
 
     void storeThatNeverOpensTurnsHistoryOff()

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestIconViewModel : public QObject {
@@ -37,6 +39,7 @@ private slots:
     void saveWritesDownloadedBytes();
     void saveFailuresAreReported_data();
     void saveFailuresAreReported();
+    void saveReplacesTheFileWhole();
     void onlyHttpAddressesAreFetched_data();
     void onlyHttpAddressesAreFetched();
 };
@@ -400,6 +403,35 @@ void TestIconViewModel::saveFailuresAreReported()
     QCOMPARE(env.model->errorMessage(), std::optional<QString>(QStringLiteral("Couldn\u2019t save the image.")));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(env.chooser.proposed.size(), badDownload ? 0 : 1);
+}
+
+// A save over an existing file is written aside and renamed over it: another name of the old
+// file keeps the old bytes (a plain write would change them in place), and the file holds the
+// whole new image.
+void TestIconViewModel::saveReplacesTheFileWhole()
+{
+    IconsEnv env;
+    env.loadWithInput();
+    testsupport::run(env.model->generate());
+    env.nextPoll();
+    QVERIFY(env.waitUntil([&] { return !env.model->isGenerating(); }));
+    const QString target = env.dir.filePath(QStringLiteral("icon.png"));
+    const QString otherName = env.dir.filePath(QStringLiteral("icon-link.png"));
+    {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old icon");
+    }
+    QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(otherName).constData()), 0);
+    env.chooser.answer = target;
+    testsupport::run(env.model->saveImage(env.model->activeGeneration()->images.first()));
+    QVERIFY(!env.model->errorMessage());
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().startsWith("\x89PNG"));
+    QFile kept(otherName);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the old icon"));
 }
 
 void TestIconViewModel::onlyHttpAddressesAreFetched_data()

@@ -12,6 +12,9 @@
 #include "service/Keychain.h"
 #include "support/TestSupport.h"
 
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -22,12 +25,20 @@ public:
     qint64 versionsStored = 2;
     bool versionsFail = false;
     int reads = 0;
+    int readDelayMs = 0;        // the read answers after this long (real time)
+    bool readAnswered = false;  // the last read has answered
     int versionUploads = 0;
     QList<QHash<QString, ASCLiveMetadata>> liveUploads;
 
     QCoro::Task<ASCListingRead> readListing(AdminKeyCredentials, QString, StorePlatform) override
     {
         ++reads;
+        readAnswered = false;
+        if (readDelayMs > 0) {
+            QCoro::Task<void> waiting = QCoro::sleepFor(std::chrono::milliseconds(readDelayMs));
+            co_await std::move(waiting);
+        }
+        readAnswered = true;
         if (readError)
             throw std::runtime_error(readError->toStdString());
         co_return read;
@@ -101,8 +112,8 @@ struct OptimizerEnv {
     void setSetting(const QString &key, const QString &value) { api().setSetting(key, value); }
     void saveAdminKey()
     {
-        adminKey.save(AdminKeyCredentials{QStringLiteral("issuer"), QStringLiteral("KEY123"),
-                                          QStringLiteral("-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----")});
+        testsupport::run(adminKey.save(AdminKeyCredentials{QStringLiteral("issuer"), QStringLiteral("KEY123"),
+                                                           QStringLiteral("-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----")}));
     }
     void load(std::optional<QString> country = std::nullopt) { testsupport::run(model->load(std::move(country))); }
     // Lets the debounce run out and the analysis answer arrive.

@@ -8,6 +8,7 @@
 #include "optimizer/OptimizerWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "support/LayoutCheck.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
+
+#include <functional>
+#include <mutex>
 
 namespace {
 struct Screen {
@@ -23,8 +28,11 @@ struct Screen {
     AppRouter router;
     MetadataOptimizerView *view = nullptr;
 
-    explicit Screen(const QString &platform = QStringLiteral("ios"), bool adminKey = false) : env(platform)
+    explicit Screen(const QString &platform = QStringLiteral("ios"), bool adminKey = false, const std::function<void(OptimizerEnv &)> &before = {})
+        : env(platform)
     {
+        if (before)
+            before(env);
         if (adminKey)
             env.saveAdminKey();
         env.live->read = FakeLiveSource::listing(QStringLiteral("en-US"), QStringLiteral("Snapper"), QStringLiteral("Edit photos fast"),
@@ -109,6 +117,36 @@ private slots:
         QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::negativeRed());
         QCOMPARE(s.model().overBudgetFields().size(), 1);
         QCOMPARE(s.view->coverageCard()->model().resetCount(), resets);
+    }
+
+    // A stored draft with no-break spaces, CR LF and line separators loads as it was saved: no
+    // unsaved changes, nothing to save, and typing changes only what is typed.
+    void storedDraftLoadsUnchanged()
+    {
+        // An App Store draft has no description: the keyword field carries every case.
+        const QString keywords = QStringLiteral("photo\u00A0editor\r\nsnap\u2028\r\n");
+        const QString description = QString::fromLatin1("");
+        Screen s(QStringLiteral("ios"), false, [&](OptimizerEnv &env) {
+            std::lock_guard guard(env.api().lock());
+            env.api().db().exec(QStringLiteral("INSERT OR REPLACE INTO optimizer_drafts(app_id, country, title, subtitle, keywords, description, updated_at) "
+                                               "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                                {env.appId, QStringLiteral("us"), QStringLiteral("Snapper"), QStringLiteral("Edit photos fast"), keywords, description,
+                                 QStringLiteral("2026-12-01T10:00:00Z")});
+        });
+        QCOMPARE(s.model().keywords(), keywords);
+        QCOMPARE(s.model().description(), description);
+        QVERIFY(!s.model().hasUnsavedChanges());
+        QVERIFY(!s.view->saveButton()->isEnabled());
+        QVERIFY(!s.view->pendingMarketDialog());
+        QM_VERIFY_LAYOUT(s.view);
+        QVERIFY(s.view->grab().save(testsupport::artifactsDir(QStringLiteral("optimizer")) + QStringLiteral("/stored-draft.png")));
+
+        auto *field = s.named<QPlainTextEdit>(QStringLiteral("Keyword field"));
+        QVERIFY(field);
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, QStringLiteral(",x"));
+        QCOMPARE(s.model().keywords(), keywords + QStringLiteral(",x"));
+        QVERIFY(s.model().hasUnsavedChanges());
     }
 
     void overBudgetSaveAsksFirst()

@@ -372,11 +372,14 @@ void TestOptimizerViewModel::closedScreenStillFinishesUploads()
     OptimizerEnv env;
     env.saveAdminKey();
     env.live->read = FakeLiveSource::listing(QStringLiteral("en-US"), QStringLiteral("T"), QStringLiteral("S"), QStringLiteral("k"));
+    env.live->readDelayMs = 300;
     env.makeModel();
     env.load();
     QCoro::Task<QHash<QString, ASCLiveMetadata>> reading = env.model->fetchLiveListing();
-    env.model.reset();  // the screen closes
+    QVERIFY(!env.live->readAnswered);  // App Store Connect hasn't answered yet...
+    env.model.reset();                 // ...when the screen closes
     testsupport::run(std::move(reading));
+    QVERIFY(env.live->readAnswered);
     QCOMPARE(env.live->liveUploads.size(), 1);
     QTRY_COMPARE(env.live->versionUploads, 1);
 }

@@ -169,6 +169,30 @@ private slots:
         QCOMPARE(env.clock.sleeperCount(), 0);
     }
 
+    // A reload of the poll that is still on its way when another request is shown ends that
+    // poll: only the new request's poll keeps running, and its passes are its own.
+    void anotherRequestEndsThePollInFlight()
+    {
+        ReverseEnv env;
+        const qint64 first = env.addApp(QStringLiteral("10"));
+        const qint64 second = env.addApp(QStringLiteral("11"));
+        env.forceJson(QStringLiteral("GET"), QStringLiteral("apps/%1/ranking-keywords").arg(first), rankingPending40, 5);
+        env.forceJson(QStringLiteral("GET"), QStringLiteral("apps/%1/ranking-keywords").arg(second), rankingPending40, 5);
+        ReverseRankingStore store(&env.client, &env.auth, &env.clock);
+        testsupport::run(store.show(ReverseRankingRequest::trackedApp(first, std::nullopt, QStringLiteral("us"))));
+        QCOMPARE(env.clock.sleeperCount(), 1);
+        env.clock.advance(7000);  // the first poll's reload is sent; its answer is not read yet
+        QCOMPARE(env.clock.sleeperCount(), 0);
+        testsupport::run(store.show(ReverseRankingRequest::trackedApp(second, std::nullopt, QStringLiteral("us"))));
+        FakePollClock::settle(300);  // the first reload's answer arrives
+        QCOMPARE(env.clock.sleeperCount(), 1);  // the second request's poll alone
+        QCOMPARE(store.pollPasses(), 0);
+        QVERIFY(store.isPolling());
+        env.clock.advance(7000);
+        QVERIFY(env.waitUntil([&] { return store.pollPasses() == 1; }));
+        QCOMPARE(env.clock.sleeperCount(), 1);
+    }
+
     void deepenGrowsTheTotal()
     {
         ReverseEnv env;
@@ -210,6 +234,10 @@ private slots:
         testsupport::run(store.deepen());
         QVERIFY(store.errorMessage());
         QVERIFY(!store.isDeepening());
+        // A failed deepen starts no poll and marks nothing as on its way.
+        QVERIFY(!store.ranking()->deepenPending);
+        QVERIFY(!store.isPolling());
+        QCOMPARE(env.clock.sleeperCount(), 0);
         QVERIFY(env.auth.state().kind() != AuthStore::State::Kind::loggedOut);
         env.server.stop();
         testsupport::run(store.deepen());

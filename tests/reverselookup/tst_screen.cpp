@@ -11,6 +11,7 @@
 #include "reverselookup/ReverseKeywordTable.h"
 #include "keywords/research/PopularityTrendViews.h"
 #include "reverselookup/ReverseLookupView.h"
+#include "support/LayoutCheck.h"
 #include "support/AppearanceShots.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -73,6 +74,39 @@ private slots:
         testsupport::run(table->saveList(QStringLiteral("Rivals")));
         QCOMPARE(table->statusMessage(), QStringLiteral("Saved the list \u201CRivals\u201D with 2 keywords."));
         QVERIFY(table->model().selection().isEmpty());
+    }
+
+    // A lookup handed over while another app is shown asks only for the new app: the storefront
+    // and the app change in one step, so the app shown before is never looked up in the new
+    // storefront (whose late failure would show over the new rows).
+    void pendingLookupAsksOnlyForTheNewApp()
+    {
+        ReverseEnv env;
+        AppRouter router;
+        ReverseLookupViewModel model(&env.client, &env.auth, &env.clock);
+        ReverseLookupView view(model, &router);
+        view.resize(1200, 1000);
+        view.show();
+        const StoreAppRef before{StorePlatform::ios, QStringLiteral("314159")};
+        model.lookup(before, QStringLiteral("us"), std::nullopt);
+        QVERIFY(env.waitUntil([&] { return model.store().ranking().has_value(); }));
+        QList<ReverseRankingRequest> asked;
+        connect(&model.store(), &ReverseRankingStore::changed, this, [&] {
+            if (model.store().request() && (asked.isEmpty() || asked.last() != *model.store().request()))
+                asked.append(*model.store().request());
+        });
+        const StoreAppRef after{StorePlatform::android, QStringLiteral("com.lumen.photo")};
+        router.setPendingReverseLookup(PendingReverseLookup{after, QStringLiteral("gb"), std::nullopt});
+        QVERIFY(env.waitUntil([&] { return !router.pendingReverseLookup() && model.store().ranking() && model.store().ranking()->country == QStringLiteral("gb"); }));
+        disconnect(&model.store(), nullptr, this, nullptr);
+        QCOMPARE(view.country(), QStringLiteral("gb"));
+        QCOMPARE(model.selectedApp(), std::optional(after));
+        QVERIFY(!asked.isEmpty());
+        for (const ReverseRankingRequest &r : asked)
+            QCOMPARE(r.storeApp(), std::optional(after));
+        QVERIFY(!model.errorMessage());
+        QM_VERIFY_LAYOUT(&view);
+        QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("reverselookup")) + QStringLiteral("/pending-lookup-new-app.png")));
     }
 
     // The popularity history sheet opens from a row's trend sparkline (at least two weekly values,

@@ -90,6 +90,24 @@ private slots:
         QVERIFY(!model.selectedApp() && !model.statusMessage());
         QVERIFY(!model.store().request());
     }
+
+    // A late "Track this app" answer applies only to the app it was sent for.
+    void lateTrackingAnswerForAnotherAppIsDropped()
+    {
+        ReverseEnv env;
+        ReverseLookupViewModel model(&env.client, &env.auth, &env.clock);
+        model.lookup(StoreAppRef{StorePlatform::ios, QStringLiteral("314159")}, QStringLiteral("us"), std::nullopt);
+        bool done = false;
+        QCoro::connect(model.track(QStringLiteral("us")), &model, [&done] { done = true; });
+        QVERIFY(model.isTracking());
+        const StoreAppRef other{StorePlatform::ios, QStringLiteral("271828")};
+        model.lookup(other, QStringLiteral("us"), std::nullopt);  // chosen before the answer came
+        QVERIFY(env.waitUntil([&] { return done; }));
+        QCOMPARE(model.selectedApp(), std::optional(other));
+        QVERIFY(!model.trackedAppId());
+        QVERIFY(!model.statusMessage());
+        QVERIFY(!model.isTracking());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReverseViewModel)

@@ -138,6 +138,12 @@ private slots:
                         QJsonObject{{"locale", "en-US"}, {"term", "photo"}, {"note", QString(501, QLatin1Char('x'))}}).status, 422);
         QCOMPARE(c.call("PUT", QStringLiteral("apps/%1/keyword-history/note").arg(app),
                         QJsonObject{{"locale", "en-US"}, {"term", "photo"}, {"note", QString(500, QLatin1Char('x'))}}).status, 200);
+        // The limit counts characters: 500 emoji (1,000 UTF-16 units) are taken, 501 are not.
+        const QString emoji = QString::fromUcs4(U"\U0001F600");
+        QCOMPARE(c.call("PUT", QStringLiteral("apps/%1/keyword-history/note").arg(app),
+                        QJsonObject{{"locale", "en-US"}, {"term", "photo"}, {"note", emoji.repeated(500)}}).status, 200);
+        QCOMPARE(c.call("PUT", QStringLiteral("apps/%1/keyword-history/note").arg(app),
+                        QJsonObject{{"locale", "en-US"}, {"term", "photo"}, {"note", emoji.repeated(501)}}).status, 422);
         QCOMPARE(c.call("PUT", QStringLiteral("apps/%1/keyword-history/note").arg(app),
                         QJsonObject{{"locale", "en-US"}, {"term", "photo"}, {"retest", "maybe"}}).status, 422);
     }

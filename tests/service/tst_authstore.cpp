@@ -2,20 +2,25 @@
 // password and two-factor sign-in, registration, social sign-in, and stale or foreign answers.
 #include "core/Api.h"
 #include "core/Db.h"
+#include "platform/ComputerName.h"
 #include "routes/Auth.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
+#include "service/KeychainJobs.h"
 #include "service/ResponseCache.h"
+#include "support/SlowKeychain.h"
 #include "support/TestSupport.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -48,7 +53,7 @@ signals:
 // One server, keychain, client and store.
 struct Env {
     testsupport::LocalServer server;
-    InMemoryKeychain keychain;
+    testsupport::SlowKeychain keychain;
     APIClient client{server.siteAddress(), &keychain};
     AuthStore store{client, keychain};
 
@@ -159,6 +164,7 @@ private slots:
     void loginWithRecoveryCodeOnlyOnce();
     void cancelTwoFactor();
     void keychainWriteFailureKeepsUserSignedOut();
+    void slowKeychainNeverBlocksTheWindow();
     void requestBodiesUseBackendKeys();
     void registration();
 
@@ -256,6 +262,7 @@ void TestAuthStore::restore()
     if (kind == Kind::active)
         QCOMPARE(env.store.state().user()->name, name);
     QCOMPARE(env.store.startedOffline(), startedOffline);
+    keychainjobs::waitForJobsForTesting();
     QCOMPARE(env.keychain.contains(kToken), tokenKept);
     // Only a fetched user rewrites the cached copy; nothing else is cleared at launch.
     QCOMPARE(cachedUserJson().has_value(), cached || fault.isEmpty());
@@ -352,6 +359,7 @@ void TestAuthStore::refreshFailures()
     }
     testsupport::run(env.store.refreshUser());
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
     QVERIFY(!cachedUserJson());
     QVERIFY(!cacheFileExists("apps_index"));
@@ -375,11 +383,15 @@ void TestAuthStore::signOutRunsInOrder()
     env.store.setPendingEmail("kept@example.com");
 
     QStringList steps;
+    bool tokenAtToasts = false;
     auto probe = [&](const QString &name) {
         return [&, name] {
-            steps << QStringLiteral("%1 token=%2 user=%3 cache=%4 state=%5")
+            // The token's delete is started after the first step and runs off the window's
+            // thread (the keyring may prompt): it is checked once the keyring's jobs are done.
+            if (name == QLatin1String("toasts"))
+                tokenAtToasts = env.keychain.contains(kToken);
+            steps << QStringLiteral("%1 user=%2 cache=%3 state=%4")
                          .arg(name)
-                         .arg(env.keychain.contains(kToken))
                          .arg(cachedUserJson().has_value())
                          .arg(cacheFileExists("dashboard"))
                          .arg(int(env.store.state().kind()));
@@ -399,12 +411,15 @@ void TestAuthStore::signOutRunsInOrder()
     env.store.signOut();
     const int active = int(Kind::active);
     QCOMPARE(steps, QStringList({
-                        QStringLiteral("toasts token=1 user=1 cache=1 state=%1").arg(active),
-                        QStringLiteral("dashboard token=0 user=0 cache=0 state=%1").arg(active),
-                        QStringLiteral("apps token=0 user=0 cache=0 state=%1").arg(active),
-                        QStringLiteral("feedbackUnread token=0 user=0 cache=0 state=%1").arg(active),
-                        QStringLiteral("analyticsIndex token=0 user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("toasts user=1 cache=1 state=%1").arg(active),
+                        QStringLiteral("dashboard user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("apps user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("feedbackUnread user=0 cache=0 state=%1").arg(active),
+                        QStringLiteral("analyticsIndex user=0 cache=0 state=%1").arg(active),
                     }));
+    QVERIFY(tokenAtToasts);
+    keychainjobs::waitForJobsForTesting();
+    QVERIFY(!env.keychain.contains(kToken));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QCOMPARE(env.store.pendingEmail(), "kept@example.com");
 
@@ -429,6 +444,7 @@ void TestAuthStore::logout()
     testsupport::run(env.store.logout());
     QVERIFY(!env.tokenValid(token));  // revoked on the backend
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
 
     // Offline: the local sign-out still happens.
@@ -437,6 +453,7 @@ void TestAuthStore::logout()
     env.server.stop();
     testsupport::run(env.store.logout());
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
     QVERIFY(!cachedUserJson());
     QVERIFY(!cacheFileExists("dashboard"));
@@ -487,6 +504,7 @@ void TestAuthStore::loginRejected()
     QVERIFY(env.store.fieldErrors().isEmpty());
     QVERIFY(!env.store.isSubmitting());
     QCOMPARE(env.store.pendingEmail(), "a@example.com");
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
 
     // Offline: the offline text, the screen stays.
@@ -509,6 +527,7 @@ void TestAuthStore::loginWithTotp()
     QVERIFY(!env.store.errorMessage());
     QCOMPARE(env.store.pendingEmail(), "t@example.com");
     QCOMPARE(env.store.pendingPassword(), "password1");
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
 
     const QString right = standin::totpCode(secret, QDateTime::currentSecsSinceEpoch());
@@ -567,6 +586,7 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
     QCOMPARE(*env.store.errorMessage(),
              QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
     QVERIFY(!cachedUserJson());
 
@@ -585,6 +605,50 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
              QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QVERIFY(!cachedUserJson());
+}
+
+// Writes and deletes of the token never wait on the window's thread: a keyring that sits on an
+// unlock prompt fails the sign-in after the time limit while the event loop runs, one that
+// answers late still signs in, and signing out returns at once.
+void TestAuthStore::slowKeychainNeverBlocksTheWindow()
+{
+    Env env;
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.store.showLogin();
+    keychainjobs::setTimeoutForTesting(300);
+    env.keychain.holdWrites();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer waited;
+    waited.start();
+    env.signIn("a@example.com", "password1");
+    QVERIFY(waited.elapsed() >= 270);  // a coarse timer may fire 5% early
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QVERIFY(!env.keychain.contains(kToken));
+
+    // The keyring answers (the held write lands): the next sign-in goes through.
+    env.keychain.release();
+    keychainjobs::waitForJobsForTesting();
+    keychainjobs::setTimeoutForTesting(0);
+    env.signIn("a@example.com", "password1");
+    QCOMPARE(env.store.state().kind(), Kind::active);
+    QVERIFY(env.keychain.contains(kToken));
+
+    // Signing out while the keyring sits on a prompt returns at once; the token goes when it
+    // answers.
+    env.keychain.holdWrites();
+    QElapsedTimer signingOut;
+    signingOut.start();
+    env.store.signOut();
+    QVERIFY(signingOut.elapsed() < 1000);
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    env.keychain.release();
+    keychainjobs::waitForJobsForTesting();
+    QVERIFY(!env.keychain.contains(kToken));
 }
 
 void TestAuthStore::requestBodiesUseBackendKeys()
@@ -608,6 +672,20 @@ void TestAuthStore::requestBodiesUseBackendKeys()
 
     QVERIFY(AuthStore::deviceName().startsWith("Quenmoor - "));
     QVERIFY(AuthStore::deviceName().size() > 11);
+    const QString computer = platform::computerName();
+    QCOMPARE(AuthStore::deviceName(), QStringLiteral("Quenmoor - ") + (computer.isEmpty() ? QStringLiteral("Mac") : computer));
+
+    // A sign-in names this computer to the service: the token it gets carries the device name.
+    {
+        Env env;
+        env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+        env.signIn("a@example.com", "password1");
+        QCOMPARE(env.store.state().kind(), Kind::active);
+        std::lock_guard guard(env.api().lock());
+        const auto row = env.api().db().one(QStringLiteral("SELECT device_name FROM tokens ORDER BY rowid DESC LIMIT 1"));
+        QVERIFY(row);
+        QCOMPARE(row->value(QStringLiteral("device_name")).toString(), AuthStore::deviceName());
+    }
 
     // A token without a user is not a sign-in; the token wins over a two-factor request.
     const auto r = json::decode<AuthStore::LoginResult>(R"({"token":"t","two_factor_required":true})");

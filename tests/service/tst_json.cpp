@@ -245,14 +245,30 @@ private slots:
         }
     }
 
-    void unusualWireSpellingsStillMatch()
+    // A field is found under its own backend key only; another spelling that would convert to
+    // the same field name is not taken for it, so a required field sent that way is missing.
+    void otherSpellingsOfAKeyDoNotMatch_data()
     {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("replaces");
+        QTest::newRow("capitals and a double underscore") << "COUNTRY__CODE" << "country_code";
+        QTest::newRow("field name itself") << "countryCode" << "country_code";
+        QTest::newRow("underscore before digits") << "active_7d" << "active7d";
+    }
+    void otherSpellingsOfAKeyDoNotMatch()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, replaces);
         QJsonObject obj = json::parse(kSampleWire).toObject();
-        obj.remove(QStringLiteral("country_code"));
-        obj.insert(QStringLiteral("COUNTRY__CODE"), QStringLiteral("DE"));
-        QCOMPARE(json::fromJson<Sample>(obj).countryCode, QStringLiteral("DE"));
-        // The plain mode matches field names only.
-        QVERIFY_THROWS_EXCEPTION(json::DecodeError, json::fromJson<Sample>(obj, json::Keys::plain));
+        const QJsonValue value = obj.take(replaces);
+        obj.insert(sent, value);
+        try {
+            json::fromJson<Sample>(obj);
+            QFAIL("decoded");
+        } catch (const json::DecodeError &e) {
+            QCOMPARE(e.path, replaces);
+            QCOMPARE(e.reason, QStringLiteral("the key is missing"));
+        }
     }
 
     void parseAcceptsAnyJsonValue()

@@ -12,6 +12,15 @@
 class FakePollClock final : public PollClock {
 public:
     QDateTime now() const override { return m_now; }
+    // The time passed since the clock was made, in ms.
+    qint64 elapsedMs() const { return m_nowMs; }
+
+    // Sets the wall clock by `ms` (the user or NTP changing it) without any time passing.
+    void shiftWallClock(qint64 ms)
+    {
+        m_start = m_start.addMSecs(ms);
+        m_now = m_now.addMSecs(ms);
+    }
 
     QCoro::Task<void> sleep(std::chrono::milliseconds duration) override
     {

@@ -2,6 +2,7 @@
 // same state (upper case, neutral glyph on inactive columns, arrows on the sorted one), the header
 // and row checkboxes look like SelectionCheckbox, and rows hand their records to delegates by value.
 #include "support/TestSupport.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SelectionControls.h"
@@ -15,9 +16,32 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
+
+// The text a user reads in the tooltip on screen (rich text rendered as Qt renders it).
+QString shownToolTip()
+{
+    const QString text = QToolTip::text();
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// Asks `view` for the tooltip at the centre of `rect` (viewport coordinates) and gives what shows.
+QString toolTipAt(QWidget *viewport, const QRect &rect)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, rect.center(), viewport->mapToGlobal(rect.center()));
+    QApplication::sendEvent(viewport, &help);
+    return QToolTip::isVisible() ? shownToolTip() : QString();
+}
 
 struct Record {
     QString name;
@@ -245,6 +269,39 @@ private slots:
         model.insertRows(0, 50);
         QCOMPARE(first->name, QStringLiteral("alpha"));
         QCOMPARE(tableroles::rowValue<Record>(model.index(50, 0))->name, QStringLiteral("beta"));
+    }
+
+    // Outside text in a tooltip shows its characters: the model's tooltip role, a delegate's own
+    // tooltip and a header's tooltip alike, in the layer's table and in any view that asks.
+    void toolTipsShowMarkupAsText()
+    {
+        const QString markup = QStringLiteral("<b>x</b> & <i>note</i>");
+        QStandardItemModel model(1, 2);
+        model.setData(model.index(0, 0), QStringLiteral("term"));
+        model.setData(model.index(0, 0), markup, Qt::ToolTipRole);
+        model.setData(model.index(0, 1), QStringLiteral("help"));
+        model.setHeaderData(0, Qt::Horizontal, markup, Qt::ToolTipRole);
+        DataTableView table;
+        table.setModel(&model);
+        auto *help = new FunctionDelegate({}, &table);
+        help->setHelpText([](const QModelIndex &, const QPoint &, const QRect &) { return QStringLiteral("<h1>big</h1>"); });
+        table.setItemDelegateForColumn(1, help);
+        table.resize(500, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QCOMPARE(toolTipAt(table.viewport(), table.visualRect(model.index(0, 0))), markup);
+        QCOMPARE(toolTipAt(table.viewport(), table.visualRect(model.index(0, 1))), QStringLiteral("<h1>big</h1>"));
+        QHeaderView *header = table.horizontalHeader();
+        QCOMPARE(toolTipAt(header->viewport(), QRect(header->sectionViewportPosition(0), 0, header->sectionSize(0), header->height())), markup);
+
+        QTableView other;
+        other.setModel(&model);
+        keepItemToolTipsPlain(&other);
+        other.resize(500, 200);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QCOMPARE(toolTipAt(other.viewport(), other.visualRect(model.index(0, 0))), markup);
+        QToolTip::hideText();
     }
 };
 

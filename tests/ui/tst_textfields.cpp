@@ -1,11 +1,13 @@
 // Text fields: the plain field's binding and Return, and the debounced field's draft, pause,
 // Return, outside changes and the one process-wide pending commit.
+#include "ui/controls/DraftTextEdit.h"
 #include "ui/controls/TextFields.h"
 
 #include <QLineEdit>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 
 class TextFieldsTest : public QObject {
     Q_OBJECT
@@ -181,6 +183,44 @@ private slots:
         delete field;
         QVERIFY(!DebouncedTextField::hasPendingCommit());
         DebouncedTextField::flushPendingCommit();
+    }
+
+    // The draft editor splices what the user changed into the stored text: characters the editor
+    // shows differently (no-break spaces, CR LF, line separators) stay as stored outside the edit.
+    void draftEditorKeepsTheUntouchedText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("at");         // where the user types, in shown characters
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("erase");      // characters deleted forward from there first
+        QTest::addColumn<QString>("expected");
+        const QString stored = QStringLiteral("a\u00A0b\r\nc\u2028d");
+        QTest::newRow("typed at the end") << stored << 7 << QStringLiteral("!") << 0 << stored + QStringLiteral("!");
+        QTest::newRow("typed at the start") << stored << 0 << QStringLiteral(">") << 0 << QStringLiteral(">") + stored;
+        QTest::newRow("typed after the CR LF") << stored << 4 << QStringLiteral("x") << 0 << QStringLiteral("a\u00A0b\r\nxc\u2028d");
+        QTest::newRow("the CR LF deleted") << stored << 3 << QString() << 1 << QStringLiteral("a\u00A0bc\u2028d");
+        QTest::newRow("the no-break space replaced") << stored << 1 << QStringLiteral("-") << 1 << QStringLiteral("a-b\r\nc\u2028d");
+        QTest::newRow("lone CR") << QStringLiteral("a\rb") << 3 << QStringLiteral("c") << 0 << QStringLiteral("a\rbc");
+    }
+    void draftEditorKeepsTheUntouchedText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        QFETCH(int, erase);
+        QFETCH(QString, expected);
+        DraftTextEdit edit;
+        QSignalSpy edits(&edit, &DraftTextEdit::draftEdited);
+        edit.setDraftText(stored);
+        QCOMPARE(edit.draftText(), stored);
+        QCOMPARE(edits.count(), 0);  // showing a text is not an edit
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + erase, QTextCursor::KeepAnchor);
+        cursor.insertText(typed);
+        QCOMPARE(edit.draftText(), expected);
+        QVERIFY(edits.count() >= 1);
+        QCOMPARE(edits.last().first().toString(), expected);
     }
 };
 

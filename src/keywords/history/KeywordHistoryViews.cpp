@@ -2,7 +2,7 @@
 
 #include "keywords/history/KeywordHistoryValues.h"
 #include "keywords/history/KeywordTermsDelegate.h"
-#include "keywords/history/PlainToolTip.h"
+#include "ui/PlainToolTip.h"
 #include "platform/Desktop.h"
 #include "service/APIError.h"
 #include "ui/Countries.h"
@@ -403,6 +403,7 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto *cells = new KeywordTermsDelegate(m_view);
     m_view->setItemDelegate(cells);
+    keepItemToolTipsPlain(m_view);
     m_view->verticalHeader()->setDefaultSectionSize(cells->sizeHint(QStyleOptionViewItem(), QModelIndex()).height());
     m_view->setMinimumHeight(220);
     // Outlined with radius 8; the header's titles in the secondary colour over a hairline.

@@ -1,6 +1,6 @@
 #include "keywords/history/UsedBeforeWarnings.h"
 
-#include "keywords/history/PlainToolTip.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"

@@ -1,5 +1,7 @@
 #include "ui/table/DataTableView.h"
 
+#include "ui/PlainToolTip.h"
+
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPainters.h"
@@ -119,10 +121,7 @@ bool DataTableHeader::viewportEvent(QEvent *event)
         auto *he = static_cast<QHelpEvent *>(event);
         const int section = logicalIndexAt(he->pos());
         const QString tip = section >= 0 ? model()->headerData(section, Qt::Horizontal, Qt::ToolTipRole).toString() : QString();
-        if (tip.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(he->globalPos(), tip, this);
+        showPlainToolTip(he->globalPos(), tip, this);
         return true;
     }
     return QHeaderView::viewportEvent(event);
@@ -144,6 +143,7 @@ DataTableView::DataTableView(QWidget *parent) : QTableView(parent), m_header(new
     setMouseTracking(true);
     setWordWrap(false);
     setFrameShape(QFrame::NoFrame);
+    keepItemToolTipsPlain(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAutoFillBackground(false);

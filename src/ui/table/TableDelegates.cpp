@@ -1,5 +1,7 @@
 #include "ui/table/TableDelegates.h"
 
+#include "ui/PlainToolTip.h"
+
 #include "ui/table/DataTableView.h"
 
 #include <QAbstractItemView>
@@ -54,10 +56,7 @@ bool FunctionDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
     if (m_help && event->type() == QEvent::ToolTip) {
         const QRect cell = contentOf(option, index);
         const QString text = m_help(index, event->pos() - cell.topLeft(), cell);
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        showPlainToolTip(event->globalPos(), text, view->viewport(), option.rect);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -101,6 +100,7 @@ bool CheckboxDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QS
 SparklineDelegate::SparklineDelegate(int valuesRole, QString helpText, QObject *parent)
     : QStyledItemDelegate(parent), m_role(valuesRole), m_help(std::move(helpText))
 {
+    setProperty("qmOwnToolTips", true);
 }
 
 QList<std::optional<int>> SparklineDelegate::valuesOf(const QVariant &v)
@@ -154,7 +154,7 @@ bool SparklineDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
 {
     const QRect cell = contentOf(option, index);
     if (event->type() == QEvent::ToolTip && hitTest(cell, event->pos(), index)) {
-        QToolTip::showText(event->globalPos(), m_help, view->viewport(), sparkRect(cell, m_offset ? m_offset(index, cell) : cell.left()));
+        showPlainToolTip(event->globalPos(), m_help, view->viewport(), sparkRect(cell, m_offset ? m_offset(index, cell) : cell.left()));
         return true;
     }
     QToolTip::hideText();

@@ -25,7 +25,12 @@ public:
 
     explicit FunctionDelegate(Painter painter, QObject *parent = nullptr);
     void setClickHandler(ClickHandler handler) { m_click = std::move(handler); }
-    void setHelpText(HelpText help) { m_help = std::move(help); }
+    // Tooltips of cells; shown as plain text.
+    void setHelpText(HelpText help)
+    {
+        m_help = std::move(help);
+        setProperty("qmOwnToolTips", bool(m_help));
+    }
     // Cells under the pointer show a pointing hand when they are clickable.
     void setClickableTest(std::function<bool(const QModelIndex &)> test) { m_clickable = std::move(test); }
     bool isClickable(const QModelIndex &index) const { return m_click && (!m_clickable || m_clickable(index)); }

@@ -114,7 +114,7 @@ private slots:
         env.keychain.write(QStringLiteral("not-a-token"), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock);
         KeywordListsViewModel lists(env.client, env.auth);
         testsupport::run(lists.load());
-        QVERIFY(signedOut(env));
+        QTRY_VERIFY(signedOut(env));
         QVERIFY(!lists.errorMessage());
         QVERIFY(!lists.isOffline());
     }
@@ -328,7 +328,7 @@ private slots:
         env.keychain.write(QStringLiteral("expired"), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock);
         auto store = env.detailStore(id);
         testsupport::run(store->load());
-        QVERIFY(signedOut(env));
+        QTRY_VERIFY(signedOut(env));
         QVERIFY(!store->errorMessage());
     }
 

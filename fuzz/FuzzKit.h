@@ -1,0 +1,100 @@
+#pragma once
+// What every decoder target does with one input: the first byte picks one of the family's
+// answer types, the rest is the JSON text. A text that decodes must survive the round trip:
+// encode -> decode -> encode gives the same text, and the value read back encodes as the
+// first one did. Backend answers are also taken through the saved-copy form (field names as
+// keys) and back, as the response cache stores them. A difference aborts, so libFuzzer keeps it.
+#include "service/Json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace fuzzkit {
+
+[[noreturn]] inline void fail(const char *what, const char *type, const QByteArray &a, const QByteArray &b = {})
+{
+    std::fprintf(stderr, "\n%s: %s\n first:  %s\n second: %s\n", type, what, a.left(2000).constData(), b.left(2000).constData());
+    std::abort();
+}
+
+template <class T>
+T decodeAgain(const QByteArray &text, json::Keys keys, const char *type)
+{
+    try {
+        return json::decode<T>(text, keys);
+    } catch (const json::DecodeError &e) {
+        fail("the encoded value does not decode", type, text, e.what());
+    }
+}
+
+// Answers that are only read (no encoder of their own) are checked for crashes alone.
+template <class T>
+concept Encodable = requires(const T &v, json::Keys k) { json::Codec<T>::write(v, k); };
+
+// Encode -> decode -> encode gives the same text; the saved-copy form reads back as the same value.
+template <class T>
+void checkRoundTrip(const T &value, json::Keys keys, bool savedCopyForm, const char *type)
+{
+    const QByteArray first = json::encode(value, keys);
+    const T again = decodeAgain<T>(first, keys, type);
+    const QByteArray second = json::encode(again, keys);
+    if (first != second)
+        fail("encode -> decode -> encode changed the value", type, first, second);
+    if (savedCopyForm) {
+        const QByteArray saved = json::encode(value, json::Keys::plain);
+        const T restored = decodeAgain<T>(saved, json::Keys::plain, type);
+        const QByteArray back = json::encode(restored, keys);
+        if (back != first)
+            fail("the saved copy reads back as another value", type, first, back);
+    }
+}
+
+template <class T>
+void roundTrip(const QByteArray &bytes, json::Keys keys, bool savedCopyForm, const char *type)
+{
+    std::optional<T> value;
+    try {
+        value.emplace(json::decode<T>(bytes, keys));
+    } catch (const json::DecodeError &) {
+        return;  // refusing an answer is fine; crashing or changing it is not
+    }
+    if constexpr (Encodable<T>)
+        checkRoundTrip(*value, keys, savedCopyForm, type);
+}
+
+using Decoder = void (*)(const QByteArray &);
+
+// A backend answer (snake_case keys), also kept as a saved copy.
+template <class T>
+void backend(const QByteArray &bytes)
+{
+    roundTrip<T>(bytes, json::Keys::wire, true, __PRETTY_FUNCTION__);
+}
+// An answer read with the field names as keys (App Store Connect, the Keychain form).
+template <class T>
+void plain(const QByteArray &bytes)
+{
+    roundTrip<T>(bytes, json::Keys::plain, false, __PRETTY_FUNCTION__);
+}
+
+template <std::size_t N>
+int dispatch(const Decoder (&decoders)[N], const uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    decoders[data[0] % N](QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1)));
+    return 0;
+}
+
+} // namespace fuzzkit
+
+// Defines the libFuzzer entry point of a target over the given decoders.
+#define QM_FUZZ_DECODERS(...)                                                       \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)   \
+    {                                                                              \
+        static const fuzzkit::Decoder decoders[] = {__VA_ARGS__};                  \
+        return fuzzkit::dispatch(decoders, data, size);                            \
+    }

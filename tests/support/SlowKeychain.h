@@ -1,0 +1,50 @@
+#pragma once
+// A process-local keychain whose writes and deletes can be held, as a keyring showing an unlock
+// prompt holds them: they wait on the keyring's worker thread until released.
+#include "service/Keychain.h"
+#include "service/KeychainJobs.h"
+
+#include <QSemaphore>
+
+#include <atomic>
+
+namespace testsupport {
+
+class SlowKeychain : public InMemoryKeychain {
+public:
+    SlowKeychain() { keychainjobs::runOffThreadForTesting(this, true); }
+    ~SlowKeychain() override
+    {
+        release();
+        keychainjobs::waitForJobsForTesting();
+        keychainjobs::runOffThreadForTesting(this, false);
+    }
+    // Writes and deletes from now on wait until release().
+    void holdWrites() { m_held = true; }
+    void release()
+    {
+        m_held = false;
+        m_gate.release(1000);
+    }
+    bool write(const QString &value, const QString &account, Accessibility accessibility) override
+    {
+        waitIfHeld();
+        return InMemoryKeychain::write(value, account, accessibility);
+    }
+    void remove(const QString &account) override
+    {
+        waitIfHeld();
+        InMemoryKeychain::remove(account);
+    }
+
+private:
+    void waitIfHeld()
+    {
+        if (m_held)
+            m_gate.acquire();
+    }
+    std::atomic<bool> m_held{false};
+    QSemaphore m_gate;
+};
+
+} // namespace testsupport
