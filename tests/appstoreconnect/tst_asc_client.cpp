@@ -223,7 +223,7 @@ private slots:
     {
         AscEnv env(3);
         const AdminKeyCredentials saved = env.makeKey();
-        env.keys.save(saved);
+        testsupport::run(env.keys.save(saved));
         env.setSetting(QString::fromLatin1(standin::ascAgreementsMissingSetting), QStringLiteral("1"));
         const AdminKeyCredentials other = env.makeKey();
         try {

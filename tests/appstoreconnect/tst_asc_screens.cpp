@@ -190,7 +190,7 @@ private slots:
         QM_VERIFY_LAYOUT(&view);
 
         // A key saved before the agreement lapsed: the import fails with the same reason; the key stays.
-        env.keys.save(admin);
+        testsupport::run(env.keys.save(admin));
         QTRY_VERIFY_WITH_TIMEOUT(find<QWidget>(&view, QStringLiteral("importBlock")), 10000);
         find<AppButton>(&view, QStringLiteral("syncOwnedApps"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(env.importer->phase().kind, OwnedAppsImporter::Phase::Kind::failed, 10000);

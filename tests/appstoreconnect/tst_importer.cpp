@@ -130,7 +130,7 @@ private slots:
         AscEnv env(2);
         env.connectReadOnlyKey();
         const AdminKeyCredentials key = env.makeKey();
-        env.keys.save(key);
+        testsupport::run(env.keys.save(key));
         env.setSetting(QString::fromLatin1(standin::ascAgreementsMissingSetting), QStringLiteral("1"));
         QVERIFY(!run(env.importer->run(QStringLiteral("us"))));
         QCOMPARE(env.importer->phase().kind, Phase::Kind::failed);

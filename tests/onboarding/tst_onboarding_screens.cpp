@@ -186,7 +186,7 @@ private slots:
 
         // Both keys: the import runs through the shared importer and ends in "Done".
         env.connectReadOnlyKey();
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         step.setKeys(true, true);
         QVERIFY(!step.noteLabel()->isVisible());
         QVERIFY(step.syncButton()->isEnabled());
@@ -245,7 +245,7 @@ private slots:
         wizard.advance();
         QCOMPARE(wizard.flow().step(), OnboardingStore::Step::admin);
 
-        env.keys.save(env.makeKey());  // as the Admin key step does once Apple accepted the key
+        testsupport::run(env.keys.save(env.makeKey()));  // as the Admin key step does once Apple accepted the key
         wizard.advance();
         QCOMPARE(wizard.flow().step(), OnboardingStore::Step::sync);
         QCOMPARE(wizard.indicator()->text(), QStringLiteral("Step 4 of 4"));
@@ -269,7 +269,7 @@ private slots:
     void wizardOpensWhereTheKeysLeaveOff()
     {
         OnboardingEnv env;
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         OnboardingStore store(env.client, env.auth, env.keys);
         IntegrationsResponse broken;
         broken.connection = connection(QStringLiteral("Finance"), QStringLiteral("K9"));

@@ -107,7 +107,7 @@ private slots:
     void aBrokenConnectionWithAnAdminKeyShowsNoWizard()
     {
         OnboardingEnv env;
-        env.keys.save(env.makeKey());
+        testsupport::run(env.keys.save(env.makeKey()));
         OnboardingStore store(env.client, env.auth, env.keys);
         store.setIntegrations(integrationsWith(QStringLiteral("key_invalid")));
         testsupport::run(store.probeIntegrations());  // no connection on the stand-in yet
