@@ -28,6 +28,7 @@
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageStack.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
@@ -40,7 +41,6 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router);
@@ -231,7 +231,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_column->addWidget(m_tabRow);
 
     // Tab contents.
-    m_tabs = new QStackedWidget;
+    m_tabs = new PageStack;  // each tab as tall as its own content
     auto *keywordsCard = new Card(18);
     m_keywordsTab = new KeywordsTab(*m_model, *m_table);
     keywordsCard->contentLayout()->setSpacing(12);

@@ -21,7 +21,7 @@ class RankingKeywordsTab;
 class MessageLine;
 class OfflineBanner;
 class QScrollArea;
-class QStackedWidget;
+class PageStack;
 class QVBoxLayout;
 class SelectionToolbar;
 class TabChip;
@@ -87,7 +87,7 @@ private:
     AppButton *m_refreshButton = nullptr;
     QWidget *m_tabRow;
     QList<TabChip *> m_chips;
-    QStackedWidget *m_tabs;
+    PageStack *m_tabs;
     KeywordsTab *m_keywordsTab;
     RankingKeywordsTab *m_rankingTab = nullptr;
     QWidget *m_performanceHolder;

@@ -291,6 +291,9 @@ void DashboardView::rebuild()
         m_content->hide();
         m_content->deleteLater();
     }
+    // An open sheet of all movers belongs to this screen, not to the panel rebuilt here: the new
+    // panel takes it over and shows it the new list.
+    QPointer<AllMoversSheet> openMoversSheet = m_movers ? m_movers->sheet() : nullptr;
     m_searchButtons.clear();
     m_searchFields.clear();
     m_countryPicker = nullptr;
@@ -330,6 +333,8 @@ void DashboardView::rebuild()
         });
         row->addWidget(m_reach, 1, Qt::AlignTop);
         m_movers = new MoversPanel(DashboardMover::collect(m_model.apps()), openApp, m_content);
+        m_movers->setSheetOwner(this);
+        m_movers->adoptSheet(openMoversSheet);
         m_movers->setFixedWidth(380);
         row->addWidget(m_movers, 0, Qt::AlignTop);
         col->addLayout(row);
@@ -341,12 +346,16 @@ void DashboardView::rebuild()
         col->addWidget(divider(m_content));
         col->addWidget(buildSearchEntry());
         m_movers = new MoversPanel(DashboardMover::collect(m_model.apps()), openApp, m_content);
+        m_movers->setSheetOwner(this);
+        m_movers->adoptSheet(openMoversSheet);
         col->addWidget(m_movers);
         col->addWidget(buildAppsSection());
         break;
     case Layout::loading:
         break;
     case Layout::gettingStarted: {
+        if (openMoversSheet)
+            openMoversSheet->close();  // nothing left to list
         auto *card = new Card(18, nullptr, m_content);
         card->contentLayout()->setSpacing(16);
         card->contentLayout()->addWidget(buildGettingStarted());

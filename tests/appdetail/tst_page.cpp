@@ -5,6 +5,7 @@
 #include "appdetail/KeywordsTab.h"
 #include "appdetail/TrackedKeywordTable.h"
 #include "appdetail/TrackedKeywordTableModel.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SelectionControls.h"
@@ -182,6 +183,7 @@ private slots:
             Theme::shared().setAppearance(appearance);
             QTest::qWait(400);
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("app-detail-dark.png") : QStringLiteral("app-detail-light.png");
+            QM_VERIFY_LAYOUT(p.page);
             QVERIFY(p.page->grab().save(dir + QLatin1Char('/') + name));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

@@ -5,6 +5,7 @@
 #include "apps/AppsView.h"
 #include "apps/NewAppsListSheet.h"
 #include "app/AppRouter.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/TextFields.h"
@@ -209,12 +210,14 @@ private slots:
             const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
             s.view.selectTab(AppsTab::apps);
             QTest::qWait(300);
+            QM_VERIFY_LAYOUT(&s.view);
             const QPixmap apps = wholePage(s.view);
             // The whole page: the search results and the roster below them.
             QVERIFY(apps.height() > 900);
             QVERIFY(apps.save(dir + QStringLiteral("/apps-") + suffix + QStringLiteral(".png")));
             s.view.selectTab(AppsTab::lists);
             QTest::qWait(200);
+            QM_VERIFY_LAYOUT(&s.view);
             QVERIFY(wholePage(s.view).save(dir + QStringLiteral("/lists-") + suffix + QStringLiteral(".png")));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

@@ -6,6 +6,7 @@
 #include "dashboard/DashboardAppsTable.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/DashboardWidgets.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
 #include "ui/controls/AppButton.h"
@@ -237,13 +238,23 @@ private slots:
         AllMoversSheet *sheet = panel->showAll();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QCOMPARE(sheet->size(), QSize(560, 520));
-        QCOMPARE(sheet->rows().size(), 7);
+        QM_VERIFY_LAYOUT(sheet);
+        QCOMPARE(sheet->model()->rowCount(), 7);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(sheet->model()->mover(i), DashboardMover::collect(s.view.model().apps()).at(i));
+        // The sheet belongs to the screen, not to the window: it goes when the screen goes.
+        QCOMPARE(sheet->parentWidget(), static_cast<QWidget *>(&s.view));
         QPointer<AllMoversSheet> guard(sheet);
+        // A new answer rebuilds the panel; the open sheet stays and shows the new list.
+        s.show(sampleDashboard(9, true));
+        QVERIFY(guard);
+        QCOMPARE(s.view.moversPanel()->sheet(), sheet);
+        QCOMPARE(sheet->model()->rowCount(), 9);
         // A row of the sheet closes the sheet before the app opens.
         bool sheetOpenAtOpen = true;
         connect(&s.router, &AppRouter::pathChanged, this, [&] { sheetOpenAtOpen = guard && guard->isVisible(); });
-        const qint64 appId = sheet->rows().at(2)->mover().appId;
-        QTest::mouseClick(sheet->rows().at(2), Qt::LeftButton);
+        const qint64 appId = sheet->model()->mover(2).appId;
+        QTest::mouseClick(sheet->view()->viewport(), Qt::LeftButton, {}, sheet->rowRect(2).center());
         QVERIFY(!sheetOpenAtOpen);
         QCOMPARE(s.router.path().first(), Route::app(appId));
         QTRY_VERIFY(!guard);
@@ -308,6 +319,7 @@ private slots:
                 Theme::shared().setAppearance(appearance);
                 QTest::qWait(150);
                 const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+                QM_VERIFY_LAYOUT(&s.view);
                 QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name + suffix));
             }
             Theme::shared().setAppearance(Theme::Appearance::light);

@@ -13,6 +13,7 @@
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
+#include "ui/LayoutAudit.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 
@@ -73,13 +74,21 @@ public:
             m_saved.append(path);
         else
             QTextStream(stderr) << "screenshots: could not write " << path << "\n";
+        // Every captured state is checked as drawn: a collapsed, cut or overflowing widget is
+        // named on stderr and fails the run.
+        for (const QString &problem : layoutaudit::problems(m_window)) {
+            QTextStream(stderr) << "screenshots: " << name << ": " << problem << "\n";
+            m_layoutProblems.append(name + QStringLiteral(": ") + problem);
+        }
     }
     const QStringList &saved() const { return m_saved; }
+    const QStringList &layoutProblems() const { return m_layoutProblems; }
 
 private:
     QWidget *m_window;
     QString m_dir;
     QStringList m_saved;
+    QStringList m_layoutProblems;
 };
 
 QString fileName(AppSection section)
@@ -161,5 +170,9 @@ int runScreenshots(const QString &dir)
     sync.stop();
     for (const QString &path : shots.saved())
         out << path << "\n";
+    if (!shots.layoutProblems().isEmpty()) {
+        err << "screenshots: the layout check found " << shots.layoutProblems().size() << " problem(s)\n";
+        return 2;
+    }
     return shots.saved().isEmpty() ? 1 : 0;
 }

@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -177,6 +178,25 @@ void KeywordHistoryCard::render()
     const bool reading = m_store && m_store->isReading();
     const bool hasKey = m_hasAdminKey();
     m_state = viewState(history, reading, hasKey);
+    Inputs inputs{m_state, history, reading, m_store && m_store->isLoading(), hasKey,
+                  m_store ? m_store->readError() : std::nullopt, m_locale, m_mode, m_showAllVersions, m_showCountry, m_listing};
+    if (m_card && m_built == inputs) {
+        setVisible(visible);
+        emit visibilityChanged(visible);
+        return;  // nothing drawn changes: the rows, the open popover and the focus stay as they are
+    }
+    m_built = std::move(inputs);
+
+    // Release sections the user opened stay open when the card is built anew.
+    QSet<QString> expanded;
+    if (m_card) {
+        for (auto *row : m_card->findChildren<KeywordVersionRow *>()) {
+            for (auto *table : row->findChildren<AffectedKeywordsTable *>()) {
+                if (table->isExpanded())
+                    expanded.insert(row->objectName());
+            }
+        }
+    }
 
     // Keep the terms table (its filter and search) while the localization stays the same.
     const QString locale = history ? chosenLocale(*history, m_locale) : QString();
@@ -280,6 +300,12 @@ void KeywordHistoryCard::render()
     case ViewState::ready:
         renderReady(stack, *history);
         break;
+    }
+    for (auto *row : m_card->findChildren<KeywordVersionRow *>()) {
+        if (expanded.contains(row->objectName())) {
+            for (auto *table : row->findChildren<AffectedKeywordsTable *>())
+                table->setExpanded(true);
+        }
     }
     setVisible(visible);
     emit visibilityChanged(visible);
@@ -450,6 +476,6 @@ void KeywordHistoryCard::editTerm(const KeywordHistoryTerm &term)
     };
     if (m_sheet)
         m_sheet->close();
-    m_sheet = new KeywordNoteSheet(term, save, window());
+    m_sheet = new KeywordNoteSheet(term, save, this);
     m_sheet->open();
 }

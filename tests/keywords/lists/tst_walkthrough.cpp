@@ -11,6 +11,7 @@
 #include "keywords/lists/ListAlerts.h"
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/NewListSheet.h"
+#include "support/LayoutCheck.h"
 #include "ui/IconImageCache.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -34,6 +35,9 @@ namespace {
 // dialog centred near its top.
 QImage withDialog(QWidget *screen, QWidget *dialog, bool dark)
 {
+    const QStringList problems = testsupport::layoutProblems(screen) + testsupport::layoutProblems(dialog);
+    if (!problems.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("layout check:\n  ") + problems.join(QStringLiteral("\n  "))), __FILE__, __LINE__);
     QImage image = screen->grab().toImage();
     const QImage front = dialog->grab().toImage();
     QPainter p(&image);
@@ -52,7 +56,14 @@ public:
     {
         return image.save(m_dir + QLatin1Char('/') + name + (m_dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
     }
-    bool save(const QString &name, QWidget *screen) const { return save(name, screen->grab().toImage()); }
+    // The screen is checked as drawn before it is saved; a layout problem is logged and fails the save.
+    bool save(const QString &name, QWidget *screen) const
+    {
+        const QStringList problems = testsupport::layoutProblems(screen);
+        for (const QString &problem : problems)
+            qWarning("layout check, %s: %s", qPrintable(name), qPrintable(problem));
+        return save(name, screen->grab().toImage()) && problems.isEmpty();
+    }
     bool dark() const { return m_dark; }
 
 private:

@@ -8,6 +8,7 @@
 #include "keywords/research/PopularityTrendViews.h"
 #include "keywords/research/ResearchTestKit.h"
 #include "keywords/research/ResearchWidgets.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
@@ -233,11 +234,13 @@ private slots:
             Theme::shared().setAppearance(appearance);
             QTest::qWait(400);
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("research-dark.png") : QStringLiteral("research-light.png");
+            QM_VERIFY_LAYOUT(&s.view);
             QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name));
         }
         s.view.results().clearSelection();
         s.view.resize(940, 760);
         QTest::qWait(300);
+        QM_VERIFY_LAYOUT(&s.view);
         QVERIFY(s.view.grab().save(dir + QStringLiteral("/research-compact-dark.png")));
         Theme::shared().setAppearance(Theme::Appearance::light);
 
@@ -248,6 +251,7 @@ private slots:
         PopularityTrendSheet trend(result->keyword.term, result->popularityTrend.value_or(QList<PopularityPoint>{}));
         trend.show();
         QTest::qWait(200);
+        QM_VERIFY_LAYOUT(&trend);
         QVERIFY(trend.grab().save(dir + QStringLiteral("/research-trend-sheet.png")));
         trend.close();
     }
