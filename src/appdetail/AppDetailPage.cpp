@@ -14,6 +14,7 @@
 #include "appdetail/RatingsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
 #include "history/HistoryWriter.h"
+#include "keywords/research/ResearchWidgets.h"
 #include "platform/Desktop.h"
 #include "keywords/history/KeywordHistoryCard.h"
 #include "reverselookup/RankingKeywordsTab.h"
@@ -243,6 +244,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_tabs->addWidget(m_performanceHolder);
     m_rankingTab = new RankingKeywordsTab(new ReverseRankingStore(&m_model->api(), &m_model->auth(), &m_model->clock(), this), &m_model->api());
     m_tabs->addWidget(m_rankingTab);
+    connect(&m_rankingTab->store(), &ReverseRankingStore::changed, this, &AppDetailPage::refreshRankingCount);
     m_tabs->addWidget(makeCompetitorsTab(this, m_model, m_router));
     m_tabs->addWidget(makeMetadataTab(m_model, m_router));
     m_tabs->addWidget(makeRatingsTab(m_model));
@@ -364,12 +366,22 @@ void AppDetailPage::refreshChrome()
             case DetailTab::competitors: chip->setCount(detail->competitors.size()); break;
             case DetailTab::metadata: chip->setCount(detail->metadataChanges.size()); break;
             case DetailTab::ratings: chip->setCount(detail->reviews.size()); break;
-            case DetailTab::performance:
-            case DetailTab::rankingKeywords: chip->setCount(std::nullopt); break;
+            case DetailTab::performance: chip->setCount(std::nullopt); break;
+            case DetailTab::rankingKeywords: refreshRankingCount(); break;
             }
         }
     }
     refreshToolbar();
+}
+
+// The Ranking keywords chip counts the ranking's total once one is loaded.
+void AppDetailPage::refreshRankingCount()
+{
+    const auto &ranking = m_rankingTab->store().ranking();
+    for (TabChip *chip : m_chips) {
+        if (chip->tab() == DetailTab::rankingKeywords)
+            chip->setCount(ranking ? std::optional<qint64>(ranking->total) : std::nullopt);
+    }
 }
 
 void AppDetailPage::refreshToolbar()
@@ -435,17 +447,35 @@ void AppDetailPage::rebuildHeader()
                 row->addWidget(open);
             } else {
                 auto *track = new PillAction(QStringLiteral("Track it"));
+                track->setObjectName(QStringLiteral("trackMacListing"));
                 track->setAccessibleName(QStringLiteral("Track ") + app.name + QStringLiteral(" on the Mac App Store"));
-                track->setEnabled(!m_model->isTrackingMacListing());
+                // While the listing is being tracked the action waits, disabled, beside a small
+                // spinner: a second click would post it twice.
+                auto *spinner = new SmallSpinner;
+                spinner->setObjectName(QStringLiteral("trackMacListingProgress"));
+                const bool tracking = m_model->isTrackingMacListing();
+                track->setEnabled(!tracking);
+                spinner->setVisible(tracking);
                 const StoreAppRef ref = counterpart->ref;
-                connect(track, &QAbstractButton::clicked, this, [this, ref] {
+                connect(track, &QAbstractButton::clicked, this, [this, ref, track, spinner] {
+                    if (m_model->isTrackingMacListing())
+                        return;
+                    track->setEnabled(false);
+                    spinner->show();
                     QPointer<AppDetailPage> page(this);
-                    QCoro::connect(m_model->trackMacListing(ref), this, [page](std::optional<qint64> id) {
+                    QPointer<PillAction> button(track);
+                    QPointer<SmallSpinner> progress(spinner);
+                    QCoro::connect(m_model->trackMacListing(ref), this, [page, button, progress](std::optional<qint64> id) {
+                        if (button)
+                            button->setEnabled(true);
+                        if (progress)
+                            progress->hide();
                         if (page && id && page->m_router)
                             page->m_router->push(Route::app(*id));
                     });
                 });
                 row->addWidget(track);
+                row->addWidget(spinner);
             }
         }
 

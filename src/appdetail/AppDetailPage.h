@@ -71,6 +71,7 @@ private:
     void rebuildHeader();
     void refreshChrome();
     void refreshToolbar();
+    void refreshRankingCount();
     void openConfirmation(ConfirmationDialog *dialog);
     QWidget *placeholderCard(const QString &title, const std::optional<QString> &subtitle = std::nullopt);
     QWidget *buildPerformanceCard();

@@ -19,6 +19,7 @@
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FilterPill.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
@@ -101,6 +102,9 @@ public:
         setAccessibleName(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        // A page tab to a screen reader: pressing it shows its page, the shown one is selected.
+        kit::setAccessibleRole(this, QAccessible::PageTab);
+        connect(this, &QAbstractButton::toggled, this, [this](bool on) { kit::setAccessibleStates(this, false, false, false, on); });
     }
     void setCount(qint64 count)
     {

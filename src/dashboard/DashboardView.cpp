@@ -285,6 +285,12 @@ void DashboardView::rebuild()
         return;
     m_built = built;
     m_layout = built.layout;
+    // Someone typing in a search field when an answer lands keeps typing in the new one.
+    std::optional<int> typingAt;
+    for (AppTextField *f : std::as_const(m_searchFields)) {
+        if (f->lineEdit()->hasFocus())
+            typingAt = f->lineEdit()->cursorPosition();
+    }
     if (m_content) {
         // Hidden at once so that the old and the new layout never show together; deleted later
         // because the change may come from a control inside it.
@@ -364,6 +370,11 @@ void DashboardView::rebuild()
     }
     }
     m_content->show();
+    if (typingAt && !m_searchFields.isEmpty()) {
+        QLineEdit *edit = m_searchFields.first()->lineEdit();
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->setCursorPosition(*typingAt);
+    }
     refreshSearchButtons();
 }
 

@@ -115,6 +115,13 @@ inline bool plainTextLabel(const QLabel *label)
            && !(label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
 }
 
+// A shadow, glow or ring drawn past a control's edge: a mouse-transparent widget outside any
+// layout. It takes no room and may reach out of its parent and the window by design.
+inline bool isDecoration(const QWidget *w)
+{
+    return w->testAttribute(Qt::WA_TransparentForMouseEvents) && !managedByLayout(w);
+}
+
 struct Walk {
     QWidget *root;
     Options options;
@@ -152,7 +159,8 @@ struct Walk {
         }
         // A child that reaches out of the parent it is drawn in is clipped there (scroll areas
         // clip on purpose and are left to their scroll bars).
-        if (!cut && w != root && hasContent(w) && !isViewport(w) && !insideScrollArea(w, root) && w->parentWidget()
+        const bool decoration = isDecoration(w);
+        if (!cut && !decoration && w != root && hasContent(w) && !isViewport(w) && !insideScrollArea(w, root) && w->parentWidget()
             && !qobject_cast<const QAbstractScrollArea *>(w->parentWidget())) {
             const QRect inParent = w->geometry();
             const QRect parentRect = w->parentWidget()->rect();
@@ -162,7 +170,7 @@ struct Walk {
                 problem(QStringLiteral("cut by its parent: starts at %1 below its %2 px").arg(inParent.top()).arg(parentRect.height()), w);
         }
         bool overflows = false;
-        if (w != root && !insideScrollArea(w, root)) {
+        if (w != root && !decoration && !insideScrollArea(w, root)) {
             const QRect inRoot(w->mapTo(root, QPoint(0, 0)), w->size());
             if (inRoot.right() > root->width() - 1 + tol) {
                 overflows = true;

@@ -506,6 +506,12 @@ void TestShellWindow::accountMenuSignsOut()
     QVERIFY(nav->menuAction(QStringLiteral("Refer a friend")));
     QVERIFY(nav->menuAction(QStringLiteral("Help & feedback")));
     QVERIFY(!nav->menuAction(QStringLiteral("Offline - showing saved data")));
+    // The header item reads the account's name to a screen reader.
+    {
+        QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(nav->accountMenu());
+        QVERIFY(menu && menu->childCount() > 0);
+        QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("Gil, gil@example.com"));
+    }
     nav->menuAction(QStringLiteral("Settings"))->trigger();
     QCOMPARE(env.root->router().section(), AppSection::settings);
     env.root->router().show(AppSection::icons);

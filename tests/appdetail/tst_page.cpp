@@ -10,6 +10,8 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SelectionControls.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QtTest>
@@ -149,6 +151,42 @@ private slots:
         QCOMPARE(p.page->openDialog()->messageText(), QStringLiteral("This also discards its rank history."));
         p.page->openDialog()->cancelButton()->click();
         QVERIFY(p.page->model().detail()->keywords.size() == 1);
+    }
+
+    // A screen reader reads the painted cells of the tracked keyword table, and its capitalised
+    // headers in title case.
+    void screenReaderReadsTheKeywordTable()
+    {
+        Page p({QStringLiteral("sleep sounds")});
+        auto *table = p.page->keywordsTab()->table();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+        QVERIFY(iface && iface->tableInterface());
+        using Col = TrackedKeywordTableModel;
+        for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::positionColumn, Col::appsColumn}) {
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, column);
+            QVERIFY(cell);
+            QVERIFY2(!cell->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(column)));
+        }
+        QStringList headers;
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface *child = iface->child(i);
+            if (child && child->role() == QAccessible::ColumnHeader)
+                headers << child->text(QAccessible::Name);
+        }
+        QVERIFY2(headers.contains(QStringLiteral("Apps in ranking")), qPrintable(headers.join(QLatin1Char('|'))));
+        QVERIFY(!headers.contains(QStringLiteral("APPS IN RANKING")));
+    }
+
+    // The Ranking keywords chip counts the ranking's total once it is loaded; no badge before.
+    void rankingKeywordsChipCountsTheRanking()
+    {
+        Page p({QStringLiteral("a")});
+        TabChip *chip = p.page->tabChips().at(2);
+        QCOMPARE(chip->tab(), appdetail::DetailTab::rankingKeywords);
+        p.page->selectTab(appdetail::DetailTab::rankingKeywords);
+        QTRY_VERIFY_WITH_TIMEOUT(!chip->badgeText().isEmpty(), 15000);
+        QVERIFY(chip->badgeText().toLongLong() > 0);
+        p.page->selectTab(appdetail::DetailTab::keywords);
     }
 
     void compactBelow960()

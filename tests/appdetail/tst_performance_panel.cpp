@@ -462,8 +462,9 @@ private slots:
                 panel->show();
                 QCoreApplication::processEvents();
                 const QString path = dir + QLatin1Char('/') + v.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-                QM_VERIFY_LAYOUT(panel);
+                // Saved first, so a state the check fails can be looked at.
                 QVERIFY2(panel->grab().save(path), qPrintable(path));
+                QM_VERIFY_LAYOUT(panel);
             }
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

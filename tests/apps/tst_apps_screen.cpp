@@ -11,6 +11,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/table/DataTableView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -190,6 +191,35 @@ private slots:
         sheet->create();
         QTRY_COMPARE(s.env.model->keywordLists().size(), 1);
         QCOMPARE(s.env.model->keywordLists().first().name, QStringLiteral("Launch"));
+    }
+
+    // The Apps and Lists tabs read as page tabs: the shown one selected (not both "checked"), and
+    // a screen reader's press switches the page.
+    void tabsArePageTabsToAScreenReader()
+    {
+        Screen s;
+        s.settle();
+        s.view.selectTab(AppsTab::apps);
+        QList<QAccessibleInterface *> tabs;
+        for (QAbstractButton *b : s.view.findChildren<QAbstractButton *>()) {
+            if (b->accessibleName() == QStringLiteral("Apps") || b->accessibleName() == QStringLiteral("Lists")) {
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(b);
+                if (iface && iface->role() == QAccessible::PageTab)
+                    tabs.append(iface);
+            }
+        }
+        QCOMPARE(tabs.size(), 2);
+        QAccessibleInterface *apps = tabs.at(0)->text(QAccessible::Name) == QStringLiteral("Apps") ? tabs.at(0) : tabs.at(1);
+        QAccessibleInterface *lists = apps == tabs.at(0) ? tabs.at(1) : tabs.at(0);
+        QVERIFY(apps->state().selected);
+        QVERIFY(!lists->state().selected);
+        QVERIFY(!apps->state().checked && !lists->state().checked);
+        QVERIFY(lists->actionInterface());
+        lists->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(s.view.selectedTab(), AppsTab::lists);
+        QVERIFY(lists->state().selected);
+        QVERIFY(!apps->state().selected);
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void screenshots()

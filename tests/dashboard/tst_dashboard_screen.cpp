@@ -16,7 +16,9 @@
 #include "ui/controls/SortLabel.h"
 #include "ui/controls/TextFields.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTest>
@@ -133,6 +135,34 @@ private slots:
         s.view.setResearchTerm(QStringLiteral("meditation"));
         s.view.researchExample(QStringLiteral("ai chatbot"));
         QCOMPARE(s.router.pendingResearch()->term, QStringLiteral("ai chatbot"));
+    }
+
+    // An answer that lands while someone types in the search field rebuilds the screen; the
+    // typing goes on in the new field, text and cursor where they were.
+    void searchKeepsFocusWhenAnAnswerLands()
+    {
+        Screen s;
+        s.show(sampleDashboard(3, false));
+        s.view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.view));
+        AppTextField *field = s.view.findChildren<AppTextField *>().first();
+        for (AppTextField *f : s.view.findChildren<AppTextField *>())
+            if (f->placeholder() == QStringLiteral("Search any keyword\u2026"))
+                field = f;
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("pho"));
+        QPointer<AppTextField> old(field);
+        s.env.model->apply(sampleDashboard(4, true));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);  // the layout changed: the screen was built anew
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), QStringLiteral("pho"));
+        QCOMPARE(edit->cursorPosition(), 3);
+        QTest::keyClicks(edit, QStringLiteral("to"));
+        QCOMPARE(s.view.researchTerm(), QStringLiteral("photo"));
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void countryPickerAfterTheScreensLoad()

@@ -16,6 +16,17 @@ QStringList layoutProblems(QWidget *root, const LayoutCheckOptions &options)
 bool verifyLayout(QWidget *root, const char *file, int line, const LayoutCheckOptions &options)
 {
     QApplication::processEvents();
+    // A screen or card shown on its own window stands where a scrolling page would give it all
+    // the height it asks for: a window shorter than that grows first, so that what is measured
+    // is the content, not the test's window.
+    if (root && root->isWindow() && root->minimumHeight() != root->maximumHeight()) {
+        if (root->layout())
+            root->layout()->activate();
+        const int need = root->hasHeightForWidth() ? root->heightForWidth(root->width()) : root->minimumSizeHint().height();
+        if (need > root->height())
+            root->resize(root->width(), std::min(need, root->maximumHeight()));
+        QApplication::processEvents();
+    }
     layoutaudit::settle(root);
     const QStringList problems = layoutProblems(root, options);
     if (problems.isEmpty())

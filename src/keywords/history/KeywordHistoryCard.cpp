@@ -110,6 +110,7 @@ void KeywordHistoryCard::configure(qint64 appId, std::optional<qint64> itunesId,
         m_locale.reset();
         m_showAllVersions = false;
         m_mode = Mode::versions;
+        m_expandedVersions.clear();
     }
     if (m_store)
         m_store->configure(appId, itunesId);
@@ -187,13 +188,16 @@ void KeywordHistoryCard::render()
     }
     m_built = std::move(inputs);
 
-    // Release sections the user opened stay open when the card is built anew.
-    QSet<QString> expanded;
+    // Release sections the user opened stay open when the card is built anew (also across a
+    // visit to the terms, which shows no versions).
     if (m_card) {
-        for (auto *row : m_card->findChildren<KeywordVersionRow *>()) {
+        const QList<KeywordVersionRow *> rows = m_card->findChildren<KeywordVersionRow *>();
+        for (auto *row : rows) {
             for (auto *table : row->findChildren<AffectedKeywordsTable *>()) {
                 if (table->isExpanded())
-                    expanded.insert(row->objectName());
+                    m_expandedVersions.insert(row->objectName());
+                else
+                    m_expandedVersions.remove(row->objectName());
             }
         }
     }
@@ -302,7 +306,7 @@ void KeywordHistoryCard::render()
         break;
     }
     for (auto *row : m_card->findChildren<KeywordVersionRow *>()) {
-        if (expanded.contains(row->objectName())) {
+        if (m_expandedVersions.contains(row->objectName())) {
             for (auto *table : row->findChildren<AffectedKeywordsTable *>())
                 table->setExpanded(true);
         }

@@ -11,6 +11,7 @@
 #include "ui/StorePlatform.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class AppButton;
@@ -94,4 +95,6 @@ private:
         bool operator==(const Inputs &) const = default;
     };
     std::optional<Inputs> m_built;
+    // The versions whose affected keywords the user opened (kept while the terms show).
+    QSet<QString> m_expandedVersions;
 };

@@ -115,10 +115,11 @@ QVariant KeywordResultsModel::headerData(int section, Qt::Orientation orientatio
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (section) {
         case keywordColumn: return QStringLiteral("Keyword");
-        case countryColumn: return QStringLiteral("COUNTRY");
+        // Drawn in capitals, read in title case.
+        case countryColumn: return role == Qt::AccessibleTextRole ? QStringLiteral("Country") : QStringLiteral("COUNTRY");
         case popularityColumn: return QStringLiteral("Popularity");
         case difficultyColumn: return QStringLiteral("Difficulty");
-        case verdictColumn: return QStringLiteral("VERDICT");
+        case verdictColumn: return role == Qt::AccessibleTextRole ? QStringLiteral("Verdict") : QStringLiteral("VERDICT");
         case competitorsColumn: return QStringLiteral("Competitors");
         case selectColumn: return role == Qt::AccessibleTextRole ? QVariant(QStringLiteral("Select all")) : QVariant();
         default: return {};
