@@ -99,11 +99,12 @@ class TabButton : public PlainButton {
 public:
     TabButton(const QString &title, QWidget *parent) : PlainButton(parent), m_title(title)
     {
+        // A page tab to a screen reader: pressing it shows its page, the shown one is selected.
+        // The role is set first, before anything makes the button's accessible interface.
+        kit::setAccessibleRole(this, QAccessible::PageTab);
         setAccessibleName(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        // A page tab to a screen reader: pressing it shows its page, the shown one is selected.
-        kit::setAccessibleRole(this, QAccessible::PageTab);
         connect(this, &QAbstractButton::toggled, this, [this](bool on) { kit::setAccessibleStates(this, false, false, false, on); });
     }
     void setCount(qint64 count)

@@ -65,9 +65,11 @@ inline bool hasContent(const QWidget *w)
 // The scroll area's viewport (or the viewport's own child) clips by design.
 inline bool insideScrollArea(const QWidget *w, const QWidget *root)
 {
-    for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         if (qobject_cast<const QAbstractScrollArea *>(p))
-            return true;
+            return true;  // the root itself too: a screen that is a scroll area scrolls its page
+        if (p == root)
+            break;
     }
     return false;
 }

@@ -201,14 +201,16 @@ private slots:
         s.settle();
         s.view.selectTab(AppsTab::apps);
         QList<QAccessibleInterface *> tabs;
+        QStringList seen;
         for (QAbstractButton *b : s.view.findChildren<QAbstractButton *>()) {
             if (b->accessibleName() == QStringLiteral("Apps") || b->accessibleName() == QStringLiteral("Lists")) {
                 QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(b);
+                seen << b->accessibleName() + QLatin1Char(':') + QString::number(iface ? int(iface->role()) : -1);
                 if (iface && iface->role() == QAccessible::PageTab)
                     tabs.append(iface);
             }
         }
-        QCOMPARE(tabs.size(), 2);
+        QVERIFY2(tabs.size() == 2, qPrintable(seen.join(QLatin1Char(' '))));
         QAccessibleInterface *apps = tabs.at(0)->text(QAccessible::Name) == QStringLiteral("Apps") ? tabs.at(0) : tabs.at(1);
         QAccessibleInterface *lists = apps == tabs.at(0) ? tabs.at(1) : tabs.at(0);
         QVERIFY(apps->state().selected);

@@ -19,6 +19,9 @@ bool verifyLayout(QWidget *root, const char *file, int line, const LayoutCheckOp
     // A screen or card shown on its own window stands where a scrolling page would give it all
     // the height it asks for: a window shorter than that grows first, so that what is measured
     // is the content, not the test's window.
+    // A window never shown yet gets the size showing it would give it.
+    if (root && root->isWindow() && !root->isVisible() && !root->testAttribute(Qt::WA_Resized))
+        root->adjustSize();
     if (root && root->isWindow() && root->minimumHeight() != root->maximumHeight()) {
         if (root->layout())
             root->layout()->activate();
@@ -27,7 +30,12 @@ bool verifyLayout(QWidget *root, const char *file, int line, const LayoutCheckOp
             root->resize(root->width(), std::min(need, root->maximumHeight()));
         QApplication::processEvents();
     }
+    // Twice, with the events in between: a scroll area sizes its page when the page's layout
+    // request arrives.
     layoutaudit::settle(root);
+    QApplication::processEvents();
+    layoutaudit::settle(root);
+    QApplication::processEvents();
     const QStringList problems = layoutProblems(root, options);
     if (problems.isEmpty())
         return true;
