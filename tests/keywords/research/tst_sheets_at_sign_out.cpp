@@ -153,6 +153,11 @@ private slots:
             model.setInput(QStringLiteral("photo editor"));
             view->submit();
             QTRY_VERIFY(model.result(QStringLiteral("photo editor")).has_value());
+        } else if (section == AppSection::dashboard) {
+            // The dashboard's first answer (with the tracked app) is in before the session ends.
+            auto *view = qobject_cast<DashboardView *>(screen) ? qobject_cast<DashboardView *>(screen) : screen->findChild<DashboardView *>();
+            QVERIFY(view);
+            QTRY_VERIFY_WITH_TIMEOUT(view->moversPanel(), 15000);
         }
 
         // The session ends on the server; the next request meets 401 while the sheet is open.
@@ -172,8 +177,6 @@ private slots:
                 view->beginSaveAsList();
         } else if (sheet == QLatin1String("movers")) {
             auto *view = qobject_cast<DashboardView *>(screen) ? qobject_cast<DashboardView *>(screen) : screen->findChild<DashboardView *>();
-            QVERIFY(view);
-            QTRY_VERIFY(view->moversPanel());
             view->moversPanel()->showAll();
         } else if (sheet == QLatin1String("newList")) {
             auto *view = qobject_cast<KeywordListsView *>(screen) ? qobject_cast<KeywordListsView *>(screen) : screen->findChild<KeywordListsView *>();
