@@ -15,6 +15,8 @@
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -75,6 +77,29 @@ private slots:
         QTRY_VERIFY(s.view.table()->isVisible());
         QVERIFY(!s.view.emptyState()->isVisible());
         QCOMPARE(s.view.table()->model()->rowCount(), 2);
+    }
+
+    // A screen reader reads what the research table paints: popularity, difficulty and verdict
+    // cells have their text, and the capitalised headers read in title case.
+    void screenReaderReadsTheResearchTable()
+    {
+        Screen s;
+        s.type(QStringLiteral("photo editor"));
+        QTRY_VERIFY(s.env.model->result(QStringLiteral("photo editor")).has_value());
+        QCoreApplication::processEvents();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(s.view.table());
+        QVERIFY(iface && iface->tableInterface());
+        using Col = KeywordResultsModel;
+        for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::verdictColumn}) {
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, column);
+            QVERIFY(cell);
+            QVERIFY2(!cell->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(column)));
+        }
+        QStringList headers;
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *child = iface->child(i); child && child->role() == QAccessible::ColumnHeader)
+                headers << child->text(QAccessible::Name);
+        QVERIFY2(headers.contains(QStringLiteral("Verdict")) && !headers.contains(QStringLiteral("VERDICT")), qPrintable(headers.join(QLatin1Char('|'))));
     }
 
     // A hand-over to another country and store changes the pair as one: the terms are resolved
