@@ -20,6 +20,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -140,11 +143,19 @@ int runScreenshots(const QString &dir)
     auth.showRegister();
     shots.both(QStringLiteral("register"));
 
-    // A fresh account for the signed-in screens.
-    const QString email = QStringLiteral("screens-%1@quenmoor.test").arg(randomHex(4));
-    QCoro::waitFor(auth.registerAccount(QStringLiteral("Avery Quinn"), email, randomHex(12), std::nullopt, false));
+    // The demo account when its password is given (scripts/demo passes it), so the screens show
+    // tracked apps; otherwise a fresh account.
+    const QString demoPassword = qEnvironmentVariable("QM_DEMO_PASSWORD");
+    if (!demoPassword.isEmpty()) {
+        auth.setPendingEmail(QStringLiteral("demo@quenmoor.test"));
+        auth.setPendingPassword(demoPassword);
+        QCoro::waitFor(auth.login());
+    } else {
+        const QString email = QStringLiteral("screens-%1@quenmoor.test").arg(randomHex(4));
+        QCoro::waitFor(auth.registerAccount(QStringLiteral("Avery Quinn"), email, randomHex(12), std::nullopt, false));
+    }
     if (!auth.state().isActive()) {
-        err << "screenshots: could not sign up (" << auth.errorText() << ")\n";
+        err << "screenshots: could not sign in (" << auth.errorText() << ")\n";
         return 1;
     }
     waitUntil([&] { return root->mainView() != nullptr; }, 5000);
@@ -158,6 +169,30 @@ int runScreenshots(const QString &dir)
         root->router().show(s);
         pump(1500);  // the screen's first answers arrive
         shots.both(fileName(s));
+    }
+
+    // The first tracked app's page, one picture per tab.
+    std::optional<qint64> firstApp;
+    try {
+        const QByteArray bytes = QCoro::waitFor(api.request(QStringLiteral("apps")));
+        const QJsonArray apps = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("apps")).toArray();
+        if (!apps.isEmpty())
+            firstApp = apps.first().toObject().value(QStringLiteral("id")).toInteger();
+    } catch (...) {
+        err << "screenshots: could not list the tracked apps\n";
+    }
+    if (firstApp) {
+        const QString originalTab = QSettings().value(QStringLiteral("appdetail.tab")).toString();
+        for (const char *tab : {"Keywords", "Performance", "Ranking keywords", "Competitors", "Metadata", "Ratings & reviews"}) {
+            QSettings().setValue(QStringLiteral("appdetail.tab"), QString::fromLatin1(tab));
+            root->router().show(AppSection::dashboard);
+            pump(100);
+            root->router().openApp(*firstApp);
+            pump(2000);  // the page and its tab's answers arrive
+            shots.both(QStringLiteral("app-page-") + QString::fromLatin1(tab).toLower().replace(QStringLiteral(" & "), QStringLiteral("-"))
+                                                         .replace(QLatin1Char(' '), QLatin1Char('-')));
+        }
+        QSettings().setValue(QStringLiteral("appdetail.tab"), originalTab);
     }
 
     root->router().show(AppSection::dashboard);
