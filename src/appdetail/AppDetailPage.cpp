@@ -308,13 +308,6 @@ void AppDetailPage::registerRoute()
     });
 }
 
-QWidget *AppDetailPage::placeholderCard(const QString &title, const std::optional<QString> &subtitle)
-{
-    auto *card = new Card(18);
-    card->contentLayout()->addWidget(new SectionHeader(title, subtitle));
-    return card;
-}
-
 DetailTab AppDetailPage::selectedTab() const
 {
     return detailTabFromStored(QSettings().value(QLatin1String(tabSettingKey), QStringLiteral("Keywords")).toString());
@@ -573,46 +566,6 @@ void AppDetailPage::rebuildHeader()
     // The Performance tab follows the payload too.
     syncPerformancePanel(m_performanceHolder, m_model, m_router);
     refreshChrome();
-}
-
-QWidget *AppDetailPage::buildPerformanceCard()
-{
-    const AppDetail &detail = *m_model->detail();
-    const StorePlatform platform = detail.trackedApp.effectivePlatform();
-    if (platform != StorePlatform::android) {
-        const AppStorePanel &panel = detail.appStore;
-        if (!panel.connected)
-            return placeholderCard(QStringLiteral("Connect App Store Connect"));
-        if (panel.authProblem.value_or(false))
-            return placeholderCard(QStringLiteral("App Store Connect needs attention"), QStringLiteral("Sales sync is paused"));
-        if (panel.owned.value_or(false))
-            return placeholderCard(QStringLiteral("Performance"));
-        return placeholderCard(QStringLiteral("Performance"),
-                               QStringLiteral("App Store metrics are only available for apps in your own App Store Connect account. This app is tracked for keyword and competitor research."));
-    }
-    const auto state = detail.playConsole ? detail.playConsole->displayState() : PlayConsoleDisplayState::unavailable;
-    switch (state) {
-    case PlayConsoleDisplayState::unavailable:
-        return placeholderCard(QStringLiteral("Google Play performance"), QStringLiteral("Performance data for Google Play apps is not available yet."));
-    case PlayConsoleDisplayState::notConnected:
-        return placeholderCard(QStringLiteral("Link Google Play Console"),
-                               QStringLiteral("Link your Play Console reports to see real installs, store listing visitors, conversion and the Google Play search terms people used to find this app. Read-only, set up in two minutes."));
-    case PlayConsoleDisplayState::pending:
-        return placeholderCard(QStringLiteral("Waiting for Google"),
-                               QStringLiteral("Google can take up to 24 hours to give Quenmoor access to your reports. We check every day and start syncing as soon as it works."));
-    case PlayConsoleDisplayState::invalid:
-        return placeholderCard(QStringLiteral("No access to your Play Console reports"),
-                               detail.playConsole->lastError.value_or(QStringLiteral("We could not read your reports bucket. Check that the Quenmoor account is still invited with the View app information permission.")));
-    case PlayConsoleDisplayState::notOwned:
-        return placeholderCard(QStringLiteral("Not in your Play Console"),
-                               QStringLiteral("Your linked Play Console has no reports for this app. Performance data is only available for apps in your own developer account."));
-    case PlayConsoleDisplayState::syncing:
-        return placeholderCard(QStringLiteral("Syncing your reports"),
-                               QStringLiteral("Your Play Console is linked. The first reports are on their way; Google posts each day's numbers a few days later."));
-    case PlayConsoleDisplayState::ready:
-        break;
-    }
-    return placeholderCard(QStringLiteral("Google Play performance"));
 }
 
 // The Performance tab's panel: made once per page, then fed the detail, the local series and

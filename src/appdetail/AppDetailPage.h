@@ -73,8 +73,6 @@ private:
     void refreshToolbar();
     void refreshRankingCount();
     void openConfirmation(ConfirmationDialog *dialog);
-    QWidget *placeholderCard(const QString &title, const std::optional<QString> &subtitle = std::nullopt);
-    QWidget *buildPerformanceCard();
 
     QPointer<AppDetailViewModel> m_model;
     AppRouter *m_router;
