@@ -278,6 +278,9 @@ QWidget *waitingOnAppleNotice()
 {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("waitingOnApple"));
+    // The card's content keeps to its hint's width unless something in it expands; the wrapped
+    // text then gets the card's width, and the height it needs there.
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);

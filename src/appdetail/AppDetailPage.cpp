@@ -14,6 +14,7 @@
 #include "appdetail/RatingsTab.h"
 #include "appdetail/TrackedKeywordTableModel.h"
 #include "history/HistoryWriter.h"
+#include "keywords/research/ResearchWidgets.h"
 #include "platform/Desktop.h"
 #include "keywords/history/KeywordHistoryCard.h"
 #include "reverselookup/RankingKeywordsTab.h"
@@ -28,6 +29,7 @@
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageStack.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
@@ -40,7 +42,6 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router);
@@ -231,7 +232,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_column->addWidget(m_tabRow);
 
     // Tab contents.
-    m_tabs = new QStackedWidget;
+    m_tabs = new PageStack;  // each tab as tall as its own content
     auto *keywordsCard = new Card(18);
     m_keywordsTab = new KeywordsTab(*m_model, *m_table);
     keywordsCard->contentLayout()->setSpacing(12);
@@ -246,6 +247,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_keywordsTab->setStarterHost(rankingStore, m_router);
     m_rankingTab = new RankingKeywordsTab(rankingStore, &m_model->api());
     m_tabs->addWidget(m_rankingTab);
+    connect(&m_rankingTab->store(), &ReverseRankingStore::changed, this, &AppDetailPage::refreshRankingCount);
     m_tabs->addWidget(makeCompetitorsTab(this, m_model, m_router));
     m_tabs->addWidget(makeMetadataTab(m_model, m_router));
     m_tabs->addWidget(makeRatingsTab(m_model));
@@ -309,13 +311,6 @@ void AppDetailPage::registerRoute()
     });
 }
 
-QWidget *AppDetailPage::placeholderCard(const QString &title, const std::optional<QString> &subtitle)
-{
-    auto *card = new Card(18);
-    card->contentLayout()->addWidget(new SectionHeader(title, subtitle));
-    return card;
-}
-
 DetailTab AppDetailPage::selectedTab() const
 {
     return detailTabFromStored(QSettings().value(QLatin1String(tabSettingKey), QStringLiteral("Keywords")).toString());
@@ -367,12 +362,22 @@ void AppDetailPage::refreshChrome()
             case DetailTab::competitors: chip->setCount(detail->competitors.size()); break;
             case DetailTab::metadata: chip->setCount(detail->metadataChanges.size()); break;
             case DetailTab::ratings: chip->setCount(detail->reviews.size()); break;
-            case DetailTab::performance:
-            case DetailTab::rankingKeywords: chip->setCount(std::nullopt); break;
+            case DetailTab::performance: chip->setCount(std::nullopt); break;
+            case DetailTab::rankingKeywords: refreshRankingCount(); break;
             }
         }
     }
     refreshToolbar();
+}
+
+// The Ranking keywords chip counts the ranking's total once one is loaded.
+void AppDetailPage::refreshRankingCount()
+{
+    const auto &ranking = m_rankingTab->store().ranking();
+    for (TabChip *chip : m_chips) {
+        if (chip->tab() == DetailTab::rankingKeywords)
+            chip->setCount(ranking ? std::optional<qint64>(ranking->total) : std::nullopt);
+    }
 }
 
 void AppDetailPage::refreshToolbar()
@@ -438,17 +443,35 @@ void AppDetailPage::rebuildHeader()
                 row->addWidget(open);
             } else {
                 auto *track = new PillAction(QStringLiteral("Track it"));
+                track->setObjectName(QStringLiteral("trackMacListing"));
                 track->setAccessibleName(QStringLiteral("Track ") + app.name + QStringLiteral(" on the Mac App Store"));
-                track->setEnabled(!m_model->isTrackingMacListing());
+                // While the listing is being tracked the action waits, disabled, beside a small
+                // spinner: a second click would post it twice.
+                auto *spinner = new SmallSpinner;
+                spinner->setObjectName(QStringLiteral("trackMacListingProgress"));
+                const bool tracking = m_model->isTrackingMacListing();
+                track->setEnabled(!tracking);
+                spinner->setVisible(tracking);
                 const StoreAppRef ref = counterpart->ref;
-                connect(track, &QAbstractButton::clicked, this, [this, ref] {
+                connect(track, &QAbstractButton::clicked, this, [this, ref, track, spinner] {
+                    if (m_model->isTrackingMacListing())
+                        return;
+                    track->setEnabled(false);
+                    spinner->show();
                     QPointer<AppDetailPage> page(this);
-                    QCoro::connect(m_model->trackMacListing(ref), this, [page](std::optional<qint64> id) {
+                    QPointer<PillAction> button(track);
+                    QPointer<SmallSpinner> progress(spinner);
+                    QCoro::connect(m_model->trackMacListing(ref), this, [page, button, progress](std::optional<qint64> id) {
+                        if (button)
+                            button->setEnabled(true);
+                        if (progress)
+                            progress->hide();
                         if (page && id && page->m_router)
                             page->m_router->push(Route::app(*id));
                     });
                 });
                 row->addWidget(track);
+                row->addWidget(spinner);
             }
         }
 
@@ -546,46 +569,6 @@ void AppDetailPage::rebuildHeader()
     // The Performance tab follows the payload too.
     syncPerformancePanel(m_performanceHolder, m_model, m_router);
     refreshChrome();
-}
-
-QWidget *AppDetailPage::buildPerformanceCard()
-{
-    const AppDetail &detail = *m_model->detail();
-    const StorePlatform platform = detail.trackedApp.effectivePlatform();
-    if (platform != StorePlatform::android) {
-        const AppStorePanel &panel = detail.appStore;
-        if (!panel.connected)
-            return placeholderCard(QStringLiteral("Connect App Store Connect"));
-        if (panel.authProblem.value_or(false))
-            return placeholderCard(QStringLiteral("App Store Connect needs attention"), QStringLiteral("Sales sync is paused"));
-        if (panel.owned.value_or(false))
-            return placeholderCard(QStringLiteral("Performance"));
-        return placeholderCard(QStringLiteral("Performance"),
-                               QStringLiteral("App Store metrics are only available for apps in your own App Store Connect account. This app is tracked for keyword and competitor research."));
-    }
-    const auto state = detail.playConsole ? detail.playConsole->displayState() : PlayConsoleDisplayState::unavailable;
-    switch (state) {
-    case PlayConsoleDisplayState::unavailable:
-        return placeholderCard(QStringLiteral("Google Play performance"), QStringLiteral("Performance data for Google Play apps is not available yet."));
-    case PlayConsoleDisplayState::notConnected:
-        return placeholderCard(QStringLiteral("Link Google Play Console"),
-                               QStringLiteral("Link your Play Console reports to see real installs, store listing visitors, conversion and the Google Play search terms people used to find this app. Read-only, set up in two minutes."));
-    case PlayConsoleDisplayState::pending:
-        return placeholderCard(QStringLiteral("Waiting for Google"),
-                               QStringLiteral("Google can take up to 24 hours to give Quenmoor access to your reports. We check every day and start syncing as soon as it works."));
-    case PlayConsoleDisplayState::invalid:
-        return placeholderCard(QStringLiteral("No access to your Play Console reports"),
-                               detail.playConsole->lastError.value_or(QStringLiteral("We could not read your reports bucket. Check that the Quenmoor account is still invited with the View app information permission.")));
-    case PlayConsoleDisplayState::notOwned:
-        return placeholderCard(QStringLiteral("Not in your Play Console"),
-                               QStringLiteral("Your linked Play Console has no reports for this app. Performance data is only available for apps in your own developer account."));
-    case PlayConsoleDisplayState::syncing:
-        return placeholderCard(QStringLiteral("Syncing your reports"),
-                               QStringLiteral("Your Play Console is linked. The first reports are on their way; Google posts each day's numbers a few days later."));
-    case PlayConsoleDisplayState::ready:
-        break;
-    }
-    return placeholderCard(QStringLiteral("Google Play performance"));
 }
 
 // The Performance tab's panel: made once per page, then fed the detail, the local series and

@@ -21,7 +21,7 @@ class RankingKeywordsTab;
 class MessageLine;
 class OfflineBanner;
 class QScrollArea;
-class QStackedWidget;
+class PageStack;
 class QVBoxLayout;
 class SelectionToolbar;
 class TabChip;
@@ -71,9 +71,8 @@ private:
     void rebuildHeader();
     void refreshChrome();
     void refreshToolbar();
+    void refreshRankingCount();
     void openConfirmation(ConfirmationDialog *dialog);
-    QWidget *placeholderCard(const QString &title, const std::optional<QString> &subtitle = std::nullopt);
-    QWidget *buildPerformanceCard();
 
     QPointer<AppDetailViewModel> m_model;
     AppRouter *m_router;
@@ -87,7 +86,7 @@ private:
     AppButton *m_refreshButton = nullptr;
     QWidget *m_tabRow;
     QList<TabChip *> m_chips;
-    QStackedWidget *m_tabs;
+    PageStack *m_tabs;
     KeywordsTab *m_keywordsTab;
     RankingKeywordsTab *m_rankingTab = nullptr;
     QWidget *m_performanceHolder;

@@ -633,8 +633,8 @@ QCoro::Task<QList<CompetitorApp>> AppDetailViewModel::searchCompetitors(QString 
 QCoro::Task<std::optional<qint64>> AppDetailViewModel::trackMacListing(StoreAppRef ref)
 {
     QPointer<AppDetailViewModel> self(this);
-    if (!m_detail)
-        co_return std::nullopt;
+    if (!m_detail || m_isTrackingMacListing)
+        co_return std::nullopt;  // one request at a time: a double click tracks the listing once
     setFlag(m_isTrackingMacListing, true);
     TrackBody track;
     track.itunesId = itunesID(ref.platform, ref.storeId);

@@ -205,12 +205,14 @@ ChangePreview::ChangePreview(const MetadataChange &change, QWidget *parent) : QW
             struck.setStrikeOut(true);
             old->setFont(struck);
             old->setObjectName(QStringLiteral("old"));
+            old->setElided();  // one line: a long text never widens the page
             h->addWidget(old);
         }
         h->addWidget(arrow());
         if (to) {
             auto *now = label(*to, 13, 500, Theme::Role::textPrimary);
             now->setObjectName(QStringLiteral("new"));
+            now->setElided();
             h->addWidget(now);
         }
         h->addStretch();

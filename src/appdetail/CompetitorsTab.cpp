@@ -169,6 +169,11 @@ void CompetitorsTab::rebuild()
         for (const GapRow &row : d.gap)
             items << gapChipLabel(row);
         m_gapChips = new FlowChips(items, [this](const QString &chip) { researchGapChip(chip); });
+        // The card packs its content to the top at the content's hint height, which is one line of
+        // chips; growing vertically, the chips get the card's height, every line of them.
+        QSizePolicy grow(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        grow.setHeightForWidth(true);
+        m_gapChips->setSizePolicy(grow);
         gap->contentLayout()->addWidget(m_gapChips);
         m_column->addWidget(gap);
     }

@@ -13,6 +13,7 @@
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/PulseDot.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -138,11 +139,9 @@ KeywordsTab::KeywordsTab(AppDetailViewModel &model, TrackedKeywordTableModel &ta
     auto *importRow = new QHBoxLayout(m_import);
     importRow->setContentsMargins(0, 8, 0, 8);
     importRow->setSpacing(10);
-    auto *dot = new QProgressBar;
-    dot->setRange(0, 0);
-    dot->setTextVisible(false);
-    dot->setFixedSize(10, 10);
-    importRow->addWidget(dot);
+    auto *dot = new PulseDot;
+    dot->setObjectName(QStringLiteral("importPulse"));
+    importRow->addWidget(dot, 0, Qt::AlignVCenter);
     auto *importText = new ThemedLabel(
         QStringLiteral("Importing keywords from this app\u2019s App Store listing. They\u2019ll appear here automatically in a moment."),
         appFont(13, 400), Theme::Role::textSecondary);

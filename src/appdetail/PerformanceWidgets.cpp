@@ -108,25 +108,27 @@ void AdaptiveGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const int columns = columnsFor(event->size().width(), m_minColumnWidth, m_columnSpacing);
-    if (columns != m_columns) {
-        arrange(columns);
+    const bool changed = columns != m_columns;
+    arrange(columns);
+    if (changed)
         updateGeometry();
-    }
 }
 
+// The cells are placed by hand, not by a layout: a widget with a layout is asked its layout's
+// height for a width, and a grid layout of plain cells has none, so the grid was laid out 0 high.
 void AdaptiveGrid::arrange(int columns)
 {
-    m_columns = columns;
-    delete layout();
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(m_columnSpacing);
-    grid->setVerticalSpacing(m_lineSpacing);
-    for (int i = 0; i < m_cells.size(); ++i)
-        grid->addWidget(m_cells[i], i / columns, i % columns, Qt::AlignLeft | Qt::AlignVCenter);
-    for (int c = 0; c < columns; ++c) {
-        grid->setColumnStretch(c, 1);
-        grid->setColumnMinimumWidth(c, m_minColumnWidth);
+    m_columns = std::max(1, columns);
+    const int columnWidth = std::max(0, (width() - (m_columns - 1) * m_columnSpacing) / m_columns);
+    int lineHeight = 0;
+    for (QWidget *c : std::as_const(m_cells))
+        lineHeight = std::max(lineHeight, c->sizeHint().height());
+    for (int i = 0; i < m_cells.size(); ++i) {
+        QWidget *c = m_cells[i];
+        const int line = i / m_columns;
+        const int column = i % m_columns;
+        const int h = std::min(c->sizeHint().height(), lineHeight);
+        c->setGeometry(column * (columnWidth + m_columnSpacing), line * (lineHeight + m_lineSpacing) + (lineHeight - h) / 2, columnWidth, h);
     }
 }
 

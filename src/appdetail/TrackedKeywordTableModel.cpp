@@ -102,6 +102,34 @@ QVariant TrackedKeywordTableModel::data(const QModelIndex &index, int role) cons
         case keywordColumn: return r->term;
         case storefrontColumn: return r->country.toUpper();
         case positionColumn: return r->current ? QVariant(QStringLiteral("#%1").arg(*r->current)) : QVariant(QStringLiteral("-"));
+        default: break;
+        }
+        if (role == Qt::DisplayRole)
+            return {};
+        // The painted cells, as a screen reader reads them.
+        switch (index.column()) {
+        case selectColumn: return QString(QStringLiteral("Select ") + r->term);
+        case popularityColumn:
+            if (r->pending)
+                return QStringLiteral("analyzing\u2026");
+            if (r->demand)
+                return QString(r->demand->label + QStringLiteral(" demand"));
+            return r->popularity ? QString::number(*r->popularity) : QStringLiteral("\u2013");
+        case difficultyColumn:
+            if (r->pending)
+                return QStringLiteral("analyzing\u2026");
+            return r->difficulty ? QString::number(*r->difficulty) : QStringLiteral("\u2013");
+        case trendColumn: {
+            const QList<int> positions = trendPositions(*r);
+            return positions.isEmpty() ? QStringLiteral("No trend") : QStringLiteral("Position trend, %1 checks").arg(positions.size());
+        }
+        case appsColumn: {
+            QStringList names;
+            for (const CompetitorApp &app : r->appsInRanking.value_or(QList<CompetitorApp>{}))
+                if (app.name)
+                    names << *app.name;
+            return names.isEmpty() ? QStringLiteral("No ranking apps") : names.join(QStringLiteral(", "));
+        }
         default: return {};
         }
     default: return {};
@@ -124,8 +152,9 @@ QVariant TrackedKeywordTableModel::headerData(int section, Qt::Orientation orien
         case popularityColumn: return QStringLiteral("Popularity");
         case difficultyColumn: return QStringLiteral("Difficulty");
         case positionColumn: return QStringLiteral("Position");
-        case trendColumn: return QStringLiteral("TREND");
-        case appsColumn: return QStringLiteral("APPS IN RANKING");
+        // Drawn in capitals, read in title case.
+        case trendColumn: return role == Qt::AccessibleTextRole ? QStringLiteral("Trend") : QStringLiteral("TREND");
+        case appsColumn: return role == Qt::AccessibleTextRole ? QStringLiteral("Apps in ranking") : QStringLiteral("APPS IN RANKING");
         default: return {};
         }
     }

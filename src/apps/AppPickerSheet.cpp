@@ -8,6 +8,7 @@
 #include "ui/IconImageCache.h"
 #include "ui/StoreMarks.h"
 #include "ui/Theme.h"
+#include "ui/controls/BusyIndicator.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
@@ -193,8 +194,12 @@ AppPickerSheet::AppPickerSheet(QString title, QString description, QSet<qint64> 
     layout->addWidget(new HairlineDivider(this));
 
     m_body = new QStackedWidget(this);
-    auto *loading = new ThemedLabel(QStringLiteral("Loading…"), appFont(12, 400), Theme::Role::textSecondary, 1.0, m_body);
-    loading->setAlignment(Qt::AlignCenter);
+    // While the apps load: a spinner in the middle of the body.
+    auto *loading = new QWidget(m_body);
+    auto *ll = new QVBoxLayout(loading);
+    auto *spinner = new BusyIndicator(16, Theme::Role::textSecondary, loading);
+    spinner->setAccessibleName(QStringLiteral("Loading"));
+    ll->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addWidget(loading);
     m_list = new QListView(m_body);
     m_list->setModel(m_model);

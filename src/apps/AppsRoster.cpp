@@ -157,9 +157,10 @@ QVariant AppsRosterModel::data(const QModelIndex &index, int role) const
         const bool never = app.lastCheckedAt.isNever();
         switch (index.column()) {
         case appColumn: return app.name;
-        case top10Column: return never ? QStringLiteral("-") : groupedInteger(app.inTop10);
-        case top50Column: return never ? QStringLiteral("-") : groupedInteger(app.inTop50);
-        case keywordsColumn: return groupedInteger(app.keywordsCount);
+        // Counts as plain integers, without grouping.
+        case top10Column: return never ? QStringLiteral("-") : QString::number(app.inTop10);
+        case top50Column: return never ? QStringLiteral("-") : QString::number(app.inTop50);
+        case keywordsColumn: return QString::number(app.keywordsCount);
         default: break;
         }
     }

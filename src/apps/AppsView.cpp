@@ -13,12 +13,14 @@
 #include "ui/Formatting.h"
 #include "ui/IconImageCache.h"
 #include "ui/StoreMarks.h"
+#include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FilterPill.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
@@ -98,9 +100,13 @@ class TabButton : public PlainButton {
 public:
     TabButton(const QString &title, QWidget *parent) : PlainButton(parent), m_title(title)
     {
+        // A page tab to a screen reader: pressing it shows its page, the shown one is selected.
+        // The role is set first, before anything makes the button's accessible interface.
+        kit::setAccessibleRole(this, QAccessible::PageTab);
         setAccessibleName(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::toggled, this, [this](bool on) { kit::setAccessibleStates(this, false, false, false, on); });
     }
     void setCount(qint64 count)
     {
@@ -209,7 +215,18 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
 };
 
-// The app cell of a roster row: icon, name with "Yours", and store, rating and storefront.
+// Where the store mark of a roster row's detail line sits (its name shows on hover).
+QRectF appCellMarkRect(const QRect &cell, const TrackedAppListItem &app)
+{
+    const int x = cell.left() + 36 + 12;
+    const QFontMetrics nfm(appFont(14, 500));
+    const int top = cell.center().y() - (nfm.height() + 18) / 2;
+    const int detailTop = top + nfm.height() + 2;
+    const QString storefront = flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper();
+    return QRectF(x + QFontMetrics(appFont(12, 400)).horizontalAdvance(storefront) + 6, detailTop + 2, 11, 11);
+}
+
+// The app cell of a roster row: icon, name with "Yours", and storefront, store, seller and rating.
 void paintAppCell(QPainter &p, const QRect &cell, const TrackedAppListItem &app)
 {
     const int icon = 36;
@@ -253,19 +270,34 @@ void paintAppCell(QPainter &p, const QRect &cell, const TrackedAppListItem &app)
         p.drawText(tag, Qt::AlignCenter, QStringLiteral("Yours"));
         p.restore();
     }
+    // Detail line: storefront, store mark, "· seller", rating with its star.
     const QFont detailFont = appFont(12, 400);
+    const QFontMetrics dfm(detailFont);
     p.setFont(detailFont);
     p.setPen(Theme::textSecondary());
-    int dx = x;
     const int detailTop = top + nfm.height() + 2;
-    const QRectF mark(dx, detailTop + 2, 11, 11);
-    StoreIcon::paintMark(p, mark, app.platform.value_or(StorePlatform::ios), Theme::textSecondary());
-    dx += 17;
-    QString detail;
-    if (app.rating)
-        detail = QString::number(*app.rating, 'f', 1) + QStringLiteral(" ★  ");
-    detail += flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper();
-    p.drawText(QRect(dx, detailTop, cell.right() - dx, 16), Qt::AlignLeft | Qt::AlignVCenter, detail);
+    const QString storefront = flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper();
+    int dx = x;
+    p.drawText(QRect(dx, detailTop, dfm.horizontalAdvance(storefront) + 1, 16), Qt::AlignLeft | Qt::AlignVCenter, storefront);
+    StoreIcon::paintMark(p, appCellMarkRect(cell, app), app.platform.value_or(StorePlatform::ios), Theme::textSecondary());
+    dx = int(appCellMarkRect(cell, app).right()) + 6;
+    QString rating;
+    int ratingWidth = 0;
+    if (app.rating) {
+        rating = QString::asprintf("%.1f", *app.rating);
+        ratingWidth = dfm.horizontalAdvance(rating) + 3 + 11;
+    }
+    if (app.sellerName && !app.sellerName->isEmpty()) {
+        const int room = std::max(0, cell.right() - dx - (ratingWidth ? ratingWidth + 6 : 0));
+        const QString seller = dfm.elidedText(QStringLiteral("\u00B7 ") + *app.sellerName, Qt::ElideRight, room);
+        p.drawText(QRect(dx, detailTop, room, 16), Qt::AlignLeft | Qt::AlignVCenter, seller);
+        dx += dfm.horizontalAdvance(seller) + 6;
+    }
+    if (app.rating && dx + ratingWidth <= cell.right()) {
+        p.drawText(QRect(dx, detailTop, ratingWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, rating);
+        const int starX = dx + dfm.horizontalAdvance(rating) + 3;
+        p.drawPixmap(QRect(starX, detailTop + 2, 11, 11), symbolPixmap(QStringLiteral("star.fill"), Theme::textSecondary(), 11, p.device()->devicePixelRatioF()));
+    }
 }
 
 void paintNumberCell(QPainter &p, const QRect &cell, const QString &text, const QColor &color)
@@ -577,6 +609,14 @@ QWidget *AppsView::buildAppsTab()
                 paintAppCell(p, m_rosterTable->contentRect(option.rect, index.column()), *app);
         },
         this);
+    appDelegate->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
+        const auto app = tableroles::rowValue<TrackedAppListItem>(index);
+        if (!app)
+            return {};
+        const QRect content = m_rosterTable->contentRect(cell, index.column());
+        const QRectF mark = appCellMarkRect(content, *app).adjusted(-3, -3, 3, 3);
+        return mark.contains(QPointF(pos + cell.topLeft())) ? displayName(app->platform.value_or(StorePlatform::ios)) : QString();
+    });
     m_rosterTable->setItemDelegateForColumn(AppsRosterModel::appColumn, appDelegate);
     m_rosterTable->setItemDelegateForColumn(
         AppsRosterModel::trendColumn,
@@ -606,9 +646,8 @@ QWidget *AppsView::buildAppsTab()
         },
         this);
     m_rosterTable->setItemDelegateForColumn(AppsRosterModel::chevronColumn, chevron);
+    // The whole row opens the app, its trend included.
     connect(m_rosterTable, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() == AppsRosterModel::trendColumn)
-            return;
         if (const auto app = tableroles::rowValue<TrackedAppListItem>(index); app && m_router)
             m_router->push(Route::app(app->id));
     });

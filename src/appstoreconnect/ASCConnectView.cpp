@@ -126,8 +126,8 @@ ASCConnectView::ASCConnectView(APIClient &api, std::optional<IntegrationsRespons
     outer->addWidget(card);
     m_cardLayout = card->contentLayout();
     connect(&m_adminKey, &AdminKeyStore::credentialsChanged, this, &ASCConnectView::rebuild);
-    connect(&m_importer, &OwnedAppsImporter::phaseChanged, this, &ASCConnectView::rebuild);
-    connect(&m_importer, &OwnedAppsImporter::lastSummaryChanged, this, &ASCConnectView::rebuild);
+    connect(&m_importer, &OwnedAppsImporter::phaseChanged, this, &ASCConnectView::refreshImport);
+    connect(&m_importer, &OwnedAppsImporter::lastSummaryChanged, this, &ASCConnectView::refreshImport);
     rebuild();
 }
 
@@ -149,6 +149,11 @@ void ASCConnectView::rebuild()
         m_content->deleteLater();
     }
     m_content = new QWidget(this);
+    m_importDivider = nullptr;
+    m_importBlock = nullptr;
+    m_syncButton = nullptr;
+    m_importStatus = nullptr;
+    m_importSummary = nullptr;
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -163,11 +168,32 @@ void ASCConnectView::rebuild()
     column->addWidget(divider(m_content));
     column->addWidget(adminBlock());
     if (isConnected() && m_adminKey.credentials()) {
-        column->addWidget(divider(m_content));
-        column->addWidget(importBlock());
+        m_importDivider = divider(m_content);
+        column->addWidget(m_importDivider);
+        m_importBlock = importBlock();
+        column->addWidget(m_importBlock);
     }
     m_cardLayout->addWidget(m_content);
     emit rebuilt();
+}
+
+void ASCConnectView::refreshImport()
+{
+    if (!m_importBlock)
+        return;  // nothing of the import shows
+    const OwnedAppsImporter::Phase &phase = m_importer.phase();
+    m_syncButton->setLoading(phase.isBusy());
+    m_syncButton->setEnabled(!phase.isBusy());
+    const QString text = phaseText(int(phase.kind), phase.done, phase.total, phase.message);
+    m_importStatus->setText(text);
+    m_importStatus->setColorRole(phase.kind == OwnedAppsImporter::Phase::Kind::failed ? Theme::Role::negativeRed : Theme::Role::textSecondary);
+    m_importStatus->setVisible(!text.isEmpty());
+    const bool summary = phase.kind == OwnedAppsImporter::Phase::Kind::done && m_importer.lastSummary();
+    if (summary) {
+        const SyncSummary &s = *m_importer.lastSummary();
+        m_importSummary->setText(s.message.value_or(s.longText()));
+    }
+    m_importSummary->setVisible(summary);
 }
 
 QWidget *ASCConnectView::readOnlyBlock()
@@ -376,35 +402,28 @@ QWidget *ASCConnectView::importBlock()
     v->addWidget(explanation(QStringLiteral("Import every app in your App Store Connect account, seed each one's keywords, and set up analytics - one click, "
                                             "using your Admin key locally."),
                              block));
-    const OwnedAppsImporter::Phase &phase = m_importer.phase();
     auto *h = new QHBoxLayout;
     auto *sync = new AppButton(QStringLiteral("Sync owned apps"), QStringLiteral("arrow.triangle.2.circlepath"), AppButtonVariant::primary, AppButtonSize::small, block);
     sync->setObjectName(QStringLiteral("syncOwnedApps"));
-    sync->setLoading(phase.isBusy());
-    sync->setEnabled(!phase.isBusy());
     connect(sync, &QAbstractButton::clicked, this, [this] { syncOwned(); });
     h->addWidget(sync);
-    const QString text = phaseText(int(phase.kind), phase.done, phase.total, phase.message);
-    if (!text.isEmpty()) {
-        auto *status = note(text, block, phase.kind == OwnedAppsImporter::Phase::Kind::failed ? Theme::Role::negativeRed : Theme::Role::textSecondary);
-        status->setObjectName(QStringLiteral("importStatus"));
-        h->addWidget(status, 1);
-    } else {
-        h->addStretch(1);
-    }
+    m_syncButton = sync;
+    m_importStatus = note(QString(), block);
+    m_importStatus->setObjectName(QStringLiteral("importStatus"));
+    h->addWidget(m_importStatus, 1);
+    h->addStretch(0);
     v->addLayout(h);
-    if (phase.kind == OwnedAppsImporter::Phase::Kind::done && m_importer.lastSummary()) {
-        const SyncSummary &s = *m_importer.lastSummary();
-        auto *summary = note(s.message.value_or(s.longText()), block);
-        summary->setObjectName(QStringLiteral("importSummary"));
-        v->addWidget(summary);
-    }
+    m_importSummary = note(QString(), block);
+    m_importSummary->setObjectName(QStringLiteral("importSummary"));
+    v->addWidget(m_importSummary);
     auto *autoSync = new QCheckBox(QStringLiteral("Automatically import new apps when they appear"), block);
     autoSync->setFont(appFont(12));
     autoSync->setAccessibleName(autoSync->text());
     autoSync->setChecked(QSettings().value(QLatin1String(autoSyncKey), false).toBool());
     connect(autoSync, &QCheckBox::toggled, this, [](bool on) { QSettings().setValue(QLatin1String(autoSyncKey), on); });
     v->addWidget(autoSync);
+    m_importBlock = block;
+    refreshImport();
     return block;
 }
 

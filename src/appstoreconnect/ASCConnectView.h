@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class AppButton;
+class ThemedLabel;
 class APIClient;
 class AdminKeyStore;
 class OwnedAppsImporter;
@@ -64,6 +66,9 @@ private:
     QWidget *keyFormBlock(bool update);
     QWidget *adminBlock();
     QWidget *importBlock();
+    // An import step or summary: the import block's button and texts change in place; the key
+    // forms above it (their typed text, focus and an open key file dialog) are left alone.
+    void refreshImport();
 
     QCoro::Task<void> submitReadOnly();
     QCoro::Task<void> disconnectReadOnly();
@@ -82,6 +87,11 @@ private:
     std::function<QDateTime()> m_now;
     QVBoxLayout *m_cardLayout = nullptr;
     QWidget *m_content = nullptr;
+    QWidget *m_importDivider = nullptr;
+    QWidget *m_importBlock = nullptr;
+    AppButton *m_syncButton = nullptr;
+    ThemedLabel *m_importStatus = nullptr;
+    ThemedLabel *m_importSummary = nullptr;
 
     QString m_roName, m_roIssuer, m_roKeyId, m_roPEM, m_roVendor;
     std::optional<QString> m_roFileName;

@@ -285,12 +285,21 @@ void DashboardView::rebuild()
         return;
     m_built = built;
     m_layout = built.layout;
+    // Someone typing in a search field when an answer lands keeps typing in the new one.
+    std::optional<int> typingAt;
+    for (AppTextField *f : std::as_const(m_searchFields)) {
+        if (f->lineEdit()->hasFocus())
+            typingAt = f->lineEdit()->cursorPosition();
+    }
     if (m_content) {
         // Hidden at once so that the old and the new layout never show together; deleted later
         // because the change may come from a control inside it.
         m_content->hide();
         m_content->deleteLater();
     }
+    // An open sheet of all movers belongs to this screen, not to the panel rebuilt here: the new
+    // panel takes it over and shows it the new list.
+    QPointer<AllMoversSheet> openMoversSheet = m_movers ? m_movers->sheet() : nullptr;
     m_searchButtons.clear();
     m_searchFields.clear();
     m_countryPicker = nullptr;
@@ -330,6 +339,8 @@ void DashboardView::rebuild()
         });
         row->addWidget(m_reach, 1, Qt::AlignTop);
         m_movers = new MoversPanel(DashboardMover::collect(m_model.apps()), openApp, m_content);
+        m_movers->setSheetOwner(this);
+        m_movers->adoptSheet(openMoversSheet);
         m_movers->setFixedWidth(380);
         row->addWidget(m_movers, 0, Qt::AlignTop);
         col->addLayout(row);
@@ -341,12 +352,16 @@ void DashboardView::rebuild()
         col->addWidget(divider(m_content));
         col->addWidget(buildSearchEntry());
         m_movers = new MoversPanel(DashboardMover::collect(m_model.apps()), openApp, m_content);
+        m_movers->setSheetOwner(this);
+        m_movers->adoptSheet(openMoversSheet);
         col->addWidget(m_movers);
         col->addWidget(buildAppsSection());
         break;
     case Layout::loading:
         break;
     case Layout::gettingStarted: {
+        if (openMoversSheet)
+            openMoversSheet->close();  // nothing left to list
         auto *card = new Card(18, nullptr, m_content);
         card->contentLayout()->setSpacing(16);
         card->contentLayout()->addWidget(buildGettingStarted());
@@ -355,6 +370,11 @@ void DashboardView::rebuild()
     }
     }
     m_content->show();
+    if (typingAt && !m_searchFields.isEmpty()) {
+        QLineEdit *edit = m_searchFields.first()->lineEdit();
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->setCursorPosition(*typingAt);
+    }
     refreshSearchButtons();
 }
 

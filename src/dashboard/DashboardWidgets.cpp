@@ -17,10 +17,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace dashboardrules;
@@ -376,7 +378,14 @@ MoverRow::MoverRow(DashboardMover mover, QWidget *parent) : QAbstractButton(pare
 
 QSize MoverRow::sizeHint() const
 {
-    return {320, 9 + 18 + 2 + 15 + 9};
+    return {320, rowHeight};
+}
+
+QString MoverRow::spokenText(const DashboardMover &mover)
+{
+    const SignedText look = moveDelta(mover.delta);
+    return QStringLiteral("%1, %2, %3, #%4, %5, #%6")
+        .arg(mover.term, mover.appName, mover.country.toUpper(), QString::number(mover.from), look.text, QString::number(mover.to));
 }
 
 void MoverRow::enterEvent(QEnterEvent *event)
@@ -396,16 +405,22 @@ void MoverRow::leaveEvent(QEvent *event)
 void MoverRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    paintMover(p, rect(), m_mover, m_hovering);
+}
+
+void MoverRow::paintMover(QPainter &p, const QRect &rect, const DashboardMover &mover, bool hovering)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovering)
-        p.fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.5));
-    const QRectF inner = QRectF(rect()).adjusted(16, 9, -16, -9);
+    if (hovering)
+        p.fillRect(rect, Theme::opacity(Theme::subtleFill(), 0.5));
+    const QRectF inner = QRectF(rect).adjusted(16, 9, -16, -9);
     // Trailing figures: "#from", chip, "#to".
-    const QString fromText = QStringLiteral("#") + QString::number(m_mover.from);
-    const QString toText = QStringLiteral("#") + QString::number(m_mover.to);
+    const QString fromText = QStringLiteral("#") + QString::number(mover.from);
+    const QString toText = QStringLiteral("#") + QString::number(mover.to);
     const QFont fromFont = tabularDigits(appFont(11));
     const QFont toFont = tabularDigits(appFont(13, 600));
-    const SignedText look = moveDelta(m_mover.delta);
+    const SignedText look = moveDelta(mover.delta);
     const QSizeF chip = MoveDeltaChip::chipSize(look, false);
     const qreal toW = QFontMetricsF(toFont).horizontalAdvance(toText);
     const qreal fromW = QFontMetricsF(fromFont).horizontalAdvance(fromText);
@@ -425,22 +440,23 @@ void MoverRow::paintEvent(QPaintEvent *)
     p.setPen(Theme::textPrimary());
     const QFontMetricsF termMetrics(p.font());
     p.drawText(QRectF(inner.left(), inner.top(), textRight - inner.left(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-               termMetrics.elidedText(m_mover.term, Qt::ElideRight, textRight - inner.left()));
+               termMetrics.elidedText(mover.term, Qt::ElideRight, textRight - inner.left()));
     p.setFont(appFont(11));
-    const QString store = flagEmoji(m_mover.country) + QLatin1Char(' ') + m_mover.country.toUpper();
-    p.setPen(palette().color(QPalette::WindowText));
+    const QString store = flagEmoji(mover.country) + QLatin1Char(' ') + mover.country.toUpper();
     p.setPen(Theme::textPrimary());
     const qreal storeW = QFontMetricsF(p.font()).horizontalAdvance(store);
     p.drawText(QRectF(inner.left(), inner.top() + 20, storeW + 1, 15), Qt::AlignLeft | Qt::AlignVCenter, store);
     p.setPen(Theme::textSecondary());
     const qreal nameLeft = inner.left() + storeW + 6;
     p.drawText(QRectF(nameLeft, inner.top() + 20, std::max<qreal>(0, textRight - nameLeft), 15), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(p.font()).elidedText(m_mover.appName, Qt::ElideRight, std::max<qreal>(0, textRight - nameLeft)));
+               QFontMetricsF(p.font()).elidedText(mover.appName, Qt::ElideRight, std::max<qreal>(0, textRight - nameLeft)));
+    p.restore();
 }
 
 namespace {
+// The panel's first five rows (a handful of widgets; the sheet's long list is a view).
 QWidget *moverList(const QList<DashboardMover> &movers, qsizetype limit, const std::function<void(qint64)> &onOpen,
-                   QWidget *parent, QWidget *closeFirst)
+                   QWidget *parent)
 {
     auto *list = new QWidget(parent);
     QVBoxLayout *col = dashboardkit::bareColumn(list, 0);
@@ -451,11 +467,7 @@ QWidget *moverList(const QList<DashboardMover> &movers, qsizetype limit, const s
             col->addWidget(divider(list));
         auto *row = new MoverRow(movers.at(i), list);
         const qint64 appId = movers.at(i).appId;
-        QPointer<QWidget> sheet(closeFirst);
-        QObject::connect(row, &QAbstractButton::clicked, list, [onOpen, appId, sheet] {
-            // A row of the sheet closes the sheet before the app opens.
-            if (sheet)
-                sheet->close();
+        QObject::connect(row, &QAbstractButton::clicked, list, [onOpen, appId] {
             if (onOpen)
                 onOpen(appId);
         });
@@ -463,10 +475,47 @@ QWidget *moverList(const QList<DashboardMover> &movers, qsizetype limit, const s
     }
     return list;
 }
+
+// Paints the sheet's rows as the panel paints its own, a hairline above every row but the first.
+class MoverRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *model = static_cast<const MoverListModel *>(index.model());
+        QRect rect = option.rect;
+        if (index.row() > 0) {
+            painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), Theme::hairline());
+            rect.setTop(rect.top() + 1);
+        }
+        MoverRow::paintMover(*painter, rect, model->mover(index.row()), option.state & QStyle::State_MouseOver);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {320, MoverRow::rowHeight + 1}; }
+};
 } // namespace
 
+void MoverListModel::setMovers(QList<DashboardMover> movers)
+{
+    beginResetModel();
+    m_movers = std::move(movers);
+    endResetModel();
+}
+
+QVariant MoverListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_movers.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return MoverRow::spokenText(m_movers.at(index.row()));
+    default:
+        return {};
+    }
+}
+
 AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(qint64)> onOpen, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), m_model(new MoverListModel(this)), m_onOpen(std::move(onOpen))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Movers since last check"));
@@ -493,12 +542,44 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
     hl->addWidget(done, 0, Qt::AlignTop);
     col->addWidget(header);
     col->addWidget(divider(this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidget(moverList(movers, movers.size(), onOpen, scroll, this));
-    col->addWidget(scroll, 1);
+    m_model->setMovers(std::move(movers));
+    m_view = new QListView(this);
+    m_view->setObjectName(QStringLiteral("allMovers"));
+    m_view->setAccessibleName(QStringLiteral("Movers since last check"));
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setUniformItemSizes(true);  // rows are laid out as they scroll into view
+    m_view->setMouseTracking(true);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->viewport()->setCursor(Qt::PointingHandCursor);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_view->setItemDelegate(new MoverRowDelegate(m_view));
+    m_view->setModel(m_model);
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        const qint64 appId = m_model->mover(index.row()).appId;
+        // The sheet closes before the app opens; what opens it may delete the screen and this sheet.
+        const std::function<void(qint64)> onOpen = m_onOpen;
+        close();
+        if (onOpen)
+            onOpen(appId);
+    });
+    col->addWidget(m_view, 1);
+}
+
+void AllMoversSheet::setMovers(QList<DashboardMover> movers)
+{
+    m_model->setMovers(std::move(movers));
+}
+
+QRect AllMoversSheet::rowRect(int row) const
+{
+    return m_view->visualRect(m_model->index(row));
 }
 
 MoversPanel::MoversPanel(QList<DashboardMover> movers, std::function<void(qint64)> onOpen, QWidget *parent)
@@ -532,7 +613,7 @@ MoversPanel::MoversPanel(QList<DashboardMover> movers, std::function<void(qint64
         el->addWidget(text);
         al->addWidget(empty, 1);
     } else {
-        m_list = moverList(m_movers, 5, m_onOpen, area, nullptr);
+        m_list = moverList(m_movers, 5, m_onOpen, area);
         al->addWidget(m_list);
         al->addStretch(1);
     }
@@ -548,7 +629,15 @@ AllMoversSheet *MoversPanel::showAll()
 {
     if (m_sheet)
         return m_sheet;
-    m_sheet = new AllMoversSheet(m_movers, m_onOpen, window());
+    m_sheet = new AllMoversSheet(m_movers, m_onOpen, m_sheetOwner ? m_sheetOwner.data() : this);
     m_sheet->open();
     return m_sheet;
+}
+
+void MoversPanel::adoptSheet(AllMoversSheet *sheet)
+{
+    if (!sheet)
+        return;
+    m_sheet = sheet;
+    sheet->setMovers(m_movers);
 }

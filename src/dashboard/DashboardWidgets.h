@@ -5,6 +5,7 @@
 #include "dashboard/DashboardRules.h"
 
 #include <QAbstractButton>
+#include <QAbstractListModel>
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,7 @@ class AreaTrendChart;
 class QPainter;
 class SegmentedPills;
 class QHBoxLayout;
+class QListView;
 class QVBoxLayout;
 
 // A signed change on a faint capsule of its colour; hidden without a value.
@@ -133,6 +135,11 @@ public:
     const DashboardMover &mover() const { return m_mover; }
     bool isHovering() const { return m_hovering; }
     QSize sizeHint() const override;
+    // Draws one movement into `rect` (the panel's rows and the sheet's delegate share it).
+    static void paintMover(QPainter &painter, const QRect &rect, const DashboardMover &mover, bool hovering);
+    static constexpr int rowHeight = 9 + 18 + 2 + 15 + 9;
+    // What a screen reader reads for a movement.
+    static QString spokenText(const DashboardMover &mover);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -144,11 +151,38 @@ private:
     bool m_hovering = false;
 };
 
+// The whole movers list for the sheet's view, in the order it is given.
+class MoverListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit MoverListModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    void setMovers(QList<DashboardMover> movers);
+    const QList<DashboardMover> &movers() const { return m_movers; }
+    const DashboardMover &mover(int row) const { return m_movers.at(row); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_movers.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<DashboardMover> m_movers;
+};
+
+// Every mover in a list view that builds rows only as they scroll into view; a row closes the
+// sheet, then opens its app.
 class AllMoversSheet : public QDialog {
     Q_OBJECT
 public:
     AllMoversSheet(QList<DashboardMover> movers, std::function<void(qint64)> onOpen, QWidget *parent = nullptr);
-    QList<MoverRow *> rows() const { return findChildren<MoverRow *>(); }
+    // A new answer: the open sheet shows the new list.
+    void setMovers(QList<DashboardMover> movers);
+    MoverListModel *model() const { return m_model; }
+    QListView *view() const { return m_view; }
+    // The rectangle of a row in the view's viewport.
+    QRect rowRect(int row) const;
+
+private:
+    MoverListModel *m_model;
+    QListView *m_view;
+    std::function<void(qint64)> m_onOpen;
 };
 
 class MoversPanel : public QWidget {
@@ -157,6 +191,11 @@ public:
     MoversPanel(QList<DashboardMover> movers, std::function<void(qint64)> onOpen, QWidget *parent = nullptr);
     QList<MoverRow *> rows() const;
     QAbstractButton *seeAllButton() const { return m_seeAll; }
+    // The widget the sheet of all movers belongs to: the screen, so that the sheet goes with it
+    // (and outlives a panel rebuilt for a new answer). The panel itself until one is set.
+    void setSheetOwner(QWidget *owner) { m_sheetOwner = owner; }
+    // Takes over an open sheet from the panel this one replaces and shows it the new list.
+    void adoptSheet(AllMoversSheet *sheet);
     // Opens the sheet of all movers (as the see-all button does).
     AllMoversSheet *showAll();
     AllMoversSheet *sheet() const { return m_sheet; }
@@ -166,5 +205,6 @@ private:
     std::function<void(qint64)> m_onOpen;
     QAbstractButton *m_seeAll = nullptr;
     QWidget *m_list = nullptr;
+    QPointer<QWidget> m_sheetOwner;
     QPointer<AllMoversSheet> m_sheet;
 };

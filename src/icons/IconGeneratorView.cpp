@@ -162,13 +162,13 @@ QColor iconStatusColor(const QString &status)
 
 // ---- save dialog ------------------------------------------------------------------------------
 
-DialogSaveFileChooser::DialogSaveFileChooser(QWidget *window, QObject *parent) : SaveFileChooser(parent), m_window(window)
+DialogSaveFileChooser::DialogSaveFileChooser(QWidget *screen, QObject *parent) : SaveFileChooser(parent), m_window(screen)
 {
 }
 
 QCoro::Task<std::optional<QString>> DialogSaveFileChooser::chooseSaveFile(QString proposedName)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(m_window ? m_window->window() : nullptr, QStringLiteral("Save Image"));
+    QPointer<QFileDialog> dialog = new QFileDialog(m_window, QStringLiteral("Save Image"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -33,11 +33,12 @@ QColor iconStatusColor(const QString &status);
 // The status text capitalised.
 QString iconStatusText(const QString &status);
 
-// The save dialog of the screen: a PNG file dialog opened as a window-modal sheet.
+// The save dialog of the screen: a PNG file dialog opened as a window-modal sheet, parented to
+// the screen so that it goes with it.
 class DialogSaveFileChooser : public SaveFileChooser {
     Q_OBJECT
 public:
-    explicit DialogSaveFileChooser(QWidget *window, QObject *parent = nullptr);
+    explicit DialogSaveFileChooser(QWidget *screen, QObject *parent = nullptr);
     QCoro::Task<std::optional<QString>> chooseSaveFile(QString proposedName) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "optimizer/OptimizerWidgets.h"
 #include "ui/Theme.h"
 #include "ui/charts/WebSparkline.h"
+#include "ui/controls/BusyIndicator.h"
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/KitPainters.h"
@@ -379,7 +380,8 @@ void CoverageCard::rebuildHeader()
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(8);
     if (m_model.inputs().isAnalyzing) {
-        auto *spin = new ThemedLabel(QStringLiteral("…"), appFont(12), Theme::Role::textSecondary);
+        auto *spin = new BusyIndicator(12, Theme::Role::textSecondary);
+        spin->setObjectName(QStringLiteral("analysing"));
         spin->setAccessibleName(QStringLiteral("Analysing"));
         tl->addWidget(spin);
     }

@@ -339,8 +339,16 @@ ReverseKeywordTable::ReverseKeywordTable(ReverseRankingStore *store, bool allows
     stack->addWidget(m_toolbar);
 
     m_view = new ReverseKeywordTableView(*m_model, this);
-    m_view->setMinimumHeight(320);
-    stack->addWidget(m_view, 1);
+    // The table grows with its rows inside the scrolling page, as the other keyword tables do:
+    // no box of its own with a second scroll bar.
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto fitRows = [this] { m_view->setFixedHeight(m_view->fullHeight()); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, fitRows);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, fitRows);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, fitRows);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, fitRows);
+    fitRows();
+    stack->addWidget(m_view);
 
     m_footer = new QWidget(this);
     auto *foot = new QHBoxLayout(m_footer);
@@ -467,7 +475,7 @@ void ReverseKeywordTable::openTrend(qint64 keywordId)
         return;
     if (m_trendSheet)
         m_trendSheet->close();
-    m_trendSheet = new PopularityTrendSheet(it->term, it->popularityTrend.value_or(QList<PopularityPoint>{}), window());
+    m_trendSheet = new PopularityTrendSheet(it->term, it->popularityTrend.value_or(QList<PopularityPoint>{}), this);
     m_trendSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_trendSheet->open();
 }
@@ -502,7 +510,7 @@ void ReverseKeywordTable::openAddToApp()
         return self->addSelectionToApp(terms, app.id, app.name);
     };
     auto *sheet = new AppPickerSheet(QStringLiteral("Add keywords to\u2026"), addToAppDescription(), {}, m_model->tablePlatform(), onPick, m_api,
-                                     window());
+                                     this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
@@ -531,7 +539,7 @@ QCoro::Task<std::optional<QString>> ReverseKeywordTable::addSelectionToApp(QStri
 
 void ReverseKeywordTable::openSaveList()
 {
-    auto *alert = new QDialog(window());
+    auto *alert = new QDialog(this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowTitle(QStringLiteral("Save as keyword list"));
     alert->setMinimumWidth(360);

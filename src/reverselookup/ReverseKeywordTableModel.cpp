@@ -248,6 +248,14 @@ QVariant ReverseKeywordTableModel::headerData(int section, Qt::Orientation orien
         const HeaderCheck check = headerCheck();
         return check.on ? Qt::Checked : check.mixed ? Qt::PartiallyChecked : Qt::Unchecked;
     }
+    // Drawn in capitals where the table shows them so, read in title case.
+    if (role == Qt::AccessibleTextRole) {
+        if (section == verdictColumn)
+            return QStringLiteral("Verdict");
+        if (section == seenColumn)
+            return QStringLiteral("Seen");
+        return headerData(section, orientation, Qt::DisplayRole);
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {

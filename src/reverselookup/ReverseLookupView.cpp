@@ -240,7 +240,7 @@ void ReverseLookupView::openAddCompetitor()
     auto *sheet = new AppPickerSheet(QStringLiteral("Add as competitor to\u2026"),
                                      QStringLiteral("The competitor lands in that app's storefront and feeds its keyword gap. Only your ")
                                          + displayName(app.platform) + QStringLiteral(" apps can take it."),
-                                     {}, app.platform, onPick, m_model.api(), window());
+                                     {}, app.platform, onPick, m_model.api(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

@@ -22,6 +22,7 @@
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "app/BrowserStandIn.h"
 #include "app/signin/SocialSignInButtons.h"
@@ -574,6 +575,12 @@ void TestShellWindow::accountMenuSignsOut()
     QVERIFY(nav->menuAction(QStringLiteral("Refer a friend")));
     QVERIFY(nav->menuAction(QStringLiteral("Help & feedback")));
     QVERIFY(!nav->menuAction(QStringLiteral("Offline - showing saved data")));
+    // The header item reads the account's name to a screen reader.
+    {
+        QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(nav->accountMenu());
+        QVERIFY(menu && menu->childCount() > 0);
+        QCOMPARE(menu->child(0)->text(QAccessible::Name), QStringLiteral("Gil, gil@example.com"));
+    }
     nav->menuAction(QStringLiteral("Settings"))->trigger();
     QCOMPARE(env.root->router().section(), AppSection::settings);
     env.root->router().show(AppSection::icons);
@@ -636,6 +643,7 @@ void TestShellWindow::browserSignInReturnsToTheApp()
     const QString dir = testsupport::artifactsDir(QStringLiteral("walkthrough"));
     const auto shot = [&](const char *step) {
         QTest::qWait(300);
+        QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(QStringLiteral("%1/browser-sign-in-%2-%3.png").arg(dir, name, QLatin1String(step))));
     };
 
@@ -684,6 +692,7 @@ void TestShellWindow::screenshots()
     for (bool dark : {false, true}) {
         Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
         QTest::qWait(100);
+        QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(dir + (dark ? "/signin-dark.png" : "/signin-light.png")));
     }
     env.signIn(QStringLiteral("avery@example.com"), QStringLiteral("pass-word-1"));
@@ -692,12 +701,15 @@ void TestShellWindow::screenshots()
         env.root->router().show(AppSection::dashboard);
         QTest::qWait(150);
         const QString suffix = dark ? "-dark.png" : "-light.png";
+        QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(dir + "/main-window" + suffix));
         env.root->router().show(AppSection::feedback);
         QTest::qWait(100);
+        QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(dir + "/main-feedback" + suffix));
         env.root->router().show(AppSection::dashboard);
         QMenu *menu = env.root->mainView()->topNav()->accountMenu();
+        QM_VERIFY_LAYOUT(menu);
         QVERIFY(menu->grab().save(dir + "/account-menu" + suffix));
     }
     env.setSetting(QStringLiteral("min_version"), QStringLiteral("9.9.9"));
@@ -706,6 +718,7 @@ void TestShellWindow::screenshots()
     for (bool dark : {false, true}) {
         Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
         QTest::qWait(100);
+        QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(dir + (dark ? "/forced-update-dark.png" : "/forced-update-light.png")));
     }
     Theme::shared().setAppearance(Theme::Appearance::light);

@@ -17,6 +17,7 @@
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "app/BrowserStandIn.h"
 #include "ui/Theme.h"
@@ -102,6 +103,7 @@ void screenshot(QWidget &w, const QString &name)
     for (auto [appearance, suffix] : {std::pair{Theme::Appearance::light, "light"}, std::pair{Theme::Appearance::dark, "dark"}}) {
         Theme::shared().setAppearance(appearance);
         QTest::qWait(50);
+        QM_VERIFY_LAYOUT(&w);
         QVERIFY(w.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, QLatin1String(suffix))));
     }
     Theme::shared().setAppearance(Theme::Appearance::system);

@@ -4,6 +4,7 @@
 #include "app/AppRouter.h"
 #include "appdetail/AddCompetitorSheet.h"
 #include "appdetail/CompetitorsTab.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -67,6 +68,33 @@ private slots:
     {
         registerAppFonts();
         kit::setInstantMotionForTesting(true);
+    }
+
+    // Gap chips past the first line are laid out in full and take clicks (they were cut off at
+    // the card's one-line height).
+    void manyGapChipsWrapAndTakeClicks()
+    {
+        AppRouter router;
+        CompetitorsTab tab(&router);
+        AppDetail d = detail();
+        const GapRow first = d.gap.first();
+        d.gap.clear();
+        for (int i = 0; i < 40; ++i) {
+            GapRow row = first;
+            row.term = QStringLiteral("gap term %1").arg(i);
+            d.gap.append(row);
+        }
+        tab.setDetail(d);
+        tab.resize(900, 400);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QM_VERIFY_LAYOUT(&tab);
+        FlowChip *last = tab.gapChips()->chips().last();
+        QVERIFY(last->y() > 0);  // on a later line
+        QVERIFY(tab.gapChips()->rect().contains(last->geometry()));
+        QTest::mouseClick(last, Qt::LeftButton);
+        QVERIFY(router.pendingResearch());
+        QCOMPARE(router.pendingResearch()->term, QStringLiteral("gap term 39"));
     }
 
     void rowsLookupAndGap()

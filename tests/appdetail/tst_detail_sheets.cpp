@@ -11,6 +11,7 @@
 #include "appdetail/RankTrendSheet.h"
 #include "appdetail/RankingAppsSheet.h"
 #include "history/HistoryWriter.h"
+#include "support/LayoutCheck.h"
 #include "ui/RankingAppsList.h"
 #include "ui/Theme.h"
 #include "ui/charts/RankTrendChart.h"
@@ -40,6 +41,7 @@ ChangeEvent changeOn(const QString &day)
 void saveGrab(QWidget *w, const QString &name, bool dark)
 {
     const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
+    QM_VERIFY_LAYOUT(w);
     QVERIFY(w->grab().save(dir + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
 }
 } // namespace

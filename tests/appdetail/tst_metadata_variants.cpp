@@ -9,6 +9,7 @@
 #include "appdetail/MetadataTimeline.h"
 #include "appdetail/RatingsTab.h"
 #include "routes/TrackedApps.h"
+#include "support/LayoutCheck.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
@@ -37,6 +38,7 @@ void save(QWidget &widget, const QString &name, int width)
         widget.resize(width, std::max(200, widget.heightForWidth(width) > 0 ? widget.heightForWidth(width) : widget.sizeHint().height()));
         QCoreApplication::processEvents();
         const QString path = dir + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        QM_VERIFY_LAYOUT(&widget);
         QVERIFY2(widget.grab().save(path), qPrintable(path));
     }
     Theme::shared().setAppearance(Theme::Appearance::light);

@@ -5,6 +5,7 @@
 #include "appdetail/AppDetailTypes.h"
 #include "appdetail/OpportunitiesSheet.h"
 #include "support/FakePollClock.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -283,6 +284,7 @@ private slots:
                     sheet->addTerm(gapRows.at(1).term);
                 sheet->show();
                 QVERIFY(QTest::qWaitForWindowExposed(sheet));
+                QM_VERIFY_LAYOUT(sheet);
                 QVERIFY(sheet->grab().save(dir + QLatin1Char('/') + name + suffix));
                 delete sheet;
             }

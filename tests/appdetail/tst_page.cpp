@@ -6,10 +6,13 @@
 #include "appdetail/TrackedKeywordTable.h"
 #include "appdetail/TrackedKeywordTableModel.h"
 #include "onboarding/StarterKeywords.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SelectionControls.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QtTest>
@@ -169,6 +172,42 @@ private slots:
         QVERIFY(p.page->model().detail()->keywords.size() == 1);
     }
 
+    // A screen reader reads the painted cells of the tracked keyword table, and its capitalised
+    // headers in title case.
+    void screenReaderReadsTheKeywordTable()
+    {
+        Page p({QStringLiteral("sleep sounds")});
+        auto *table = p.page->keywordsTab()->table();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+        QVERIFY(iface && iface->tableInterface());
+        using Col = TrackedKeywordTableModel;
+        for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::positionColumn, Col::appsColumn}) {
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, column);
+            QVERIFY(cell);
+            QVERIFY2(!cell->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(column)));
+        }
+        QStringList headers;
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface *child = iface->child(i);
+            if (child && child->role() == QAccessible::ColumnHeader)
+                headers << child->text(QAccessible::Name);
+        }
+        QVERIFY2(headers.contains(QStringLiteral("Apps in ranking")), qPrintable(headers.join(QLatin1Char('|'))));
+        QVERIFY(!headers.contains(QStringLiteral("APPS IN RANKING")));
+    }
+
+    // The Ranking keywords chip counts the ranking's total once it is loaded; no badge before.
+    void rankingKeywordsChipCountsTheRanking()
+    {
+        Page p({QStringLiteral("a")});
+        TabChip *chip = p.page->tabChips().at(2);
+        QCOMPARE(chip->tab(), appdetail::DetailTab::rankingKeywords);
+        p.page->selectTab(appdetail::DetailTab::rankingKeywords);
+        QTRY_VERIFY_WITH_TIMEOUT(!chip->badgeText().isEmpty(), 15000);
+        QVERIFY(chip->badgeText().toLongLong() > 0);
+        p.page->selectTab(appdetail::DetailTab::keywords);
+    }
+
     void compactBelow960()
     {
         Page p({QStringLiteral("a")});
@@ -210,6 +249,7 @@ private slots:
             Theme::shared().setAppearance(appearance);
             QTest::qWait(400);
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("app-detail-dark.png") : QStringLiteral("app-detail-light.png");
+            QM_VERIFY_LAYOUT(p.page);
             QVERIFY(p.page->grab().save(dir + QLatin1Char('/') + name));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

@@ -4,6 +4,7 @@
 // PNGs of every variant in light and dark under artifacts/appdetail.
 #include "appdetail/PanelCalculations.h"
 #include "appdetail/PerformancePanel.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
@@ -461,7 +462,9 @@ private slots:
                 panel->show();
                 QCoreApplication::processEvents();
                 const QString path = dir + QLatin1Char('/') + v.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+                // Saved first, so a state the check fails can be looked at.
                 QVERIFY2(panel->grab().save(path), qPrintable(path));
+                QM_VERIFY_LAYOUT(panel);
             }
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

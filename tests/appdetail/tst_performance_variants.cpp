@@ -3,6 +3,7 @@
 // states. Gallery PNGs of each under artifacts/appdetail/variants.
 #include "AppDetailTestKit.h"
 #include "appdetail/PerformancePanel.h"
+#include "support/LayoutCheck.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 
@@ -79,6 +80,7 @@ private slots:
             QCoreApplication::processEvents();
             const QString path = dir + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()) +
                                  (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+            QM_VERIFY_LAYOUT(&panel);
             QVERIFY2(panel.grab().save(path), qPrintable(path));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

@@ -1,6 +1,7 @@
 // The rank trend sheet: server history until more than one local point arrives, the 30-day start,
 // the range pills re-cutting without a new read, Done closing it; a gallery PNG in light and dark.
 #include "appdetail/RankTrendSheet.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/charts/RankTrendChart.h"
@@ -63,6 +64,7 @@ private slots:
         for (const bool dark : {false, true}) {
             Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
             QCoreApplication::processEvents();
+            QM_VERIFY_LAYOUT(sheet);
             QVERIFY(sheet->grab().save(dir + (dark ? QStringLiteral("/rank-trend-sheet-dark.png") : QStringLiteral("/rank-trend-sheet-light.png"))));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

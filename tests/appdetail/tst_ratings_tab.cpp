@@ -3,6 +3,7 @@
 // country rows, the insights card and the reviews; gallery PNGs in light and dark.
 #include "appdetail/PanelCalculations.h"
 #include "appdetail/RatingsTab.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
@@ -186,6 +187,7 @@ private slots:
             tab.show();
             QCoreApplication::processEvents();
             const QString path = dir + (dark ? QStringLiteral("/ratings-dark.png") : QStringLiteral("/ratings-light.png"));
+            QM_VERIFY_LAYOUT(&tab);
             QVERIFY2(tab.grab().save(path), qPrintable(path));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

@@ -2,6 +2,7 @@
 // change flags (by the first ten characters of a day), the placeholder without days or parts, the
 // hover read-out, and a gallery PNG in light and dark under artifacts/appdetail.
 #include "appdetail/StackedSourceChart.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
@@ -133,6 +134,7 @@ private slots:
             chart.show();
             chart.hoverAt(chart.pointOf(39, 0) - QPointF(0, 40));
             const QString path = dir + (dark ? QStringLiteral("/stacked-source-chart-dark.png") : QStringLiteral("/stacked-source-chart-light.png"));
+            QM_VERIFY_LAYOUT(&chart);
             QVERIFY2(chart.grab().save(path), qPrintable(path));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

@@ -363,6 +363,30 @@ private slots:
         QVERIFY(model->errorMessage());
     }
 
+    // A second "Track it" while the Mac listing is being tracked posts nothing: one tracked app.
+    void trackingTheMacListingTwiceTracksItOnce()
+    {
+        AppDetailEnv env;
+        const qint64 id = env.trackApp(QStringLiteral("Notes"));
+        auto model = env.model(id);
+        run(model->load());
+        const auto countApps = [&env] {
+            std::lock_guard guard(env.api().lock());
+            return env.api().db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_apps WHERE user_id = ?"), {env.userId})->value(QStringLiteral("n")).toInt();
+        };
+        const int before = countApps();
+        StoreAppRef ref;
+        ref.platform = StorePlatform::mac;
+        ref.storeId = QStringLiteral("1500007919");
+        QCoro::Task<std::optional<qint64>> first = model->trackMacListing(ref);
+        QVERIFY(model->isTrackingMacListing());
+        QVERIFY(!run(model->trackMacListing(ref)));  // refused at once
+        const std::optional<qint64> tracked = run(std::move(first));
+        QVERIFY(tracked);
+        QCOMPARE(countApps(), before + 1);
+        QVERIFY(!model->isTrackingMacListing());
+    }
+
     void competitorBodies()
     {
         auto encoded = [](StorePlatform p, const QString &id) {

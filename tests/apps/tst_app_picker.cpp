@@ -2,7 +2,10 @@
 // error text keeping the sheet open, success closing it.
 #include "apps/AppPickerSheet.h"
 #include "apps/AppsTestKit.h"
+#include "support/LayoutCheck.h"
+#include "ui/controls/BusyIndicator.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QTest>
@@ -84,7 +87,15 @@ private slots:
             QStringLiteral("Add keywords to…"), QStringLiteral("Pick an app."), {c}, std::nullopt,
             [&](TrackedAppListItem) { return answerLater(answer, &calls); }, &env.client);
         sheet->show();  // loads once shown
+        // While loading: a spinner, not a "Loading…" text.
+        if (sheet->isLoading()) {
+            auto *spinner = sheet->findChild<BusyIndicator *>();
+            QVERIFY(spinner && spinner->isVisible() && spinner->isSpinning());
+        }
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            QVERIFY(!label->text().startsWith(QStringLiteral("Loading")));
         QTRY_VERIFY(!sheet->isLoading());
+        QM_VERIFY_LAYOUT(sheet.data());
         QCOMPARE(sheet->model()->rowCount(), 3);
         QVERIFY(!sheet->model()->isPickable(2));  // "This app"
         sheet->pick(2);

@@ -110,7 +110,8 @@ private slots:
         model.setApps({app(1, QStringLiteral("a"), 0, 4, 1234, RankCheckState::never()), app(2, QStringLiteral("b"), 0, 4, 2)});
         QCOMPARE(model.index(0, AppsRosterModel::top10Column).data().toString(), QStringLiteral("-"));
         QCOMPARE(model.index(0, AppsRosterModel::top50Column).data().toString(), QStringLiteral("-"));
-        QCOMPARE(model.index(0, AppsRosterModel::keywordsColumn).data().toString(), QStringLiteral("1,234"));
+        // Plain integers, no grouping.
+        QCOMPARE(model.index(0, AppsRosterModel::keywordsColumn).data().toString(), QStringLiteral("1234"));
         QCOMPARE(model.index(1, AppsRosterModel::top10Column).data().toString(), QStringLiteral("0"));
     }
 };

@@ -7,11 +7,13 @@
 #include "service/KeychainJobs.h"
 #include "support/LayoutCheck.h"
 #include "app/AppRouter.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/TextFields.h"
 #include "ui/table/DataTableView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -227,6 +229,37 @@ private slots:
         QCOMPARE(s.env.model->keywordLists().first().name, QStringLiteral("Launch"));
     }
 
+    // The Apps and Lists tabs read as page tabs: the shown one selected (not both "checked"), and
+    // a screen reader's press switches the page.
+    void tabsArePageTabsToAScreenReader()
+    {
+        Screen s;
+        s.settle();
+        s.view.selectTab(AppsTab::apps);
+        QList<QAccessibleInterface *> tabs;
+        QStringList seen;
+        for (QAbstractButton *b : s.view.findChildren<QAbstractButton *>()) {
+            if (b->accessibleName() == QStringLiteral("Apps") || b->accessibleName() == QStringLiteral("Lists")) {
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(b);
+                seen << b->accessibleName() + QLatin1Char(':') + QString::number(iface ? int(iface->role()) : -1);
+                if (iface && iface->role() == QAccessible::PageTab)
+                    tabs.append(iface);
+            }
+        }
+        QVERIFY2(tabs.size() == 2, qPrintable(seen.join(QLatin1Char(' '))));
+        QAccessibleInterface *apps = tabs.at(0)->text(QAccessible::Name) == QStringLiteral("Apps") ? tabs.at(0) : tabs.at(1);
+        QAccessibleInterface *lists = apps == tabs.at(0) ? tabs.at(1) : tabs.at(0);
+        QVERIFY(apps->state().selected);
+        QVERIFY(!lists->state().selected);
+        QVERIFY(!apps->state().checked && !lists->state().checked);
+        QVERIFY(lists->actionInterface());
+        lists->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(s.view.selectedTab(), AppsTab::lists);
+        QVERIFY(lists->state().selected);
+        QVERIFY(!apps->state().selected);
+        QM_VERIFY_LAYOUT(&s.view);
+    }
+
     void screenshots()
     {
         Screen s;
@@ -245,12 +278,14 @@ private slots:
             const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
             s.view.selectTab(AppsTab::apps);
             QTest::qWait(300);
+            QM_VERIFY_LAYOUT(&s.view);
             const QPixmap apps = wholePage(s.view);
             // The whole page: the search results and the roster below them.
             QVERIFY(apps.height() > 900);
             QVERIFY(apps.save(dir + QStringLiteral("/apps-") + suffix + QStringLiteral(".png")));
             s.view.selectTab(AppsTab::lists);
             QTest::qWait(200);
+            QM_VERIFY_LAYOUT(&s.view);
             QVERIFY(wholePage(s.view).save(dir + QStringLiteral("/lists-") + suffix + QStringLiteral(".png")));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

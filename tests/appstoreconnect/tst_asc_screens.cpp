@@ -5,6 +5,7 @@
 #include "appstoreconnect/ASCConnectView.h"
 #include "appstoreconnect/ASCKeyForm.h"
 #include "onboarding/OnboardingSteps.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QDialog>
 #include <QSettings>
 #include <QTest>
 
@@ -66,6 +68,7 @@ void shoot(QWidget *w, const QString &name)
 {
     w->resize(760, w->sizeHint().height() + 40);
     settle();
+    QM_VERIFY_LAYOUT(w);
     w->grab().save(testsupport::artifactsDir(QStringLiteral("appstoreconnect")) + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -147,11 +150,45 @@ private slots:
 
         // "Sync owned apps" runs the shared importer and shows its summary.
         find<AppButton>(&view, QStringLiteral("syncOwnedApps"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(&view, QStringLiteral("importSummary")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>(&view, QStringLiteral("importSummary"))
+                                     && find<QLabel>(&view, QStringLiteral("importSummary"))->isVisibleTo(&view),
+                                 20000);
         QCOMPARE(find<QLabel>(&view, QStringLiteral("importSummary"))->text(), env.importer->lastSummary()->longText());
         QVERIFY(env.importer->lastSummary()->longText().startsWith(QStringLiteral("Imported 4 apps, 6 analytics requests, ")));
         QTRY_COMPARE_WITH_TIMEOUT(host.reloads, 2, 10000);
         shoot(&view, QStringLiteral("section-imported"));
+
+        // An import step changes the import block in place: the key form being filled in above it
+        // keeps its typed text and its open key file dialog.
+        AppButton *updateKey = nullptr;
+        for (AppButton *b : view.findChildren<AppButton *>())
+            if (b->title() == QStringLiteral("Update key") && b->isVisibleTo(&view))
+                updateKey = b;
+        QVERIFY(updateKey);
+        updateKey->click();
+        QPointer<ASCKeyForm> updateForm = find<ASCKeyForm>(&view, QStringLiteral("readOnlyKeyForm"));
+        QVERIFY(updateForm);
+        QPointer<QDialog> keyFileDialog;
+        updateForm->setPicker([&keyFileDialog](QWidget *parent, KeyFileHandler) {
+            keyFileDialog = new QDialog(parent);
+            keyFileDialog->open();
+        });
+        updateForm->issuerField()->setText(QStringLiteral("typed issuer"));
+        updateForm->chooseFile();
+        QVERIFY(keyFileDialog && keyFileDialog->isVisible());
+        QPointer<QWidget> importBlock = find<QWidget>(&view, QStringLiteral("importBlock"));
+        for (int step = 0; step < 3; ++step) {
+            emit env.importer->phaseChanged();
+            emit env.importer->lastSummaryChanged();
+            settle();
+        }
+        QVERIFY(updateForm);
+        QCOMPARE(updateForm->issuerField()->text(), QStringLiteral("typed issuer"));
+        QVERIFY(keyFileDialog && keyFileDialog->isVisible());
+        QVERIFY(importBlock);
+        QVERIFY(find<QLabel>(&view, QStringLiteral("importSummary"))->isVisibleTo(&view));
+        QM_VERIFY_LAYOUT(&view);
+        keyFileDialog->close();
 
         // Removing the Admin key hides the import block at once.
         env.keys.remove();

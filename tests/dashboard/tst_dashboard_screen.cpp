@@ -6,6 +6,7 @@
 #include "dashboard/DashboardAppsTable.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/DashboardWidgets.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
 #include "ui/controls/AppButton.h"
@@ -15,7 +16,9 @@
 #include "ui/controls/SortLabel.h"
 #include "ui/controls/TextFields.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTest>
@@ -134,6 +137,34 @@ private slots:
         QCOMPARE(s.router.pendingResearch()->term, QStringLiteral("ai chatbot"));
     }
 
+    // An answer that lands while someone types in the search field rebuilds the screen; the
+    // typing goes on in the new field, text and cursor where they were.
+    void searchKeepsFocusWhenAnAnswerLands()
+    {
+        Screen s;
+        s.show(sampleDashboard(3, false));
+        s.view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.view));
+        AppTextField *field = s.view.findChildren<AppTextField *>().first();
+        for (AppTextField *f : s.view.findChildren<AppTextField *>())
+            if (f->placeholder() == QStringLiteral("Search any keyword\u2026"))
+                field = f;
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("pho"));
+        QPointer<AppTextField> old(field);
+        s.env.model->apply(sampleDashboard(4, true));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);  // the layout changed: the screen was built anew
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), QStringLiteral("pho"));
+        QCOMPARE(edit->cursorPosition(), 3);
+        QTest::keyClicks(edit, QStringLiteral("to"));
+        QCOMPARE(s.view.researchTerm(), QStringLiteral("photo"));
+        QM_VERIFY_LAYOUT(&s.view);
+    }
+
     void countryPickerAfterTheScreensLoad()
     {
         Screen s;
@@ -237,13 +268,23 @@ private slots:
         AllMoversSheet *sheet = panel->showAll();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QCOMPARE(sheet->size(), QSize(560, 520));
-        QCOMPARE(sheet->rows().size(), 7);
+        QM_VERIFY_LAYOUT(sheet);
+        QCOMPARE(sheet->model()->rowCount(), 7);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(sheet->model()->mover(i), DashboardMover::collect(s.view.model().apps()).at(i));
+        // The sheet belongs to the screen, not to the window: it goes when the screen goes.
+        QCOMPARE(sheet->parentWidget(), static_cast<QWidget *>(&s.view));
         QPointer<AllMoversSheet> guard(sheet);
+        // A new answer rebuilds the panel; the open sheet stays and shows the new list.
+        s.show(sampleDashboard(9, true));
+        QVERIFY(guard);
+        QCOMPARE(s.view.moversPanel()->sheet(), sheet);
+        QCOMPARE(sheet->model()->rowCount(), 9);
         // A row of the sheet closes the sheet before the app opens.
         bool sheetOpenAtOpen = true;
         connect(&s.router, &AppRouter::pathChanged, this, [&] { sheetOpenAtOpen = guard && guard->isVisible(); });
-        const qint64 appId = sheet->rows().at(2)->mover().appId;
-        QTest::mouseClick(sheet->rows().at(2), Qt::LeftButton);
+        const qint64 appId = sheet->model()->mover(2).appId;
+        QTest::mouseClick(sheet->view()->viewport(), Qt::LeftButton, {}, sheet->rowRect(2).center());
         QVERIFY(!sheetOpenAtOpen);
         QCOMPARE(s.router.path().first(), Route::app(appId));
         QTRY_VERIFY(!guard);
@@ -308,6 +349,7 @@ private slots:
                 Theme::shared().setAppearance(appearance);
                 QTest::qWait(150);
                 const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+                QM_VERIFY_LAYOUT(&s.view);
                 QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name + suffix));
             }
             Theme::shared().setAppearance(Theme::Appearance::light);

@@ -3,6 +3,7 @@
 // screenshots in light and dark.
 #include "IconsTestKit.h"
 #include "icons/IconGeneratorView.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
@@ -141,6 +142,7 @@ private slots:
             Theme::shared().setAppearance(appearance);
             QTest::qWait(200);
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("icons-dark.png") : QStringLiteral("icons-light.png");
+            QM_VERIFY_LAYOUT(&s.view);
             QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);

@@ -6,6 +6,7 @@
 #include "optimizer/CoverageCard.h"
 #include "optimizer/MetadataOptimizerView.h"
 #include "optimizer/OptimizerWidgets.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "support/LayoutCheck.h"
@@ -245,6 +246,7 @@ private slots:
                 Theme::shared().setAppearance(appearance);
                 QTest::qWait(100);
                 const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+                QM_VERIFY_LAYOUT(s.view);
                 QVERIFY(s.view->grab().save(dir + QStringLiteral("/optimizer-") + platform + suffix));
             }
             Theme::shared().setAppearance(Theme::Appearance::light);

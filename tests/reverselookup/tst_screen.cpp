@@ -6,6 +6,7 @@
 #include "app/AppRouter.h"
 #include "apps/AppPickerSheet.h"
 #include "reverselookup/ReverseResultRow.h"
+#include "support/LayoutCheck.h"
 #include "ui/AppIconView.h"
 #include "reverselookup/RankingKeywordsTab.h"
 #include "reverselookup/ReverseKeywordTable.h"
@@ -210,6 +211,7 @@ private slots:
         QCOMPARE(icon, model.searchResults().at(0).iconUrl.value_or(QString()));
         QVERIFY(icon.startsWith(QStringLiteral("http://")));
         QVERIFY(env.waitUntil([&] { return firstRow() && firstRow()->icon()->hasImage(); }));
+        QM_VERIFY_LAYOUT(&view);
         QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("screens")) + QStringLiteral("/reverse-lookup-results-light.png")));
         firstRow()->click();
         QVERIFY(model.selectedApp().has_value());

@@ -1,9 +1,12 @@
 #pragma once
 // Screenshots of a widget in the light and the dark appearance, saved as
 // <artifacts>/screens/<name>-light.png and -dark.png; the appearance is light again afterwards.
+// Each appearance runs the layout check first: a problem is logged and the call returns false.
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 
+#include <QLayout>
 #include <QTest>
 #include <QWidget>
 
@@ -17,7 +20,12 @@ inline bool saveInBothAppearances(QWidget &widget, const QString &name)
         Theme::shared().setAppearance(appearance);
         QTest::qWait(150);
         const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
-        saved = widget.grab().save(dir + QLatin1Char('/') + name + suffix) && saved;
+        if (widget.layout())
+            widget.layout()->activate();
+        const QStringList problems = layoutProblems(&widget);
+        for (const QString &problem : problems)
+            qWarning("layout check, %s%s: %s", qPrintable(name), qPrintable(suffix), qPrintable(problem));
+        saved = widget.grab().save(dir + QLatin1Char('/') + name + suffix) && problems.isEmpty() && saved;
     }
     Theme::shared().setAppearance(Theme::Appearance::light);
     return saved;

@@ -1,9 +1,11 @@
 #pragma once
-// The layout check every screen test runs on each state it shows: among the visible widgets under
-// a root, none is collapsed (0 px in a dimension while it has something to show), none is cut
-// (smaller than its height-for-width or its minimum size hint), none reaches past the root's right
-// edge outside a scroll area, and no label's one-line text is wider than the label (elided or cut)
-// unless the widget is marked as eliding on purpose. Each problem names the widget's path.
+// The layout check every screen test runs on each state it shows (ui/LayoutAudit.h does the
+// looking; the app's screenshot capture runs the same): among the visible widgets under a root,
+// none is collapsed (0 px in a dimension while it has something to show), none is cut (smaller
+// than its height-for-width or its minimum size, or reaching out of the parent that clips it),
+// none reaches past the root's right edge outside a scroll area, and no label's one-line text is
+// wider or taller than the label unless the widget is marked as eliding on purpose. Each problem
+// names the widget's path.
 #include <QStringList>
 #include <QTest>
 
@@ -28,6 +30,6 @@ bool verifyLayout(QWidget *root, const char *file, int line, const LayoutCheckOp
 
 #define QM_VERIFY_LAYOUT(root)                                                        \
     do {                                                                              \
-        if (!testsupport::verifyLayout((root), __FILE__, __LINE__))                   \
+        if (!testsupport::verifyLayout(&*(root), __FILE__, __LINE__))                \
             return;                                                                   \
     } while (false)

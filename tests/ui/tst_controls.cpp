@@ -9,6 +9,7 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PulseDot.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/SmallViews.h"
@@ -117,6 +118,30 @@ private slots:
         QVERIFY(kit::SpinnerClock::shared().isRunning());
         delete button;
         delete lux;
+        QVERIFY(!kit::SpinnerClock::shared().isRunning());
+    }
+
+    // The pulse: full at the start, 35 % after 0.9 s, full again after 1.8 s; it runs on the
+    // shared clock only while the dot is on screen and leaves it when hidden or deleted.
+    void pulseDotPulsesOnlyOnScreen()
+    {
+        QCOMPARE(PulseDot::opacityAt(0), 1.0);
+        QVERIFY(qAbs(PulseDot::opacityAt(900) - 0.35) < 1e-9);
+        QCOMPARE(PulseDot::opacityAt(1800), 1.0);
+        QVERIFY(PulseDot::opacityAt(450) < 1.0 && PulseDot::opacityAt(450) > 0.35);
+        QVERIFY(!kit::SpinnerClock::shared().isRunning());
+        auto *dot = new PulseDot;
+        QCOMPARE(dot->size(), QSize(8, 8));
+        QVERIFY(!dot->isPulsing());
+        dot->show();
+        QVERIFY(dot->isPulsing());
+        QVERIFY(kit::SpinnerClock::shared().isRunning());
+        dot->hide();
+        QVERIFY(!dot->isPulsing());
+        QVERIFY(!kit::SpinnerClock::shared().isRunning());
+        dot->show();  // shown again, it pulses again
+        QVERIFY(dot->isPulsing());
+        delete dot;
         QVERIFY(!kit::SpinnerClock::shared().isRunning());
     }
 

@@ -3,6 +3,8 @@
 #include "ui/controls/DraftTextEdit.h"
 #include "ui/controls/TextFields.h"
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QLineEdit>
 #include <QTimer>
 #include <QSignalSpy>
@@ -221,6 +223,31 @@ private slots:
         QCOMPARE(edit.draftText(), expected);
         QVERIFY(edits.count() >= 1);
         QCOMPARE(edits.last().first().toString(), expected);
+    }
+
+    // An assistive tool sets or inserts text through the accessibility interface, without key
+    // presses: the field takes it as an edit (draft, pause, commit), as it takes typing.
+    void textFromAssistiveToolsIsAnEdit()
+    {
+        DebouncedTextField field(QStringLiteral("Add keywords"), std::nullopt, 60);
+        field.show();
+        QSignalSpy committed(&field, &DebouncedTextField::committed);
+        QAccessibleInterface *edit = QAccessible::queryAccessibleInterface(field.lineEdit());
+        QVERIFY(edit);
+        edit->setText(QAccessible::Value, QStringLiteral("photo"));
+        QCOMPARE(field.draft(), QStringLiteral("photo"));
+        endPause(field);
+        QCOMPARE(field.text(), QStringLiteral("photo"));
+        QCOMPARE(committed.count(), 1);
+        QVERIFY(edit->editableTextInterface());
+        edit->editableTextInterface()->insertText(5, QStringLiteral(" editor"));
+        QCOMPARE(field.draft(), QStringLiteral("photo editor"));
+        endPause(field);
+        QCOMPARE(field.text(), QStringLiteral("photo editor"));
+        // A change from the program is no edit: nothing is scheduled.
+        field.setText(QStringLiteral("camera"));
+        QVERIFY(!field.isCommitScheduled());
+        QCOMPARE(field.draft(), QStringLiteral("camera"));
     }
 };
 

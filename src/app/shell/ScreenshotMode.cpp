@@ -13,12 +13,16 @@
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
+#include "ui/LayoutAudit.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -73,13 +77,21 @@ public:
             m_saved.append(path);
         else
             QTextStream(stderr) << "screenshots: could not write " << path << "\n";
+        // Every captured state is checked as drawn: a collapsed, cut or overflowing widget is
+        // named on stderr and fails the run.
+        for (const QString &problem : layoutaudit::problems(m_window)) {
+            QTextStream(stderr) << "screenshots: " << name << ": " << problem << "\n";
+            m_layoutProblems.append(name + QStringLiteral(": ") + problem);
+        }
     }
     const QStringList &saved() const { return m_saved; }
+    const QStringList &layoutProblems() const { return m_layoutProblems; }
 
 private:
     QWidget *m_window;
     QString m_dir;
     QStringList m_saved;
+    QStringList m_layoutProblems;
 };
 
 QString fileName(AppSection section)
@@ -131,11 +143,19 @@ int runScreenshots(const QString &dir)
     auth.showRegister();
     shots.both(QStringLiteral("register"));
 
-    // A fresh account for the signed-in screens.
-    const QString email = QStringLiteral("screens-%1@quenmoor.test").arg(randomHex(4));
-    QCoro::waitFor(auth.registerAccount(QStringLiteral("Avery Quinn"), email, randomHex(12), std::nullopt, false));
+    // The demo account when its password is given (scripts/demo passes it), so the screens show
+    // tracked apps; otherwise a fresh account.
+    const QString demoPassword = qEnvironmentVariable("QM_DEMO_PASSWORD");
+    if (!demoPassword.isEmpty()) {
+        auth.setPendingEmail(QStringLiteral("demo@quenmoor.test"));
+        auth.setPendingPassword(demoPassword);
+        QCoro::waitFor(auth.login());
+    } else {
+        const QString email = QStringLiteral("screens-%1@quenmoor.test").arg(randomHex(4));
+        QCoro::waitFor(auth.registerAccount(QStringLiteral("Avery Quinn"), email, randomHex(12), std::nullopt, false));
+    }
     if (!auth.state().isActive()) {
-        err << "screenshots: could not sign up (" << auth.errorText() << ")\n";
+        err << "screenshots: could not sign in (" << auth.errorText() << ")\n";
         return 1;
     }
     waitUntil([&] { return root->mainView() != nullptr; }, 5000);
@@ -151,6 +171,30 @@ int runScreenshots(const QString &dir)
         shots.both(fileName(s));
     }
 
+    // The first tracked app's page, one picture per tab.
+    std::optional<qint64> firstApp;
+    try {
+        const QByteArray bytes = QCoro::waitFor(api.request(QStringLiteral("apps")));
+        const QJsonArray apps = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("apps")).toArray();
+        if (!apps.isEmpty())
+            firstApp = apps.first().toObject().value(QStringLiteral("id")).toInteger();
+    } catch (...) {
+        err << "screenshots: could not list the tracked apps\n";
+    }
+    if (firstApp) {
+        const QString originalTab = QSettings().value(QStringLiteral("appdetail.tab")).toString();
+        for (const char *tab : {"Keywords", "Performance", "Ranking keywords", "Competitors", "Metadata", "Ratings & reviews"}) {
+            QSettings().setValue(QStringLiteral("appdetail.tab"), QString::fromLatin1(tab));
+            root->router().show(AppSection::dashboard);
+            pump(100);
+            root->router().openApp(*firstApp);
+            pump(2000);  // the page and its tab's answers arrive
+            shots.both(QStringLiteral("app-page-") + QString::fromLatin1(tab).toLower().replace(QStringLiteral(" & "), QStringLiteral("-"))
+                                                         .replace(QLatin1Char(' '), QLatin1Char('-')));
+        }
+        QSettings().setValue(QStringLiteral("appdetail.tab"), originalTab);
+    }
+
     root->router().show(AppSection::dashboard);
     UpdateGateStore::MinVersionResponse blocked;
     blocked.minVersion = QStringLiteral("9.9.9");
@@ -161,5 +205,9 @@ int runScreenshots(const QString &dir)
     sync.stop();
     for (const QString &path : shots.saved())
         out << path << "\n";
+    if (!shots.layoutProblems().isEmpty()) {
+        err << "screenshots: the layout check found " << shots.layoutProblems().size() << " problem(s)\n";
+        return 2;
+    }
     return shots.saved().isEmpty() ? 1 : 0;
 }

@@ -436,6 +436,9 @@ void TopNav::rebuildMenu()
     col->addWidget(name);
     col->addWidget(email);
     header->setDefaultWidget(box);
+    // What a screen reader reads for the header item: the account it names.
+    header->setText(m_user.email.isEmpty() ? m_user.name : m_user.name + QStringLiteral(", ") + m_user.email);
+    box->setAccessibleName(header->text());
     header->setEnabled(false);
     m_menu->addAction(header);
     m_menu->addSeparator();

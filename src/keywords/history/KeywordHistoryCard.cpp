@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,6 +110,7 @@ void KeywordHistoryCard::configure(qint64 appId, std::optional<qint64> itunesId,
         m_locale.reset();
         m_showAllVersions = false;
         m_mode = Mode::versions;
+        m_expandedVersions.clear();
     }
     if (m_store)
         m_store->configure(appId, itunesId);
@@ -177,6 +179,28 @@ void KeywordHistoryCard::render()
     const bool reading = m_store && m_store->isReading();
     const bool hasKey = m_hasAdminKey();
     m_state = viewState(history, reading, hasKey);
+    Inputs inputs{m_state, history, reading, m_store && m_store->isLoading(), hasKey,
+                  m_store ? m_store->readError() : std::nullopt, m_locale, m_mode, m_showAllVersions, m_showCountry, m_listing};
+    if (m_card && m_built == inputs) {
+        setVisible(visible);
+        emit visibilityChanged(visible);
+        return;  // nothing drawn changes: the rows, the open popover and the focus stay as they are
+    }
+    m_built = std::move(inputs);
+
+    // Release sections the user opened stay open when the card is built anew (also across a
+    // visit to the terms, which shows no versions).
+    if (m_card) {
+        const QList<KeywordVersionRow *> rows = m_card->findChildren<KeywordVersionRow *>();
+        for (auto *row : rows) {
+            for (auto *table : row->findChildren<AffectedKeywordsTable *>()) {
+                if (table->isExpanded())
+                    m_expandedVersions.insert(row->objectName());
+                else
+                    m_expandedVersions.remove(row->objectName());
+            }
+        }
+    }
 
     // Keep the terms table (its filter and search) while the localization stays the same.
     const QString locale = history ? chosenLocale(*history, m_locale) : QString();
@@ -280,6 +304,12 @@ void KeywordHistoryCard::render()
     case ViewState::ready:
         renderReady(stack, *history);
         break;
+    }
+    for (auto *row : m_card->findChildren<KeywordVersionRow *>()) {
+        if (m_expandedVersions.contains(row->objectName())) {
+            for (auto *table : row->findChildren<AffectedKeywordsTable *>())
+                table->setExpanded(true);
+        }
     }
     setVisible(visible);
     emit visibilityChanged(visible);
@@ -450,6 +480,6 @@ void KeywordHistoryCard::editTerm(const KeywordHistoryTerm &term)
     };
     if (m_sheet)
         m_sheet->close();
-    m_sheet = new KeywordNoteSheet(term, save, window());
+    m_sheet = new KeywordNoteSheet(term, save, this);
     m_sheet->open();
 }

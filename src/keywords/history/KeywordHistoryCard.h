@@ -11,6 +11,7 @@
 #include "ui/StorePlatform.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 class AppButton;
@@ -77,4 +78,23 @@ private:
     QPointer<KeywordTermsTable> m_termsTable;
     QPointer<KeywordNoteSheet> m_sheet;
     QString m_termsLocale;  // the localization the terms table was built for
+    // What the card was last built from: a change that leaves it the same rebuilds nothing (the
+    // page syncs every few seconds while versions are pending).
+    struct Inputs {
+        ViewState state = ViewState::placeholder;
+        std::optional<KeywordHistory> history;
+        bool reading = false;
+        bool loading = false;
+        bool hasKey = false;
+        std::optional<QString> readError;
+        std::optional<QString> locale;
+        Mode mode = Mode::versions;
+        bool showAllVersions = false;
+        bool showCountry = false;
+        StorePlatform listing{};
+        bool operator==(const Inputs &) const = default;
+    };
+    std::optional<Inputs> m_built;
+    // The versions whose affected keywords the user opened (kept while the terms show).
+    QSet<QString> m_expandedVersions;
 };

@@ -132,6 +132,14 @@ AffectedKeywordsTable::AffectedKeywordsTable(KeywordHistoryEntry entry, bool sho
     rebuild();
 }
 
+void AffectedKeywordsTable::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    rebuild();
+}
+
 QString AffectedKeywordsTable::caption(const KeywordHistoryEntry &entry)
 {
     return QStringLiteral("Tracked keywords containing these words, 14 days before the release and ") + entry.afterWindowText()

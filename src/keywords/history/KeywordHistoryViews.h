@@ -54,6 +54,7 @@ public:
     static QString biggestMovesText(const KeywordHistoryEntry &entry);
 
     bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
     int shownRows() const;
     AppButton *toggleButton() const { return m_toggle; }
 

@@ -349,7 +349,7 @@ void KeywordListDetailView::beginRename()
 {
     const QString current = m_model->detail() ? m_model->detail()->list.name : QString();
     auto *alert = new ListAlert({QStringLiteral("Rename list"), QString(), QStringLiteral("List name"), current, QStringLiteral("Save"), false},
-                                window());
+                                this);
     connect(alert, &ListAlert::confirmed, this, [this](const QString &name) { m_model->rename(name); });
     openAlert(alert);
 }
@@ -359,7 +359,7 @@ void KeywordListDetailView::beginDelete()
     auto *alert = new ListAlert({QStringLiteral("Delete this list?"),
                                  QStringLiteral("This removes the list and its saved keywords. The keywords themselves stay in your research history."),
                                  std::nullopt, QString(), QStringLiteral("Delete list"), true},
-                                window());
+                                this);
     connect(alert, &ListAlert::confirmed, this, [this] { runDelete(); });
     openAlert(alert);
 }
@@ -377,7 +377,7 @@ void KeywordListDetailView::beginBulkRemove()
 {
     auto *alert = new ListAlert({bulkRemoveTitle(m_table->selectedRows().size()), QStringLiteral("Removing a keyword here only takes it off this list."),
                                  std::nullopt, QString(), QStringLiteral("Remove"), true},
-                                window());
+                                this);
     connect(alert, &ListAlert::confirmed, this, &KeywordListDetailView::confirmBulkRemove);
     openAlert(alert);
 }
@@ -397,6 +397,6 @@ void KeywordListDetailView::showRankingApps(const KeywordListRow &row)
         return;
     }
     delete m_sheet.data();
-    m_sheet = new ListCompetitorsSheet(context, window());
+    m_sheet = new ListCompetitorsSheet(context, this);
     m_sheet->open();
 }

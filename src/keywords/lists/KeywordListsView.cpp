@@ -271,7 +271,7 @@ void KeywordListsView::openNewList()
         m_sheet->raise();
         return;
     }
-    m_sheet = makeNewListSheet(*m_model, window());
+    m_sheet = makeNewListSheet(*m_model, this);
     m_sheet->open();
 }
 

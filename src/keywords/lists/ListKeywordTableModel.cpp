@@ -1,5 +1,7 @@
 #include "keywords/lists/ListKeywordTableModel.h"
 
+#include "keywords/research/VerdictBadge.h"
+#include "ui/Formatting.h"
 #include "ui/table/TableRoles.h"
 
 #include <QSet>
@@ -35,6 +37,44 @@ int ListKeywordTableModel::rowOf(const QString &id) const
     return m_visibleIndex.value(id, -1);
 }
 
+namespace {
+QString numberOrDash(const std::optional<qint64> &value)
+{
+    return value ? QString::number(*value) : QStringLiteral("\u2013");
+}
+} // namespace
+
+// What a screen reader reads in each cell: the text the painted cell shows.
+QString ListKeywordTableModel::spokenText(const KeywordListRow &row, int column)
+{
+    switch (column) {
+    case keywordColumn: return row.keyword.term;
+    case countryColumn: return row.country.toUpper();
+    case popularityColumn:
+        if (row.pending)
+            return QStringLiteral("analyzing\u2026");
+        if (usesDemandBands(row.effectivePlatform()))
+            return row.demand ? QString(row.demand->label + QStringLiteral(" demand")) : QStringLiteral("\u2013");
+        return numberOrDash(row.popularity);
+    case difficultyColumn: return numberOrDash(row.difficulty);
+    case verdictColumn: {
+        const auto optInt = [](const std::optional<qint64> &v) { return v ? std::optional<int>(int(*v)) : std::nullopt; };
+        return VerdictBadge::tableBadge(row.effectivePlatform(), optInt(row.popularity), row.demand, optInt(row.difficulty), row.popularitySource)
+            .label;
+    }
+    case resultsColumn: return groupedInteger(row.resultsCount);
+    case appsColumn: {
+        QStringList names;
+        for (const CompetitorApp &app : row.appsInRanking.value_or(QList<CompetitorApp>{}))
+            if (app.name)
+                names << *app.name;
+        return names.isEmpty() ? QStringLiteral("No ranking apps") : names.join(QStringLiteral(", "));
+    }
+    case removeColumn: return QStringLiteral("Remove from list");
+    default: return {};
+    }
+}
+
 QVariant ListKeywordTableModel::data(const QModelIndex &index, int role) const
 {
     const KeywordListRow *row = rowAt(index.row());
@@ -52,10 +92,13 @@ QVariant ListKeywordTableModel::data(const QModelIndex &index, int role) const
             return m_selection.contains(row->id()) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         if (index.column() == keywordColumn)
             return row->keyword.term;
         return {};
+    case Qt::AccessibleTextRole:
+        if (index.column() == selectColumn)
+            return QString(QStringLiteral("Select ") + row->keyword.term);
+        return spokenText(*row, index.column());
     default:
         return {};
     }

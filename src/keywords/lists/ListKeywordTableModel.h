@@ -42,6 +42,8 @@ public:
     void setFilter(const KeywordFilterState &filter);
     bool filterActive() const { return m_filter.activeCount() > 0; }
     static bool passes(const KeywordFilterState &filter, const KeywordListRow &row);
+    // The text of a painted cell as a screen reader reads it ("54", "High demand", "1,204", ...).
+    static QString spokenText(const KeywordListRow &row, int column);
     // A header click: the active column flips; another starts keyword and difficulty ascending,
     // popularity and results descending.
     void sortBy(KeywordListDetailViewModel::SortField field);

@@ -63,6 +63,30 @@ QVariant KeywordResultsModel::data(const QModelIndex &index, int role) const
     default:
         break;
     }
+    // The painted cells, as a screen reader reads them.
+    if (role == Qt::AccessibleTextRole) {
+        const auto number = [](const std::optional<int> &v) { return v ? QString::number(*v) : QStringLiteral("\u2013"); };
+        switch (index.column()) {
+        case selectColumn:
+            return QString(QStringLiteral("Select ") + term);
+        case popularityColumn:
+            if (!result)
+                return QStringLiteral("analyzing\u2026");
+            if (result->demand)
+                return QString(result->demand->label + QStringLiteral(" demand"));
+            return number(result->popularity);
+        case difficultyColumn:
+            return result ? number(result->difficulty) : QStringLiteral("analyzing\u2026");
+        case verdictColumn:
+            if (!result)
+                return QStringLiteral("analyzing\u2026");
+            return VerdictBadge::tableBadge(result->platform.value_or(StorePlatform::ios), result->popularity, result->demand,
+                                            result->difficulty, result->popularitySource)
+                .label;
+        default:
+            break;
+        }
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
         case keywordColumn:
@@ -115,10 +139,11 @@ QVariant KeywordResultsModel::headerData(int section, Qt::Orientation orientatio
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (section) {
         case keywordColumn: return QStringLiteral("Keyword");
-        case countryColumn: return QStringLiteral("COUNTRY");
+        // Drawn in capitals, read in title case.
+        case countryColumn: return role == Qt::AccessibleTextRole ? QStringLiteral("Country") : QStringLiteral("COUNTRY");
         case popularityColumn: return QStringLiteral("Popularity");
         case difficultyColumn: return QStringLiteral("Difficulty");
-        case verdictColumn: return QStringLiteral("VERDICT");
+        case verdictColumn: return role == Qt::AccessibleTextRole ? QStringLiteral("Verdict") : QStringLiteral("VERDICT");
         case competitorsColumn: return QStringLiteral("Competitors");
         case selectColumn: return role == Qt::AccessibleTextRole ? QVariant(QStringLiteral("Select all")) : QVariant();
         default: return {};

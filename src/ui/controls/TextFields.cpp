@@ -116,6 +116,10 @@ DebouncedTextField::DebouncedTextField(const QString &placeholder, std::optional
         commit(m_scheduledDraft);
     });
     connect(m_edit, &QLineEdit::textEdited, this, &DebouncedTextField::draftEdited);
+    // Text that arrives without a key press (a screen reader or another assistive tool setting or
+    // inserting it through the accessibility interface) is an edit too; our own setText has
+    // already made it the draft.
+    connect(m_edit, &QLineEdit::textChanged, this, &DebouncedTextField::draftEdited);
     connect(m_edit, &QLineEdit::returnPressed, this, &DebouncedTextField::returnPressed);
 }
 
@@ -155,6 +159,8 @@ void DebouncedTextField::setText(const QString &text)
 
 void DebouncedTextField::draftEdited(const QString &draft)
 {
+    if (draft == m_draft)
+        return;  // already taken (a key press reports the change twice)
     m_draft = draft;
     draftChanged();
 }

@@ -2,6 +2,9 @@
 
 #include "ui/controls/KitPaint.h"
 
+#include <QPainter>
+#include <QStyle>
+
 ThemedLabel::ThemedLabel(const QString &text, const QFont &font, Theme::Role role, qreal opacity, QWidget *parent)
     : ThemedLabel(text, font, ColorFn([role, opacity] { return Theme::opacity(Theme::color(role), opacity); }), parent)
 {
@@ -35,4 +38,38 @@ void ThemedLabel::applyColor()
     pal.setColor(QPalette::WindowText, c);
     pal.setColor(QPalette::Text, c);
     setPalette(pal);
+}
+
+void ThemedLabel::setElided(Qt::TextElideMode mode)
+{
+    m_elide = mode;
+    setWordWrap(false);
+    setProperty("qmElides", mode != Qt::ElideNone);
+    // Asks for its whole text, takes less down to the ellipsis.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    updateGeometry();
+    update();
+}
+
+QSize ThemedLabel::minimumSizeHint() const
+{
+    if (m_elide == Qt::ElideNone)
+        return QLabel::minimumSizeHint();
+    const QSize base = QLabel::minimumSizeHint();
+    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2 * margin(), base.height());
+}
+
+void ThemedLabel::paintEvent(QPaintEvent *event)
+{
+    if (m_elide == Qt::ElideNone || textFormat() == Qt::RichText) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString line = text().section(QLatin1Char('\n'), 0, 0);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.setFont(font());
+    p.drawText(area, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine,
+               fontMetrics().elidedText(line, m_elide, area.width()));
 }

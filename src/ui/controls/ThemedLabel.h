@@ -18,8 +18,17 @@ public:
     void setColorRole(Theme::Role role, qreal opacity = 1.0);
     void setColorFunction(ColorFn color);
     QColor currentColor() const { return m_color ? m_color() : QColor(); }
+    // One line cut with an ellipsis to the label's width (text() keeps the whole text); the
+    // label then asks for no more width than the ellipsis.
+    void setElided(Qt::TextElideMode mode = Qt::ElideRight);
+    bool isElided() const { return m_elide != Qt::ElideNone; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyColor();
     ColorFn m_color;
+    Qt::TextElideMode m_elide = Qt::ElideNone;
 };

@@ -8,8 +8,10 @@
 #include "keywords/history/KeywordTermsDelegate.h"
 #include "keywords/history/KeywordTermsModel.h"
 #include "support/AppearanceShots.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
 
 #include <QApplication>
@@ -276,6 +278,54 @@ private slots:
         QCOMPARE(card.termsTable()->searchField()->text(), QStringLiteral("edit"));
     }
 
+    // A store change or a page sync that changes nothing on the card leaves it as it is: an opened
+    // release section, the locale popover and the focus stay. A rebuild for a real change (here
+    // the terms and back) keeps the opened sections.
+    void updatesKeepWhatTheUserOpened()
+    {
+        HistoryEnv env;
+        KeywordHistory history = readyHistory(3);
+        KeywordHistoryEntry &entry = history.versions.first().locales[QStringLiteral("en-US")];
+        for (int i = 0; i < 8; ++i) {
+            KeywordHistoryAffected a = entry.affected.first();
+            a.term = QStringLiteral("term %1").arg(i);
+            entry.affected.append(a);
+        }
+        KeywordHistoryStore store(history, env.deps());
+        KeywordHistoryCard card(&store, StorePlatform::ios, true, nullptr, [] { return false; });
+        card.resize(980, 900);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto *table = card.findChild<AffectedKeywordsTable *>();
+        QVERIFY(table && table->toggleButton());
+        table->toggleButton()->click();
+        QVERIFY(table->isExpanded());
+        QPointer<AffectedKeywordsTable> same(table);
+        auto *picker = card.findChild<AppButton *>(QStringLiteral("localePicker"));
+        QVERIFY(picker);
+        picker->click();
+        QPointer<Popover> popover = card.findChild<Popover *>();
+        QTRY_VERIFY(popover && popover->isVisible());
+        QM_VERIFY_LAYOUT(&card);
+
+        for (int sync = 0; sync < 3; ++sync) {
+            emit store.changed();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(same);
+        QVERIFY(same->isExpanded());
+        QVERIFY(popover && popover->isVisible());
+        popover->close();
+
+        card.setMode(KeywordHistoryCard::Mode::terms);
+        card.setMode(KeywordHistoryCard::Mode::versions);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!same);  // built anew for the mode switch
+        auto *rebuilt = card.findChild<KeywordVersionRow *>(QStringLiteral("version:v3"))->findChild<AffectedKeywordsTable *>();
+        QVERIFY(rebuilt && rebuilt->isExpanded());
+        QM_VERIFY_LAYOUT(&card);
+    }
+
     void noteSheetStaysOpenOnFailure()
     {
         HistoryEnv env;
@@ -373,6 +423,7 @@ private slots:
         card.resize(820, 400);
         card.show();
         QCOMPARE(card.currentState(), KeywordHistoryCard::ViewState::setupPrompt);
+        QM_VERIFY_LAYOUT(&card);
         QVERIFY(card.grab().save(testsupport::artifactsDir(QStringLiteral("screens")) + QStringLiteral("/keyword-history-setup-light.png")));
     }
 };

@@ -10,6 +10,7 @@
 #include "keywords/lists/KeywordListsView.h"
 #include "keywords/lists/ListAlerts.h"
 #include "keywords/lists/ListKeywordTable.h"
+#include "keywords/lists/ListKeywordTableModel.h"
 #include "keywords/lists/NewListSheet.h"
 #include "keywords/research/ResearchWidgets.h"
 #include "ui/Theme.h"
@@ -19,6 +20,8 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -267,6 +270,34 @@ private slots:
         s.view.showRankingApps(row);
         QVERIFY(ListsEnv::waitUntil([&] { return !first; }));
         QCOMPARE(s.view.competitorsSheet()->context().country, QStringLiteral("gb"));
+    }
+
+    // A screen reader reaches what the list's table paints: every cell reads its text, not only
+    // the term; and text an assistive tool puts into the add field enables "Add".
+    void screenReaderReadsTheListTable()
+    {
+        ListsEnv env;
+        const qint64 id = env.makeList(QStringLiteral("Read"), QStringLiteral("photo editor"));
+        DetailScreen s(env, id);
+        auto *table = s.view.findChild<ListKeywordTable *>();
+        QVERIFY(table);
+        QVERIFY(ListsEnv::waitUntil([&] { return table->model()->rowCount() == 1; }));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+        QVERIFY(iface && iface->tableInterface());
+        using Col = ListKeywordTableModel;
+        for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::verdictColumn, Col::appsColumn}) {
+            if (table->isColumnHidden(column))
+                continue;
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, column);
+            QVERIFY(cell);
+            QVERIFY2(!cell->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(column)));
+        }
+        QCOMPARE(iface->tableInterface()->cellAt(0, Col::keywordColumn)->text(QAccessible::Name), QStringLiteral("photo editor"));
+
+        QVERIFY(!s.view.addButton()->isEnabled());
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(s.view.addField()->lineEdit());
+        field->setText(QAccessible::Value, QStringLiteral("camera"));
+        QTRY_VERIFY(s.view.addButton()->isEnabled());
     }
 };
 

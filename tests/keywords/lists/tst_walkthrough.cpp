@@ -11,6 +11,8 @@
 #include "keywords/lists/ListAlerts.h"
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/NewListSheet.h"
+#include "support/LayoutCheck.h"
+#include "ui/LayoutAudit.h"
 #include "ui/IconImageCache.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -32,8 +34,23 @@ namespace {
 
 // The screen with a sheet or alert over it, as the window shows it: the screen dimmed and the
 // dialog centred near its top.
+// Lets pending layout requests land, as the event loop does before a frame is drawn.
+void settle(QWidget *widget)
+{
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::processEvents();
+        layoutaudit::settle(widget);
+    }
+    QCoreApplication::processEvents();
+}
+
 QImage withDialog(QWidget *screen, QWidget *dialog, bool dark)
 {
+    settle(screen);
+    settle(dialog);
+    const QStringList problems = testsupport::layoutProblems(screen) + testsupport::layoutProblems(dialog);
+    if (!problems.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("layout check:\n  ") + problems.join(QStringLiteral("\n  "))), __FILE__, __LINE__);
     QImage image = screen->grab().toImage();
     const QImage front = dialog->grab().toImage();
     QPainter p(&image);
@@ -52,7 +69,15 @@ public:
     {
         return image.save(m_dir + QLatin1Char('/') + name + (m_dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
     }
-    bool save(const QString &name, QWidget *screen) const { return save(name, screen->grab().toImage()); }
+    // The screen is checked as drawn before it is saved; a layout problem is logged and fails the save.
+    bool save(const QString &name, QWidget *screen) const
+    {
+        settle(screen);
+        const QStringList problems = testsupport::layoutProblems(screen);
+        for (const QString &problem : problems)
+            qWarning("layout check, %s: %s", qPrintable(name), qPrintable(problem));
+        return save(name, screen->grab().toImage()) && problems.isEmpty();
+    }
     bool dark() const { return m_dark; }
 
 private:

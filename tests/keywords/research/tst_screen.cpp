@@ -8,12 +8,15 @@
 #include "keywords/research/PopularityTrendViews.h"
 #include "keywords/research/ResearchTestKit.h"
 #include "keywords/research/ResearchWidgets.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -74,6 +77,29 @@ private slots:
         QTRY_VERIFY(s.view.table()->isVisible());
         QVERIFY(!s.view.emptyState()->isVisible());
         QCOMPARE(s.view.table()->model()->rowCount(), 2);
+    }
+
+    // A screen reader reads what the research table paints: popularity, difficulty and verdict
+    // cells have their text, and the capitalised headers read in title case.
+    void screenReaderReadsTheResearchTable()
+    {
+        Screen s;
+        s.type(QStringLiteral("photo editor"));
+        QTRY_VERIFY(s.env.model->result(QStringLiteral("photo editor")).has_value());
+        QCoreApplication::processEvents();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(s.view.table());
+        QVERIFY(iface && iface->tableInterface());
+        using Col = KeywordResultsModel;
+        for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::verdictColumn}) {
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, column);
+            QVERIFY(cell);
+            QVERIFY2(!cell->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(column)));
+        }
+        QStringList headers;
+        for (int i = 0; i < iface->childCount(); ++i)
+            if (QAccessibleInterface *child = iface->child(i); child && child->role() == QAccessible::ColumnHeader)
+                headers << child->text(QAccessible::Name);
+        QVERIFY2(headers.contains(QStringLiteral("Verdict")) && !headers.contains(QStringLiteral("VERDICT")), qPrintable(headers.join(QLatin1Char('|'))));
     }
 
     // A hand-over to another country and store changes the pair as one: the terms are resolved
@@ -233,11 +259,13 @@ private slots:
             Theme::shared().setAppearance(appearance);
             QTest::qWait(400);
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("research-dark.png") : QStringLiteral("research-light.png");
+            QM_VERIFY_LAYOUT(&s.view);
             QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name));
         }
         s.view.results().clearSelection();
         s.view.resize(940, 760);
         QTest::qWait(300);
+        QM_VERIFY_LAYOUT(&s.view);
         QVERIFY(s.view.grab().save(dir + QStringLiteral("/research-compact-dark.png")));
         Theme::shared().setAppearance(Theme::Appearance::light);
 
@@ -248,6 +276,7 @@ private slots:
         PopularityTrendSheet trend(result->keyword.term, result->popularityTrend.value_or(QList<PopularityPoint>{}));
         trend.show();
         QTest::qWait(200);
+        QM_VERIFY_LAYOUT(&trend);
         QVERIFY(trend.grab().save(dir + QStringLiteral("/research-trend-sheet.png")));
         trend.close();
     }

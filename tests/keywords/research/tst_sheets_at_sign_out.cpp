@@ -1,6 +1,6 @@
-// A sign-out while one of the research screen's sheets is open (the session's token revoked,
-// met by the next request) deletes the screen with its sheet; the window lives on and shows the
-// sign-in screen. The sheets are opened the way the screen opens them.
+// A sign-out while a sheet of a screen is open (the session's token revoked, met by the next
+// request) deletes the screen with its sheet; the window lives on and shows the sign-in screen.
+// A table of openers covers the sheets of every screen, each opened the way the screen opens it.
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
 #include "app/ShellHooks.h"
@@ -11,6 +11,13 @@
 #include "app/shell/MainView.h"
 #include "app/shell/RootView.h"
 #include "core/Api.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/DashboardViewModel.h"
+#include "dashboard/DashboardWidgets.h"
+#include "icons/IconGeneratorView.h"
+#include "icons/IconGeneratorViewModel.h"
+#include "keywords/lists/KeywordListsView.h"
+#include "keywords/lists/KeywordListsViewModel.h"
 #include "keywords/research/KeywordResearchView.h"
 #include "keywords/research/KeywordResearchViewModel.h"
 #include "routes/Auth.h"
@@ -70,13 +77,18 @@ private slots:
 
     void signOutWithSheetOpen_data()
     {
+        QTest::addColumn<AppSection>("section");
         QTest::addColumn<QString>("sheet");
-        QTest::newRow("competitors") << QStringLiteral("competitors");
-        QTest::newRow("popularity history") << QStringLiteral("trend");
-        QTest::newRow("save as list") << QStringLiteral("saveList");
+        QTest::newRow("research: competitors") << AppSection::keywords << QStringLiteral("competitors");
+        QTest::newRow("research: popularity history") << AppSection::keywords << QStringLiteral("trend");
+        QTest::newRow("research: save as list") << AppSection::keywords << QStringLiteral("saveList");
+        QTest::newRow("dashboard: all movers") << AppSection::dashboard << QStringLiteral("movers");
+        QTest::newRow("lists: new list") << AppSection::lists << QStringLiteral("newList");
+        QTest::newRow("icons: save image") << AppSection::icons << QStringLiteral("saveImage");
     }
     void signOutWithSheetOpen()
     {
+        QFETCH(AppSection, section);
         QFETCH(QString, sheet);
         testsupport::LocalServer server;
         QVERIFY(server.ok());
@@ -93,6 +105,17 @@ private slots:
         registerSectionScreen(AppSection::keywords, [&model](AppContext &context, QWidget *parent) -> QWidget * {
             return new KeywordResearchView(model, &context.router, parent);
         });
+        DashboardViewModel dashboardModel(api, auth);
+        registerSectionScreen(AppSection::dashboard, [&dashboardModel](AppContext &context, QWidget *parent) -> QWidget * {
+            return new DashboardView(dashboardModel, context.router, parent);
+        });
+        registerSectionScreen(AppSection::lists, [&api, &auth](AppContext &context, QWidget *parent) -> QWidget * {
+            return new KeywordListsView(std::make_unique<KeywordListsViewModel>(api, auth), &context.router, parent);
+        });
+        IconGeneratorViewModel iconsModel(api, auth, pollClock);
+        registerSectionScreen(AppSection::icons, [&iconsModel](AppContext &, QWidget *parent) -> QWidget * {
+            return new IconGeneratorView(iconsModel, parent);
+        });
         qint64 userId = 0;
         {
             std::lock_guard guard(server.server().api().lock());
@@ -101,6 +124,10 @@ private slots:
                                                                  .emailVerified = true});
             // New terms answer at once (not pending), so the sheets have a result to show.
             server.server().api().setSetting(QStringLiteral("keywords.pending_ms"), QStringLiteral("0"));
+            // A tracked app, so that the dashboard shows its movers panel.
+            server.server().api().db().exec(
+                QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country, owned) VALUES(?, 'Notes', 'ios', '1500007919', 'us', 0)"),
+                {userId});
         }
 
         RootView root(auth, gate, sync, updater);
@@ -112,17 +139,26 @@ private slots:
         auth.setPendingPassword(QStringLiteral("secret-pass-1"));
         testsupport::run(auth.login());
         QTRY_VERIFY(root.mainView());
-        root.router().show(AppSection::keywords);
-        QTRY_COMPARE(root.mainView()->currentScreenKey(), QStringLiteral("section:Research"));
+        root.router().show(section);
+        QTRY_COMPARE(root.mainView()->currentScreenKey(), QStringLiteral("section:") + appsection::rawValue(section));
         QWidget *screen = root.mainView()->currentScreen();
-        QPointer<KeywordResearchView> view = qobject_cast<KeywordResearchView *>(screen);
-        if (!view)
-            view = screen->findChild<KeywordResearchView *>();
-        QVERIFY(view);
-        QTRY_VERIFY(!model.storefronts().isEmpty());
-        model.setInput(QStringLiteral("photo editor"));
-        view->submit();
-        QTRY_VERIFY(model.result(QStringLiteral("photo editor")).has_value());
+        QPointer<QWidget> screenGuard(screen);
+        if (section == AppSection::keywords) {
+            QPointer<KeywordResearchView> view = qobject_cast<KeywordResearchView *>(screen);
+            if (!view)
+                view = screen->findChild<KeywordResearchView *>();
+            QVERIFY(view);
+            screenGuard = view.data();
+            QTRY_VERIFY(!model.storefronts().isEmpty());
+            model.setInput(QStringLiteral("photo editor"));
+            view->submit();
+            QTRY_VERIFY(model.result(QStringLiteral("photo editor")).has_value());
+        } else if (section == AppSection::dashboard) {
+            // The dashboard's first answer (with the tracked app) is in before the session ends.
+            auto *view = qobject_cast<DashboardView *>(screen) ? qobject_cast<DashboardView *>(screen) : screen->findChild<DashboardView *>();
+            QVERIFY(view);
+            QTRY_VERIFY_WITH_TIMEOUT(view->moversPanel(), 15000);
+        }
 
         // The session ends on the server; the next request meets 401 while the sheet is open.
         {
@@ -130,20 +166,36 @@ private slots:
             server.server().api().db().exec("DELETE FROM tokens WHERE user_id = ?", {userId});
         }
         QTimer::singleShot(50, &auth, [&auth] { auth.refreshUser(); });
-        if (sheet == QLatin1String("competitors"))
-            view->showCompetitors(QStringLiteral("photo editor"));
-        else if (sheet == QLatin1String("trend"))
-            view->showTrend(QStringLiteral("photo editor"));
-        else
-            view->beginSaveAsList();
-        // The sheet is open and the call has returned: no nested event loop runs inside it.
-        QPointer<QDialog> open = view->findChild<QDialog *>();
+        std::optional<QCoro::Task<std::optional<QString>>> choosing;  // the save dialog's pending answer
+        if (section == AppSection::keywords) {
+            auto *view = static_cast<KeywordResearchView *>(screenGuard.data());
+            if (sheet == QLatin1String("competitors"))
+                view->showCompetitors(QStringLiteral("photo editor"));
+            else if (sheet == QLatin1String("trend"))
+                view->showTrend(QStringLiteral("photo editor"));
+            else
+                view->beginSaveAsList();
+        } else if (sheet == QLatin1String("movers")) {
+            auto *view = qobject_cast<DashboardView *>(screen) ? qobject_cast<DashboardView *>(screen) : screen->findChild<DashboardView *>();
+            view->moversPanel()->showAll();
+        } else if (sheet == QLatin1String("newList")) {
+            auto *view = qobject_cast<KeywordListsView *>(screen) ? qobject_cast<KeywordListsView *>(screen) : screen->findChild<KeywordListsView *>();
+            QVERIFY(view);
+            view->openNewList();
+        } else if (sheet == QLatin1String("saveImage")) {
+            auto *chooser = screen->findChild<DialogSaveFileChooser *>();
+            QVERIFY(chooser);
+            choosing.emplace(chooser->chooseSaveFile(QStringLiteral("icon.png")));
+        }
+        // The sheet is open, belongs to the screen (found among its children), and the call has returned: no nested event
+        // loop runs inside it.
+        QPointer<QDialog> open = screen->findChild<QDialog *>();
         QVERIFY(open);
         QVERIFY(open->isVisible());
 
         QTRY_COMPARE(auth.state(), AuthStore::State::loggedOut());
         QTRY_VERIFY(!root.mainView());
-        QVERIFY(!view);
+        QVERIFY(!screenGuard);
         QVERIFY(!open);
         QCOMPARE(root.shownState(), AuthStore::State::Kind::loggedOut);
         QVERIFY(root.stateContent() && root.stateContent()->isVisible());
