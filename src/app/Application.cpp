@@ -11,6 +11,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/IncomingUrls.h"
 #include "platform/SingleInstance.h"
+#include "platform/StartupTrace.h"
 #include "service/AuthStore.h"
 #include "ui/Theme.h"
 
@@ -65,6 +66,7 @@ int runQuenmoor(int argc, char **argv)
 
     // The browser's sign-in callback reaches the application through its desktop entry: write
     // it (pointing at this binary) and register it for the scheme, without holding up the start.
+    // An ordinary start finds it in place and runs no helper program.
     platform::registerUrlSchemeHandler(QCoreApplication::applicationFilePath());
 
     registerAppFonts();
@@ -78,6 +80,7 @@ int runQuenmoor(int argc, char **argv)
     UpdaterWindow updaterWindow(updater, &window);
     window.placeCentred();
     window.show();
+    startuptrace::markAtNextFrame("first-frame", window.windowHandle());
 
     QObject::connect(&instance, &SingleInstance::urlReceived, &IncomingUrls::shared(),
                      [](const QUrl &url) { IncomingUrls::shared().deliver(url); });
