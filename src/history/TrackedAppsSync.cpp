@@ -4,6 +4,7 @@
 #include "apps/TrackedAppModels.h"
 #include "history/HistoryWriter.h"
 #include "service/APIClient.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 
 #include <QVariantList>
@@ -14,7 +15,10 @@ QCoro::Task<void> syncAppsIndex(std::shared_ptr<SyncPass> pass)
     const QByteArray bytes = co_await std::move(request);
     if (pass->isCancelled())
         co_return;
-    const auto index = APIClient::decode<AppsIndexResponse>(bytes);
+    QCoro::Task<AppsIndexResponse> decoding = decodeOnWorker<AppsIndexResponse>(bytes);
+    const AppsIndexResponse index = co_await std::move(decoding);
+    if (pass->isCancelled())
+        co_return;
     saveCachedResponse(index.apps, QLatin1String(appsIndexCacheKey));
     QVariantList ids;
     for (const TrackedAppListItem &app : index.apps)
@@ -30,10 +34,11 @@ QCoro::Task<std::optional<AppDetail>> fetchDetail(std::shared_ptr<SyncPass> pass
     try {
         QCoro::Task<QByteArray> request = pass->api.request(QStringLiteral("apps/%1").arg(appId), HTTPMethod::get,
                                                              {{QStringLiteral("device"), QStringLiteral("all")}});
-        const QByteArray bytes = co_await std::move(request);
-        if (json::parse(bytes).isNull())
-            co_return std::nullopt;
-        co_return APIClient::decode<AppDetail>(bytes);
+        QByteArray bytes = co_await std::move(request);
+        // Decoded off the main thread; a JSON null is no detail.
+        QCoro::Task<std::optional<AppDetail>> decoding = decodeOnWorker<std::optional<AppDetail>>(std::move(bytes));
+        std::optional<AppDetail> detail = co_await std::move(decoding);
+        co_return detail;
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
