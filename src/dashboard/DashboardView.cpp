@@ -1,5 +1,7 @@
 #include "dashboard/DashboardView.h"
 
+#include "platform/StartupTrace.h"
+
 #include "app/AppRouter.h"
 #include "dashboard/DashboardAppsTable.h"
 #include "dashboard/DashboardKit.h"
@@ -356,6 +358,8 @@ void DashboardView::rebuild()
     }
     m_content->show();
     refreshSearchButtons();
+    if (!m_model.apps().isEmpty() && startuptrace::enabled())
+        startuptrace::markAtNextFrame("filled", window()->windowHandle());
 }
 
 QWidget *DashboardView::listsButton()
