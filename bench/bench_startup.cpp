@@ -7,6 +7,7 @@
 // Run it through bench/startup.sh, which provides Xvfb, a private D-Bus session and keyring,
 // private XDG folders and a network namespace where the stand-in can take the build's port.
 //   bench_startup <quenmoor binary> <empty window binary> [starts]
+// QM_STARTUP_WRAPPER="perf record -g -o <file> --" profiles the application's starts.
 #include "core/Api.h"
 #include "core/StandInServer.h"
 #include "routes/Auth.h"
@@ -94,8 +95,13 @@ Start startOnce(const QString &program, const QString &traceFile)
     process.setProcessEnvironment(env);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // QM_STARTUP_WRAPPER runs the application's starts through a profiler ("perf record -g --").
+    QStringList command{program};
+    const QString wrapper = qEnvironmentVariable("QM_STARTUP_WRAPPER");
+    if (!wrapper.isEmpty() && !program.endsWith(QLatin1String("startup_empty_window")))
+        command = wrapper.split(QLatin1Char(' '), Qt::SkipEmptyParts) + command;
     const qint64 t0 = monotonicNs();
-    process.start(program, {});
+    process.start(command.first(), command.mid(1));
     QElapsedTimer waited;
     waited.start();
     QByteArray text;

@@ -19,6 +19,8 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <malloc.h>
+
 namespace {
 
 void nameApplication()
@@ -34,6 +36,9 @@ void nameApplication()
 
 int runQuenmoor(int argc, char **argv)
 {
+    // Two malloc arenas instead of one per worker thread: the decoding and saving workers of a
+    // sync pass otherwise each keep an arena of their own, tens of megabytes that stay resident.
+    mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     nameApplication();
 
@@ -74,6 +79,9 @@ int runQuenmoor(int argc, char **argv)
     installSocialSignIn(AuthStore::shared());
     UpdaterController &updater = UpdaterController::shared();
     updater.startUpdater();
+
+    // What a sync pass decoded and saved is freed when it ends; hand those pages back.
+    QObject::connect(&SyncManager::shared(), &SyncManager::passFinished, [] { malloc_trim(0); });
 
     auto *root = new RootView(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
     MainWindow window(root, updater);
