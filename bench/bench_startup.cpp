@@ -6,7 +6,8 @@
 //   the CPU used between filled and settled, and the resident memory at filled and at settled.
 // Run it through bench/startup.sh, which provides Xvfb, a private D-Bus session and keyring,
 // private XDG folders and a network namespace where the stand-in can take the build's port.
-//   bench_startup <quenmoor binary> <empty window binary> [starts]
+//   bench_startup <quenmoor binary> <empty window binary> [starts [other quenmoor binary...]]
+// Other binaries (an earlier build) are measured after the first, in the same run.
 // QM_STARTUP_WRAPPER="perf record -g -o <file> --" profiles the application's starts.
 #include "core/Api.h"
 #include "core/StandInServer.h"
@@ -172,6 +173,32 @@ void row(const char *name, const Figure &app, const Figure *empty, const char *u
 
 } // namespace
 
+void printTable(const QList<Start> &appStarts, const QList<Start> &emptyStarts, int starts, int incomplete)
+{
+    std::printf("%d starts each, alternating; medians [min-max]; %d incomplete start(s) left out\n", starts, incomplete);
+    std::printf("%-30s  %30s  %30s  %s\n", "", "empty Qt window", "application", "ratio");
+    const Figure emptyFrame = figure(emptyStarts, &Start::firstFrameMs);
+    const Figure emptyFilled = figure(emptyStarts, &Start::filledMs);
+    const Figure emptySettled = figure(emptyStarts, &Start::settledMs);
+    const Figure emptyRssSettled = figure(emptyStarts, &Start::rssSettledMb);
+    const Figure emptyRssFilled = figure(emptyStarts, &Start::rssFilledMb);
+    const Figure emptyCpu = figure(emptyStarts, &Start::cpuFilledToSettledMs);
+    row("exec -> first frame", figure(appStarts, &Start::firstFrameMs), &emptyFrame, "ms", &emptyFrame);
+    row("exec -> Overview filled", figure(appStarts, &Start::filledMs), &emptyFilled, "ms", &emptyFrame);
+    QList<Start> sinceFilled = appStarts, emptySinceFilled = emptyStarts;
+    for (Start &s : sinceFilled)
+        s.settledMs -= s.filledMs;
+    for (Start &s : emptySinceFilled)
+        s.settledMs -= s.filledMs;
+    const Figure emptyQuiet = figure(emptySinceFilled, &Start::settledMs);
+    row("filled -> settled", figure(sinceFilled, &Start::settledMs), &emptyQuiet, "ms");
+    row("exec -> settled", figure(appStarts, &Start::settledMs), &emptySettled, "ms");
+    row("CPU filled -> settled", figure(appStarts, &Start::cpuFilledToSettledMs), &emptyCpu, "ms");
+    row("RSS at filled", figure(appStarts, &Start::rssFilledMb), &emptyRssFilled, "MB", &emptyRssFilled);
+    row("RSS at settled", figure(appStarts, &Start::rssSettledMb), &emptyRssSettled, "MB", &emptyRssSettled);
+    std::printf("(ratios: to the empty window's first frame for the times, to its own figure for memory)\n");
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -179,7 +206,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Quenmoor"));
     QCoreApplication::setApplicationName(QStringLiteral("Quenmoor"));
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_startup <quenmoor binary> <empty window binary> [starts]\n");
+        std::fprintf(stderr, "usage: bench_startup <quenmoor binary> <empty window binary> [starts [other quenmoor binary...]]\n");
         return 2;
     }
     const QString quenmoor = QString::fromLocal8Bit(argv[1]);
@@ -207,42 +234,26 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The first start signs in from the keyring, syncs and fills the saved copies and history;
-    // every later start is an ordinary one.
+    // Each application binary in turn (the build under test, then any other given, such as an
+    // earlier build): a first start that registers it and fills the saved copies and history,
+    // then its ordinary starts alternating with the empty window's.
+    QStringList programs{quenmoor};
+    for (int i = 4; i < argc; ++i)
+        programs.append(QString::fromLocal8Bit(argv[i]));
     const QString trace = work.filePath(QStringLiteral("trace"));
-    const Start first = startOnce(quenmoor, trace);
-    std::printf("first start (fills the saved copies): %s, filled at %.0f ms, settled at %.0f ms\n",
-                first.complete ? "complete" : "INCOMPLETE", first.filledMs, first.settledMs);
-
-    QList<Start> appStarts, emptyStarts;
-    int incomplete = 0;
-    for (int i = 0; i < starts; ++i) {
-        const Start e = startOnce(empty, trace);
-        const Start a = startOnce(quenmoor, trace);
-        (e.complete ? emptyStarts.append(e) : void(++incomplete));
-        (a.complete ? appStarts.append(a) : void(++incomplete));
+    for (const QString &program : programs) {
+        const Start first = startOnce(program, trace);
+        std::printf("\n%s\nfirst start (registers, fills the saved copies): %s, filled at %.0f ms, settled at %.0f ms\n",
+                    qPrintable(program), first.complete ? "complete" : "INCOMPLETE", first.filledMs, first.settledMs);
+        QList<Start> appStarts, emptyStarts;
+        int incomplete = 0;
+        for (int i = 0; i < starts; ++i) {
+            const Start e = startOnce(empty, trace);
+            const Start a = startOnce(program, trace);
+            (e.complete ? emptyStarts.append(e) : void(++incomplete));
+            (a.complete ? appStarts.append(a) : void(++incomplete));
+        }
+        printTable(appStarts, emptyStarts, starts, incomplete);
     }
-    std::printf("\n%d starts each, alternating; medians [min-max]; %d incomplete start(s) left out\n", starts, incomplete);
-    std::printf("%-30s  %30s  %30s  %s\n", "", "empty Qt window", "quenmoor", "ratio");
-    const Figure emptyFrame = figure(emptyStarts, &Start::firstFrameMs);
-    const Figure emptyFilled = figure(emptyStarts, &Start::filledMs);
-    const Figure emptySettled = figure(emptyStarts, &Start::settledMs);
-    const Figure emptyRssSettled = figure(emptyStarts, &Start::rssSettledMb);
-    const Figure emptyRssFilled = figure(emptyStarts, &Start::rssFilledMb);
-    const Figure emptyCpu = figure(emptyStarts, &Start::cpuFilledToSettledMs);
-    row("exec -> first frame", figure(appStarts, &Start::firstFrameMs), &emptyFrame, "ms", &emptyFrame);
-    row("exec -> Overview filled", figure(appStarts, &Start::filledMs), &emptyFilled, "ms", &emptyFrame);
-    QList<Start> sinceFilled = appStarts, emptySinceFilled = emptyStarts;
-    for (Start &s : sinceFilled)
-        s.settledMs -= s.filledMs;
-    for (Start &s : emptySinceFilled)
-        s.settledMs -= s.filledMs;
-    const Figure emptyQuiet = figure(emptySinceFilled, &Start::settledMs);
-    row("filled -> settled", figure(sinceFilled, &Start::settledMs), &emptyQuiet, "ms");
-    row("exec -> settled", figure(appStarts, &Start::settledMs), &emptySettled, "ms");
-    row("CPU filled -> settled", figure(appStarts, &Start::cpuFilledToSettledMs), &emptyCpu, "ms");
-    row("RSS at filled", figure(appStarts, &Start::rssFilledMb), &emptyRssFilled, "MB", &emptyRssFilled);
-    row("RSS at settled", figure(appStarts, &Start::rssSettledMb), &emptyRssSettled, "MB", &emptyRssSettled);
-    std::printf("(ratios: to the empty window's first frame for the times, to its own figure for memory)\n");
     return 0;
 }
