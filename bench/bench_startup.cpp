@@ -122,9 +122,13 @@ Start startOnce(const QString &program, const QString &traceFile)
         process.waitForFinished(5000);
     }
     Start s;
+    // QM_SHOW_TRACE=1 prints every start's events (and any marks added while looking into one).
+    const bool showTrace = qEnvironmentVariableIsSet("QM_SHOW_TRACE");
     QHash<QByteArray, QList<QByteArray>> events;
     for (const QByteArray &line : text.split('\n')) {
         const QList<QByteArray> f = line.split(' ');
+        if (showTrace && !line.isEmpty())
+            std::printf("  %s %.1f ms\n", f.at(0).constData(), (f.value(1).toLongLong() - t0) / 1e6);
         if (f.size() == 4)
             events.insert(f.at(0), f);
     }
