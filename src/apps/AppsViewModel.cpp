@@ -140,6 +140,7 @@ QCoro::Task<void> AppsViewModel::load()
     QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("apps"), HTTPMethod::get, {{QStringLiteral("country"), m_country}});
     QCoro::Task<Fetched<AppsIndexResponse>> fetching = fetchDecoded<AppsIndexResponse>(std::move(request), DecodeOn::workerThread);
     const quint64 resets = m_resets;
+    const quint64 generation = ++m_loads;
     if (m_apps.isEmpty()) {
         QCoro::Task<QList<TrackedAppListItem>> reading = readCachedAppsAsync();
         QList<TrackedAppListItem> saved = co_await std::move(reading);
@@ -151,8 +152,8 @@ QCoro::Task<void> AppsViewModel::load()
         }
     }
     const Fetched<AppsIndexResponse> fetched = co_await std::move(fetching);
-    if (!self)
-        co_return;
+    if (!self || generation != m_loads)
+        co_return;  // a later load asked again; its answer is the one shown
     if (const std::optional<AppsIndexResponse> &index = fetched.value) {
         m_apps = index->apps;
         m_keywordLists = index->keywordLists;

@@ -114,6 +114,8 @@ private:
     bool m_isLoading = false;
     // Moved on by reset: a saved copy read before it is not shown.
     quint64 m_resets = 0;
+    // Moved on by each load: the answer of an older load that ends later is dropped.
+    quint64 m_loads = 0;
     bool m_isSearching = false;
     bool m_isOffline = false;
     std::optional<QString> m_trackingKey;

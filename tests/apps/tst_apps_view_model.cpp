@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 Q_DECLARE_METATYPE(StorePlatform)
 
@@ -63,11 +62,7 @@ private slots:
         testsupport::SlowFile slow(cacheFileURL(QLatin1String(appsIndexCacheKey)),
                                    json::encode(QList<TrackedAppListItem>{saved}, json::Keys::plain), 600);
         QVERIFY(slow.ok());
-        int ticks = 0;
-        QTimer ticker;
-        ticker.setInterval(20);
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start();
+        const testsupport::LoopTicks ticks;
         QList<qint64> seen;
         QObject::connect(env.model.get(), &AppsViewModel::changed, [&] {
             if (env.model->isLoading() && !env.model->apps().isEmpty())
@@ -78,7 +73,7 @@ private slots:
         auto loading = env.model->load();
         QVERIFY(clock.elapsed() < 400);
         testsupport::run(std::move(loading));
-        QVERIFY(ticks >= 10);  // the event loop ran while the copy was being read
+        QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
         QCOMPARE(seen.value(0), 999);
         QVERIFY(env.model->apps().first().id != 999);  // then the service's answer
     }

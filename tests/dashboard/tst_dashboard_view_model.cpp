@@ -10,7 +10,6 @@
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 class TestDashboardViewModel : public QObject {
     Q_OBJECT
@@ -76,11 +75,7 @@ void TestDashboardViewModel::savedCopyIsReadOffTheMainThread()
     DashboardEnv env;
     testsupport::SlowFile slow(cacheFileURL(QStringLiteral("dashboard")), json::encode(sampleDashboard(3, true), json::Keys::plain), 600);
     QVERIFY(slow.ok());
-    int ticks = 0;
-    QTimer ticker;
-    ticker.setInterval(20);
-    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-    ticker.start();
+    const testsupport::LoopTicks ticks;
     QElapsedTimer clock;
     clock.start();
     QList<qsizetype> shownWhileLoading;
@@ -91,7 +86,7 @@ void TestDashboardViewModel::savedCopyIsReadOffTheMainThread()
     auto loading = env.model->load();
     QVERIFY(clock.elapsed() < 400);
     testsupport::run(std::move(loading));
-    QVERIFY(ticks >= 10);  // the event loop ran while the copy was being read
+    QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
     QVERIFY(shownWhileLoading.contains(3));
 }
 

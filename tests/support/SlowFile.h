@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -59,6 +60,22 @@ private:
     QString m_path;
     bool m_ok = false;
     std::thread m_writer;
+};
+
+// Counts the turns of the event loop: a 20 ms timer that ticks while the loop runs.
+class LoopTicks {
+public:
+    LoopTicks()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
+        m_timer.start();
+    }
+    int count() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    int m_ticks = 0;
 };
 
 } // namespace testsupport

@@ -447,15 +447,12 @@ QCoro::Task<void> KeywordResearchViewModel::resolve(QStringList terms, bool log)
                 const std::optional<CachedResearch> saved = co_await std::move(reading);
                 if (!self)
                     co_return;
-                if (session != m_sessionGeneration) {
-                    m_isResolving = false;
-                    emit changed();
-                    co_return;
-                }
-                if (m_resultsByKey.isEmpty())
+                // Signed out meanwhile: nothing of the old research comes back.
+                if (session == m_sessionGeneration && m_resultsByKey.isEmpty())
                     restoreCachedResults(saved);
             }
-            m_isOffline = true;
+            if (session == m_sessionGeneration)
+                m_isOffline = true;
         } else if (fetched.failedWith(APIError::Kind::unauthorized)) {
             m_isResolving = false;
             emit changed();

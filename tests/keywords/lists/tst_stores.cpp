@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 Q_DECLARE_METATYPE(QList<KeywordListRow>)
 
@@ -128,11 +127,7 @@ private slots:
         }
         testsupport::SlowFile slow(cacheFileURL(QLatin1String(KeywordListsViewModel::cacheKey)), saved, 600);
         QVERIFY(slow.ok());
-        int ticks = 0;
-        QTimer ticker;
-        ticker.setInterval(20);
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start();
+        const testsupport::LoopTicks ticks;
         KeywordListsViewModel lists(env.client, env.auth);
         QSignalSpy changes(&lists, &KeywordListsViewModel::changed);
         QElapsedTimer clock;
@@ -140,7 +135,7 @@ private slots:
         auto loading = lists.load();
         QVERIFY(clock.elapsed() < 400);
         testsupport::run(std::move(loading));
-        QVERIFY(ticks >= 10);  // the event loop ran while the copy was being read
+        QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
         QCOMPARE(changes.count(), 2);  // the saved copy, then the answer
         QCOMPARE(lists.lists().size(), 1);
     }
