@@ -11,12 +11,15 @@
 #include "platform/DesktopEntry.h"
 #include "platform/IncomingUrls.h"
 #include "platform/SingleInstance.h"
+#include "platform/StartupTrace.h"
 #include "service/AuthStore.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
+
+#include <malloc.h>
 
 namespace {
 
@@ -33,6 +36,9 @@ void nameApplication()
 
 int runQuenmoor(int argc, char **argv)
 {
+    // Two malloc arenas instead of one per worker thread: the decoding and saving workers of a
+    // sync pass otherwise each keep an arena of their own, tens of megabytes that stay resident.
+    mallopt(M_ARENA_MAX, 2);
     QApplication app(argc, argv);
     nameApplication();
 
@@ -65,6 +71,7 @@ int runQuenmoor(int argc, char **argv)
 
     // The browser's sign-in callback reaches the application through its desktop entry: write
     // it (pointing at this binary) and register it for the scheme, without holding up the start.
+    // An ordinary start finds it in place and runs no helper program.
     platform::registerUrlSchemeHandler(QCoreApplication::applicationFilePath());
 
     registerAppFonts();
@@ -73,11 +80,15 @@ int runQuenmoor(int argc, char **argv)
     UpdaterController &updater = UpdaterController::shared();
     updater.startUpdater();
 
+    // What a sync pass decoded and saved is freed when it ends; hand those pages back.
+    QObject::connect(&SyncManager::shared(), &SyncManager::passFinished, [] { malloc_trim(0); });
+
     auto *root = new RootView(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
     MainWindow window(root, updater);
     UpdaterWindow updaterWindow(updater, &window);
     window.placeCentred();
     window.show();
+    startuptrace::markAtNextFrame("first-frame", window.windowHandle());
 
     QObject::connect(&instance, &SingleInstance::urlReceived, &IncomingUrls::shared(),
                      [](const QUrl &url) { IncomingUrls::shared().deliver(url); });

@@ -116,6 +116,14 @@ QList<TrackedAppListItem> AppsViewModel::readCachedApps()
     return readCachedResponse<QList<TrackedAppListItem>>(QLatin1String(appsIndexCacheKey)).value_or(QList<TrackedAppListItem>());
 }
 
+QCoro::Task<QList<TrackedAppListItem>> AppsViewModel::readCachedAppsAsync()
+{
+    QCoro::Task<std::optional<QList<TrackedAppListItem>>> reading =
+        readCachedResponseAsync<QList<TrackedAppListItem>>(QLatin1String(appsIndexCacheKey));
+    const std::optional<QList<TrackedAppListItem>> apps = co_await std::move(reading);
+    co_return apps.value_or(QList<TrackedAppListItem>());
+}
+
 void AppsViewModel::fail(const std::exception_ptr &error)
 {
     m_errorMessage = messageOf(error);
@@ -124,16 +132,28 @@ void AppsViewModel::fail(const std::exception_ptr &error)
 QCoro::Task<void> AppsViewModel::load()
 {
     QPointer<AppsViewModel> self(this);
-    if (m_apps.isEmpty())
-        m_apps = readCachedApps();
     m_isLoading = true;
     emit changed();
 
+    // The request goes out first; the saved copy is read meanwhile and shown unless the answer
+    // came first.
     QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("apps"), HTTPMethod::get, {{QStringLiteral("country"), m_country}});
-    QCoro::Task<Fetched<AppsIndexResponse>> fetching = fetchDecoded<AppsIndexResponse>(std::move(request));
+    QCoro::Task<Fetched<AppsIndexResponse>> fetching = fetchDecoded<AppsIndexResponse>(std::move(request), DecodeOn::workerThread);
+    const quint64 resets = m_resets;
+    const quint64 generation = ++m_loads;
+    if (m_apps.isEmpty()) {
+        QCoro::Task<QList<TrackedAppListItem>> reading = readCachedAppsAsync();
+        QList<TrackedAppListItem> saved = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (resets == m_resets && m_apps.isEmpty() && !saved.isEmpty()) {
+            m_apps = std::move(saved);
+            emit changed();
+        }
+    }
     const Fetched<AppsIndexResponse> fetched = co_await std::move(fetching);
-    if (!self)
-        co_return;
+    if (!self || generation != m_loads)
+        co_return;  // a later load asked again; its answer is the one shown
     if (const std::optional<AppsIndexResponse> &index = fetched.value) {
         m_apps = index->apps;
         m_keywordLists = index->keywordLists;
@@ -142,7 +162,12 @@ QCoro::Task<void> AppsViewModel::load()
         saveCachedResponse(m_apps, QLatin1String(appsIndexCacheKey));
         m_isOffline = false;
     } else if (fetched.failedWith(APIError::Kind::offline)) {
-        m_apps = readCachedApps();
+        QCoro::Task<QList<TrackedAppListItem>> reading = readCachedAppsAsync();
+        QList<TrackedAppListItem> saved = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (resets == m_resets)
+            m_apps = std::move(saved);
         m_isOffline = true;
     } else if (fetched.failedWith(APIError::Kind::unauthorized)) {
         m_auth.signOut();
@@ -304,6 +329,7 @@ QCoro::Task<void> AppsViewModel::deleteList(qint64 listId)
 
 void AppsViewModel::reset()
 {
+    ++m_resets;
     m_apps.clear();
     m_keywordLists.clear();
     m_storefronts.clear();

@@ -90,6 +90,8 @@ public:
 
     // Replaces the apps with the saved copy (an unreadable copy gives none).
     static QList<TrackedAppListItem> readCachedApps();
+    // The same, read and decoded off the main thread.
+    static QCoro::Task<QList<TrackedAppListItem>> readCachedAppsAsync();
 
 signals:
     void changed();
@@ -110,6 +112,10 @@ private:
     qint64 m_importableCount = 0;
     bool m_isImporting = false;
     bool m_isLoading = false;
+    // Moved on by reset: a saved copy read before it is not shown.
+    quint64 m_resets = 0;
+    // Moved on by each load: the answer of an older load that ends later is dropped.
+    quint64 m_loads = 0;
     bool m_isSearching = false;
     bool m_isOffline = false;
     std::optional<QString> m_trackingKey;

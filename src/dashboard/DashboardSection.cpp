@@ -5,6 +5,7 @@
 #include "dashboard/DashboardView.h"
 #include "dashboard/DashboardViewModel.h"
 #include "service/APIClient.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 
 QCoro::Task<void> syncDashboard(std::shared_ptr<SyncPass> pass)
@@ -14,7 +15,11 @@ QCoro::Task<void> syncDashboard(std::shared_ptr<SyncPass> pass)
     // A pass stopped meanwhile (sign-out) must not write the old account's answer back.
     if (pass->isCancelled())
         co_return;
-    const auto response = APIClient::decode<DashboardResponse>(bytes);
+    // Decoded off the main thread; the pass may have stopped meanwhile.
+    QCoro::Task<DashboardResponse> decoding = decodeOnWorker<DashboardResponse>(bytes);
+    const DashboardResponse response = co_await std::move(decoding);
+    if (pass->isCancelled())
+        co_return;
     saveCachedResponse(response, QLatin1String(DashboardViewModel::cacheKey));
 }
 

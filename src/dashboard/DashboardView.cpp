@@ -1,5 +1,7 @@
 #include "dashboard/DashboardView.h"
 
+#include "platform/StartupTrace.h"
+
 #include "app/AppRouter.h"
 #include "dashboard/DashboardAppsTable.h"
 #include "dashboard/DashboardKit.h"
@@ -376,6 +378,8 @@ void DashboardView::rebuild()
         edit->setCursorPosition(*typingAt);
     }
     refreshSearchButtons();
+    if (!m_model.apps().isEmpty() && startuptrace::enabled())
+        startuptrace::markAtNextFrame("filled", window()->windowHandle());
 }
 
 QWidget *DashboardView::listsButton()

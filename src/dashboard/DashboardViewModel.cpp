@@ -59,23 +59,34 @@ void DashboardViewModel::apply(const DashboardResponse &r)
     emit changed();
 }
 
-void DashboardViewModel::loadCached()
+QCoro::Task<void> DashboardViewModel::loadCached(bool onlyWhenEmpty)
 {
-    if (auto cached = readCachedResponse<DashboardResponse>(QLatin1String(cacheKey)))
-        apply(*cached);
+    QPointer<DashboardViewModel> self(this);
+    const quint64 session = m_session;
+    QCoro::Task<std::optional<DashboardResponse>> reading = readCachedResponseAsync<DashboardResponse>(QLatin1String(cacheKey));
+    const std::optional<DashboardResponse> cached = co_await std::move(reading);
+    if (!self || session != m_session || !cached || (onlyWhenEmpty && !m_apps.isEmpty()))
+        co_return;
+    apply(*cached);
 }
 
 QCoro::Task<void> DashboardViewModel::load()
 {
-    if (m_apps.isEmpty())
-        loadCached();
+    QPointer<DashboardViewModel> self(this);
+    const quint64 session = m_session;
     m_isLoading = true;
     emit changed();
 
-    QPointer<DashboardViewModel> self(this);
-    const quint64 session = m_session;
+    // The request goes out first; the saved copy is read meanwhile and shown unless the answer
+    // came first.
     QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("dashboard"));
-    QCoro::Task<Fetched<DashboardResponse>> fetching = fetchDecoded<DashboardResponse>(std::move(request));
+    QCoro::Task<Fetched<DashboardResponse>> fetching = fetchDecoded<DashboardResponse>(std::move(request), DecodeOn::workerThread);
+    if (m_apps.isEmpty()) {
+        QCoro::Task<void> showingSaved = loadCached(true);
+        co_await std::move(showingSaved);
+        if (!self)
+            co_return;
+    }
     const Fetched<DashboardResponse> answer = co_await std::move(fetching);
     if (!self)
         co_return;
@@ -92,15 +103,22 @@ QCoro::Task<void> DashboardViewModel::load()
         m_errorMessage = std::nullopt;
         saveCachedResponse(*answer.value, QLatin1String(cacheKey));
     } else if (answer.failedWith(APIError::Kind::offline)) {
-        loadCached();
+        QCoro::Task<void> showingSaved = loadCached();
+        co_await std::move(showingSaved);
+        if (!self)
+            co_return;
         m_isOffline = true;
     } else if (answer.failedWith(APIError::Kind::unauthorized)) {
         m_auth.signOut();
         if (!self)
             co_return;
     } else {
-        if (m_apps.isEmpty())
-            loadCached();
+        if (m_apps.isEmpty()) {
+            QCoro::Task<void> showingSaved = loadCached(true);
+            co_await std::move(showingSaved);
+            if (!self)
+                co_return;
+        }
         m_errorMessage = answer.errorText();
     }
     m_isLoading = false;

@@ -43,7 +43,9 @@ public:
     static std::optional<qint64> keywordsInTop10(const QList<DashboardApp> &apps);
 
     QCoro::Task<void> load();
-    void loadCached();
+    // Shows the saved copy, read and decoded off the main thread, unless a reset came meanwhile
+    // or (with `onlyWhenEmpty`) apps are shown by then.
+    QCoro::Task<void> loadCached(bool onlyWhenEmpty = false);
     void apply(const DashboardResponse &response);
     void reset();
 

@@ -46,7 +46,54 @@ CREATE INDEX IF NOT EXISTS ZRATINGHISTORYPOINT_APP_DAY ON ZRATINGHISTORYPOINT (Z
 CREATE TABLE IF NOT EXISTS ZVISIBILITYHISTORYPOINT (Z_PK INTEGER PRIMARY KEY, ZAPPID INTEGER, ZDAY VARCHAR,
     ZINTOP10 INTEGER, ZINTOP50 INTEGER, ZKEYWORDSCOUNT INTEGER);
 CREATE INDEX IF NOT EXISTS ZVISIBILITYHISTORYPOINT_APP_DAY ON ZVISIBILITYHISTORYPOINT (ZAPPID, ZDAY);
+CREATE TABLE IF NOT EXISTS QMSAVEDDAY (ZAPPID INTEGER NOT NULL, ZKIND INTEGER NOT NULL, ZDAY VARCHAR NOT NULL,
+    ZDIGEST INTEGER NOT NULL, PRIMARY KEY (ZAPPID, ZKIND, ZDAY)) WITHOUT ROWID;
 )";
+
+// The kinds of day series whose saved days carry a digest (QMSAVEDDAY.ZKIND).
+enum DigestKind : int { rankDigest = 0, metricDigest = 1, ratingDigest = 2 };
+
+// FNV-1a over the values a save writes for one day, in the order it writes them: equal digests
+// mean the save would leave that day's rows as they are.
+class DayDigest {
+public:
+    void add(const void *data, size_t size)
+    {
+        const auto *bytes = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; ++i) {
+            m_value ^= bytes[i];
+            m_value *= 0x100000001b3ULL;
+        }
+    }
+    void add(qint64 v) { add(&v, sizeof v); }
+    void add(const QString &text)
+    {
+        add(qint64(text.size()));
+        add(text.constData(), size_t(text.size()) * sizeof(QChar));
+    }
+    template <class T>
+    void add(const std::optional<T> &v)
+    {
+        add(qint64(v.has_value()));
+        if (v) {
+            const T value = *v;
+            add(&value, sizeof value);
+        }
+    }
+    qint64 value() const { return qint64(m_value); }
+
+private:
+    quint64 m_value = 0xcbf29ce484222325ULL;
+};
+
+template <class Item, class DayOf, class AddTo>
+QHash<QString, DayDigest> digestsByDay(const QList<Item> &items, DayOf dayOf, AddTo addTo)
+{
+    QHash<QString, DayDigest> out;
+    for (const Item &item : items)
+        addTo(out[HistoryStore::historyDayKey(dayOf(item))], item);
+    return out;
+}
 
 // The 21 metric members of AppStoreDay in their declared order (its first field is the date).
 using MetricMember = std::optional<double> AppStoreDay::*;
@@ -189,7 +236,8 @@ void HistoryStore::openDatabase()
     sqlite::Transaction tx(*m_db);
     m_db->exec(schemaSql);
     adoptRankLayout(*m_db);
-    m_db->exec("PRAGMA user_version = 1");
+    if (version != schemaVersion)  // rewriting the same number would still write the header page
+        m_db->exec("PRAGMA user_version = 1");
     tx.commit();
 }
 
@@ -286,32 +334,159 @@ void HistoryStore::save(const AppDetail &detail)
         return;
     const qint64 appId = detail.trackedApp.id;
     try {
+        // What the detail carries, day by day, against what the last saves of the app wrote: only
+        // days whose values differ reach SQLite, and a save that brings nothing new writes nothing.
+        SavedDays &known = savedDays(appId);
+        QHash<QString, DayDigest> rankDays;
+        for (const TrackedKeywordRow &k : detail.keywords)
+            for (const RankPoint &p : k.history) {
+                DayDigest &d = rankDays[historyDayKey(p.at)];
+                d.add(k.id);
+                d.add(k.term);
+                d.add(k.country);
+                d.add(p.position);
+            }
+        const QList<AppStoreDay> series = detail.appStore.device ? QList<AppStoreDay>() : detail.appStore.series.value_or(QList<AppStoreDay>());
+        const auto metricDays = digestsByDay(series, [](const AppStoreDay &d) { return d.date; }, [](DayDigest &digest, const AppStoreDay &d) {
+            for (MetricMember m : metricMembers())
+                digest.add(d.*m);
+        });
+        const auto ratingDays = digestsByDay(detail.ratingHistory, [](const RatingPoint &r) { return r.date; },
+                                             [](DayDigest &digest, const RatingPoint &r) {
+                                                 digest.add(r.averageRating);
+                                                 digest.add(r.ratingsCount);
+                                             });
+        const auto changedDays = [](const QHash<QString, DayDigest> &incoming, const QHash<QString, qint64> &stored) {
+            QHash<QString, qint64> changed;
+            for (auto it = incoming.cbegin(); it != incoming.cend(); ++it) {
+                const auto s = stored.constFind(it.key());
+                if (s == stored.cend() || *s != it->value())
+                    changed.insert(it.key(), it->value());
+            }
+            return changed;
+        };
+        const QHash<QString, qint64> newRankDays = changedDays(rankDays, known.digests[rankDigest]);
+        const QHash<QString, qint64> newMetricDays = changedDays(metricDays, known.digests[metricDigest]);
+        const QHash<QString, qint64> newRatingDays = changedDays(ratingDays, known.digests[ratingDigest]);
+        const Visibility visibility = visibilityOf(localDay(m_options.now()), detail.keywords);
+        const QString cutoff = pruneCutoff();
+        if (newRankDays.isEmpty() && newMetricDays.isEmpty() && newRatingDays.isEmpty() && visibilityIsStored(appId, visibility)
+            && !hasRowsBefore(appId, cutoff))
+            return;
+
         sqlite::Transaction tx(*m_db);
-        upsertRankPoints(appId, detail.keywords);
-        if (!detail.appStore.device)
-            upsertMetricDays(appId, detail.appStore.series.value_or(QList<AppStoreDay>()));
-        upsertRatings(appId, detail.ratingHistory);
-        recordVisibility(appId, detail.keywords);
-        prune(appId);
+        upsertRankPoints(appId, detail.keywords, newRankDays);
+        upsertMetricDays(appId, series, newMetricDays);
+        upsertRatings(appId, detail.ratingHistory, newRatingDays);
+        writeDigests(appId, rankDigest, newRankDays);
+        writeDigests(appId, metricDigest, newMetricDays);
+        writeDigests(appId, ratingDigest, newRatingDays);
+        recordVisibility(appId, visibility);
+        prune(appId, cutoff);
         tx.commit();
+        const QHash<QString, qint64> *written[] = {&newRankDays, &newMetricDays, &newRatingDays};
+        for (int kind : {rankDigest, metricDigest, ratingDigest}) {
+            QHash<QString, qint64> &stored = known.digests[kind];
+            stored.insert(*written[kind]);
+            stored.removeIf([&cutoff](QHash<QString, qint64>::iterator it) { return it.key() < cutoff; });
+        }
+        known.visibility = visibility;
+        known.prunedTo = cutoff;
     } catch (const sqlite::Error &e) {
+        m_savedDays.remove(appId);  // read again from the store at the next save
         qCWarning(lcHistory).noquote() << QStringLiteral("HistoryStore: save failed for app %1: %2").arg(appId).arg(e.message);
     }
 }
 
-void HistoryStore::upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow> &keywords)
+HistoryStore::SavedDays &HistoryStore::savedDays(qint64 appId)
 {
-    QString windowStart;
-    bool any = false;
-    for (const TrackedKeywordRow &k : keywords)
-        for (const RankPoint &p : k.history) {
-            const QString day = historyDayKey(p.at);
-            if (!any || day < windowStart)
-                windowStart = day;
-            any = true;
-        }
-    if (!any)
+    if (const auto it = m_savedDays.find(appId); it != m_savedDays.end())
+        return *it;
+    SavedDays known;
+    auto &s = m_db->prepared("SELECT ZKIND, ZDAY, ZDIGEST FROM QMSAVEDDAY WHERE ZAPPID = ?1");
+    s.bind(1, appId);
+    while (s.step()) {
+        const qint64 kind = s.int64(0);
+        if (kind >= 0 && kind < qint64(std::size(known.digests)))
+            known.digests[kind].insert(s.text(1), s.int64(2));
+    }
+    return *m_savedDays.insert(appId, std::move(known));
+}
+
+void HistoryStore::writeDigests(qint64 appId, int kind, const QHash<QString, qint64> &days)
+{
+    auto &write = m_db->prepared("INSERT OR REPLACE INTO QMSAVEDDAY (ZAPPID, ZKIND, ZDAY, ZDIGEST) VALUES (?1, ?2, ?3, ?4)");
+    for (auto it = days.cbegin(); it != days.cend(); ++it) {
+        write.reset();
+        write.bind(1, appId).bind(2, qint64(kind)).bind(3, it.key()).bind(4, it.value()).run();
+    }
+}
+
+HistoryStore::Visibility HistoryStore::visibilityOf(const QString &day, const QList<TrackedKeywordRow> &keywords)
+{
+    Visibility v;
+    v.day = day;
+    for (const TrackedKeywordRow &k : keywords) {
+        if (k.current && *k.current < 11)
+            ++v.inTop10;
+        if (k.current && *k.current < 51)
+            ++v.inTop50;
+    }
+    v.keywordsCount = keywords.size();
+    return v;
+}
+
+bool HistoryStore::visibilityIsStored(qint64 appId, const Visibility &visibility)
+{
+    SavedDays &known = savedDays(appId);
+    if (!known.visibility || known.visibility->day != visibility.day) {
+        known.visibility.reset();
+        auto &s = m_db->prepared(
+            "SELECT ZINTOP10, ZINTOP50, ZKEYWORDSCOUNT FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY = ?2 ORDER BY Z_PK LIMIT 1");
+        s.bind(1, appId).bind(2, visibility.day);
+        if (s.step())
+            known.visibility = Visibility{visibility.day, s.int64(0), s.int64(1), s.int64(2)};
+        s.reset();
+    }
+    return known.visibility == visibility;
+}
+
+QString HistoryStore::pruneCutoff() const
+{
+    const QDate today = m_options.now().toLocalTime().date();
+    const QDate cutoffDate = today.addDays(-keepDays);
+    return (cutoffDate.isValid() ? cutoffDate : today).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool HistoryStore::hasRowsBefore(qint64 appId, const QString &cutoff)
+{
+    SavedDays &known = savedDays(appId);
+    if (known.prunedTo == cutoff)
+        return false;
+    for (const char *sql : {"SELECT 1 FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2 LIMIT 1",
+                            "SELECT 1 FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2 LIMIT 1",
+                            "SELECT 1 FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2 LIMIT 1",
+                            "SELECT 1 FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2 LIMIT 1",
+                            "SELECT 1 FROM QMSAVEDDAY WHERE ZAPPID = ?1 AND ZDAY < ?2 LIMIT 1"}) {
+        auto &s = m_db->prepared(sql);
+        s.bind(1, appId).bind(2, cutoff);
+        const bool found = s.step();
+        s.reset();
+        if (found)
+            return true;
+    }
+    known.prunedTo = cutoff;
+    return false;
+}
+
+void HistoryStore::upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow> &keywords, const QHash<QString, qint64> &days)
+{
+    if (days.isEmpty())
         return;
+    QString windowStart;
+    for (auto it = days.cbegin(); it != days.cend(); ++it)
+        if (windowStart.isEmpty() || it.key() < windowStart)
+            windowStart = it.key();
 
     QHash<QString, qint64> rows;  // "<keyword id>|<day>" -> row
     fetchQuietly([&] {
@@ -329,12 +504,16 @@ void HistoryStore::upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow>
                                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     auto &nameApp = m_db->prepared("INSERT OR IGNORE INTO ZRANKKEYWORDAPP (ZKEYWORDID, ZAPPID) VALUES (?1, ?2)");
     for (const TrackedKeywordRow &k : keywords) {
-        if (!k.history.isEmpty()) {
-            nameApp.reset();
-            nameApp.bind(1, k.id).bind(2, appId).run();
-        }
+        bool named = false;
         for (const RankPoint &p : k.history) {
             const QString day = historyDayKey(p.at);
+            if (!days.contains(day))
+                continue;
+            if (!named) {
+                nameApp.reset();
+                nameApp.bind(1, k.id).bind(2, appId).run();
+                named = true;
+            }
             const QString key = QString::number(k.id) + QLatin1Char('|') + day;
             const std::optional<qint64> position = p.position ? std::optional<qint64>(*p.position) : std::nullopt;
             if (const auto it = rows.constFind(key); it != rows.constEnd()) {
@@ -349,13 +528,11 @@ void HistoryStore::upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow>
     }
 }
 
-void HistoryStore::upsertMetricDays(qint64 appId, const QList<AppStoreDay> &series)
+void HistoryStore::upsertMetricDays(qint64 appId, const QList<AppStoreDay> &series, const QHash<QString, qint64> &days)
 {
-    if (series.isEmpty())
+    if (days.isEmpty())
         return;
-    QString windowStart = historyDayKey(series.first().date);
-    for (const AppStoreDay &d : series)
-        windowStart = std::min(windowStart, historyDayKey(d.date));
+    const QString windowStart = *std::min_element(days.keyBegin(), days.keyEnd());
     QHash<QString, qint64> rows;  // day -> row
     fetchQuietly([&] {
         auto &s = m_db->prepared("SELECT Z_PK, ZDAY FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1 AND ZDAY >= ?2 ORDER BY Z_PK");
@@ -368,6 +545,8 @@ void HistoryStore::upsertMetricDays(qint64 appId, const QList<AppStoreDay> &seri
     auto &insert = m_db->prepared(metricInsertSql);
     for (const AppStoreDay &d : series) {
         const QString day = historyDayKey(d.date);
+        if (!days.contains(day))
+            continue;
         if (const auto it = rows.constFind(day); it != rows.constEnd()) {
             update.reset();
             update.bind(1, *it).bind(2, day);
@@ -383,13 +562,11 @@ void HistoryStore::upsertMetricDays(qint64 appId, const QList<AppStoreDay> &seri
     }
 }
 
-void HistoryStore::upsertRatings(qint64 appId, const QList<RatingPoint> &ratings)
+void HistoryStore::upsertRatings(qint64 appId, const QList<RatingPoint> &ratings, const QHash<QString, qint64> &days)
 {
-    if (ratings.isEmpty())
+    if (days.isEmpty())
         return;
-    QString windowStart = historyDayKey(ratings.first().date);
-    for (const RatingPoint &r : ratings)
-        windowStart = std::min(windowStart, historyDayKey(r.date));
+    const QString windowStart = *std::min_element(days.keyBegin(), days.keyEnd());
     QHash<QString, qint64> rows;
     fetchQuietly([&] {
         auto &s = m_db->prepared("SELECT Z_PK, ZDAY FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY >= ?2 ORDER BY Z_PK");
@@ -403,6 +580,8 @@ void HistoryStore::upsertRatings(qint64 appId, const QList<RatingPoint> &ratings
         "INSERT INTO ZRATINGHISTORYPOINT (ZAPPID, ZDAY, ZAVERAGERATING, ZRATINGSCOUNT) VALUES (?1, ?2, ?3, ?4)");
     for (const RatingPoint &r : ratings) {
         const QString day = historyDayKey(r.date);
+        if (!days.contains(day))
+            continue;
         if (const auto it = rows.constFind(day); it != rows.constEnd()) {
             update.reset();
             update.bind(1, *it).bind(2, r.averageRating).bind(3, r.ratingsCount).run();
@@ -414,20 +593,12 @@ void HistoryStore::upsertRatings(qint64 appId, const QList<RatingPoint> &ratings
     }
 }
 
-void HistoryStore::recordVisibility(qint64 appId, const QList<TrackedKeywordRow> &keywords)
+void HistoryStore::recordVisibility(qint64 appId, const Visibility &v)
 {
-    qint64 top10 = 0, top50 = 0;
-    for (const TrackedKeywordRow &k : keywords) {
-        if (k.current && *k.current < 11)
-            ++top10;
-        if (k.current && *k.current < 51)
-            ++top50;
-    }
-    const QString today = localDay(m_options.now());
     std::optional<qint64> row;
     fetchQuietly([&] {
         auto &s = m_db->prepared("SELECT Z_PK FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY = ?2 ORDER BY Z_PK LIMIT 1");
-        s.bind(1, appId).bind(2, today);
+        s.bind(1, appId).bind(2, v.day);
         if (s.step())
             row = s.int64(0);
         s.reset();  // a statement left on a row keeps its read transaction open
@@ -435,23 +606,21 @@ void HistoryStore::recordVisibility(qint64 appId, const QList<TrackedKeywordRow>
     if (row) {
         auto &update = m_db->prepared(
             "UPDATE ZVISIBILITYHISTORYPOINT SET ZINTOP10 = ?2, ZINTOP50 = ?3, ZKEYWORDSCOUNT = ?4 WHERE Z_PK = ?1");
-        update.bind(1, *row).bind(2, top10).bind(3, top50).bind(4, qint64(keywords.size())).run();
+        update.bind(1, *row).bind(2, v.inTop10).bind(3, v.inTop50).bind(4, v.keywordsCount).run();
     } else {
         auto &insert = m_db->prepared("INSERT INTO ZVISIBILITYHISTORYPOINT (ZAPPID, ZDAY, ZINTOP10, ZINTOP50, ZKEYWORDSCOUNT) "
                                       "VALUES (?1, ?2, ?3, ?4, ?5)");
-        insert.bind(1, appId).bind(2, today).bind(3, top10).bind(4, top50).bind(5, qint64(keywords.size())).run();
+        insert.bind(1, appId).bind(2, v.day).bind(3, v.inTop10).bind(4, v.inTop50).bind(5, v.keywordsCount).run();
     }
 }
 
-void HistoryStore::prune(qint64 appId)
+void HistoryStore::prune(qint64 appId, const QString &cutoff)
 {
-    const QDate today = m_options.now().toLocalTime().date();
-    const QDate cutoffDate = today.addDays(-keepDays);
-    const QString cutoff = (cutoffDate.isValid() ? cutoffDate : today).toString(QStringLiteral("yyyy-MM-dd"));
     for (const char *sql : {"DELETE FROM ZRANKHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2",
                             "DELETE FROM ZMETRICDAYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2",
                             "DELETE FROM ZRATINGHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2",
-                            "DELETE FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2"}) {
+                            "DELETE FROM ZVISIBILITYHISTORYPOINT WHERE ZAPPID = ?1 AND ZDAY < ?2",
+                            "DELETE FROM QMSAVEDDAY WHERE ZAPPID = ?1 AND ZDAY < ?2"}) {
         try {
             m_db->prepared(sql).bind(1, appId).bind(2, cutoff).run();
         } catch (const sqlite::Error &) {

@@ -63,7 +63,10 @@ public:
 
     // Copies the detail's rank checks, metric days (unless the panel is limited to one device)
     // and rating days into the history, records today's visibility snapshot and prunes the
-    // app's rows older than 400 days, all in one transaction.
+    // app's rows older than 400 days, all in one transaction. Days whose values are already
+    // stored as they come are skipped before the store is asked (a digest per app, kind and day
+    // is kept beside the rows); a save that brings nothing new opens no transaction at all.
+    // This store assumes it is the only writer of its file in the process (HistoryWriter).
     void save(const AppDetail &detail);
 
     // keyword id -> the ranked positions in day order (unranked days left out).
@@ -101,13 +104,35 @@ private:
     // Whether a failure to open says the file itself can't serve as the store.
     static bool fileIsUnusable(const sqlite::Error &error);
     static constexpr int newerLayoutCode = -1;
-    void upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow> &keywords);
-    void upsertMetricDays(qint64 appId, const QList<AppStoreDay> &series);
-    void upsertRatings(qint64 appId, const QList<RatingPoint> &ratings);
-    void recordVisibility(qint64 appId, const QList<TrackedKeywordRow> &keywords);
-    void prune(qint64 appId);
+    // One day's visibility snapshot of an app.
+    struct Visibility {
+        QString day;
+        qint64 inTop10 = 0, inTop50 = 0, keywordsCount = 0;
+        friend bool operator==(const Visibility &, const Visibility &) = default;
+    };
+    // What the store holds of an app's days, read once per run and kept up to date by the saves:
+    // a digest of each saved day of ranks, metrics and ratings, the last visibility snapshot seen
+    // and the cutoff of the last prune that left nothing older.
+    struct SavedDays {
+        QHash<QString, qint64> digests[3];  // by kind: day -> digest of what was written
+        std::optional<Visibility> visibility;
+        QString prunedTo;
+    };
+    SavedDays &savedDays(qint64 appId);
+    void writeDigests(qint64 appId, int kind, const QHash<QString, qint64> &days);
+    static Visibility visibilityOf(const QString &day, const QList<TrackedKeywordRow> &keywords);
+    bool visibilityIsStored(qint64 appId, const Visibility &visibility);
+    QString pruneCutoff() const;
+    bool hasRowsBefore(qint64 appId, const QString &cutoff);
+    // Each writes the items of the given days only (the keys of `days`).
+    void upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow> &keywords, const QHash<QString, qint64> &days);
+    void upsertMetricDays(qint64 appId, const QList<AppStoreDay> &series, const QHash<QString, qint64> &days);
+    void upsertRatings(qint64 appId, const QList<RatingPoint> &ratings, const QHash<QString, qint64> &days);
+    void recordVisibility(qint64 appId, const Visibility &visibility);
+    void prune(qint64 appId, const QString &cutoff);
 
     Options m_options;
     State m_state = State::notOpened;
     std::unique_ptr<sqlite::Database> m_db;
+    QHash<qint64, SavedDays> m_savedDays;
 };

@@ -4,8 +4,12 @@
 #include "apps/TrackedAppModels.h"
 #include "history/HistoryWriter.h"
 #include "service/APIClient.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
 #include <QVariantList>
 
 QCoro::Task<void> syncAppsIndex(std::shared_ptr<SyncPass> pass)
@@ -14,7 +18,10 @@ QCoro::Task<void> syncAppsIndex(std::shared_ptr<SyncPass> pass)
     const QByteArray bytes = co_await std::move(request);
     if (pass->isCancelled())
         co_return;
-    const auto index = APIClient::decode<AppsIndexResponse>(bytes);
+    QCoro::Task<AppsIndexResponse> decoding = decodeOnWorker<AppsIndexResponse>(bytes);
+    const AppsIndexResponse index = co_await std::move(decoding);
+    if (pass->isCancelled())
+        co_return;
     saveCachedResponse(index.apps, QLatin1String(appsIndexCacheKey));
     QVariantList ids;
     for (const TrackedAppListItem &app : index.apps)
@@ -24,19 +31,13 @@ QCoro::Task<void> syncAppsIndex(std::shared_ptr<SyncPass> pass)
 
 namespace {
 
-// One app's page, or nothing for an answer of JSON null or any failure.
-QCoro::Task<std::optional<AppDetail>> fetchDetail(std::shared_ptr<SyncPass> pass, qint64 appId)
+// What the last passes stored, per app: a digest of the page's bytes and the local day it was
+// written to the history on. A page that comes again the same day, byte for byte, was already
+// decoded, saved and written to the history: the pass moves on.
+QString answerMark(const QByteArray &bytes)
 {
-    try {
-        QCoro::Task<QByteArray> request = pass->api.request(QStringLiteral("apps/%1").arg(appId), HTTPMethod::get,
-                                                             {{QStringLiteral("device"), QStringLiteral("all")}});
-        const QByteArray bytes = co_await std::move(request);
-        if (json::parse(bytes).isNull())
-            co_return std::nullopt;
-        co_return APIClient::decode<AppDetail>(bytes);
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()) + QLatin1Char('|')
+        + HistoryStore::localDay(QDateTime::currentDateTime());
 }
 
 } // namespace
@@ -44,18 +45,46 @@ QCoro::Task<std::optional<AppDetail>> fetchDetail(std::shared_ptr<SyncPass> pass
 QCoro::Task<void> syncAppDetails(std::shared_ptr<SyncPass> pass, HistoryWriter *writer)
 {
     const QVariantList ids = pass->values.value(QLatin1String(trackedAppIdsPassKey)).toList();
+    QCoro::Task<std::optional<QMap<QString, QString>>> readingMarks =
+        readCachedResponseAsync<QMap<QString, QString>>(QLatin1String(syncedDetailsCacheKey));
+    const std::optional<QMap<QString, QString>> savedMarks = co_await std::move(readingMarks);
+    QMap<QString, QString> marks = savedMarks.value_or(QMap<QString, QString>());
+    bool marksChanged = false;
     for (const QVariant &id : ids) {
         if (pass->isCancelled())
             co_return;
         const qint64 appId = id.toLongLong();
-        QCoro::Task<std::optional<AppDetail>> fetching = fetchDetail(pass, appId);
-        const std::optional<AppDetail> detail = co_await std::move(fetching);
+        QByteArray bytes;
+        try {
+            QCoro::Task<QByteArray> request = pass->api.request(QStringLiteral("apps/%1").arg(appId), HTTPMethod::get,
+                                                                 {{QStringLiteral("device"), QStringLiteral("all")}});
+            bytes = co_await std::move(request);
+        } catch (const std::exception &) {
+            continue;
+        }
+        if (pass->isCancelled())
+            co_return;
+        const QString appKey = QString::number(appId);
+        const QString mark = answerMark(bytes);
+        if (marks.value(appKey) == mark && QFile::exists(cacheFileURL(appDetailCacheKey(appId))))
+            continue;
+        std::optional<AppDetail> detail;
+        try {
+            // Decoded off the main thread; a JSON null is no detail.
+            QCoro::Task<std::optional<AppDetail>> decoding = decodeOnWorker<std::optional<AppDetail>>(std::move(bytes));
+            detail = co_await std::move(decoding);
+        } catch (const std::exception &) {
+        }
         if (!detail || pass->isCancelled())
             continue;
         saveCachedResponse(*detail, appDetailCacheKey(appId));
-        QCoro::Task<void> saving = writer->save(*detail);
+        QCoro::Task<void> saving = writer->save(std::move(*detail));
         co_await std::move(saving);
+        marks.insert(appKey, mark);
+        marksChanged = true;
     }
+    if (marksChanged && !pass->isCancelled())
+        saveCachedResponse(marks, QLatin1String(syncedDetailsCacheKey));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroProcess>
 
+#include <algorithm>
 #include <memory>
 
 namespace platform {
@@ -54,18 +55,31 @@ QString userApplicationsFolder()
 
 QString desktopExecLine(const QString &executable)
 {
-    // Inside a quoted argument ", `, $ and \ take a backslash; the value as a whole is a desktop
-    // entry string, where a backslash is written twice.
-    QString quoted;
-    for (QChar c : executable) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += QLatin1Char('\\');
-        quoted += c;
+    // Quoting is only for a path that holds one of the reserved characters: launchers that split
+    // the line on spaces and take the first word as the program (xdg-open without a desktop
+    // environment) don't remove quotes, so a quoted plain path is a program they cannot find.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool needsQuotes = std::any_of(executable.begin(), executable.end(), [](QChar c) { return reserved.contains(c); });
+    QString path;
+    if (needsQuotes) {
+        // Inside a quoted argument ", `, $ and \ take a backslash; the value as a whole is a
+        // desktop entry string, where a backslash is written twice.
+        for (QChar c : executable) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                path += QLatin1Char('\\');
+            path += c;
+        }
+        path.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        path.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        path.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    } else {
+        path = executable;
     }
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     // A literal "%" in the path is written "%%" so it isn't read as a field code.
-    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    return QLatin1Char('"') + quoted + QStringLiteral("\" %u");
+    path.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    if (needsQuotes)
+        path = QLatin1Char('"') + path + QLatin1Char('"');
+    return path + QStringLiteral(" %u");
 }
 
 QByteArray desktopEntryText(const QString &executable)
@@ -87,20 +101,76 @@ QByteArray desktopEntryText(const QString &executable)
     return text;
 }
 
-QCoro::Task<bool> registerUrlSchemeHandler(QString executable)
+QString mimeAppsListFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/mimeapps.list");
+}
+
+bool isDefaultSchemeHandler(const QByteArray &mimeAppsList)
+{
+    // The first entry of "x-scheme-handler/quenmoor=" in the [Default Applications] group.
+    bool inDefaults = false;
+    for (const QByteArray &raw : mimeAppsList.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inDefaults = line == "[Default Applications]";
+            continue;
+        }
+        if (!inDefaults)
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0 || line.left(eq).trimmed() != "x-scheme-handler/quenmoor")
+            continue;
+        const QByteArray first = line.mid(eq + 1).split(';').value(0).trimmed();
+        return first == desktopEntryFileName().toUtf8();
+    }
+    return false;
+}
+
+namespace {
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+bool schemeRegistrationIsCurrent(const QString &executable)
 {
     const QString folder = userApplicationsFolder();
+    if (folder.isEmpty())
+        return false;
+    const QString entry = folder + QLatin1Char('/') + desktopEntryFileName();
+    if (readWholeFile(entry) != desktopEntryText(executable))
+        return false;
+    if (!isDefaultSchemeHandler(readWholeFile(mimeAppsListFile())))
+        return false;
+    // Where the desktop database is kept, it has to name the entry too.
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty()) {
+        const QByteArray cache = readWholeFile(folder + QStringLiteral("/mimeinfo.cache"));
+        if (!cache.contains("x-scheme-handler/quenmoor=") || !cache.contains(desktopEntryFileName().toUtf8()))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<SchemeRegistration> registerUrlSchemeHandler(QString executable)
+{
+    // An ordinary start finds everything as the previous one left it: a few small reads, no
+    // helper program.
+    if (schemeRegistrationIsCurrent(executable))
+        co_return SchemeRegistration::unchanged;
+    const QString folder = userApplicationsFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        co_return false;
+        co_return SchemeRegistration::failed;
     const QString file = folder + QLatin1Char('/') + desktopEntryFileName();
     const QByteArray text = desktopEntryText(executable);
-    QFile current(file);
-    const bool same = current.open(QIODevice::ReadOnly) && current.readAll() == text;
-    current.close();
-    if (!same) {
+    if (readWholeFile(file) != text) {
         QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-            co_return false;
+            co_return SchemeRegistration::failed;
     }
     // The desktop database caches which entry handles which type; refreshing it is best effort.
     QCoro::Task<bool> refreshing = runHelper(QStringLiteral("update-desktop-database"), {folder});
@@ -108,7 +178,7 @@ QCoro::Task<bool> registerUrlSchemeHandler(QString executable)
     QCoro::Task<bool> registering =
         runHelper(QStringLiteral("xdg-mime"), {QStringLiteral("default"), desktopEntryFileName(), QStringLiteral("x-scheme-handler/quenmoor")});
     const bool registered = co_await std::move(registering);
-    co_return registered;
+    co_return registered ? SchemeRegistration::registered : SchemeRegistration::failed;
 }
 
 } // namespace platform

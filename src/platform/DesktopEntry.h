@@ -15,15 +15,31 @@ QString desktopEntryFileName();
 // The user's applications folder ($XDG_DATA_HOME/applications).
 QString userApplicationsFolder();
 
-// The Exec value that starts `executable` with one address: the path quoted as the desktop
-// entry format asks (inside double quotes, with ", `, $ and \ escaped), then " %u".
+// The Exec value that starts `executable` with one address, then " %u". The path is quoted only
+// when it holds a character the desktop entry format reserves (then inside double quotes, with
+// ", `, $ and \ escaped); a "%" is written "%%".
 QString desktopExecLine(const QString &executable);
 // The whole entry for `executable`.
 QByteArray desktopEntryText(const QString &executable);
 
-// Writes the entry when it differs from what is there, then registers it as the scheme's
-// handler. Runs the two helper programs without blocking the caller's thread; returns whether
-// the entry is in place and xdg-mime accepted it (false also when xdg-mime is missing).
-QCoro::Task<bool> registerUrlSchemeHandler(QString executable);
+// Whether the entry on disk is the one of `executable`, the user's mimeapps.list names it as the
+// scheme's default and (where the desktop database is kept) the database names it: then a start
+// has nothing to register. Reads three small files; starts nothing.
+bool schemeRegistrationIsCurrent(const QString &executable);
+// "$XDG_CONFIG_HOME/mimeapps.list", where xdg-mime records the default handlers.
+QString mimeAppsListFile();
+// Whether the text of a mimeapps.list names the entry first for "x-scheme-handler/quenmoor".
+bool isDefaultSchemeHandler(const QByteArray &mimeAppsList);
+
+enum class SchemeRegistration {
+    unchanged,   // everything was in place: nothing written, no helper program run
+    registered,  // the entry was written or registered again and xdg-mime accepted it
+    failed,      // the entry could not be written, or xdg-mime is missing or refused it
+};
+
+// Writes the entry when it differs from what is there and registers it as the scheme's handler,
+// unless the registration is already current. Runs the two helper programs without blocking
+// the caller's thread.
+QCoro::Task<SchemeRegistration> registerUrlSchemeHandler(QString executable);
 
 } // namespace platform

@@ -86,3 +86,17 @@ QCoro::Task<Fetched<T>> fetchDecoded(QCoro::Task<QByteArray> request, DecodeOn w
     Fetched<T> out = co_await decoding;
     co_return out;
 }
+
+// Decodes an answer with the backend's keys on a worker thread and hands the value back on the
+// caller's thread; a decoding failure is thrown there as APIError::decoding, as decode<T> does.
+template <class T>
+QCoro::Task<T> decodeOnWorker(QByteArray bytes)
+{
+    QFuture<Fetched<T>> decoding = QtConcurrent::run(&decodeFetched<T>, std::move(bytes));
+    Fetched<T> out = co_await decoding;
+    if (out.failure)
+        throw *out.failure;
+    if (!out.value)
+        throw APIError::decoding(out.otherFailure.value_or(QString()));
+    co_return std::move(*out.value);
+}

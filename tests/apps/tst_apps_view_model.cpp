@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "support/SlowFile.h"
+
+#include <QElapsedTimer>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StorePlatform)
@@ -44,6 +47,35 @@ private slots:
         QVERIFY(!env.model->isOffline());
         waitForCacheWritesForTesting();
         QCOMPARE(AppsViewModel::readCachedApps(), env.model->apps());
+    }
+
+    // A saved copy that takes 600 ms to read holds neither load() nor the event loop; it shows
+    // while the request runs.
+    void savedCopyIsReadOffTheMainThread()
+    {
+        AppsEnv env;
+        env.trackOnServer(QStringLiteral("1500007919"));
+        TrackedAppListItem saved;
+        saved.id = 999;
+        saved.name = QStringLiteral("Saved copy");
+        saved.country = QStringLiteral("us");
+        testsupport::SlowFile slow(cacheFileURL(QLatin1String(appsIndexCacheKey)),
+                                   json::encode(QList<TrackedAppListItem>{saved}, json::Keys::plain), 600);
+        QVERIFY(slow.ok());
+        const testsupport::LoopTicks ticks;
+        QList<qint64> seen;
+        QObject::connect(env.model.get(), &AppsViewModel::changed, [&] {
+            if (env.model->isLoading() && !env.model->apps().isEmpty())
+                seen.append(env.model->apps().first().id);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        auto loading = env.model->load();
+        QVERIFY(clock.elapsed() < 400);
+        testsupport::run(std::move(loading));
+        QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
+        QCOMPARE(seen.value(0), 999);
+        QVERIFY(env.model->apps().first().id != 999);  // then the service's answer
     }
 
     void offlineLoadFallsBackToTheSavedCopy()

@@ -6,6 +6,9 @@
 #include "app/SyncManager.h"
 #include "dashboard/DashboardSection.h"
 
+#include "support/SlowFile.h"
+
+#include <QElapsedTimer>
 #include <QTest>
 
 class TestDashboardViewModel : public QObject {
@@ -13,6 +16,7 @@ class TestDashboardViewModel : public QObject {
 private slots:
     void firstLoadFillsAndSaves();
     void savedCopyIsReadOnlyWhileEmpty();
+    void savedCopyIsReadOffTheMainThread();
     void offlineShowsSavedCopy();
     void offlineWithoutCopyKeepsData();
     void serverErrorKeepsDataAndTellsWhy();
@@ -45,10 +49,16 @@ void TestDashboardViewModel::savedCopyIsReadOnlyWhileEmpty()
     DashboardEnv env;
     saveCachedResponse(sampleDashboard(3, true), QStringLiteral("dashboard"));
     waitForCacheWritesForTesting();
-    // Empty: the saved copy shows while the request runs.
+    // Empty: the saved copy, read off the main thread, shows while the request runs.
+    QList<qsizetype> shownWhileLoading;
+    auto watch = connect(env.model.get(), &DashboardViewModel::changed, [&] {
+        if (env.model->isLoading())
+            shownWhileLoading.append(env.model->apps().size());
+    });
     auto loading = env.model->load();
-    QCOMPARE(env.model->apps().size(), 3);
     testsupport::run(std::move(loading));
+    disconnect(watch);
+    QVERIFY(shownWhileLoading.contains(3));
     QCOMPARE(env.model->apps().size(), 0);  // the server's answer replaced it
     // With apps shown, the saved copy is not read before asking.
     env.model->apply(sampleDashboard(2, false));
@@ -57,6 +67,27 @@ void TestDashboardViewModel::savedCopyIsReadOnlyWhileEmpty()
     auto second = env.model->load();
     QCOMPARE(env.model->apps().size(), 2);
     testsupport::run(std::move(second));
+}
+
+// A saved copy that takes 600 ms to read holds neither load() nor the event loop.
+void TestDashboardViewModel::savedCopyIsReadOffTheMainThread()
+{
+    DashboardEnv env;
+    testsupport::SlowFile slow(cacheFileURL(QStringLiteral("dashboard")), json::encode(sampleDashboard(3, true), json::Keys::plain), 600);
+    QVERIFY(slow.ok());
+    const testsupport::LoopTicks ticks;
+    QElapsedTimer clock;
+    clock.start();
+    QList<qsizetype> shownWhileLoading;
+    connect(env.model.get(), &DashboardViewModel::changed, [&] {
+        if (env.model->isLoading())
+            shownWhileLoading.append(env.model->apps().size());
+    });
+    auto loading = env.model->load();
+    QVERIFY(clock.elapsed() < 400);
+    testsupport::run(std::move(loading));
+    QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
+    QVERIFY(shownWhileLoading.contains(3));
 }
 
 void TestDashboardViewModel::offlineShowsSavedCopy()

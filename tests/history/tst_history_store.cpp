@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,6 +293,89 @@ private slots:
         QCOMPARE(earlier.rowCounts(2).rank, 2);
         store.save(detailOf(1));
         QCOMPARE(store.rowCounts(2).rank, 2);
+    }
+
+    // A save whose values are all stored already writes nothing, in this run and the next; a
+    // save that brings one new value writes that value, the rest stays as it is.
+    void unchangedPointsWriteNothing()
+    {
+        QTemporaryDir dir;
+        QDateTime now = pinnedNow();
+        const auto options = optionsIn(dir, [&now] { return now; });
+        auto detail = [](std::optional<int> lastPosition) {
+            QList<TrackedKeywordRow> keywords;
+            for (qint64 k = 1; k <= 3; ++k)
+                keywords.append(keyword(k, QStringLiteral("term %1").arg(k), 4,
+                                        {point(5, QStringLiteral("2026-12-13T06:00:00Z")), point(6, QStringLiteral("2026-12-14T06:00:00Z")),
+                                         point(k == 3 ? lastPosition : 4, QStringLiteral("2026-12-15T06:00:00Z"))}));
+            AppDetail d = detailOf(1, keywords);
+            d.appStore.series = QList<AppStoreDay>{metricDay(QStringLiteral("2026-12-14"), 5), metricDay(QStringLiteral("2026-12-15"), 6)};
+            d.ratingHistory = {RatingPoint{QStringLiteral("2026-12-14"), 4.5, 100}};
+            return d;
+        };
+        // A second connection sees whether anything was committed since it last looked.
+        sqlite3 *watch = nullptr;
+        const auto closeWatch = qScopeGuard([&watch] { sqlite3_close(watch); });
+        auto dataVersion = [&watch] {
+            sqlite3_stmt *s = nullptr;
+            sqlite3_prepare_v2(watch, "PRAGMA data_version", -1, &s, nullptr);
+            sqlite3_step(s);
+            const qint64 v = sqlite3_column_int64(s, 0);
+            sqlite3_finalize(s);
+            return v;
+        };
+        {
+            HistoryStore store(options);
+            store.save(detail(4));
+            QCOMPARE(store.rowCounts(1), (HistoryStore::RowCounts{9, 2, 1, 1}));
+            QCOMPARE(sqlite3_open(store.storePath().toUtf8().constData(), &watch), SQLITE_OK);
+            const qint64 before = dataVersion();
+            store.save(detail(4));
+            QCOMPARE(dataVersion(), before);
+        }
+        {
+            // The next run knows what is stored without asking for the rows.
+            HistoryStore store(options);
+            const qint64 before = dataVersion();
+            store.save(detail(4));
+            QCOMPARE(dataVersion(), before);
+            QCOMPARE(store.rowCounts(1), (HistoryStore::RowCounts{9, 2, 1, 1}));
+
+            // One new position and one new metric day: written, nothing else changes.
+            AppDetail changed = detail(2);
+            changed.appStore.series->append(metricDay(QStringLiteral("2026-12-16"), 7));
+            store.save(changed);
+            QVERIFY(dataVersion() != before);
+            QCOMPARE(store.rowCounts(1), (HistoryStore::RowCounts{9, 3, 1, 1}));
+            QCOMPARE(store.rankHistory(1).value(3), (QList<int>{5, 6, 2}));
+            QCOMPARE(store.rankHistory(1).value(1), (QList<int>{5, 6, 4}));
+            QCOMPARE(store.metricSeries(1).last(), metricDay(QStringLiteral("2026-12-16"), 7));
+
+            // A value taken back to what it was before is written back too.
+            const qint64 afterChange = dataVersion();
+            store.save(detail(4));
+            QVERIFY(dataVersion() != afterChange);
+            QCOMPARE(store.rankHistory(1).value(3), (QList<int>{5, 6, 4}));
+
+            // Today's visibility is part of what a save writes: new counts are a change.
+            AppDetail fewer = detail(4);
+            fewer.keywords.removeLast();
+            fewer.keywords.last().history.clear();
+            const qint64 beforeVisibility = dataVersion();
+            store.save(fewer);
+            QVERIFY(dataVersion() != beforeVisibility);
+            QCOMPARE(store.visibilityRows(1).first().keywordsCount, 2);
+
+            // A new local day brings a new snapshot even when nothing else is new.
+            now = now.addDays(1);
+            const qint64 beforeNextDay = dataVersion();
+            store.save(fewer);
+            QVERIFY(dataVersion() != beforeNextDay);
+            QCOMPARE(store.visibilityRows(1).size(), 2);
+            const qint64 settled = dataVersion();
+            store.save(fewer);
+            QCOMPARE(dataVersion(), settled);
+        }
     }
 
     // A failing save leaves nothing behind: one transaction per save.

@@ -52,6 +52,51 @@ private slots:
         QCOMPARE(testsupport::run(writer.ratingSeries(a)).size(), 30);
     }
 
+    // A page that comes again the same day exactly as stored is left as it is (its saved copy is
+    // not rewritten); a changed page, or one whose saved copy is gone, is stored again.
+    void unchangedPageIsNotStoredAgain()
+    {
+        AppsEnv env;
+        {
+            std::lock_guard guard(env.api().lock());
+            env.api().setSetting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("0"));
+        }
+        const qint64 a = env.trackOnServer(QStringLiteral("1500007919"), QStringLiteral("us"), {QStringLiteral("notes")});
+        HistoryWriter writer(HistoryStore::Options{env.dir.filePath(QStringLiteral("data")), QString(), {}});
+        const auto runPass = [&] {
+            auto pass = std::make_shared<SyncPass>(env.client, env.auth, std::make_shared<SyncCancelToken>());
+            testsupport::run(syncAppsIndex(pass));
+            testsupport::run(syncAppDetails(pass, &writer));
+            waitForCacheWritesForTesting();
+        };
+        const QString file = cacheFileURL(appDetailCacheKey(a));
+        const auto putMarker = [&] {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("{\"marker\":true}");
+        };
+        const auto savedCopy = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        runPass();
+        QCOMPARE(readCachedResponse<AppDetail>(appDetailCacheKey(a))->keywords.size(), 1);
+        putMarker();
+        runPass();
+        QCOMPARE(savedCopy(), QByteArray("{\"marker\":true}"));  // nothing new: not stored again
+
+        // A new keyword changes the page.
+        testsupport::run(ReverseLookupActions::addKeywords({QStringLiteral("planner")}, a, QStringLiteral("us"), &env.client));
+        runPass();
+        QCOMPARE(readCachedResponse<AppDetail>(appDetailCacheKey(a))->keywords.size(), 2);
+        QCOMPARE(testsupport::run(writer.rankHistory(a)).size(), 2);
+
+        // The saved copy was removed: stored again though the page is the same.
+        QVERIFY(QFile::remove(file));
+        runPass();
+        QVERIFY(readCachedResponse<AppDetail>(appDetailCacheKey(a)));
+    }
+
     void stoppedPassWritesNoPage()
     {
         AppsEnv env;

@@ -20,14 +20,20 @@ void KeywordListsViewModel::apply(const KeywordListsResponse &response)
 QCoro::Task<void> KeywordListsViewModel::load()
 {
     QPointer<KeywordListsViewModel> self(this);
+    // The request goes out first; the saved copy is read and decoded off the main thread
+    // meanwhile and shown unless lists are shown by then.
+    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keyword-lists"));
+    QCoro::Task<Fetched<KeywordListsResponse>> fetching = fetchDecoded<KeywordListsResponse>(std::move(request), DecodeOn::workerThread);
     if (m_lists.isEmpty()) {
-        if (auto cached = readCachedResponse<KeywordListsResponse>(QLatin1String(cacheKey))) {
+        QCoro::Task<std::optional<KeywordListsResponse>> reading = readCachedResponseAsync<KeywordListsResponse>(QLatin1String(cacheKey));
+        const std::optional<KeywordListsResponse> cached = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (cached && m_lists.isEmpty()) {
             apply(*cached);
             emit changed();
         }
     }
-    QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keyword-lists"));
-    QCoro::Task<Fetched<KeywordListsResponse>> fetching = fetchDecoded<KeywordListsResponse>(std::move(request));
     const Fetched<KeywordListsResponse> answer = co_await std::move(fetching);
     if (!self)
         co_return;
@@ -39,7 +45,11 @@ QCoro::Task<void> KeywordListsViewModel::load()
         apply(*answer.value);
         saveCachedResponse(*answer.value, QLatin1String(cacheKey));
     } else if (outcome == Load::offline) {
-        if (auto cached = readCachedResponse<KeywordListsResponse>(QLatin1String(cacheKey)))
+        QCoro::Task<std::optional<KeywordListsResponse>> reading = readCachedResponseAsync<KeywordListsResponse>(QLatin1String(cacheKey));
+        const std::optional<KeywordListsResponse> cached = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (cached)
             apply(*cached);
     }
     emit changed();

@@ -6,6 +6,7 @@
 #include "keywords/lists/KeywordListDetailView.h"
 #include "keywords/lists/KeywordListsView.h"
 #include "service/APIClient.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 
 QCoro::Task<void> syncKeywordLists(std::shared_ptr<SyncPass> pass)
@@ -18,7 +19,11 @@ QCoro::Task<void> syncKeywordLists(std::shared_ptr<SyncPass> pass)
     // emptied cache.
     if (pass->isCancelled())
         co_return;
-    const auto lists = APIClient::decode<KeywordListsResponse>(bytes);
+    // Decoded off the main thread; the pass may have stopped meanwhile.
+    QCoro::Task<KeywordListsResponse> decoding = decodeOnWorker<KeywordListsResponse>(bytes);
+    const KeywordListsResponse lists = co_await std::move(decoding);
+    if (pass->isCancelled())
+        co_return;
     saveCachedResponse(lists, QLatin1String(KeywordListsViewModel::cacheKey));
 }
 

@@ -286,7 +286,7 @@ QCoro::Task<void> KeywordResearchViewModel::loadContext()
     // Requests are made before they are awaited: this compiler can destroy the temporaries
     // of a co_await expression (by-value arguments and defaults included) twice.
     QCoro::Task<QByteArray> request = m_api.request(QStringLiteral("keywords"));
-    QCoro::Task<Fetched<KeywordResearchContext>> fetching = fetchDecoded<KeywordResearchContext>(std::move(request));
+    QCoro::Task<Fetched<KeywordResearchContext>> fetching = fetchDecoded<KeywordResearchContext>(std::move(request), DecodeOn::workerThread);
     const Fetched<KeywordResearchContext> fetched = co_await std::move(fetching);
     if (!self || session != m_sessionGeneration)
         co_return;
@@ -305,7 +305,12 @@ QCoro::Task<void> KeywordResearchViewModel::loadContext()
         m_isOffline = false;
         emit changed();
     } else if (fetched.failedWith(APIError::Kind::offline)) {
-        if (auto cached = readCachedResponse<KeywordResearchContext>(QLatin1String(contextCacheKey))) {
+        QCoro::Task<std::optional<KeywordResearchContext>> reading =
+            readCachedResponseAsync<KeywordResearchContext>(QLatin1String(contextCacheKey));
+        const std::optional<KeywordResearchContext> cached = co_await std::move(reading);
+        if (!self || session != m_sessionGeneration)
+            co_return;
+        if (cached) {
             m_storefronts = cached->storefronts;
             m_recentSearches = cached->recentSearches;
         }
@@ -345,9 +350,8 @@ void KeywordResearchViewModel::restoreCachedResearch(const std::optional<CachedR
         startLoops();
 }
 
-void KeywordResearchViewModel::restoreCachedResults()
+void KeywordResearchViewModel::restoreCachedResults(const std::optional<CachedResearch> &cached)
 {
-    const auto cached = readCachedResponse<CachedResearch>(QLatin1String(resultsCacheKey));
     if (!cached)
         return;
     // The saved research comes back, and terms the user has just added that it lacks stay
@@ -437,9 +441,18 @@ QCoro::Task<void> KeywordResearchViewModel::resolve(QStringList terms, bool log)
             continue;
         }
         if (fetched.failedWith(APIError::Kind::offline)) {
-            if (m_resultsByKey.isEmpty())
-                restoreCachedResults();
-            m_isOffline = true;
+            if (m_resultsByKey.isEmpty()) {
+                // Read and decoded off the main thread; results that came meanwhile win.
+                QCoro::Task<std::optional<CachedResearch>> reading = readCachedResponseAsync<CachedResearch>(QLatin1String(resultsCacheKey));
+                const std::optional<CachedResearch> saved = co_await std::move(reading);
+                if (!self)
+                    co_return;
+                // Signed out meanwhile: nothing of the old research comes back.
+                if (session == m_sessionGeneration && m_resultsByKey.isEmpty())
+                    restoreCachedResults(saved);
+            }
+            if (session == m_sessionGeneration)
+                m_isOffline = true;
         } else if (fetched.failedWith(APIError::Kind::unauthorized)) {
             m_isResolving = false;
             emit changed();

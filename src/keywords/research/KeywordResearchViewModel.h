@@ -171,7 +171,7 @@ private:
     QCoro::Task<void> runSelectionFollowUp();
     QCoro::Task<void> runCheckAgain();
     void restoreCachedResearch(const std::optional<CachedResearch> &cached);
-    void restoreCachedResults();
+    void restoreCachedResults(const std::optional<CachedResearch> &cached);
     void prefetchCompetitorIcons(const QList<KeywordResult> &results);
     void setErrorFrom(const std::exception &error);
     bool isWorkingTerm(const QString &term) const;

@@ -6,6 +6,7 @@
 #include "keywords/research/KeywordResearchView.h"
 #include "keywords/research/KeywordResearchViewModel.h"
 #include "service/APIClient.h"
+#include "service/Fetched.h"
 #include "service/ResponseCache.h"
 
 QCoro::Task<void> syncKeywordContext(std::shared_ptr<SyncPass> pass)
@@ -18,7 +19,11 @@ QCoro::Task<void> syncKeywordContext(std::shared_ptr<SyncPass> pass)
     // emptied cache.
     if (pass->isCancelled())
         co_return;
-    const auto context = APIClient::decode<KeywordResearchContext>(bytes);
+    // Decoded off the main thread; the pass may have stopped meanwhile.
+    QCoro::Task<KeywordResearchContext> decoding = decodeOnWorker<KeywordResearchContext>(bytes);
+    const KeywordResearchContext context = co_await std::move(decoding);
+    if (pass->isCancelled())
+        co_return;
     saveCachedResponse(context, QLatin1String(KeywordResearchViewModel::contextCacheKey));
 }
 

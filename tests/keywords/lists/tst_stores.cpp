@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include "support/SlowFile.h"
+
+#include <QElapsedTimer>
 #include <QTest>
 
 Q_DECLARE_METATYPE(QList<KeywordListRow>)
@@ -106,6 +109,35 @@ private slots:
         QCOMPARE(lists.lists().size(), cached ? 1 : 0);
         QVERIFY(!lists.errorMessage());
         QVERIFY(!signedOut(env));
+    }
+
+    // A saved copy that takes 600 ms to read holds neither load() nor the event loop.
+    void savedCopyIsReadOffTheMainThread()
+    {
+        ListsEnv env;
+        env.makeList(QStringLiteral("Saved"), QStringLiteral("a"));
+        QByteArray saved;
+        {
+            KeywordListsViewModel warm(env.client, env.auth);
+            testsupport::run(warm.load());
+            waitForCacheWritesForTesting();
+            QFile file(cacheFileURL(QLatin1String(KeywordListsViewModel::cacheKey)));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            saved = file.readAll();
+        }
+        testsupport::SlowFile slow(cacheFileURL(QLatin1String(KeywordListsViewModel::cacheKey)), saved, 600);
+        QVERIFY(slow.ok());
+        const testsupport::LoopTicks ticks;
+        KeywordListsViewModel lists(env.client, env.auth);
+        QSignalSpy changes(&lists, &KeywordListsViewModel::changed);
+        QElapsedTimer clock;
+        clock.start();
+        auto loading = lists.load();
+        QVERIFY(clock.elapsed() < 400);
+        testsupport::run(std::move(loading));
+        QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
+        QCOMPARE(changes.count(), 2);  // the saved copy, then the answer
+        QCOMPARE(lists.lists().size(), 1);
     }
 
     void expiredSessionSignsOut()
