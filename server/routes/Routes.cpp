@@ -21,6 +21,7 @@ void registerAllRoutes(Api &api)
     registerOptimizerRoutes(api);
     registerDashboardRoutes(api);
     registerIconGeneratorRoutes(api);
+    registerAnalyticsRoutes(api);
 }
 
 } // namespace standin

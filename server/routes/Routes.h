@@ -22,4 +22,5 @@ void registerReverseLookupRoutes(Api &api);   // reverse-lookup, apps/{id}/ranki
 void registerOptimizerRoutes(Api &api);       // apps/{id}/optimize
 void registerDashboardRoutes(Api &api);       // dashboard
 void registerIconGeneratorRoutes(Api &api);   // icon-generator
+void registerAnalyticsRoutes(Api &api);       // analytics/apps, analytics/enable, analytics/{id}/...
 } // namespace standin
