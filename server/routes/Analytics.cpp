@@ -94,6 +94,7 @@ QJsonObject availableJson(const Row &app, const std::optional<Row> &inbox)
 
 Reply appsIndex(Api &api, const Call &call)
 {
+    analyticsDelay(api, QStringLiteral("apps"));
     ensureAnalyticsSchema(api);
     ensureTrackedAppsSchema(api);
     const qint64 user = *call.userId;
@@ -142,6 +143,7 @@ Reply appsIndex(Api &api, const Call &call)
 
 Reply enable(Api &api, const Call &call)
 {
+    analyticsDelay(api, QStringLiteral("enable"));
     ensureAnalyticsSchema(api);
     ensureTrackedAppsSchema(api);
     const QJsonValue idValue = call.body().value(QStringLiteral("tracked_app_id"));

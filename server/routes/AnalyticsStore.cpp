@@ -83,13 +83,18 @@ QJsonObject analyticsHeaderJson(Api &api, const Row &inbox)
     return h;
 }
 
+void analyticsDelay(Api &api, const QString &route)
+{
+    const int delay = api.setting(QStringLiteral("analytics.delay_ms.") + route).toInt();
+    if (delay > 0)
+        api.unlocked([delay] { QThread::msleep(delay); });
+}
+
 std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &route, bool answersWhileOff, Row &inbox)
 {
     ensureAnalyticsSchema(api);
     ensureTrackedAppsSchema(api);
-    const int delay = api.setting(QStringLiteral("analytics.delay_ms.") + route).toInt();
-    if (delay > 0)
-        api.unlocked([delay] { QThread::msleep(delay); });
+    analyticsDelay(api, route);
     if (api.setting(QStringLiteral("analytics.missing_routes")).split(QLatin1Char(','), Qt::SkipEmptyParts).contains(route))
         return Reply::error(404, QStringLiteral("That endpoint does not exist."));
     bool ok = false;

@@ -29,6 +29,8 @@ analytics::AppShape analyticsShape(const Row &inbox);
 // The header of an inbox row, as the analytics answers carry it.
 QJsonObject analyticsHeaderJson(Api &api, const Row &inbox);
 
+// Waits the delay the setting "analytics.delay_ms.<route>" asks for (with the handler lock released).
+void analyticsDelay(Api &api, const QString &route);
 // The checks of a route below "analytics/{id}/": the inbox of the signed-in user, else 404 with a
 // message; a route named in "analytics.missing_routes" answers 404 "That endpoint does not
 // exist."; while analytics is off only `answersWhileOff` routes answer, the others 409. On
