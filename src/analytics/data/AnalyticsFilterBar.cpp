@@ -43,7 +43,8 @@ AnalyticsFilterOptionsRetry::AnalyticsFilterOptionsRetry(QWidget *parent) : QWid
     row->addWidget(new ThemedLabel(QStringLiteral("Filters could not load"), appFont(12), Theme::Role::textSecondary));
     m_button = new AppButton(QStringLiteral("Try again"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
     row->addWidget(m_button);
-    setFixedHeight(30);
+    // As high as the pills, or the small button when that is taller.
+    setMinimumHeight(30);
     setAccessibleName(QStringLiteral("Filters could not load"));
     connect(m_button, &QAbstractButton::clicked, this, &AnalyticsFilterOptionsRetry::retry);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));

@@ -9,6 +9,7 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QAccessible>
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -139,7 +140,8 @@ void AnalyticsMenuPill::setMaxWidth(int width)
 
 QSize AnalyticsMenuPill::sizeHint() const
 {
-    const int w = kPad + QFontMetrics(font()).horizontalAdvance(m_title) + 6 + kChevron + kPad;
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_title))) + 1;
+    const int w = kPad + text + 6 + kChevron + kPad;
     return {std::min(w, m_maxWidth), kHeight};
 }
 

@@ -84,7 +84,7 @@ AnalyticsStaleLine::AnalyticsStaleLine(const QString &message, bool offline, QWi
     m_icon = new SymbolView(QString(), 12, Theme::Role::warningAmber);
     m_text = new ThemedLabel(QString(), appFont(12), Theme::Role::warningAmber);
     m_text->setWordWrap(true);
-    labelRow->addWidget(m_icon, 0, Qt::AlignTop);
+    labelRow->addWidget(m_icon, 0, Qt::AlignVCenter);
     labelRow->addWidget(m_text, 1);
     row->addWidget(label, 1);
     row->addSpacing(8);

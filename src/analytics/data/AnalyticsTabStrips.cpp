@@ -5,6 +5,7 @@
 #include "ui/controls/PlainButton.h"
 
 #include <QHBoxLayout>
+#include <cmath>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -33,7 +34,7 @@ public:
     {
         if (analyticsTabIconName(m_tab))
             return {7 + 18 + 7, 28};
-        return {12 + QFontMetrics(appFont(13, m_open ? 500 : 400)).horizontalAdvance(analyticsTabTitle(m_tab)) + 12, 28};
+        return {12 + int(std::ceil(QFontMetricsF(appFont(13, m_open ? 500 : 400)).horizontalAdvance(analyticsTabTitle(m_tab)))) + 12, 28};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -90,7 +91,7 @@ public:
     bool isCurrent() const { return m_current; }
     QSize sizeHint() const override
     {
-        const int text = std::min(180, QFontMetrics(appFont(13, m_current ? 500 : 400)).horizontalAdvance(m_entry.label));
+        const int text = std::min(180, int(std::ceil(QFontMetricsF(appFont(13, m_current ? 500 : 400)).horizontalAdvance(m_entry.label))) + 1);
         return {(m_entry.systemImage ? 11 + 4 : 0) + text, 32};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -262,6 +263,14 @@ QSize AnalyticsSubStrip::minimumSizeHint() const
     return m_entries.isEmpty() ? QSize(0, 0) : QSize(0, 33);
 }
 
+QList<QWidget *> AnalyticsSubStrip::linkWidgets() const
+{
+    QList<QWidget *> out;
+    for (AnalyticsSubStripLink *l : m_links)
+        out.append(l);
+    return out;
+}
+
 void AnalyticsSubStrip::select(const Entry &entry)
 {
     if (m_store && !isCurrent(entry, m_store->page()))
@@ -284,12 +293,13 @@ void AnalyticsSubStrip::refresh()
             auto *link = new AnalyticsSubStripLink(e, widget());
             connect(link, &QAbstractButton::clicked, this, [this, e] { select(e); });
             m_row->addWidget(link);
+            link->show();
             m_links.append(link);
         }
         setAccessibleName(m_entries.isEmpty() ? QString() : analyticsTabTitle(tab) + QStringLiteral(" pages"));
-        setVisible(!m_entries.isEmpty());
         updateGeometry();
     }
+    setVisible(!m_entries.isEmpty());
     for (AnalyticsSubStripLink *l : m_links)
         l->setCurrent(isCurrent(l->entry(), m_store->page()));
     widget()->adjustSize();

@@ -46,7 +46,8 @@ public:
     explicit AnalyticsSubStrip(AnalyticsAppStore *store, QWidget *parent = nullptr);
     void select(const Entry &entry);
     const QList<Entry> &shownEntries() const { return m_entries; }
-    QList<AnalyticsSubStripLink *> links() const { return m_links; }
+    // The link buttons, in order.
+    QList<QWidget *> linkWidgets() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
