@@ -185,7 +185,6 @@ Popover *AnalyticsMenuPill::openMenu()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     auto *list = new QWidget;
-    list->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(0);

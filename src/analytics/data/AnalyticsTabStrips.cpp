@@ -130,7 +130,6 @@ void plainScrollArea(QScrollArea *area)
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidgetResizable(false);
     area->viewport()->setAutoFillBackground(false);
-    area->setAttribute(Qt::WA_TranslucentBackground);
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -242,7 +241,6 @@ AnalyticsSubStrip::AnalyticsSubStrip(AnalyticsAppStore *store, QWidget *parent) 
 {
     plainScrollArea(this);
     auto *row = new QWidget;
-    row->setAttribute(Qt::WA_TranslucentBackground);
     m_row = new QHBoxLayout(row);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(18);
