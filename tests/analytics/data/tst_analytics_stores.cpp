@@ -167,6 +167,24 @@ private slots:
             QVERIFY(!s.headerMissing());
         }
         {
+            // A 404 before any header answer, with the header known from the index: the server
+            // lacks the route; it is not asked again and nothing is shown.
+            Fixture f;
+            f.service->automatic.insert(QStringLiteral("apps"), QByteArray("{\"apps\":[{\"id\":42,\"name\":\"Indexed\",\"summary\":{\"inbox_id\":42,"
+                                                                           "\"from\":\"2024-02-10\",\"to\":\"2024-03-10\",\"count\":1,\"installs\":1,"
+                                                                           "\"windows\":{\"trial\":{\"days\":7,\"eligible\":0},\"paid\":{\"days\":30,\"eligible\":0}},"
+                                                                           "\"sampled\":false}}]}"));
+            testsupport::run(f.index.load());
+            AnalyticsAppStore s(42, std::nullopt, f.service, f.index, f.toasts, f.clock, f.session, {});
+            QCOMPARE(s.app()->name, QStringLiteral("Indexed"));
+            f.service->automatic.insert(QStringLiteral("header"), APIError::notFound(QStringLiteral("That endpoint does not exist.")));
+            testsupport::run(s.refreshHeader());
+            QVERIFY(s.headerMissing());
+            QVERIFY(!s.headerError());
+            testsupport::run(s.refreshHeader());
+            QCOMPARE(f.service->count(QStringLiteral("header")), 1);
+        }
+        {
             Fixture f;
             AnalyticsAppStore &s = *f.store;
             f.service->automatic.insert(QStringLiteral("header"), QByteArray("{\"app\":{\"id\":42,\"name\":\"T\"},\"enabled\":false,\"holds_data\":true}"));
