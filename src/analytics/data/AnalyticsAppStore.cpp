@@ -567,19 +567,6 @@ QCoro::Task<std::optional<AnalyticsFailure>> AnalyticsAppStore::confirmAlertMiss
 
 // ---- writes ----
 
-bool AnalyticsAppStore::isAbandoned(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AnalyticsTaskCancelled &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 AnalyticsFailure AnalyticsAppStore::writeFailure(const std::exception_ptr &error) const
 {
     AnalyticsFailure f = AnalyticsFailure::from(error);

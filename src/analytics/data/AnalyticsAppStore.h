@@ -220,7 +220,6 @@ private:
     QCoro::Task<void> runOptionsLoad(std::shared_ptr<OptionsRun> run, qint64 generation, OptionsRequest request);
     static QCoro::Task<void> waitFor(std::shared_ptr<OptionsRun> run);
     AnalyticsFailure writeFailure(const std::exception_ptr &error) const;
-    static bool isAbandoned(const std::exception_ptr &error);
     static bool isPagelessKind(const AnalyticsPage &page);
     void setApp(std::optional<AnalyticsAppHeader> app);
     void setAvailability(AnalyticsAvailability a);

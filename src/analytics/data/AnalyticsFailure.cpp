@@ -93,6 +93,15 @@ bool isCancellation(const std::exception_ptr &error)
     return withError(error, [](const AnalyticsFailure *, const APIError *api, const std::exception *other) { return isCancelled(api, other); });
 }
 
+bool isAbandoned(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    return withError(error, [](const AnalyticsFailure *, const APIError *, const std::exception *other) {
+        return other && dynamic_cast<const AnalyticsTaskCancelled *>(other);
+    });
+}
+
 bool isMissingRouteMessage(const QString &message)
 {
     const QString m = message.trimmed();

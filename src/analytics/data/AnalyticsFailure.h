@@ -55,6 +55,8 @@ private:
 
 // A cancelled task, a cancelled request, or a transport error carrying one.
 bool isCancellation(const std::exception_ptr &error);
+// The load was abandoned by its owner (AnalyticsTaskCancelled): its failure is dropped unseen.
+bool isAbandoned(const std::exception_ptr &error);
 // "That endpoint does not exist." or "The route … could not be found." (trimmed): the server
 // doesn't know the address (an older server) rather than the item being gone.
 bool isMissingRouteMessage(const QString &message);

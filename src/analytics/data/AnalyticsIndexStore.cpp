@@ -111,12 +111,8 @@ QCoro::Task<void> AnalyticsIndexStore::load()
 
 QCoro::Task<void> AnalyticsIndexStore::handleLoadFailure(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AnalyticsTaskCancelled &) {
+    if (isAbandoned(error))
         co_return;
-    } catch (...) {
-    }
     if (isUnauthorized(error)) {
         m_session.signOut();
         co_return;
@@ -200,13 +196,8 @@ QCoro::Task<void> AnalyticsIndexStore::search(QString term)
         m_searchError.reset();
     } else if (error && isUnauthorized(error)) {
         m_session.signOut();
-    } else if (error && current) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const AnalyticsTaskCancelled &) {
-        } catch (...) {
-            m_searchError = indexErrorMessage(error);
-        }
+    } else if (error && current && !isAbandoned(error)) {
+        m_searchError = indexErrorMessage(error);
     }
     if (generation == m_searchGeneration)
         m_isSearching = false;

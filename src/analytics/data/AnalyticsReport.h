@@ -131,7 +131,7 @@ public:
             if (answer) {
                 owner->markOnline();
                 applied = true;
-            } else if (!isAbandonedError(error)) {
+            } else if (!isAbandoned(error)) {
                 failed = AnalyticsFailure::from(error);
                 owner->handleFailure(*failed, error);
                 if (!self)
@@ -160,17 +160,6 @@ public:
     }
 
 private:
-    static bool isAbandonedError(const std::exception_ptr &error)
-    {
-        try {
-            std::rethrow_exception(error);
-        } catch (const AnalyticsTaskCancelled &) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-
     QCoro::Task<void> applyFailure(AnalyticsFailure f, QString key, qint64 ticket)
     {
         QPointer<AnalyticsReport> self(this);
