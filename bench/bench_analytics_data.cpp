@@ -60,7 +60,9 @@ int main()
     std::printf("answer: %lld bytes\n", qint64(answer.size()));
     const bench::Stats plain = bench::measure(15, [&] { QJsonDocument::fromJson(answer); });
     const bench::Stats keyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<LiveAnswer>(answer); });
+    const bench::Stats wire = bench::measure(15, [&] { json::decode<LiveAnswer>(answer, json::Keys::wire); });
     bench::report("plain QJsonDocument parse of 1 MB", plain);
+    bench::report("1 MB into the same records, backend keys", wire);
     bench::report("1 MB through the analytics key rule", keyed);
     std::printf("ratio (median): %.2f (budget 2.0)\n", keyed.median / plain.median);
 
