@@ -241,7 +241,7 @@ void AnalyticsAppStore::markOnline()
     emit changed();
     const bool running = m_optionsRun && !m_optionsRun->done;
     if (m_optionsFailed && !isPagelessKind(m_page) && !running)
-        loadOptions();  // runs on by itself
+        QCoro::connect(loadOptions(), this, [] {});
 }
 
 void AnalyticsAppStore::handleFailure(const AnalyticsFailure &failure, const std::exception_ptr &error)
@@ -374,7 +374,8 @@ QCoro::Task<void> AnalyticsAppStore::refreshHeader()
 
 void AnalyticsAppStore::scheduleHeaderRefresh()
 {
-    delayedHeaderRefresh(++m_headerRefreshToken);  // runs on by itself; a newer token supersedes it
+    // A newer token supersedes a pending refresh.
+    QCoro::connect(delayedHeaderRefresh(++m_headerRefreshToken), this, [] {});
 }
 
 bool AnalyticsAppStore::headerDue() const
@@ -393,7 +394,7 @@ QCoro::Task<void> AnalyticsAppStore::delayedHeaderRefresh(int token)
     co_await std::move(sleeping);
     if (!self || token != m_headerRefreshToken || !headerDue())
         co_return;
-    refreshHeader();  // a separate task of its own
+    QCoro::connect(refreshHeader(), this, [] {});  // a separate task of its own
 }
 
 QCoro::Task<std::optional<AnalyticsFailure>> AnalyticsAppStore::loadFunnelViews()
@@ -466,7 +467,7 @@ QCoro::Task<void> AnalyticsAppStore::loadOptions()
     emit changed();
     auto run = std::make_shared<OptionsRun>();
     m_optionsRun = run;
-    runOptionsLoad(run, g, request);  // runs on by itself; the caller waits for it below
+    QCoro::connect(runOptionsLoad(run, g, request), this, [] {});  // the caller waits for it below
     QCoro::Task<void> waiting = waitFor(run);
     co_await std::move(waiting);
 }

@@ -162,7 +162,7 @@ AnalyticsFilterBar::AnalyticsFilterBar(AnalyticsAppStore *store, QWidget *parent
     m_flow->addWidget(m_retry);
     connect(m_retry, &AnalyticsFilterOptionsRetry::retry, this, [this] {
         if (m_store)
-            m_store->loadOptions();  // runs on by itself
+            QCoro::connect(m_store->loadOptions(), this, [] {});
     });
     m_clear = new AppButton(QStringLiteral("Clear filters"), QStringLiteral("xmark"), AppButtonVariant::ghost, AppButtonSize::small, this);
     m_flow->addWidget(m_clear);
