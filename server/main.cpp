@@ -2,6 +2,7 @@
 #include "core/Api.h"
 #include "core/StandInServer.h"
 #include "routes/Auth.h"
+#include "routes/AnalyticsStore.h"
 #include "routes/AppDetail.h"
 
 #include <QCommandLineParser>
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
         std::lock_guard guard(server.api().lock());
         const QString demo = standin::ensureDemoAccount(server.api());
         standin::ensureDemoTrackedApps(server.api());
+        standin::ensureDemoAnalytics(server.api());
         if (!demo.isEmpty())
             QTextStream(stdout) << demo << Qt::endl;
     }

@@ -25,6 +25,7 @@ void registerAllRoutes(Api &api)
     registerFeedbackInboxRoutes(api);
     registerOnboardingRoutes(api);
     registerFeedbackSetupRoutes(api);
+    registerAnalyticsRoutes(api);
 }
 
 } // namespace standin

@@ -26,4 +26,5 @@ void registerAccountSettingsRoutes(Api &api); // settings/profile, notifications
 void registerFeedbackInboxRoutes(Api &api);   // inbox/..., feedback-prompt/dismiss, attachment files
 void registerOnboardingRoutes(Api &api);        // onboarding, support
 void registerFeedbackSetupRoutes(Api &api);    // inbox/setup, inbox/inboxes changes
+void registerAnalyticsRoutes(Api &api);       // analytics/apps, analytics/enable, analytics/{id}/...
 } // namespace standin

@@ -114,6 +114,19 @@ KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *
     return t;
 }
 
+AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names)
+{
+    AnalyticsKeyTable t;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = QString::fromLatin1(names[i]);
+        const QString snake = snakeCase(name);
+        t.names.append(name);
+        t.snake.append(snake != name && camelCase(snake) == name ? snake : QString());
+        t.byName.insert(name, int(i));
+    }
+    return t;
+}
+
 void appendString(QByteArray &out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";

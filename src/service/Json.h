@@ -48,7 +48,18 @@ namespace json {
 enum class Keys {
     wire,   // the backend's keys: field names converted to snake_case and back
     plain,  // the field names themselves
+    // The analytics answers: every key the decoder meets, record fields and map keys alike, is
+    // converted from snake_case (trial_to_paid_rate -> trialToPaidRate, day_7 -> day7), except
+    // the direct members of an object under "props" or "values", which keep their keys exactly as
+    // sent. Decoding only; such records are written with `plain` keys.
+    analytics,
+    // The same mode one level down, for the object directly under "props" or "values": its own
+    // keys are taken as sent; everything below it is converted again. Set by the decoder itself.
+    analyticsAsSent,
 };
+
+// True for the two steps of the analytics mode.
+constexpr bool isAnalytics(Keys keys) { return keys == Keys::analytics || keys == Keys::analyticsAsSent; }
 
 struct DecodeError : std::runtime_error {
     explicit DecodeError(const QString &reason, const QString &path = {})
@@ -154,6 +165,45 @@ struct KeyTable {
 };
 KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *> &explicitKeys);
 
+// ---- the analytics mode ----
+// The mode of a member's value: under "props" or "values" its own members keep their keys.
+inline Keys memberKeys(Keys keys, QStringView memberName)
+{
+    if (!isAnalytics(keys))
+        return keys;
+    return memberName == u"props" || memberName == u"values" ? Keys::analyticsAsSent : Keys::analytics;
+}
+// The mode of an array element: only direct members of an object keep their keys.
+inline Keys elementKeys(Keys keys) { return keys == Keys::analyticsAsSent ? Keys::analytics : keys; }
+// A key as the analytics mode reads it.
+inline QString analyticsKey(const QString &sent, Keys keys)
+{
+    if (keys == Keys::analyticsAsSent || !sent.contains(QLatin1Char('_')))
+        return sent;
+    return camelCase(sent);
+}
+
+// The keys under which a record's fields can arrive in the analytics mode without conversion
+// work: the field name itself and its snake_case form, each only when it converts back to the
+// field name.
+struct AnalyticsKeyTable {
+    QList<QString> names;
+    QList<QString> snake;  // empty when the snake_case form doesn't convert back
+    QHash<QString, int> byName;
+};
+AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names);
+
+template <class R>
+const AnalyticsKeyTable &analyticsKeyTable()
+{
+    static const AnalyticsKeyTable table = [] {
+        QList<const char *> names;
+        std::apply([&](const auto &...f) { (names.append(f.name), ...); }, R::jsonFields());
+        return makeAnalyticsKeyTable(names);
+    }();
+    return table;
+}
+
 // Compact JSON text of strings and of any QJsonValue, as QJsonDocument writes it.
 void appendString(QByteArray &out, QStringView text);
 void appendValue(QByteArray &out, const QJsonValue &value);
@@ -224,11 +274,50 @@ void readField(R &out, const Field<R, M> &f, const QJsonValue *v, const QString 
 }
 
 template <class R>
+R readAnalyticsRecord(const QJsonObject &obj, Keys keys)
+{
+    const AnalyticsKeyTable &table = analyticsKeyTable<R>();
+    constexpr std::size_t n = std::tuple_size_v<decltype(R::jsonFields())>;
+    std::array<QJsonValue, n> values;
+    std::array<bool, n> found{};
+    qsizetype hits = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto it = obj.constFind(table.names[qsizetype(i)]);
+        if (it == obj.constEnd() && keys == Keys::analytics && !table.snake[qsizetype(i)].isEmpty())
+            it = obj.constFind(table.snake[qsizetype(i)]);
+        if (it != obj.constEnd()) {
+            values[i] = it.value();
+            found[i] = true;
+            ++hits;
+        }
+    }
+    // Keys in another spelling (Plan_Name, a__b) are converted one by one.
+    if (keys == Keys::analytics && hits < qsizetype(n) && obj.size() > hits) {
+        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+            auto idx = table.byName.constFind(analyticsKey(it.key(), keys));
+            if (idx != table.byName.constEnd() && !found[std::size_t(*idx)]) {
+                values[std::size_t(*idx)] = it.value();
+                found[std::size_t(*idx)] = true;
+            }
+        }
+    }
+    R out{};
+    std::size_t i = 0;
+    std::apply([&](const auto &...f) {
+        ((readField(out, f, found[i] ? &values[i] : nullptr, table.names[qsizetype(i)],
+                    memberKeys(Keys::analytics, table.names[qsizetype(i)])), ++i), ...);
+    }, R::jsonFields());
+    return out;
+}
+
+template <class R>
 R readRecord(const QJsonValue &value, Keys keys)
 {
     if (!value.isObject())
         fail("an object", value);
     const QJsonObject obj = value.toObject();
+    if (isAnalytics(keys))
+        return readAnalyticsRecord<R>(obj, keys);
     const KeyTable &table = keyTable<R>();
     constexpr std::size_t n = std::tuple_size_v<decltype(R::jsonFields())>;
     std::array<QJsonValue, n> values;
@@ -450,7 +539,7 @@ struct Codec<QList<T>> {
         qsizetype i = 0;
         for (const QJsonValue &e : arr) {
             try {
-                out.append(Codec<T>::read(e, keys));
+                out.append(Codec<T>::read(e, detail::elementKeys(keys)));
             } catch (const DecodeError &err) {
                 detail::rethrowIn(QStringLiteral("[%1]").arg(i), err);
             }
@@ -487,8 +576,10 @@ struct MapCodec {
         const QJsonObject obj = v.toObject();
         Map out;
         for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+            // The analytics mode converts map keys too (not those directly under "props"/"values").
+            const QString key = isAnalytics(keys) ? detail::analyticsKey(it.key(), keys) : it.key();
             try {
-                out.insert(it.key(), Codec<T>::read(it.value(), keys));
+                out.insert(key, Codec<T>::read(it.value(), detail::memberKeys(keys, key)));
             } catch (const DecodeError &err) {
                 detail::rethrowIn(it.key(), err);
             }

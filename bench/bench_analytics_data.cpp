@@ -1,0 +1,83 @@
+// Analytics data access: decoding a ~1 MB analytics answer through the analytics key rule beside a
+// plain parse of the same bytes, and the stand-in simulator's summary and options of one app over
+// 90 days and the 30-day summaries of a 50-app index.
+//   build/bench/bench_analytics_data
+#include "analytics/data/AnalyticsJSON.h"
+#include "analytics/data/AnalyticsService.h"
+#include "routes/AnalyticsSimulator.h"
+
+#include "BenchSupport.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+struct LiveEvent {
+    qint64 id = 0;
+    QString name;
+    QString receivedAt;
+    qint64 installId = 0;
+    std::optional<QString> userId;
+    QString platform;
+    QString appVersion;
+    QHash<QString, AnalyticsJSON> props;
+    static auto jsonFields()
+    {
+        using E = LiveEvent;
+        return std::make_tuple(json::field("id", &E::id), json::field("name", &E::name), json::field("receivedAt", &E::receivedAt),
+                               json::field("installId", &E::installId), json::field("userId", &E::userId), json::field("platform", &E::platform),
+                               json::field("appVersion", &E::appVersion), json::field("props", &E::props, json::orDefault));
+    }
+};
+struct LiveAnswer {
+    QList<LiveEvent> events;
+    QString serverTime;
+    static auto jsonFields() { return std::make_tuple(json::field("events", &LiveAnswer::events), json::field("serverTime", &LiveAnswer::serverTime)); }
+};
+
+QByteArray makeAnswer(qsizetype target)
+{
+    QByteArray out = "{\"server_time\":\"2024-03-10T12:00:00Z\",\"events\":[";
+    int i = 0;
+    while (out.size() < target) {
+        if (i)
+            out += ',';
+        out += "{\"id\":" + QByteArray::number(100000 + i) + ",\"name\":\"onboarding_step\",\"received_at\":\"2024-03-10T11:59:" +
+               QByteArray::number(10 + i % 50) + "Z\",\"install_id\":" + QByteArray::number(7000000 + i) +
+               (i % 3 ? ",\"user_id\":\"user-" + QByteArray::number(i) + "\"" : QByteArray()) +
+               ",\"platform\":\"ios\",\"app_version\":\"2.4.0\",\"props\":{\"step_name\":\"welcome\",\"step\":" + QByteArray::number(i % 5) +
+               ",\"plan_tier\":\"pro\",\"nested_info\":{\"screen_id\":\"a1\",\"flags\":[true,false]}}}";
+        ++i;
+    }
+    return out + "]}";
+}
+
+} // namespace
+
+int main()
+{
+    const QByteArray answer = makeAnswer(1 << 20);
+    std::printf("answer: %lld bytes\n", qint64(answer.size()));
+    const bench::Stats plain = bench::measure(15, [&] { QJsonDocument::fromJson(answer); });
+    const bench::Stats keyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<LiveAnswer>(answer); });
+    const bench::Stats wire = bench::measure(15, [&] { json::decode<LiveAnswer>(answer, json::Keys::wire); });
+    bench::report("plain QJsonDocument parse of 1 MB", plain);
+    bench::report("1 MB into the same records, backend keys", wire);
+    bench::report("1 MB through the analytics key rule", keyed);
+    std::printf("ratio (median): %.2f (budget 2.0)\n", keyed.median / plain.median);
+
+    using namespace standin::analytics;
+    const QDate today(2024, 3, 10);
+    const AppShape app{7, 1.0, std::nullopt, false, std::nullopt};
+    const Filter ninety = Filter::fromQuery({}, today, 90);
+    bench::report("summary + options, one app, 90 days (budget 50)", bench::measure(5, [&] {
+                      summarize(app, ninety, today, 86399);
+                      optionsFor(app, ninety, today, 86399);
+                  }));
+    const Filter thirty = Filter::fromQuery({}, today, 30);
+    bench::report("index of 50 apps, 30-day summaries (budget 200)", bench::measure(5, [&] {
+                      for (int inbox = 1; inbox <= 50; ++inbox)
+                          summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt}, thirty, today, 86399);
+                  }));
+    return 0;
+}

@@ -1,0 +1,281 @@
+// The analytics home (apps, enable) and the app-level analytics routes: header, options, saved
+// views, alert rules, erasing users. Reports build on the simulator and the gate of
+// AnalyticsStore.h.
+#include "core/Api.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/Routes.h"
+#include "routes/TrackedApps.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+#include <QUrlQuery>
+
+namespace standin {
+
+namespace {
+
+bool hasTable(Api &api, const char *name)
+{
+    return api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {QString::fromLatin1(name)}).has_value();
+}
+
+// The feedback inbox of a tracked app, when the feedback area keeps one.
+std::optional<qint64> feedbackInboxId(Api &api, qint64 trackedAppId)
+{
+    if (!hasTable(api, "feedback_inboxes"))
+        return std::nullopt;
+    bool hasColumn = false;
+    for (const Row &c : api.db().query(QStringLiteral("PRAGMA table_info(feedback_inboxes)")))
+        hasColumn |= c.value(QStringLiteral("name")).toString() == QLatin1String("tracked_app_id");
+    if (!hasColumn)
+        return std::nullopt;
+    const auto row = api.db().one(QStringLiteral("SELECT id FROM feedback_inboxes WHERE tracked_app_id = ?"), {trackedAppId});
+    return row ? std::optional<qint64>(row->value(QStringLiteral("id")).toLongLong()) : std::nullopt;
+}
+
+QHash<QString, QString> queryOf(const Call &call)
+{
+    QHash<QString, QString> out;
+    for (const auto &[k, v] : call.queryItems())
+        out.insert(k, v);
+    return out;
+}
+
+QJsonArray optionList(const QList<analytics::OptionCount> &list)
+{
+    QJsonArray out;
+    for (const auto &o : list)
+        out.append(QJsonObject{{"value", o.value}, {"count", o.count}, {"installs", qint64(std::llround(o.count))}});
+    return out;
+}
+
+QJsonObject summaryJson(Api &api, const Row &inbox)
+{
+    const QDate today = analyticsToday(api);
+    analytics::Filter f;
+    f.to = today;
+    f.from = today.addDays(-29);
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const analytics::Summary s = analytics::summarize(shape, f, today, analyticsNowSecond(api));
+    QJsonObject out{{"inbox_id", inbox.value(QStringLiteral("id")).toLongLong()},
+                    {"from", f.from.toString(Qt::ISODate)},
+                    {"to", f.to.toString(Qt::ISODate)},
+                    {"count", s.count},
+                    {"installs", s.installs},
+                    {"windows", QJsonObject{{"trial", QJsonObject{{"days", 7}, {"eligible", s.trialEligible}}},
+                                            {"paid", QJsonObject{{"days", 30}, {"eligible", s.paidEligible}}}}},
+                    {"sampled", shape.sampleRate < 1.0}};
+    if (s.completionRate)
+        out.insert(QStringLiteral("completion_rate"), *s.completionRate);
+    if (s.trialRate)
+        out.insert(QStringLiteral("trial_rate"), *s.trialRate);
+    if (s.paidRate)
+        out.insert(QStringLiteral("paid_rate"), *s.paidRate);
+    if (s.lastReceivedAt)
+        out.insert(QStringLiteral("last_received_at"), *s.lastReceivedAt);
+    return out;
+}
+
+QJsonObject availableJson(const Row &app, const std::optional<Row> &inbox)
+{
+    QJsonObject out{{"tracked_app_id", app.value(QStringLiteral("id")).toLongLong()},
+                    {"name", app.value(QStringLiteral("name")).toString()},
+                    {"platform", app.value(QStringLiteral("platform")).toString()}};
+    if (!app.value(QStringLiteral("icon_url")).toString().isEmpty())
+        out.insert(QStringLiteral("icon_url"), app.value(QStringLiteral("icon_url")).toString());
+    if (inbox) {
+        out.insert(QStringLiteral("inbox_id"), inbox->value(QStringLiteral("id")).toLongLong());
+        out.insert(QStringLiteral("kept_data"), inbox->value(QStringLiteral("holds_data")).toBool());
+    }
+    return out;
+}
+
+Reply appsIndex(Api &api, const Call &call)
+{
+    analyticsDelay(api, QStringLiteral("apps"));
+    ensureAnalyticsSchema(api);
+    ensureTrackedAppsSchema(api);
+    const qint64 user = *call.userId;
+    QJsonArray apps;
+    QHash<qint64, Row> inboxByApp;
+    for (const Row &inbox : api.db().query(QStringLiteral("SELECT * FROM analytics_inboxes WHERE user_id = ? ORDER BY id"), {user})) {
+        inboxByApp.insert(inbox.value(QStringLiteral("tracked_app_id")).toLongLong(), inbox);
+        if (!inbox.value(QStringLiteral("enabled")).toBool())
+            continue;
+        QJsonObject entry = analyticsHeaderJson(api, inbox);
+        entry.insert(QStringLiteral("summary"), summaryJson(api, inbox));
+        apps.append(entry);
+    }
+    const QString q = call.query("q").value_or(QString()).trimmed();
+    QList<Row> candidates;
+    for (const Row &app : api.db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY name COLLATE NOCASE, id"), {user})) {
+        const qint64 id = app.value(QStringLiteral("id")).toLongLong();
+        const auto inbox = inboxByApp.constFind(id);
+        if (inbox != inboxByApp.constEnd() && inbox->value(QStringLiteral("enabled")).toBool())
+            continue;
+        if (!q.isEmpty() && !app.value(QStringLiteral("name")).toString().contains(q, Qt::CaseInsensitive))
+            continue;
+        candidates.append(app);
+    }
+    constexpr int kPage = 20;
+    const int offset = std::max(0, call.query("offset").value_or(QStringLiteral("0")).toInt());
+    QJsonArray available;
+    for (int i = offset; i < std::min<int>(candidates.size(), offset + kPage); ++i) {
+        const qint64 id = candidates[i].value(QStringLiteral("id")).toLongLong();
+        available.append(availableJson(candidates[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
+    }
+    QList<Row> newest = candidates;
+    std::sort(newest.begin(), newest.end(), [](const Row &a, const Row &b) {
+        return a.value(QStringLiteral("id")).toLongLong() > b.value(QStringLiteral("id")).toLongLong();
+    });
+    QJsonArray recent;
+    for (int i = 0; i < std::min<int>(3, newest.size()); ++i) {
+        const qint64 id = newest[i].value(QStringLiteral("id")).toLongLong();
+        recent.append(availableJson(newest[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
+    }
+    QJsonObject out{{"apps", apps}, {"available", available}, {"available_total", qint64(candidates.size())}, {"recent", recent}};
+    if (offset + kPage < candidates.size())
+        out.insert(QStringLiteral("available_next_offset"), offset + kPage);
+    return Reply::json(out);
+}
+
+Reply enable(Api &api, const Call &call)
+{
+    analyticsDelay(api, QStringLiteral("enable"));
+    ensureAnalyticsSchema(api);
+    ensureTrackedAppsSchema(api);
+    const QJsonValue idValue = call.body().value(QStringLiteral("tracked_app_id"));
+    const qint64 trackedAppId = idValue.toInteger(-1);
+    if (!idValue.isDouble() || !trackedApp(api, *call.userId, trackedAppId))
+        return Reply::validation(QJsonObject{{"tracked_app_id", QJsonArray{QStringLiteral("Choose one of your tracked apps.")}}},
+                                 QStringLiteral("Choose one of your tracked apps."));
+    const qint64 inboxId = enableAnalytics(api, *call.userId, trackedAppId);
+    const Row inbox = *api.db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE id = ?"), {inboxId});
+    const QJsonObject header = analyticsHeaderJson(api, inbox);
+    const QString shape = api.setting(QStringLiteral("analytics.enable_shape"), QStringLiteral("inbox_id"));
+    if (shape == QLatin1String("inbox"))
+        return Reply::json(QJsonObject{{"inbox", QJsonObject{{"id", inboxId}}}});
+    if (shape == QLatin1String("app"))
+        return Reply::json(QJsonObject{{"app", header}});
+    if (shape == QLatin1String("id"))
+        return Reply::json(QJsonObject{{"id", inboxId}});
+    return Reply::json(QJsonObject{{"inbox_id", inboxId}, {"app", header}});
+}
+
+Reply options(Api &api, const Call &call, const Row &inbox)
+{
+    const QDate today = analyticsToday(api);
+    const int defaultDays = std::clamp(call.query("default_days").value_or(QStringLiteral("30")).toInt(), 1, analytics::kHistoryDays);
+    const analytics::Filter f = analytics::Filter::fromQuery(queryOf(call), today, defaultDays);
+    const analytics::Options o = analytics::optionsFor(analyticsShape(inbox), f, today, analyticsNowSecond(api));
+    QJsonArray experiments;
+    for (const auto &[name, arms] : o.experiments)
+        experiments.append(QJsonObject{{"experiment", name}, {"variants", optionList(arms)}});
+    QJsonArray userProps;
+    for (const auto &[key, values] : o.userProps) {
+        QJsonArray vs;
+        for (const auto &v : values)
+            vs.append(QJsonObject{{"value", v.value}, {"installs", qint64(std::llround(v.count))}});
+        userProps.append(QJsonObject{{"key", key}, {"values", vs}});
+    }
+    return Reply::json(QJsonObject{
+        {"filters", QJsonObject{{"versions", optionList(o.versions)}, {"platforms", optionList(o.platforms)},
+                                {"countries", optionList(o.countries)}, {"experiments", experiments}}},
+        {"segment", QJsonObject{{"user_props", userProps}, {"events", QJsonArray::fromStringList(o.events)}}},
+        {"period", QJsonObject{{"from", f.from.toString(Qt::ISODate)}, {"to", f.to.toString(Qt::ISODate)}}},
+        {"today", today.toString(Qt::ISODate)}});
+}
+
+QJsonValue storedJson(const QVariant &text, const QJsonValue &fallback)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8());
+    if (doc.isObject())
+        return doc.object();
+    if (doc.isArray())
+        return doc.array();
+    return fallback;
+}
+
+Reply views(Api &api, const Row &inbox)
+{
+    QJsonArray list;
+    for (const Row &v : api.db().query(QStringLiteral("SELECT * FROM analytics_views WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))})) {
+        QJsonObject o{{"id", v.value(QStringLiteral("id")).toLongLong()},
+                      {"kind", v.value(QStringLiteral("kind")).toString()},
+                      {"name", v.value(QStringLiteral("name")).toString()},
+                      {"definition", storedJson(v.value(QStringLiteral("definition")), QJsonObject())},
+                      {"filters", storedJson(v.value(QStringLiteral("filters")), QJsonObject())},
+                      {"default_days", v.value(QStringLiteral("default_days")).toLongLong()}};
+        if (!v.value(QStringLiteral("period_days")).isNull())
+            o.insert(QStringLiteral("period_days"), v.value(QStringLiteral("period_days")).toLongLong());
+        if (!v.value(QStringLiteral("position")).isNull())
+            o.insert(QStringLiteral("position"), v.value(QStringLiteral("position")).toLongLong());
+        list.append(o);
+    }
+    QJsonArray suggestions;
+    if (list.isEmpty()) {
+        suggestions.append(QJsonObject{{"kind", "funnel"}, {"name", "Onboarding to trial"},
+                                       {"definition", QJsonObject{{"steps", QJsonArray{"onboarding_start", "onboarding_complete", "trial_start"}}}}});
+        suggestions.append(QJsonObject{{"kind", "retention"}, {"name", "Weekly return"}, {"definition", QJsonObject()}});
+    }
+    return Reply::json(QJsonObject{{"views", list}, {"suggestions", suggestions}});
+}
+
+Reply alerts(Api &api, const Row &inbox)
+{
+    QJsonArray list;
+    for (const Row &a : api.db().query(QStringLiteral("SELECT * FROM analytics_alerts WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))})) {
+        list.append(QJsonObject{{"id", a.value(QStringLiteral("id")).toLongLong()},
+                                {"event", a.value(QStringLiteral("event")).toString()},
+                                {"direction", a.value(QStringLiteral("direction")).toString()},
+                                {"threshold", a.value(QStringLiteral("threshold")).toDouble()},
+                                {"enabled", a.value(QStringLiteral("enabled")).toBool()}});
+    }
+    return Reply::json(QJsonObject{{"alerts", list}, {"thresholds", QJsonObject{{"min", 5}, {"max", 95}}}});
+}
+
+using InboxHandler = Reply (*)(Api &, const Call &, const Row &);
+void inboxRoute(Api &api, const char *method, const QString &pattern, const QString &route, bool answersWhileOff, InboxHandler handler)
+{
+    Handler h = [&api, route, answersWhileOff, handler](const Call &call) {
+        Row inbox;
+        if (auto refused = analyticsGate(api, call, route, answersWhileOff, inbox))
+            return *refused;
+        return handler(api, call, inbox);
+    };
+    const QByteArray m(method);
+    if (m == "GET")
+        api.get(pattern, std::move(h));
+    else if (m == "DELETE")
+        api.del(pattern, std::move(h));
+    else
+        api.post(pattern, std::move(h));
+}
+
+} // namespace
+
+void registerAnalyticsRoutes(Api &api)
+{
+    api.get(QStringLiteral("analytics/apps"), [&api](const Call &call) { return appsIndex(api, call); });
+    api.post(QStringLiteral("analytics/enable"), [&api](const Call &call) { return enable(api, call); });
+    inboxRoute(api, "GET", QStringLiteral("analytics/:id/header"), QStringLiteral("header"), true, [](Api &a, const Call &, const Row &inbox) {
+        return Reply::json(QJsonObject{{"app", analyticsHeaderJson(a, inbox)},
+                                       {"enabled", inbox.value(QStringLiteral("enabled")).toBool()},
+                                       {"holds_data", inbox.value(QStringLiteral("holds_data")).toBool()}});
+    });
+    inboxRoute(api, "GET", QStringLiteral("analytics/:id/options"), QStringLiteral("options"), false, &options);
+    inboxRoute(api, "GET", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false,
+               [](Api &a, const Call &, const Row &inbox) { return views(a, inbox); });
+    inboxRoute(api, "GET", QStringLiteral("analytics/:id/alerts"), QStringLiteral("alerts"), true,
+               [](Api &a, const Call &, const Row &inbox) { return alerts(a, inbox); });
+    inboxRoute(api, "DELETE", QStringLiteral("analytics/:id/users"), QStringLiteral("users"), true, [](Api &, const Call &call, const Row &) {
+        const QJsonObject body = call.body();
+        if (body.value(QStringLiteral("install_id")).isUndefined() && body.value(QStringLiteral("user_id")).isUndefined())
+            return Reply::validation(QJsonObject{{"install_id", QJsonArray{QStringLiteral("Give an install id or a user id.")}}});
+        return Reply::json(QJsonObject{{"erased", true}, {"queued", false}});
+    });
+}
+
+} // namespace standin

@@ -1,0 +1,299 @@
+#include "routes/AnalyticsSimulator.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace standin::analytics {
+
+namespace {
+
+// A small stable mixer (splitmix64) so every value depends only on its inputs.
+quint64 mix(quint64 x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+struct Rng {
+    quint64 state;
+    quint64 next() { return state = mix(state); }
+    double unit() { return double(next() >> 11) / double(1ULL << 53); }
+    int below(int n) { return int(next() % quint64(n)); }
+    template <class T>
+    const T &pick(const QList<T> &list) { return list[below(int(list.size()))]; }
+};
+
+const QStringList kCountries = {"us", "us", "us", "gb", "de", "de", "fr", "jp", "br", "ca", "in", "au"};
+const QStringList kLocales = {"en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "pt_BR", "en_CA", "hi_IN", "en_AU"};
+const QStringList kAppleDevices = {"iPhone15,2", "iPhone14,5", "iPhone13,1", "iPad13,4"};
+const QStringList kAndroidDevices = {"Pixel 8", "Pixel 6a", "SM-S911B", "SM-A546B"};
+const QStringList kMacDevices = {"Mac14,2", "MacBookPro18,3"};
+const QStringList kPlans = {"free", "free", "free", "plus", "pro"};
+const QStringList kSources = {"organic", "organic", "search_ads", "referral"};
+
+QString platformOf(qint64 inboxId, Rng &rng)
+{
+    // Each app leans to one store; some installs come from the others.
+    const int lean = int(mix(quint64(inboxId)) % 3);
+    const double u = rng.unit();
+    if (u < 0.8)
+        return lean == 0 ? QStringLiteral("ios") : lean == 1 ? QStringLiteral("android") : QStringLiteral("mac");
+    return u < 0.9 ? QStringLiteral("ios") : QStringLiteral("android");
+}
+
+int installsPerDay(qint64 inboxId, const QDate &day, const QDate &today)
+{
+    const quint64 seed = mix(quint64(inboxId) * 7919);
+    const int base = 12 + int(seed % 40);
+    const int age = int(day.daysTo(today));
+    const double growth = 1.0 + 0.6 * double(kHistoryDays - age) / kHistoryDays;  // newer days see more
+    const double weekday = day.dayOfWeek() >= 6 ? 1.25 : 1.0;
+    const double wobble = 0.85 + 0.3 * double(mix(seed ^ quint64(day.toJulianDay())) % 1000) / 1000.0;
+    return std::max(0, int(std::lround(base * growth * weekday * wobble)));
+}
+
+} // namespace
+
+QStringList releaseVersions(qint64 inboxId)
+{
+    const int major = 1 + int(mix(quint64(inboxId)) % 3);
+    QStringList out;
+    for (int minor = 9; minor >= 0; --minor)
+        out << QStringLiteral("%1.%2.0").arg(major).arg(minor);
+    return out;  // one release about every 40 days, newest first
+}
+
+QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
+{
+    QList<Install> out;
+    if (app.noEvents || day > today || day.daysTo(today) >= kHistoryDays)
+        return out;
+    if ((app.firstDay && day < *app.firstDay) || (app.lastDay && day > *app.lastDay))
+        return out;
+    const int n = installsPerDay(app.inboxId, day, today);
+    const QStringList versions = releaseVersions(app.inboxId);
+    const int age = int(day.daysTo(today));
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        Rng rng{mix(quint64(app.inboxId) * 1000003ULL + quint64(day.toJulianDay()) * 977ULL + quint64(i))};
+        Install in;
+        in.id = app.inboxId * 10000000LL + qint64(day.toJulianDay() % 100000) * 100 + i;
+        in.day = day;
+        in.secondOfDay = rng.below(86400);
+        if (day == today && in.secondOfDay > nowSecondOfDay)
+            continue;
+        // The sample rate keeps a stable share of installs.
+        if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)
+            continue;
+        in.platform = platformOf(app.inboxId, rng);
+        // Mostly the release current on that day, sometimes an older one.
+        const int current = std::min(int(versions.size()) - 1, age / 40);
+        in.version = versions[std::min(int(versions.size()) - 1, current + (rng.unit() < 0.2 ? 1 : 0))];
+        in.country = rng.pick(kCountries);
+        in.locale = rng.pick(kLocales);
+        const QStringList &devices = in.platform == QLatin1String("android") ? kAndroidDevices
+                                     : in.platform == QLatin1String("mac")   ? kMacDevices
+                                                                              : kAppleDevices;
+        in.device = rng.pick(devices);
+        in.os = in.platform == QLatin1String("android") ? QStringLiteral("Android %1").arg(12 + rng.below(3))
+                : in.platform == QLatin1String("mac")   ? QStringLiteral("macOS 14.%1").arg(rng.below(4))
+                                                        : QStringLiteral("iOS 17.%1").arg(rng.below(5));
+        in.experiment = QStringLiteral("paywall_copy");
+        in.variant = rng.unit() < 0.5 ? QStringLiteral("control") : QStringLiteral("benefits");
+        in.userProps.insert(QStringLiteral("plan"), rng.pick(kPlans));
+        in.userProps.insert(QStringLiteral("source"), rng.pick(kSources));
+        if (rng.unit() < 0.3)
+            in.userId = QStringLiteral("user-%1").arg(in.id % 100000);
+        in.debug = rng.unit() < 0.02;
+        in.sessions = 1 + rng.below(8);
+        in.completedOnboarding = rng.unit() < 0.62;
+        const double trialChance = in.variant == QLatin1String("benefits") ? 0.24 : 0.18;
+        if (in.completedOnboarding && rng.unit() < trialChance)
+            in.trialDay = rng.below(3);
+        if (in.trialDay && rng.unit() < 0.45)
+            in.paidDay = *in.trialDay + 7;
+        in.refunded = in.paidDay && rng.unit() < 0.05;
+        in.rejected = rng.unit() < 0.03 ? 1 : 0;
+        out.append(in);
+    }
+    return out;
+}
+
+QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
+{
+    QList<Event> out;
+    Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
+    int second = in.secondOfDay;
+    auto add = [&](const QString &name, int dayOffset, int gap, QHash<QString, QString> props = {}, std::optional<qint64> cents = std::nullopt) {
+        second = dayOffset == 0 ? std::min(86399, second + gap) : (in.secondOfDay + gap) % 86400;
+        const QDate day = in.day.addDays(dayOffset);
+        if (day > today || (day == today && second > nowSecondOfDay))
+            return;
+        out.append(Event{name, dayOffset, second, std::move(props), cents});
+    };
+    add(QStringLiteral("app_open"), 0, 0);
+    add(QStringLiteral("onboarding_start"), 0, 5);
+    for (int step = 1; step <= 3; ++step)
+        add(QStringLiteral("onboarding_step"), 0, 20, {{QStringLiteral("step"), QString::number(step)}});
+    add(in.completedOnboarding ? QStringLiteral("onboarding_complete") : QStringLiteral("onboarding_skip"), 0, 30);
+    add(QStringLiteral("screen_view"), 0, 10, {{QStringLiteral("screen"), QStringLiteral("home")}});
+    if (in.completedOnboarding)
+        add(QStringLiteral("paywall_view"), 0, 15, {{QStringLiteral("paywall"), QStringLiteral("onboarding")}});
+    add(QStringLiteral("permission_result"), 0, 8,
+        {{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), rng.unit() < 0.6 ? QStringLiteral("granted") : QStringLiteral("denied")}});
+    if (in.trialDay)
+        add(QStringLiteral("trial_start"), *in.trialDay, 40, {{QStringLiteral("plan"), QStringLiteral("annual")}});
+    if (in.paidDay)
+        add(QStringLiteral("purchase"), *in.paidDay, 60, {{QStringLiteral("plan"), QStringLiteral("annual")}}, 3999);
+    if (in.refunded)
+        add(QStringLiteral("refund"), *in.paidDay + 3, 90, {}, -3999);
+    for (int s = 1; s < in.sessions; ++s) {
+        add(QStringLiteral("app_open"), s * 2, rng.below(3600));
+        if (rng.unit() < 0.4)
+            add(QStringLiteral("share_trail"), s * 2, 120, {{QStringLiteral("target"), rng.unit() < 0.5 ? QStringLiteral("messages") : QStringLiteral("mail")}});
+        add(QStringLiteral("app_background"), s * 2, 300);
+    }
+    return out;
+}
+
+Filter Filter::fromQuery(const QHash<QString, QString> &query, const QDate &today, int defaultDays)
+{
+    Filter f;
+    const QDate from = QDate::fromString(query.value(QStringLiteral("from")), QStringLiteral("yyyy-MM-dd"));
+    const QDate to = QDate::fromString(query.value(QStringLiteral("to")), QStringLiteral("yyyy-MM-dd"));
+    f.to = to.isValid() ? to : today;
+    f.from = from.isValid() ? from : f.to.addDays(1 - defaultDays);
+    auto item = [&](const char *name) -> std::optional<QString> {
+        const QString v = query.value(QString::fromLatin1(name));
+        return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+    };
+    f.version = item("version");
+    f.platform = item("platform");
+    f.country = item("country");
+    f.experiment = item("experiment");
+    f.variant = item("variant");
+    f.uprop = item("uprop");
+    f.uval = item("uval");
+    f.did = item("did");
+    f.didnt = item("didnt");
+    return f;
+}
+
+bool Filter::matches(const Install &in, const QDate &today, int nowSecondOfDay) const
+{
+    if (in.day < from || in.day > to)
+        return false;
+    if ((version && in.version != *version) || (platform && in.platform != *platform) || (country && in.country != *country))
+        return false;
+    if (experiment && (in.experiment != *experiment || (variant && in.variant != *variant)))
+        return false;
+    if (uprop && (!in.userProps.contains(*uprop) || (uval && in.userProps.value(*uprop) != *uval)))
+        return false;
+    if (did || didnt) {
+        const QString wanted = did ? *did : *didnt;
+        bool happened = false;
+        for (const Event &e : eventsOf(in, today, nowSecondOfDay))
+            if (e.name == wanted) {
+                happened = true;
+                break;
+            }
+        if (happened != bool(did))
+            return false;
+    }
+    return true;
+}
+
+Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
+{
+    Summary s;
+    qint64 installs = 0, completed = 0, trials = 0, paid = 0, trialEligible = 0, paidEligible = 0;
+    std::optional<QDateTime> last;
+    for (QDate day = filter.from; day <= filter.to; day = day.addDays(1)) {
+        for (const Install &in : installsOn(app, day, today, nowSecondOfDay)) {
+            if (!filter.matches(in, today, nowSecondOfDay))
+                continue;
+            ++installs;
+            completed += in.completedOnboarding;
+            const qint64 age = in.day.daysTo(today);
+            if (age >= 7) {
+                ++trialEligible;
+                trials += in.trialDay.has_value();
+            }
+            if (age >= 30) {
+                ++paidEligible;
+                paid += in.paidDay.has_value();
+            }
+            const QDateTime at(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC);
+            if (!last || at > *last)
+                last = at;
+        }
+    }
+    const double scale = app.sampleRate > 0 && app.sampleRate < 1.0 ? 1.0 / app.sampleRate : 1.0;
+    s.installs = installs;
+    s.count = std::round(double(installs) * scale);
+    if (installs > 0)
+        s.completionRate = double(completed) / double(installs);
+    if (trialEligible > 0)
+        s.trialRate = double(trials) / double(trialEligible);
+    if (paidEligible > 0)
+        s.paidRate = double(paid) / double(paidEligible);
+    s.trialEligible = double(trialEligible) * scale;
+    s.paidEligible = double(paidEligible) * scale;
+    if (last)
+        s.lastReceivedAt = last->toString(Qt::ISODate);
+    return s;
+}
+
+Options optionsFor(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
+{
+    QMap<QString, double> versions, platforms, countries;
+    QMap<QString, QMap<QString, double>> arms, props;
+    QSet<QString> events;
+    const double scale = app.sampleRate > 0 && app.sampleRate < 1.0 ? 1.0 / app.sampleRate : 1.0;
+    // Options list every value of the period, whatever the other filters say.
+    Filter period;
+    period.from = filter.from;
+    period.to = filter.to;
+    int seenForEvents = 0;
+    for (QDate day = filter.from; day <= filter.to; day = day.addDays(1)) {
+        for (const Install &in : installsOn(app, day, today, nowSecondOfDay)) {
+            versions[in.version] += scale;
+            platforms[in.platform] += scale;
+            countries[in.country] += scale;
+            arms[in.experiment][in.variant] += scale;
+            for (auto it = in.userProps.constBegin(); it != in.userProps.constEnd(); ++it)
+                props[it.key()][it.value()] += scale;
+            // Event names: a sample of installs shows every name in use.
+            if (seenForEvents < 60) {
+                ++seenForEvents;
+                for (const Event &e : eventsOf(in, today, nowSecondOfDay))
+                    events.insert(e.name);
+            }
+        }
+    }
+    auto sorted = [](const QMap<QString, double> &m) {
+        QList<OptionCount> out;
+        for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+            out.append({it.key(), it.value()});
+        std::stable_sort(out.begin(), out.end(), [](const OptionCount &a, const OptionCount &b) { return a.count > b.count; });
+        return out;
+    };
+    Options o;
+    o.versions = sorted(versions);
+    o.platforms = sorted(platforms);
+    o.countries = sorted(countries);
+    for (auto it = arms.constBegin(); it != arms.constEnd(); ++it)
+        o.experiments.append({it.key(), sorted(it.value())});
+    for (auto it = props.constBegin(); it != props.constEnd(); ++it)
+        o.userProps.append({it.key(), sorted(it.value())});
+    o.events = QStringList(events.begin(), events.end());
+    o.events.sort();
+    return o;
+}
+
+} // namespace standin::analytics

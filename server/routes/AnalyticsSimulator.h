@@ -1,0 +1,101 @@
+#pragma once
+// The stand-in's analytics data: a pure function of (inbox id, day) over the last 400 days.
+// Every install has a platform, a version from the app's release history, a country, a locale,
+// a device and OS, an experiment arm, user properties, sometimes a user id, a debug flag, its
+// sessions and timed events (the standard onboarding, paywall, trial, purchase and refund
+// events and a few custom ones), and the events the service rejected. A sample rate keeps a
+// stable share of the installs. Every report filters installs with the one Filter below.
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace standin::analytics {
+
+inline constexpr int kHistoryDays = 400;
+
+struct Event {
+    QString name;
+    int dayOffset = 0;       // days after the install day
+    int secondOfDay = 0;     // UTC
+    QHash<QString, QString> props;
+    std::optional<qint64> cents;  // purchases and refunds
+};
+
+struct Install {
+    qint64 id = 0;
+    QDate day;               // first open
+    int secondOfDay = 0;
+    QString platform;        // ios, android, mac
+    QString version;
+    QString country;
+    QString locale;
+    QString device;
+    QString os;
+    QString experiment;      // one running experiment
+    QString variant;         // its arm
+    QHash<QString, QString> userProps;  // "plan", "source"
+    std::optional<QString> userId;
+    bool debug = false;
+    int sessions = 1;
+    // Milestones (days after install; none when never reached).
+    bool completedOnboarding = false;
+    std::optional<int> trialDay;
+    std::optional<int> paidDay;
+    bool refunded = false;
+    int rejected = 0;        // events the service refused (malformed names)
+};
+
+// The knobs of one analytics app.
+struct AppShape {
+    qint64 inboxId = 0;
+    double sampleRate = 1.0;
+    std::optional<QDate> firstDay;  // no installs before (an app two days old)
+    bool noEvents = false;          // an app that never sent anything
+    std::optional<QDate> lastDay;   // no installs after (paused or stopped collection)
+};
+
+// The installs whose first open falls on `day` (today's only until `now`'s time of day).
+QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay);
+// An install's events up to `today` at `nowSecondOfDay`.
+QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondOfDay);
+QStringList releaseVersions(qint64 inboxId);  // newest first
+
+// The period and filters of every report, as the client sends them.
+struct Filter {
+    QDate from;
+    QDate to;
+    std::optional<QString> version, platform, country, experiment, variant, uprop, uval, did, didnt;
+    // Reads "from", "to" (else the `defaultDays` ending today) and the filter items.
+    static Filter fromQuery(const QHash<QString, QString> &query, const QDate &today, int defaultDays);
+    bool matches(const Install &install, const QDate &today, int nowSecondOfDay) const;
+};
+
+struct Summary {
+    double count = 0;      // scaled up by the sample rate
+    qint64 installs = 0;
+    std::optional<double> completionRate;
+    std::optional<double> trialRate;
+    std::optional<double> paidRate;
+    double trialEligible = 0;
+    double paidEligible = 0;
+    std::optional<QString> lastReceivedAt;
+};
+Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay);
+
+struct OptionCount {
+    QString value;
+    double count = 0;
+};
+struct Options {
+    QList<OptionCount> versions, platforms, countries;
+    QList<std::pair<QString, QList<OptionCount>>> experiments;
+    QList<std::pair<QString, QList<OptionCount>>> userProps;
+    QStringList events;
+};
+Options optionsFor(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay);
+
+} // namespace standin::analytics

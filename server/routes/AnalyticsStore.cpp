@@ -1,0 +1,224 @@
+#include "routes/AnalyticsStore.h"
+
+#include "routes/Auth.h"
+#include "routes/TrackedApps.h"
+
+#include <QDateTime>
+#include <QThread>
+
+namespace standin {
+
+void ensureAnalyticsSchema(Api &api)
+{
+    api.db().script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS analytics_inboxes (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, tracked_app_id INTEGER NOT NULL,"
+        " enabled INTEGER NOT NULL DEFAULT 1, holds_data INTEGER NOT NULL DEFAULT 1, accepting INTEGER NOT NULL DEFAULT 1,"
+        " suspended INTEGER NOT NULL DEFAULT 0, sample_rate REAL NOT NULL DEFAULT 1.0, first_day TEXT, last_day TEXT,"
+        " no_events INTEGER NOT NULL DEFAULT 0, enabled_at TEXT NOT NULL DEFAULT '');"
+        "CREATE TABLE IF NOT EXISTS analytics_views (id INTEGER PRIMARY KEY AUTOINCREMENT, inbox_id INTEGER NOT NULL, kind TEXT NOT NULL,"
+        " name TEXT NOT NULL, definition TEXT NOT NULL DEFAULT '{}', filters TEXT NOT NULL DEFAULT '{}', period_days INTEGER,"
+        " default_days INTEGER NOT NULL DEFAULT 30, position INTEGER);"
+        "CREATE TABLE IF NOT EXISTS analytics_alerts (id INTEGER PRIMARY KEY AUTOINCREMENT, inbox_id INTEGER NOT NULL, event TEXT NOT NULL,"
+        " direction TEXT NOT NULL DEFAULT 'drop', threshold REAL NOT NULL DEFAULT 50, enabled INTEGER NOT NULL DEFAULT 1);"));
+}
+
+QDate analyticsToday(Api &api)
+{
+    const QDate fixed = QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd"));
+    return fixed.isValid() ? fixed : QDateTime::currentDateTimeUtc().date();
+}
+
+int analyticsNowSecond(Api &api)
+{
+    if (QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd")).isValid())
+        return 86399;
+    return QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay() / 1000;
+}
+
+analytics::AppShape analyticsShape(const Row &inbox)
+{
+    analytics::AppShape s;
+    s.inboxId = inbox.value(QStringLiteral("id")).toLongLong();
+    s.sampleRate = inbox.value(QStringLiteral("sample_rate")).toDouble();
+    const QDate first = QDate::fromString(inbox.value(QStringLiteral("first_day")).toString(), QStringLiteral("yyyy-MM-dd"));
+    const QDate last = QDate::fromString(inbox.value(QStringLiteral("last_day")).toString(), QStringLiteral("yyyy-MM-dd"));
+    if (first.isValid())
+        s.firstDay = first;
+    if (last.isValid())
+        s.lastDay = last;
+    s.noEvents = inbox.value(QStringLiteral("no_events")).toBool() || !inbox.value(QStringLiteral("holds_data")).toBool();
+    return s;
+}
+
+QJsonObject analyticsHeaderJson(Api &api, const Row &inbox)
+{
+    const qint64 trackedAppId = inbox.value(QStringLiteral("tracked_app_id")).toLongLong();
+    const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {trackedAppId});
+    QJsonObject h{{"id", inbox.value(QStringLiteral("id")).toLongLong()},
+                  {"name", app ? app->value(QStringLiteral("name")).toString() : QStringLiteral("App")},
+                  {"platform", app ? app->value(QStringLiteral("platform")).toString() : QStringLiteral("ios")},
+                  {"store_id", app ? app->value(QStringLiteral("store_id")).toString() : QString()},
+                  {"accepting", inbox.value(QStringLiteral("accepting")).toBool()},
+                  {"suspended", inbox.value(QStringLiteral("suspended")).toBool()},
+                  {"sample_rate", inbox.value(QStringLiteral("sample_rate")).toDouble()}};
+    if (app && !app->value(QStringLiteral("icon_url")).toString().isEmpty())
+        h.insert(QStringLiteral("icon_url"), app->value(QStringLiteral("icon_url")).toString());
+    if (!inbox.value(QStringLiteral("enabled_at")).toString().isEmpty())
+        h.insert(QStringLiteral("enabled_at"), inbox.value(QStringLiteral("enabled_at")).toString());
+    // The last event received: the newest install of the last few days.
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const QDate today = analyticsToday(api);
+    const int now = analyticsNowSecond(api);
+    for (QDate day = today; day > today.addDays(-7); day = day.addDays(-1)) {
+        const QList<analytics::Install> installs = analytics::installsOn(shape, day, today, now);
+        if (installs.isEmpty())
+            continue;
+        int latest = 0;
+        for (const auto &in : installs)
+            latest = std::max(latest, in.secondOfDay);
+        h.insert(QStringLiteral("last_received_at"), QDateTime(day, QTime(0, 0).addSecs(latest), Qt::UTC).toString(Qt::ISODate));
+        break;
+    }
+    h.insert(QStringLiteral("received"), h.contains(QStringLiteral("last_received_at")) || !shape.noEvents);
+    return h;
+}
+
+void analyticsDelay(Api &api, const QString &route)
+{
+    const int delay = api.setting(QStringLiteral("analytics.delay_ms.") + route).toInt();
+    if (delay > 0)
+        api.unlocked([delay] { QThread::msleep(delay); });
+}
+
+std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &route, bool answersWhileOff, Row &inbox)
+{
+    ensureAnalyticsSchema(api);
+    ensureTrackedAppsSchema(api);
+    analyticsDelay(api, route);
+    if (api.setting(QStringLiteral("analytics.missing_routes")).split(QLatin1Char(','), Qt::SkipEmptyParts).contains(route))
+        return Reply::error(404, QStringLiteral("That endpoint does not exist."));
+    bool ok = false;
+    const qint64 id = call.param(0).toLongLong(&ok);
+    const auto row = ok ? api.db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE id = ? AND user_id = ?"), {id, *call.userId})
+                        : std::nullopt;
+    if (!row)
+        return Reply::error(404, QStringLiteral("This app is not in your analytics."));
+    if (!row->value(QStringLiteral("enabled")).toBool() && !answersWhileOff)
+        return Reply::error(409, QStringLiteral("Analytics is off for this app."));
+    inbox = *row;
+    return std::nullopt;
+}
+
+std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 trackedAppId)
+{
+    ensureAnalyticsSchema(api);
+    return api.db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE user_id = ? AND tracked_app_id = ?"), {userId, trackedAppId});
+}
+
+namespace {
+std::optional<qint64> feedbackInboxOf(Api &api, qint64 trackedAppId)
+{
+    if (!api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'feedback_inboxes'")))
+        return std::nullopt;
+    for (const Row &c : api.db().query(QStringLiteral("PRAGMA table_info(feedback_inboxes)")))
+        if (c.value(QStringLiteral("name")).toString() == QLatin1String("tracked_app_id")) {
+            const auto row = api.db().one(QStringLiteral("SELECT id FROM feedback_inboxes WHERE tracked_app_id = ?"), {trackedAppId});
+            if (row)
+                return row->value(QStringLiteral("id")).toLongLong();
+        }
+    return std::nullopt;
+}
+} // namespace
+
+qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
+{
+    if (const auto existing = analyticsInboxOfTrackedApp(api, userId, trackedAppId)) {
+        api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET enabled = 1, holds_data = 1 WHERE id = ?"), {existing->value(QStringLiteral("id"))});
+        return existing->value(QStringLiteral("id")).toLongLong();
+    }
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    // The analytics app shares the feedback inbox's id when there is one (its app key is that inbox's).
+    std::optional<qint64> id = feedbackInboxOf(api, trackedAppId);
+    if (id && api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE id = ?"), {*id}))
+        id.reset();
+    if (id) {
+        api.db().exec(QStringLiteral("INSERT INTO analytics_inboxes(id, user_id, tracked_app_id, enabled_at) VALUES(?, ?, ?, ?)"),
+                      {*id, userId, trackedAppId, now});
+        return *id;
+    }
+    // Fresh ids stay clear of the low ids feedback inboxes use.
+    const auto top = api.db().one(QStringLiteral("SELECT MAX(id) AS top FROM analytics_inboxes"));
+    const qint64 next = std::max<qint64>(top ? top->value(QStringLiteral("top")).toLongLong() + 1 : 0, 5001);
+    api.db().exec(QStringLiteral("INSERT INTO analytics_inboxes(id, user_id, tracked_app_id, enabled_at) VALUES(?, ?, ?, ?)"),
+                  {next, userId, trackedAppId, now});
+    return next;
+}
+
+void seedAnalyticsDemo(Api &api, qint64 userId)
+{
+    ensureAnalyticsSchema(api);
+    ensureTrackedAppsSchema(api);
+    if (api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ?"), {userId}))
+        return;
+    auto addApp = [&](const QString &name, const QString &platform, const QString &storeId) {
+        const auto existing = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND name = ?"), {userId, name});
+        if (existing)
+            return existing->value(QStringLiteral("id")).toLongLong();
+        api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country) VALUES(?, ?, ?, ?, 'us')"),
+                      {userId, name, platform, storeId});
+        return api.db().lastInsertId();
+    };
+    const QDate today = analyticsToday(api);
+    struct Seed {
+        const char *name;
+        const char *platform;
+        const char *storeId;
+        double sampleRate;
+        bool accepting;
+        bool suspended;
+        int firstDayAgo;  // -1: the whole history
+        int lastDayAgo;   // -1: up to today
+        bool noEvents;
+        bool enabled;
+    };
+    const Seed seeds[] = {
+        {"Trailhead", "ios", "6451000101", 1.0, true, false, -1, -1, false, true},
+        {"Tidepool", "android", "com.quenmoor.tidepool", 0.25, true, false, -1, -1, false, true},
+        {"Ledger Lite", "ios", "6451000103", 1.0, false, false, -1, 6, false, true},
+        {"Nightjar", "mac", "6451000104", 1.0, true, true, -1, 20, false, true},
+        {"Sprout", "ios", "6451000105", 1.0, true, false, 1, -1, false, true},
+        {"Quiet Hours", "android", "com.quenmoor.quiethours", 1.0, true, false, -1, -1, true, true},
+        {"Lantern", "ios", "6451000107", 1.0, true, false, -1, 30, false, false},
+    };
+    for (const Seed &s : seeds) {
+        const qint64 appId = addApp(QString::fromLatin1(s.name), QString::fromLatin1(s.platform), QString::fromLatin1(s.storeId));
+        const qint64 inbox = enableAnalytics(api, userId, appId);
+        api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET sample_rate = ?, accepting = ?, suspended = ?, first_day = ?, last_day = ?,"
+                                     " no_events = ?, enabled = ? WHERE id = ?"),
+                      {s.sampleRate, s.accepting ? 1 : 0, s.suspended ? 1 : 0,
+                       s.firstDayAgo >= 0 ? QVariant(today.addDays(-s.firstDayAgo).toString(Qt::ISODate)) : QVariant(),
+                       s.lastDayAgo >= 0 ? QVariant(today.addDays(-s.lastDayAgo).toString(Qt::ISODate)) : QVariant(), s.noEvents ? 1 : 0,
+                       s.enabled ? 1 : 0, inbox});
+    }
+    const qint64 first = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? ORDER BY id"), {userId})->value(QStringLiteral("id")).toLongLong();
+    api.db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, period_days, position) VALUES"
+                                 " (?, 'funnel', 'Onboarding to paid', '{\"steps\":[\"onboarding_start\",\"trial_start\",\"purchase\"]}', NULL, 0),"
+                                 " (?, 'trend', 'Shares by target', '{\"event\":\"share_trail\",\"prop\":\"target\"}', 14, 1),"
+                                 " (?, 'retention', 'Weekly return', '{}', 90, NULL)"),
+                  {first, first, first});
+    api.db().exec(QStringLiteral("INSERT INTO analytics_alerts(inbox_id, event, direction, threshold) VALUES(?, 'purchase', 'drop', 40)"), {first});
+    // Over a page of tracked apps that could get analytics.
+    for (int i = 1; i <= 24; ++i)
+        addApp(QStringLiteral("Field Notes %1").arg(i, 2, 10, QLatin1Char('0')), i % 3 ? QStringLiteral("ios") : QStringLiteral("android"),
+               QStringLiteral("64520%1").arg(i, 5, 10, QLatin1Char('0')));
+}
+
+void ensureDemoAnalytics(Api &api)
+{
+    ensureTrackedAppsSchema(api);
+    const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(demoEmail)});
+    if (user)
+        seedAnalyticsDemo(api, user->value(QStringLiteral("id")).toLongLong());
+}
+
+} // namespace standin

@@ -1,0 +1,52 @@
+#pragma once
+// The stand-in's analytics apps: one inbox per analytics app of an account (the app's feedback
+// inbox id when it has one), with its switches (enabled, holds data, accepting, suspended,
+// sample rate), saved views and alert rules; and the checks every route under
+// "analytics/{id}/" makes first.
+//
+// Settings that steer it:
+//   "analytics.today"          a fixed "yyyy-MM-dd" for the simulator's today (else the UTC date)
+//   "analytics.enable_shape"   the answer of POST analytics/enable: "inbox_id" (default), "inbox",
+//                              "app" or "id"
+//   "analytics.missing_routes" comma-separated route names that answer the older server's 404
+//                              "That endpoint does not exist." (e.g. "header,alerts")
+//   "analytics.delay_ms.<route>" a delay before the route answers
+#include "core/Api.h"
+#include "routes/AnalyticsSimulator.h"
+
+#include <QDate>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace standin {
+
+void ensureAnalyticsSchema(Api &api);
+// The simulator's today and the seconds of the day passed (the whole day for a fixed today).
+QDate analyticsToday(Api &api);
+int analyticsNowSecond(Api &api);
+analytics::AppShape analyticsShape(const Row &inbox);
+// The header of an inbox row, as the analytics answers carry it.
+QJsonObject analyticsHeaderJson(Api &api, const Row &inbox);
+
+// Waits the delay the setting "analytics.delay_ms.<route>" asks for (with the handler lock released).
+void analyticsDelay(Api &api, const QString &route);
+// The checks of a route below "analytics/{id}/": the inbox of the signed-in user, else 404 with a
+// message; a route named in "analytics.missing_routes" answers 404 "That endpoint does not
+// exist."; while analytics is off only `answersWhileOff` routes answer, the others 409. On
+// success `inbox` holds the row and nothing is returned.
+std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &route, bool answersWhileOff, Row &inbox);
+
+// The inbox a tracked app of the user has, if any.
+std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 trackedAppId);
+// Creates (or turns on) the analytics inbox of a tracked app; its id.
+qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId);
+
+// The demo account's analytics: apps with full data, sampled at 25 %, paused, stopped, two days
+// old and without events; one turned off with its data kept; over a page of apps that could get
+// analytics. Does nothing when the account already has analytics apps.
+void seedAnalyticsDemo(Api &api, qint64 userId);
+// The same for the demo account, when it exists.
+void ensureDemoAnalytics(Api &api);
+
+} // namespace standin

@@ -1,0 +1,362 @@
+// The analytics answers on the wire: the key rule, the shared records with their defaults, the
+// filter options, the saved views, the analytics home's records, the failures and the service's
+// requests.
+#include "analytics/data/AnalyticsFailure.h"
+#include "analytics/data/AnalyticsModels.h"
+#include "analytics/data/AnalyticsService.h"
+
+#include "FakeAnalyticsService.h"
+#include "support/TestSupport.h"
+
+#include <QSet>
+#include <QTest>
+
+namespace {
+// A record of the tests' own, to see where keys land.
+struct Probe {
+    std::optional<QString> planName;
+    std::optional<QString> trialToPaidRate;
+    std::optional<QString> day7;
+    std::optional<QString> _privateKey;
+    std::optional<QString> user2fa;
+    std::optional<QString> aB;
+    QHash<QString, AnalyticsJSON> props;
+    QHash<QString, QString> values;
+    std::optional<AnalyticsJSON> definition;
+    static auto jsonFields()
+    {
+        return std::make_tuple(json::field("planName", &Probe::planName), json::field("trialToPaidRate", &Probe::trialToPaidRate),
+                               json::field("day7", &Probe::day7), json::field("_privateKey", &Probe::_privateKey),
+                               json::field("user2fa", &Probe::user2fa), json::field("aB", &Probe::aB),
+                               json::field("props", &Probe::props, json::orDefault), json::field("values", &Probe::values, json::orDefault),
+                               json::field("definition", &Probe::definition));
+    }
+};
+
+template <class T>
+T analytics(const char *text)
+{
+    return AnalyticsService::decodeAnalytics<T>(QByteArray(text));
+}
+template <class T>
+T roundTrip(const T &value)
+{
+    return json::decode<T>(json::encode(value, json::Keys::plain), json::Keys::plain);
+}
+} // namespace
+
+class TestAnalyticsWire : public QObject {
+    Q_OBJECT
+private slots:
+    void keyRuleConvertsEveryKeyButDirectMembersOfPropsAndValues()
+    {
+        const Probe p = analytics<Probe>("{\"plan_name\":\"pro\",\"trial_to_paid_rate\":\"r\",\"day_7\":\"d\",\"_private_key\":\"k\"," "\"user_2fa\":\"u\",\"a__b\":\"ab\"," "\"props\":{\"plan_name\":\"x\",\"nested_obj\":{\"a_b\":1},\"list_of\":[{\"c_d\":true}]}," "\"values\":{\"Plan_Name\":\"as sent\"}," "\"definition\":{\"start_event\":\"open\",\"props\":{\"keep_me\":1},\"rows\":[{\"props\":{\"keep_too\":2}}]}}");
+        QCOMPARE(p.planName, QStringLiteral("pro"));
+        QCOMPARE(p.trialToPaidRate, QStringLiteral("r"));
+        QCOMPARE(p.day7, QStringLiteral("d"));
+        QCOMPARE(p._privateKey, QStringLiteral("k"));
+        QCOMPARE(p.user2fa, QStringLiteral("u"));
+        QCOMPARE(p.aB, QStringLiteral("ab"));
+        // Direct members of "props" stay; deeper ones are converted, arrays included.
+        QVERIFY(p.props.contains(QStringLiteral("plan_name")));
+        QVERIFY(p.props.contains(QStringLiteral("nested_obj")));
+        QCOMPARE(p.props.value(QStringLiteral("nested_obj")), AnalyticsJSON::object({{QStringLiteral("aB"), AnalyticsJSON::number(1)}}));
+        QCOMPARE(p.props.value(QStringLiteral("list_of")),
+                 AnalyticsJSON::array({AnalyticsJSON::object({{QStringLiteral("cD"), AnalyticsJSON::boolean(true)}})}));
+        QCOMPARE(p.values.value(QStringLiteral("Plan_Name")), QStringLiteral("as sent"));
+        // Inside a free-form value keys convert too, except under "props"/"values" at any depth.
+        const AnalyticsJSON d = *p.definition;
+        QCOMPARE(d.stringAt(QStringLiteral("startEvent")), QStringLiteral("open"));
+        QVERIFY((*d[QStringLiteral("props")]).objectValue()->contains(QStringLiteral("keep_me")));
+        const AnalyticsJSON row = (*d[QStringLiteral("rows")]).arrayValue()->first();
+        QVERIFY((*row[QStringLiteral("props")]).objectValue()->contains(QStringLiteral("keep_too")));
+    }
+
+    void keysOfOneUnderscoredPieceStay_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("two underscores, one letter") << "__x" << "__x";
+        QTest::newRow("a__b") << "a__b" << "aB";
+        QTest::newRow("user_2fa") << "user_2fa" << "user2fa";
+        QTest::newRow("Plan_Name") << "Plan_Name" << "planName";
+        QTest::newRow("trailing") << "plan_name_" << "planName_";
+        QTest::newRow("plain") << "from" << "from";
+    }
+    void keysOfOneUnderscoredPieceStay()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, field);
+        const auto map = json::decode<QHash<QString, int>>(QByteArray("{\"") + key.toUtf8() + "\":1}", json::Keys::analytics);
+        QCOMPARE(map.keys(), QList<QString>{field});
+    }
+
+    void analyticsJsonKeepsKindsAndComparesByValue()
+    {
+        QCOMPARE(analytics<AnalyticsJSON>("true"), AnalyticsJSON::boolean(true));
+        QCOMPARE(analytics<AnalyticsJSON>("1"), AnalyticsJSON::number(1));
+        QCOMPARE(analytics<AnalyticsJSON>("\"1\""), AnalyticsJSON::string(QStringLiteral("1")));
+        QCOMPARE(analytics<AnalyticsJSON>("null"), AnalyticsJSON::null());
+        QCOMPARE(analytics<AnalyticsJSON>("{}"), AnalyticsJSON::object());
+        QCOMPARE(analytics<AnalyticsJSON>("[]"), AnalyticsJSON::array());
+        QVERIFY(AnalyticsJSON::number(1) != AnalyticsJSON::boolean(true));
+        QCOMPARE(AnalyticsJSON::number(0.0), AnalyticsJSON::number(-0.0));
+        QCOMPARE(qHash(AnalyticsJSON::number(0.0)), qHash(AnalyticsJSON::number(-0.0)));
+        const AnalyticsJSON a = analytics<AnalyticsJSON>("{\"x\":1,\"y\":[true,null,\"s\"]}");
+        const AnalyticsJSON b = analytics<AnalyticsJSON>("{\"y\":[true,null,\"s\"],\"x\":1.0}");
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a), qHash(b));
+        QVERIFY(!AnalyticsJSON::array()[QStringLiteral("x")]);
+        QVERIFY(!AnalyticsJSON::string(QStringLiteral("x"))[QStringLiteral("x")]);
+        QVERIFY(!AnalyticsJSON::object()[QStringLiteral("x")]);
+        QCOMPARE(roundTrip(a), a);
+    }
+
+    void headerDefaultsAndEncoding()
+    {
+        const auto h = analytics<AnalyticsAppHeader>("{\"id\":3,\"name\":\"Trail\"}");
+        QCOMPARE(h.platform, StorePlatform::ios);
+        QCOMPARE(h.storeId, QString());
+        QVERIFY(!h.iconUrl && !h.enabledAt && !h.lastReceivedAt && !h.received && h.accepting && !h.suspended);
+        QCOMPARE(h.sampleRate, 1.0);
+        QVERIFY(analytics<AnalyticsAppHeader>("{\"id\":3,\"name\":\"T\",\"last_received_at\":\"2024-03-05T10:00:00Z\"}").received);
+        QVERIFY(!analytics<AnalyticsAppHeader>("{\"id\":3,\"name\":\"T\",\"received\":false,\"last_received_at\":\"2024-03-05T10:00:00Z\"}").received);
+        QVERIFY(!json::encode(h, json::Keys::plain).contains("iconUrl"));
+        const auto full = analytics<AnalyticsAppHeader>("{\"id\":4,\"name\":\"N\",\"icon_url\":\"https://x/i.png\",\"platform\":\"android\"," "\"store_id\":\"com.x\",\"enabled_at\":\"2024-01-01T00:00:00Z\",\"accepting\":false,\"suspended\":true,\"sample_rate\":0.25}");
+        QCOMPARE(roundTrip(full), full);
+        const auto cleared = full.withLastReceivedAt(std::nullopt);
+        QVERIFY(!cleared.received && !cleared.lastReceivedAt);
+        QCOMPARE(cleared.withLastReceivedAt(QStringLiteral("t")).received, true);
+        QVERIFY_THROWS_EXCEPTION(APIError, analytics<AnalyticsAppHeader>("{\"id\":3}"));
+    }
+
+    void sharedPartsDecodeWithTheirDefaults()
+    {
+        QCOMPARE(analytics<AnalyticsCount>("{\"count\":2.5}").installs, 3);
+        QCOMPARE(analytics<AnalyticsCount>("{\"count\":-2.5}").installs, -3);
+        QCOMPARE(analytics<AnalyticsCount>("{}"), (AnalyticsCount{0, 0}));
+        QCOMPARE(analytics<AnalyticsCount>("{\"count\":7,\"installs\":2}").installs, 2);
+        QCOMPARE(analytics<AnalyticsStageKind>("\"paywall\""), AnalyticsStageKind::paywall);
+        for (const char *odd : {"\"Paywall\"", "\"onboarding\"", "\"\""})
+            QCOMPARE(analytics<AnalyticsStageKind>(odd), AnalyticsStageKind::step);
+        QVERIFY(isMonetization(AnalyticsStageKind::trial) && !isMonetization(AnalyticsStageKind::complete));
+        const auto vf = analytics<AnalyticsViewFilters>("{\"version\":5,\"country\":\"US\"}");
+        QCOMPARE(vf.country, QStringLiteral("US"));
+        QVERIFY(!vf.version && !vf.platform);
+        QCOMPARE(analytics<AnalyticsViewFilters>("null"), AnalyticsViewFilters{});
+        QCOMPARE(analytics<AnalyticsViewFilters>("[1]"), AnalyticsViewFilters{});
+        QVERIFY_THROWS_EXCEPTION(APIError, analytics<AnalyticsFiltersEcho>("{\"from\":\"2024-03-01\"}"));
+        QVERIFY(!analytics<AnalyticsFiltersEcho>("{\"from\":\"a\",\"to\":\"b\"}").version);
+        QVERIFY(!analytics<AnalyticsWindowFigure>("{\"days\":7,\"eligible\":{\"count\":3},\"count\":1,\"installs\":1}").rate);
+        QVERIFY_THROWS_EXCEPTION(APIError, analytics<AnalyticsWindowFigure>("{\"days\":7,\"count\":1,\"installs\":1}"));
+        QVERIFY(analytics<AnalyticsHeaderResponse>("{\"app\":{\"id\":1,\"name\":\"A\"},\"enabled\":true,\"holds_data\":true}").holdsData);
+    }
+
+    void filterOptionsFallBackAndDefault()
+    {
+        const auto empty = analytics<AnalyticsOptionsResponse>("{}");
+        QCOMPARE(empty, AnalyticsOptionsResponse{});
+        const auto alt = analytics<AnalyticsOptionsResponse>(
+            "{\"filters\":null,\"filter_options\":{\"versions\":[{\"value\":\"1.0\",\"count\":2.5}]},\"segment_options\":{\"events\":[\"open\"]},\"today\":\"2024-03-10\"}");
+        QCOMPARE(alt.filters.versions.size(), 1);
+        QCOMPARE(alt.filters.versions[0].installs, 3);
+        QCOMPARE(alt.segment.events, QStringList{QStringLiteral("open")});
+        QCOMPARE(alt.today, QStringLiteral("2024-03-10"));
+        const auto both = analytics<AnalyticsOptionsResponse>(
+            "{\"filters\":{\"countries\":[{\"value\":\"us\"}]},\"filter_options\":{\"versions\":[{\"value\":\"1.0\"}]}}");
+        QVERIFY(both.filters.versions.isEmpty());
+        QCOMPARE(both.filters.countries[0], (AnalyticsFilterOption{QStringLiteral("us"), 0, 0}));
+        QCOMPARE(analytics<AnalyticsFilterOption>("{\"value\":\"a\",\"count\":-2.5}").installs, -3);
+        QCOMPARE(analytics<AnalyticsFilterOption>("{\"value\":\"a\",\"installs\":7}"), (AnalyticsFilterOption{QStringLiteral("a"), 0, 7}));
+        QVERIFY(analytics<AnalyticsOptionsResponse>("{\"filters\":{\"experiments\":[{\"experiment\":\"e\"}]}}").filters.experiments[0].variants.isEmpty());
+        QVERIFY(analytics<AnalyticsOptionsResponse>("{\"segment\":{\"user_props\":[{\"key\":\"plan\"}]}}").segment.userProps[0].values.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(APIError, analytics<AnalyticsOptionsResponse>("{\"segment\":{\"user_props\":[{\"key\":\"plan\",\"values\":[{\"value\":\"pro\"}]}]}}"));
+        QVERIFY_THROWS_EXCEPTION(APIError, analytics<AnalyticsOptionsResponse>("{\"filters\":[],\"filter_options\":{}}"));
+        QCOMPARE((AnalyticsFilterOption{QStringLiteral("a"), 0.0, 1}), (AnalyticsFilterOption{QStringLiteral("a"), -0.0, 1}));
+        QCOMPARE(qHash(AnalyticsFilterOption{QStringLiteral("a"), 0.0, 1}), qHash(AnalyticsFilterOption{QStringLiteral("a"), -0.0, 1}));
+        QVERIFY((AnalyticsFilterOption{QStringLiteral("a"), 1, 1}) != (AnalyticsFilterOption{QStringLiteral("a"), 1, 2}));
+        const auto rich = analytics<AnalyticsOptionsResponse>("{\"filters\":{\"versions\":[{\"value\":\"2.0\",\"count\":10,\"installs\":9}]," "\"experiments\":[{\"experiment\":\"paywall_copy\",\"variants\":[{\"value\":\"a\",\"count\":4}]}]}," "\"segment\":{\"user_props\":[{\"key\":\"plan\",\"values\":[{\"value\":\"pro\",\"installs\":3}]}],\"events\":[\"open\"]}," "\"period\":{\"from\":\"2024-02-10\",\"to\":\"2024-03-10\"},\"today\":\"2024-03-10\"}");
+        QCOMPARE(roundTrip(rich), rich);
+    }
+
+    void savedViewsDecodeWithDefaults()
+    {
+        QCOMPARE(analytics<AnalyticsViewsResponse>("{}"), AnalyticsViewsResponse{});
+        const auto v = analytics<AnalyticsSavedView>("{\"id\":9,\"kind\":\"trend\",\"name\":\"Opens\"}");
+        QCOMPARE(v.definition, AnalyticsJSON::object());
+        QCOMPARE(v.filters, AnalyticsViewFilters{});
+        QVERIFY(!v.periodDays && !v.position);
+        QCOMPARE(v.defaultDays, 30);
+        QCOMPARE(analytics<AnalyticsSavedView>("{\"id\":9,\"kind\":\"trend\",\"name\":\"O\",\"definition\":null,\"default_days\":null}").definition,
+                 AnalyticsJSON::object());
+        const auto odd = analytics<AnalyticsSavedView>("{\"id\":1,\"kind\":\"Heatmap\",\"name\":\"H\",\"period_days\":14,\"position\":2}");
+        QCOMPARE(odd.kind.known(), AnalyticsViewKind::Known::other);
+        QCOMPARE(odd.kind.rawValue(), QStringLiteral("Heatmap"));
+        QVERIFY(json::encode(odd, json::Keys::plain).contains("\"kind\":\"Heatmap\""));
+        QCOMPARE(roundTrip(odd), odd);
+        auto unpinned = odd;
+        unpinned.position.reset();
+        QVERIFY(unpinned != odd);
+        QVERIFY(AnalyticsViewKind::fromRaw(QStringLiteral("funnel")) != AnalyticsViewKind::fromRaw(QStringLiteral("Funnel")));
+        QVERIFY_THROWS_EXCEPTION(APIError, analytics<AnalyticsViewsResponse>("{\"views\":[{\"id\":1,\"kind\":\"trend\"}]}"));
+    }
+
+    void indexRecordsDecode()
+    {
+        const auto empty = APIClient::decode<AnalyticsIndexResponse>("{}");
+        QVERIFY(empty.apps.isEmpty() && empty.available.isEmpty() && empty.recent.isEmpty());
+        QCOMPARE(empty.availableTotal, 0);
+        QVERIFY(!empty.availableNextOffset);
+        const auto three = APIClient::decode<AnalyticsIndexResponse>(
+            "{\"available\":[{\"tracked_app_id\":1,\"name\":\"A\"},{\"tracked_app_id\":2,\"name\":\"B\",\"platform\":\"android\",\"kept_data\":true},{\"tracked_app_id\":3,\"name\":\"C\",\"inbox_id\":30}]}");
+        QCOMPARE(three.availableTotal, 3);
+        QCOMPARE(three.available[0].platform, StorePlatform::ios);
+        QVERIFY(!three.available[0].keptData);
+        QVERIFY(three.available[1].keptData);
+        QCOMPARE(three.available[2].inboxId, 30);
+        const char *entry = "{\"apps\":[{\"id\":5,\"name\":\"Trail\",\"platform\":\"ios\",\"summary\":{\"inbox_id\":5,\"from\":\"2024-02-10\",\"to\":\"2024-03-10\"," "\"count\":120,\"installs\":120,\"completion_rate\":0.5,\"windows\":{\"trial\":{\"days\":7,\"eligible\":100},\"paid\":{\"days\":30,\"eligible\":80}},\"sampled\":false}}]}";
+        const auto index = APIClient::decode<AnalyticsIndexResponse>(entry);
+        QCOMPARE(index.apps[0].header.name, QStringLiteral("Trail"));
+        QCOMPARE(index.apps[0].summary.to, QStringLiteral("2024-03-10"));
+        QCOMPARE(roundTrip(index), index);
+        QVERIFY_THROWS_EXCEPTION(APIError, APIClient::decode<AnalyticsIndexResponse>("{\"apps\":[{\"id\":5,\"name\":\"T\"}]}"));
+    }
+
+    void enableAnswersComeInFourShapes()
+    {
+        QCOMPARE(APIClient::decode<AnalyticsEnableResponse>("{\"inbox\":{\"id\":12}}"), (AnalyticsEnableResponse{12, std::nullopt}));
+        const auto withApp = APIClient::decode<AnalyticsEnableResponse>("{\"app\":{\"id\":12,\"name\":\"A\"}}");
+        QCOMPARE(withApp.inboxId, 12);
+        QCOMPARE(withApp.app->name, QStringLiteral("A"));
+        QCOMPARE(APIClient::decode<AnalyticsEnableResponse>("{\"id\":12}").inboxId, 12);
+        const auto broken = APIClient::decode<AnalyticsEnableResponse>("{\"inbox_id\":4,\"app\":{\"name\":7}}");
+        QCOMPARE(broken, (AnalyticsEnableResponse{4, std::nullopt}));
+        QVERIFY_THROWS_EXCEPTION(APIError, APIClient::decode<AnalyticsEnableResponse>("{}"));
+    }
+
+    void indexMerges()
+    {
+        auto app = [](qint64 id) { return AnalyticsAvailableApp{id, QString::number(id), {}, StorePlatform::ios, {}, false}; };
+        auto ids = [](const AnalyticsIndexResponse &r) {
+            QList<qint64> out;
+            for (const auto &a : r.available)
+                out.append(a.trackedAppId);
+            return out;
+        };
+        AnalyticsIndexResponse fresh;
+        fresh.available = {app(1), app(2)};
+        fresh.availableTotal = 10;
+        fresh.availableNextOffset = 2;
+        auto merged = fresh.mergingRefresh({app(1), app(2), app(3), app(4)});
+        QCOMPARE(ids(merged), (QList<qint64>{1, 2, 3, 4}));
+        QCOMPARE(merged.availableNextOffset, 4);
+        QCOMPARE(fresh.mergingRefresh({app(7), app(8), app(9)}), fresh);
+        merged = fresh.mergingRefresh({app(2), app(1), app(3)});
+        QCOMPARE(ids(merged), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(merged.availableNextOffset, 3);
+
+        AnalyticsIndexResponse shown;
+        shown.available = {app(1), app(2)};
+        AnalyticsIndexResponse page;
+        page.available = {app(3), app(2)};
+        page.availableTotal = 9;
+        page.availableNextOffset = 4;
+        const auto appended = shown.appendingPage(page);
+        QCOMPARE(ids(appended), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(appended.availableTotal, 9);
+        QCOMPARE(appended.availableNextOffset, 4);
+
+        AnalyticsIndexResponse one;
+        one.available = {app(1)};
+        one.availableTotal = 1;
+        one.availableNextOffset = 0;
+        const auto removed = one.removingAvailable(1);
+        QVERIFY(removed.available.isEmpty());
+        QCOMPARE(removed.availableTotal, 0);
+        QCOMPARE(removed.availableNextOffset, 0);
+        QCOMPARE(one.removingAvailable(5), one);
+    }
+
+    void failuresMapFromErrors_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<AnalyticsFailure>("expected");
+        QTest::newRow("409 whatever its message") << 0 << AnalyticsFailure::disabled();
+        QTest::newRow("404 without message") << 1 << AnalyticsFailure::notFound(QStringLiteral("This item no longer exists."));
+        QTest::newRow("422 without message") << 2
+                                             << AnalyticsFailure::invalid(QStringLiteral("first"), {{QStringLiteral("start"), QStringLiteral("first")}});
+        QTest::newRow("cancelled request") << 3 << AnalyticsFailure::message(QStringLiteral("The request was interrupted. Try again."));
+        QTest::newRow("offline") << 4 << AnalyticsFailure::offline();
+        QTest::newRow("unauthorized") << 5 << AnalyticsFailure::message(QStringLiteral("Your session expired. Please sign in again."));
+        QTest::newRow("abandoned task") << 6 << AnalyticsFailure::message(QStringLiteral("The request was interrupted. Try again."));
+        QTest::newRow("already a failure") << 7 << AnalyticsFailure::notFound(QStringLiteral("x"));
+    }
+    void failuresMapFromErrors()
+    {
+        QFETCH(int, which);
+        QFETCH(AnalyticsFailure, expected);
+        const std::exception_ptr errors[] = {
+            std::make_exception_ptr(APIError::server(409, QStringLiteral("off"))),
+            std::make_exception_ptr(APIError::notFound()),
+            std::make_exception_ptr(APIError::validation({{QStringLiteral("start"), {QStringLiteral("first"), QStringLiteral("second")}}})),
+            std::make_exception_ptr(APIError::transport(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"))),
+            std::make_exception_ptr(APIError::offline()),
+            std::make_exception_ptr(APIError::unauthorized()),
+            std::make_exception_ptr(AnalyticsTaskCancelled()),
+            std::make_exception_ptr(AnalyticsFailure::notFound(QStringLiteral("x"))),
+        };
+        QCOMPARE(AnalyticsFailure::from(errors[which]), expected);
+    }
+
+    void failureTexts()
+    {
+        QVERIFY(isMissingRouteMessage(QStringLiteral("  That endpoint does not exist.\n")));
+        QVERIFY(isMissingRouteMessage(QStringLiteral("The route analytics/1/x could not be found.")));
+        QVERIFY(!isMissingRouteMessage(QStringLiteral("The route analytics/1/x could not be found")));
+        QCOMPARE(AnalyticsFailure::offline().beforeLastChangeMessage(), QStringLiteral("Offline - these numbers are from before your last change."));
+        QCOMPARE(AnalyticsFailure::disabled().beforeLastChangeMessage(),
+                 QStringLiteral("Could not update: Analytics is off for this app. These numbers are from before your last change."));
+        QCOMPARE(analyticsErrorMessage(std::make_exception_ptr(APIError::notFound(QStringLiteral("That endpoint does not exist.")))),
+                 QStringLiteral("This needs the latest Quenmoor server. Try again in a little while."));
+        QCOMPARE(analyticsErrorMessage(std::make_exception_ptr(APIError::server(500))), QStringLiteral("Server error (500)."));
+    }
+
+    void serviceRequests()
+    {
+        FakeAnalyticsService service;
+        service.automatic.insert(QStringLiteral("events/prop-trend"), QByteArray("{}"));
+        service.automatic.insert(QStringLiteral("options"), QByteArray("{}"));
+        service.automatic.insert(QStringLiteral("apps"), QByteArray("{}"));
+        testsupport::run(service.get<AnalyticsJSON>(42, QStringLiteral("events/prop-trend"), {{QStringLiteral("event"), QStringLiteral("open")}}));
+        QCOMPARE(service.last(QStringLiteral("events/prop-trend"))->query, (AnalyticsQuery{{QStringLiteral("event"), QStringLiteral("open")}}));
+        testsupport::run(service.options(42, {{QStringLiteral("default_days"), QStringLiteral("7")}}, 90));
+        QCOMPARE(service.last(QStringLiteral("options"))->query.value(QStringLiteral("default_days")), QStringLiteral("90"));
+        testsupport::run(service.apps(QStringLiteral("   "), std::nullopt));
+        QVERIFY(service.last(QStringLiteral("apps"))->query.isEmpty());
+        testsupport::run(service.apps(QString(150, QLatin1Char('a')), 20));
+        QCOMPARE(service.last(QStringLiteral("apps"))->query.value(QStringLiteral("q")), QString(100, QLatin1Char('a')));
+        QCOMPARE(service.last(QStringLiteral("apps"))->query.value(QStringLiteral("offset")), QStringLiteral("20"));
+        // A hundred emoji of two code units each are kept whole.
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(120);
+        QCOMPARE(AnalyticsService::searchText(emoji)->size(), 200);
+        QCOMPARE(AnalyticsService::address(42, QStringLiteral("views/7/card")), QStringLiteral("analytics/42/views/7/card"));
+        QVERIFY_THROWS_EXCEPTION(APIError, testsupport::run(service.get<AnalyticsAppHeader>(1, QStringLiteral("options"), {})));
+    }
+
+    void sendEncodesTheBodyWithBackendKeys()
+    {
+        struct Body {
+            qint64 trackedAppId = 3;
+            static auto jsonFields() { return std::make_tuple(json::field("trackedAppId", &Body::trackedAppId)); }
+        };
+        FakeAnalyticsService service;
+        service.automatic.insert(QStringLiteral("alerts/3"), QByteArray("{\"deleted\":true}"));
+        const auto answer = testsupport::run(service.send<AnalyticsDeletedResponse>(1, QStringLiteral("alerts/3"), HTTPMethod::delete_, AnyEncodable(Body{})));
+        QVERIFY(answer.deleted);
+        QCOMPARE(*service.last(QStringLiteral("alerts/3"))->body, QByteArray("{\"tracked_app_id\":3}"));
+        QCOMPARE(service.last(QStringLiteral("alerts/3"))->method, QStringLiteral("DELETE"));
+    }
+};
+
+QTEST_MAIN(TestAnalyticsWire)
+#include "tst_analytics_wire.moc"
