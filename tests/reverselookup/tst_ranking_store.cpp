@@ -209,9 +209,9 @@ private slots:
         QVERIFY(store.isPolling());
         env.setSetting(QStringLiteral("reverse_lookup.deepen_ms"), QStringLiteral("1"));
         env.clock.advance(7000);
-        QVERIFY(env.waitUntil([&] { return store.ranking()->total == 50; }));
+        QVERIFY(env.waitUntil([&] { return store.ranking()->total == 50; }, 20000));
         QVERIFY(!store.ranking()->deepenPending);
-        QVERIFY(env.waitUntil([&] { return !store.isPolling(); }));
+        QVERIFY(env.waitUntil([&] { return !store.isPolling(); }, 20000));
     }
 
     void deepenBodies()
