@@ -1,5 +1,7 @@
 #include "apps/AppDetailModels.h"
 
+QM_JSON_INSTANTIATE(AppDetail)
+
 std::optional<StoreAppRef> storeRefOf(std::optional<StorePlatform> platform, const std::optional<QString> &storeId,
                                       std::optional<qint64> itunesId)
 {
