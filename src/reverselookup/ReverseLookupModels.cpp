@@ -1,8 +1,5 @@
 #include "reverselookup/ReverseLookupModels.h"
 
-QM_JSON_INSTANTIATE(ReverseLookupResponse)
-QM_JSON_INSTANTIATE(RankingKeywordsResponse)
-
 #include "ui/Countries.h"
 
 #include <QSet>

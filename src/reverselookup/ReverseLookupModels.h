@@ -81,7 +81,6 @@ struct ReverseLookupResponse {
     Deepen deepen;
     bool operator==(const ReverseLookupResponse &) const = default;
 };
-QM_JSON_EXTERN(ReverseLookupResponse)
 template <>
 struct json::Codec<ReverseLookupResponse> {
     static ReverseLookupResponse read(const QJsonValue &v, json::Keys keys);
@@ -95,7 +94,6 @@ struct RankingKeywordsResponse {
     qint64 deepenThreshold = 0;
     bool operator==(const RankingKeywordsResponse &) const = default;
 };
-QM_JSON_EXTERN(RankingKeywordsResponse)
 template <>
 struct json::Codec<RankingKeywordsResponse> {
     static RankingKeywordsResponse read(const QJsonValue &v, json::Keys keys);
