@@ -2,6 +2,30 @@
 
 set(QM_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/pch.h")
 
+# One precompiled header for the whole build: every library, executable, test and benchmark
+# reuses it (building it takes about as long as compiling a large unit, so it is built once).
+# GCC uses a precompiled header only in units that define every macro it was built with, so it is
+# built with QtCore's definitions alone (the other modules' headers found by include path):
+# every user defines those. -Winvalid-pch (set at the top) reports any unit that cannot use it.
+function(qm_pch_target)
+  if(NOT TARGET qm_pch)
+    add_library(qm_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+    target_link_libraries(qm_pch PRIVATE Qt6::Core)
+    foreach(m Gui Network)
+      target_include_directories(qm_pch SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${m},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_precompile_headers(qm_pch PRIVATE "${QM_PCH_HEADER}")
+  endif()
+endfunction()
+
+# qm_use_pch(<target>...): the shared precompiled header for the given targets.
+function(qm_use_pch)
+  qm_pch_target()
+  foreach(t IN LISTS ARGN)
+    target_precompile_headers(${t} REUSE_FROM qm_pch)
+  endforeach()
+endfunction()
+
 # qm_add_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <dir>...])
 # A static library made of every .cpp/.h under the given folders (re-globbed at build time),
 # minus the folders listed under EXCLUDE (they belong to other libraries).
@@ -22,39 +46,71 @@ function(qm_add_library name)
   add_library(${name} STATIC ${files})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  target_precompile_headers(${name} PRIVATE "${QM_PCH_HEADER}")
+  qm_use_pch(${name})
 endfunction()
 
-# One precompiled header shared by every test executable.
-function(qm_test_pch_target)
-  if(NOT TARGET qm_test_pch)
-    add_library(qm_test_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
-    target_link_libraries(qm_test_pch PUBLIC qm_test_common)
-    target_precompile_headers(qm_test_pch PRIVATE "${QM_PCH_HEADER}")
+# The main() shared by every test executable (tests/runner).
+function(qm_test_runner_target)
+  if(NOT TARGET qm_test_runner)
+    add_library(qm_test_runner STATIC "${CMAKE_SOURCE_DIR}/tests/runner/TestRunner.cpp"
+                                      "${CMAKE_SOURCE_DIR}/tests/runner/TestRunner.h")
+    target_include_directories(qm_test_runner PUBLIC "${CMAKE_SOURCE_DIR}/tests")
+    set_target_properties(qm_test_runner PROPERTIES AUTOMOC OFF)
   endif()
 endfunction()
 
-# qm_add_tests(<dir> LIBS <target>... [LABELS <label>...])
-# Every tst_*.cpp in <dir> becomes one QtTest executable and one CTest test.
+# qm_add_tests(<dir> LIBS <target>... [LABELS <label>...] [TIMEOUT <s>])
+# Every tst_*.cpp in <dir> (re-globbed at build time) is one test class of the area's executable
+# "qmtests_<area>" and one CTest test "<area>/<short>" (tst_<short>.cpp) that runs only that
+# class, in a process of its own. Test files keep the usual QTEST_MAIN(Class) + "tst_x.moc" form:
+# a generated unit per file turns that line into a registration (cmake/TestClassUnit.cpp.in).
+# "tst_<area>_<short>" stays a build target name (it builds the area's executable).
 function(qm_add_tests dir)
   cmake_parse_arguments(A "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
-  qm_test_pch_target()
+  qm_test_runner_target()
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/tst_*.cpp")
-  file(RELATIVE_PATH area "${CMAKE_SOURCE_DIR}/tests" "${dir}")
-  string(REPLACE "/" "_" area "${area}")
+  if(NOT tests)
+    return()
+  endif()
+  list(SORT tests)
+  file(RELATIVE_PATH area_path "${CMAKE_SOURCE_DIR}/tests" "${dir}")
+  string(REPLACE "/" "_" area "${area_path}")
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  set(exe "qmtests_${area}")
+  set(units)
+  set(names)
   foreach(t IN LISTS tests)
     get_filename_component(base "${t}" NAME_WE)
     string(REGEX REPLACE "^tst_" "" short "${base}")
-    set(exe "tst_${area}_${short}")
-    add_executable(${exe} "${t}")
-    target_link_libraries(${exe} PRIVATE qm_test_common ${A_LIBS})
-    target_precompile_headers(${exe} REUSE_FROM qm_test_pch)
-    add_test(NAME "${area}/${short}" COMMAND ${exe})
+    set(QM_TEST_NAME "${short}")
+    set(QM_TEST_FILE "${t}")
+    get_filename_component(QM_TEST_FILE_NAME "${t}" NAME)
+    set(unit "${CMAKE_CURRENT_BINARY_DIR}/classes/${area}/${base}.cpp")
+    configure_file("${CMAKE_SOURCE_DIR}/cmake/TestClassUnit.cpp.in" "${unit}" @ONLY)
+    # The generated unit is what is compiled; the test file itself is listed (not compiled) so
+    # that AUTOMOC makes its "tst_x.moc".
+    set_source_files_properties("${t}" PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties("${unit}" PROPERTIES SKIP_AUTOMOC ON OBJECT_DEPENDS "${t}")
+    list(APPEND units "${unit}" "${t}")
+    list(APPEND names "${short}")
+  endforeach()
+  add_executable(${exe} ${units})
+  target_link_libraries(${exe} PRIVATE qm_test_runner qm_test_common ${A_LIBS})
+  # The test code itself needs no -O2 (the code under test is the libraries', built as shipped);
+  # -O1 compiles the test units markedly faster.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  qm_use_pch(${exe})
+  foreach(short IN LISTS names)
+    add_test(NAME "${area}/${short}" COMMAND ${exe} "${short}")
     set_tests_properties("${area}/${short}" PROPERTIES TIMEOUT ${A_TIMEOUT}
         LABELS "${area};${A_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts")
+    # The old per-class target names still build (they build the area's executable).
+    if(NOT TARGET "tst_${area}_${short}")
+      add_custom_target("tst_${area}_${short}")
+      add_dependencies("tst_${area}_${short}" ${exe})
+    endif()
   endforeach()
 endfunction()

@@ -1,5 +1,10 @@
 #include "apps/AppDetailModels.h"
 
+// The decoding of an app's page, compiled once here; its encoding is in AppDetailEncoding.cpp
+// (together they made the slowest unit of the build). The header declares both extern.
+template AppDetail json::fromJson<AppDetail>(const QJsonValue &, json::Keys);
+template AppDetail json::decode<AppDetail>(const QByteArray &, json::Keys);
+
 std::optional<StoreAppRef> storeRefOf(std::optional<StorePlatform> platform, const std::optional<QString> &storeId,
                                       std::optional<qint64> itunesId)
 {

@@ -236,5 +236,7 @@ struct AppDetail {
     }
 };
 
+QM_JSON_EXTERN(AppDetail)
+
 // The response cache key of an app's page: "app_detail_<id>".
 QString appDetailCacheKey(qint64 appId);

@@ -86,6 +86,7 @@ struct AppsIndexResponse {
                                json::field("importableCount", &T::importableCount, json::orDefault));
     }
 };
+QM_JSON_EXTERN(AppsIndexResponse)
 
 // The cache entry "apps_index".
 inline constexpr const char *appsIndexCacheKey = "apps_index";

@@ -1,5 +1,7 @@
 #include "appstoreconnect/IntegrationsResponse.h"
 
+QM_JSON_INSTANTIATE(IntegrationsResponse)
+
 bool IntegrationsResponse::Health::needsAttention() const
 {
     return state != QLatin1String("ok") && message && !message->isEmpty();

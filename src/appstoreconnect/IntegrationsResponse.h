@@ -61,6 +61,7 @@ struct IntegrationsResponse {
                                json::field("defaultCountry", &IntegrationsResponse::defaultCountry));
     }
 };
+QM_JSON_EXTERN(IntegrationsResponse)
 
 struct ConnectionHealthLabel {
     QString label;

@@ -1,5 +1,7 @@
 #include "dashboard/DashboardModels.h"
 
+QM_JSON_INSTANTIATE(DashboardResponse)
+
 #include <QDate>
 
 #include <algorithm>

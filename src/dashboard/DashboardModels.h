@@ -116,6 +116,7 @@ struct DashboardResponse {
                                json::field("ascConnected", &DashboardResponse::ascConnected));
     }
 };
+QM_JSON_EXTERN(DashboardResponse)
 
 // One keyword move together with its app; built on this machine, never sent.
 struct DashboardMover {

@@ -1,5 +1,7 @@
 #include "icons/IconModels.h"
 
+QM_JSON_INSTANTIATE(IconGeneratorContext)
+
 #include <QHash>
 
 bool IconGeneration::isFinished() const

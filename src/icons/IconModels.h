@@ -55,6 +55,7 @@ struct IconGeneratorContext {
                                json::field("history", &IconGeneratorContext::history));
     }
 };
+QM_JSON_EXTERN(IconGeneratorContext)
 
 struct IconGenerationEnvelope {
     IconGeneration generation;

@@ -272,3 +272,4 @@ struct MetadataOptimizeResponse {
                                json::field("macListing", &MetadataOptimizeResponse::macListing));
     }
 };
+QM_JSON_EXTERN(MetadataOptimizeResponse)

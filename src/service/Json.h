@@ -653,3 +653,22 @@ QByteArray encode(const T &value, Keys keys = Keys::wire)
 }
 
 } // namespace json
+
+// ---- compiling a model's coding once --------------------------------------------------------
+//
+// The coding of a large record is a deep tree of templates; compiled in every unit that decodes
+// it, it made those units slow. A model family compiles it once: its header declares
+//     QM_JSON_EXTERN(AppDetail)
+// after the record, and its .cpp holds
+//     QM_JSON_INSTANTIATE(AppDetail)
+// Every unit that includes the header then compiles calls to fromJson/toJson/decode/encode only.
+// Both macros go at global scope; the type may be a template instance (QList<Row>).
+#define QM_JSON_CODING_(kw, ...)                                                                 \
+    namespace json {                                                                             \
+    kw __VA_ARGS__ fromJson<__VA_ARGS__>(const QJsonValue &, Keys);                              \
+    kw QJsonValue toJson<__VA_ARGS__>(const __VA_ARGS__ &, Keys);                                \
+    kw __VA_ARGS__ decode<__VA_ARGS__>(const QByteArray &, Keys);                                \
+    kw QByteArray encode<__VA_ARGS__>(const __VA_ARGS__ &, Keys);                                \
+    }
+#define QM_JSON_EXTERN(...) QM_JSON_CODING_(extern template, __VA_ARGS__)
+#define QM_JSON_INSTANTIATE(...) QM_JSON_CODING_(template, __VA_ARGS__)

@@ -1,5 +1,7 @@
 #include "keywords/history/KeywordHistoryModels.h"
 
+QM_JSON_INSTANTIATE(KeywordHistoryResponse)
+
 #include "keywords/history/KeywordHistoryValues.h"
 #include "ui/Formatting.h"
 

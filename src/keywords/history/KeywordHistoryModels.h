@@ -191,6 +191,7 @@ struct KeywordHistoryResponse {
     bool operator==(const KeywordHistoryResponse &) const = default;
     static auto jsonFields() { return std::make_tuple(json::field("history", &KeywordHistoryResponse::history)); }
 };
+QM_JSON_EXTERN(KeywordHistoryResponse)
 
 // The body of saving a term's verdict and note.
 struct KeywordNoteBody {

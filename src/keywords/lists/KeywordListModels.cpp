@@ -1,5 +1,8 @@
 #include "keywords/lists/KeywordListModels.h"
 
+QM_JSON_INSTANTIATE(KeywordListDetail)
+QM_JSON_INSTANTIATE(KeywordListsResponse)
+
 QString KeywordListRow::id() const
 {
     return QString::number(keyword.id) + QLatin1Char('|') + country + QLatin1Char('|') + rawValue(effectivePlatform());

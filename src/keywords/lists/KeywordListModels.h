@@ -21,6 +21,7 @@ struct KeywordListsResponse {
                                json::field("storefronts", &KeywordListsResponse::storefronts));
     }
 };
+QM_JSON_EXTERN(KeywordListsResponse)
 
 // The head of one list inside a detail.
 struct KeywordListInfo {
@@ -84,3 +85,4 @@ struct KeywordListDetail {
                                json::field("storefronts", &KeywordListDetail::storefronts));
     }
 };
+QM_JSON_EXTERN(KeywordListDetail)

@@ -1,5 +1,7 @@
 #include "keywords/research/KeywordModels.h"
 
+QM_JSON_INSTANTIATE(KeywordResearchContext)
+
 #include <QHashFunctions>
 
 size_t qHash(const KeywordRef &k, size_t seed)

@@ -116,6 +116,7 @@ struct KeywordResearchContext {
                                json::field("recentSearches", &KeywordResearchContext::recentSearches));
     }
 };
+QM_JSON_EXTERN(KeywordResearchContext)
 
 // The body of POST "keywords/resolve".
 struct ResolveResponse {

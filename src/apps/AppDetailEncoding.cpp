@@ -1,0 +1,6 @@
+#include "apps/AppDetailModels.h"
+
+// The encoding of an app's page (the response cache writes it), compiled apart from its decoding
+// in AppDetailModels.cpp.
+template QJsonValue json::toJson<AppDetail>(const AppDetail &, json::Keys);
+template QByteArray json::encode<AppDetail>(const AppDetail &, json::Keys);

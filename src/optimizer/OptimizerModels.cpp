@@ -1,0 +1,4 @@
+#include "optimizer/OptimizerModels.h"
+
+// The JSON coding of the family's answers, compiled once here.
+QM_JSON_INSTANTIATE(MetadataOptimizeResponse)
