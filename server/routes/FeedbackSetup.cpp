@@ -184,15 +184,15 @@ Reply enable(Api &api, const Call &call)
         return Reply::json(QJsonObject{{QStringLiteral("created"), false},
                                        {QStringLiteral("inbox"), inboxJson(api, existing->value(QStringLiteral("inbox_id")).toLongLong())}});
     }
-    NewFeedbackInbox spec;
-    spec.appName = app->value(QStringLiteral("name")).toString();
-    spec.platform = app->value(QStringLiteral("platform")).toString();
-    spec.verified = app->value(QStringLiteral("owned")).toInt() != 0;
-    const qint64 inboxId = createFeedbackInbox(api, *call.userId, spec);
+    NewFeedbackInbox newInbox;
+    newInbox.appName = app->value(QStringLiteral("name")).toString();
+    newInbox.platform = app->value(QStringLiteral("platform")).toString();
+    newInbox.verified = app->value(QStringLiteral("owned")).toInt() != 0;
+    const qint64 inboxId = createFeedbackInbox(api, *call.userId, newInbox);
     api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
-                  {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), spec.verified ? QVariant(nowText()) : QVariant(),
-                   spec.verified ? QVariant(QStringLiteral("asc")) : QVariant()});
+                  {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), newInbox.verified ? QVariant(nowText()) : QVariant(),
+                   newInbox.verified ? QVariant(QStringLiteral("asc")) : QVariant()});
     return Reply::json(QJsonObject{{QStringLiteral("created"), true}, {QStringLiteral("inbox"), inboxJson(api, inboxId)}}, 201);
 }
 
