@@ -107,9 +107,9 @@ KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *
         t.wireOut.append(wireOut + ':');
         t.plainOut.append(plainOut + ':');
         t.byWire.insert(wire, int(i));
-        // byName stays empty: a field is found under its own backend key only. A key in another
-        // spelling that would convert to the same name ("in_top_10" for inTop10) is not taken
-        // for it, so a required field sent that way is missing.
+        // A field is found under its own backend key only. A key in another spelling that would
+        // convert to the same name ("in_top_10" for inTop10) is not taken for it, so a required
+        // field sent that way is missing.
     }
     return t;
 }

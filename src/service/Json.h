@@ -158,7 +158,6 @@ QString typeName(const QJsonValue &v);
 struct KeyTable {
     QList<QString> wire;   // the backend key of each field
     QList<QString> plain;  // the field name of each field
-    QHash<QString, int> byName;  // field name -> index, for backend keys in an unusual spelling
     QHash<QString, int> byWire;  // backend key -> index
     QList<QByteArray> wireOut;   // "<wire key>": as written by encode()
     QList<QByteArray> plainOut;  // "<field name>": as written by encode()
@@ -323,27 +322,12 @@ R readRecord(const QJsonValue &value, Keys keys)
     std::array<QJsonValue, n> values;
     std::array<bool, n> found{};
     const QList<QString> &names = keys == Keys::wire ? table.wire : table.plain;
-    qsizetype hits = 0;
+    // A field is read under its own key only: a key in another spelling is not taken for it.
     for (std::size_t i = 0; i < n; ++i) {
         auto it = obj.constFind(names[qsizetype(i)]);
         if (it != obj.constEnd()) {
             values[i] = it.value();
             found[i] = true;
-            ++hits;
-        }
-    }
-    // A backend key in an unusual spelling (page_URL, __x, a__b) still converts to a field
-    // name; look for such keys only when a field is missing and unmatched keys remain.
-    if (keys == Keys::wire && hits < qsizetype(n) && obj.size() > hits) {
-        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
-            const QString k = it.key();
-            if (table.byWire.contains(k))
-                continue;
-            auto idx = table.byName.constFind(camelCase(k));
-            if (idx != table.byName.constEnd() && !found[std::size_t(*idx)]) {
-                values[std::size_t(*idx)] = it.value();
-                found[std::size_t(*idx)] = true;
-            }
         }
     }
     R out{};
