@@ -106,7 +106,6 @@ KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *
         appendString(plainOut, name);
         t.wireOut.append(wireOut + ':');
         t.plainOut.append(plainOut + ':');
-        t.byWire.insert(wire, int(i));
         // A field is found under its own backend key only. A key in another spelling that would
         // convert to the same name ("in_top_10" for inTop10) is not taken for it, so a required
         // field sent that way is missing.

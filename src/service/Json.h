@@ -158,7 +158,6 @@ QString typeName(const QJsonValue &v);
 struct KeyTable {
     QList<QString> wire;   // the backend key of each field
     QList<QString> plain;  // the field name of each field
-    QHash<QString, int> byWire;  // backend key -> index
     QList<QByteArray> wireOut;   // "<wire key>": as written by encode()
     QList<QByteArray> plainOut;  // "<field name>": as written by encode()
 };
