@@ -4,8 +4,8 @@
 #include "appstoreconnect/AdminKeyStore.h"
 #include "onboarding/OnboardingWizard.h"
 #include "service/APIClient.h"
-#include "service/APIError.h"
 #include "service/AuthStore.h"
+#include "service/ErrorText.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -19,19 +19,6 @@ std::optional<QString> connectionIssuer(const std::optional<IntegrationsResponse
     if (!integrations || !integrations->connection)
         return std::nullopt;
     return integrations->connection->issuerId;
-}
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -183,7 +170,7 @@ QCoro::Task<void> OnboardingStore::probeIntegrations()
         setDidLoad(true);
         co_return;
     }
-    qCWarning(lcOnboarding, "OnboardingStore: integrations probe failed: %s", qUtf8Printable(describe(failure)));
+    qCWarning(lcOnboarding, "OnboardingStore: integrations probe failed: %s", qUtf8Printable(errorText(failure)));
     if (m_integrations)
         setDidLoad(true);
 }

@@ -1,23 +1,12 @@
 #include "feedback/setup/FeedbackSetupStore.h"
 
 #include "service/APIError.h"
+#include "service/ErrorText.h"
 
 #include <QPointer>
 
 namespace {
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Something went wrong.");
-    }
-}
 
 std::optional<APIError> apiErrorOf(std::exception_ptr error)
 {
@@ -277,7 +266,7 @@ void FeedbackSetupStore::handleLoadError(std::exception_ptr error)
         if (m_signOut)
             m_signOut();
     } else {
-        m_loadError = describe(error);
+        m_loadError = errorText(error);
     }
     emit changed();
 }
@@ -307,7 +296,7 @@ void FeedbackSetupStore::handleActionError(std::exception_ptr error, Section sec
         if (!ownPlace)
             m_sectionErrors[int(section)] = api->message().value_or(firstMerged.value_or(QStringLiteral("Some fields need attention.")));
     } else {
-        m_sectionErrors[int(section)] = describe(error);
+        m_sectionErrors[int(section)] = errorText(error);
     }
     emit changed();
 }
