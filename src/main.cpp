@@ -3,6 +3,7 @@
 
 int main(int argc, char **argv)
 {
+    prepareQuenmoor(argc, argv);
     registerAllSections();
     return runQuenmoor(argc, argv);
 }

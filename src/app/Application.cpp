@@ -13,6 +13,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/StartupTrace.h"
 #include "service/AuthStore.h"
+#include "service/Keychain.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -33,6 +34,15 @@ void nameApplication()
 }
 
 } // namespace
+
+void prepareQuenmoor(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--screenshots" || arg.startsWith("--screenshots="))
+            Keychain::useInMemorySystemKeychain();
+    }
+}
 
 int runQuenmoor(int argc, char **argv)
 {

@@ -5,6 +5,9 @@
 //   quenmoor [quenmoor://...]       the application (an address in its own scheme is handed
 //                                   to the running instance, or to this one once it runs)
 //   quenmoor --screenshots DIR      renders the main screens into DIR as PNG files and ends
+// Settles what must be decided before anything makes the shared client (the screenshot capture
+// keeps its keychain in memory).
+void prepareQuenmoor(int argc, char **argv);
 int runQuenmoor(int argc, char **argv);
 
 // Registers the screens and sync steps of every area built into the executable (defined in

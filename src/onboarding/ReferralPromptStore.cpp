@@ -3,12 +3,17 @@
 #include "platform/Desktop.h"
 #include "service/APIClient.h"
 
-ReferralPromptStore::ReferralPromptStore(APIClient &api, QObject *parent) : ReferralSource(parent), m_api(api) {}
+ReferralPromptStore::ReferralPromptStore(APIClient &api, QObject *parent) : ReferralSource(parent), m_api(&api) {}
 
 ReferralPromptStore &ReferralPromptStore::shared()
 {
-    static auto *store = new ReferralPromptStore(APIClient::shared());
+    static auto *store = new ReferralPromptStore;
     return *store;
+}
+
+APIClient &ReferralPromptStore::api() const
+{
+    return m_api ? *m_api : APIClient::shared();
 }
 
 void ReferralPromptStore::setReferrals(std::optional<ReferralResponse> referrals)
@@ -54,7 +59,7 @@ QCoro::Task<void> ReferralPromptStore::load()
     setDismissedLocally(false);
     std::optional<ReferralResponse> answer;
     try {
-        QCoro::Task<QByteArray> requesting = m_api.request(QStringLiteral("referrals"));
+        QCoro::Task<QByteArray> requesting = api().request(QStringLiteral("referrals"));
         const QByteArray bytes = co_await std::move(requesting);
         answer = APIClient::decode<std::optional<ReferralResponse>>(bytes);
     } catch (...) {
@@ -69,7 +74,7 @@ QCoro::Task<void> ReferralPromptStore::load()
 QCoro::Task<void> ReferralPromptStore::dismissPrompt()
 {
     try {
-        QCoro::Task<QByteArray> requesting = m_api.request(QStringLiteral("referrals/dismiss-prompt"), HTTPMethod::post);
+        QCoro::Task<QByteArray> requesting = api().request(QStringLiteral("referrals/dismiss-prompt"), HTTPMethod::post);
         const QByteArray bytes = co_await std::move(requesting);
         (void)APIClient::decode<std::optional<DismissResponse>>(bytes);
     } catch (...) {

@@ -21,7 +21,8 @@ public:
     };
 
     explicit ReferralPromptStore(APIClient &api, QObject *parent = nullptr);
-    // The store of the application, on the shared client.
+    // The store of the application, on the shared client (looked up when first used, so making
+    // the store at start-up touches no client or keyring).
     static ReferralPromptStore &shared();
 
     const std::optional<ReferralResponse> &referrals() const { return m_referrals; }
@@ -42,7 +43,10 @@ public:
     void setClipboardForTesting(QClipboard *clipboard) { m_clipboard = clipboard; }
 
 private:
-    APIClient &m_api;
+    ReferralPromptStore() = default;
+    APIClient &api() const;
+
+    APIClient *m_api = nullptr;  // none: the shared client
     std::optional<ReferralResponse> m_referrals;
     bool m_dismissedLocally = false;
     quint64 m_loadGeneration = 0;

@@ -59,6 +59,9 @@ public:
 
     // The user's secret store (Secret Service through qtkeychain), service keychainService().
     static Keychain &system();
+    // For the screenshot capture: system() is an in-memory store for the rest of the process, so
+    // nothing reaches the user's keyring. Call before the first use of system().
+    static void useInMemorySystemKeychain();
     // "com.quenmoor.desktop".
     static QString keychainService();
 };

@@ -54,8 +54,25 @@ public:
 
 } // namespace
 
+namespace {
+bool &inMemorySystemKeychain()
+{
+    static bool inMemory = false;
+    return inMemory;
+}
+} // namespace
+
+void Keychain::useInMemorySystemKeychain()
+{
+    inMemorySystemKeychain() = true;
+}
+
 Keychain &Keychain::system()
 {
+    if (inMemorySystemKeychain()) {
+        static InMemoryKeychain *memory = new InMemoryKeychain;
+        return *memory;
+    }
     static SecretServiceKeychain *keychain = new SecretServiceKeychain;
     return *keychain;
 }

@@ -118,9 +118,11 @@ int runScreenshots(const QString &dir)
     kit::setInstantMotionForTesting(true);
     registerAppFonts();
 
-    InMemoryKeychain keychain;
-    APIClient api(QString::fromLatin1(buildinfo::siteAddress), &keychain);
-    AuthStore auth(api, keychain);
+    // The shared client and session store (which the shared models use too) on a keychain of
+    // this run only.
+    Keychain::useInMemorySystemKeychain();
+    APIClient &api = APIClient::shared();
+    AuthStore &auth = AuthStore::shared();
     UpdateGateStore gate(api);
     SyncManager sync(api, auth, gate, SyncClock::system());
     UpdaterController updater(api.websiteURL(QStringLiteral("appcast.xml")), UpdateGateStore::currentVersion());
