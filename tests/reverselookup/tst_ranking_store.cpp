@@ -208,8 +208,16 @@ private slots:
         QVERIFY(store.ranking()->deepenPending);
         QVERIFY(store.isPolling());
         env.setSetting(QStringLiteral("reverse_lookup.deepen_ms"), QStringLiteral("1"));
-        env.clock.advance(7000);
-        QVERIFY(env.waitUntil([&] { return store.ranking()->total == 50; }, 20000));
+        // Each poll pass sleeps 7 s on the store's clock, then reloads. A reload can still see the
+        // coverage pending (an answer computed just before the change above), so the clock moves on
+        // pass by pass until the coverage is full.
+        bool full = false;
+        for (int pass = 0; pass < ReverseRankingStore::maxPollPasses && !full; ++pass) {
+            QVERIFY(env.waitUntil([&] { return env.clock.sleeperCount() > 0 || !store.isPolling(); }));
+            env.clock.advance(7000);
+            full = env.waitUntil([&] { return store.ranking()->total == 50; }, 3000);
+        }
+        QVERIFY(full);
         QVERIFY(!store.ranking()->deepenPending);
         QVERIFY(env.waitUntil([&] { return !store.isPolling(); }, 20000));
     }
