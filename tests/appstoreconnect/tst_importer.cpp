@@ -278,9 +278,11 @@ private slots:
         disconnect(&ListingVersionsHub::shared(), nullptr, this, nullptr);
         QCOMPARE(uploadedAt.size(), 2);
         // The pause sleeps on the test's clock what is left of the pacing after the upload's own
-        // (real, short) time: some pause, never more than the pacing.
+        // (real, short) time. Between the two "uploaded" moments the test's clock also moves on
+        // while the second upload runs (100 ms a step), more on a busy machine: some pause, far
+        // from the hour the wall clock moved.
         const qint64 pause = uploadedAt[1] - uploadedAt[0];
-        QVERIFY2(pause > 0 && pause <= ListingVersionsUploader::pacingMs, qPrintable(QString::number(pause)));
+        QVERIFY2(pause > 0 && pause <= ListingVersionsUploader::pacingMs + 2000, qPrintable(QString::number(pause)));
     }
 
     void uploadAllStopsOnARejectedKey()
