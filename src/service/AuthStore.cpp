@@ -330,6 +330,23 @@ void AuthStore::completeSignIn(const User &user)
 
 // ---- password sign-in and registration ---------------------------------------------------------
 
+// Keeps the new token in the Keychain, then signs the user in. False when the token could not be
+// kept (the error message says so) or the store went away meanwhile.
+QCoro::Task<bool> AuthStore::storeTokenAndSignIn(QString token, User user)
+{
+    QPointer<AuthStore> self(this);
+    QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
+    const bool stored = co_await std::move(storing);
+    if (!self)
+        co_return false;
+    if (!stored) {
+        setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+        co_return false;
+    }
+    completeSignIn(user);
+    co_return true;
+}
+
 QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QString> recoveryCode)
 {
     QPointer<AuthStore> self(this);
@@ -374,16 +391,13 @@ QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QS
         }
     }
     if (signedIn) {
-        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, *signedIn->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
-        const bool stored = co_await std::move(storing);
+        QCoro::Task<bool> signingIn = storeTokenAndSignIn(*signedIn->token, *signedIn->user);
+        const bool done = co_await std::move(signingIn);
         if (!self)
             co_return;
-        if (!stored) {
-            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-        } else {
+        if (done) {
             m_pendingEmail.clear();
             m_pendingPassword.clear();
-            completeSignIn(*signedIn->user);
         }
     }
     if (failure)
@@ -451,14 +465,10 @@ QCoro::Task<void> AuthStore::registerAccount(QString name, QString email, QStrin
         }
     }
     if (registered) {
-        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, registered->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
-        const bool stored = co_await std::move(storing);
+        QCoro::Task<bool> signingIn = storeTokenAndSignIn(registered->token, registered->user);
+        co_await std::move(signingIn);
         if (!self)
             co_return;
-        if (!stored)
-            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-        else
-            completeSignIn(registered->user);
     }
     if (!fields.isEmpty())
         setFieldErrors(fields);
@@ -584,14 +594,10 @@ QCoro::Task<void> AuthStore::exchangeSocialCode(QString code)
         }
     }
     if (exchanged) {
-        QCoro::Task<bool> storing = keychainjobs::writeWithin(m_keychain, exchanged->token, kApiToken, Keychain::Accessibility::afterFirstUnlock);
-        const bool stored = co_await std::move(storing);
+        QCoro::Task<bool> signingIn = storeTokenAndSignIn(exchanged->token, exchanged->user);
+        co_await std::move(signingIn);
         if (!self)
             co_return;
-        if (!stored)
-            setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
-        else
-            completeSignIn(exchanged->user);
     }
     if (failure)
         setErrorMessage(failure);

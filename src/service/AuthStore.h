@@ -241,6 +241,7 @@ private:
     // A sign-in completed with a stored token: make sure nothing saved for another account
     // survives, then make the user the signed-in one.
     void completeSignIn(const User &user);
+    QCoro::Task<bool> storeTokenAndSignIn(QString token, User user);
     // Fetches the user; the outcome is applied by the caller.
     QCoro::Task<void> fetchUser(bool atLaunch);
 
