@@ -21,6 +21,7 @@
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitAccessible.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
@@ -31,6 +32,7 @@
 #include "ui/controls/HairlineDivider.h"
 
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -38,6 +40,8 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -171,6 +175,26 @@ protected:
     void hoverChanged() override { update(); }
 };
 
+// The list row's leading tile: the list symbol in the accent colour on a 36-point rounded square
+// of the subtle fill.
+class KeywordListTile : public QWidget {
+public:
+    explicit KeywordListTile(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(36, 36);
+        kit::followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::paintChrome(p, QRectF(rect()), 9, Theme::subtleFill(), Qt::transparent);
+        kit::paintSymbol(p, QStringLiteral("list.bullet.rectangle"), Theme::accentBlue(), QRectF(rect()), 17);
+    }
+};
+
 QString placeholderFor(StorePlatform platform)
 {
     switch (platform) {
@@ -253,7 +277,9 @@ void paintAppCell(QPainter &p, const QRect &cell, const TrackedAppListItem &app)
     const int top = cell.center().y() - (nfm.height() + 18) / 2;
     p.setFont(nameFont);
     p.setPen(Theme::textPrimary());
-    const int nameWidth = std::min(nfm.horizontalAdvance(app.name), cell.right() - x - 60);
+    // The whole name's width rounded up: eliding to the rounded-down advance cuts names that fit.
+    const int fullNameWidth = int(std::ceil(QFontMetricsF(nameFont).horizontalAdvance(app.name)));
+    const int nameWidth = std::min(fullNameWidth, cell.right() - x - 60);
     p.drawText(QRect(x, top, nameWidth, nfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                nfm.elidedText(app.name, Qt::ElideRight, nameWidth));
     if (app.owned) {
@@ -1007,7 +1033,7 @@ QWidget *AppsView::listRow(const KeywordListSummary &list)
     auto *l = new QHBoxLayout(row);
     l->setContentsMargins(16, 12, 16, 12);
     l->setSpacing(12);
-    l->addWidget(new SymbolView(QStringLiteral("list.bullet.rectangle"), 18, Theme::Role::accentBlue, 1.0, row));
+    l->addWidget(new KeywordListTile(row));
     auto *col = new QWidget(row);
     auto *cl = new QVBoxLayout(col);
     cl->setContentsMargins(0, 0, 0, 0);
