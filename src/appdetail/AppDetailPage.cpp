@@ -346,6 +346,7 @@ void AppDetailPage::refreshChrome()
     if (detail)
         m_rankingTab->setApp(m_model->appId(), detail->trackedApp.storeRef(), detail->trackedApp.country, detail->storefronts);
     m_banner->setVisible(m_model->isOffline());
+    m_rankingTab->setPageOffline(m_model->isOffline());
     m_message->setMessages(m_model->errorMessage(), m_model->statusMessage());
     m_header->setVisible(detail.has_value());
     m_tabRow->setVisible(detail.has_value());

@@ -75,5 +75,13 @@ void RankingKeywordsTab::showEvent(QShowEvent *event)
 void RankingKeywordsTab::refresh()
 {
     m_offline->setVisible(m_store->isOffline());
-    m_table->setOffline(m_store->isOffline());
+    m_table->setOffline(m_store->isOffline() || m_pageOffline);
+}
+
+void RankingKeywordsTab::setPageOffline(bool offline)
+{
+    if (m_pageOffline == offline)
+        return;
+    m_pageOffline = offline;
+    refresh();
 }

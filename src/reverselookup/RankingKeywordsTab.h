@@ -26,6 +26,9 @@ public:
     // The storefront the tab shows: the picked one, else the tracked app's.
     QString tabCountry() const;
     void pickCountry(const QString &code);
+    // The page answered from its saved copy: the table goes into its offline mode too (the page
+    // shows its own banner, so the tab's banner stays for the store's own offline state).
+    void setPageOffline(bool offline);
     // Loads the tab's request (skipped by the store when it is current).
     QCoro::Task<void> loadRankingKeywords();
 
@@ -43,6 +46,7 @@ private:
     std::optional<StoreAppRef> m_storeRef;
     QString m_trackedCountry;
     QString m_rankingCountry;
+    bool m_pageOffline = false;
     CountryPicker *m_picker;
     OfflineBanner *m_offline;
     ReverseKeywordTable *m_table;

@@ -16,6 +16,7 @@
 #include "support/AppearanceShots.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FilterPill.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -274,6 +275,12 @@ private slots:
         QVERIFY(env.waitUntil([&] { return tab.store().ranking().has_value(); }));
         QCOMPARE(tab.table()->display(), ReverseKeywordTable::Display::empty);
         QVERIFY(!tab.table()->offersDeepen());  // never on the app page
+        // The page answering from its saved copy puts the table offline, without the tab's banner.
+        tab.setPageOffline(true);
+        QVERIFY(tab.table()->isOffline());
+        QVERIFY(!tab.findChild<OfflineBanner *>()->isVisible());
+        tab.setPageOffline(false);
+        QVERIFY(!tab.table()->isOffline());
         env.forceJson(QStringLiteral("GET"), QStringLiteral("apps/%1/ranking-keywords").arg(app), rankingGb);
         tab.pickCountry(QStringLiteral("gb"));
         QVERIFY(env.waitUntil([&] { return tab.store().ranking() && tab.store().ranking()->country == QStringLiteral("gb"); }));
