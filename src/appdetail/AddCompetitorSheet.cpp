@@ -226,7 +226,8 @@ void AddCompetitorSheet::showResults(QList<CompetitorApp> results)
         if (app.installs)
             h->addWidget(label(installsLabel(app.installs) + QStringLiteral(" installs"), 11, 400, Theme::Role::textSecondary));
         if (app.rating)
-            h->addWidget(label(QString::asprintf("%.1f ★", *app.rating), 11, 400, Theme::Role::textSecondary));
+            h->addWidget(new SymbolLabel(QStringLiteral("star.fill"), 10, QString::asprintf("%.1f", *app.rating), appFont(11, 400),
+                                         Theme::Role::textSecondary));
         const std::optional<StoreAppRef> ref = resultRef(app, tracked);
         if (ref) {
             if (const auto url = storePageURL(country, ref->platform, ref->storeId)) {

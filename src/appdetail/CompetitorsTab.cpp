@@ -140,7 +140,8 @@ void CompetitorsTab::rebuild()
         if (c.installs)
             h->addWidget(label(installsLabel(c.installs) + QStringLiteral(" installs"), 11, 400, Theme::Role::textSecondary));
         if (c.rating) {
-            auto *rating = label(QString::asprintf("%.1f ★", *c.rating), 11, 400, Theme::Role::textSecondary);
+            auto *rating = new SymbolLabel(QStringLiteral("star.fill"), 10, QString::asprintf("%.1f", *c.rating), appFont(11, 400),
+                                           Theme::Role::textSecondary);
             rating->setObjectName(QStringLiteral("rating"));
             h->addWidget(rating);
         }

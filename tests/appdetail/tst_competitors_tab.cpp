@@ -10,6 +10,8 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/FlowChips.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/SymbolView.h"
+#include "ui/controls/ThemedLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -106,8 +108,9 @@ private slots:
         QVERIFY(tab.findChild<QWidget *>(QStringLiteral("competitor.1"))->findChild<QAbstractButton *>(QStringLiteral("lookup")));
         QVERIFY(!tab.findChild<QWidget *>(QStringLiteral("competitor.2"))->findChild<QAbstractButton *>(QStringLiteral("lookup")));
         QVERIFY(!tab.findChild<QWidget *>(QStringLiteral("competitor.3"))->findChild<QAbstractButton *>(QStringLiteral("lookup")));
-        QCOMPARE(tab.findChild<QWidget *>(QStringLiteral("competitor.1"))->findChild<QLabel *>(QStringLiteral("rating"))->text(),
-                 QStringLiteral("4.0 ★"));
+        const auto *rating = tab.findChild<QWidget *>(QStringLiteral("competitor.1"))->findChild<SymbolLabel *>(QStringLiteral("rating"));
+        QCOMPARE(rating->label()->text(), QStringLiteral("4.0"));
+        QCOMPARE(rating->symbol()->name(), QStringLiteral("star.fill"));
         QCOMPARE(tab.addButton()->toolTip(), QStringLiteral("Find a competitor app"));
 
         tab.findChild<QWidget *>(QStringLiteral("competitor.1"))->findChild<QAbstractButton *>(QStringLiteral("lookup"))->click();

@@ -83,7 +83,8 @@ KeywordTermChip::KeywordTermChip(const QString &term, bool added, bool usedBefor
     label->setToolTip(plainToolTip(term));
     row->addWidget(label);
     if (usedBefore) {
-        auto *badge = new ThemedLabel(QStringLiteral("\u21BA used before"), appFont(10, 500), Theme::Role::warningAmber, 1.0, this);
+        auto *badge = new SymbolLabel(QStringLiteral("arrow.counterclockwise"), 8, QStringLiteral("used before"), appFont(10, 500),
+                                      Theme::Role::warningAmber, 2, this);
         badge->setObjectName(QStringLiteral("usedBefore"));
         badge->setContentsMargins(4, 1, 4, 1);
         badge->setToolTip(QStringLiteral("You already used this term in an earlier version and removed it."));

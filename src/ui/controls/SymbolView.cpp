@@ -1,6 +1,9 @@
 #include "ui/controls/SymbolView.h"
 
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/ThemedLabel.h"
+
+#include <QHBoxLayout>
 
 #include <QPainter>
 
@@ -43,4 +46,19 @@ void SymbolView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     kit::paintSymbol(p, m_name, m_tint(), QRectF(rect()), m_size);
+}
+
+SymbolLabel::SymbolLabel(const QString &symbol, qreal symbolSize, const QString &text, const QFont &font, Theme::Role role,
+                         int spacing, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    m_symbol = new SymbolView(symbol, symbolSize, role, 1.0, this);
+    m_label = new ThemedLabel(text, font, role, 1.0, this);
+    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
+    row->addWidget(m_label, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
 }

@@ -26,3 +26,20 @@ private:
     qreal m_size;
     std::function<QColor()> m_tint;
 };
+
+class ThemedLabel;
+
+// A label with a leading symbol, both in one colour: the rating with its star, a badge with its
+// glyph. The widget carries the text as its accessible name; the symbol is decoration.
+class SymbolLabel : public QWidget {
+    Q_OBJECT
+public:
+    SymbolLabel(const QString &symbol, qreal symbolSize, const QString &text, const QFont &font, Theme::Role role,
+                int spacing = 3, QWidget *parent = nullptr);
+    ThemedLabel *label() const { return m_label; }
+    SymbolView *symbol() const { return m_symbol; }
+
+private:
+    SymbolView *m_symbol;
+    ThemedLabel *m_label;
+};
