@@ -222,9 +222,17 @@ void AffectedKeywordsTable::rebuild()
             keyword = flagEmoji(a.country) + QLatin1Char(' ') + a.term;
         auto *term = text(keyword, 12, 400, Theme::Role::textPrimary, box);
         term->setToolTip(plainToolTip(a.term));
-        auto *moves = text(positionText(a.before, a.beforeChecked) + QStringLiteral("  \u2192  ") + positionText(a.after, a.afterChecked), 12,
-                           400, Theme::Role::textPrimary, box);
-        moves->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Before, the arrow symbol, after: trailing-aligned in their column.
+        auto *moves = new QWidget(box);
+        auto *movesRow = new QHBoxLayout(moves);
+        movesRow->setContentsMargins(0, 0, 0, 0);
+        movesRow->setSpacing(6);
+        movesRow->addStretch(1);
+        movesRow->addWidget(text(positionText(a.before, a.beforeChecked), 12, 400, Theme::Role::textPrimary, moves));
+        auto *arrow = new SymbolView(QStringLiteral("arrow.right"), 9, Theme::Role::textSecondary, 1.0, moves);
+        arrow->setAccessibleName(QStringLiteral("then"));
+        movesRow->addWidget(arrow, 0, Qt::AlignVCenter);
+        movesRow->addWidget(text(positionText(a.after, a.afterChecked), 12, 400, Theme::Role::textPrimary, moves));
         const KeywordHistoryAffected::Movement m = a.movement();
         using K = KeywordHistoryAffected::Movement::Kind;
         const Theme::Role role = (m.kind == K::up || m.kind == K::entered) ? Theme::Role::positiveGreen
