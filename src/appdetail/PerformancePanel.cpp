@@ -7,6 +7,7 @@
 #include "appdetail/PanelPieces.h"
 #include "apps/PerformanceCalculations.h"
 #include "platform/Desktop.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/Countries.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
@@ -143,7 +144,7 @@ QWidget *funnelConnector(std::optional<double> rate, const QString &label, std::
     pill->setStyleSheet(QStringLiteral("QLabel{border-radius:10px;}"));
     row->addWidget(pill);
     row->addWidget(panelkit::hairline(), 1);
-    row->addWidget(text(QStringLiteral("›"), 9, 600, Theme::Role::textSecondary));
+    row->addWidget(new SymbolView(QStringLiteral("chevron.right"), 9, Theme::Role::textSecondary), 0, Qt::AlignVCenter);
     v->addLayout(row);
     auto *l = text(label, 10, 400, Theme::Role::textSecondary);
     l->setAlignment(Qt::AlignCenter);
@@ -329,7 +330,9 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
         row->addStretch();
         auto *arrow = new QVBoxLayout;
         arrow->setSpacing(2);
-        arrow->addWidget(text(QStringLiteral("→"), 12, 400, Theme::Role::textSecondary), 0, Qt::AlignHCenter);
+        auto *arrowSymbol = new SymbolView(QStringLiteral("arrow.right"), 12, Theme::Role::textSecondary);
+        arrowSymbol->setAccessibleName(QString());
+        arrow->addWidget(arrowSymbol, 0, Qt::AlignHCenter);
         arrow->addWidget(text(rate, 13, 500, Theme::Role::textPrimary), 0, Qt::AlignHCenter);
         arrow->addWidget(text(QStringLiteral("listing conversion"), 11, 400, Theme::Role::textSecondary), 0, Qt::AlignHCenter);
         row->addLayout(arrow);
