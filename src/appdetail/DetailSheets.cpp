@@ -6,6 +6,7 @@
 #include "appdetail/PanelCalculations.h"
 #include "appdetail/RankTrendSheet.h"
 #include "appdetail/RankingAppsSheet.h"
+#include "keywords/research/PopularityTrendViews.h"
 
 #include <QPointer>
 
@@ -72,11 +73,23 @@ RankTrendSheet *openRankTrendSheet(QWidget *page, AppDetailViewModel *model, qin
     return sheet;
 }
 
+PopularityTrendSheet *openPopularityTrendSheet(QWidget *page, AppDetailViewModel *model, qint64 keywordId)
+{
+    const auto row = keywordOf(model, keywordId);
+    if (!row)
+        return nullptr;
+    auto *sheet = new PopularityTrendSheet(row->term, row->popularityTrend.value_or(QList<PopularityPoint>{}), page);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return sheet;
+}
+
 void connectKeywordSheets(QWidget *page, KeywordsTab *tab, AppDetailViewModel *model, std::function<HistoryWriter *()> writer)
 {
     QPointer<AppDetailViewModel> guard(model);
     QObject::connect(tab, &KeywordsTab::opportunitiesRequested, page, [page, guard] { openOpportunitiesSheet(page, guard); });
     QObject::connect(tab, &KeywordsTab::rankingAppsRequested, page, [page, guard](qint64 id) { openRankingAppsSheet(page, guard, id); });
+    QObject::connect(tab, &KeywordsTab::popularityTrendRequested, page, [page, guard](qint64 id) { openPopularityTrendSheet(page, guard, id); });
     QObject::connect(tab, &KeywordsTab::rankTrendRequested, page,
                      [page, guard, writer = std::move(writer)](qint64 id) { openRankTrendSheet(page, guard, id, writer()); });
 }

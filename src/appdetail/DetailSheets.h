@@ -14,6 +14,7 @@ class KeywordsTab;
 class OpportunitiesSheet;
 class QWidget;
 class RankTrendSheet;
+class PopularityTrendSheet;
 class RankingAppsSheet;
 
 namespace appdetail {
@@ -26,6 +27,8 @@ OpportunitiesSheet *openOpportunitiesSheet(QWidget *page, AppDetailViewModel *mo
 RankingAppsSheet *openRankingAppsSheet(QWidget *page, AppDetailViewModel *model, qint64 keywordId);
 // Starts the read of the keyword's positions kept on this computer from `writer`.
 RankTrendSheet *openRankTrendSheet(QWidget *page, AppDetailViewModel *model, qint64 keywordId, HistoryWriter *writer);
+// The keyword's weekly popularity history (deleted on close); null for a keyword the page lacks.
+PopularityTrendSheet *openPopularityTrendSheet(QWidget *page, AppDetailViewModel *model, qint64 keywordId);
 
 // Opens the sheets when the tab asks for them; `writer` gives the history writer when a rank trend
 // opens (the application's own is made on first use).

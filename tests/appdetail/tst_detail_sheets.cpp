@@ -3,6 +3,7 @@
 // marks, the ranking apps in the keyword's own storefront, the opportunities sheet whose "Add"
 // tracks the term; gallery PNGs of the Competitors tab and of each sheet, light and dark.
 #include "AppDetailPageFixture.h"
+#include "keywords/research/PopularityTrendViews.h"
 #include "appdetail/AddCompetitorSheet.h"
 #include "appdetail/CompetitorsTab.h"
 #include "appdetail/DetailSheets.h"
@@ -72,6 +73,21 @@ private slots:
         QTRY_VERIFY(!sheet);
         emit p.page->keywordsTab()->rankTrendRequested(-1);  // a keyword the page does not have
         QVERIFY(p.sheets<RankTrendSheet>().isEmpty());
+    }
+
+    void popularityHistoryOpensFromTheKeywordsTab()
+    {
+        Page p({QStringLiteral("habit"), QStringLiteral("planner")});
+        const TrackedKeywordRow row = p.keyword(0);
+        emit p.page->keywordsTab()->popularityTrendRequested(row.id);
+        QCOMPARE(p.sheets<PopularityTrendSheet>().size(), 1);
+        QPointer<PopularityTrendSheet> sheet = p.sheets<PopularityTrendSheet>().first();
+        QVERIFY(sheet->isVisible());
+        QVERIFY(sheet->parentWidget() == p.page.get());
+        sheet->close();
+        QTRY_VERIFY(!sheet);
+        emit p.page->keywordsTab()->popularityTrendRequested(-1);
+        QVERIFY(p.sheets<PopularityTrendSheet>().isEmpty());
     }
 
     void rankTrendShowsTheRowsLocalHistory()
