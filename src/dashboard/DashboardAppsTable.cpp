@@ -5,12 +5,16 @@
 #include "ui/Formatting.h"
 #include "ui/IconImageCache.h"
 #include "ui/StoreMarks.h"
+#include "ui/StorePlatform.h"
 #include "ui/Theme.h"
 #include "ui/charts/WebSparkline.h"
 #include "ui/controls/KitPaint.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 using namespace dashboardrules;
 
@@ -140,14 +144,51 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     };
     drawPiece(flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper(), Theme::textPrimary());
     const StorePlatform platform = app.platform.value_or(StorePlatform::ios);
-    if (sx + 11 < textRight) {
-        StoreIcon::paintMark(*p, QRectF(sx, subTop + 2.5, 11, 11), platform, Theme::textSecondary());
-        sx += 11 + 6;
+    if (const auto mark = storeMarkRect(r, app)) {
+        StoreIcon::paintMark(*p, *mark, platform, Theme::textSecondary());
+        sx = mark->right() + 6;
     }
     drawPiece(keywordsText(app), Theme::textSecondary());
     if (app.syncedAt)
         drawPiece(QStringLiteral("\u00B7 ") + *app.syncedAt, Theme::textTertiary());
     p->restore();
+}
+
+std::optional<QRectF> DashboardRowDelegate::storeMarkRect(const QRectF &row, const DashboardApp &app)
+{
+    // The same walk as paint: the text column runs from the icon to the sparkline, and the mark
+    // follows the storefront on the second line.
+    const QRectF inner = row.adjusted(16, 12, -16, -12);
+    const qreal trailing = 12 + 2 + 14 + qreal(figures(app).size()) * (figureWidth + 14) + 8 + sparkWidth;
+    const qreal textLeft = inner.left() + 44 + 14;
+    const qreal textRight = inner.right() - trailing - 14;
+    const qreal subTop = inner.center().y() - (19 + 2 + 16) / 2.0 + 21;
+    const QString storefront = flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper();
+    const qreal storefrontWidth = QFontMetricsF(appFont(12)).horizontalAdvance(storefront);
+    if (textLeft >= textRight)
+        return std::nullopt;
+    const qreal x = textLeft + storefrontWidth + 6;
+    if (x + 11 >= textRight)
+        return std::nullopt;
+    return QRectF(x, subTop + 2.5, 11, 11);
+}
+
+bool DashboardRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const auto *model = static_cast<const DashboardAppsModel *>(index.model());
+        const DashboardApp &app = model->apps().at(index.row());
+        const auto mark = storeMarkRect(QRectF(option.rect), app);
+        if (mark && mark->adjusted(-3, -3, 3, 3).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), displayName(app.platform.value_or(StorePlatform::ios)), view);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 DashboardAppsView::DashboardAppsView(QWidget *parent) : QListView(parent)

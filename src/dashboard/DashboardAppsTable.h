@@ -41,6 +41,11 @@ public:
     static QList<Figure> figures(const DashboardApp &app);
     // "· 1,204 kw" and, with a sync time, "· <synced_at>".
     static QString keywordsText(const DashboardApp &app);
+    // Where a row paints its store mark (null when the text column has no room for it).
+    static std::optional<QRectF> storeMarkRect(const QRectF &row, const DashboardApp &app);
+
+    // The store mark's name ("App Store", "Google Play", "Mac App Store") on hover.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override;
 };
 
 // The list view of the table: as tall as its rows (the page scrolls), hover tracked, a click on a

@@ -35,6 +35,25 @@ QColor signColor(int sign)
     return sign > 0 ? Theme::positiveGreen() : sign < 0 ? Theme::negativeRed() : Theme::textSecondary();
 }
 
+// The reach panel's icon box: the chart symbol in a 44-point rounded square, tinted and outlined.
+class ReachIconBox : public QWidget {
+public:
+    explicit ReachIconBox(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(44, 44);
+        kit::followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::paintChrome(p, QRectF(rect()), 12, Theme::opacity(Theme::subtleFill(), 0.6), Theme::hairline());
+        kit::paintSymbol(p, QStringLiteral("chart.bar"), Theme::textSecondary(), QRectF(rect()), 18);
+    }
+};
+
 } // namespace
 
 // ---- chips ------------------------------------------------------------------------------------
@@ -250,10 +269,8 @@ ReachPanel::ReachPanel(const PortfolioSummary &portfolio, bool ascConnected, Rea
         el->setContentsMargins(24, 0, 24, 0);
         el->setSpacing(12);
         el->setAlignment(Qt::AlignCenter);
-        auto *iconBox = new QLabel(empty);
-        iconBox->setFixedSize(44, 44);
-        iconBox->setAlignment(Qt::AlignCenter);
-        iconBox->setPixmap(symbolPixmap(QStringLiteral("chart.bar"), Theme::textSecondary(), 18));
+        auto *iconBox = new ReachIconBox(empty);
+        iconBox->setObjectName(QStringLiteral("reachIconBox"));
         el->addWidget(iconBox, 0, Qt::AlignHCenter);
         auto *text = textLabel(QStringLiteral("Daily impressions and downloads from App Store Connect will chart here."), appFont(13),
                            Theme::Role::textSecondary, empty);

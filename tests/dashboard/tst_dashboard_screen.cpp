@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSettings>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTest>
 
 using namespace dashboardrules;
@@ -256,6 +258,28 @@ private slots:
         s.router.setSection(AppSection::dashboard);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(second.right() - 10, second.center().y()));
         QCOMPARE(s.router.path().first(), Route::app(2));
+
+        // The store mark names its store on hover; an app without a platform is on the App Store.
+        answer.apps[1].platform = StorePlatform::android;
+        answer.apps[2].platform = std::nullopt;
+        s.show(answer);
+        view = s.view.appsView();  // a new answer builds the table anew
+        s.reveal(view);
+        QTRY_VERIFY(view->isVisible());
+        const auto hoverText = [view](int row, QPoint at) {
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        for (const auto &[row, name] : {std::pair{1, "Google Play"}, std::pair{2, "App Store"}}) {
+            const QRect rect = view->visualRect(view->model()->index(row, 0));
+            const auto mark = DashboardRowDelegate::storeMarkRect(QRectF(rect), answer.apps[row]);
+            QVERIFY(mark);
+            QCOMPARE(hoverText(row, mark->center().toPoint()), QString::fromLatin1(name));
+            // Elsewhere in the row no tooltip shows (hiding takes a short moment).
+            hoverText(row, QPoint(rect.left() + 20, rect.center().y()));
+            QTRY_VERIFY(!QToolTip::isVisible());
+        }
     }
 
     void moversPanelAndSheet()
@@ -335,7 +359,11 @@ private slots:
     void screenshots()
     {
         const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+        DashboardResponse noReach = sampleDashboard(3, true);
+        noReach.portfolio->series = std::nullopt;
+        noReach.ascConnected = false;
         const QList<std::pair<QString, DashboardResponse>> states = {{"dashboard-portfolio", sampleDashboard(6, true, 2)},
+                                                                     {"dashboard-no-reach", noReach},
                                                                      {"dashboard-search", sampleDashboard(4, false)},
                                                                      {"dashboard-start", DashboardResponse{}}};
         for (const auto &[name, answer] : states) {
