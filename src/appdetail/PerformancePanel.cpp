@@ -203,18 +203,25 @@ void PerformancePanel::add(QWidget *card, const QString &name)
 void PerformancePanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // When the change impact card comes on screen, a window key the impacts lack gives way to the first.
+    if (selectDefaultImpactWindow())
+        rebuild();
+}
+
+// When the change impact card comes on screen (the panel is shown, or impacts arrive while it
+// is), a window key the first impact lacks gives way to the first key. True when it changed.
+bool PerformancePanel::selectDefaultImpactWindow()
+{
     if (!m_detail)
-        return;
+        return false;
     const auto &impacts = m_detail->appStore.changeImpacts;
     if (!impacts || impacts->isEmpty())
-        return;
+        return false;
     const QStringList keys = orderedWindowKeys(impacts->first().windows);
-    if (!keys.isEmpty() && !keys.contains(m_state.impactWindowKey)) {
-        m_state.impactWindowKey = keys.first();
-        emit stateChanged(m_state);
-        rebuild();
-    }
+    if (keys.isEmpty() || keys.contains(m_state.impactWindowKey))
+        return false;
+    m_state.impactWindowKey = keys.first();
+    emit stateChanged(m_state);
+    return true;
 }
 
 void PerformancePanel::rebuild()
@@ -731,7 +738,9 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
         }
         break;
     }
-    // 12 Change impact.
+    // 12 Change impact. Coming on screen while the panel shows, it picks its default window first.
+    if (panel.changeImpacts && !panel.changeImpacts->isEmpty() && isVisible() && !m_cards.card(QStringLiteral("changeImpact")))
+        selectDefaultImpactWindow();
     if (panel.changeImpacts && !panel.changeImpacts->isEmpty()
         && !m_cards.keep(QStringLiteral("changeImpact"), inputsKey(panel.changeImpacts, m_state.impactWindowKey)))
         add(buildChangeImpact(*panel.changeImpacts), QStringLiteral("changeImpact"));

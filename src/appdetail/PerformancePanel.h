@@ -59,6 +59,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool selectDefaultImpactWindow();
     void rebuild();
     void setRange(appdetail::PerfRange range);
     void buildPlay(const std::optional<PlayConsolePanel> &panel);

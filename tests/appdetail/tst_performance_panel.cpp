@@ -326,6 +326,24 @@ private slots:
         QCOMPARE(panel.impactWindowPills()->pills().size(), 2);
         panel.impactWindowPills()->pills().at(1)->click();
         QCOMPARE(panel.state().impactWindowKey, QStringLiteral("30"));
+
+        // Impacts that arrive while the panel is already shown pick their default too; a later
+        // answer with the card on screen keeps the user's choice.
+        AppStorePanel without = ownedPanel();
+        without.changeImpacts = std::nullopt;
+        PerformancePanel shownFirst;
+        shownFirst.setDetail(ascDetail(without), {});
+        shownFirst.resize(900, 800);
+        shownFirst.show();
+        QCOMPARE(shownFirst.state().impactWindowKey, QStringLiteral("7"));
+        shownFirst.setDetail(ascDetail(p), {});
+        QCOMPARE(shownFirst.state().impactWindowKey, QStringLiteral("14"));
+        shownFirst.impactWindowPills()->pills().at(1)->click();
+        AppStorePanel again = p;
+        (*again.changeImpacts)[0].windows.remove(QStringLiteral("30"));
+        (*again.changeImpacts)[0].windows.insert(QStringLiteral("60"), ImpactWindow{});
+        shownFirst.setDetail(ascDetail(again), {});
+        QCOMPARE(shownFirst.state().impactWindowKey, QStringLiteral("30"));
     }
 
     // A change makes again only the cards that read what changed; the rest keep their widgets.
