@@ -71,20 +71,29 @@ static QWidget *makeMetadataTab(AppDetailViewModel *model, AppRouter *router)
     auto *historyStore = new KeywordHistoryStore(std::nullopt, deps, tab);
     auto *historyCard = new KeywordHistoryCard(historyStore, StorePlatform::ios, false, router);
     tab->setKeywordHistoryCard(historyCard);
-    const auto sync = [tab, model, historyCard] {
+    // The card is configured when the tab is shown, and again when the tracked app changes while
+    // it shows; its store takes a repeat with the same app as a no-op.
+    const auto configure = [tab, model, historyCard] {
+        const auto &detail = model->detail();
+        if (!tab->isVisible() || !detail || !isApple(detail->trackedApp.effectivePlatform()))
+            return;
+        const TrackedAppInfo &app = detail->trackedApp;
+        historyCard->configure(model->appId(), app.itunesId, app.effectivePlatform());
+    };
+    const auto sync = [tab, model, historyCard, configure] {
         tab->setDetail(model->detail());
         const auto &detail = model->detail();
         if (!detail || !isApple(detail->trackedApp.effectivePlatform()))
             return;
-        const TrackedAppInfo &app = detail->trackedApp;
-        const std::optional<qint64> itunesId = app.itunesId ? app.itunesId : itunesID(app.effectivePlatform(), app.storeId.value_or(QString()));
         QSet<QString> countries;
         for (const auto &k : detail->keywords)
             countries.insert(k.country);
         historyCard->setShowCountry(countries.size() > 1);
-        historyCard->configure(model->appId(), itunesId, app.effectivePlatform());
+        historyCard->setOwnedApp(detail->appStore.owned.value_or(false));
+        configure();
     };
     QObject::connect(model, &AppDetailViewModel::detailChanged, tab, sync);
+    QObject::connect(tab, &MetadataTab::shown, tab, configure);
     sync();
     return tab;
 }

@@ -89,6 +89,12 @@ MetadataTab::MetadataTab(QWidget *parent)
     rebuild();
 }
 
+void MetadataTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    emit shown();
+}
+
 void MetadataTab::setKeywordHistoryCard(QWidget *card)
 {
     delete m_historyCard;

@@ -54,6 +54,13 @@ public:
     // The object names of the shown cards, top to bottom.
     QStringList cardNames() const;
 
+signals:
+    // The tab came on screen.
+    void shown();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     QWidget *buildListingCard(const AppDetail &detail);

@@ -5,6 +5,8 @@
 #include "appdetail/KeywordsTab.h"
 #include "appdetail/TrackedKeywordTable.h"
 #include "appdetail/TrackedKeywordTableModel.h"
+#include "keywords/history/KeywordHistoryCard.h"
+#include "keywords/history/KeywordHistoryStore.h"
 #include "onboarding/StarterKeywords.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
@@ -68,6 +70,24 @@ private slots:
         QCOMPARE(QSettings().value(QLatin1String(appdetail::tabSettingKey)).toString(), QStringLiteral("performance"));
         p.page->selectTab(appdetail::DetailTab::competitors);
         QCOMPARE(QSettings().value(QLatin1String(appdetail::tabSettingKey)).toString(), QStringLiteral("Competitors"));
+        p.page->selectTab(appdetail::DetailTab::keywords);
+    }
+
+    // The keyword history card is configured when the Metadata tab opens, with the tracked app's
+    // own App Store id (absent stays absent), and a listing that is not the user's own does not
+    // show it while its first load runs.
+    void keywordHistoryIsConfiguredWhenTheMetadataTabOpens()
+    {
+        Page p({QStringLiteral("habit")});
+        auto *card = p.page->findChild<KeywordHistoryCard *>();
+        QVERIFY(card);
+        QVERIFY(!card->store()->appId());
+        p.page->selectTab(appdetail::DetailTab::metadata);
+        QCOMPARE(card->store()->appId(), std::optional<qint64>(p.appId));
+        QCOMPARE(card->store()->itunesId(), p.page->model().detail()->trackedApp.itunesId);
+        QVERIFY(!p.page->model().detail()->appStore.owned.value_or(false));
+        if (!card->store()->hasLoaded())
+            QVERIFY(!card->shouldShow());
         p.page->selectTab(appdetail::DetailTab::keywords);
     }
 

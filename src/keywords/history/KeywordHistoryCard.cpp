@@ -119,7 +119,15 @@ void KeywordHistoryCard::configure(qint64 appId, std::optional<qint64> itunesId,
 
 bool KeywordHistoryCard::shouldShow() const
 {
-    return m_store && m_store->isVisible(true);
+    return m_store && m_store->isVisible(m_ownedApp);
+}
+
+void KeywordHistoryCard::setOwnedApp(bool owned)
+{
+    if (m_ownedApp == owned)
+        return;
+    m_ownedApp = owned;
+    render();
 }
 
 void KeywordHistoryCard::setMode(Mode mode)

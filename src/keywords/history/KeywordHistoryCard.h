@@ -42,6 +42,8 @@ public:
     KeywordHistoryStore *store() const { return m_store; }
     // Whether affected rankings show their country flags (tracked keywords in several storefronts).
     void setShowCountry(bool show) { m_showCountry = show; }
+    // Whether the app is the user's own: only then does the card show while its first load runs.
+    void setOwnedApp(bool owned);
     ViewState currentState() const { return m_state; }
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
@@ -68,6 +70,7 @@ private:
     QPointer<KeywordHistoryStore> m_store;
     StorePlatform m_listing;
     bool m_showCountry;
+    bool m_ownedApp = false;
     QPointer<AppRouter> m_router;
     std::function<bool()> m_hasAdminKey;
     ViewState m_state = ViewState::placeholder;
