@@ -110,14 +110,26 @@ QJsonArray strings(const QStringList &list)
     return QJsonArray::fromStringList(list);
 }
 
-// The app's tracked keywords of the locale's storefront around a release: ranks the day before
-// and at the end of the window (cut short by the next version, open while inside 14 days).
-QJsonArray affectedRows(qint64 appId, const QList<Row> &tracked, const QString &country, const QDate &date,
-                        const QDate &nextDate, qint64 &total)
+// The words of a keyword change (its added and removed terms), lower-cased.
+QSet<QString> changedWords(const QStringList &added, const QStringList &removed)
+{
+    QSet<QString> words;
+    for (const QStringList *list : {&added, &removed})
+        for (const QString &term : *list)
+            for (const QString &word : term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                words.insert(word);
+    return words;
+}
+
+// The app's tracked keywords of the locale's storefront that contain a word of the change, around
+// a release: ranks the day before and at the end of the window (cut short by the next version,
+// open while inside 14 days).
+QJsonArray affectedRows(qint64 appId, const QList<Row> &tracked, const QString &country, const QSet<QString> &words,
+                        const QDate &date, const QDate &nextDate, qint64 &total)
 {
     QJsonArray rows;
     total = 0;
-    if (!date.isValid() || country.isEmpty())
+    if (!date.isValid() || country.isEmpty() || words.isEmpty())
         return rows;
     const QDate today = QDate::currentDate();
     QDate end = date.addDays(kWindowDays);
@@ -136,6 +148,9 @@ QJsonArray affectedRows(qint64 appId, const QList<Row> &tracked, const QString &
         if (k.value(QStringLiteral("country")).toString() != country)
             continue;
         const QString term = k.value(QStringLiteral("term")).toString();
+        const QStringList termWords = term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (std::none_of(termWords.begin(), termWords.end(), [&words](const QString &w) { return words.contains(w); }))
+            continue;
         const auto before = rankOn(appId, term, country, date.addDays(-1));
         const auto after = rankOn(appId, term, country, end);
         QJsonObject row{{QStringLiteral("term"), term}, {QStringLiteral("country"), country},
@@ -209,7 +224,8 @@ QJsonObject history(Api &api, const Row &app, const QList<Version> &oldestFirst)
                               {QStringLiteral("removed"), strings(removed)}, {QStringLiteral("readded"), strings(readded)}};
             if (!baseline && isReleased(v.state)) {
                 qint64 total = 0;
-                entry.insert(QStringLiteral("affected"), affectedRows(appId, tracked, countryOf(locale), v.date, nextDate, total));
+                entry.insert(QStringLiteral("affected"),
+                             affectedRows(appId, tracked, countryOf(locale), changedWords(added, removed), v.date, nextDate, total));
                 entry.insert(QStringLiteral("affected_total"), total);
             }
             locales.insert(locale, entry);

@@ -34,6 +34,7 @@ private slots:
         HistoryEnv env;
         const qint64 app = env.addApp(QStringLiteral("123"), true);
         env.addKeyword(app, QStringLiteral("photo"));
+        env.addKeyword(app, QStringLiteral("photo editor"));
         env.upload(app, QJsonArray{HistoryEnv::version(QStringLiteral("a"), QStringLiteral("1.0"), QStringLiteral("REPLACED_WITH_NEW_VERSION"),
                                                        QStringLiteral("2025-01-01"), {{QStringLiteral("en-US"), QStringLiteral("photo,collage")}}),
                                    HistoryEnv::version(QStringLiteral("b"), QStringLiteral("1.1"), QStringLiteral("READY_FOR_SALE"),
@@ -55,7 +56,12 @@ private slots:
         QVERIFY(h.versions[1].live);
         const KeywordHistoryEntry newest = h.versions[0].locales.value(QStringLiteral("en-US"));
         QCOMPARE(newest.readded, QList<QString>{QStringLiteral("collage")});
-        QCOMPARE(h.versions[1].locales.value(QStringLiteral("en-US")).affectedTotal, 1);
+        // 1.1 added "editor" and removed "collage": of the tracked keywords only those holding one
+        // of those words are affected.
+        const KeywordHistoryEntry released = h.versions[1].locales.value(QStringLiteral("en-US"));
+        QCOMPARE(released.affectedTotal, 1);
+        QCOMPARE(released.affected.size(), 1);
+        QCOMPARE(released.affected.first().term, QStringLiteral("photo editor"));
         const QList<KeywordHistoryTerm> terms = h.terms.value(QStringLiteral("en-US"));
         QCOMPARE(terms.size(), 3);
         QCOMPARE(terms[1].term, QStringLiteral("collage"));
