@@ -3,7 +3,7 @@
 // (the main-thread part: storing the payload, rebuilding the table, merging the rank history).
 #include "BenchSupport.h"
 #include "appdetail/AppDetailViewModel.h"
-#include "appdetail/TrackedKeywordTableModel.h"
+#include "appdetail/keywords/TrackedKeywordTableModel.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"

@@ -2,9 +2,9 @@
 // 400 days of local history and every section shown (tiles, funnel, subscriptions, charts, top
 // countries, referrers, analytics, change impact), laid out and painted offscreen, and the same
 // for the Ratings & reviews tab with 400 days of rating history.
-#include "appdetail/PerformancePanel.h"
-#include "appdetail/StackedSourceChart.h"
-#include "appdetail/RatingsTab.h"
+#include "appdetail/performance/PerformancePanel.h"
+#include "appdetail/performance/StackedSourceChart.h"
+#include "appdetail/ratings/RatingsTab.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 

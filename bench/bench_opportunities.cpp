@@ -4,7 +4,7 @@
 // after a sort.
 #include "BenchSupport.h"
 #include "appdetail/AppDetailTypes.h"
-#include "appdetail/OpportunitiesSheet.h"
+#include "appdetail/sheets/OpportunitiesSheet.h"
 #include "service/PollClock.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"

@@ -2,8 +2,8 @@
 // reference, the reverse lookup request, gap chips into research, removal, and the sheet's
 // result rules (the tracked app left out, "Added" for existing competitors, body states).
 #include "app/AppRouter.h"
-#include "appdetail/AddCompetitorSheet.h"
-#include "appdetail/CompetitorsTab.h"
+#include "appdetail/sheets/AddCompetitorSheet.h"
+#include "appdetail/competitors/CompetitorsTab.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"

@@ -1,7 +1,7 @@
 // The Keywords tab's filter and the tracked keyword table's sort, the page's small rules
 // (tabs, confirmation titles, change colours, store page address, top counts).
 #include "appdetail/AppDetailTypes.h"
-#include "appdetail/TrackedKeywordOrder.h"
+#include "appdetail/keywords/TrackedKeywordOrder.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The Metadata tab's lower cards, offscreen: the change timeline (day grouping and labels, scope,
 // market and field filters, count line, no-match block), the change previews by field, and the
 // markets and localizations cards.
-#include "appdetail/ChangePreview.h"
-#include "appdetail/MarketsCards.h"
-#include "appdetail/MetadataTab.h"
-#include "appdetail/MetadataTimeline.h"
+#include "appdetail/metadata/ChangePreview.h"
+#include "appdetail/metadata/MarketsCards.h"
+#include "appdetail/metadata/MetadataTab.h"
+#include "appdetail/metadata/MetadataTimeline.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"

@@ -1,8 +1,8 @@
 // The Metadata tab's listing card: the effective listing per market, the en_US price text, the
 // summary line, the remembered listing toggle, and the keyword history card's place.
-#include "appdetail/MetadataTab.h"
-#include "appdetail/MetadataTimeline.h"
-#include "appdetail/PanelPieces.h"
+#include "appdetail/metadata/MetadataTab.h"
+#include "appdetail/metadata/MetadataTimeline.h"
+#include "appdetail/performance/PanelPieces.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QAbstractButton>

@@ -4,10 +4,10 @@
 // a list. Gallery PNGs of both tabs, the timeline filtered and a change preview, light and dark,
 // under artifacts/appdetail/metadata.
 #include "AppDetailTestKit.h"
-#include "appdetail/ChangePreview.h"
-#include "appdetail/MetadataTab.h"
-#include "appdetail/MetadataTimeline.h"
-#include "appdetail/RatingsTab.h"
+#include "appdetail/metadata/ChangePreview.h"
+#include "appdetail/metadata/MetadataTab.h"
+#include "appdetail/metadata/MetadataTimeline.h"
+#include "appdetail/ratings/RatingsTab.h"
 #include "routes/TrackedApps.h"
 #include "support/LayoutCheck.h"
 #include "ui/controls/CountryPickers.h"

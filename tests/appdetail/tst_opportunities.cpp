@@ -3,7 +3,7 @@
 // offscreen the sheet's bodies, Copy all with its two-second "Copied", adding terms by clicking the
 // table's Add button, and gallery PNGs in light and dark.
 #include "appdetail/AppDetailTypes.h"
-#include "appdetail/OpportunitiesSheet.h"
+#include "appdetail/sheets/OpportunitiesSheet.h"
 #include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"

@@ -2,9 +2,9 @@
 // remembered tab, selection with its toolbar, copy, the confirmations, and screenshots.
 #include "AppDetailPageFixture.h"
 #include "appdetail/AppDetailWidgets.h"
-#include "appdetail/KeywordsTab.h"
-#include "appdetail/TrackedKeywordTable.h"
-#include "appdetail/TrackedKeywordTableModel.h"
+#include "appdetail/keywords/KeywordsTab.h"
+#include "appdetail/keywords/TrackedKeywordTable.h"
+#include "appdetail/keywords/TrackedKeywordTableModel.h"
 #include "keywords/history/KeywordHistoryCard.h"
 #include "keywords/history/KeywordHistoryStore.h"
 #include "onboarding/StarterKeywords.h"

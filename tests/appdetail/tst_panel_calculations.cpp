@@ -1,7 +1,7 @@
 // The panels' rules, as tables: Play notices and the settings button (http and https only),
 // change labels and their merge per day, the device-split rule, the series choice, funnel shares,
 // rates and point changes, impact windows and cells, star rounding and the rank trend's day points.
-#include "appdetail/PanelCalculations.h"
+#include "appdetail/performance/PanelCalculations.h"
 #include "apps/AppDetailModels.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // The panel pieces the app page provides: breakdown row texts, the timeline filters and the
 // listing toggle.
 #include "appdetail/AppDetailTypes.h"
-#include "appdetail/PanelPieces.h"
+#include "appdetail/performance/PanelPieces.h"
 
 #include <QSettings>
 #include <QtTest>

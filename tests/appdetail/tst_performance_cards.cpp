@@ -2,8 +2,8 @@
 // the ready section show (placeholders for parts without a device split), the engagement totals and
 // tiles, the crashes tile; and the widgets of the panel: the traffic source rows and bars, the
 // subscription tiles in one or two rows, and the engagement card's blocks.
-#include "appdetail/AnalyticsCards.h"
-#include "appdetail/PerformanceWidgets.h"
+#include "appdetail/performance/AnalyticsCards.h"
+#include "appdetail/performance/PerformanceWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/StatTiles.h"

@@ -2,8 +2,8 @@
 // https addresses), the App Store connection cards, which metrics sections show for which panel,
 // the series choice and range cut, the device picker, the change impact window, and gallery
 // PNGs of every variant in light and dark under artifacts/appdetail.
-#include "appdetail/PanelCalculations.h"
-#include "appdetail/PerformancePanel.h"
+#include "appdetail/performance/PanelCalculations.h"
+#include "appdetail/performance/PerformancePanel.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"

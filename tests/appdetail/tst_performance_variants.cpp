@@ -2,7 +2,7 @@
 // every Google Play state, the full App Store panel with and without a device, and the analytics
 // states. Gallery PNGs of each under artifacts/appdetail/variants.
 #include "AppDetailTestKit.h"
-#include "appdetail/PerformancePanel.h"
+#include "appdetail/performance/PerformancePanel.h"
 #include "support/LayoutCheck.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"

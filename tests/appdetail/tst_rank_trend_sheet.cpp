@@ -1,6 +1,6 @@
 // The rank trend sheet: server history until more than one local point arrives, the 30-day start,
 // the range pills re-cutting without a new read, Done closing it; a gallery PNG in light and dark.
-#include "appdetail/RankTrendSheet.h"
+#include "appdetail/sheets/RankTrendSheet.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"

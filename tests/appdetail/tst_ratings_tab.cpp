@@ -1,8 +1,8 @@
 // The Ratings & reviews tab, offscreen: the header by store and Mac flags, the histogram rule and
 // shares, the trend (local history first, cut by points, non-positive averages left out), the
 // country rows, the insights card and the reviews; gallery PNGs in light and dark.
-#include "appdetail/PanelCalculations.h"
-#include "appdetail/RatingsTab.h"
+#include "appdetail/performance/PanelCalculations.h"
+#include "appdetail/ratings/RatingsTab.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"

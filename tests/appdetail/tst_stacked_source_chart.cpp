@@ -1,7 +1,7 @@
 // The stacked source chart: its points (every part on every day, non-numbers as 0), day texts,
 // change flags (by the first ten characters of a day), the placeholder without days or parts, the
 // hover read-out, and a gallery PNG in light and dark under artifacts/appdetail.
-#include "appdetail/StackedSourceChart.h"
+#include "appdetail/performance/StackedSourceChart.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
