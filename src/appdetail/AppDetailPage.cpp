@@ -14,7 +14,7 @@
 #include "appdetail/ratings/RatingsTab.h"
 #include "appdetail/keywords/TrackedKeywordTableModel.h"
 #include "history/HistoryWriter.h"
-#include "keywords/research/ResearchWidgets.h"
+#include "ui/controls/SmallSpinner.h"
 #include "platform/Desktop.h"
 #include "keywords/history/KeywordHistoryCard.h"
 #include "reverselookup/RankingKeywordsTab.h"

@@ -1,7 +1,6 @@
 #include "apps/AppPickerSheet.h"
 
 #include "apps/AppsViewModel.h"
-#include "keywords/research/ResearchWidgets.h"
 #include "service/APIClient.h"
 #include "ui/Countries.h"
 #include "ui/Formatting.h"

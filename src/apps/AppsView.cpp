@@ -6,7 +6,6 @@
 #include "apps/NewAppsListSheet.h"
 #include "appstoreconnect/AdminKeyStore.h"
 #include "appstoreconnect/OwnedAppsImporter.h"
-#include "keywords/research/ResearchWidgets.h"
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
 #include "ui/Countries.h"

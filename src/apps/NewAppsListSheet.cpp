@@ -1,6 +1,5 @@
 #include "apps/NewAppsListSheet.h"
 
-#include "keywords/research/ResearchWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"

@@ -4,7 +4,6 @@
 #include "keywords/lists/ListAlerts.h"
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/ListScreenFrame.h"
-#include "keywords/research/ResearchWidgets.h"
 #include "ui/controls/PageBackground.h"
 #include "ui/Countries.h"
 #include "ui/Formatting.h"

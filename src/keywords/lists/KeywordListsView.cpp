@@ -3,7 +3,6 @@
 #include "app/AppRouter.h"
 #include "keywords/lists/ListScreenFrame.h"
 #include "keywords/lists/NewListSheet.h"
-#include "keywords/research/ResearchWidgets.h"
 #include "ui/controls/PageBackground.h"
 #include "ui/Countries.h"
 #include "ui/Formatting.h"

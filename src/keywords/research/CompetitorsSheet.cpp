@@ -1,6 +1,5 @@
 #include "keywords/research/CompetitorsSheet.h"
 
-#include "keywords/research/ResearchWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"

@@ -12,7 +12,6 @@
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/ListKeywordTableModel.h"
 #include "keywords/lists/NewListSheet.h"
-#include "keywords/research/ResearchWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"

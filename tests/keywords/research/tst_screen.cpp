@@ -7,7 +7,7 @@
 #include "keywords/research/KeywordResultsTable.h"
 #include "keywords/research/PopularityTrendViews.h"
 #include "keywords/research/ResearchTestKit.h"
-#include "keywords/research/ResearchWidgets.h"
+#include "ui/controls/SaveListDialog.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
