@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
+#include "apps/AppsViewParts.h"
 #include "apps/NewAppsListSheet.h"
 #include "appstoreconnect/AdminKeyStore.h"
 #include "appstoreconnect/OwnedAppsImporter.h"
@@ -42,43 +43,16 @@
 
 #include <cmath>
 
+using appsview::label;
+using appsview::OutlinedCard;
+using appsview::appCellMarkRect;
+using appsview::paintAppCell;
+using appsview::paintNumberCell;
+
 namespace {
 
 QSettings settings() { return QSettings(); }
 
-ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role, QWidget *parent = nullptr)
-{
-    auto *l = new ThemedLabel(text, appFont(size, weight), role, 1.0, parent);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-// A rounded card with a border, filled with the card colour, at least `minHeight` tall.
-class OutlinedCard : public QWidget {
-public:
-    OutlinedCard(int minHeight, int padding, QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setMinimumHeight(minHeight);
-        auto *l = new QVBoxLayout(this);
-        l->setContentsMargins(padding, padding, padding, padding);
-        l->setSpacing(10);
-        l->setAlignment(Qt::AlignCenter);
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-    QVBoxLayout *box() const { return static_cast<QVBoxLayout *>(layout()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(path, Theme::cardBackground());
-        p.setPen(QPen(Theme::hairline(), 1));
-        p.drawPath(path);
-    }
-};
 
 // The import banner's tinted container.
 class BannerBox : public QWidget {
@@ -160,40 +134,6 @@ private:
     qint64 m_count = 0;
 };
 
-// A list row: a plain button whose hover tints the row.
-class ListRowButton : public PlainButton {
-public:
-    ListRowButton() : PlainButton(nullptr) { setAttribute(Qt::WA_Hover); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (underMouse())
-            QPainter(this).fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.6));
-    }
-    void hoverChanged() override { update(); }
-};
-
-// The list row's leading tile: the list symbol in the accent colour on a 36-point rounded square
-// of the subtle fill.
-class KeywordListTile : public QWidget {
-public:
-    explicit KeywordListTile(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(36, 36);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        kit::paintChrome(p, QRectF(rect()), 9, Theme::subtleFill(), Qt::transparent);
-        kit::paintSymbol(p, QStringLiteral("list.bullet.rectangle"), Theme::accentBlue(), QRectF(rect()), 17);
-    }
-};
-
 QString placeholderFor(StorePlatform platform)
 {
     switch (platform) {
@@ -204,15 +144,6 @@ QString placeholderFor(StorePlatform platform)
     return QStringLiteral("Search the App Store to track an app…");
 }
 
-QString openInStoreText(StorePlatform platform)
-{
-    switch (platform) {
-    case StorePlatform::android: return QStringLiteral("Open on Google Play");
-    case StorePlatform::mac: return QStringLiteral("Open in the Mac App Store");
-    case StorePlatform::ios: break;
-    }
-    return QStringLiteral("Open in the App Store");
-}
 
 // A statistic of the header: the value above the upper-case label, trailing-aligned.
 QWidget *statEntry(const QString &title, QLabel **value, QWidget *parent)
@@ -238,99 +169,6 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
 };
 
-// Where the store mark of a roster row's detail line sits (its name shows on hover).
-QRectF appCellMarkRect(const QRect &cell, const TrackedAppListItem &app)
-{
-    const int x = cell.left() + 36 + 12;
-    const QFontMetrics nfm(appFont(14, 500));
-    const int top = cell.center().y() - (nfm.height() + 18) / 2;
-    const int detailTop = top + nfm.height() + 2;
-    const QString storefront = flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper();
-    return QRectF(x + QFontMetrics(appFont(12, 400)).horizontalAdvance(storefront) + 6, detailTop + 2, 11, 11);
-}
-
-// The app cell of a roster row: icon, name with "Yours", and storefront, store, seller and rating.
-void paintAppCell(QPainter &p, const QRect &cell, const TrackedAppListItem &app)
-{
-    const int icon = 36;
-    const QRect iconRect(cell.left(), cell.center().y() - icon / 2, icon, icon);
-    QPainterPath clip;
-    clip.addRoundedRect(iconRect, 8, 8);
-    std::optional<QImage> image;
-    if (app.iconUrl)
-        image = IconImageCache::shared().memoryImage(QUrl(*app.iconUrl));
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (image) {
-        p.setClipPath(clip);
-        p.drawImage(iconRect, *image);
-    } else {
-        p.fillPath(clip, Theme::subtleFill());
-    }
-    p.restore();
-
-    const int x = iconRect.right() + 12;
-    const QFont nameFont = appFont(14, 500);
-    const QFontMetrics nfm(nameFont);
-    const int top = cell.center().y() - (nfm.height() + 18) / 2;
-    p.setFont(nameFont);
-    p.setPen(Theme::textPrimary());
-    // The whole name's width rounded up: eliding to the rounded-down advance cuts names that fit.
-    const int fullNameWidth = int(std::ceil(QFontMetricsF(nameFont).horizontalAdvance(app.name)));
-    const int nameWidth = std::min(fullNameWidth, cell.right() - x - 60);
-    p.drawText(QRect(x, top, nameWidth, nfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               nfm.elidedText(app.name, Qt::ElideRight, nameWidth));
-    if (app.owned) {
-        const QFont tagFont = appFont(10, 600);
-        const int tw = QFontMetrics(tagFont).horizontalAdvance(QStringLiteral("Yours")) + 10;
-        const QRectF tag(x + nameWidth + 6, top + 2, tw, nfm.height() - 4);
-        QPainterPath path;
-        path.addRoundedRect(tag, tag.height() / 2, tag.height() / 2);
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(path, Theme::opacity(Theme::accentBlue(), 0.12));
-        p.setFont(tagFont);
-        p.setPen(Theme::accentBlue());
-        p.drawText(tag, Qt::AlignCenter, QStringLiteral("Yours"));
-        p.restore();
-    }
-    // Detail line: storefront, store mark, "· seller", rating with its star.
-    const QFont detailFont = appFont(12, 400);
-    const QFontMetrics dfm(detailFont);
-    p.setFont(detailFont);
-    p.setPen(Theme::textSecondary());
-    const int detailTop = top + nfm.height() + 2;
-    const QString storefront = flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper();
-    int dx = x;
-    p.drawText(QRect(dx, detailTop, dfm.horizontalAdvance(storefront) + 1, 16), Qt::AlignLeft | Qt::AlignVCenter, storefront);
-    StoreIcon::paintMark(p, appCellMarkRect(cell, app), app.platform.value_or(StorePlatform::ios), Theme::textSecondary());
-    dx = int(appCellMarkRect(cell, app).right()) + 6;
-    QString rating;
-    int ratingWidth = 0;
-    if (app.rating) {
-        rating = QString::asprintf("%.1f", *app.rating);
-        ratingWidth = dfm.horizontalAdvance(rating) + 3 + 11;
-    }
-    if (app.sellerName && !app.sellerName->isEmpty()) {
-        const int room = std::max(0, cell.right() - dx - (ratingWidth ? ratingWidth + 6 : 0));
-        const QString seller = dfm.elidedText(QStringLiteral("\u00B7 ") + *app.sellerName, Qt::ElideRight, room);
-        p.drawText(QRect(dx, detailTop, room, 16), Qt::AlignLeft | Qt::AlignVCenter, seller);
-        dx += dfm.horizontalAdvance(seller) + 6;
-    }
-    if (app.rating && dx + ratingWidth <= cell.right()) {
-        p.drawText(QRect(dx, detailTop, ratingWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, rating);
-        const int starX = dx + dfm.horizontalAdvance(rating) + 3;
-        p.drawPixmap(QRect(starX, detailTop + 2, 11, 11), symbolPixmap(QStringLiteral("star.fill"), Theme::textSecondary(), 11, p.device()->devicePixelRatioF()));
-    }
-}
-
-void paintNumberCell(QPainter &p, const QRect &cell, const QString &text, const QColor &color)
-{
-    p.setFont(appFont(13, 500));
-    p.setPen(color);
-    p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
-}
 
 } // namespace
 
@@ -707,62 +545,6 @@ QWidget *AppsView::buildAppsTab()
     return tab;
 }
 
-QWidget *AppsView::buildListsTab()
-{
-    auto *tab = new QWidget;
-    auto *l = new QVBoxLayout(tab);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(14);
-    auto *header = new QWidget(tab);
-    auto *hl = new QHBoxLayout(header);
-    hl->setContentsMargins(0, 0, 0, 0);
-    hl->setSpacing(12);
-    hl->addWidget(label(QStringLiteral("Group keywords into lists - useful before launch or when planning metadata."), 13, 400,
-                        Theme::Role::textSecondary, header),
-                  0, Qt::AlignTop);
-    hl->addStretch(1);
-    m_listsFilter = new CountryFilterButton({}, {}, listsCountryFilter(), header);
-    connect(m_listsFilter, &CountryFilterButton::selectionChanged, this, &AppsView::setListsCountryFilter);
-    hl->addWidget(m_listsFilter, 0, Qt::AlignTop);
-    auto *newList = new AppButton(QStringLiteral("New list"), QStringLiteral("plus"), AppButtonVariant::primary, AppButtonSize::small, header);
-    newList->setToolTip(QStringLiteral("Create a keyword list"));
-    connect(newList, &QAbstractButton::clicked, this, [this] { openNewListSheet(); });
-    hl->addWidget(newList, 0, Qt::AlignTop);
-    l->addWidget(header);
-
-    m_listsBox = new QWidget(tab);
-    m_listsLayout = new QVBoxLayout(m_listsBox);
-    m_listsLayout->setContentsMargins(0, 0, 0, 0);
-    m_listsLayout->setSpacing(0);
-    l->addWidget(m_listsBox);
-
-    m_listsFilteredEmpty = new OutlinedCard(150, 24, tab);
-    {
-        auto *box = static_cast<OutlinedCard *>(m_listsFilteredEmpty)->box();
-        box->addWidget(new SymbolView(QStringLiteral("line.3.horizontal.decrease.circle"), 24, Theme::Role::textSecondary), 0, Qt::AlignHCenter);
-        m_listsFilteredEmptyText = label(QString(), 13, 400, Theme::Role::textSecondary);
-        box->addWidget(m_listsFilteredEmptyText, 0, Qt::AlignHCenter);
-        auto *all = new AppButton(QStringLiteral("Show all countries"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small);
-        connect(all, &QAbstractButton::clicked, this, [this] { setListsCountryFilter(QString()); });
-        box->addWidget(all, 0, Qt::AlignHCenter);
-    }
-    l->addWidget(m_listsFilteredEmpty);
-
-    m_emptyLists = new OutlinedCard(200, 30, tab);
-    {
-        auto *box = static_cast<OutlinedCard *>(m_emptyLists)->box();
-        box->addWidget(new SymbolView(QStringLiteral("list.bullet.rectangle"), 28, Theme::Role::textSecondary), 0, Qt::AlignHCenter);
-        box->addWidget(label(QStringLiteral("No keyword lists yet"), 15, 600, Theme::Role::textPrimary), 0, Qt::AlignHCenter);
-        auto *hint = label(QStringLiteral("Create a list here, or save one from Keyword Research."), 13, 400, Theme::Role::textSecondary);
-        hint->setAlignment(Qt::AlignCenter);
-        box->addWidget(hint);
-    }
-    l->addWidget(m_emptyLists);
-    // The page is as tall as the taller tab; the spare height goes below the lists.
-    l->addStretch(1);
-    return tab;
-}
-
 // ---- rendering -----------------------------------------------------------------------------
 
 void AppsView::refresh()
@@ -852,90 +634,6 @@ void AppsView::refreshSearch()
     rebuildResults();
 }
 
-void AppsView::rebuildResults()
-{
-    if (m_shownResults == m_model.searchResults()) {
-        for (int i = 0; i < m_trackButtons.size() && i < m_shownResults.size(); ++i) {
-            const auto key = AppsViewModel::resultKey(m_shownResults.at(i));
-            m_trackButtons.at(i)->setLoading(m_model.trackingKey().has_value() && m_model.trackingKey() == key);
-        }
-        return;
-    }
-    m_shownResults = m_model.searchResults();
-    while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_trackButtons.clear();
-    for (qsizetype i = 0; i < m_shownResults.size(); ++i) {
-        if (i > 0)
-            m_resultsLayout->addWidget(new HairlineDivider);
-        m_resultsLayout->addWidget(resultRow(m_shownResults.at(i)));
-    }
-    m_resultsCard->setVisible(!m_shownResults.isEmpty());
-}
-
-QWidget *AppsView::resultRow(const CompetitorApp &result)
-{
-    auto *row = new QWidget;
-    auto *l = new QHBoxLayout(row);
-    l->setContentsMargins(16, 10, 16, 10);
-    l->setSpacing(10);
-    l->addWidget(new AppIconView(result.iconUrl, 36, 8, row));
-    auto *col = new QWidget(row);
-    auto *cl = new QVBoxLayout(col);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(1);
-    cl->addWidget(label(result.name.value_or(QStringLiteral("-")), 14, 500, Theme::Role::textPrimary, col));
-    auto *detail = new QWidget(col);
-    auto *dl = new QHBoxLayout(detail);
-    dl->setContentsMargins(0, 0, 0, 0);
-    dl->setSpacing(6);
-    const auto ref = m_model.storeRef(result);
-    if (ref && ref->platform != StorePlatform::ios) {
-        auto *mark = new StoreIcon(ref->platform, 11, detail);
-        mark->setToolTip(displayName(ref->platform));
-        dl->addWidget(mark);
-    }
-    dl->addWidget(label(result.sellerName.value_or(QString()), 12, 400, Theme::Role::textSecondary, detail));
-    if (result.rating) {
-        QString text = QStringLiteral("★ ") + QString::asprintf("%.1f", *result.rating);
-        if (result.ratingCount)
-            text += QStringLiteral(" (") + groupedInteger(*result.ratingCount) + QLatin1Char(')');
-        dl->addWidget(label(text, 11, 400, Theme::Role::textSecondary, detail));
-    }
-    dl->addStretch(1);
-    cl->addWidget(detail);
-    l->addWidget(col, 1);
-    if (result.installs)
-        l->addWidget(label(installsLabel(result.installs) + QStringLiteral(" installs"), 11, 400, Theme::Role::textSecondary, row));
-    if (ref) {
-        if (const auto url = storePageURL(m_model.country(), ref->platform, ref->storeId)) {
-            auto *link = new AppButton(std::nullopt, QStringLiteral("arrow.up.forward.app"), AppButtonVariant::ghost, AppButtonSize::icon, row);
-            link->setToolTip(openInStoreText(ref->platform));
-            link->setAccessibilityLabel(openInStoreText(ref->platform));
-            const QUrl address = *url;
-            connect(link, &QAbstractButton::clicked, this, [address] { openInDefaultBrowser(address); });
-            l->addWidget(link);
-        }
-    }
-    auto *track = new AppButton(QStringLiteral("Track"), QStringLiteral("plus"), AppButtonVariant::secondary, AppButtonSize::small, row);
-    track->setToolTip(QStringLiteral("Track this app"));
-    track->setEnabled(ref.has_value());
-    const auto key = AppsViewModel::resultKey(result);
-    track->setLoading(m_model.trackingKey().has_value() && m_model.trackingKey() == key);
-    connect(track, &QAbstractButton::clicked, this, [this, result] {
-        QPointer<AppRouter> router = m_router;
-        QCoro::connect(m_model.track(result), this, [router](std::optional<qint64> id) {
-            if (id && router)
-                router->openApp(*id);
-        });
-    });
-    m_trackButtons.append(track);
-    l->addWidget(track);
-    return row;
-}
-
 void AppsView::refreshRoster()
 {
     const QList<TrackedAppListItem> &apps = m_model.apps();
@@ -996,76 +694,7 @@ void AppsView::showRosterMenu(const QPoint &pos)
     menu->popup(m_rosterTable->viewport()->mapToGlobal(pos));
 }
 
-void AppsView::rebuildLists()
-{
-    const QList<KeywordListSummary> &lists = m_model.keywordLists();
-    const QString filter = listsCountryFilter();
-    const QList<KeywordListSummary> shown = countryFilteredLists(lists, filter);
-    QStringList codes;
-    for (const KeywordListSummary &l : lists)
-        codes.append(l.country);
-    m_listsFilter->setVisible(!lists.isEmpty());
-    m_listsFilter->setCodes(codes);
-    m_listsFilter->setStorefronts(m_model.storefronts());
-    m_listsFilter->setSelection(filter);
-    while (QLayoutItem *item = m_listsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (i > 0)
-            m_listsLayout->addWidget(new HairlineDivider);
-        m_listsLayout->addWidget(listRow(shown.at(i)));
-    }
-    m_listsBox->setVisible(!shown.isEmpty());
-    m_listsFilteredEmpty->setVisible(!lists.isEmpty() && shown.isEmpty());
-    m_listsFilteredEmptyText->setText(QStringLiteral("No lists in ") + flagEmoji(filter) + QLatin1Char(' ') + filter.toUpper());
-    m_emptyLists->setVisible(lists.isEmpty() && !m_model.isLoading());
-}
-
-QWidget *AppsView::listRow(const KeywordListSummary &list)
-{
-    auto *row = new ListRowButton;
-    row->setAccessibleName(list.name);
-    row->setCursor(Qt::PointingHandCursor);
-    row->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *l = new QHBoxLayout(row);
-    l->setContentsMargins(16, 12, 16, 12);
-    l->setSpacing(12);
-    l->addWidget(new KeywordListTile(row));
-    auto *col = new QWidget(row);
-    auto *cl = new QVBoxLayout(col);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(2);
-    cl->addWidget(label(list.name, 14, 500, Theme::Role::textPrimary, col));
-    QString detail = flagEmoji(list.country) + QLatin1Char(' ') + list.country.toUpper();
-    if (list.keywordsCount)
-        detail += QStringLiteral("  · ") + groupedInteger(*list.keywordsCount) + QStringLiteral(" keywords");
-    cl->addWidget(label(detail, 12, 400, Theme::Role::textSecondary, col));
-    l->addWidget(col, 1);
-    l->addWidget(new SymbolView(QStringLiteral("chevron.right"), 11, Theme::Role::textSecondary, 0.5, row));
-    const qint64 id = list.id;
-    connect(row, &QAbstractButton::clicked, this, [this, id] {
-        if (m_router)
-            m_router->push(Route::list(id));
-    });
-    connect(row, &QWidget::customContextMenuRequested, this, [this, row, id](const QPoint &pos) {
-        auto *menu = new QMenu(row);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        QAction *del = menu->addAction(QStringLiteral("Delete"));
-        connect(del, &QAction::triggered, this, [this, id] { QCoro::connect(m_model.deleteList(id), this, [] {}); });
-        menu->popup(row->mapToGlobal(pos));
-    });
-    return row;
-}
-
 // ---- actions -------------------------------------------------------------------------------
-
-void AppsView::runSearch()
-{
-    if (!m_model.searchQuery().isEmpty())
-        QCoro::connect(m_model.search(), this, [] {});
-}
 
 bool AppsView::hasAdminKey() const
 {
