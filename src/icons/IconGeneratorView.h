@@ -4,6 +4,7 @@
 // generations below, as a list of cards with thumbnails. Everything shown comes from the shared
 // IconGeneratorViewModel; every action calls it.
 #include "icons/IconGeneratorViewModel.h"
+#include "icons/IconHistoryList.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -32,6 +33,9 @@ QString iconStyleLabel(const QString &style);
 QColor iconStatusColor(const QString &status);
 // The status text capitalised.
 QString iconStatusText(const QString &status);
+// The status chip: the status text on a capsule of its colour at 15 %.
+void paintIconStatusChip(QPainter &p, const QRectF &rect, const QString &status);
+QSizeF iconStatusChipSize(const QString &status);
 
 // The save dialog of the screen: a PNG file dialog opened as a window-modal sheet, parented to
 // the screen so that it goes with it.
@@ -147,45 +151,3 @@ private:
     std::optional<IconGeneratorContext> m_context;
 };
 
-// The history cards as a list model: one row per generation of the context.
-class HistoryListModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    using QAbstractListModel::QAbstractListModel;
-    void setHistory(QList<IconGeneration> history);
-    const QList<IconGeneration> &history() const { return m_history; }
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-
-private:
-    QList<IconGeneration> m_history;
-};
-
-// Paints a history card (header row and thumbnails) and hit-tests its parts.
-class HistoryCardDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    static constexpr qreal headerHeight = 40;
-    static constexpr qreal thumb = 150;
-    static constexpr qreal spacing = 12;
-    static constexpr qreal padding = 12;
-    static constexpr qreal gap = 10;  // between cards
-
-    explicit HistoryCardDelegate(QListView *view);
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-
-    // Thumbnail frames of a card in `rect`, one per image.
-    QList<QRectF> thumbRects(const QRectF &rect, int imageCount) const;
-    static QRectF saveButtonRect(const QRectF &thumbRect);
-    int columns(qreal width) const;
-
-signals:
-    void selectRequested(const IconGeneration &generation);
-    void saveRequested(const QString &url);
-
-private:
-    QListView *m_view;
-};
