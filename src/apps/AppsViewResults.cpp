@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -77,10 +78,12 @@ QWidget *AppsView::resultRow(const CompetitorApp &result)
     }
     dl->addWidget(label(result.sellerName.value_or(QString()), 12, 400, Theme::Role::textSecondary, detail));
     if (result.rating) {
-        QString text = QStringLiteral("★ ") + QString::asprintf("%.1f", *result.rating);
+        QString text = QString::asprintf("%.1f", *result.rating);
         if (result.ratingCount)
             text += QStringLiteral(" (") + groupedInteger(*result.ratingCount) + QLatin1Char(')');
-        dl->addWidget(label(text, 11, 400, Theme::Role::textSecondary, detail));
+        auto *rating = new SymbolLabel(QStringLiteral("star.fill"), 10, text, appFont(11, 400), Theme::Role::textSecondary, 3, detail);
+        rating->setObjectName(QStringLiteral("rating"));
+        dl->addWidget(rating);
     }
     dl->addStretch(1);
     cl->addWidget(detail);

@@ -20,6 +20,7 @@
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/TextFields.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ ThemedLabel *label(const QString &value, qreal size, int weight, Theme::Role rol
 
 QString ratingText(double rating)
 {
-    return QStringLiteral("\u2605 ") + QString::asprintf("%.1f", rating);
+    return QString::asprintf("%.1f", rating);
 }
 } // namespace
 
@@ -260,14 +261,25 @@ QWidget *ReverseLookupView::panel()
         auto *title = label(app->name.value_or(QStringLiteral("App ") + (ref ? ref->storeId : QString())), 15, 600, Theme::Role::textPrimary, card);
         title->setObjectName(QStringLiteral("appTitle"));
         col->addWidget(title);
-        QStringList details{displayName(selected.platform)};
+        // Store, seller, the rating with its star symbol and installs, joined by middle dots.
+        auto *detailRow = new QHBoxLayout;
+        detailRow->setSpacing(4);
+        QStringList lead{displayName(selected.platform)};
         if (app->sellerName)
-            details.append(*app->sellerName);
-        if (app->rating)
-            details.append(ratingText(*app->rating) + (app->ratingCount ? QStringLiteral(" (") + groupedInteger(*app->ratingCount) + QLatin1Char(')') : QString()));
+            lead.append(*app->sellerName);
+        detailRow->addWidget(label(lead.join(QStringLiteral(" \u00B7 ")), 12, 400, Theme::Role::textSecondary, card));
+        if (app->rating) {
+            detailRow->addWidget(label(QStringLiteral("\u00B7"), 12, 400, Theme::Role::textSecondary, card));
+            auto *rating = new SymbolLabel(QStringLiteral("star.fill"), 11, ratingText(*app->rating) + (app->ratingCount ? QStringLiteral(" (") + groupedInteger(*app->ratingCount) + QLatin1Char(')') : QString()),
+                                           appFont(12, 400), Theme::Role::textSecondary, 3, card);
+            rating->setObjectName(QStringLiteral("rating"));
+            detailRow->addWidget(rating);
+        }
         if (app->installs)
-            details.append(installsLabel(app->installs) + QStringLiteral(" installs"));
-        col->addWidget(label(details.join(QStringLiteral(" \u00B7 ")), 12, 400, Theme::Role::textSecondary, card));
+            detailRow->addWidget(label(QStringLiteral("\u00B7 ") + installsLabel(app->installs) + QStringLiteral(" installs"), 12, 400,
+                                       Theme::Role::textSecondary, card));
+        detailRow->addStretch(1);
+        col->addLayout(detailRow);
         row->addLayout(col, 1);
     } else if (store.isLoading()) {
         row->addWidget(new SkeletonBar(48, 48, card));
