@@ -8,6 +8,7 @@
 // imported from its listing "appdetail.import_ms" (20 s by default) after it was tracked.
 // Values are made up but stable (stableInt over term, country and store).
 #include "routes/AppDetail.h"
+#include "routes/KeywordLists.h"
 
 #include "core/Api.h"
 #include "routes/Catalogue.h"
@@ -512,10 +513,16 @@ void ensureDemoTrackedApps(Api &api)
     const qint64 userId = num(*user, "id");
     if (api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? LIMIT 1"), {userId}))
         return;
+    // Each app shows another state of the page: Habit Forge the whole App Store Connect panel,
+    // Penny Budget an owned app whose analytics reports are still being prepared, Trail Notes a
+    // connected Google Play app, Night Sky one whose Play Console link is pending, Focus Desk a
+    // Mac app.
     TrackedAppSeed habit;
     habit.name = QStringLiteral("Habit Forge");
     habit.storeId = QStringLiteral("1500007919");
+    habit.owned = true;
     const qint64 id = createTrackedApp(api, userId, habit);
+    setPanelVariant(api, id, PanelVariant::full);
     addTrackedKeywords(api, id,
                        {QStringLiteral("habit tracker"), QStringLiteral("daily planner"), QStringLiteral("routine"), QStringLiteral("streaks"),
                         QStringLiteral("goal tracker"), QStringLiteral("focus timer"), QStringLiteral("self care")},
@@ -525,13 +532,31 @@ void ensureDemoTrackedApps(Api &api)
     owned.name = QStringLiteral("Penny Budget");
     owned.storeId = QStringLiteral("1500015838");
     owned.owned = true;
-    createTrackedApp(api, userId, owned);
+    setPanelVariant(api, createTrackedApp(api, userId, owned), PanelVariant::analyticsWaiting);
     TrackedAppSeed play;
     play.name = QStringLiteral("Trail Notes");
     play.platform = QStringLiteral("android");
     play.storeId = QStringLiteral("com.quenmoor.trailnotes");
     const qint64 playId = createTrackedApp(api, userId, play);
     addTrackedKeywords(api, playId, {QStringLiteral("hiking map"), QStringLiteral("trail log"), QStringLiteral("offline maps")}, QStringLiteral("us"));
+    setPanelVariant(api, playId, PanelVariant::playReady);
+    TrackedAppSeed pending;
+    pending.name = QStringLiteral("Night Sky");
+    pending.platform = QStringLiteral("android");
+    pending.storeId = QStringLiteral("com.quenmoor.nightsky");
+    const qint64 pendingId = createTrackedApp(api, userId, pending);
+    addTrackedKeywords(api, pendingId, {QStringLiteral("star map"), QStringLiteral("astronomy")}, QStringLiteral("us"));
+    setPanelVariant(api, pendingId, PanelVariant::playPending);
+    TrackedAppSeed mac;
+    mac.name = QStringLiteral("Focus Desk");
+    mac.platform = QStringLiteral("mac");
+    mac.storeId = QStringLiteral("1500023757");
+    const qint64 macId = createTrackedApp(api, userId, mac);
+    addTrackedKeywords(api, macId, {QStringLiteral("focus timer"), QStringLiteral("pomodoro"), QStringLiteral("menu bar")}, QStringLiteral("us"));
+    createKeywordList(api, userId, QStringLiteral("Launch ideas"), QStringLiteral("us"),
+                      {QStringLiteral("habit tracker"), QStringLiteral("streak app"), QStringLiteral("daily goals"), QStringLiteral("routine planner")});
+    createKeywordList(api, userId, QStringLiteral("German market"), QStringLiteral("de"),
+                      {QStringLiteral("gewohnheiten"), QStringLiteral("tagesplaner"), QStringLiteral("budget app")});
 }
 
 void registerAppDetailRoutes(Api &api)

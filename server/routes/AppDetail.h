@@ -27,7 +27,8 @@ int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const Q
 enum class PanelVariant { basic, full, analyticsOff, analyticsWaiting, playReady, playNotConnected, playPending, playInvalid, playNotOwned, playSyncing };
 // Sets an app's variant. Call under the Api lock.
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant);
-// Gives the demo account three tracked apps (one with keywords, one owned whose keywords are
-// imported, one on Google Play) when it has none. Call under the Api lock.
+// Gives the demo account, when it has no tracked app, five tracked apps in different states of
+// their page (App Store owned with its whole panel, owned with analytics being prepared, Google
+// Play connected and pending, Mac) and two keyword lists. Call under the Api lock.
 void ensureDemoTrackedApps(Api &api);
 } // namespace standin

@@ -3,6 +3,8 @@
 // pending while the term is new), adding and removing rows, renaming and deleting a list.
 //
 // A list that does not exist or belongs to another account answers 404.
+#include "routes/KeywordLists.h"
+
 #include "core/Api.h"
 #include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
@@ -110,6 +112,17 @@ Reply invalid(const QString &field, const QString &message)
 }
 
 } // namespace
+
+qint64 createKeywordList(Api &api, qint64 userId, const QString &name, const QString &country, const QStringList &terms,
+                         const QString &platform)
+{
+    ensureSchema(api);
+    api.db().exec(QStringLiteral("INSERT INTO keyword_lists(user_id, name, country, created_at) VALUES(?, ?, ?, ?)"),
+                  {userId, name, country, isoNow()});
+    const qint64 listId = api.db().lastInsertId();
+    addTerms(api, listId, terms, country, platform);
+    return listId;
+}
 
 void registerKeywordListRoutes(Api &api)
 {
