@@ -158,9 +158,10 @@ private slots:
         QVERIFY(s.model->isOffline());
         QVERIFY(!screen.digestSwitch()->isEnabled());
         QVERIFY(!screen.marketingSwitch()->isEnabled());
-        QVERIFY(screen.referralCard()->isVisible());  // the saved copy
-        // The security section had a saved copy from the first visit.
-        QVERIFY(s.security().model().security().has_value());
+        // The saved copies are read off the main thread: the referral card and the security
+        // section show them once read.
+        QTRY_VERIFY(screen.referralCard()->isVisible());
+        QTRY_VERIFY(s.security().model().security().has_value());
         QM_VERIFY_LAYOUT(&screen);
         screen.scrollArea()->verticalScrollBar()->setValue(0);
         QVERIFY(testsupport::saveInBothAppearances(screen, QStringLiteral("settings-offline")));
@@ -473,13 +474,16 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.code);
         QVERIFY(!clipboardIsSecret());  // meant to be shared
         QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
-        QTest::qWait(300);
+        // The link is copied a second after the code, so the code's two-second timer runs out
+        // halfway through the link's: checked between the two, with room on both sides for a
+        // busy machine.
+        QTest::qWait(1000);
         QTest::mouseClick(screen.copyLinkButton(), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.link);
         QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
         QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
         QM_VERIFY_LAYOUT(&screen);
-        QTest::qWait(1850);  // the code's timer finds "link" and leaves it
+        QTest::qWait(1400);  // the code's timer finds "link" and leaves it
         QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
         QVERIFY(s.env.waitUntil([&] { return *screen.copyLinkButton()->title() == QLatin1String("Copy link"); }, 1000));
 
