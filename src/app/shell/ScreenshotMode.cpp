@@ -17,6 +17,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,6 +196,24 @@ int runScreenshots(const QString &dir)
                                                          .replace(QLatin1Char(' '), QLatin1Char('-')));
         }
         QSettings().setValue(QStringLiteral("appdetail.tab"), originalTab);
+    }
+
+    // The feedback setup: the first inbox's page, wide and narrow, then the enable panel.
+    root->router().openFeedbackSetup();
+    pump(2500);
+    shots.both(QStringLiteral("feedback-setup-page-wide"));
+    window.resize(860, 760);
+    pump(500);
+    shots.both(QStringLiteral("feedback-setup-page-compact"));
+    window.resize(1180, 760);
+    pump(300);
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->accessibleName() == QLatin1String("Enable for another app")) {
+            button->click();
+            pump(800);
+            shots.both(QStringLiteral("feedback-setup-enable"));
+            break;
+        }
     }
 
     root->router().show(AppSection::dashboard);
