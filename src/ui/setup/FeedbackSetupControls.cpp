@@ -322,10 +322,7 @@ FeedbackSetupRow::FeedbackSetupRow(const QString &label, std::optional<QString> 
     if (hint) {
         const QString text = *hint;
         m_hint = new SetupRichLabel(
-            [text]() -> QString {
-                return QStringLiteral("<div style=\"line-height:150%;\">") +
-                       setupInlineMarkdownHtml(text, Theme::textPrimary(), Theme::opacity(Theme::subtleFill(), 0.9)) + QStringLiteral("</div>");
-            },
+            [text]() -> QString { return setupInlineMarkdownHtml(text, Theme::textPrimary(), Theme::opacity(Theme::subtleFill(), 0.9)); },
             appFont(11.5), m_labelBlock);
         labels->addWidget(m_hint);
     }
@@ -353,6 +350,7 @@ void FeedbackSetupRow::arrange(bool compact)
         m_labelBlock->setFixedWidth(labelWidth);
     }
     m_box->setAlignment(m_labelBlock, compact ? Qt::Alignment() : Qt::AlignTop);
+    m_box->setAlignment(m_content, compact ? Qt::Alignment() : Qt::AlignTop);
 }
 
 // ---- FeedbackSetupActions ----

@@ -200,10 +200,16 @@ private slots:
         s.env.force(QStringLiteral("GET"), QStringLiteral("inbox/setup"), standin::Reply::error(500, QStringLiteral("The setup is resting.")));
         s.make();
         QCOMPARE(s.view->state(), FeedbackSetupView::State::loading);
-        s.view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
-        QM_VERIFY_LAYOUT(s.view);
-        QVERIFY(testsupport::saveInBothAppearances(*s.view, QStringLiteral("feedback-setup-loading")));
+        {
+            // The server waits while the test holds its lock: the skeleton stays on screen.
+            std::unique_lock stall(s.env.api().lock());
+            s.view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(s.view.get()));
+            QCOMPARE(s.view->state(), FeedbackSetupView::State::loading);
+            QM_VERIFY_LAYOUT(s.view);
+            QVERIFY(testsupport::saveInBothAppearances(*s.view, QStringLiteral("feedback-setup-loading")));
+            QCOMPARE(s.view->state(), FeedbackSetupView::State::loading);
+        }
         // A failed first load: the message and "Try again", which loads again.
         QTRY_COMPARE(s.view->state(), FeedbackSetupView::State::loadError);
         QVERIFY(s.view->messageLabel()->text().contains(QStringLiteral("resting")));
@@ -258,6 +264,7 @@ private slots:
         QCOMPARE(row->labelBlock()->width(), FeedbackSetupRow::labelWidth);
         QM_VERIFY_LAYOUT(s.view);
         QVERIFY(testsupport::saveInBothAppearances(*s.view, QStringLiteral("feedback-setup-page-wide")));
+        QVERIFY(testsupport::saveInBothAppearances(*page, QStringLiteral("feedback-setup-page-wide-whole")));
 
         // Below 640 the rows stack, the buttons lose their indent, the cards and the statistics
         // rearrange; the typed message (the rows' content) stays.
@@ -276,6 +283,7 @@ private slots:
         QM_VERIFY_LAYOUT(s.view);
         page->review()->editor()->setPlainText(QString());
         QVERIFY(testsupport::saveInBothAppearances(*s.view, QStringLiteral("feedback-setup-page-compact")));
+        QVERIFY(testsupport::saveInBothAppearances(*page, QStringLiteral("feedback-setup-page-compact-whole")));
         s.view->resize(230 + 1 + 640, 760);
         QTRY_VERIFY(!s.view->detailScroll()->layoutContext()->isCompact());
         QVERIFY(!row->isStacked());
@@ -411,6 +419,7 @@ private slots:
         QVERIFY(identity->onBadge()->isVisible());
         QVERIFY(identity->examplesLink()->isVisible());
         QM_VERIFY_LAYOUT(s.view);
+        QVERIFY(testsupport::saveInBothAppearances(*identity, QStringLiteral("feedback-setup-identity-secret")));
         const QString secret = identity->secretBox()->field()->value();
         press(identity->secretBox()->field()->copyButton());
         QCOMPARE(s.secrets, QStringList{secret});
@@ -457,6 +466,7 @@ private slots:
         QVERIFY(!hook->signingNote()->isVisible());
         QVERIFY(hook->testButton()->isVisible());
         QM_VERIFY_LAYOUT(s.view);
+        QVERIFY(testsupport::saveInBothAppearances(*hook, QStringLiteral("feedback-setup-webhook-secret")));
         hook->secretBox()->savedButton()->click();
         QTRY_VERIFY(!hook->secretBox());
         QVERIFY(hook->signingNote()->isVisible());
@@ -497,7 +507,7 @@ private slots:
         danger->field()->setText(QStringLiteral("  app 760002\t"));
         QVERIFY(danger->deleteButton()->isEnabled());
         QM_VERIFY_LAYOUT(s.view);
-        QVERIFY(testsupport::saveInBothAppearances(*s.view, QStringLiteral("feedback-setup-delete")));
+        QVERIFY(testsupport::saveInBothAppearances(*danger, QStringLiteral("feedback-setup-delete")));
         press(danger->cancelButton());
         press(danger->openButton());
         QCOMPARE(danger->field()->text(), QString());
