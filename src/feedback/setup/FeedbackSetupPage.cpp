@@ -38,35 +38,9 @@ namespace {
 
 constexpr int kSetupPageCopiedMs = 2000;
 
-QString setupStoreName(const QString &platform)
-{
-    const QString p = platform.toLower();
-    if (p == QLatin1String("android"))
-        return QStringLiteral("Android");
-    if (p == QLatin1String("mac"))
-        return QStringLiteral("Mac App Store");
-    return QStringLiteral("iOS");
-}
-
 QString setupCssColor(const QColor &c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
-}
-
-QCheckBox *setupCheckBox(const QString &text, qreal size, QWidget *parent)
-{
-    auto *box = new QCheckBox(text, parent);
-    box->setFont(appFont(size));
-    box->setAccessibleName(text);
-    auto colour = [box] {
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::WindowText, Theme::textPrimary());
-        pal.setColor(QPalette::ButtonText, Theme::textPrimary());
-        box->setPalette(pal);
-    };
-    colour();
-    kit::followTheme(box, colour);
-    return box;
 }
 
 // One card of the mode chooser: a radio mark, the title and the description, in a rounded edge
@@ -152,7 +126,37 @@ protected:
     }
 };
 
-QWidget *setupColumn(QWidget *parent, int spacing, QVBoxLayout **layout)
+} // namespace
+
+// ---- shared helpers ----
+
+QString feedbackSetupStoreName(const QString &platform)
+{
+    const QString p = platform.toLower();
+    if (p == QLatin1String("android"))
+        return QStringLiteral("Android");
+    if (p == QLatin1String("mac"))
+        return QStringLiteral("Mac App Store");
+    return QStringLiteral("iOS");
+}
+
+QCheckBox *makeSetupCheckBox(const QString &text, qreal size, QWidget *parent)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setFont(appFont(size));
+    box->setAccessibleName(text);
+    auto colour = [box] {
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::WindowText, Theme::textPrimary());
+        pal.setColor(QPalette::ButtonText, Theme::textPrimary());
+        box->setPalette(pal);
+    };
+    colour();
+    kit::followTheme(box, colour);
+    return box;
+}
+
+QWidget *makeSetupColumn(QWidget *parent, int spacing, QVBoxLayout **layout)
 {
     auto *w = new QWidget(parent);
     auto *l = new QVBoxLayout(w);
@@ -162,9 +166,6 @@ QWidget *setupColumn(QWidget *parent, int spacing, QVBoxLayout **layout)
     return w;
 }
 
-} // namespace
-
-// ---- shared helpers ----
 
 QString feedbackSupportEmail()
 {
@@ -356,7 +357,7 @@ FeedbackStatusSection::FeedbackStatusSection(FeedbackSetupStore &store, const Fe
 
     // Ownership: the verified block or the unverified one.
     QVBoxLayout *ownership = nullptr;
-    QWidget *ownershipContent = setupColumn(section, 0, &ownership);
+    QWidget *ownershipContent = makeSetupColumn(section, 0, &ownership);
     m_verified = new QWidget(ownershipContent);
     auto *verifiedRow = new QHBoxLayout(m_verified);
     verifiedRow->setContentsMargins(0, 0, 0, 0);
@@ -368,7 +369,7 @@ FeedbackStatusSection::FeedbackStatusSection(FeedbackSetupStore &store, const Fe
     ownership->addWidget(m_verified);
 
     QVBoxLayout *unverified = nullptr;
-    m_unverified = setupColumn(ownershipContent, 9, &unverified);
+    m_unverified = makeSetupColumn(ownershipContent, 9, &unverified);
     unverified->addWidget(new FeedbackSetupBadge(QStringLiteral("Unverified"), std::nullopt, m_unverified), 0, Qt::AlignLeft);
     m_help = new SetupRichLabel({}, appFont(12), m_unverified);
     connect(m_help, &QLabel::linkActivated, this, [this](const QString &link) { openHelpLink(link); });
@@ -388,7 +389,7 @@ FeedbackStatusSection::FeedbackStatusSection(FeedbackSetupStore &store, const Fe
                                             QStringLiteral("Hosted pages show your app's name and icon only once we know the app is yours."),
                                             ownershipContent, layout, section));
 
-    m_accepting = setupCheckBox(QStringLiteral("Accept new feedback"), 13, section);
+    m_accepting = makeSetupCheckBox(QStringLiteral("Accept new feedback"), 13, section);
     connect(m_accepting, &QAbstractButton::clicked, this, [this](bool on) {
         // The box shows the inbox's value until the store applies the server's answer.
         m_accepting->setChecked(m_inbox.accepting);
@@ -471,7 +472,7 @@ FeedbackKeysSection::FeedbackKeysSection(FeedbackSetupStore &store, const Feedba
     auto *section = new FeedbackSetupSection(QStringLiteral("Keys and links"), std::nullopt, false, this);
     outer->addWidget(section);
 
-    QWidget *keyContent = setupColumn(section, 8, &m_keyColumn);
+    QWidget *keyContent = makeSetupColumn(section, 8, &m_keyColumn);
     m_rotate = new AppButton(QStringLiteral("Rotate"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
     connect(m_rotate, &QAbstractButton::clicked, this, [this] { setConfirming(true); });
     m_key = new FeedbackCopyField(inbox.publicKey, QStringLiteral("Publishable key"), m_rotate, keyContent);
@@ -578,7 +579,7 @@ FeedbackIntegrateSection::FeedbackIntegrateSection(FeedbackSetupStore &store, co
                                    int(m_variantValue), flowHost);
     m_variant->setAccessibleName(QStringLiteral("Integration type"));
     flow->addWidget(m_variant);
-    m_identity = setupCheckBox(QStringLiteral("Include identity verification"), 12, flowHost);
+    m_identity = makeSetupCheckBox(QStringLiteral("Include identity verification"), 12, flowHost);
     m_identity->setFixedHeight(28);
     m_identity->setChecked(m_identityValue);
     flow->addWidget(m_identity);
@@ -626,7 +627,7 @@ FeedbackIntegrateSection::FeedbackIntegrateSection(FeedbackSetupStore &store, co
     cardColumn->addWidget(m_previewFrame);
 
     QVBoxLayout *errorColumn = nullptr;
-    m_errorBlock = setupColumn(card, 8, &errorColumn);
+    m_errorBlock = makeSetupColumn(card, 8, &errorColumn);
     m_error = new FeedbackSetupFieldError(QString(), m_errorBlock);
     errorColumn->addWidget(m_error);
     m_retry = new AppButton(QStringLiteral("Try again"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small, m_errorBlock);
@@ -728,7 +729,7 @@ void FeedbackIntegrateSection::render(const FeedbackSetupInbox &inbox)
 QString FeedbackInboxSettingsView::subtitle(const FeedbackSetupInbox &inbox)
 {
     const QString count = inbox.threadCount == 1 ? QStringLiteral("1 conversation") : groupedInteger(inbox.threadCount) + QStringLiteral(" conversations");
-    return setupStoreName(inbox.platform) + QStringLiteral(" \u00B7 ") + inbox.storeId + QStringLiteral(" \u00B7 ") + count;
+    return feedbackSetupStoreName(inbox.platform) + QStringLiteral(" \u00B7 ") + inbox.storeId + QStringLiteral(" \u00B7 ") + count;
 }
 
 FeedbackInboxSettingsView::FeedbackInboxSettingsView(FeedbackSetupStore &store, const FeedbackSetupInbox &inbox, AppRouter &router,

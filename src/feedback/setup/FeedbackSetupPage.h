@@ -69,6 +69,13 @@ struct FeedbackSetupPageActions {
 // The product's support address in one place (a build setting).
 QString feedbackSupportEmail();
 
+// "Android", "Mac App Store" or "iOS" for a platform text in any case.
+QString feedbackSetupStoreName(const QString &platform);
+// A checkbox in the page's font and text colour.
+QCheckBox *makeSetupCheckBox(const QString &text, qreal size, QWidget *parent);
+// A bare column for a row's content.
+QWidget *makeSetupColumn(QWidget *parent, int spacing, QVBoxLayout **layout);
+
 // Cuts a text to its first `limit` user-perceived characters.
 QString cutToGraphemes(const QString &text, int limit);
 int graphemeCount(const QString &text);

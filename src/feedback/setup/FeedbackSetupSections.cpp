@@ -28,32 +28,6 @@ namespace {
 
 constexpr int kSectionsSavedMs = 2000;
 
-QCheckBox *sectionsCheckBox(const QString &text, QWidget *parent)
-{
-    auto *box = new QCheckBox(text, parent);
-    box->setFont(appFont(13));
-    box->setAccessibleName(text);
-    auto colour = [box] {
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::WindowText, Theme::textPrimary());
-        pal.setColor(QPalette::ButtonText, Theme::textPrimary());
-        box->setPalette(pal);
-    };
-    colour();
-    kit::followTheme(box, colour);
-    return box;
-}
-
-QWidget *sectionsColumn(QWidget *parent, int spacing, QVBoxLayout **layout)
-{
-    auto *w = new QWidget(parent);
-    auto *l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    *layout = l;
-    return w;
-}
-
 // One statistics cell: label, value and sub-line on the card colour, clipped to the grid's
 // rounded outline where it touches a corner.
 class ReviewStatCell : public QWidget {
@@ -165,7 +139,7 @@ FeedbackReviewSection::FeedbackReviewSection(FeedbackSetupStore &store, const Fe
     QVBoxLayout *content = section->content();
 
     QVBoxLayout *messageColumn = nullptr;
-    QWidget *message = sectionsColumn(section, 5, &messageColumn);
+    QWidget *message = makeSetupColumn(section, 5, &messageColumn);
     m_editor = new FeedbackTextArea(inbox.defaultReviewRequestMessage, message);
     m_editor->setAccessibleName(QStringLiteral("Review request message"));
     m_editor->setText(inbox.reviewRequestMessage.value_or(QString()));
@@ -189,7 +163,7 @@ FeedbackReviewSection::FeedbackReviewSection(FeedbackSetupStore &store, const Fe
                        "specific rating or offering anything in return is not allowed."),
         message, layout, section));
 
-    m_automatic = sectionsCheckBox(QStringLiteral("Ask for a review whenever I resolve a conversation"), section);
+    m_automatic = makeSetupCheckBox(QStringLiteral("Ask for a review whenever I resolve a conversation"), 13, section);
     m_automatic->setChecked(inbox.autoReviewRequest);
     connect(m_automatic, &QAbstractButton::toggled, this, [this] { refreshControls(); });
     content->addWidget(new FeedbackSetupRow(QStringLiteral("Automatic"),
@@ -322,7 +296,7 @@ FeedbackIdentitySection::FeedbackIdentitySection(FeedbackSetupStore &store, cons
     outer->addWidget(section);
     m_content = section->content();
 
-    QWidget *rowContent = sectionsColumn(section, 8, &m_rowColumn);
+    QWidget *rowContent = makeSetupColumn(section, 8, &m_rowColumn);
     auto *controls = new QHBoxLayout;
     controls->setSpacing(8);
     m_badge = new FeedbackSetupBadge(QStringLiteral("On"), std::nullopt, rowContent);
@@ -447,7 +421,7 @@ FeedbackWebhookSection::FeedbackWebhookSection(FeedbackSetupStore &store, const 
     m_content->addWidget(m_disabled);
 
     QVBoxLayout *endpointColumn = nullptr;
-    QWidget *endpoint = sectionsColumn(section, 5, &endpointColumn);
+    QWidget *endpoint = makeSetupColumn(section, 5, &endpointColumn);
     m_url = new AppTextField(QStringLiteral("https://example.com/hooks/feedback"), endpoint);
     m_url->lineEdit()->setAccessibleName(QStringLiteral("Webhook URL"));
     m_url->setAccessibleName(QStringLiteral("Webhook URL"));
@@ -466,7 +440,7 @@ FeedbackWebhookSection::FeedbackWebhookSection(FeedbackSetupStore &store, const 
                                               layout, section));
 
     QVBoxLayout *formatColumn = nullptr;
-    QWidget *formatContent = sectionsColumn(section, 5, &formatColumn);
+    QWidget *formatContent = makeSetupColumn(section, 5, &formatColumn);
     m_format = new QComboBox(formatContent);
     m_format->setAccessibleName(QStringLiteral("Webhook format"));
     m_format->setFont(appFont(13));
@@ -514,7 +488,7 @@ FeedbackWebhookSection::FeedbackWebhookSection(FeedbackSetupStore &store, const 
     m_divider = new HairlineDivider(section);
     m_content->addWidget(m_divider);
     QVBoxLayout *deliveryColumn = nullptr;
-    m_delivery = sectionsColumn(section, 5, &deliveryColumn);
+    m_delivery = makeSetupColumn(section, 5, &deliveryColumn);
     m_testLine = new QWidget(m_delivery);
     auto *testRow = new QHBoxLayout(m_testLine);
     testRow->setContentsMargins(0, 0, 0, 0);

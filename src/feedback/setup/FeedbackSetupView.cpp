@@ -52,16 +52,6 @@ protected:
     }
 };
 
-QString setupViewStoreName(const QString &platform)
-{
-    const QString p = platform.toLower();
-    if (p == QLatin1String("android"))
-        return QStringLiteral("Android");
-    if (p == QLatin1String("mac"))
-        return QStringLiteral("Mac App Store");
-    return QStringLiteral("iOS");
-}
-
 // One inbox of the sidebar: icon, name (with the seal when verified), store mark and subtitle.
 class SetupInboxRow : public PlainButton {
 public:
@@ -440,7 +430,7 @@ void FeedbackEnablePanel::render()
             continue;
         row->icon->setUrlString(app.iconUrl);
         row->name->setText(app.name);
-        row->store->setText(setupViewStoreName(app.platform));
+        row->store->setText(feedbackSetupStoreName(app.platform));
         bool mine = false;
         for (const FeedbackSetupStore::BusyKey &key : m_store.busy())
             mine = mine || (key.action == FeedbackSetupStore::Busy::enable && key.trackedAppID == app.trackedAppId);

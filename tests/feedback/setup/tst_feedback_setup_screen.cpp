@@ -550,6 +550,72 @@ private slots:
         QCOMPARE(s.page()->nameLabel()->text(), QStringLiteral("App 770005"));
     }
 
+    // What a person does on the demo, one step after another on one screen.
+    void walkThrough()
+    {
+        Screen s;
+        const qint64 app = s.env.addTrackedApp(QStringLiteral("790001"));
+        QVERIFY(s.open());
+        QTRY_VERIFY(s.view->enablePanel());
+        press(s.view->enablePanel()->enableButton(app));
+        QTRY_VERIFY(s.page());
+        FeedbackInboxSettingsView *page = s.page();
+        const qint64 inbox = page->inboxID();
+
+        // Pause, then rotate the key.
+        press(page->status()->acceptingBox());
+        QTRY_VERIFY(!s.store().selectedInbox()->accepting);
+        const QString key = s.store().selectedInbox()->publicKey;
+        press(page->keys()->rotateButton());
+        press(page->keys()->confirm()->confirmButton());
+        QTRY_VERIFY(s.store().selectedInbox()->publicKey != key);
+        QTRY_VERIFY(page->keys()->previousKey()->isVisible());
+
+        // Verify: the app is not the account's own, so the answer says so under the button.
+        press(page->status()->verifyButton());
+        QTRY_VERIFY(page->status()->verifyMessage()->isVisible());
+        QVERIFY(!page->status()->verifyMessage()->text().isEmpty());
+
+        // Copy the prompt; save a review message.
+        QTRY_VERIFY(page->integrate()->copyButton()->isEnabled());
+        press(page->integrate()->copyButton());
+        QVERIFY(s.copied.last().contains(s.store().selectedInbox()->publicKey));
+        page->review()->editor()->setPlainText(QStringLiteral("Thanks for helping us improve!"));
+        press(page->review()->saveButton());
+        QTRY_COMPARE(s.store().selectedInbox()->reviewRequestMessage, std::optional<QString>(QStringLiteral("Thanks for helping us improve!")));
+
+        // Make an identity secret, then replace it.
+        press(page->identity()->generateButton());
+        QTRY_VERIFY(page->identity()->secretBox());
+        page->identity()->secretBox()->savedButton()->click();
+        QTRY_VERIFY(page->identity()->replaceButton()->isVisible());
+        press(page->identity()->replaceButton());
+        press(page->identity()->confirm()->confirmButton());
+        QTRY_VERIFY(page->identity()->secretBox());
+        QTRY_VERIFY(!page->identity()->confirm());
+
+        // Save, test and remove a webhook.
+        page->webhook()->urlField()->setText(QStringLiteral("https://hooks.example.test/walk"));
+        press(page->webhook()->saveButton());
+        QTRY_VERIFY(page->webhook()->testButton()->isVisible());
+        press(page->webhook()->testButton());
+        QTRY_VERIFY(page->webhook()->testResult()->isVisible());
+        press(page->webhook()->removeButton());
+        QTRY_VERIFY(!page->webhook()->testButton()->isVisible());
+        QCOMPARE(page->webhook()->urlField()->text(), QString());
+
+        // Feedback only, then delete the inbox: the app can be enabled again.
+        press(page->status()->modeChoice()->card(FeedbackInboxMode::collect));
+        QTRY_VERIFY(!page->review()->isVisible());
+        press(page->danger()->openButton());
+        page->danger()->field()->setText(QStringLiteral("App 790001"));
+        press(page->danger()->deleteButton());
+        QTRY_VERIFY(s.view->enablePanel());
+        QVERIFY(!s.view->picker()->row(inbox));
+        QVERIFY(s.view->enablePanel()->enableButton(app));
+        QM_VERIFY_LAYOUT(s.view);
+    }
+
     void enableMatching_data()
     {
         QTest::addColumn<QString>("query");
