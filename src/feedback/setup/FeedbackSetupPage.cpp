@@ -729,7 +729,10 @@ void FeedbackIntegrateSection::render(const FeedbackSetupInbox &inbox)
 QString FeedbackInboxSettingsView::subtitle(const FeedbackSetupInbox &inbox)
 {
     const QString count = inbox.threadCount == 1 ? QStringLiteral("1 conversation") : groupedInteger(inbox.threadCount) + QStringLiteral(" conversations");
-    return feedbackSetupStoreName(inbox.platform) + QStringLiteral(" \u00B7 ") + inbox.storeId + QStringLiteral(" \u00B7 ") + count;
+    // A part the server left empty (an inbox without a store id) is left out with its separator.
+    QStringList parts{feedbackSetupStoreName(inbox.platform), inbox.storeId.trimmed(), count};
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 FeedbackInboxSettingsView::FeedbackInboxSettingsView(FeedbackSetupStore &store, const FeedbackSetupInbox &inbox, AppRouter &router,

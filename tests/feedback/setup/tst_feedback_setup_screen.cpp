@@ -191,6 +191,8 @@ private slots:
         inbox.platform = QStringLiteral("mac");
         inbox.threadCount = 1234;
         QCOMPARE(FeedbackInboxSettingsView::subtitle(inbox), QStringLiteral("Mac App Store \u00B7 com.example \u00B7 1,234 conversations"));
+        inbox.storeId.clear();
+        QCOMPARE(FeedbackInboxSettingsView::subtitle(inbox), QStringLiteral("Mac App Store \u00B7 1,234 conversations"));
     }
 
     void screenStates()
