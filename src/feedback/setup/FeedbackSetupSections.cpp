@@ -28,6 +28,17 @@ namespace {
 
 constexpr int kSectionsSavedMs = 2000;
 
+// "Saved" after a successful save, for 2 seconds from this save.
+void flashSavedMark(QWidget *mark)
+{
+    mark->show();
+    QPointer<QWidget> shown(mark);
+    QTimer::singleShot(kSectionsSavedMs, mark, [shown] {
+        if (shown)
+            shown->hide();
+    });
+}
+
 // One statistics cell: label, value and sub-line on the card colour, clipped to the grid's
 // rounded outline where it touches a corner.
 class ReviewStatCell : public QWidget {
@@ -237,11 +248,7 @@ void FeedbackReviewSection::save()
         if (!self || !saved)
             return;
         self->m_editor->setText(self->m_editor->text().trimmed());
-        self->m_saved->show();
-        QTimer::singleShot(kSectionsSavedMs, self, [self] {
-            if (self)
-                self->m_saved->hide();
-        });
+        flashSavedMark(self->m_saved);
         self->refreshControls();
     });
 }
@@ -562,11 +569,7 @@ void FeedbackWebhookSection::save()
         if (!self || !saved)
             return;
         self->m_url->setText(self->m_url->text().trimmed());
-        self->m_saved->show();
-        QTimer::singleShot(kSectionsSavedMs, self, [self] {
-            if (self)
-                self->m_saved->hide();
-        });
+        flashSavedMark(self->m_saved);
         self->refreshControls();
     });
 }

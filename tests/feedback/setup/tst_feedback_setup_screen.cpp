@@ -426,9 +426,15 @@ private slots:
         press(identity->secretBox()->field()->copyButton());
         QCOMPARE(s.secrets, QStringList{secret});
         QVERIFY(s.copied.isEmpty());
-        // Replace: the confirmation, then a new secret in a new box.
+        // "I saved it" drops only the identity secret: the webhook's stays.
+        s.page()->webhook()->urlField()->setText(QStringLiteral("https://hooks.example.test/id"));
+        press(s.page()->webhook()->saveButton());
+        QTRY_VERIFY(s.page()->webhook()->secretBox());
         identity->secretBox()->savedButton()->click();
         QTRY_VERIFY(!identity->secretBox());
+        QVERIFY(s.store().selectedOneTime()->webhookSecret);
+        QVERIFY(s.page()->webhook()->secretBox());
+        // Replace: the confirmation, then a new secret in a new box.
         press(identity->replaceButton());
         QCOMPARE(identity->confirming(), std::optional<FeedbackIdentitySection::Confirm>(FeedbackIdentitySection::Confirm::replace));
         QVERIFY(!identity->turnOffButton()->isEnabled());
@@ -496,6 +502,7 @@ private slots:
         const qint64 keep = s.enabledApp(QStringLiteral("760001"));
         const qint64 gone = s.enabledApp(QStringLiteral("760002"));
         QVERIFY(s.open(gone));
+        FeedbackSetupNoticeLine::noticeMs = 400;
         FeedbackDangerSection *danger = s.page()->danger();
         press(danger->openButton());
         QVERIFY(danger->panel()->isVisible());
@@ -519,6 +526,10 @@ private slots:
         QVERIFY(!s.view->picker()->row(gone));
         QTRY_VERIFY(s.page()->noticeLine()->isVisible());
         QVERIFY(s.page()->noticeLine()->notice()->titleLabel()->text().contains(QStringLiteral("760002")));
+        // The notice goes by itself (here after a shortened time).
+        QTRY_VERIFY_WITH_TIMEOUT(!s.store().notice(), 1500);
+        QVERIFY(!s.page()->noticeLine()->isVisible());
+        FeedbackSetupNoticeLine::noticeMs = 5000;
     }
 
     void enablePanel()
