@@ -142,18 +142,7 @@ QString feedbackSetupStoreName(const QString &platform)
 
 QCheckBox *makeSetupCheckBox(const QString &text, qreal size, QWidget *parent)
 {
-    auto *box = new QCheckBox(text, parent);
-    box->setFont(appFont(size));
-    box->setAccessibleName(text);
-    auto colour = [box] {
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::WindowText, Theme::textPrimary());
-        pal.setColor(QPalette::ButtonText, Theme::textPrimary());
-        box->setPalette(pal);
-    };
-    colour();
-    kit::followTheme(box, colour);
-    return box;
+    return new SetupCheckBox(text, size, parent);
 }
 
 QWidget *makeSetupColumn(QWidget *parent, int spacing, QVBoxLayout **layout)

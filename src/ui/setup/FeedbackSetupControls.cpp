@@ -8,6 +8,7 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QAccessible>
+#include <cmath>
 #include <QBoxLayout>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -720,4 +721,52 @@ void SetupLinkButton::paintEvent(QPaintEvent *)
         QPainter p(this);
         p.fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.6));
     }
+}
+
+// ---- SetupCheckBox ----
+
+namespace {
+constexpr qreal kSetupCheckSize = 14;
+constexpr qreal kSetupCheckGap = 7;
+}
+
+SetupCheckBox::SetupCheckBox(const QString &text, qreal fontSize, QWidget *parent) : QCheckBox(text, parent)
+{
+    setFont(appFont(fontSize));
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    kit::followTheme(this);
+}
+
+QSize SetupCheckBox::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(int(std::ceil(kSetupCheckSize + kSetupCheckGap + fm.horizontalAdvance(text()))) + 2,
+                 std::max(int(kSetupCheckSize) + 4, fm.height() + 4));
+}
+
+bool SetupCheckBox::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void SetupCheckBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal fade = isEnabled() ? 1.0 : 0.5;
+    const QRectF box(0.5, (height() - kSetupCheckSize) / 2.0, kSetupCheckSize, kSetupCheckSize);
+    if (isChecked()) {
+        kit::paintChrome(p, box, 4, Theme::opacity(Theme::textPrimary(), fade), Qt::transparent);
+        kit::paintSymbol(p, QStringLiteral("checkmark"), Theme::opacity(Theme::cardBackground(), fade), box, 10);
+    } else {
+        kit::paintChrome(p, box, 4, Theme::opacity(Theme::subtleFill(), fade), Theme::opacity(Theme::textTertiary(), fade));
+    }
+    if (hasFocus())
+        kit::strokeInside(p, box.adjusted(-2, -2, 2, 2), 6, Theme::opacity(Theme::accentBlue(), 0.6), 1.5);
+    p.setFont(font());
+    p.setPen(Theme::opacity(Theme::textPrimary(), fade));
+    const QRectF textRect(box.right() + kSetupCheckGap, 0, width() - box.right() - kSetupCheckGap, height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }

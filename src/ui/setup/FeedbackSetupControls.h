@@ -8,6 +8,7 @@
 // None of them knows a store or a record: callers pass texts, flags and content widgets in and
 // listen to the signals. Texts are shown as given (plain text), except a row hint, which is
 // inline Markdown of our own (code spans, emphasis, links).
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -300,6 +301,20 @@ public:
 
 private:
     ThemedLabel *m_label;
+};
+
+// A checkbox drawn in the theme's colours in both appearances: a rounded box (filled, with a
+// check mark, while on) and its text.
+class SetupCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    SetupCheckBox(const QString &text, qreal fontSize, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
 };
 
 // A plain link-style button: text underlined, wrapping over as many lines as it needs, never cut.
