@@ -8,6 +8,7 @@
 #include "feedback/setup/FeedbackSetupView.h"
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "routes/FeedbackInbox.h"
 #include "support/SignedInEnv.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
@@ -494,6 +495,39 @@ private slots:
         press(hook->removeButton());
         QTRY_COMPARE(hook->urlField()->text(), QString());
         QTRY_VERIFY(!hook->deliveryBlock()->isVisible());
+    }
+
+    void disabledWebhook()
+    {
+        // Inboxes made elsewhere get their setup on first use; the second one's webhook was
+        // turned off after failures.
+        Screen s;
+        qint64 disabled = 0;
+        {
+            std::lock_guard guard(s.env.api().lock());
+            for (int i = 0; i < 2; ++i) {
+                const qint64 id = createFeedbackInbox(s.env.api(), s.env.userId, {QStringLiteral("Made %1").arg(i), QStringLiteral("ios"),
+                                                                                   QStringLiteral("conversation"), 3});
+                if (id % 2 == 0)
+                    disabled = id;
+            }
+        }
+        QVERIFY(disabled);
+        QVERIFY(s.open(disabled));
+        FeedbackWebhookSection *hook = s.page()->webhook();
+        QVERIFY(hook->disabledNotice()->isVisible());
+        QVERIFY(hook->disabledNotice()->textLabel()->text().startsWith(QStringLiteral("Deliveries kept failing, so we stopped sending them 2d ago.")));
+        QCOMPARE(hook->lastDelivery()->text(), QStringLiteral("HTTP 503 \u00B7 2d ago"));
+        QVERIFY(!hook->failuresLine()->isVisible());  // hidden while disabled, whatever the count
+        QVERIFY(hook->signingNote()->isVisible());
+        // The same address again turns it back on.
+        QVERIFY(hook->saveButton()->isEnabled());
+        QM_VERIFY_LAYOUT(s.view);
+        QVERIFY(testsupport::saveInBothAppearances(*hook, QStringLiteral("feedback-setup-webhook-disabled")));
+        press(hook->saveButton());
+        QTRY_VERIFY(!hook->disabledNotice()->isVisible());
+        QVERIFY(!s.store().selectedInbox()->webhook.disabledAt);
+        QVERIFY(!hook->saveButton()->isEnabled());
     }
 
     void deletion()
