@@ -365,6 +365,7 @@ private slots:
         review->editor()->setPlainText(QStringLiteral("  Thanks! A review helps others find us.\n"));
         press(review->saveButton());
         QTRY_VERIFY(review->savedMark()->isVisible());
+        QM_VERIFY_LAYOUT(s.view);
         QCOMPARE(review->editor()->text(), QStringLiteral("Thanks! A review helps others find us."));
         QCOMPARE(s.store().selectedInbox()->reviewRequestMessage, std::optional<QString>(QStringLiteral("Thanks! A review helps others find us.")));
         QVERIFY(!review->saveButton()->isEnabled());
@@ -389,6 +390,7 @@ private slots:
         QVERIFY(keys->keyField()->value() != oldKey);
         QVERIFY(keys->previousKey()->isVisible());
         QVERIFY(keys->previousKey()->text().contains(oldKey.left(10).toHtmlEscaped() + QStringLiteral("...")));
+        QM_VERIFY_LAYOUT(s.view);
         press(keys->keyField()->copyButton());
         QCOMPARE(s.copied.last(), keys->keyField()->value());
         press(keys->openButton());
@@ -403,10 +405,36 @@ private slots:
         QCOMPARE(integrate->copyButton()->title(), std::optional<QString>(QStringLiteral("Copied")));
         integrate->variantPicker()->pills().at(1)->click();
         QCOMPARE(integrate->cardDescription()->text(), QStringLiteral("Adds one button that opens the hosted form. No API calls, the least code."));
+        QM_VERIFY_LAYOUT(s.view);
         press(integrate->codeExamplesLink());
         QCOMPARE(s.webPaths.size(), 1);
         QCOMPARE(s.webPaths.last(), FeedbackSetupFormat::webSetupPath(s.store().selectedInbox()->webSetupUrl ? s.store().selectedInbox()->webSetupUrl
                                                                                                            : s.store().webSetupURL()));
+    }
+
+    void promptLoadFails()
+    {
+        // The first prompt fetch fails: the error and "Try again" instead of the placeholder;
+        // two quick presses fetch once, and the preview comes.
+        Screen s;
+        const qint64 inbox = s.enabledApp(QStringLiteral("735001"));
+        s.env.force(QStringLiteral("GET"), QStringLiteral("inbox/inboxes/%1/integration-prompts").arg(inbox),
+                    standin::Reply::error(500, QStringLiteral("The prompts are resting.")));
+        QVERIFY(s.open());
+        FeedbackIntegrateSection *integrate = s.page()->integrate();
+        QTRY_VERIFY(integrate->errorLine()->isVisible());
+        QCOMPARE(integrate->errorLine()->message(), QStringLiteral("The prompts are resting."));
+        QVERIFY(!integrate->placeholder()->isVisible());
+        QVERIFY(!integrate->copyButton()->isEnabled());
+        QVERIFY(!integrate->identityBox()->isVisible());
+        QM_VERIFY_LAYOUT(s.view);
+        press(integrate->retryButton());
+        QVERIFY(s.store().loadingPrompts().contains(inbox));
+        integrate->retryButton()->click();
+        QTRY_VERIFY(integrate->preview()->isVisible());
+        QVERIFY(!integrate->errorLine()->isVisible());
+        QVERIFY(integrate->copyButton()->isEnabled());
+        QM_VERIFY_LAYOUT(s.view);
     }
 
     void identitySecret()
@@ -439,6 +467,7 @@ private slots:
         press(identity->replaceButton());
         QCOMPARE(identity->confirming(), std::optional<FeedbackIdentitySection::Confirm>(FeedbackIdentitySection::Confirm::replace));
         QVERIFY(!identity->turnOffButton()->isEnabled());
+        QM_VERIFY_LAYOUT(s.view);
         press(identity->confirm()->confirmButton());
         QTRY_VERIFY(identity->secretBox());
         QVERIFY(identity->secretBox()->field()->value() != secret);
@@ -588,6 +617,7 @@ private slots:
         panel->searchField()->setText(QStringLiteral("nothing like it"));
         QVERIFY(panel->noMatch()->isVisible());
         QVERIFY(!panel->note()->isVisible());
+        QM_VERIFY_LAYOUT(s.view);
         panel->searchField()->setText(QString());
         press(panel->enableButton(apps[4]));
         QVERIFY(s.store().isEnabling());
