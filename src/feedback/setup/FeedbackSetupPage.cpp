@@ -140,6 +140,15 @@ QString feedbackSetupStoreName(const QString &platform)
     return QStringLiteral("iOS");
 }
 
+FeedbackSetupSection *addSetupSection(QWidget *owner, const QString &title, std::optional<QString> description, bool danger)
+{
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *section = new FeedbackSetupSection(title, std::move(description), danger, owner);
+    outer->addWidget(section);
+    return section;
+}
+
 QCheckBox *makeSetupCheckBox(const QString &text, qreal size, QWidget *parent)
 {
     return new SetupCheckBox(text, size, parent);
@@ -332,10 +341,7 @@ FeedbackStatusSection::FeedbackStatusSection(FeedbackSetupStore &store, const Fe
                                              AppRouter &router, const FeedbackSetupPageActions &actions, QWidget *parent)
     : QWidget(parent), m_store(store), m_router(router), m_actions(actions), m_inbox(inbox)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *section = new FeedbackSetupSection(QStringLiteral("Status"), std::nullopt, false, this);
-    outer->addWidget(section);
+    auto *section = addSetupSection(this, QStringLiteral("Status"), std::nullopt, false);
     QVBoxLayout *content = section->content();
 
     m_suspended = new FeedbackSetupNotice(QStringLiteral("exclamationmark.shield"), QStringLiteral("Suspended"),
@@ -456,10 +462,7 @@ FeedbackKeysSection::FeedbackKeysSection(FeedbackSetupStore &store, const Feedba
                                          const FeedbackSetupPageActions &actions, QWidget *parent)
     : QWidget(parent), m_store(store), m_actions(actions), m_inbox(inbox)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *section = new FeedbackSetupSection(QStringLiteral("Keys and links"), std::nullopt, false, this);
-    outer->addWidget(section);
+    auto *section = addSetupSection(this, QStringLiteral("Keys and links"), std::nullopt, false);
 
     QWidget *keyContent = makeSetupColumn(section, 8, &m_keyColumn);
     m_rotate = new AppButton(QStringLiteral("Rotate"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
@@ -547,10 +550,7 @@ FeedbackIntegrateSection::FeedbackIntegrateSection(FeedbackSetupStore &store, co
                                                    QWidget *parent)
     : QWidget(parent), m_store(store), m_actions(actions), m_inbox(inbox)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_section = new FeedbackSetupSection(QStringLiteral("Set it up with your AI coding assistant"), QString(), false, this);
-    outer->addWidget(m_section);
+    m_section = addSetupSection(this, QStringLiteral("Set it up with your AI coding assistant"), QString(), false);
     QVBoxLayout *content = m_section->content();
 
     // The card: the controls row with the copy button at its end, the description, then the

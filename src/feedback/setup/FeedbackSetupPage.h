@@ -76,6 +76,9 @@ QCheckBox *makeSetupCheckBox(const QString &text, qreal size, QWidget *parent);
 // A bare column for a row's content.
 QWidget *makeSetupColumn(QWidget *parent, int spacing, QVBoxLayout **layout);
 
+// The card of a section filling `owner` (which holds nothing else).
+FeedbackSetupSection *addSetupSection(QWidget *owner, const QString &title, std::optional<QString> description, bool danger);
+
 // Cuts a text to its first `limit` user-perceived characters.
 QString cutToGraphemes(const QString &text, int limit);
 int graphemeCount(const QString &text);

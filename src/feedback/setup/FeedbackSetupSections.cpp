@@ -139,14 +139,11 @@ FeedbackReviewSection::FeedbackReviewSection(FeedbackSetupStore &store, const Fe
                                              const FeedbackSetupPageActions &actions, QWidget *parent)
     : QWidget(parent), m_store(store), m_actions(actions), m_inbox(inbox)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *section = new FeedbackSetupSection(
+    auto *section = addSetupSection(this,
         QStringLiteral("Review requests"),
         QStringLiteral("Resolve a conversation with Resolve & ask for a review, and the user gets this message with a link to the store. Everyone "
                        "resolved is asked, whatever they said, as store rules require."),
-        false, this);
-    outer->addWidget(section);
+        false);
     QVBoxLayout *content = section->content();
 
     QVBoxLayout *messageColumn = nullptr;
@@ -293,14 +290,11 @@ FeedbackIdentitySection::FeedbackIdentitySection(FeedbackSetupStore &store, cons
                                                  const FeedbackSetupPageActions &actions, QWidget *parent)
     : QWidget(parent), m_store(store), m_actions(actions), m_inbox(inbox)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *section = new FeedbackSetupSection(
+    auto *section = addSetupSection(this,
         QStringLiteral("Identity verification"),
         QStringLiteral("Optional, for apps with their own accounts. Your backend signs the user id with this secret, so a signed-in user can see their "
                        "conversations on every device and nobody can post as them."),
-        false, this);
-    outer->addWidget(section);
+        false);
     m_content = section->content();
 
     QWidget *rowContent = makeSetupColumn(section, 8, &m_rowColumn);
@@ -415,12 +409,9 @@ FeedbackWebhookSection::FeedbackWebhookSection(FeedbackSetupStore &store, const 
                                                const FeedbackSetupPageActions &actions, QWidget *parent)
     : QWidget(parent), m_store(store), m_actions(actions), m_inbox(inbox)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *section = new FeedbackSetupSection(QStringLiteral("Webhook"),
+    auto *section = addSetupSection(this, QStringLiteral("Webhook"),
                                              QStringLiteral("Get new conversations, follow-ups and review clicks in your own system, Slack or Discord."),
-                                             false, this);
-    outer->addWidget(section);
+                                             false);
     m_content = section->content();
 
     m_disabled = new FeedbackSetupNotice(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Webhook disabled"), QString(),
@@ -666,10 +657,7 @@ QString FeedbackDangerSection::instructionMarkdown(const QString &appName)
 FeedbackDangerSection::FeedbackDangerSection(FeedbackSetupStore &store, const FeedbackSetupInbox &inbox, QWidget *parent)
     : QWidget(parent), m_store(store), m_inbox(inbox)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *section = new FeedbackSetupSection(QStringLiteral("Danger zone"), std::nullopt, true, this);
-    outer->addWidget(section);
+    auto *section = addSetupSection(this, QStringLiteral("Danger zone"), std::nullopt, true);
     QVBoxLayout *content = section->content();
 
     auto *row = new QHBoxLayout;

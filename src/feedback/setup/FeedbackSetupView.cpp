@@ -305,13 +305,10 @@ QList<FeedbackTrackableApp> FeedbackEnablePanel::matches(const QList<FeedbackTra
 FeedbackEnablePanel::FeedbackEnablePanel(FeedbackSetupStore &store, AppRouter &router, QWidget *parent)
     : QWidget(parent), m_store(store), m_router(router)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_section = new FeedbackSetupSection(QStringLiteral("Enable feedback"),
+    m_section = addSetupSection(this, QStringLiteral("Enable feedback"),
                                          QStringLiteral("Pick one of your tracked apps. Each app gets its own inbox and publishable key. Apps on more "
                                                         "than one store get one inbox per store."),
-                                         false, this);
-    outer->addWidget(m_section);
+                                         false);
     m_cancel = new AppButton(QStringLiteral("Cancel"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, m_section);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         const auto &inboxes = m_store.inboxes();
