@@ -4,6 +4,7 @@
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
 #include "feedback/inbox/FeedbackInboxView.h"
+#include "feedback/setup/FeedbackSetupView.h"
 #include "history/TrackedAppsSync.h"
 #include "keywords/lists/ListsSection.h"
 #include "icons/IconsSection.h"
@@ -26,5 +27,6 @@ void registerAllSections()
     MetadataOptimizerView::registerRoute();
     registerReverseLookup();
     FeedbackInboxView::registerSection();
+    FeedbackSetupView::registerRoute();
     registerOnboarding();
 }

@@ -6,6 +6,9 @@
 // Each inbox's setup lives in fb_inbox_setup beside the inbox itself; secrets are kept only as
 // their SHA-256. Slack and Discord webhook addresses are answered masked.
 //
+// Inboxes made elsewhere (the demo's) get a setup on first use; every second one has a webhook
+// the service turned off after five failures in a row.
+//
 // Settings tests may set:
 //   "feedback.key_grace_days"  days a replaced key keeps working (default 7)
 #include "core/Api.h"
@@ -53,6 +56,14 @@ Row setupRow(Api &api, qint64 inboxId)
     api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, public_key, verified_at, verification_source, review_sent, review_clicked)"
                                  " VALUES(?, ?, ?, 'asc', ?, ?)"),
                   {inboxId, newKey(), nowText(-86400 * 20), sent, sent / 4});
+    // Every second such inbox (the demo's second one) has a webhook that kept failing, so the
+    // setup page's disabled state can be seen.
+    if (inboxId % 2 == 0) {
+        api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET webhook_url = ?, webhook_secret_hash = ?, webhook_failures = 5,"
+                                     " webhook_disabled_at = ?, webhook_last_delivery_at = ?, webhook_last_status = 503 WHERE inbox_id = ?"),
+                      {QString(QStringLiteral("https://hooks.example.com/feedback/") + QString::number(inboxId)), sha256Hex(newKey().toUtf8()),
+                       nowText(-86400 * 2), nowText(-86400 * 2), inboxId});
+    }
     return *api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell/ScreenshotMode.h"
 
 #include "BuildInfo.h"
+#include "app/AppContext.h"
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
 #include "app/SyncClock.h"
@@ -17,6 +18,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +31,8 @@
 #include <QTextStream>
 
 #include <QCoro/QCoroTask>
+
+#include <memory>
 
 namespace {
 
@@ -84,6 +88,8 @@ public:
             m_layoutProblems.append(name + QStringLiteral(": ") + problem);
         }
     }
+    // Later pictures are of another widget (a screen shown on its own).
+    void setTarget(QWidget *widget) { m_window = widget; }
     const QStringList &saved() const { return m_saved; }
     const QStringList &layoutProblems() const { return m_layoutProblems; }
 
@@ -195,6 +201,30 @@ int runScreenshots(const QString &dir)
                                                          .replace(QLatin1Char(' '), QLatin1Char('-')));
         }
         QSettings().setValue(QStringLiteral("appdetail.tab"), originalTab);
+    }
+
+    // The feedback setup: the first inbox's page, the enable panel, and the page on a narrow
+    // screen of its own (the window can't be made that narrow), in one column.
+    root->router().openFeedbackSetup();
+    pump(2500);
+    shots.both(QStringLiteral("feedback-setup-page-wide"));
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->accessibleName() == QLatin1String("Enable for another app")) {
+            button->click();
+            pump(800);
+            shots.both(QStringLiteral("feedback-setup-enable"));
+            break;
+        }
+    }
+    {
+        AppContext context{api, auth, root->router(), gate, sync};
+        std::unique_ptr<QWidget> narrow(makeRouteScreen(Route::feedbackSetup(std::nullopt), context, nullptr));
+        narrow->resize(231 + 600, 760);
+        narrow->show();
+        pump(2500);
+        shots.setTarget(narrow.get());
+        shots.both(QStringLiteral("feedback-setup-page-compact"));
+        shots.setTarget(&window);
     }
 
     root->router().show(AppSection::dashboard);

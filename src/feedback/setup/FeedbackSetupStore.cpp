@@ -86,6 +86,36 @@ bool FeedbackSetupStore::isEnabling() const
     return std::any_of(m_busy.cbegin(), m_busy.cend(), [](const BusyKey &k) { return k.action == Busy::enable; });
 }
 
+void FeedbackSetupStore::clearNotice(const QString &text)
+{
+    if (m_notice != text)
+        return;
+    m_notice.reset();
+    emit changed();
+}
+
+void FeedbackSetupStore::dismissIdentitySecret()
+{
+    if (!m_selection || m_selection->kind != Selection::Kind::inbox)
+        return;
+    const auto entry = m_oneTimes.find(m_selection->inboxID);
+    if (entry == m_oneTimes.end())
+        return;
+    entry->identitySecret.reset();
+    emit changed();
+}
+
+void FeedbackSetupStore::dismissWebhookSecret()
+{
+    if (!m_selection || m_selection->kind != Selection::Kind::inbox)
+        return;
+    const auto entry = m_oneTimes.find(m_selection->inboxID);
+    if (entry == m_oneTimes.end())
+        return;
+    entry->webhookSecret.reset();
+    emit changed();
+}
+
 void FeedbackSetupStore::copy(const QString &text) const
 {
     if (m_copy)
@@ -177,6 +207,12 @@ void FeedbackSetupStore::clearErrors()
     m_fieldErrors.clear();
     m_sectionErrors.clear();
     m_verifyMessage.reset();
+    emit changed();
+}
+
+void FeedbackSetupStore::clearLoadError()
+{
+    m_loadError.reset();
     emit changed();
 }
 

@@ -90,6 +90,8 @@ public:
     // The app picker's entry that enables another app.
     void selectEnable();
     void clearErrors();
+    // "Try again" on the load error.
+    void clearLoadError();
     // The screen went away: one-time values and errors go with it.
     void forgetOneTimes();
     QCoro::Task<void> loadPromptsIfNeeded(qint64 inboxID);
@@ -111,6 +113,12 @@ public:
     QCoro::Task<void> testWebhook();
     QCoro::Task<bool> removeWebhook();
     QCoro::Task<bool> deleteInbox(QString confirm);
+
+    // The notice line's timer ran out: the notice goes, unless a newer one replaced it.
+    void clearNotice(const QString &text);
+    // "I saved it": the selected inbox's one-time secret goes; its other one-time values stay.
+    void dismissIdentitySecret();
+    void dismissWebhookSecret();
 
     void copy(const QString &text) const;
     void copySecret(const QString &text) const;
