@@ -30,7 +30,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {11 + 6 + QFontMetrics(font()).horizontalAdvance(m_owner->buttonText()) + 2, 22};
+        return {11 + 6 + QFontMetrics(font()).horizontalAdvance(m_owner->buttonText()) + 6, 22};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 

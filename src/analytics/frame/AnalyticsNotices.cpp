@@ -225,6 +225,8 @@ AnalyticsEmptyNote::AnalyticsEmptyNote(QString text, std::optional<QString> icon
     m_text->setAlignment(Qt::AlignHCenter);
     m_text->setWordWrap(true);
     column->addWidget(m_text);
+    column->addStretch(1);
+    column->insertStretch(0, 1);
     setAccessibleName(text);
     kit::followTheme(this);
 }
@@ -316,11 +318,16 @@ void AnalyticsMethodNote::toggle()
         label->setOpenExternalLinks(false);
         label->setWordWrap(true);
         label->setFont(appFont(13));
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, Theme::textSecondary());
-        label->setPalette(pal);
-        label->setText(QStringLiteral("<div style=\"line-height:130%;\">") + styledParagraph(para) + QStringLiteral("</div>"));
         label->setAccessibleName(para);
+        // The strong runs' colour is written into the text: rebuild it with the theme.
+        const auto style = [label, para] {
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, Theme::textSecondary());
+            label->setPalette(pal);
+            label->setText(QStringLiteral("<div style=\"line-height:130%;\">") + styledParagraph(para) + QStringLiteral("</div>"));
+        };
+        style();
+        kit::followTheme(label, style);
         column->addWidget(label);
     }
     body->setFixedWidth(440);
