@@ -1,5 +1,6 @@
 #include "routes/AnalyticsStore.h"
 
+#include "routes/AnalyticsFrame.h"
 #include "routes/Auth.h"
 #include "routes/TrackedApps.h"
 
@@ -217,8 +218,10 @@ void ensureDemoAnalytics(Api &api)
 {
     ensureTrackedAppsSchema(api);
     const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(demoEmail)});
-    if (user)
+    if (user) {
         seedAnalyticsDemo(api, user->value(QStringLiteral("id")).toLongLong());
+        seedAnalyticsUsageNotice(api, user->value(QStringLiteral("id")).toLongLong());
+    }
 }
 
 } // namespace standin
