@@ -220,7 +220,9 @@ void ensureDemoAnalytics(Api &api)
     const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(demoEmail)});
     if (user) {
         seedAnalyticsDemo(api, user->value(QStringLiteral("id")).toLongLong());
-        seedAnalyticsUsageNotice(api, user->value(QStringLiteral("id")).toLongLong());
+        // The allowance banner on request: --set analytics.demo_usage_notice=on
+        if (api.setting(QStringLiteral("analytics.demo_usage_notice")) == QLatin1String("on"))
+            seedAnalyticsUsageNotice(api, user->value(QStringLiteral("id")).toLongLong());
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/SyncClock.h"
 #include "app/SyncManager.h"
 #include "app/UpdateGateStore.h"
+#include "routes/AnalyticsFrame.h"
 #include "routes/AnalyticsStore.h"
 
 #include "support/AppearanceShots.h"
@@ -504,6 +505,24 @@ private slots:
         }));
         testsupport::run(env.auth.restoreSession());
         QCOMPARE(env.auth.state().user()->analyticsPrompt, std::optional<bool>(false));
+
+        // The allowance notice: shown until closed, never in Settings.
+        {
+            std::lock_guard guard(env.api().lock());
+            standin::seedAnalyticsUsageNotice(env.api(), env.userId);
+        }
+        testsupport::run(env.auth.restoreSession());
+        AnalyticsUsageBanner usage(context.context);
+        usage.resize(1180, 60);
+        usage.show();
+        QVERIFY(usage.isVisible());
+        QM_VERIFY_LAYOUT(&usage);
+        QVERIFY(testsupport::saveInBothAppearances(usage, QStringLiteral("analytics-usage-banner")));
+        env.router.setSection(AppSection::settings);
+        QVERIFY(!usage.isVisible());
+        env.router.setSection(AppSection::apps);
+        static_cast<QAbstractButton *>(usage.closeButton())->click();
+        QVERIFY(!usage.isVisible());
     }
 
     void usageBannerRules()
