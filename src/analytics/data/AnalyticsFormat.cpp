@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <QTimeZone>
 
-#include <charconv>
+#include "ui/Formatting.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -19,56 +20,6 @@ std::optional<QDate> readDay(const QString &text)
 }
 const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char *const kAnalyticsWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-
-// |value| in its shortest decimal form that reads back as the same double, split at the point.
-void analyticsShortestDigits(double value, std::string &integer, std::string &fraction)
-{
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-    const std::string text(buf, res.ptr);
-    const auto dot = text.find('.');
-    integer = dot == std::string::npos ? text : text.substr(0, dot);
-    fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
-}
-
-// Rounds the decimal digits to `digits` fraction digits, halves away from zero (on the magnitude).
-void analyticsRoundDigitsAway(std::string &integer, std::string &fraction, int digits)
-{
-    const size_t n = size_t(std::max(0, digits));
-    if (fraction.size() <= n)
-        return;
-    const bool up = fraction[n] >= '5';
-    fraction.resize(n);
-    if (!up)
-        return;
-    std::string all = integer + fraction;
-    int i = int(all.size()) - 1;
-    while (i >= 0 && all[size_t(i)] == '9') {
-        all[size_t(i)] = '0';
-        --i;
-    }
-    if (i >= 0)
-        all[size_t(i)] += 1;
-    else
-        all.insert(all.begin(), '1');
-    integer = all.substr(0, all.size() - n);
-    fraction = all.substr(all.size() - n);
-}
-
-QString analyticsGroupedDigits(const std::string &integer)
-{
-    const size_t start = integer.find_first_not_of('0');
-    const std::string digits = start == std::string::npos ? std::string("0") : integer.substr(start);
-    QString out;
-    out.reserve(int(digits.size() + digits.size() / 3));
-    const int len = int(digits.size());
-    for (int i = 0; i < len; ++i) {
-        if (i > 0 && (len - i) % 3 == 0)
-            out += QLatin1Char(',');
-        out += QLatin1Char(digits[size_t(i)]);
-    }
-    return out;
-}
 
 // Halves away from zero, saturating at the 64-bit range (not-a-number gives 0).
 qint64 analyticsRoundAway(double value)
@@ -213,26 +164,7 @@ std::optional<QDateTime> parseAnalyticsTimestamp(const QString &iso)
 
 QString formatAnalyticsNumber(double value, int minDigits, int maxDigits)
 {
-    if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NaN") : (value < 0 ? QStringLiteral("-∞") : QStringLiteral("∞"));
-    minDigits = std::max(0, minDigits);
-    maxDigits = std::max(minDigits, maxDigits);
-    std::string integer;
-    std::string fraction;
-    analyticsShortestDigits(value, integer, fraction);
-    analyticsRoundDigitsAway(integer, fraction, maxDigits);
-    while (int(fraction.size()) > minDigits && fraction.back() == '0')
-        fraction.pop_back();
-    while (int(fraction.size()) < minDigits)
-        fraction += '0';
-    const bool zero = integer.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
-    QString out;
-    if (value < 0 && !zero)
-        out += QLatin1Char('-');
-    out += analyticsGroupedDigits(integer);
-    if (!fraction.empty())
-        out += QLatin1Char('.') + QString::fromLatin1(fraction.data(), int(fraction.size()));
-    return out;
+    return flexibleDecimalHalvesAway(value, std::max(0, minDigits), std::max(std::max(0, minDigits), maxDigits));
 }
 
 QString analyticsPercentText(std::optional<double> fraction)

@@ -8,6 +8,7 @@
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/frame/AnalyticsPageRegistry.h"
+#include "analytics/frame/AnalyticsScrollPage.h"
 #include "app/AppRouter.h"
 #include "service/PollClock.h"
 #include "ui/AppIconView.h"
@@ -260,25 +261,11 @@ AnalyticsAppView::~AnalyticsAppView()
 
 void AnalyticsAppView::build()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const AnalyticsScrollPage scrollPage = makeAnalyticsScrollPage(this, kFrameMaxWidth, 16);
+    m_scroll = scrollPage.scroll;
     m_scroll->viewport()->installEventFilter(this);
-    outer->addWidget(m_scroll);
-    auto *page = new QWidget;
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 24, 24, 24);
-    auto *columnWidget = new QWidget(page);
-    columnWidget->setMaximumWidth(kFrameMaxWidth);
-    centre->addStretch(0);
-    centre->addWidget(columnWidget, 1);
-    centre->addStretch(0);
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QWidget *columnWidget = scrollPage.column;
+    QVBoxLayout *column = scrollPage.layout;
     m_header = new AnalyticsAppHeaderBar(*m_store, [this] { m_router.back(); }, columnWidget);
     column->addWidget(m_header);
     m_subStrip = new AnalyticsSubStrip(m_store.get(), columnWidget);
@@ -291,9 +278,6 @@ void AnalyticsAppView::build()
     m_contentColumn->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_contentColumn);
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    kit::applyPageBackground(this, m_scroll);
-    kit::followTheme(this, [this] { kit::applyPageBackground(this, m_scroll); });
 }
 
 QString AnalyticsAppView::title() const

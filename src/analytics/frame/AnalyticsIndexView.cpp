@@ -4,6 +4,7 @@
 #include "analytics/data/AnalyticsIndexStore.h"
 #include "analytics/data/AnalyticsReportViews.h"
 #include "analytics/frame/AnalyticsClock.h"
+#include "analytics/frame/AnalyticsScrollPage.h"
 #include "app/AnalyticsPage.h"
 #include "app/AppRouter.h"
 #include "ui/AppIconView.h"
@@ -619,24 +620,10 @@ AnalyticsIndexView::AnalyticsIndexView(AnalyticsIndexStore &store, AppRouter &ro
     : QWidget(parent), m_store(store), m_router(router)
 {
     setObjectName(QStringLiteral("analyticsIndexView"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(m_scroll);
-    auto *page = new QWidget;
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 24, 24, 24);
-    auto *columnWidget = new QWidget(page);
-    columnWidget->setMaximumWidth(kHomeMaxWidth);
-    centre->addStretch(0);
-    centre->addWidget(columnWidget, 1);
-    centre->addStretch(0);
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(28);
+    const AnalyticsScrollPage scrollPage = makeAnalyticsScrollPage(this, kHomeMaxWidth, 28);
+    m_scroll = scrollPage.scroll;
+    QWidget *columnWidget = scrollPage.column;
+    QVBoxLayout *column = scrollPage.layout;
     column->addWidget(new PageTitle(QStringLiteral("Analytics"),
                                     QStringLiteral("Analytics for your own apps: from the store download through every onboarding step to the "
                                                    "paywall and the first payment, then the screens, features and sessions after it."),
@@ -712,12 +699,7 @@ AnalyticsIndexView::AnalyticsIndexView(AnalyticsIndexStore &store, AppRouter &ro
     column->addWidget(m_loaded);
     column->addStretch(1);
 
-    m_scroll->setWidget(page);
-    kit::applyPageBackground(this, m_scroll);
-    kit::followTheme(this, [this] {
-        kit::applyPageBackground(this, m_scroll);
-        refresh();
-    });
+    kit::followTheme(this, [this] { refresh(); });
     connect(&m_store, &AnalyticsIndexStore::changed, this, &AnalyticsIndexView::refresh);
     refresh();
 }

@@ -2,12 +2,14 @@
 
 #include "app/AppContext.h"
 #include "app/AppRouter.h"
+#include "app/PromptDismissals.h"
 #include "platform/Desktop.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/BannerDismissButton.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -17,24 +19,6 @@
 #include <QSettings>
 
 namespace {
-class BannerCloseButton final : public PlainButton {
-public:
-    BannerCloseButton(const QString &help, QWidget *parent) : PlainButton(parent)
-    {
-        setFixedSize(18, 18);
-        setToolTip(help);
-        setAccessibleName(QStringLiteral("Dismiss"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintSymbol(p, QRectF(4, 4, 10, 10), QStringLiteral("xmark"), Theme::textSecondary());
-        paintFocusRing(p, QRectF(rect()), 4);
-    }
-};
-
 AnalyticsPromptStore::PostDismissal &sharedAnalyticsPromptPost()
 {
     static AnalyticsPromptStore::PostDismissal post;
@@ -47,19 +31,7 @@ AnalyticsPromptStore::PostDismissal &sharedAnalyticsPromptPost()
 AnalyticsPromptStore::AnalyticsPromptStore(QSettings *defaults, PostDismissal postDismissal, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_post(std::move(postDismissal))
 {
-    const QVariant stored = m_defaults ? m_defaults->value(QString::fromLatin1(storageKey)) : QVariant();
-    QSet<qint64> ids;
-    bool ok = stored.isValid() && stored.canConvert<QVariantList>() && stored.typeId() != QMetaType::QString;
-    for (const QVariant &v : stored.toList()) {
-        const int type = v.typeId();
-        if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt && type != QMetaType::ULongLong) {
-            ok = false;
-            break;
-        }
-        ids.insert(v.toLongLong());
-    }
-    if (ok)
-        m_dismissed = ids;
+    m_dismissed = readDismissedUserIDs(m_defaults, QString::fromLatin1(storageKey));
 }
 
 void AnalyticsPromptStore::setSharedPostDismissal(PostDismissal post)
@@ -85,12 +57,7 @@ bool AnalyticsPromptStore::shouldShow(const User &user, AppSection section) cons
 void AnalyticsPromptStore::dismiss(qint64 userID)
 {
     m_dismissed.insert(userID);
-    if (m_defaults) {
-        QVariantList list;
-        for (qint64 id : std::as_const(m_dismissed))
-            list.append(QVariant::fromValue<qint64>(id));
-        m_defaults->setValue(QString::fromLatin1(storageKey), list);
-    }
+    writeDismissedUserIDs(m_defaults, QString::fromLatin1(storageKey), m_dismissed);
     emit changed();
     if (m_post)
         report(m_post, QString::fromLatin1(dismissPath));
@@ -130,7 +97,7 @@ AnalyticsPromptBanner::AnalyticsPromptBanner(AppContext &context, AnalyticsPromp
     row->addSpacing(8);
     m_setup = new AppButton(QStringLiteral("Set it up"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small, this);
     m_how = new AppButton(QStringLiteral("How it works"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, this);
-    m_dismiss = new BannerCloseButton(QStringLiteral("Dismiss - it won't show again on any device."), this);
+    m_dismiss = new BannerDismissButton(QStringLiteral("Dismiss - it won't show again on any device."), this);
     row->addWidget(m_setup);
     row->addWidget(m_how);
     row->addWidget(m_dismiss);
@@ -175,7 +142,7 @@ AnalyticsUsageBanner::AnalyticsUsageBanner(AppContext &context, QWidget *parent)
     row->addSpacing(8);
     m_settings = new AppButton(QStringLiteral("Open Settings"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, this);
     row->addWidget(m_settings);
-    m_close = new BannerCloseButton(QStringLiteral("Hide until the next start"), this);
+    m_close = new BannerDismissButton(QStringLiteral("Hide until the next start"), this);
     row->addWidget(m_close);
     connect(m_settings, &QAbstractButton::clicked, this, [this] { m_context.router.show(AppSection::settings); });
     connect(static_cast<QAbstractButton *>(m_close), &QAbstractButton::clicked, this, [this] {
