@@ -1,10 +1,14 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
 #include "app/Application.h"
+#include "analytics/frame/AnalyticsAppView.h"
+#include "analytics/frame/AnalyticsPromptBanner.h"
 #include "account/SettingsScreen.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
 #include "feedback/inbox/FeedbackInboxView.h"
+#include "feedback/inbox/FeedbackUnreadStore.h"
 #include "feedback/setup/FeedbackSetupView.h"
+#include "service/APIClient.h"
 #include "history/TrackedAppsSync.h"
 #include "keywords/lists/ListsSection.h"
 #include "icons/IconsSection.h"
@@ -29,4 +33,9 @@ void registerAllSections()
     FeedbackInboxView::registerSection();
     FeedbackSetupView::registerRoute();
     registerOnboarding();
+    registerAnalyticsFrame();
+    // The analytics prompt's dismissal reuses the feedback prompt's call with its own path.
+    AnalyticsPromptStore::setSharedPostDismissal([](QString path) -> QCoro::Task<void> {
+        co_await FeedbackPromptStore::postDismiss(APIClient::shared(), path);
+    });
 }

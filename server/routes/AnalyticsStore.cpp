@@ -1,5 +1,6 @@
 #include "routes/AnalyticsStore.h"
 
+#include "routes/AnalyticsFrame.h"
 #include "routes/Auth.h"
 #include "routes/TrackedApps.h"
 
@@ -217,8 +218,12 @@ void ensureDemoAnalytics(Api &api)
 {
     ensureTrackedAppsSchema(api);
     const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(demoEmail)});
-    if (user)
+    if (user) {
         seedAnalyticsDemo(api, user->value(QStringLiteral("id")).toLongLong());
+        // The allowance banner on request: --set analytics.demo_usage_notice=on
+        if (api.setting(QStringLiteral("analytics.demo_usage_notice")) == QLatin1String("on"))
+            seedAnalyticsUsageNotice(api, user->value(QStringLiteral("id")).toLongLong());
+    }
 }
 
 } // namespace standin

@@ -1,6 +1,7 @@
 // Sign-in endpoints of the stand-in server: user, auth/login (with the two-factor step),
 // auth/register, auth/providers, auth/social/exchange, auth/logout.
 #include "routes/Auth.h"
+#include "routes/AnalyticsFrame.h"
 
 #include "core/Api.h"
 #include "routes/Routes.h"
@@ -506,13 +507,12 @@ QJsonObject userJson(Api &api, qint64 userId)
         const QString notice = prompts->value(QStringLiteral("analytics_usage_notice")).toString();
         if (!fp.isNull())
             o.insert(QStringLiteral("feedback_prompt"), fp.toLongLong() != 0);
-        if (!ap.isNull())
-            o.insert(QStringLiteral("analytics_prompt"), ap.toLongLong() != 0);
+        o.insert(QStringLiteral("analytics_prompt"), ap.isNull() ? analyticsPromptDefault(api, userId) : ap.toLongLong() != 0);
         if (!notice.isEmpty())
             o.insert(QStringLiteral("analytics_usage_notice"), QJsonDocument::fromJson(notice.toUtf8()).object());
     } else {
         o.insert(QStringLiteral("feedback_prompt"), false);
-        o.insert(QStringLiteral("analytics_prompt"), false);
+        o.insert(QStringLiteral("analytics_prompt"), analyticsPromptDefault(api, userId));
     }
     return o;
 }

@@ -41,8 +41,8 @@ DecimalText shortestDecimal(double value)
     return d;
 }
 
-// Rounds to `digits` fraction digits, halves to the even neighbour.
-DecimalText roundHalfEven(DecimalText d, int digits)
+// Rounds to `digits` fraction digits, halves to the even neighbour (or away from zero).
+DecimalText roundHalfEven(DecimalText d, int digits, bool halvesAway = false)
 {
     const size_t n = size_t(std::max(0, digits));
     if (d.fraction.size() <= n) {
@@ -53,7 +53,7 @@ DecimalText roundHalfEven(DecimalText d, int digits)
     const bool restNonZero = d.fraction.find_first_not_of('0', n + 1) != std::string::npos;
     d.fraction.resize(n);
     const char last = n > 0 ? d.fraction.back() : d.integer.back();
-    const bool up = next > '5' || (next == '5' && (restNonZero || (last - '0') % 2 == 1));
+    const bool up = next > '5' || (next == '5' && (halvesAway || restNonZero || (last - '0') % 2 == 1));
     if (up) {
         std::string all = d.integer + d.fraction;
         int i = int(all.size()) - 1;
@@ -85,16 +85,18 @@ QString grouped(const std::string &integer)
     return out;
 }
 
-QString formatDecimal(double value, int minDigits, int maxDigits)
+QString formatDecimal(double value, int minDigits, int maxDigits, bool halvesAway = false)
 {
     if (std::isnan(value))
         return QStringLiteral("NaN");
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-∞") : QStringLiteral("∞");
-    DecimalText d = roundHalfEven(shortestDecimal(value), maxDigits);
+    DecimalText d = roundHalfEven(shortestDecimal(value), maxDigits, halvesAway);
     while (int(d.fraction.size()) > std::max(0, minDigits) && d.fraction.back() == '0')
         d.fraction.pop_back();
-    QString out = value < 0 ? QStringLiteral("-") : QString();
+    // A value that rounds to zero loses its sign when asked ("-0" reads as a loss).
+    const bool zero = d.integer.find_first_not_of('0') == std::string::npos && d.fraction.find_first_not_of('0') == std::string::npos;
+    QString out = value < 0 && !(halvesAway && zero) ? QStringLiteral("-") : QString();
     out += grouped(d.integer);
     if (!d.fraction.empty())
         out += QLatin1Char('.') + QString::fromLatin1(d.fraction.c_str());
@@ -133,6 +135,11 @@ QString fixedDecimal(int digits, double value)
 QString flexibleDecimal(double value, int lower, int upper)
 {
     return formatDecimal(value, lower, std::max(lower, upper));
+}
+
+QString flexibleDecimalHalvesAway(double value, int lower, int upper)
+{
+    return formatDecimal(value, lower, std::max(lower, upper), true);
 }
 
 QString compactNumber(double value, bool currency)

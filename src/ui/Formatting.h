@@ -23,6 +23,9 @@ QString wholeNumber(double value);
 QString fixedDecimal(int digits, double value);
 // Between `lower` and `upper` fraction digits, trailing zeros dropped down to `lower`.
 QString flexibleDecimal(double value, int lower, int upper);
+// The same with halves rounded away from zero (2.25 -> "2.3" at one digit), and no "-" on a
+// value that rounds to zero.
+QString flexibleDecimalHalvesAway(double value, int lower, int upper);
 
 // "yyyy-MM-dd" (the first 10 characters of a day key or ISO 8601 timestamp) to a date.
 std::optional<QDate> parseDayKey(const QString &text);

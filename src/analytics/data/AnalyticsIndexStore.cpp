@@ -329,3 +329,11 @@ void AnalyticsIndexStore::reset()
     m_seenEntries.clear();
     emit changed();
 }
+
+void AnalyticsIndexStore::clearErrorMessage()
+{
+    if (!m_errorMessage)
+        return;
+    m_errorMessage.reset();
+    emit changed();
+}

@@ -56,6 +56,8 @@ public:
     std::optional<AnalyticsAppHeader> header(qint64 inboxId) const;
     std::optional<AnalyticsAvailableApp> availableApp(qint64 inboxId) const;
     void updateHeader(const AnalyticsAppHeader &header);
+    // Forgets a failed first load's message (the home's retry, so its placeholder shows again).
+    void clearErrorMessage();
     void reset();
 
     // Trimmed and cut to 100 user-perceived characters.

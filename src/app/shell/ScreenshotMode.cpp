@@ -227,6 +227,41 @@ int runScreenshots(const QString &dir)
         shots.setTarget(&window);
     }
 
+    // One app's analytics in each state the demo account holds (on, sampled, paused, stopped, no
+    // events yet, off with its data kept), when this build has analytics.
+    if (hasRouteScreen(Route::Kind::analyticsApp)) {
+        QList<std::pair<QString, qint64>> analyticsApps;
+        try {
+            std::optional<qint64> offset;
+            for (int page = 0; page < 10; ++page) {
+                QueryMap query;
+                if (offset)
+                    query.insert(QStringLiteral("offset"), QString::number(*offset));
+                const QJsonObject index =
+                    QJsonDocument::fromJson(QCoro::waitFor(api.request(QStringLiteral("analytics/apps"), HTTPMethod::get, query))).object();
+                for (const QJsonValue &app : index.value(QStringLiteral("apps")).toArray())
+                    analyticsApps.append({app.toObject().value(QStringLiteral("name")).toString(), app.toObject().value(QStringLiteral("id")).toInteger()});
+                for (const QJsonValue &app : index.value(QStringLiteral("available")).toArray()) {
+                    const QJsonObject o = app.toObject();
+                    if (o.value(QStringLiteral("kept_data")).toBool() && o.contains(QStringLiteral("inbox_id")))
+                        analyticsApps.append({o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("inbox_id")).toInteger()});
+                }
+                if (!index.value(QStringLiteral("available_next_offset")).isDouble())
+                    break;
+                offset = index.value(QStringLiteral("available_next_offset")).toInteger();
+            }
+        } catch (...) {
+            err << "screenshots: could not list the analytics apps\n";
+        }
+        for (const auto &[name, inboxId] : analyticsApps) {
+            root->router().show(AppSection::analytics);
+            pump(100);
+            root->router().openAnalytics(inboxId);
+            pump(2000);  // the header, options and the page's reports arrive
+            shots.both(QStringLiteral("analytics-app-") + name.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+        }
+    }
+
     root->router().show(AppSection::dashboard);
     UpdateGateStore::MinVersionResponse blocked;
     blocked.minVersion = QStringLiteral("9.9.9");

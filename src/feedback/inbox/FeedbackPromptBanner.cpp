@@ -9,6 +9,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/BannerDismissButton.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -16,25 +17,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
-namespace {
-class DismissButton : public PlainButton {
-public:
-    explicit DismissButton(QWidget *parent) : PlainButton(parent)
-    {
-        setFixedSize(18, 18);
-        setToolTip(QStringLiteral("Dismiss - it won't show again on any device."));
-        setAccessibleName(QStringLiteral("Dismiss"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintSymbol(p, QRectF(4, 4, 10, 10), QStringLiteral("xmark"), Theme::textSecondary());
-        paintFocusRing(p, QRectF(rect()), 4);
-    }
-};
-} // namespace
 
 FeedbackPromptBanner::FeedbackPromptBanner(AppContext &context, FeedbackPromptStore &store, QWidget *parent)
     : QWidget(parent), m_context(context), m_store(store)
@@ -57,7 +39,7 @@ FeedbackPromptBanner::FeedbackPromptBanner(AppContext &context, FeedbackPromptSt
     row->addSpacing(8);
     m_setup = new AppButton(QStringLiteral("Set it up"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small, this);
     m_how = new AppButton(QStringLiteral("How it works"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, this);
-    m_dismiss = new DismissButton(this);
+    m_dismiss = new BannerDismissButton(QStringLiteral("Dismiss - it won't show again on any device."), this);
     row->addWidget(m_setup);
     row->addWidget(m_how);
     row->addWidget(m_dismiss);

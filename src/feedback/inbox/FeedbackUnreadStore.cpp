@@ -1,5 +1,7 @@
 #include "feedback/inbox/FeedbackUnreadStore.h"
 
+#include "app/PromptDismissals.h"
+
 #include "feedback/inbox/FeedbackRecords.h"
 #include "service/APIClient.h"
 
@@ -60,20 +62,7 @@ void FeedbackUnreadStore::setCount(qint64 count)
 FeedbackPromptStore::FeedbackPromptStore(QSettings *defaults, PostDismissal postDismissal, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_post(std::move(postDismissal))
 {
-    const QVariant stored = m_defaults ? m_defaults->value(QString::fromLatin1(storageKey)) : QVariant();
-    const QVariantList list = stored.toList();
-    QSet<qint64> ids;
-    bool ok = stored.isValid() && stored.canConvert<QVariantList>();
-    for (const QVariant &v : list) {
-        const int type = v.typeId();
-        if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt && type != QMetaType::ULongLong) {
-            ok = false;
-            break;
-        }
-        ids.insert(v.toLongLong());
-    }
-    if (ok)
-        m_dismissed = ids;
+    m_dismissed = readDismissedUserIDs(m_defaults, QString::fromLatin1(storageKey));
 }
 
 FeedbackPromptStore &FeedbackPromptStore::shared()
@@ -95,12 +84,7 @@ bool FeedbackPromptStore::shouldShow(const User &user, AppSection section) const
 void FeedbackPromptStore::dismiss(qint64 userID)
 {
     m_dismissed.insert(userID);
-    if (m_defaults) {
-        QVariantList list;
-        for (qint64 id : std::as_const(m_dismissed))
-            list.append(QVariant::fromValue<qint64>(id));
-        m_defaults->setValue(QString::fromLatin1(storageKey), list);
-    }
+    writeDismissedUserIDs(m_defaults, QString::fromLatin1(storageKey), m_dismissed);
     emit changed();
     if (m_post)
         report(m_post, QString::fromLatin1(dismissPath));

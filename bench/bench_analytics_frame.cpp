@@ -1,0 +1,63 @@
+// Analytics frame: one tick of the shared one-second clock over 1,000 time texts on screen whose
+// words do not change (two-hour-old timestamps), against the 1 ms budget of a tick, and a tick in
+// which every text changes (30-second-old timestamps) for comparison.
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_analytics_frame
+#include "analytics/frame/AnalyticsClock.h"
+
+#include "BenchSupport.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QDateTime benchClockNow = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC);
+
+// 1,000 short time texts in a shown column; `secondsOld` is the age of every timestamp.
+std::unique_ptr<QWidget> makeTexts(int secondsOld)
+{
+    auto host = std::make_unique<QWidget>();
+    auto *column = new QVBoxLayout(host.get());
+    column->setSpacing(0);
+    const QString iso = benchClockNow.addSecs(-secondsOld).toString(Qt::ISODate);
+    for (int i = 0; i < 1000; ++i)
+        column->addWidget(i % 2 ? static_cast<QWidget *>(new AnalyticsTimeAgo(iso))
+                                : new AnalyticsAgoText(iso, QStringLiteral("-"), QStringLiteral("Last event "), QString()));
+    host->resize(400, 800);
+    host->show();
+    QApplication::processEvents();
+    return host;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    AnalyticsClock &clock = AnalyticsClock::shared();
+    clock.setNowSource([] { return benchClockNow; });
+
+    {
+        auto texts = makeTexts(7200);
+        std::printf("listeners: %d\n", clock.listenerCount());
+        const bench::Stats s = bench::measure(200, [&] {
+            benchClockNow = benchClockNow.addSecs(1);
+            clock.tickNow();
+        });
+        std::printf("%-48s median %8.3f ms   worst %8.3f ms   %s\n", "tick, 1,000 unchanged time texts", s.median, s.worst,
+                    s.median <= 1.0 ? "ok (<=1 ms)" : "OVER 1 ms");
+        QApplication::processEvents();
+    }
+    {
+        benchClockNow = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC);
+        auto texts = makeTexts(30);
+        const bench::Stats s = bench::measure(20, [&] {
+            benchClockNow = benchClockNow.addSecs(1);
+            clock.tickNow();
+            QApplication::processEvents();
+        });
+        bench::report("tick, 1,000 changing texts (incl. repaint)", s);
+    }
+    return 0;
+}
