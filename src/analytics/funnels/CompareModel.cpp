@@ -2,8 +2,7 @@
 
 #include "analytics/data/AnalyticsFormat.h"
 #include "analytics/funnels/FunnelsHashing.h"
-#include "analytics/funnels/PendingFlowGeometry.h"
-#include "analytics/funnels/PendingFrameFormatting.h"
+#include "analytics/frame/AnalyticsFlowGeometry.h"
 #include "ui/Formatting.h"
 
 #include <cmath>
@@ -128,7 +127,7 @@ std::optional<QString> differenceText(const CompareCell &a, const CompareCell &b
         return std::nullopt;
     const double x = std::floor((*rb - *ra) * 1000 + 0.5) / 10;
     const QString sign = x > 0 ? QStringLiteral("+") : x < 0 ? QStringLiteral("\u2212") : QString();
-    return sign + pending_frame::formatAnalyticsNumber(0, 1, std::fabs(x));
+    return sign + formatAnalyticsNumber(std::fabs(x), 0, 1);
 }
 
 QList<std::optional<double>> plotRates(const QList<CompareCell> &cells)
@@ -137,7 +136,7 @@ QList<std::optional<double>> plotRates(const QList<CompareCell> &cells)
     values.reserve(cells.size());
     for (const CompareCell &c : cells)
         values.append(c.step.optional ? std::nullopt : rate(c));
-    return pending_flow_geometry::fillGaps(values, false);
+    return AnalyticsFlowGeometry::fillGaps(values, false);
 }
 
 QList<AnalyticsFilterOption> segmentValues(const AnalyticsFilterOptions &options, const CompareSelection &selection)

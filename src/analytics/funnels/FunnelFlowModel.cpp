@@ -1,8 +1,9 @@
 #include "analytics/funnels/FunnelFlowModel.h"
 
+#include "analytics/data/AnalyticsFormat.h"
+
 #include "analytics/funnels/FunnelStageNames.h"
-#include "analytics/funnels/PendingFlowGeometry.h"
-#include "analytics/funnels/PendingFrameFormatting.h"
+#include "analytics/frame/AnalyticsFlowGeometry.h"
 #include "ui/Formatting.h"
 
 #include <algorithm>
@@ -75,16 +76,16 @@ Hints hints(const QList<AnalyticsFunnelStep> &steps, const std::optional<Analyti
 {
     Hints h;
     if (biggestDrop && biggestDrop->fromPrevious)
-        h.biggestDrop = stageName(*biggestDrop) + QStringLiteral(" \u00b7 \u2212") + pending_frame::analyticsPercentText(1 - *biggestDrop->fromPrevious);
+        h.biggestDrop = stageName(*biggestDrop) + QStringLiteral(" \u00b7 \u2212") + analyticsPercentText(1 - *biggestDrop->fromPrevious);
     if (const auto slow = slowestStep(steps))
-        h.slowest = stageName(*slow) + QStringLiteral(" \u00b7 ") + pending_frame::analyticsDurationText(slow->medianSeconds);
+        h.slowest = stageName(*slow) + QStringLiteral(" \u00b7 ") + analyticsDurationText(slow->medianSeconds);
     for (AnalyticsStageKind kind : {AnalyticsStageKind::trial, AnalyticsStageKind::paid}) {
         const auto it = std::find_if(steps.cbegin(), steps.cend(), [kind](const AnalyticsFunnelStep &s) { return s.kind == kind; });
         if (it == steps.cend())
             continue;
         const auto t = transition(steps, *it);
         if (t && !h.transitions.contains(t->first)) {
-            h.transitions.insert(t->first, pending_frame::analyticsPercentText(t->second));
+            h.transitions.insert(t->first, analyticsPercentText(t->second));
             h.transitionOrder.append(t->first);
         }
     }
@@ -101,7 +102,7 @@ QList<double> shares(const QList<AnalyticsFunnelStep> &steps)
         else
             raw.append(std::max(0.018, std::min(s.fromStart.value_or(0), 1.0)));
     }
-    const QList<std::optional<double>> filled = pending_flow_geometry::fillGaps(raw, true);
+    const QList<std::optional<double>> filled = AnalyticsFlowGeometry::fillGaps(raw, true);
     QList<double> out;
     out.reserve(filled.size());
     for (const auto &v : filled)
@@ -143,14 +144,14 @@ QList<StageRow> stageRows(const AnalyticsFunnelStep &step)
 {
     QList<StageRow> rows;
     rows.append({QStringLiteral("Installs"), wholeNumber(std::round(step.count))});
-    rows.append({QStringLiteral("Of all installs"), pending_frame::analyticsPercentText(step.fromStart)});
+    rows.append({QStringLiteral("Of all installs"), analyticsPercentText(step.fromStart)});
     if (step.fromPrevious)
         rows.append({step.optional ? QStringLiteral("Saw it, of the stage before") : QStringLiteral("From previous"),
-                     pending_frame::analyticsPercentText(step.fromPrevious)});
+                     analyticsPercentText(step.fromPrevious)});
     if (step.dropOff)
         rows.append({QStringLiteral("Lost here"), wholeNumber(std::round(*step.dropOff))});
     if (step.medianSeconds)
-        rows.append({QStringLiteral("Median time"), pending_frame::analyticsDurationText(step.medianSeconds)});
+        rows.append({QStringLiteral("Median time"), analyticsDurationText(step.medianSeconds)});
     return rows;
 }
 

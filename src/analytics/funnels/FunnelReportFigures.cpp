@@ -1,7 +1,6 @@
 #include "analytics/funnels/FunnelReportFigures.h"
 
 #include "analytics/data/AnalyticsFormat.h"
-#include "analytics/funnels/PendingFrameFormatting.h"
 #include "ui/Formatting.h"
 
 #include <cmath>
@@ -41,7 +40,7 @@ StoreLine storeNote(const AnalyticsFunnelReport &report)
     const double r = report.cohort.count / d;
     if (r > 1)
         return {QStringLiteral("Above ") + downloads + QStringLiteral(" store downloads: reinstalls count"), true};
-    return {pending_frame::analyticsPercentText(r) + QStringLiteral(" of ") + downloads + QLatin1Char(' ') + store + QStringLiteral(" downloads"), true};
+    return {analyticsPercentText(r) + QStringLiteral(" of ") + downloads + QLatin1Char(' ') + store + QStringLiteral(" downloads"), true};
 }
 
 QString installsHint(const AnalyticsFunnelReport &report)
