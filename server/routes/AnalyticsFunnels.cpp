@@ -220,7 +220,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
             o.insert(QStringLiteral("optional"), true);
         if (cohort > 0)
             o.insert(QStringLiteral("from_start"), n / cohort);
-        if (!previousId.isEmpty()) {
+        if (!previousId.isEmpty() && !isUnreached) {
             o.insert(QStringLiteral("previous"), previousId);
             if (previousCount > 0) {
                 o.insert(QStringLiteral("from_previous"), n / previousCount);
@@ -229,7 +229,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
             if (!isOptional)
                 o.insert(QStringLiteral("drop_off"), std::max(0.0, previousCount - n) * c.scale);
         }
-        if (!gaps[s].isEmpty())
+        if (!gaps[s].isEmpty() && !isUnreached)
             o.insert(QStringLiteral("median_seconds"), funnelsMedian(gaps[s]));
         if (QLatin1String(st.kind) == QLatin1String("trial") || QLatin1String(st.kind) == QLatin1String("paid")) {
             const Window &w = QLatin1String(st.kind) == QLatin1String("trial") ? trialWindow : paidWindow;

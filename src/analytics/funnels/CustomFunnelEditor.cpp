@@ -265,10 +265,7 @@ QCoro::Task<void> CustomFunnelEditor::runPending(quint64 token, bool needsOption
 
 void CustomFunnelEditor::addStep()
 {
-    update([](FunnelDraft &d) {
-        if (d.steps.size() <= FunnelDraft::kMaxSteps - 1)
-            d.steps.append(FunnelDraftStep{});
-    });
+    update([](FunnelDraft &d) { d = d.addingStep(); });
 }
 
 void CustomFunnelEditor::removeStep(int index)

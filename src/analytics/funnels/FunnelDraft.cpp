@@ -154,6 +154,14 @@ FunnelDraft FunnelDraft::settingProp(int index, const std::optional<QString> &pr
     return out;
 }
 
+FunnelDraft FunnelDraft::addingStep() const
+{
+    FunnelDraft out = *this;
+    if (out.steps.size() <= kMaxSteps - 1)
+        out.steps.append(FunnelDraftStep{});
+    return out;
+}
+
 void FunnelDraft::swapSteps(int i, int j)
 {
     Q_ASSERT(i >= 0 && i < steps.size() && j >= 0 && j < steps.size());

@@ -49,6 +49,8 @@ struct FunnelDraft {
     // The step's prop set; its value cleared when the prop changes. An index outside the steps,
     // or the same prop, changes nothing.
     FunnelDraft settingProp(int index, const std::optional<QString> &prop) const;
+    // One empty step appended while the draft has at most seven; unchanged from eight on.
+    FunnelDraft addingStep() const;
     // Swaps two steps in place; both indices must lie inside the list.
     void swapSteps(int i, int j);
     // "Step 3 · purchase · plan=?": the accessible summary of a step row.

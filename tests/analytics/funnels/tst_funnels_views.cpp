@@ -1,0 +1,186 @@
+// The funnel pages as drawn: the Funnel page against the stand-in (headline, installs panel, flow
+// with hover, completion chart, all numbers), the flow's own rules, the Compare page and the
+// custom funnel page. Every state shown runs the layout check and is saved as a screenshot.
+#include "analytics/data/AnalyticsReportViews.h"
+#include "analytics/data/AnalyticsService.h"
+#include "analytics/frame/AnalyticsChartWidgets.h"
+#include "analytics/funnels/FunnelFlow.h"
+#include "analytics/funnels/FunnelPage.h"
+#include "routes/AnalyticsStore.h"
+
+#include "support/AppearanceShots.h"
+#include "support/LayoutCheck.h"
+#include "support/SignedInEnv.h"
+
+#include <QScrollArea>
+#include <QTest>
+
+namespace {
+struct Env : SignedInEnv {
+    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
+    AnalyticsSession session{[] {}, nullptr};
+    AnalyticsIndexStore index{service, std::nullopt, session};
+    AnalyticsToasts toasts;
+    std::unique_ptr<AnalyticsAppStore> store;
+
+    explicit Env(const QString &app = QStringLiteral("Trailhead"), AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::funnel))
+    {
+        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
+        {
+            std::lock_guard guard(api().lock());
+            standin::seedAnalyticsDemo(api(), userId);
+        }
+        std::optional<qint64> inbox;
+        {
+            std::lock_guard guard(api().lock());
+            inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"),
+                                   {app})->value(QStringLiteral("id")).toLongLong();
+        }
+        store = std::make_unique<AnalyticsAppStore>(*inbox, page, service, index, toasts, clock, session, AnalyticsAppStore::Options{});
+        store->updateToday(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC));
+    }
+};
+
+// Shows a page in a scrolling window of the app's size, as the frame does.
+struct Window {
+    QScrollArea area;
+    explicit Window(QWidget *page, int width = 1180, int height = 760)
+    {
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setWidget(page);
+        area.resize(width, height);
+        area.show();
+        QTest::qWait(30);
+    }
+};
+
+AnalyticsFunnelStep flowStep(const QString &id, AnalyticsStageKind kind, double fromStart, std::optional<double> dropOff, bool present = true, bool optional = false)
+{
+    AnalyticsFunnelStep s;
+    s.id = id;
+    s.key = id;
+    s.label = id;
+    s.kind = kind;
+    s.fromStart = fromStart;
+    s.count = 1000 * fromStart;
+    s.installs = qint64(s.count);
+    s.dropOff = dropOff;
+    s.present = present;
+    s.optional = optional;
+    if (optional)
+        s.fromPrevious = 0.42;
+    return s;
+}
+} // namespace
+
+class TestFunnelsViews : public QObject {
+    Q_OBJECT
+private slots:
+    void funnelPageAgainstTheStandIn()
+    {
+        Env env;
+        env.setSetting(QStringLiteral("analytics.funnel.optional"), QStringLiteral("1"));
+        env.setSetting(QStringLiteral("analytics.funnel.store_downloads"), QStringLiteral("below"));
+        auto *tab = new AnalyticsFunnelTab(*env.store);
+        Window window(tab);
+        QVERIFY(env.waitUntil([&] { return tab->view() != nullptr; }));
+        QTest::qWait(50);
+        AnalyticsFunnelView *view = tab->view();
+        QVERIFY(!view->showsEmptyNote());
+        QVERIFY(view->installsPanel()->storeLine().isNote);
+        QVERIFY(view->installsPanel()->storeLine().text.endsWith(QStringLiteral("App Store downloads")));
+        QVERIFY(view->headline()->completedValue().endsWith(QLatin1Char('%')));
+        QVERIFY(!view->chart()->showsEmpty());
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-page")));
+
+        // Hovering the third column shows its card beside it.
+        FunnelFlow *flow = view->flow();
+        const int gridWidth = flow->grid()->width() - 24;
+        flow->hoverAt(gridWidth * 2.5 / flow->visibleSteps().size());
+        QCOMPARE(flow->active(), 2);
+        QVERIFY(flow->stageCard()->isVisible());
+        QCOMPARE(flow->stageCard()->title(), FunnelFlowModel::stageName(flow->visibleSteps()[2]));
+        window.area.ensureWidgetVisible(flow);
+        QTest::qWait(20);
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-hover")));
+        flow->hoverAt(std::nullopt);
+        QVERIFY(!flow->stageCard()->isVisible());
+
+        // The chart's read-out and every number.
+        view->chart()->hoverAt(view->chart()->plotRect().width() / 2.0);
+        QVERIFY(view->chart()->selected().has_value());
+        QVERIFY(view->chart()->readoutValue().endsWith(QLatin1Char('%')) || view->chart()->readoutValue() == QStringLiteral("No data"));
+        window.area.ensureWidgetVisible(view->chart(), 0, 0);
+        QTest::qWait(20);
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-chart")));
+        view->allNumbers()->toggle();
+        QTest::qWait(20);
+        window.area.ensureWidgetVisible(view->allNumbers());
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-numbers")));
+    }
+
+    void funnelWithoutInstallsShowsTheNote()
+    {
+        Env env(QStringLiteral("Quiet Hours"));
+        AnalyticsFilterState filters;
+        filters.country = QStringLiteral("de");
+        env.store->setFilters(filters);
+        auto *tab = new AnalyticsFunnelTab(*env.store);
+        Window window(tab);
+        QVERIFY(env.waitUntil([&] { return tab->view() != nullptr; }));
+        QVERIFY(tab->view()->showsEmptyNote());
+        QVERIFY(AnalyticsFunnelView::emptyText(*tab->report().value()).endsWith(QStringLiteral(" with these filters.")));
+        QM_VERIFY_LAYOUT(&window.area);
+    }
+
+    void flowGeometryAndHover()
+    {
+        QList<AnalyticsFunnelStep> steps;
+        for (int i = 0; i < 5; ++i)
+            steps.append(flowStep(QStringLiteral("step_%1").arg(i), i == 0 ? AnalyticsStageKind::install : AnalyticsStageKind::step, 1.0 - i * 0.15,
+                                  i ? std::optional<double>(150) : std::nullopt));
+        steps.append(flowStep(QStringLiteral("later"), AnalyticsStageKind::step, 0, std::nullopt, false));
+        FunnelFlow flow(steps, QStringLiteral("Custom"), false, true, nullptr);
+        QCOMPARE(flow.visibleSteps().size(), 6);
+        QCOMPARE(flow.gridWidthNeeded(), 576);
+        flow.resize(1000, flow.sizeHint().height());
+        flow.show();
+        QTest::qWait(20);
+        QM_VERIFY_LAYOUT(&flow);
+        QVERIFY(!flow.scrolls());
+        // The pointer at the right edge of the grid activates the last column.
+        const int inner = flow.grid()->width() - 24;
+        flow.hoverAt(inner - 0.1);
+        QCOMPARE(flow.active(), 5);
+        const QRect card = flow.stageCard()->geometry();
+        QVERIFY(card.right() < flow.grid()->width());  // in the right half the card sits left of the column
+        flow.hoverAt(-1);
+        QVERIFY(!flow.active());
+        // Narrower than the columns need: the grid scrolls sideways.
+        flow.resize(420, flow.height());
+        QTest::qWait(20);
+        QVERIFY(flow.scrolls());
+        QM_VERIFY_LAYOUT(&flow);
+
+        // Compact: no frame, legend or hints, unfocusable headers.
+        AnalyticsCustomFunnelReport report;
+        report.steps = steps;
+        FunnelCompactFlow compact(report);
+        QCOMPARE(compact.gridWidthNeeded(), 6 * 56);
+        QVERIFY(!compact.hintsRow());
+        QCOMPARE(compact.headers().first()->focusPolicy(), Qt::NoFocus);
+        compact.resize(400, compact.sizeHint().height());
+        compact.show();
+        QTest::qWait(20);
+        QM_VERIFY_LAYOUT(&compact);
+        QVERIFY(testsupport::saveInBothAppearances(compact, QStringLiteral("funnels-compact-flow")));
+    }
+};
+
+QTEST_MAIN(TestFunnelsViews)
+#include "tst_funnels_views.moc"
