@@ -4,6 +4,8 @@
 #include "analytics/data/AnalyticsReportViews.h"
 #include "analytics/data/AnalyticsService.h"
 #include "analytics/frame/AnalyticsChartWidgets.h"
+#include "analytics/data/AnalyticsMenuPill.h"
+#include "analytics/funnels/ComparePage.h"
 #include "analytics/funnels/FunnelFlow.h"
 #include "analytics/funnels/FunnelPage.h"
 #include "routes/AnalyticsStore.h"
@@ -136,6 +138,58 @@ private slots:
         QVERIFY(tab->view()->showsEmptyNote());
         QVERIFY(AnalyticsFunnelView::emptyText(*tab->report().value()).endsWith(QStringLiteral(" with these filters.")));
         QM_VERIFY_LAYOUT(&window.area);
+    }
+
+    void comparePageVersionsAndCountries()
+    {
+        Env env(QStringLiteral("Trailhead"), AnalyticsPage::plain(AnalyticsPage::Kind::compare));
+        AnalyticsFilterState filters;
+        filters.period = AnalyticsPeriodChoice::days(90);
+        filters.version = QStringLiteral("2.9.0");
+        env.store->setFilters(filters);
+        testsupport::run(env.store->loadOptions());
+        auto *tab = new AnalyticsCompareTab(*env.store);
+        Window window(tab);
+        // Comparing versions hides the version filter, which then leaves the query.
+        QCOMPARE(env.store->hiddenFilters(), QSet<AnalyticsFilterKey>{AnalyticsFilterKey::version});
+        QVERIFY(env.waitUntil([&] { return tab->view() != nullptr && !tab->report().isLoading(); }));
+        AnalyticsComparisonView *view = tab->view();
+        QCOMPARE(view->verdictCards().size(), 3);
+        QVERIFY(tab->shownSelection().a && tab->shownSelection().b);  // the server's choice shows in the bar
+        QCOMPARE(tab->bar()->segmentPill(CompareSelectionBar::Side::b)->title(), *tab->shownSelection().b);
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-compare-versions")));
+
+        // Two countries; the value on one side cannot be chosen for the other.
+        tab->bar()->chooseDimension(AnalyticsCompareDimension::country);
+        QCOMPARE(env.store->hiddenFilters(), QSet<AnalyticsFilterKey>{AnalyticsFilterKey::country});
+        QVERIFY(env.waitUntil([&] { return !tab->report().isLoading() && tab->report().value()->dimension == AnalyticsCompareDimension::country; }));
+        tab->bar()->choose(CompareSelectionBar::Side::a, QStringLiteral("de"));
+        tab->bar()->choose(CompareSelectionBar::Side::b, QStringLiteral("jp"));
+        QVERIFY(env.waitUntil([&] { return !tab->report().isLoading() && tab->report().value()->b == QStringLiteral("jp"); }));
+        QCOMPARE(tab->requested().a, QStringLiteral("de"));
+        bool sawDisabled = false;
+        for (const auto &c : tab->bar()->segmentChoices(CompareSelectionBar::Side::b))
+            sawDisabled |= c.value == QLatin1String("de") && !c.enabled;
+        QVERIFY(sawDisabled);
+        QCOMPARE(tab->view()->flow()->accessibleName(), QStringLiteral("Every stage, Germany against Japan"));
+        QTest::qWait(30);
+        CompareFlow *cflow = tab->view()->flow();
+        cflow->hoverAt(1.5 * (cflow->grid()->width() - 24) / cflow->rows().size());
+        QCOMPARE(tab->view()->flow()->active(), 1);
+        tab->view()->allNumbers()->toggle();
+        QTest::qWait(30);
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-compare-countries")));
+        window.area.ensureWidgetVisible(tab->view()->allNumbers(), 0, 0);
+        QTest::qWait(20);
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-compare-numbers")));
+
+        // Nothing to compare: the note of the dimension.
+        tab->bar()->chooseDimension(AnalyticsCompareDimension::variant);
+        QVERIFY(env.waitUntil([&] { return !tab->report().isLoading() && tab->report().value()->dimension == AnalyticsCompareDimension::variant; }));
+        QVERIFY(tab->view()->verdictCards().size() == 3 || tab->view()->emptyNote());
     }
 
     void flowGeometryAndHover()
