@@ -1019,7 +1019,10 @@ AnalyticsComparisonView *AnalyticsCompareTab::view() const { return qobject_cast
 
 CompareSelection AnalyticsCompareTab::shownSelection() const
 {
-    if (m_report->value() && !m_report->isLoading() && !m_report->isStale()) {
+    // Only an answer to the selection asked for now: between a change and the start of its load
+    // the value on screen still answers the previous one.
+    const QString wanted = AnalyticsReportBase::cacheKey(m_store.inboxID(), QStringLiteral("compare"), m_store.reportQuery(m_requested.queryItems(), true));
+    if (m_report->value() && !m_report->isLoading() && !m_report->isStale() && m_report->valueKey() == wanted) {
         const AnalyticsComparison &c = *m_report->value();
         return CompareSelection{c.dimension, c.experiment, c.a, c.b};
     }

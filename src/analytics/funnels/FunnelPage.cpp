@@ -730,7 +730,7 @@ QString AnalyticsFunnelView::emptyText(const AnalyticsFunnelReport &funnel)
            + QLatin1Char('.');
 }
 
-bool AnalyticsFunnelView::showsEmptyNote() const { return m_empty && m_empty->isVisibleTo(this); }
+bool AnalyticsFunnelView::showsEmptyNote() const { return m_empty != nullptr; }
 
 void AnalyticsFunnelView::setReport(const AnalyticsFunnelReport &funnel, const QString &today)
 {

@@ -28,6 +28,8 @@ struct Env : SignedInEnv {
     explicit Env(const QString &app = QStringLiteral("Trailhead"), AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::funnel))
     {
         setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
+        // The app's clock and the server agree on the day.
+        clock.shiftWallClock(clock.now().msecsTo(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC)));
         {
             std::lock_guard guard(api().lock());
             standin::seedAnalyticsDemo(api(), userId);
@@ -168,9 +170,12 @@ private slots:
         tab->bar()->choose(CompareSelectionBar::Side::b, QStringLiteral("jp"));
         QVERIFY(env.waitUntil([&] { return !tab->report().isLoading() && tab->report().value()->b == QStringLiteral("jp"); }));
         QCOMPARE(tab->requested().a, QStringLiteral("de"));
+        testsupport::run(env.store->ensureOptions());
+        QVERIFY(env.waitUntil([&] { return env.store->options().has_value() && !tab->bar()->segmentChoices(CompareSelectionBar::Side::b).isEmpty(); }));
         bool sawDisabled = false;
-        for (const auto &c : tab->bar()->segmentChoices(CompareSelectionBar::Side::b))
+        for (const auto &c : tab->bar()->segmentChoices(CompareSelectionBar::Side::b)) {
             sawDisabled |= c.value == QLatin1String("de") && !c.enabled;
+        }
         QVERIFY(sawDisabled);
         QCOMPARE(tab->view()->flow()->accessibleName(), QStringLiteral("Every stage, Germany against Japan"));
         QTest::qWait(30);
