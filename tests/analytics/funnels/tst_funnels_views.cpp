@@ -6,6 +6,7 @@
 #include "analytics/frame/AnalyticsChartWidgets.h"
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "analytics/funnels/ComparePage.h"
+#include "analytics/funnels/CustomFunnelPage.h"
 #include "analytics/funnels/FunnelFlow.h"
 #include "analytics/funnels/FunnelPage.h"
 #include "routes/AnalyticsStore.h"
@@ -14,6 +15,10 @@
 #include "support/LayoutCheck.h"
 #include "support/SignedInEnv.h"
 
+#include "ui/controls/AppButton.h"
+#include "ui/controls/ThemedLabel.h"
+
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
@@ -195,6 +200,107 @@ private slots:
         tab->bar()->chooseDimension(AnalyticsCompareDimension::variant);
         QVERIFY(env.waitUntil([&] { return !tab->report().isLoading() && tab->report().value()->dimension == AnalyticsCompareDimension::variant; }));
         QVERIFY(tab->view()->verdictCards().size() == 3 || tab->view()->emptyNote());
+    }
+
+    void customFunnelBuiltStepByStep()
+    {
+        Env env(QStringLiteral("Trailhead"), AnalyticsPage::customFunnel(std::nullopt));
+        testsupport::run(env.store->loadOptions());
+        auto *tab = new AnalyticsCustomFunnelTab(*env.store, std::nullopt);
+        Window window(tab);
+        CustomFunnelEditor &editor = tab->editor();
+        CustomFunnelPage *page = tab->page();
+        QVERIFY(env.waitUntil([&] { return editor.preview().kind() == CustomFunnelEditor::Preview::Kind::incomplete; }));
+        QCOMPARE(page->rows().size(), 2);
+        QCOMPARE(page->rows()[1]->eventPill()->title(), QStringLiteral("Pick an event"));
+        QVERIFY(!page->rows()[0]->removeButton()->isEnabled());
+        QVERIFY(!page->pinButton()->isVisible());
+        QCOMPARE(page->saveButton()->title(), QStringLiteral("Save funnel"));
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-custom-new")));
+
+        // A step with a prop condition: the server answers install by install, over the last days.
+        editor.setEvent(QStringLiteral("paywall_view"), 1);
+        editor.addStep();
+        editor.setEvent(QStringLiteral("trial_start"), 2);
+        env.clock.advance(450);
+        QVERIFY(env.waitUntil([&] { return editor.propsForEvent(QStringLiteral("trial_start")).has_value(); }));
+        editor.setProp(QStringLiteral("plan"), 2);
+        editor.setValue(QStringLiteral("annual"), 2);
+        env.clock.advance(450);
+        QVERIFY(env.waitUntil([&] { return editor.preview().kind() == CustomFunnelEditor::Preview::Kind::ok && !editor.isRefreshing(); }));
+        QVERIFY(editor.preview().report()->isExact());
+        QVERIFY(page->periodChip());
+        QVERIFY(page->flow());
+        QCOMPARE(page->rows()[2]->valuePill()->title(), QStringLiteral("annual"));
+        page->nameField()->setText(QString(90, QLatin1Char('x')));
+        emit page->nameField()->textEdited(page->nameField()->text());
+        QCOMPARE(page->nameField()->text().size(), 80);
+        page->nameField()->setText(QStringLiteral("Paywall to annual trial"));
+        emit page->nameField()->textEdited(page->nameField()->text());
+        QVERIFY(page->saveButton()->isEnabled());
+        QTest::qWait(30);
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-custom-condition")));
+    }
+
+    void savedCustomFunnelRenamedAndDeleted()
+    {
+        Env env(QStringLiteral("Trailhead"), AnalyticsPage::plain(AnalyticsPage::Kind::overview));
+        qint64 viewId = 0;
+        {
+            std::lock_guard guard(env.api().lock());
+            env.api().db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, filters, period_days, position) VALUES(?, 'funnel',"
+                                               " 'Open to trial', '{\"steps\":[{\"event\":\"app_open\"},{\"event\":\"trial_start\"}],\"window\":\"7d\"}',"
+                                               " '{\"country\":\"us\"}', 14, 3)"),
+                                {env.store->inboxID()});
+            viewId = env.api().db().lastInsertId();
+        }
+        env.store->open(AnalyticsPage::customFunnel(viewId));
+        testsupport::run(env.store->loadOptions());
+        auto *tab = new AnalyticsCustomFunnelTab(*env.store, viewId);
+        Window window(tab);
+        CustomFunnelEditor &editor = tab->editor();
+        CustomFunnelPage *page = tab->page();
+        QVERIFY(env.waitUntil([&] { return editor.preview().kind() == CustomFunnelEditor::Preview::Kind::ok; }));
+        QCOMPARE(env.store->filters().country, QStringLiteral("us"));
+        QVERIFY(page->pinButton()->isVisible());
+        QCOMPARE(page->pinButton()->accessibilityLabel(), QStringLiteral("Unpin Open to trial"));
+        QCOMPARE(page->saveButton()->title(), QStringLiteral("Save"));
+
+        page->nameField()->setText(QStringLiteral("Open to a trial"));
+        emit page->nameField()->textEdited(page->nameField()->text());
+        testsupport::run(page->saveFlow());
+        QCOMPARE(editor.view()->name, QStringLiteral("Open to a trial"));
+        QCOMPARE(env.store->page(), AnalyticsPage::customFunnel(viewId));  // an existing funnel stays
+
+        // The backend answers that nothing was deleted: the page stays and says so.
+        env.setSetting(QStringLiteral("analytics.views.delete_refused"), QStringLiteral("1"));
+        page->confirmDelete();
+        QVERIFY(page->deleteConfirmation());
+        QCOMPARE(page->deleteConfirmation()->windowTitle(), QStringLiteral("Delete the funnel \u201cOpen to a trial\u201d?"));
+        page->deleteConfirmation()->close();
+        testsupport::run(page->deleteFlow());
+        QVERIFY(page->writeErrorLine()->isVisible());
+        QCOMPARE(page->writeErrorLine()->text(), QStringLiteral("Could not delete the funnel. Try again."));
+        QCOMPARE(env.store->page(), AnalyticsPage::customFunnel(viewId));
+        QTest::qWait(30);
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-custom-saved")));
+
+        env.setSetting(QStringLiteral("analytics.views.delete_refused"), QStringLiteral("0"));
+        testsupport::run(page->deleteFlow());
+        QCOMPARE(env.store->page(), AnalyticsPage::plain(AnalyticsPage::Kind::funnel));
+        QCOMPARE(env.store->filters(), AnalyticsFilterState::initial());
+
+        // A funnel that no longer exists.
+        auto *gone = new AnalyticsCustomFunnelTab(*env.store, viewId);
+        Window goneWindow(gone);
+        QVERIFY(env.waitUntil([&] { return gone->editor().isMissing(); }));
+        QTest::qWait(30);
+        QVERIFY(!gone->page()->editorCard()->isVisible());
+        QM_VERIFY_LAYOUT(&goneWindow.area);
+        QVERIFY(testsupport::saveInBothAppearances(goneWindow.area, QStringLiteral("funnels-custom-missing")));
     }
 
     void flowGeometryAndHover()
