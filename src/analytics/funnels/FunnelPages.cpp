@@ -37,7 +37,7 @@ void captureFunnelPages(const ScreenshotBoth &both)
         const QByteArray bytes = QCoro::waitFor(APIClient::shared().request(QStringLiteral("analytics/apps")));
         const QJsonArray apps = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("apps")).toArray();
         if (!apps.isEmpty())
-            inbox = apps.first().toObject().value(QStringLiteral("inbox_id")).toInteger();
+            inbox = apps.first().toObject().value(QStringLiteral("id")).toInteger();
     } catch (...) {
     }
     if (!inbox)
