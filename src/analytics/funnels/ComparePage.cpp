@@ -9,6 +9,7 @@
 #include "analytics/frame/AnalyticsFlowGeometry.h"
 #include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/funnels/FunnelStageNames.h"
+#include "analytics/funnels/FunnelsRule.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
@@ -41,17 +42,6 @@ QColor directionColor(std::optional<CompareModel::Direction> d)
     return Theme::opacity(Theme::textPrimary(), 0.12);
 }
 
-class CompareRule : public QWidget {
-public:
-    explicit CompareRule(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
-};
 
 QString compareSegmentLabel(AnalyticsCompareDimension d, const QString &value) { return CompareSelectionBar::displayValue(d, value); }
 
@@ -756,7 +746,7 @@ CompareStepTable::CompareStepTable(const AnalyticsCompareReport &report, const Q
     headRow->addSpacing(8);
     headRow->addWidget(new AnalyticsMethodNote(QStringLiteral("How this is calculated"), methodParagraphs(), head), 0, Qt::AlignTop);
     column->addWidget(head);
-    column->addWidget(new CompareRule(this));
+    column->addWidget(new FunnelsRule(this));
     const auto columnsRow = [](QWidget *stage, QWidget *ca, QWidget *cb, QWidget *diff) {
         auto *r = new QHBoxLayout();
         r->setSpacing(16);
@@ -790,7 +780,7 @@ CompareStepTable::CompareStepTable(const AnalyticsCompareReport &report, const Q
         return k == AnalyticsStageKind::paid ? AnalyticsCompareMetric::paid : AnalyticsCompareMetric::complete;
     };
     for (const CompareRow &row : rows) {
-        column->addWidget(new CompareRule(this));
+        column->addWidget(new FunnelsRule(this));
         auto *w = new QWidget(this);
         const bool bothMissing = row.a.isMissing() && row.b.isMissing();
         const Theme::Role ink = bothMissing ? Theme::Role::textSecondary : Theme::Role::textPrimary;
@@ -865,7 +855,7 @@ CompareStepTable::CompareStepTable(const AnalyticsCompareReport &report, const Q
         w->setLayout(rr);
         column->addWidget(w);
     }
-    column->addWidget(new CompareRule(this));
+    column->addWidget(new FunnelsRule(this));
     auto *foot = new ThemedLabel(footer(), appFont(12), Theme::Role::textSecondary, 1.0, this);
     foot->setWordWrap(true);
     foot->setContentsMargins(20, 10, 20, 10);

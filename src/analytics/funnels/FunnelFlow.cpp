@@ -1,5 +1,7 @@
 #include "analytics/funnels/FunnelFlow.h"
 
+#include "analytics/funnels/FunnelsRule.h"
+
 #include "analytics/data/AnalyticsFormat.h"
 #include "analytics/frame/AnalyticsChartWidgets.h"
 #include "analytics/frame/AnalyticsFlowGeometry.h"
@@ -294,17 +296,6 @@ private:
     QString m_value;
 };
 
-class FunnelHairline : public QWidget {
-public:
-    explicit FunnelHairline(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::hairline()); }
-};
 } // namespace
 
 FunnelHintsRow::FunnelHintsRow(QWidget *parent) : QWidget(parent)
@@ -312,7 +303,7 @@ FunnelHintsRow::FunnelHintsRow(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new FunnelHairline(this));
+    column->addWidget(new FunnelsRule(this));
     m_flowHost = new QWidget(this);
     auto *flow = new FlowLayout(24, 8, m_flowHost);
     flow->setContentsMargins(20, 12, 20, 12);

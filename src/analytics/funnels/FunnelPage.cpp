@@ -9,6 +9,7 @@
 #include "analytics/frame/AnalyticsPanels.h"
 #include "analytics/funnels/FunnelFlow.h"
 #include "analytics/funnels/FunnelFlowModel.h"
+#include "analytics/funnels/FunnelsRule.h"
 #include "app/AppRouter.h"
 #include "app/WebHandoff.h"
 #include "service/AuthStore.h"
@@ -34,21 +35,6 @@ namespace {
 
 QString funnelWhole(double v) { return wholeNumber(std::round(v)); }
 
-// A rule one point high in the hairline colour.
-class FunnelPageRule : public QWidget {
-public:
-    explicit FunnelPageRule(QWidget *parent, int height = 1, bool band = false) : QWidget(parent), m_band(band)
-    {
-        setFixedHeight(height);
-        kit::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_band ? Theme::subtleFill() : Theme::hairline()); }
-
-private:
-    bool m_band;
-};
 
 // A plain-looking link button ("Connect App Store reports"): underlined, the pointing hand.
 class FunnelLinkButton : public PlainButton {
@@ -293,7 +279,7 @@ void FunnelCompletionChart::rebuild()
     }
     m_legend->setVisible(!m_funnel.markers.isEmpty());
     if (!m_funnel.markers.isEmpty()) {
-        legend->addWidget(new FunnelPageRule(m_legend));
+        legend->addWidget(new FunnelsRule(m_legend));
         auto *host = new QWidget(m_legend);
         auto *flow = new FlowLayout(20, 4, host);
         flow->setContentsMargins(20, 10, 20, 10);
@@ -624,7 +610,7 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
     headerRow->addSpacing(8);
     headerRow->addWidget(new AnalyticsMethodNote(QStringLiteral("How this is calculated"), methodParagraphs(), header), 0, Qt::AlignTop);
     m_layout->addWidget(header);
-    m_layout->addWidget(new FunnelPageRule(this));
+    m_layout->addWidget(new FunnelsRule(this));
     // Column titles.
     auto *columns = new QWidget(this);
     const QFont titleFont = kit::trackedFont(11, 500, 0.4);
@@ -643,7 +629,7 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
         const AnalyticsFunnelStep &s = funnel.steps[i];
         const bool money = isMonetization(s.kind);
         const bool bandAbove = money && (i == 0 || !isMonetization(funnel.steps[i - 1].kind));
-        m_layout->addWidget(new FunnelPageRule(this, bandAbove ? 4 : 1, bandAbove));
+        m_layout->addWidget(new FunnelsRule(this, bandAbove ? 4 : 1, bandAbove));
         auto *row = new QWidget(this);
         auto *rowColumn = new QVBoxLayout(row);
         rowColumn->setContentsMargins(20, 10, 20, 10);
@@ -697,7 +683,7 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
         m_layout->addWidget(row);
     }
     if (const auto note = greyedNote()) {
-        m_layout->addWidget(new FunnelPageRule(this));
+        m_layout->addWidget(new FunnelsRule(this));
         auto *l = new ThemedLabel(*note, appFont(12), Theme::Role::textSecondary, 1.0, this);
         l->setWordWrap(true);
         l->setContentsMargins(20, 10, 20, 10);
