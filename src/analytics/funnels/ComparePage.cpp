@@ -889,6 +889,8 @@ void AnalyticsComparisonView::setComparison(const AnalyticsComparison &compariso
     if (m_shown == comparison)
         return;  // the same answer again (a reload): the open numbers and the hover stay
     m_shown = comparison;
+    // A new answer redraws the comparison; the numbers stay open when they were.
+    const bool numbersOpen = m_allNumbers && m_allNumbers->isOpen();
     delete m_body;
     delete m_empty;
     m_body = nullptr;
@@ -918,6 +920,8 @@ void AnalyticsComparisonView::setComparison(const AnalyticsComparison &compariso
     column->addWidget(m_flow);
     m_allNumbers = new AnalyticsAllNumbers(QStringLiteral("All numbers, with likely ranges"), new CompareStepTable(r, a, b), m_body);
     column->addWidget(m_allNumbers);
+    if (numbersOpen)
+        m_allNumbers->toggle();
     m_layout->addWidget(m_body);
 }
 

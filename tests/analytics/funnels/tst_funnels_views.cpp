@@ -196,6 +196,11 @@ private slots:
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-compare-numbers")));
 
+        // Another answer keeps the numbers open.
+        tab->bar()->choose(CompareSelectionBar::Side::b, QStringLiteral("fr"));
+        QVERIFY(env.waitUntil([&] { return !tab->report().isLoading() && tab->report().value()->b == QStringLiteral("fr"); }));
+        QVERIFY(tab->view()->allNumbers()->isOpen());
+
         // Nothing to compare: the note of the dimension.
         tab->bar()->chooseDimension(AnalyticsCompareDimension::variant);
         QVERIFY(env.waitUntil([&] { return !tab->report().isLoading() && tab->report().value()->dimension == AnalyticsCompareDimension::variant; }));
