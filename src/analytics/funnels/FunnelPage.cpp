@@ -341,7 +341,7 @@ chart::Chart funnelCompletionChart(const QList<FunnelCompletionFigures::Point> &
     c.yAxis.font = appFont(10);
     c.yAxis.labelColor = Theme::textSecondary();
     c.yAxis.grid = Theme::hairline();
-    c.yAxis.label = [](double v) { return wholeNumber(std::round(v)) + QLatin1Char('%'); };
+    c.yAxis.label = [](double v) -> QString { return wholeNumber(std::round(v)) + QLatin1Char('%'); };
     const QColor blue = Theme::accentBlue();
     for (const QList<FunnelCompletionFigures::Point> &run : FunnelCompletionFigures::runs(points)) {
         QList<QPointF> pts;

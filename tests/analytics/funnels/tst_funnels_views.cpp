@@ -15,6 +15,7 @@
 #include "support/LayoutCheck.h"
 #include "support/SignedInEnv.h"
 
+#include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -86,6 +87,8 @@ AnalyticsFunnelStep flowStep(const QString &id, AnalyticsStageKind kind, double 
 class TestFunnelsViews : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { registerAppFonts(); }
+
     void funnelPageAgainstTheStandIn()
     {
         Env env;
