@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "analytics/frame/AnalyticsAppView.h"
 #include "analytics/frame/AnalyticsPromptBanner.h"
+#include "analytics/funnels/FunnelPages.h"
 #include "account/SettingsScreen.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
@@ -38,4 +39,5 @@ void registerAllSections()
     AnalyticsPromptStore::setSharedPostDismissal([](QString path) -> QCoro::Task<void> {
         co_await FeedbackPromptStore::postDismiss(APIClient::shared(), path);
     });
+    registerAnalyticsFunnelPages();
 }

@@ -27,6 +27,7 @@ void registerAllRoutes(Api &api)
     registerFeedbackSetupRoutes(api);
     registerAnalyticsRoutes(api);
     registerAnalyticsFrameRoutes(api);
+    registerAnalyticsFunnelRoutes(api);
 }
 
 } // namespace standin

@@ -28,4 +28,5 @@ void registerOnboardingRoutes(Api &api);        // onboarding, support
 void registerFeedbackSetupRoutes(Api &api);    // inbox/setup, inbox/inboxes changes
 void registerAnalyticsRoutes(Api &api);       // analytics/apps, analytics/enable, analytics/{id}/...
 void registerAnalyticsFrameRoutes(Api &api);  // analytics-prompt/dismiss
+void registerAnalyticsFunnelRoutes(Api &api); // analytics/{id}/funnel, compare, custom-funnel, funnel-options, views/{id}
 } // namespace standin

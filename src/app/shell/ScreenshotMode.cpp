@@ -100,12 +100,20 @@ private:
     QStringList m_layoutProblems;
 };
 
+QList<ScreenshotCapture> &registeredCaptures()
+{
+    static QList<ScreenshotCapture> captures;
+    return captures;
+}
+
 QString fileName(AppSection section)
 {
     return QStringLiteral("main-") + appsection::rawValue(section).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
 } // namespace
+
+void registerScreenshotCapture(ScreenshotCapture capture) { registeredCaptures().append(std::move(capture)); }
 
 int runScreenshots(const QString &dir)
 {
@@ -262,6 +270,18 @@ int runScreenshots(const QString &dir)
         }
     }
 
+    // The screens that areas register.
+    QStringList capturedProblems;
+    QStringList capturedFiles;
+    for (const ScreenshotCapture &capture : registeredCaptures()) {
+        capture([&](QWidget &widget, const QString &name) {
+            Shooter own(&widget, dir);
+            own.both(name);
+            capturedFiles += own.saved();
+            capturedProblems += own.layoutProblems();
+        });
+    }
+
     root->router().show(AppSection::dashboard);
     UpdateGateStore::MinVersionResponse blocked;
     blocked.minVersion = QStringLiteral("9.9.9");
@@ -270,10 +290,10 @@ int runScreenshots(const QString &dir)
     gate.apply({});
 
     sync.stop();
-    for (const QString &path : shots.saved())
+    for (const QString &path : shots.saved() + capturedFiles)
         out << path << "\n";
-    if (!shots.layoutProblems().isEmpty()) {
-        err << "screenshots: the layout check found " << shots.layoutProblems().size() << " problem(s)\n";
+    if (!shots.layoutProblems().isEmpty() || !capturedProblems.isEmpty()) {
+        err << "screenshots: the layout check found " << shots.layoutProblems().size() + capturedProblems.size() << " problem(s)\n";
         return 2;
     }
     return shots.saved().isEmpty() ? 1 : 0;

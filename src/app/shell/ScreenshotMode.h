@@ -5,4 +5,15 @@
 // up a fresh account for the signed-in screens. Returns the exit code.
 #include <QString>
 
+#include <functional>
+
+class QWidget;
+
 int runScreenshots(const QString &dir);
+
+// Captures of screens the shell does not know (areas register them at start-up). A capture gets
+// `both`, which saves a widget of its own in the light and the dark appearance under a name, with
+// the same layout check as every other capture; it runs after the signed-in screens.
+using ScreenshotBoth = std::function<void(QWidget &widget, const QString &name)>;
+using ScreenshotCapture = std::function<void(const ScreenshotBoth &both)>;
+void registerScreenshotCapture(ScreenshotCapture capture);

@@ -1,0 +1,29 @@
+#pragma once
+// The funnel reports of the stand-in: the onboarding funnel and a custom funnel, each computed by
+// one function that its own route and the Overview's card route both call.
+#include "core/Api.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <variant>
+
+namespace standin {
+
+// The onboarding funnel ("analytics/{id}/funnel") of an inbox for the query's period and filters.
+//
+// Settings that steer it (tests; the demo picks a variant per inbox id):
+//   "analytics.funnel.store_downloads"  "absent", "zero", "below" or "above" the cohort
+//   "analytics.funnel.optional"         "1": an optional step seen by one experiment arm
+//   "analytics.funnel.unreached"        "1": a step no install of the period reached
+QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query);
+
+// A custom funnel ("analytics/{id}/custom-funnel") for the draft in the query ("window",
+// "steps[i][event]", "steps[i][prop]", "steps[i][value]"): the report, or the message of a 422
+// for a draft that cannot run.
+std::variant<QJsonObject, QString> customFunnelReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query);
+
+void registerAnalyticsFunnelRoutes(Api &api);  // funnel, compare, custom-funnel, funnel-options, PATCH/DELETE views/{id}
+
+} // namespace standin
