@@ -27,6 +27,7 @@ void registerAllRoutes(Api &api)
     registerFeedbackSetupRoutes(api);
     registerAnalyticsRoutes(api);
     registerAnalyticsOverviewRoutes(api);
+    registerAnalyticsEventsRoutes(api);
 }
 
 } // namespace standin
