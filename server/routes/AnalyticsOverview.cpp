@@ -1,6 +1,7 @@
 // GET activity, POST views, POST/DELETE views/{id}/pin and GET views/{id}/card.
 #include "routes/AnalyticsOverview.h"
 
+#include "routes/AnalyticsEvents.h"
 #include "routes/AnalyticsSimulator.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
@@ -362,68 +363,12 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
 
 std::optional<QJsonObject> viewTrendReportJson(Api &api, const Row &inbox, const QJsonObject &definition, const QHash<QString, QString> &query)
 {
-    namespace sim = analytics;
     const QString event = definition.value(QStringLiteral("event")).toString();
     if (event.isEmpty())
         return std::nullopt;
     const QString prop = definition.value(QStringLiteral("prop")).toString();
-    const QDate today = analyticsToday(api);
-    const int now = analyticsNowSecond(api);
-    const sim::AppShape shape = analyticsShape(inbox);
-    sim::Filter f = sim::Filter::fromQuery(query, today, 30);
-    const double scale = shape.sampleRate > 0 && shape.sampleRate < 1 ? 1.0 / shape.sampleRate : 1.0;
-    const int span = int(f.from.daysTo(f.to)) + 1;
-    QList<double> perDay(span, 0);
-    QList<QHash<QString, double>> perValue(span);
-    QHash<QString, double> valueTotals;
-    double total = 0;
-    sim::Filter who = f;
-    who.from = f.from.addDays(-16);
-    for (QDate day = who.from; day <= f.to; day = day.addDays(1)) {
-        for (const sim::Install &in : sim::installsOn(shape, day, today, now)) {
-            if (!who.matches(in, today, now))
-                continue;
-            for (const sim::Event &e : sim::eventsOf(in, today, now)) {
-                if (e.name != event)
-                    continue;
-                const int index = int(f.from.daysTo(in.day.addDays(e.dayOffset)));
-                if (index < 0 || index >= span)
-                    continue;
-                perDay[index] += scale;
-                total += scale;
-                if (!prop.isEmpty()) {
-                    const QString value = e.props.value(prop, QStringLiteral("(none)"));
-                    perValue[index][value] += scale;
-                    valueTotals[value] += scale;
-                }
-            }
-        }
-    }
-    if (prop.isEmpty()) {
-        QJsonArray daily;
-        for (int i = 0; i < span; ++i)
-            daily.append(QJsonObject{{"date", overviewDay(f.from.addDays(i))}, {"events", perDay[i]}});
-        return QJsonObject{{"name", event}, {"ignored_filters", QJsonArray()}, {"sampled", scale > 1}, {"events", total}, {"daily", daily}};
-    }
-    QStringList values = valueTotals.keys();
-    std::sort(values.begin(), values.end(), [&](const QString &a, const QString &b) {
-        return valueTotals[a] != valueTotals[b] ? valueTotals[a] > valueTotals[b] : a < b;
-    });
-    QJsonArray valueList;
-    for (const QString &v : values) {
-        QJsonObject o{{"value", v}, {"events", valueTotals[v]}};
-        if (total > 0)
-            o.insert(QStringLiteral("share"), valueTotals[v] / total);
-        valueList.append(o);
-    }
-    QJsonArray daily;
-    for (int i = 0; i < span; ++i) {
-        QJsonObject counts;
-        for (auto it = perValue[i].begin(); it != perValue[i].end(); ++it)
-            counts.insert(it.key(), it.value());
-        daily.append(QJsonObject{{"date", overviewDay(f.from.addDays(i))}, {"values", counts}});
-    }
-    return QJsonObject{{"name", event}, {"prop", prop}, {"ignored_filters", QJsonArray()}, {"values", valueList}, {"daily", daily}, {"other", false}};
+    const analytics::Filter filter = analytics::Filter::fromQuery(query, analyticsToday(api), 30);
+    return prop.isEmpty() ? analyticsEventTrendJson(api, inbox, event, filter) : analyticsPropTrendJson(api, inbox, event, prop, filter);
 }
 
 void registerViewCardComputation(const QString &kind, ViewCardComputation computation)

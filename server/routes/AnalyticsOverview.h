@@ -13,7 +13,8 @@ namespace standin {
 
 // The activity report of an inbox for a report query ("from", "to", the filter items).
 QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query);
-// The daily trend of one event ("event" of the definition), split by "prop" when it has one.
+// The card report of a trend view: the events page's trend of its "event", split by its "prop"
+// when it has one.
 std::optional<QJsonObject> viewTrendReportJson(Api &api, const Row &inbox, const QJsonObject &definition, const QHash<QString, QString> &query);
 
 // One saved view row as the backend sends it.
