@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -21,16 +20,6 @@ constexpr double kActiveCompactHeight = 144;
 constexpr double kActiveTopPadding = 8;
 
 QColor activeSeriesColor(double opacity) { return Theme::opacity(Theme::textPrimary(), opacity); }
-
-// "Tue, Mar 5" for the day's first ten characters; the whole text when they are not a day.
-QString activeInstallsWeekdayTitle(const QString &date)
-{
-    const QDate d = QDate::fromString(date.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        return date;
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(d, QStringLiteral("ddd, MMM d"));
-}
 
 QString activeInstallsCount(double v) { return v > 0 ? wholeNumber(double(analyticsRoundedCount(v))) : QStringLiteral("-"); }
 
@@ -143,15 +132,15 @@ void ActiveInstallsPlot::select(std::optional<int> index)
     update();
 }
 
-SeriesTooltip ActiveInstallsPlot::tooltipFor(int index) const
+ActiveInstallsTooltip ActiveInstallsPlot::tooltipFor(int index) const
 {
-    SeriesTooltip tip;
+    ActiveInstallsTooltip tip;
     if (index < 0 || index >= m_days.size())
         return tip;
     const ActivityDay &day = m_days[index];
-    tip.title = activeInstallsWeekdayTitle(day.date);
+    tip.title = analyticsWeekdayLabel(day.date.left(10)) == day.date.left(10) ? day.date : analyticsWeekdayLabel(day.date.left(10));
     for (ActiveInstallsSeries s : m_plotted)
-        tip.rows.append({activeSeriesColor(activeInstallsStyle(s).swatchOpacity), title(s), activeInstallsCount(activeInstallsValue(day, s))});
+        tip.rows.append({title(s), activeInstallsCount(activeInstallsValue(day, s))});
     return tip;
 }
 
@@ -253,7 +242,7 @@ QRectF ActiveInstallsPlot::paintHover(QPainter *painter, const chart::Frame &fra
     const double x = frame.x(i);
     if (m_tipIndex != i) {
         m_tip = tooltipFor(i);
-        m_tipSize = m_tip.size();
+        m_tipSize = AnalyticsChartTooltip::cardSize(m_tip.title, m_tip.rows, std::nullopt);
         m_tipIndex = i;
     }
     // At the top of the rule, centred, moved sideways to stay inside the chart; it never moves
@@ -264,7 +253,7 @@ QRectF ActiveInstallsPlot::paintHover(QPainter *painter, const chart::Frame &fra
     if (card.left() < frame.bounds.left())
         card.moveLeft(frame.bounds.left());
     m_tipRect = card;
-    QRectF covered = QRectF(x - 2, frame.plot.top(), 4, frame.plot.height()) | card;
+    QRectF covered = QRectF(x - 2, frame.plot.top(), 4, frame.plot.height()) | card.adjusted(-8, -8, 8, 8);
     const double active = m_days[i].active;
     const double d = chart::symbolDiameter(40);
     if (active > 0)
@@ -273,7 +262,7 @@ QRectF ActiveInstallsPlot::paintHover(QPainter *painter, const chart::Frame &fra
         chart::paintRule(*painter, frame, i, Theme::hairline(), chart::Stroke{});
         if (active > 0)
             chart::paintPoint(*painter, frame.map(i, active), Theme::textPrimary(), 40);
-        m_tip.paint(*painter, card);
+        AnalyticsChartTooltip::paintCard(*painter, card, m_tip.title, m_tip.rows, std::nullopt);
     }
     return covered;
 }

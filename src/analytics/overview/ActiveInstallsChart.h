@@ -5,7 +5,7 @@
 // shows a rule, a dot and a tooltip kept inside the chart. Days whose value is not above 0 get no
 // mark, so a line breaks there, and a day standing alone gets a dot.
 #include "analytics/overview/ActivityReport.h"
-#include "ui/charts/ChartTooltip.h"
+#include "analytics/frame/AnalyticsChartWidgets.h"
 #include "ui/charts/ChartWidget.h"
 
 #include <QAbstractButton>
@@ -51,6 +51,12 @@ private:
     ActiveInstallsSeries m_series;
 };
 
+// The hover card's content: the day's weekday title and one row per plotted series.
+struct ActiveInstallsTooltip {
+    QString title;
+    QList<AnalyticsChartTooltip::Row> rows;
+};
+
 // The plot itself: the marks of the plotted series and the hover read-out.
 class ActiveInstallsPlot : public ChartWidget {
     Q_OBJECT
@@ -63,7 +69,7 @@ public:
     // Sets the hovered day as the pointer does (an index outside the days draws nothing).
     void select(std::optional<int> index);
     // The tooltip of a day: its weekday title and one row per plotted series.
-    SeriesTooltip tooltipFor(int index) const;
+    ActiveInstallsTooltip tooltipFor(int index) const;
     // Where the tooltip was last placed (empty when none is shown).
     QRectF lastTooltipRect() const { return m_tipRect; }
     QString summary() const override;
@@ -81,7 +87,7 @@ private:
     QList<ActiveInstallsSeries> m_plotted;
     std::optional<int> m_selected;
     mutable int m_tipIndex = -1;
-    mutable SeriesTooltip m_tip;
+    mutable ActiveInstallsTooltip m_tip;
     mutable QSizeF m_tipSize;
     mutable QRectF m_tipRect;
 };

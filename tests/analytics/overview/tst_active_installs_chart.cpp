@@ -127,13 +127,13 @@ private slots:
         }
         QVERIFY(!plot->lastTooltipRect().isEmpty());
         QVERIFY(QRectF(plot->rect()).contains(plot->lastTooltipRect()));
-        const SeriesTooltip last = plot->tooltipFor(19);
-        QCOMPARE(last.title, std::optional<QString>(QStringLiteral("Sat, Jan 20")));
+        const ActiveInstallsTooltip last = plot->tooltipFor(19);
+        QCOMPARE(last.title, QStringLiteral("Sat, Jan 20"));
         QCOMPARE(last.rows.size(), 2);
         QCOMPARE(last.rows[0].label, QStringLiteral("Daily active"));
         QCOMPARE(last.rows[0].value, QStringLiteral("-"));
         QCOMPARE(last.rows[1].value, QStringLiteral("1,900"));
-        QCOMPARE(plot->tooltipFor(3).title, std::optional<QString>(QStringLiteral("not a day")));
+        QCOMPARE(plot->tooltipFor(3).title, QStringLiteral("not a day"));
         image.save(testsupport::artifactsDir(QStringLiteral("analytics")) + QStringLiteral("/active-installs-hover-edge.png"));
         // A hover index beyond a shortened list draws nothing.
         chart.setContent(wavyDays(5), {});
