@@ -26,6 +26,7 @@ void registerAllRoutes(Api &api)
     registerOnboardingRoutes(api);
     registerFeedbackSetupRoutes(api);
     registerAnalyticsRoutes(api);
+    registerAnalyticsReportRoutes(api);
 }
 
 } // namespace standin

@@ -27,4 +27,5 @@ void registerFeedbackInboxRoutes(Api &api);   // inbox/..., feedback-prompt/dism
 void registerOnboardingRoutes(Api &api);        // onboarding, support
 void registerFeedbackSetupRoutes(Api &api);    // inbox/setup, inbox/inboxes changes
 void registerAnalyticsRoutes(Api &api);       // analytics/apps, analytics/enable, analytics/{id}/...
+void registerAnalyticsReportRoutes(Api &api); // analytics/{id}/paths, retention, paywall
 } // namespace standin
