@@ -10,7 +10,7 @@
 #include <cmath>
 #include <optional>
 
-inline QString formatAnalyticsNumber(double value, int minDigits, int maxDigits)
+inline QString reportsNumberText(double value, int minDigits, int maxDigits)
 {
     const double factor = std::pow(10.0, maxDigits);
     const double rounded = std::round(value * factor) / factor;
@@ -27,17 +27,17 @@ inline QString formatAnalyticsNumber(double value, int minDigits, int maxDigits)
     return text;
 }
 
-inline QString analyticsPercentText(std::optional<double> fraction)
+inline QString reportsPercentText(std::optional<double> fraction)
 {
     if (!fraction)
         return QStringLiteral("-");
     const double p = *fraction * 100;
     if (p > 0 && p < 0.1)
         return QStringLiteral("<0.1%");
-    return formatAnalyticsNumber(p, 0, std::abs(p) < 10 ? 1 : 0) + QLatin1Char('%');
+    return reportsNumberText(p, 0, std::abs(p) < 10 ? 1 : 0) + QLatin1Char('%');
 }
 
-inline QString analyticsShortRangeLabel(const QString &from, const QString &to)
+inline QString reportsShortRangeLabel(const QString &from, const QString &to)
 {
     const QDate a = QDate::fromString(from.left(10), Qt::ISODate);
     const QDate b = QDate::fromString(to.left(10), Qt::ISODate);
@@ -50,7 +50,7 @@ inline QString analyticsShortRangeLabel(const QString &from, const QString &to)
     return first + QStringLiteral(" - ") + en.toString(b, QStringLiteral("MMM d"));
 }
 
-inline QString analyticsRelativeTime(const std::optional<QString> &instant, const QDateTime &now)
+inline QString reportsRelativeTime(const std::optional<QString> &instant, const QDateTime &now)
 {
     if (!instant)
         return QStringLiteral("never");

@@ -223,7 +223,7 @@ void RetentionGrid::paintEvent(QPaintEvent *)
                 p.fillPath(kit::roundedRect(cell, 6), bg);
                 p.setFont(cellFont);
                 p.setPen(Theme::textPrimary());
-                p.drawText(cell, Qt::AlignCenter, analyticsPercentText(rate));
+                p.drawText(cell, Qt::AlignCenter, reportsPercentText(rate));
             } else {
                 QPen dash(Theme::opacity(Theme::textPrimary(), 0.1), 1);
                 dash.setDashPattern({3, 3});

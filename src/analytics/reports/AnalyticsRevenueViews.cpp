@@ -327,8 +327,8 @@ void PaywallRowView::paintEvent(QPaintEvent *)
         p.drawText(QPointF(x, y), word);
         x += sm.horizontalAdvance(word) + 16;
     };
-    part(analyticsPercentText(m_row.trialRate), QStringLiteral(" trial"));
-    part(analyticsPercentText(m_row.paidRate), QStringLiteral(" paid"));
+    part(reportsPercentText(m_row.trialRate), QStringLiteral(" trial"));
+    part(reportsPercentText(m_row.paidRate), QStringLiteral(" paid"));
     if (const std::optional<QString> refunds = RevenueRules::refundsText(m_row)) {
         p.setFont(small);
         p.setPen(Theme::textSecondary());
