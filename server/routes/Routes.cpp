@@ -28,6 +28,7 @@ void registerAllRoutes(Api &api)
     registerAnalyticsRoutes(api);
     registerAnalyticsOverviewRoutes(api);
     registerAnalyticsEventsRoutes(api);
+    registerAnalyticsReportRoutes(api);
 }
 
 } // namespace standin
