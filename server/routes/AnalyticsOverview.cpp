@@ -2,6 +2,7 @@
 #include "routes/AnalyticsOverview.h"
 
 #include "routes/AnalyticsEvents.h"
+#include "routes/AnalyticsReports.h"
 #include "routes/AnalyticsSimulator.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
@@ -383,6 +384,22 @@ void registerAnalyticsOverviewRoutes(Api &api)
         return std::optional<QJsonObject>(activityReportJson(a, inbox, query));
     });
     registerViewCardComputation(QStringLiteral("trend"), &viewTrendReportJson);
+    // Paths and retention views keep their events in the definition ("event"; "start", "return").
+    registerViewCardComputation(QStringLiteral("paths"), [](Api &a, const Row &inbox, const QJsonObject &definition, const QHash<QString, QString> &query) {
+        QHash<QString, QString> q = query;
+        if (definition.value(QStringLiteral("event")).isString())
+            q.insert(QStringLiteral("event"), definition.value(QStringLiteral("event")).toString());
+        return std::optional<QJsonObject>(analyticsPathsReportJson(a, inbox, q));
+    });
+    registerViewCardComputation(QStringLiteral("retention"), [](Api &a, const Row &inbox, const QJsonObject &definition, const QHash<QString, QString> &query) {
+        QHash<QString, QString> q = query;
+        for (const char *key : {"start", "return"})
+            if (definition.value(QLatin1String(key)).isString())
+                q.insert(QLatin1String(key), definition.value(QLatin1String(key)).toString());
+        QJsonObject fieldErrors;
+        const QJsonObject report = analyticsRetentionReportJson(a, inbox, q, &fieldErrors);
+        return fieldErrors.isEmpty() ? std::optional<QJsonObject>(report) : std::nullopt;
+    });
 
     overviewRoute(api, "GET", QStringLiteral("analytics/:id/activity"), QStringLiteral("activity"), [](Api &a, const Call &call, const Row &inbox) {
         return Reply::json(activityReportJson(a, inbox, overviewQueryOf(call)));

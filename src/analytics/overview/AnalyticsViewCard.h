@@ -7,7 +7,7 @@
 #include "analytics/events/AnalyticsEventModels.h"
 #include "analytics/funnels/AnalyticsCustomFunnel.h"
 #include "analytics/overview/ActivityReport.h"
-#include "analytics/overview/PendingReportsRecords.h"
+#include "analytics/reports/AnalyticsReportModels.h"
 
 #include <optional>
 #include <variant>
