@@ -148,6 +148,8 @@ void OverviewCardGrid::setItems(QList<QWidget *> items)
     for (QWidget *w : m_items) {
         if (w->parentWidget() != this)
             w->setParent(this);
+        w->removeEventFilter(this);
+        w->installEventFilter(this);
         w->show();
     }
     arrange();
@@ -213,6 +215,16 @@ void OverviewCardGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange();
+}
+
+bool OverviewCardGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // An item whose content changed asks for another height: the rows follow.
+    if (event->type() == QEvent::LayoutRequest && m_items.contains(static_cast<QWidget *>(watched))) {
+        updateGeometry();
+        arrange();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- unpinned views --------------------------------------------------------------------------------
