@@ -208,39 +208,21 @@ Reply views(Api &api, const Row &inbox)
     return Reply::json(QJsonObject{{"views", list}, {"suggestions", suggestions}});
 }
 
-using InboxHandler = Reply (*)(Api &, const Call &, const Row &);
-void inboxRoute(Api &api, const char *method, const QString &pattern, const QString &route, bool answersWhileOff, InboxHandler handler)
-{
-    Handler h = [&api, route, answersWhileOff, handler](const Call &call) {
-        Row inbox;
-        if (auto refused = analyticsGate(api, call, route, answersWhileOff, inbox))
-            return *refused;
-        return handler(api, call, inbox);
-    };
-    const QByteArray m(method);
-    if (m == "GET")
-        api.get(pattern, std::move(h));
-    else if (m == "DELETE")
-        api.del(pattern, std::move(h));
-    else
-        api.post(pattern, std::move(h));
-}
-
 } // namespace
 
 void registerAnalyticsRoutes(Api &api)
 {
     api.get(QStringLiteral("analytics/apps"), [&api](const Call &call) { return appsIndex(api, call); });
     api.post(QStringLiteral("analytics/enable"), [&api](const Call &call) { return enable(api, call); });
-    inboxRoute(api, "GET", QStringLiteral("analytics/:id/header"), QStringLiteral("header"), true, [](Api &a, const Call &, const Row &inbox) {
+    analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/header"), QStringLiteral("header"), true, [](Api &a, const Call &, const Row &inbox) {
         return Reply::json(QJsonObject{{"app", analyticsHeaderJson(a, inbox)},
                                        {"enabled", inbox.value(QStringLiteral("enabled")).toBool()},
                                        {"holds_data", inbox.value(QStringLiteral("holds_data")).toBool()}});
     });
-    inboxRoute(api, "GET", QStringLiteral("analytics/:id/options"), QStringLiteral("options"), false, &options);
-    inboxRoute(api, "GET", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false,
+    analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/options"), QStringLiteral("options"), false, &options);
+    analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false,
                [](Api &a, const Call &, const Row &inbox) { return views(a, inbox); });
-    inboxRoute(api, "DELETE", QStringLiteral("analytics/:id/users"), QStringLiteral("users"), true, [](Api &, const Call &call, const Row &) {
+    analyticsInboxRoute(api, "DELETE", QStringLiteral("analytics/:id/users"), QStringLiteral("users"), true, [](Api &, const Call &call, const Row &) {
         const QJsonObject body = call.body();
         if (body.value(QStringLiteral("install_id")).isUndefined() && body.value(QStringLiteral("user_id")).isUndefined())
             return Reply::validation(QJsonObject{{"install_id", QJsonArray{QStringLiteral("Give an install id or a user id.")}}});

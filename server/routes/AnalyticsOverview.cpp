@@ -175,24 +175,6 @@ Reply viewCard(Api &api, const Call &call, const Row &inbox)
     return Reply::json(card);
 }
 
-using OverviewHandler = Reply (*)(Api &, const Call &, const Row &);
-void overviewRoute(Api &api, const char *method, const QString &pattern, const QString &route, OverviewHandler handler)
-{
-    Handler h = [&api, route, handler](const Call &call) {
-        Row inbox;
-        if (auto refused = analyticsGate(api, call, route, false, inbox))
-            return *refused;
-        return handler(api, call, inbox);
-    };
-    const QByteArray m(method);
-    if (m == "GET")
-        api.get(pattern, std::move(h));
-    else if (m == "DELETE")
-        api.del(pattern, std::move(h));
-    else
-        api.post(pattern, std::move(h));
-}
-
 } // namespace
 
 QJsonObject analyticsSavedViewJson(const Row &v)
@@ -401,15 +383,15 @@ void registerAnalyticsOverviewRoutes(Api &api)
         return fieldErrors.isEmpty() ? std::optional<QJsonObject>(report) : std::nullopt;
     });
 
-    overviewRoute(api, "GET", QStringLiteral("analytics/:id/activity"), QStringLiteral("activity"), [](Api &a, const Call &call, const Row &inbox) {
+    analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/activity"), QStringLiteral("activity"), false, [](Api &a, const Call &call, const Row &inbox) {
         return Reply::json(activityReportJson(a, inbox, overviewQueryOf(call)));
     });
-    overviewRoute(api, "POST", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), &createView);
-    overviewRoute(api, "POST", QStringLiteral("analytics/:id/views/:view/pin"), QStringLiteral("pin"),
-                  [](Api &a, const Call &call, const Row &inbox) { return setViewPin(a, call, inbox, true); });
-    overviewRoute(api, "DELETE", QStringLiteral("analytics/:id/views/:view/pin"), QStringLiteral("pin"),
-                  [](Api &a, const Call &call, const Row &inbox) { return setViewPin(a, call, inbox, false); });
-    overviewRoute(api, "GET", QStringLiteral("analytics/:id/views/:view/card"), QStringLiteral("card"), &viewCard);
+    analyticsInboxRoute(api, "POST", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false, &createView);
+    analyticsInboxRoute(api, "POST", QStringLiteral("analytics/:id/views/:view/pin"), QStringLiteral("pin"), false,
+                        [](Api &a, const Call &call, const Row &inbox) { return setViewPin(a, call, inbox, true); });
+    analyticsInboxRoute(api, "DELETE", QStringLiteral("analytics/:id/views/:view/pin"), QStringLiteral("pin"), false,
+                        [](Api &a, const Call &call, const Row &inbox) { return setViewPin(a, call, inbox, false); });
+    analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/views/:view/card"), QStringLiteral("card"), false, &viewCard);
 }
 
 } // namespace standin

@@ -540,9 +540,9 @@ private slots:
 
     void visibilityReaderReportsChangesOnce()
     {
+        QList<bool> reports;  // outlives the window, whose closing still reports
         QWidget window;
         auto *inner = new QWidget(&window);
-        QList<bool> reports;
         auto *reader = new AnalyticsWindowVisibilityReader(inner, [&reports](bool v) { reports.append(v); });
         QCOMPARE(reports, (QList<bool>{false}));
         window.show();

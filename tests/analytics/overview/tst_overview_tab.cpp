@@ -303,6 +303,20 @@ private slots:
         QCOMPARE(opened, QStringList{QStringLiteral("Shares by target, renamed")});
     }
 
+    void openingASavedViewSwitchesPageFiltersAndPeriod()
+    {
+        OverviewTabEnv env;
+        auto store = env.store(env.inbox(0));
+        AnalyticsOverviewTab tab(*store);
+        AnalyticsSavedView view = AnalyticsService::decodeAnalytics<AnalyticsViewsResponse>(QByteArray(R"({"views": [
+            {"id": 9, "kind": "funnel", "name": "Trial funnel", "period_days": 14, "filters": {"country": "de"}, "position": 0}]})")).views.first();
+        tab.openView(view);
+        QCOMPARE(store->page().kind(), AnalyticsPage::Kind::customFunnel);
+        QCOMPARE(store->page().number(), std::optional<qint64>(9));
+        QCOMPARE(store->filters().country, std::optional<QString>(QStringLiteral("de")));
+        QCOMPARE(store->filters().period, AnalyticsPeriodChoice::days(14));
+    }
+
     void chartsOfLoadedCards()
     {
         // Funnel, retention and paths draw through the registry, or an empty 128-point frame.
