@@ -170,20 +170,26 @@ private slots:
         // A window repaint: the static chart comes from its device-pixel cache, the hover on top.
         plot->hoverAt(plot->pointOf(200, 100));
         plot->grab();
-        t.restart();
-        for (int i = 0; i < rounds; ++i)
+        double repaintMs = 1e9;  // the best round: load on a shared machine only slows a round down
+        for (int i = 0; i < rounds; ++i) {
+            QElapsedTimer round;
+            round.start();
             plot->grab();
-        const double repaintMs = double(t.nsecsElapsed()) / 1e6 / rounds;
+            repaintMs = std::min(repaintMs, double(round.nsecsElapsed()) / 1e6);
+        }
         const int moves = 200;
-        t.restart();
-        for (int i = 0; i < moves; ++i)
-            plot->hoverAt(plot->pointOf(i * 2 % 400, 100));
-        const double hoverMs = double(t.nsecsElapsed()) / 1e6 / moves;
+        double hoverMs = 1e9;
+        for (int block = 0; block < 5; ++block) {
+            QElapsedTimer round;
+            round.start();
+            for (int i = 0; i < moves; ++i)
+                plot->hoverAt(plot->pointOf((i * 2 + block) % 400, 100));
+            hoverMs = std::min(hoverMs, double(round.nsecsElapsed()) / 1e6 / moves);
+        }
         qInfo("ActiveInstallsChart 400 days x 3 lines: repaint %.2f ms, full paint %.2f ms (after new data %.2f ms), hover %.3f ms", repaintMs, paintMs,
               firstPaintMs, hoverMs);
-        // Loose bounds for a shared, busy test machine; the measured figures are printed above.
-        QVERIFY2(repaintMs <= 4.0 * 3, qPrintable(QString::number(repaintMs)));
-        QVERIFY2(hoverMs <= 0.5 * 3, qPrintable(QString::number(hoverMs)));
+        QVERIFY2(repaintMs <= 4.0, qPrintable(QString::number(repaintMs)));
+        QVERIFY2(hoverMs <= 0.5, qPrintable(QString::number(hoverMs)));
     }
 };
 

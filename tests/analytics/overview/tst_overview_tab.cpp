@@ -382,10 +382,12 @@ private slots:
         for (AnalyticsViewCardView *c : tab->views()->cards())
             c->loader()->setValue(cardValue, QStringLiteral("c"), true);
         QImage image(tab->size(), QImage::Format_ARGB32_Premultiplied);
+        // The best of several rounds: a busy shared machine only ever makes a round slower.
         const int rounds = 10;
-        QElapsedTimer t;
-        t.start();
+        double ms = 1e9;
         for (int r = 0; r < rounds; ++r) {
+            QElapsedTimer t;
+            t.start();
             AnalyticsViewsResponse renamed = response;
             for (AnalyticsSavedView &v : renamed.views)
                 v.name = QStringLiteral("Active %1 (%2)").arg(v.id).arg(r);
@@ -394,10 +396,10 @@ private slots:
             image.fill(Qt::transparent);
             QPainter p(&image);
             tab->render(&p);
+            ms = std::min(ms, double(t.nsecsElapsed()) / 1e6);
         }
-        const double ms = double(t.nsecsElapsed()) / 1e6 / rounds;
         qInfo("Rebuilding the Overview with eight cards (layout and paint): %.2f ms", ms);
-        QVERIFY2(ms <= 16.0 * 3, qPrintable(QString::number(ms)));  // loose on a shared, busy test machine
+        QVERIFY2(ms <= 16.0, qPrintable(QString::number(ms)));
     }
 };
 
