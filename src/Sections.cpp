@@ -3,6 +3,7 @@
 #include "analytics/frame/AnalyticsAppView.h"
 #include "analytics/frame/AnalyticsPromptBanner.h"
 #include "analytics/funnels/FunnelPages.h"
+#include "analytics/overview/AnalyticsActivityTab.h"
 #include "account/SettingsScreen.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
@@ -40,4 +41,5 @@ void registerAllSections()
         co_await FeedbackPromptStore::postDismiss(APIClient::shared(), path);
     });
     registerAnalyticsFunnelPages();
+    registerAnalyticsOverviewPages();
 }

@@ -1,7 +1,8 @@
 // The analytics home (apps, enable) and the app-level analytics routes: header, options, saved
-// views, alert rules, erasing users. Reports build on the simulator and the gate of
-// AnalyticsStore.h.
+// views, erasing users (the alert rules live with the events routes). Reports build on the
+// simulator and the gate of AnalyticsStore.h.
 #include "core/Api.h"
+#include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
 #include "routes/TrackedApps.h"
@@ -188,70 +189,23 @@ Reply options(Api &api, const Call &call, const Row &inbox)
         {"today", today.toString(Qt::ISODate)}});
 }
 
-QJsonValue storedJson(const QVariant &text, const QJsonValue &fallback)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8());
-    if (doc.isObject())
-        return doc.object();
-    if (doc.isArray())
-        return doc.array();
-    return fallback;
-}
-
 Reply views(Api &api, const Row &inbox)
 {
     QJsonArray list;
+    bool anyPinned = false;
     for (const Row &v : api.db().query(QStringLiteral("SELECT * FROM analytics_views WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))})) {
-        QJsonObject o{{"id", v.value(QStringLiteral("id")).toLongLong()},
-                      {"kind", v.value(QStringLiteral("kind")).toString()},
-                      {"name", v.value(QStringLiteral("name")).toString()},
-                      {"definition", storedJson(v.value(QStringLiteral("definition")), QJsonObject())},
-                      {"filters", storedJson(v.value(QStringLiteral("filters")), QJsonObject())},
-                      {"default_days", v.value(QStringLiteral("default_days")).toLongLong()}};
-        if (!v.value(QStringLiteral("period_days")).isNull())
-            o.insert(QStringLiteral("period_days"), v.value(QStringLiteral("period_days")).toLongLong());
-        if (!v.value(QStringLiteral("position")).isNull())
-            o.insert(QStringLiteral("position"), v.value(QStringLiteral("position")).toLongLong());
-        list.append(o);
+        anyPinned |= !v.value(QStringLiteral("position")).isNull();
+        list.append(analyticsSavedViewJson(v));
     }
     QJsonArray suggestions;
-    if (list.isEmpty()) {
+    // Suggestions while nothing is pinned.
+    if (!anyPinned) {
         suggestions.append(QJsonObject{{"kind", "funnel"}, {"name", "Onboarding to trial"},
                                        {"definition", QJsonObject{{"steps", QJsonArray{"onboarding_start", "onboarding_complete", "trial_start"}}}}});
         suggestions.append(QJsonObject{{"kind", "retention"}, {"name", "Weekly return"}, {"definition", QJsonObject()}});
+        suggestions.append(QJsonObject{{"kind", "activity"}, {"name", "Active installs"}, {"definition", QJsonObject()}});
     }
     return Reply::json(QJsonObject{{"views", list}, {"suggestions", suggestions}});
-}
-
-Reply alerts(Api &api, const Row &inbox)
-{
-    QJsonArray list;
-    for (const Row &a : api.db().query(QStringLiteral("SELECT * FROM analytics_alerts WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))})) {
-        list.append(QJsonObject{{"id", a.value(QStringLiteral("id")).toLongLong()},
-                                {"event", a.value(QStringLiteral("event")).toString()},
-                                {"direction", a.value(QStringLiteral("direction")).toString()},
-                                {"threshold", a.value(QStringLiteral("threshold")).toDouble()},
-                                {"enabled", a.value(QStringLiteral("enabled")).toBool()}});
-    }
-    return Reply::json(QJsonObject{{"alerts", list}, {"thresholds", QJsonObject{{"min", 5}, {"max", 95}}}});
-}
-
-using InboxHandler = Reply (*)(Api &, const Call &, const Row &);
-void inboxRoute(Api &api, const char *method, const QString &pattern, const QString &route, bool answersWhileOff, InboxHandler handler)
-{
-    Handler h = [&api, route, answersWhileOff, handler](const Call &call) {
-        Row inbox;
-        if (auto refused = analyticsGate(api, call, route, answersWhileOff, inbox))
-            return *refused;
-        return handler(api, call, inbox);
-    };
-    const QByteArray m(method);
-    if (m == "GET")
-        api.get(pattern, std::move(h));
-    else if (m == "DELETE")
-        api.del(pattern, std::move(h));
-    else
-        api.post(pattern, std::move(h));
 }
 
 } // namespace
@@ -260,17 +214,15 @@ void registerAnalyticsRoutes(Api &api)
 {
     api.get(QStringLiteral("analytics/apps"), [&api](const Call &call) { return appsIndex(api, call); });
     api.post(QStringLiteral("analytics/enable"), [&api](const Call &call) { return enable(api, call); });
-    inboxRoute(api, "GET", QStringLiteral("analytics/:id/header"), QStringLiteral("header"), true, [](Api &a, const Call &, const Row &inbox) {
+    analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/header"), QStringLiteral("header"), true, [](Api &a, const Call &, const Row &inbox) {
         return Reply::json(QJsonObject{{"app", analyticsHeaderJson(a, inbox)},
                                        {"enabled", inbox.value(QStringLiteral("enabled")).toBool()},
                                        {"holds_data", inbox.value(QStringLiteral("holds_data")).toBool()}});
     });
-    inboxRoute(api, "GET", QStringLiteral("analytics/:id/options"), QStringLiteral("options"), false, &options);
-    inboxRoute(api, "GET", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false,
+    analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/options"), QStringLiteral("options"), false, &options);
+    analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false,
                [](Api &a, const Call &, const Row &inbox) { return views(a, inbox); });
-    inboxRoute(api, "GET", QStringLiteral("analytics/:id/alerts"), QStringLiteral("alerts"), true,
-               [](Api &a, const Call &, const Row &inbox) { return alerts(a, inbox); });
-    inboxRoute(api, "DELETE", QStringLiteral("analytics/:id/users"), QStringLiteral("users"), true, [](Api &, const Call &call, const Row &) {
+    analyticsInboxRoute(api, "DELETE", QStringLiteral("analytics/:id/users"), QStringLiteral("users"), true, [](Api &, const Call &call, const Row &) {
         const QJsonObject body = call.body();
         if (body.value(QStringLiteral("install_id")).isUndefined() && body.value(QStringLiteral("user_id")).isUndefined())
             return Reply::validation(QJsonObject{{"install_id", QJsonArray{QStringLiteral("Give an install id or a user id.")}}});

@@ -110,6 +110,23 @@ std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &ro
     return std::nullopt;
 }
 
+void analyticsInboxRoute(Api &api, const char *method, const QString &pattern, const QString &route, bool answersWhileOff, AnalyticsInboxHandler handler)
+{
+    Handler h = [&api, route, answersWhileOff, handler](const Call &call) {
+        Row inbox;
+        if (auto refused = analyticsGate(api, call, route, answersWhileOff, inbox))
+            return *refused;
+        return handler(api, call, inbox);
+    };
+    const QByteArray m(method);
+    if (m == "GET")
+        api.get(pattern, std::move(h));
+    else if (m == "DELETE")
+        api.del(pattern, std::move(h));
+    else
+        api.post(pattern, std::move(h));
+}
+
 std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 trackedAppId)
 {
     ensureAnalyticsSchema(api);

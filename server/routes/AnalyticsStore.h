@@ -37,6 +37,10 @@ void analyticsDelay(Api &api, const QString &route);
 // success `inbox` holds the row and nothing is returned.
 std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &route, bool answersWhileOff, Row &inbox);
 
+// Registers a route below "analytics/{id}/" whose handler runs after the gate above.
+using AnalyticsInboxHandler = Reply (*)(Api &, const Call &, const Row &inbox);
+void analyticsInboxRoute(Api &api, const char *method, const QString &pattern, const QString &route, bool answersWhileOff, AnalyticsInboxHandler handler);
+
 // The inbox a tracked app of the user has, if any.
 std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 trackedAppId);
 // Creates (or turns on) the analytics inbox of a tracked app; its id.

@@ -28,6 +28,9 @@ void registerAllRoutes(Api &api)
     registerAnalyticsRoutes(api);
     registerAnalyticsFrameRoutes(api);
     registerAnalyticsFunnelRoutes(api);
+    registerAnalyticsOverviewRoutes(api);
+    registerAnalyticsEventsRoutes(api);
+    registerAnalyticsReportRoutes(api);
 }
 
 } // namespace standin

@@ -29,4 +29,7 @@ void registerFeedbackSetupRoutes(Api &api);    // inbox/setup, inbox/inboxes cha
 void registerAnalyticsRoutes(Api &api);       // analytics/apps, analytics/enable, analytics/{id}/...
 void registerAnalyticsFrameRoutes(Api &api);  // analytics-prompt/dismiss
 void registerAnalyticsFunnelRoutes(Api &api); // analytics/{id}/funnel, compare, custom-funnel, funnel-options, views/{id}
+void registerAnalyticsOverviewRoutes(Api &api);  // analytics/{id}/activity, views (POST), views/{id}/pin, views/{id}/card
+void registerAnalyticsEventsRoutes(Api &api); // analytics/{id}/events..., analytics/{id}/alerts...
+void registerAnalyticsReportRoutes(Api &api); // analytics/{id}/paths, retention, paywall
 } // namespace standin

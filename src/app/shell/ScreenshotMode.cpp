@@ -282,6 +282,31 @@ int runScreenshots(const QString &dir)
         });
     }
 
+
+    // The first analytics app's Overview and Activity pages, through the analytics frame.
+    if (hasRouteScreen(Route::Kind::analyticsApp)) {
+        std::optional<qint64> firstInbox;
+        try {
+            const QByteArray bytes = QCoro::waitFor(api.request(QStringLiteral("analytics/apps")));
+            const QJsonArray apps = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("apps")).toArray();
+            if (!apps.isEmpty())
+                firstInbox = apps.first().toObject().value(QStringLiteral("id")).toInteger();
+        } catch (...) {
+            err << "screenshots: could not list the analytics apps\n";
+        }
+        if (firstInbox) {
+            const std::pair<AnalyticsPage::Kind, const char *> pages[] = {{AnalyticsPage::Kind::overview, "analytics-overview"},
+                                                                          {AnalyticsPage::Kind::activity, "analytics-activity"}};
+            for (const auto &[kind, name] : pages) {
+                root->router().show(AppSection::dashboard);
+                pump(100);
+                root->router().openAnalytics(*firstInbox, AnalyticsPage::plain(kind));
+                pump(2500);  // the page's reports and cards arrive
+                shots.both(QString::fromLatin1(name));
+            }
+        }
+    }
+
     root->router().show(AppSection::dashboard);
     UpdateGateStore::MinVersionResponse blocked;
     blocked.minVersion = QStringLiteral("9.9.9");

@@ -1,0 +1,461 @@
+// GET analytics/{id}/paths, retention and paywall, from the simulator's installs and events.
+#include "routes/AnalyticsReports.h"
+
+#include "core/Api.h"
+#include "routes/AnalyticsSimulator.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/Routes.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QMap>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace standin {
+
+namespace {
+
+using analytics::Event;
+using analytics::Install;
+
+constexpr int kReportsKeptDays = 30;  // single events are kept this long
+constexpr int kReportsPathsDepth = 5;
+
+double reportsSampleScale(const analytics::AppShape &shape)
+{
+    return shape.sampleRate > 0 && shape.sampleRate < 1.0 ? 1.0 / shape.sampleRate : 1.0;
+}
+
+QHash<QString, QString> reportsQueryOf(const Call &call)
+{
+    QHash<QString, QString> out;
+    for (const auto &[k, v] : call.queryItems())
+        out.insert(k, v);
+    return out;
+}
+
+QJsonObject reportsFiltersEcho(const analytics::Filter &f)
+{
+    QJsonObject o{{"from", f.from.toString(Qt::ISODate)}, {"to", f.to.toString(Qt::ISODate)}};
+    const std::pair<const char *, const std::optional<QString> *> items[] = {
+        {"version", &f.version}, {"platform", &f.platform}, {"country", &f.country}, {"experiment", &f.experiment}, {"variant", &f.variant},
+        {"uprop", &f.uprop},     {"uval", &f.uval},         {"did", &f.did},         {"didnt", &f.didnt}};
+    for (const auto &[key, value] : items)
+        if (*value)
+            o.insert(QString::fromLatin1(key), **value);
+    return o;
+}
+
+// Every install of the period that passes the filters.
+template <class Fn>
+void forEachReportInstall(Api &api, const Row &inbox, const analytics::Filter &f, Fn fn)
+{
+    const QDate today = analyticsToday(api);
+    const int now = analyticsNowSecond(api);
+    const analytics::AppShape shape = analyticsShape(inbox);
+    for (QDate day = f.from; day <= f.to && day <= today; day = day.addDays(1))
+        for (const Install &in : analytics::installsOn(shape, day, today, now))
+            if (f.matches(in, today, now))
+                fn(in, analytics::eventsOf(in, today, now));
+}
+
+// ---- paths ----
+
+struct PathsTrie {
+    QString label;
+    QString kind;
+    double installs = 0;
+    std::vector<std::unique_ptr<PathsTrie>> children;
+
+    PathsTrie *child(const QString &childLabel, const QString &childKind)
+    {
+        for (auto &c : children)
+            if (c->label == childLabel && c->kind == childKind)
+                return c.get();
+        children.push_back(std::make_unique<PathsTrie>());
+        children.back()->label = childLabel;
+        children.back()->kind = childKind;
+        return children.back().get();
+    }
+};
+
+std::pair<QString, QString> pathsStepOf(const Install &in, const Event &e)
+{
+    if (e.name == QLatin1String("screen_view")) {
+        // Every fifth install lands on a screen the report lumps with the rarer ones.
+        const QString screen = in.id % 5 == 0 ? QStringLiteral("__other__") : e.props.value(QStringLiteral("screen"), QStringLiteral("__other__"));
+        return {screen, QStringLiteral("screen")};
+    }
+    return {e.name, QStringLiteral("event")};
+}
+
+QJsonArray pathsNodesJson(const PathsTrie &parent, double scale, int level)
+{
+    // The most common steps first, the leavers last; beyond the first few, lumped as "other".
+    QList<const PathsTrie *> kept, left;
+    for (const auto &c : parent.children)
+        (c->kind == QLatin1String("left") ? left : kept).append(c.get());
+    std::stable_sort(kept.begin(), kept.end(), [](const PathsTrie *a, const PathsTrie *b) { return a->installs > b->installs; });
+    const int keep = level == 0 ? 5 : 3;
+    double otherCount = 0;
+    QJsonArray out;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const PathsTrie *c = kept[i];
+        if (i >= keep) {
+            otherCount += c->installs;
+            continue;
+        }
+        QJsonObject o{{"label", c->label}, {"kind", c->kind}, {"count", c->installs * scale}, {"installs", qint64(c->installs)},
+                      {"share", parent.installs > 0 ? c->installs / parent.installs : 0.0}};
+        if (!c->children.empty())
+            o.insert(QStringLiteral("children"), pathsNodesJson(*c, scale, level + 1));
+        out.append(o);
+    }
+    if (otherCount > 0)
+        out.append(QJsonObject{{"label", "other"}, {"kind", "other"}, {"count", otherCount * scale}, {"installs", qint64(otherCount)},
+                               {"share", otherCount / parent.installs}});
+    for (const PathsTrie *c : std::as_const(left))
+        out.append(QJsonObject{{"label", "left"}, {"kind", "left"}, {"count", c->installs * scale}, {"installs", qint64(c->installs)},
+                               {"share", c->installs / parent.installs}});
+    return out;
+}
+
+// ---- retention ----
+
+struct RetentionWeek {
+    QDate start;
+    double installs = 0;
+    QDate newest;
+    double returned[5] = {0, 0, 0, 0, 0};
+};
+constexpr int kRetentionDays[5] = {1, 3, 7, 14, 30};
+const char *const kRetentionKeys[5] = {"d1", "d3", "d7", "d14", "d30"};
+
+// Paywall names by install, so that the report has several.
+QString paywallFirstSeen(const Install &in)
+{
+    if (in.completedOnboarding)
+        return in.id % 7 == 0 ? QStringLiteral("onboarding_v2") : QStringLiteral("onboarding");
+    return in.id % 4 == 0 ? QStringLiteral("settings_upsell") : QString();
+}
+
+QString paywallVariant(Api &api, const Row &inbox)
+{
+    const QString forced = api.setting(QStringLiteral("analytics.paywall_variant"));
+    if (!forced.isEmpty())
+        return forced;
+    static const QStringList variants{QStringLiteral("mixed"), QStringLiteral("none"), QStringLiteral("single"), QStringLiteral("disconnected")};
+    return variants[int(inbox.value(QStringLiteral("id")).toLongLong() % variants.size())];
+}
+
+} // namespace
+
+const QStringList &analyticsSimulatedEventNames()
+{
+    static const QStringList names{QStringLiteral("app_open"),         QStringLiteral("onboarding_start"),    QStringLiteral("onboarding_step"),
+                                   QStringLiteral("onboarding_complete"), QStringLiteral("onboarding_skip"), QStringLiteral("screen_view"),
+                                   QStringLiteral("paywall_view"),     QStringLiteral("permission_result"),   QStringLiteral("trial_start"),
+                                   QStringLiteral("purchase"),         QStringLiteral("refund"),              QStringLiteral("share_trail"),
+                                   QStringLiteral("app_background")};
+    return names;
+}
+
+QJsonObject analyticsPathsReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query)
+{
+    const QDate today = analyticsToday(api);
+    analytics::Filter f = analytics::Filter::fromQuery(query, today, 30);
+    const QString event = query.value(QStringLiteral("event"));
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const double scale = reportsSampleScale(shape);
+    QJsonObject out{{"event", event}, {"sampled", shape.sampleRate < 1.0}, {"ignored_filters", QJsonArray()}};
+    QJsonArray ignored;
+    for (const char *key : {"uprop", "did", "didnt"})
+        if (query.contains(QString::fromLatin1(key)) && !query.value(QString::fromLatin1(key)).isEmpty())
+            ignored.append(QString::fromLatin1(key));
+    out.insert(QStringLiteral("ignored_filters"), ignored);
+    f.uprop.reset();
+    f.uval.reset();
+    f.did.reset();
+    f.didnt.reset();
+
+    const QDate oldest = today.addDays(1 - kReportsKeptDays);
+    if (f.to < oldest) {
+        // Every single event of the period is gone: no period, nothing to show.
+        out.insert(QStringLiteral("installs"), QJsonObject{{"count", 0}, {"installs", 0}});
+        out.insert(QStringLiteral("tree"), QJsonArray());
+        return out;
+    }
+    if (f.from < oldest) {
+        f.from = oldest;
+        out.insert(QStringLiteral("clamped"), true);
+    }
+    out.insert(QStringLiteral("period"), QJsonObject{{"from", f.from.toString(Qt::ISODate)}, {"to", f.to.toString(Qt::ISODate)}});
+
+    PathsTrie root;
+    const bool sessionEdge = event == QLatin1String("app_open") || event == QLatin1String("app_background");
+    forEachReportInstall(api, inbox, f, [&](const Install &in, QList<Event> events) {
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event &a, const Event &b) { return std::pair(a.dayOffset, a.secondOfDay) < std::pair(b.dayOffset, b.secondOfDay); });
+        const auto first = std::find_if(events.cbegin(), events.cend(), [&](const Event &e) { return e.name == event; });
+        if (first == events.cend())
+            return;
+        root.installs += 1;
+        if (sessionEdge)
+            return;
+        PathsTrie *at = &root;
+        auto it = first + 1;
+        for (int level = 0; level < kReportsPathsDepth; ++level, ++it) {
+            if (it == events.cend()) {
+                at->child(QStringLiteral("left"), QStringLiteral("left"))->installs += 1;
+                break;
+            }
+            const auto [label, kind] = pathsStepOf(in, *it);
+            at = at->child(label, kind);
+            at->installs += 1;
+        }
+    });
+    out.insert(QStringLiteral("installs"), QJsonObject{{"count", root.installs * scale}, {"installs", qint64(root.installs)}});
+    out.insert(QStringLiteral("tree"), pathsNodesJson(root, scale, 0));
+    return out;
+}
+
+QJsonObject analyticsRetentionReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query, QJsonObject *fieldErrors)
+{
+    const QDate today = analyticsToday(api);
+    const analytics::Filter f = analytics::Filter::fromQuery(query, today, 90);
+    const QString start = query.value(QStringLiteral("start"));
+    const QString back = query.value(QStringLiteral("return"));
+    QJsonObject errors;
+    if (!start.isEmpty() && !analyticsSimulatedEventNames().contains(start))
+        errors.insert(QStringLiteral("start"), QJsonArray{QStringLiteral("This app never sent %1.").arg(start)});
+    if (!back.isEmpty() && !analyticsSimulatedEventNames().contains(back))
+        errors.insert(QStringLiteral("return"), QJsonArray{QStringLiteral("This app never sent %1.").arg(back)});
+    if (!errors.isEmpty()) {
+        if (fieldErrors)
+            *fieldErrors = errors;
+        return {};
+    }
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const double scale = reportsSampleScale(shape);
+
+    QMap<QDate, RetentionWeek> weeks;
+    forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &events) {
+        if (!start.isEmpty() && std::none_of(events.cbegin(), events.cend(), [&](const Event &e) { return e.name == start; }))
+            return;
+        const QDate monday = in.day.addDays(1 - in.day.dayOfWeek());
+        RetentionWeek &w = weeks[monday];
+        w.start = monday;
+        w.installs += 1;
+        w.newest = std::max(w.newest, in.day);
+        for (int i = 0; i < 5; ++i) {
+            const int d = kRetentionDays[i];
+            // The simulator's sessions fall on even days: a return within the day or the next counts.
+            const bool came = std::any_of(events.cbegin(), events.cend(), [&](const Event &e) {
+                return (back.isEmpty() || e.name == back) && (e.dayOffset == d || e.dayOffset == d + 1);
+            });
+            w.returned[i] += came;
+        }
+    });
+
+    QJsonArray cohorts;
+    double pooledBack[5] = {0, 0, 0, 0, 0}, pooledCount[5] = {0, 0, 0, 0, 0};
+    for (const RetentionWeek &w : std::as_const(weeks)) {
+        const QDate sunday = w.start.addDays(6);
+        int isoYear = 0;
+        const int isoWeek = w.start.weekNumber(&isoYear);
+        QJsonObject c{{"week", QStringLiteral("%1-W%2").arg(isoYear).arg(isoWeek, 2, 10, QLatin1Char('0'))},
+                      {"start", w.start.toString(Qt::ISODate)},
+                      {"end", sunday.toString(Qt::ISODate)},
+                      {"partial", w.start < f.from || sunday > f.to || sunday > today},
+                      {"count", w.installs * scale},
+                      {"installs", qint64(w.installs)}};
+        for (int i = 0; i < 5; ++i) {
+            // Left out until the week's newest install has lived through the day, plus a margin.
+            if (w.newest.addDays(kRetentionDays[i] + 1) >= today)
+                continue;
+            c.insert(QString::fromLatin1(kRetentionKeys[i]), w.installs > 0 ? w.returned[i] / w.installs : 0.0);
+            pooledBack[i] += w.returned[i];
+            pooledCount[i] += w.installs;
+        }
+        cohorts.append(c);
+    }
+    QJsonObject average;
+    for (int i = 0; i < 5; ++i) {
+        QJsonObject a{{"count", pooledCount[i] * scale}, {"installs", qint64(pooledCount[i])}};
+        if (pooledCount[i] > 0)
+            a.insert(QStringLiteral("rate"), pooledBack[i] / pooledCount[i]);
+        average.insert(QString::fromLatin1(kRetentionKeys[i]), a);
+    }
+    QJsonObject out{{"filters", reportsFiltersEcho(f)}, {"sampled", shape.sampleRate < 1.0}, {"cohorts", cohorts}, {"average", average},
+                    {"start_unknown", false}, {"return_unknown", false}};
+    if (!start.isEmpty())
+        out.insert(QStringLiteral("start"), start);
+    if (!back.isEmpty())
+        out.insert(QStringLiteral("return"), back);
+    return out;
+}
+
+QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query)
+{
+    const QDate today = analyticsToday(api);
+    const analytics::Filter f = analytics::Filter::fromQuery(query, today, 30);
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const double scale = reportsSampleScale(shape);
+    constexpr int kTrialDays = 3, kPaidDays = 7;
+
+    struct Row_ {
+        double count = 0, views = 0, trials = 0, paid = 0, refunds = 0, cents = 0;
+    };
+    QMap<QString, Row_> rows;
+    QStringList order;
+    double installs = 0, viewers = 0, trials = 0, paid = 0, refunds = 0, cents = 0, clientCents = 0, clientPayers = 0;
+    double trialEligible = 0, trialWithin = 0, paidEligible = 0, paidWithin = 0;
+    forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &events) {
+        installs += 1;
+        double installCents = 0;
+        for (const Event &e : events)
+            if (e.cents)
+                installCents += double(*e.cents);
+        trials += in.trialDay.has_value();
+        paid += in.paidDay.has_value();
+        refunds += in.refunded;
+        cents += installCents;
+        if (in.id % 3 == 0 && in.paidDay) {
+            clientCents += installCents;
+            clientPayers += 1;
+        }
+        const qint64 age = in.day.daysTo(today);
+        if (age >= kTrialDays) {
+            trialEligible += 1;
+            trialWithin += in.trialDay && *in.trialDay <= kTrialDays;
+        }
+        if (age >= kPaidDays) {
+            paidEligible += 1;
+            paidWithin += in.paidDay && *in.paidDay <= kPaidDays;
+        }
+        const QString paywall = paywallFirstSeen(in);
+        if (paywall.isEmpty())
+            return;
+        viewers += 1;
+        if (!rows.contains(paywall))
+            order.append(paywall);
+        Row_ &r = rows[paywall];
+        r.count += 1;
+        r.views += 1 + in.id % 3;
+        r.trials += in.trialDay.has_value();
+        r.paid += in.paidDay.has_value();
+        r.refunds += in.refunded;
+        r.cents += installCents;
+    });
+
+    QJsonArray paywalls;
+    std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) { return rows[a].count > rows[b].count; });
+    const QDate oldest = today.addDays(1 - kReportsKeptDays);
+    const bool viewsKnown = f.to >= oldest;
+    for (const QString &name : std::as_const(order)) {
+        const Row_ &r = rows[name];
+        QJsonObject o{{"paywall", name},          {"count", r.count * scale},     {"installs", qint64(r.count)},
+                      {"trials", r.trials * scale}, {"paid", r.paid * scale},     {"refunds", r.refunds * scale},
+                      {"revenue_usd_cents", r.cents * scale}};
+        if (viewsKnown)
+            o.insert(QStringLiteral("views"), r.views * scale);
+        if (r.count > 0) {
+            o.insert(QStringLiteral("trial_rate"), r.trials / r.count);
+            o.insert(QStringLiteral("paid_rate"), r.paid / r.count);
+        }
+        paywalls.append(o);
+    }
+    QJsonObject totals{{"count", installs * scale}, {"installs", qint64(installs)}, {"paywall_viewers", viewers * scale},
+                       {"trials", trials * scale},   {"paid", paid * scale},          {"refunds", refunds * scale},
+                       {"revenue_usd_cents", cents * scale}};
+    if (installs > 0) {
+        totals.insert(QStringLiteral("trial_rate"), trials / installs);
+        totals.insert(QStringLiteral("paid_rate"), paid / installs);
+    }
+    QJsonObject views{{"complete", f.from >= oldest}};
+    if (viewsKnown) {
+        views.insert(QStringLiteral("window"), QJsonObject{{"from", std::max(f.from, oldest).toString(Qt::ISODate)}, {"to", f.to.toString(Qt::ISODate)}});
+        views.insert(QStringLiteral("total"), [&] {
+            double total = 0;
+            for (const Row_ &r : std::as_const(rows))
+                total += r.views * scale;
+            return total;
+        }());
+    }
+    const auto window = [&](int days, double eligible, double within) {
+        QJsonObject o{{"days", days}, {"eligible", QJsonObject{{"count", eligible * scale}, {"installs", qint64(eligible)}}},
+                      {"count", within * scale}, {"installs", qint64(within)}};
+        if (eligible > 0)
+            o.insert(QStringLiteral("rate"), within / eligible);
+        return o;
+    };
+
+    // The revenue sources and the providers' health.
+    const QString variant = paywallVariant(api, inbox);
+    const double providerCents = std::max(0.0, cents - clientCents) * scale;
+    const double providerPayers = std::max(0.0, paid - clientPayers) * scale;
+    const QString lastAt = QDateTime(today, QTime(9, 30), Qt::UTC).toString(Qt::ISODate);
+    QJsonArray sources, integrations;
+    const auto source = [](const QString &name, double payers, double amount) {
+        return QJsonObject{{"source", name}, {"count", payers}, {"installs", qint64(std::llround(payers))}, {"revenue_usd_cents", amount}};
+    };
+    if (variant == QLatin1String("mixed")) {
+        sources = {source(QStringLiteral("client"), clientPayers * scale, clientCents * scale),
+                   source(QStringLiteral("revenuecat"), providerPayers * 0.8, providerCents * 0.8),
+                   source(QStringLiteral("stripe"), providerPayers * 0.2, providerCents * 0.2)};
+        integrations = {QJsonObject{{"provider", "revenuecat"}, {"status", "ok"}, {"last_received_at", lastAt}, {"events_received", 1284},
+                                    {"unmatched_events", 0}},
+                        QJsonObject{{"provider", "apple"}, {"status", "error"}, {"last_received_at", lastAt}, {"events_received", 37},
+                                    {"unmatched_events", 0}, {"last_error", "The notification's signature did not verify."},
+                                    {"last_error_at", lastAt}},
+                        QJsonObject{{"provider", "adapty"}, {"status", "waiting"}, {"events_received", 3}, {"unmatched_events", 3}}};
+    } else if (variant == QLatin1String("single")) {
+        sources = {source(QStringLiteral("revenuecat"), paid * scale, cents * scale)};
+        integrations = {QJsonObject{{"provider", "revenuecat"}, {"status", "ok"}, {"last_received_at", lastAt}, {"events_received", 1},
+                                    {"unmatched_events", 0}}};
+    } else if (variant == QLatin1String("disconnected")) {
+        sources = {source(QStringLiteral("client"), clientPayers * scale, clientCents * scale),
+                   source(QStringLiteral("adapty"), providerPayers, providerCents)};
+    }
+    return QJsonObject{{"filters", reportsFiltersEcho(f)},
+                       {"sampled", shape.sampleRate < 1.0},
+                       {"totals", totals},
+                       {"paywalls", paywalls},
+                       {"views", views},
+                       {"within_window", QJsonObject{{"trial", window(kTrialDays, trialEligible, trialWithin)},
+                                                     {"paid", window(kPaidDays, paidEligible, paidWithin)}}},
+                       {"revenue_sources", sources},
+                       {"integrations", integrations}};
+}
+
+void registerAnalyticsReportRoutes(Api &api)
+{
+    const auto route = [&api](const QString &name, Reply (*answer)(Api &, const Call &, const Row &)) {
+        api.get(QStringLiteral("analytics/:id/") + name, [&api, name, answer](const Call &call) {
+            Row inbox;
+            if (auto refused = analyticsGate(api, call, name, false, inbox))
+                return *refused;
+            analyticsDelay(api, name);
+            return answer(api, call, inbox);
+        });
+    };
+    route(QStringLiteral("paths"), [](Api &a, const Call &call, const Row &inbox) {
+        return Reply::json(analyticsPathsReportJson(a, inbox, reportsQueryOf(call)));
+    });
+    route(QStringLiteral("retention"), [](Api &a, const Call &call, const Row &inbox) {
+        QJsonObject errors;
+        const QJsonObject body = analyticsRetentionReportJson(a, inbox, reportsQueryOf(call), &errors);
+        if (!errors.isEmpty())
+            return Reply::validation(errors, QStringLiteral("The events are not known for this app."));
+        return Reply::json(body);
+    });
+    route(QStringLiteral("paywall"), [](Api &a, const Call &call, const Row &inbox) {
+        return Reply::json(analyticsPaywallReportJson(a, inbox, reportsQueryOf(call)));
+    });
+}
+
+} // namespace standin

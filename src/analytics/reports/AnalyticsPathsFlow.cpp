@@ -1,0 +1,364 @@
+#include "analytics/reports/AnalyticsPathsFlow.h"
+
+#include "analytics/reports/AnalyticsFormatStandIn.h"
+#include "analytics/reports/AnalyticsReportRules.h"
+#include "ui/Formatting.h"
+#include "ui/PlainToolTip.h"
+#include "ui/Theme.h"
+
+#include <QAccessible>
+#include <QEnterEvent>
+#include <QFontDatabase>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+constexpr double kPathsHeadingHeight = 14;
+constexpr double kPathsHeadingGap = 8;
+
+QFont pathsMonoFont(double size, bool medium)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(int(std::lround(size)));
+    f.setWeight(medium ? QFont::Medium : QFont::Normal);
+    return f;
+}
+} // namespace
+
+// ---- one node ----
+
+AnalyticsPathsNodeView::AnalyticsPathsNodeView(const AnalyticsPathsGeometry::PlacedNode &placed, bool first, Size size, QWidget *parent)
+    : QWidget(parent), m_placed(placed), m_first(first), m_size(size)
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    updateAccessibility();
+}
+
+void AnalyticsPathsNodeView::setPlaced(const AnalyticsPathsGeometry::PlacedNode &placed)
+{
+    if (placed == m_placed)
+        return;
+    m_placed = placed;
+    if (!m_placed.expandable)
+        m_hovering = false;
+    updateAccessibility();
+    update();
+}
+
+void AnalyticsPathsNodeView::updateAccessibility()
+{
+    setFocusPolicy(m_placed.expandable ? Qt::TabFocus : Qt::NoFocus);
+    setCursor(m_placed.expandable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAccessibleName(m_placed.expandable ? summary() + QStringLiteral(". Show what came next") : summary());
+    setAccessibleDescription(m_placed.open && m_placed.expandable ? QStringLiteral("selected") : QString());
+}
+
+QString AnalyticsPathsNodeView::summary() const { return AnalyticsPathsRules::nodeSummary(m_placed.node, m_first); }
+
+QColor AnalyticsPathsNodeView::barColor() const
+{
+    using K = AnalyticsPathNode::Kind;
+    if (m_placed.node.kind == K::left)
+        return Theme::negativeRed();
+    const bool strong = m_placed.open || m_first;
+    if (strong)
+        return Theme::textPrimary();
+    return Theme::opacity(Theme::textPrimary(), m_placed.node.kind == K::other ? 0.15 : 0.45);
+}
+
+bool AnalyticsPathsNodeView::showsShareInline() const { return !m_first && width() >= 100; }
+bool AnalyticsPathsNodeView::showsShareLine() const { return !m_first && width() < 100 && height() >= 2 * m_size.font + 10; }
+bool AnalyticsPathsNodeView::showsInstallsLine() const { return height() >= (width() >= 100 ? m_size.tall : m_size.tall + 14); }
+
+void AnalyticsPathsNodeView::paintEvent(QPaintEvent *)
+{
+    using K = AnalyticsPathNode::Kind;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    std::optional<QColor> fill;
+    if (m_placed.open && m_placed.expandable)
+        fill = Theme::opacity(Theme::subtleFill(), 0.8);
+    else if (m_hovering)
+        fill = Theme::opacity(Theme::subtleFill(), 0.9);
+    if (fill) {
+        QPainterPath bg;
+        bg.addRoundedRect(box, 6, 6);
+        p.fillPath(bg, *fill);
+    }
+    QPainterPath bar;
+    bar.addRoundedRect(QRectF(0, 0, 4, std::min(m_placed.thickness, box.height())), 2, 2);
+    p.fillPath(bar, barColor());
+
+    const K kind = m_placed.node.kind;
+    const bool mono = kind == K::event;
+    const QFont nameFont = mono ? pathsMonoFont(m_size.font - 1, m_placed.open) : appFont(m_size.font, m_placed.open ? 500 : 400);
+    const QColor nameColor = kind == K::other ? Theme::textSecondary() : kind == K::left ? Theme::negativeRed() : Theme::textPrimary();
+    const QString name = AnalyticsPathsRules::nodeDisplayName(m_placed.node);
+    const QString share = reportsPercentText(m_placed.node.share);
+    const QFont shareFont = tabularDigits(appFont(m_size.font));
+    const QColor shareColor = kind == K::left ? Theme::negativeRed() : Theme::textSecondary();
+
+    const double left = 10;
+    const double right = box.width() - 6;
+    double y = 2;
+    const QFontMetricsF nm(nameFont);
+    const QFontMetricsF sm(shareFont);
+    double nameRoom = right - left;
+    const bool inlineShare = showsShareInline();
+    if (inlineShare)
+        nameRoom = std::max(0.0, nameRoom - sm.horizontalAdvance(share) - 6);
+    // The name keeps its room before the share does.
+    const QString shownName = nm.elidedText(name, Qt::ElideRight, nameRoom);
+    p.setFont(nameFont);
+    p.setPen(nameColor);
+    const double baseline = y + nm.ascent();
+    p.drawText(QPointF(left, baseline), shownName);
+    if (inlineShare) {
+        p.setFont(shareFont);
+        p.setPen(shareColor);
+        const double x = left + nm.horizontalAdvance(shownName) + 6;
+        p.drawText(QPointF(x, baseline), sm.elidedText(share, Qt::ElideRight, std::max(0.0, right - x)));
+    }
+    y += nm.height() + 1;
+    if (showsShareLine()) {
+        p.setFont(shareFont);
+        p.setPen(shareColor);
+        p.drawText(QPointF(left, y + sm.ascent()), sm.elidedText(share, Qt::ElideRight, right - left));
+        y += sm.height() + 1;
+    }
+    if (showsInstallsLine()) {
+        const QFont f = tabularDigits(appFont(11));
+        const QFontMetricsF fm(f);
+        p.setFont(f);
+        p.setPen(Theme::textSecondary());
+        p.drawText(QPointF(left, y + fm.ascent()),
+                   fm.elidedText(wholeNumber(std::round(m_placed.node.count)) + QStringLiteral(" installs"), Qt::ElideRight, right - left));
+    }
+}
+
+void AnalyticsPathsNodeView::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (m_placed.expandable) {
+        m_hovering = true;
+        update();
+    }
+}
+
+void AnalyticsPathsNodeView::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hovering = false;
+    update();
+}
+
+void AnalyticsPathsNodeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_placed.expandable && rect().contains(event->position().toPoint()) && event->button() == Qt::LeftButton)
+        emit open();
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+void AnalyticsPathsNodeView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_placed.expandable && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        emit open();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool AnalyticsPathsNodeView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        showPlainToolTip(help->globalPos(), summary(), this, rect());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// ---- the canvas ----
+
+AnalyticsPathsCanvas::AnalyticsPathsCanvas(AnalyticsPathsFlow *flow) : QWidget(flow), m_flow(flow)
+{
+    setAccessibleName(QStringLiteral("Paths"));
+}
+
+double AnalyticsPathsCanvas::diagramTop() const { return m_flow->isCompact() ? 0 : kPathsHeadingHeight + kPathsHeadingGap; }
+
+double AnalyticsPathsCanvas::unit() const { return width() / (std::max(1, m_columns) * 100.0); }
+
+QSize AnalyticsPathsCanvas::sizeHint() const
+{
+    const AnalyticsPathsFlow::Size s = m_flow->size();
+    const int w = m_flow->isCompact() ? 320 : int(std::ceil(m_columns * s.minColumnWidth));
+    return QSize(w, int(std::ceil(diagramTop() + s.height)));
+}
+
+QSize AnalyticsPathsCanvas::minimumSizeHint() const
+{
+    const AnalyticsPathsFlow::Size s = m_flow->size();
+    return QSize(int(std::ceil(m_columns * s.minColumnWidth)), int(std::ceil(diagramTop() + s.height)));
+}
+
+void AnalyticsPathsCanvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void AnalyticsPathsCanvas::relayout()
+{
+    const AnalyticsPathsGeometry::Layout l = m_flow->currentLayout();
+    const int columns = int(std::max<qsizetype>(1, l.columns.size()));
+    if (columns != m_columns) {
+        m_columns = columns;
+        updateGeometry();
+    }
+    const double u = unit();
+    const double top = diagramTop();
+    QSet<QString> seen;
+    for (int c = 0; c < l.columns.size(); ++c) {
+        const bool last = c == l.columns.size() - 1;
+        for (const AnalyticsPathsGeometry::PlacedNode &placed : l.columns[c]) {
+            const QString id = QString::number(c) + QLatin1Char('|') + placed.key;
+            seen.insert(id);
+            AnalyticsPathsNodeView *view = m_views.value(id);
+            if (!view) {
+                view = new AnalyticsPathsNodeView(placed, c == 0, m_flow->size(), this);
+                const QString key = placed.key;
+                connect(view, &AnalyticsPathsNodeView::open, this, [this, c, key] { m_flow->openNode(c, key); });
+                m_views.insert(id, view);
+                view->show();
+            } else {
+                view->setPlaced(placed);
+            }
+            const double x0 = (c * 100 + 6) * u;
+            const double x1 = (c * 100 + (last ? 94 : 64)) * u;
+            view->setGeometry(QRectF(x0, top + placed.y, x1 - x0, placed.height).toRect());
+        }
+    }
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (!seen.contains(it.key())) {
+            delete it.value();
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    update();
+}
+
+void AnalyticsPathsCanvas::paintEvent(QPaintEvent *)
+{
+    using K = AnalyticsPathNode::Kind;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The layout is worked out again on every drawing: nothing is kept between them.
+    const AnalyticsPathsGeometry::Layout l = m_flow->currentLayout();
+    const double u = unit();
+    if (!m_flow->isCompact()) {
+        QFont f = appFont(11, 500);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        p.setFont(f);
+        p.setPen(Theme::textSecondary());
+        const QFontMetricsF fm(f);
+        for (int n = 0; n < l.columns.size(); ++n) {
+            const QString heading = n == 0 ? QStringLiteral("DID") : n == 1 ? QStringLiteral("NEXT") : QStringLiteral("THEN");
+            p.drawText(QPointF((n * 100 + 6) * u, fm.ascent()), heading);
+        }
+    }
+    const double top = diagramTop();
+    for (const QList<AnalyticsPathsGeometry::Band> &bands : l.bands) {
+        for (const AnalyticsPathsGeometry::Band &b : bands) {
+            const double x0 = (b.column * 100 + 64) * u;
+            const double x1 = ((b.column + 1) * 100 + 6) * u;
+            const double xm = (x0 + x1) / 2;
+            QPainterPath path;
+            path.moveTo(x0, top + b.fromTop);
+            path.cubicTo(xm, top + b.fromTop, xm, top + b.toTop, x1, top + b.toTop);
+            path.lineTo(x1, top + b.toBottom);
+            path.cubicTo(xm, top + b.toBottom, xm, top + b.fromBottom, x0, top + b.fromBottom);
+            path.closeSubpath();
+            QColor fill = b.kind == K::left    ? Theme::opacity(Theme::negativeRed(), 0.20)
+                          : b.kind == K::other ? Theme::opacity(Theme::textPrimary(), 0.04)
+                                               : Theme::opacity(Theme::textPrimary(), 0.09);
+            p.fillPath(path, fill);
+        }
+    }
+}
+
+// ---- the diagram ----
+
+AnalyticsPathsFlow::AnalyticsPathsFlow(AnalyticsPathsReport report, bool compact, QWidget *parent)
+    : QWidget(parent), m_report(std::move(report)), m_compact(compact), m_canvas(new AnalyticsPathsCanvas(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_compact) {
+        layout->addWidget(m_canvas);
+        setAccessibleName(QStringLiteral("Paths"));
+    } else {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_scroll->setWidget(m_canvas);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_canvas->setAutoFillBackground(false);
+        layout->addWidget(m_scroll);
+    }
+    m_canvas->relayout();
+    const int h = m_canvas->sizeHint().height() + (m_scroll ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0);
+    setMinimumHeight(h);
+    if (m_scroll)
+        m_scroll->setMinimumHeight(h);
+}
+
+void AnalyticsPathsFlow::setReport(AnalyticsPathsReport report)
+{
+    if (report.event != m_report.event)
+        m_trail.clear();
+    m_report = std::move(report);
+    m_canvas->relayout();
+}
+
+AnalyticsPathNode AnalyticsPathsFlow::root() const
+{
+    AnalyticsPathNode r;
+    r.label = m_report.event;
+    r.kind = AnalyticsPathNode::Kind::event;
+    r.count = m_report.installs.count;
+    r.installs = m_report.installs.installs;
+    r.share = 1.0;
+    r.children = m_compact ? AnalyticsPathsGeometry::collapsedTree(m_report.tree, AnalyticsPathsGeometry::kCompactFirstLevel) : m_report.tree;
+    return r;
+}
+
+AnalyticsPathsGeometry::Layout AnalyticsPathsFlow::currentLayout() const
+{
+    const Size s = size();
+    return AnalyticsPathsGeometry::layout(root(), m_trail, s.depth, s.height, s.minNode);
+}
+
+void AnalyticsPathsFlow::openNode(int column, const QString &key)
+{
+    if (column < 1)
+        return;
+    m_trail = AnalyticsPathsGeometry::openedTrail(currentLayout(), column, key);
+    m_canvas->relayout();
+    emit trailChanged();
+}
+
+QList<AnalyticsPathsNodeView *> AnalyticsPathsFlow::nodeViews() const { return m_canvas->findChildren<AnalyticsPathsNodeView *>(); }
