@@ -6,6 +6,7 @@
 
 #include "support/SignedInEnv.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
@@ -285,6 +286,24 @@ private slots:
         EventsEnv env("Lantern");  // turned off with its data kept
         testsupport::run(env.model->select(QStringLiteral("app_open"), std::nullopt));
         QCOMPARE(env.model->breakdownError(), QString::fromUtf8(AnalyticsFailure::disabledText));
+    }
+
+    void pinnedTrendsAreNamedAfterEventAndProp()
+    {
+        EventsEnv env;
+        QCOMPARE(testsupport::run(env.model->pinTrend(QStringLiteral("share_trail"), QStringLiteral("target"))), std::nullopt);
+        QCOMPARE(testsupport::run(env.model->pinTrend(QStringLiteral("purchase"), std::nullopt)), std::nullopt);
+        QCOMPARE(env.toastsShown, (QStringList{"Pinned to the Overview.", "Pinned to the Overview."}));
+        std::lock_guard guard(env.api().lock());
+        const auto views = env.api().db().query(QStringLiteral("SELECT name, definition, position FROM analytics_views WHERE inbox_id = ? AND kind = 'trend'"
+                                                               " ORDER BY id DESC LIMIT 2"), {env.inbox});
+        QCOMPARE(views.size(), 2);
+        QCOMPARE(views[1].value(QStringLiteral("name")).toString(), QStringLiteral("share_trail by target"));
+        QCOMPARE(QJsonDocument::fromJson(views[1].value(QStringLiteral("definition")).toByteArray()).object(),
+                 (QJsonObject{{"event", "share_trail"}, {"prop", "target"}}));
+        QCOMPARE(views[0].value(QStringLiteral("name")).toString(), QStringLiteral("purchase"));
+        QCOMPARE(QJsonDocument::fromJson(views[0].value(QStringLiteral("definition")).toByteArray()).object(), (QJsonObject{{"event", "purchase"}}));
+        QVERIFY(!views[0].value(QStringLiteral("position")).isNull());
     }
 
     void oldPeriodsHaveNoInstallsWindow()
