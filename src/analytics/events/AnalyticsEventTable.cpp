@@ -1,7 +1,8 @@
 #include "analytics/events/AnalyticsEventTable.h"
 
 #include "analytics/data/AnalyticsFormat.h"
-#include "analytics/events/AnalyticsEventsFormatStandIn.h"
+#include "analytics/frame/AnalyticsChartWidgets.h"
+#include "analytics/frame/AnalyticsNotices.h"
 #include "ui/Formatting.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -73,9 +74,9 @@ void paintEventsShareBar(QPainter &p, const QRectF &track, std::optional<double>
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::subtleFill());
     p.drawRoundedRect(track, 2, 2);
-    if (share && *share > 0) {
+    if (const double width = AnalyticsShareBar::fillWidth(share, track.width()); width > 0) {
         QRectF fill = track;
-        fill.setWidth(track.width() * std::min(1.0, *share));
+        fill.setWidth(width);
         p.setBrush(Theme::opacity(Theme::textPrimary(), 0.6));
         p.drawRoundedRect(fill, 2, 2);
     }
@@ -84,10 +85,7 @@ void paintEventsShareBar(QPainter &p, const QRectF &track, std::optional<double>
 
 void paintEventsDailyBars(QPainter &p, const QRectF &box, const QList<AnalyticsDailyEvents> &daily)
 {
-    double top = 0;
-    for (const AnalyticsDailyEvents &d : daily)
-        top = std::max(top, d.events);
-    if (daily.isEmpty() || top <= 0) {
+    if (!AnalyticsDailyBars::busiestDay(daily)) {
         p.setFont(appFont(12));
         p.setPen(Theme::textSecondary());
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("-"));
@@ -97,15 +95,9 @@ void paintEventsDailyBars(QPainter &p, const QRectF &box, const QList<AnalyticsD
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::opacity(Theme::textPrimary(), 0.6));
-    const double slot = box.width() / double(daily.size());
-    const double barWidth = slot >= 3 ? slot - 1 : slot;
-    for (qsizetype i = 0; i < daily.size(); ++i) {
-        const double v = daily[i].events;
-        if (v <= 0)
-            continue;
-        const double h = std::max(1.5, box.height() * v / top);
-        p.drawRoundedRect(QRectF(box.left() + slot * double(i), box.bottom() - h, barWidth, h), 0.5, 0.5);
-    }
+    for (const QRectF &bar : AnalyticsDailyBars::barRects(daily, box.width(), box.height()))
+        if (!bar.isEmpty())
+            p.drawRoundedRect(bar.translated(box.topLeft()), 0.5, 0.5);
     p.restore();
 }
 
@@ -147,7 +139,7 @@ QString AnalyticsEventRow::accessibilitySummary() const
     parts << eventsCount(event.events) + QStringLiteral(" events");
     parts << (event.installs ? eventsCount(*event.installs) + QStringLiteral(" installs") : QStringLiteral("installs not known"));
     if (adoption && *adoption)
-        parts << eventsPercentText((*adoption)->rate) + QStringLiteral(" of new installs");
+        parts << analyticsPercentText((*adoption)->rate) + QStringLiteral(" of new installs");
     parts << QStringLiteral("opens the event's details");
     return parts.join(QStringLiteral(", "));
 }
@@ -236,13 +228,8 @@ AnalyticsEventRowDelegate::AnalyticsEventRowDelegate(QObject *parent) : QStyledI
 
 std::optional<QString> AnalyticsEventRowDelegate::busiestDayHelp(const QList<AnalyticsDailyEvents> &daily)
 {
-    const AnalyticsDailyEvents *best = nullptr;
-    for (const AnalyticsDailyEvents &d : daily)
-        if (!best || d.events > best->events)
-            best = &d;
-    if (!best || best->events <= 0)
-        return std::nullopt;
-    return QStringLiteral("Busiest day ") + analyticsDayLabel(best->date) + QStringLiteral(": ") + eventsCount(best->events);
+    const QString text = AnalyticsDailyBars::tooltipText(daily);
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 void AnalyticsEventRowDelegate::paintCell(QPainter &p, const QRect &cell, const QRect &content, int column, const AnalyticsEventRow &row, bool)
@@ -298,7 +285,7 @@ void AnalyticsEventRowDelegate::paintCell(QPainter &p, const QRect &cell, const 
         p.setFont(tabularDigits(appFont(12)));
         p.setPen(Theme::textPrimary());
         p.drawText(QRectF(box.right() - 38, box.top(), 38, box.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   a ? eventsPercentText(a->rate) : QStringLiteral("-"));
+                   a ? analyticsPercentText(a->rate) : QStringLiteral("-"));
         break;
     }
     case AnalyticsEventTableModel::firstUse:
@@ -309,7 +296,7 @@ void AnalyticsEventRowDelegate::paintCell(QPainter &p, const QRect &cell, const 
         p.setFont(tabularDigits(appFont(13)));
         p.setPen(Theme::textPrimary());
         p.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
-                   eventsDurationText(row.adoption && *row.adoption ? (*row.adoption)->medianSeconds : std::nullopt));
+                   analyticsDurationText(row.adoption && *row.adoption ? (*row.adoption)->medianSeconds : std::nullopt));
         break;
     case AnalyticsEventTableModel::chevron:
         paintSymbol(p, QRectF(box.center().x() - 5.5, box.center().y() - 5.5, 11, 11), QStringLiteral("chevron.right"), Theme::textSecondary());
@@ -388,8 +375,21 @@ AnalyticsEventTable::AnalyticsEventTable(QWidget *parent) : QWidget(parent)
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
     headerRow->addSpacing(8);
+    m_methodNote = new AnalyticsMethodNote(
+        QStringLiteral("How this is calculated"),
+        {QStringLiteral("**Events** is how many times the event arrived in the period, counted by the day our server received it. **Installs** is "
+                        "how many different installs sent it at least once."),
+         QStringLiteral("The version filter uses the version that sent each event, the platform filter the install's platform. **Country, "
+                        "experiment and segment filters do not apply to the counts.**"),
+         QStringLiteral("**Adoption** is of the installs first seen in the period: how many ever did the event, and the median time from their "
+                        "first open to the first time (**First use**). Every filter applies to it, the segment too."),
+         QStringLiteral("Daily counts are kept for good. Single events (needed for installs and for the values of a prop) are kept for 30 days, so "
+                        "for older days only the event counts are known."),
+         QStringLiteral("**Standard** events have a fixed meaning and feed the Funnel; **custom** ones are your own names. Debug builds are never "
+                        "counted here: see Live.")},
+        header);
+    headerRow->addWidget(m_methodNote, 0, Qt::AlignVCenter);
     column->addWidget(header);
-    m_methodNoteSlot = headerRow;
     column->addWidget(new HairlineDivider(this));
 
     m_model = new AnalyticsEventTableModel(this);

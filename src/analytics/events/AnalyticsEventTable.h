@@ -100,7 +100,6 @@ private:
     QWidget *m_footnoteRule;
     ThemedLabel *m_footnote;
     QWidget *m_methodNote = nullptr;
-    class QHBoxLayout *m_methodNoteSlot = nullptr;
 };
 
 // The placeholder of the events card while the list loads.
