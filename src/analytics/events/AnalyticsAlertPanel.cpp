@@ -156,7 +156,15 @@ AnalyticsAlertPanel::AnalyticsAlertPanel(AnalyticsEventsModel &model, QString ev
     column->addWidget(m_errorLabel);
 
     connect(&model, &AnalyticsEventsModel::changed, this, &AnalyticsAlertPanel::modelChanged);
-    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    auto fieldColors = [this] {
+        QPalette pal = m_field->palette();
+        pal.setColor(QPalette::Text, Theme::textPrimary());
+        pal.setColor(QPalette::Base, Qt::transparent);
+        m_field->setPalette(pal);
+        update();
+    };
+    fieldColors();
+    connect(&Theme::shared(), &Theme::changed, this, fieldColors);
     // Shown: the existing rule's threshold or the kind's default, once the rules are loaded.
     refreshThreshold();
     renderRules();
@@ -292,7 +300,8 @@ QCoro::Task<void> AnalyticsAlertPanel::runReloadRules()
 void AnalyticsAlertPanel::renderRules()
 {
     const QList<AnalyticsAlertRule> rules = eventRules();
-    if (rules == m_shownRules && !m_ruleRows.isEmpty() == !rules.isEmpty())
+    m_rulesHolder->setVisible(!rules.isEmpty());
+    if (rules == m_shownRules && m_ruleRows.size() == rules.size())
         return;
     m_shownRules = rules;
     for (QWidget *w : std::as_const(m_ruleRows))

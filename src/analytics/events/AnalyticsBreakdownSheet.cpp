@@ -363,7 +363,8 @@ AnalyticsBreakdownSheet::AnalyticsBreakdownSheet(AnalyticsEventsModel &model, QS
     m_title->setElided(Qt::ElideMiddle);
     m_title->setProperty("qmElides", true);
     m_title->setToolTip(m_event.toHtmlEscaped());
-    m_titleRow->addWidget(m_title, 1);
+    m_titleRow->addWidget(m_title);
+    m_titleRow->addStretch(1);
     titles->addLayout(m_titleRow);
     m_subtitle = new ThemedLabel(QString(), appFont(13), Theme::Role::textSecondary, 1.0, header);
     m_subtitle->setWordWrap(true);
@@ -434,6 +435,7 @@ void AnalyticsBreakdownSheet::toggleAlerting()
     if (m_alerting && !m_alertPanel && m_model) {
         m_alertPanel = new AnalyticsAlertPanel(*m_model, m_event, m_scroll->widget());
         m_content->insertWidget(1, m_alertPanel);
+        m_alertPanel->show();
     } else if (!m_alerting && m_alertPanel) {
         m_alertPanel->deleteLater();
         m_alertPanel = nullptr;
@@ -471,7 +473,7 @@ void AnalyticsBreakdownSheet::render()
         if (standard) {
             m_badge = new AnalyticsBadge(*standard ? QStringLiteral("standard") : QStringLiteral("custom"),
                                          *standard ? AnalyticsBadge::Style::muted : AnalyticsBadge::Style::outline, std::nullopt, m_title->parentWidget());
-            m_titleRow->addWidget(m_badge, 0, Qt::AlignVCenter);
+            m_titleRow->insertWidget(1, m_badge, 0, Qt::AlignVCenter);
         }
     }
     m_subtitle->setText(subtitleText(stat));

@@ -399,19 +399,36 @@ AnalyticsEventTable::AnalyticsEventTable(QWidget *parent) : QWidget(parent)
     auto *delegate = new AnalyticsEventRowDelegate(m_view);
     m_view->setItemDelegate(delegate);
     m_view->dataHeader()->setPaintsBackground(false);
-    for (int c = 1; c < AnalyticsEventTableModel::columnCount_; ++c) {
-        m_view->dataHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
-        m_view->setColumnWidth(c, m_view->columnWidthFor(c, kEventsColumnWidths[c]));
-    }
-    m_view->dataHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_view->dataHeader()->setMinimumSectionSize(m_view->columnWidthFor(0, kEventsColumnWidths[0]));
+    // The header forgets its sections' sizes when the rows are replaced: set them again.
+    auto sizeColumns = [this] {
+        m_view->dataHeader()->setMinimumSectionSize(12);
+        for (int c = 1; c < AnalyticsEventTableModel::columnCount_; ++c) {
+            m_view->dataHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+            m_view->setColumnWidth(c, m_view->columnWidthFor(c, kEventsColumnWidths[c]));
+        }
+        m_view->dataHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    };
+    sizeColumns();
+    connect(m_model, &QAbstractItemModel::modelReset, this, sizeColumns);
+    setMinimumWidth(2 + m_view->columnWidthFor(0, kEventsColumnWidths[0]) + [this] {
+        int w = 0;
+        for (int c = 1; c < AnalyticsEventTableModel::columnCount_; ++c)
+            w += m_view->columnWidthFor(c, kEventsColumnWidths[c]);
+        return w;
+    }());
     m_view->setClickableTest([](const QModelIndex &index, const QPoint &) { return index.isValid(); });
     connect(delegate, &AnalyticsEventRowDelegate::opened, this, &AnalyticsEventTable::opened);
     connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         if (const auto row = tableroles::rowValue<AnalyticsEventRow>(index))
             emit opened(row->event.name);
     });
-    column->addWidget(m_view, 1);
+    // The card is as tall as its rows; the page scrolls (the view paints only the rows on screen).
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto fitRows = [this] { m_view->setFixedHeight(m_view->fullHeight()); };
+    fitRows();
+    connect(m_model, &QAbstractItemModel::modelReset, this, fitRows);
+    column->addWidget(m_view);
 
     m_footnoteRule = new HairlineDivider(this);
     column->addWidget(m_footnoteRule);

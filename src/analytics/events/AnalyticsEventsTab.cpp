@@ -7,6 +7,7 @@
 #include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/frame/AnalyticsPageRegistry.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 // ---- the list ----
@@ -74,6 +75,12 @@ AnalyticsEventsTab::AnalyticsEventsTab(AnalyticsAppStore &store, QWidget *parent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
     QPointer<AnalyticsEventsTab> self(this);
     m_content = new AnalyticsReportContent(
         &m_model->list(), [] { return new AnalyticsEventsSkeleton; },
@@ -84,10 +91,11 @@ AnalyticsEventsTab::AnalyticsEventsTab(AnalyticsAppStore &store, QWidget *parent
             connect(list, &AnalyticsEventsList::opened, self, &AnalyticsEventsTab::openEvent);
             return list;
         },
-        this);
+        m_scroll);
+    m_content->setAutoFillBackground(false);
+    m_scroll->setWidget(m_content);
     // The whole page reloads, rules and drawer included; not tied to the view.
     connect(m_content, &AnalyticsReportContent::retry, this, [this] { m_model->load(); });
-    column->addWidget(m_content, 1);
 
     connect(&store, &AnalyticsAppStore::changed, this, &AnalyticsEventsTab::storeChanged);
     connect(m_model, &AnalyticsEventsModel::changed, this, &AnalyticsEventsTab::modelChanged);

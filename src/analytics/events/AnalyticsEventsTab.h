@@ -51,6 +51,7 @@ public:
 
     AnalyticsEventsModel &model() const { return *m_model; }
     AnalyticsReportContent *content() const { return m_content; }
+    class QScrollArea *scrollArea() const { return m_scroll; }
     AnalyticsEventsList *list() const;
     AnalyticsBreakdownSheet *sheet() const { return m_sheet; }
     // Page-level loads started so far (the load task runs again when the request key changes).
@@ -70,6 +71,7 @@ private:
 
     AnalyticsAppStore &m_store;
     AnalyticsEventsModel *m_model;
+    class QScrollArea *m_scroll;
     AnalyticsReportContent *m_content;
     QPointer<AnalyticsBreakdownSheet> m_sheet;
     std::optional<AnalyticsRequestKey> m_loadedKey;

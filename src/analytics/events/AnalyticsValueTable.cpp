@@ -181,11 +181,17 @@ AnalyticsValueTable::AnalyticsValueTable(const AnalyticsEventBreakdownReport &re
     m_view->setRowHeight(kValueRowHeight);
     m_view->setItemDelegate(new ValueRowDelegate(m_view));
     m_view->dataHeader()->setPaintsBackground(false);
-    m_view->dataHeader()->setSectionResizeMode(AnalyticsValueTableModel::value, QHeaderView::Stretch);
-    m_view->dataHeader()->setSectionResizeMode(AnalyticsValueTableModel::events, QHeaderView::Fixed);
-    m_view->dataHeader()->setSectionResizeMode(AnalyticsValueTableModel::installs, QHeaderView::Fixed);
-    m_view->setColumnWidth(AnalyticsValueTableModel::events, m_view->columnWidthFor(AnalyticsValueTableModel::events, kValueEventsWidth));
-    m_view->setColumnWidth(AnalyticsValueTableModel::installs, m_view->columnWidthFor(AnalyticsValueTableModel::installs, kValueInstallsWidth));
+    // The header forgets its sections' sizes when the rows are replaced: set them again.
+    auto sizeColumns = [this] {
+        m_view->dataHeader()->setMinimumSectionSize(12);
+        m_view->dataHeader()->setSectionResizeMode(AnalyticsValueTableModel::value, QHeaderView::Stretch);
+        m_view->dataHeader()->setSectionResizeMode(AnalyticsValueTableModel::events, QHeaderView::Fixed);
+        m_view->dataHeader()->setSectionResizeMode(AnalyticsValueTableModel::installs, QHeaderView::Fixed);
+        m_view->setColumnWidth(AnalyticsValueTableModel::events, m_view->columnWidthFor(AnalyticsValueTableModel::events, kValueEventsWidth));
+        m_view->setColumnWidth(AnalyticsValueTableModel::installs, m_view->columnWidthFor(AnalyticsValueTableModel::installs, kValueInstallsWidth));
+    };
+    sizeColumns();
+    connect(m_model, &QAbstractItemModel::modelReset, this, sizeColumns);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_view);

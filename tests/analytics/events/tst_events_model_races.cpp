@@ -29,7 +29,12 @@ struct RaceFixture {
         store->updateToday(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC));
         model = std::make_unique<AnalyticsEventsModel>(*store);
     }
-    ~RaceFixture() { waitForCacheWritesForTesting(); }
+    // Calls still on their way reach their wait first (they must not find the service gone).
+    ~RaceFixture()
+    {
+        settle(20);
+        waitForCacheWritesForTesting();
+    }
 
     // The pending calls to a path, oldest first.
     QList<std::shared_ptr<FakeAnalyticsService::Call>> waiting(const QString &path) const
