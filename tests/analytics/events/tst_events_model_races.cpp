@@ -111,6 +111,24 @@ private slots:
         QCOMPARE(trend->query.value(QStringLiteral("platform")), QStringLiteral("ios"));
     }
 
+    void eventsAnswersAreDecodedAwayFromTheWindowWithTheSameFailures()
+    {
+        RaceFixture f;
+        f.model->load();
+        f.waitFor(QStringLiteral("events"))->answer(R"({"events": [{"name": "a", "events": 3}, {"name": "b"}]})");
+        QVERIFY(settleUntil([&] { return f.model->list().value().has_value(); }));
+        QCOMPARE(f.model->list().value()->events.size(), 2);
+        // An event without its name fails the answer as any decoding error does.
+        f.model->load();
+        f.waitFor(QStringLiteral("events"))->answer(R"({"events": [{}]})");
+        QVERIFY(settleUntil([&] { return !f.model->list().isLoading(); }));
+        QVERIFY(f.model->list().failure().has_value());
+        QCOMPARE(f.model->list().failure()->kind(), AnalyticsFailure::Kind::message);
+        f.model->select(QStringLiteral("a"), std::nullopt);
+        f.waitFor(QStringLiteral("events"), QStringLiteral("a"))->answer(R"({"events": "no"})");
+        QVERIFY(settleUntil([&] { return f.model->breakdownError().has_value(); }));
+    }
+
     void answerForAnEarlierEventIsDropped()
     {
         RaceFixture f;
