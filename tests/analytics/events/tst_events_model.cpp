@@ -1,45 +1,24 @@
 // The Events page's model against the in-process stand-in: the four loads, the drawer with the
 // server's choice of prop, alert saves, updates and deletes (with the server's refusals, a
 // delete it did not carry out, and a rule already gone), and failures while offline.
-#include "analytics/events/AnalyticsEventsModel.h"
-#include "routes/AnalyticsStore.h"
-
-#include "support/SignedInEnv.h"
+#include "EventsTestSupport.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
 namespace {
-struct EventsEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    int signOuts = 0;
-    AnalyticsSession session{[this] { ++signOuts; }, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-    qint64 inbox = 0;
-    std::unique_ptr<AnalyticsAppStore> store;
+struct EventsEnv : EventsServerStore {
     std::unique_ptr<AnalyticsEventsModel> model;
     QStringList toastsShown;
 
-    explicit EventsEnv(const char *app = "Trailhead")
+    explicit EventsEnv(const char *app = "Trailhead") : EventsServerStore(app)
     {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        {
-            std::lock_guard guard(api().lock());
-            standin::seedAnalyticsDemo(api(), userId);
-            inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"),
-                                   {QString::fromLatin1(app)})->value(QStringLiteral("id")).toLongLong();
-        }
-        store = std::make_unique<AnalyticsAppStore>(inbox, AnalyticsPage::events(std::nullopt), service, index, toasts, clock, session,
-                                                    AnalyticsAppStore::Options{});
-        store->updateToday(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC));
         model = std::make_unique<AnalyticsEventsModel>(*store);
         QObject::connect(&toasts, &AnalyticsToasts::changed, [this] {
             if (toasts.current())
                 toastsShown << toasts.current()->message;
         });
     }
-    QString path(const QString &below) const { return QStringLiteral("analytics/%1/%2").arg(inbox).arg(below); }
     qint64 rulesOnServer()
     {
         std::lock_guard guard(api().lock());

@@ -1,41 +1,13 @@
 // The Events page's model with answers given by the test, in any order: what each request
 // asks, answers for an event, prop or request that is no longer wanted, and failures of a
 // cancelled load.
-#include "analytics/data/FakeAnalyticsService.h"
-#include "analytics/events/AnalyticsEventsModel.h"
-#include "service/ResponseCache.h"
-
-#include "support/FakePollClock.h"
+#include "EventsTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-struct RaceFixture {
-    QTemporaryDir dir;
-    std::shared_ptr<FakeAnalyticsService> service = std::make_shared<FakeAnalyticsService>();
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, std::nullopt, session};
-    AnalyticsToasts toasts;
-    FakePollClock clock;
-    std::unique_ptr<AnalyticsAppStore> store;
-    std::unique_ptr<AnalyticsEventsModel> model;
-
-    RaceFixture()
-    {
-        setCacheFolderForTesting(dir.filePath(QStringLiteral("cache")));
-        store = std::make_unique<AnalyticsAppStore>(42, AnalyticsPage::events(std::nullopt), service, index, toasts, clock, session,
-                                                    AnalyticsAppStore::Options{});
-        store->updateToday(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC));
-        model = std::make_unique<AnalyticsEventsModel>(*store);
-    }
-    // Calls still on their way reach their wait first (they must not find the service gone).
-    ~RaceFixture()
-    {
-        settle(20);
-        waitForCacheWritesForTesting();
-    }
-
+struct RaceFixture : EventsFakeStore {
     // The pending calls to a path, oldest first.
     QList<std::shared_ptr<FakeAnalyticsService::Call>> waiting(const QString &path) const
     {

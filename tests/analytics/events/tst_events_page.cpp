@@ -11,11 +11,10 @@
 #include "analytics/data/AnalyticsReportViews.h"
 #include "analytics/frame/AnalyticsPageRegistry.h"
 #include "analytics/frame/AnalyticsTrendBars.h"
-#include "routes/AnalyticsStore.h"
 
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
-#include "support/SignedInEnv.h"
+#include "EventsTestSupport.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
 #include "analytics/frame/AnalyticsNotices.h"
@@ -26,28 +25,12 @@
 #include <QVBoxLayout>
 
 namespace {
-struct PageEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-    qint64 inbox = 0;
-    std::unique_ptr<AnalyticsAppStore> store;
+struct PageEnv : EventsServerStore {
     std::unique_ptr<QWidget> host;
     AnalyticsEventsTab *tab = nullptr;
 
-    explicit PageEnv(const char *app = "Trailhead")
+    explicit PageEnv(const char *app = "Trailhead") : EventsServerStore(app)
     {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        {
-            std::lock_guard guard(api().lock());
-            standin::seedAnalyticsDemo(api(), userId);
-            inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"),
-                                   {QString::fromLatin1(app)})->value(QStringLiteral("id")).toLongLong();
-        }
-        store = std::make_unique<AnalyticsAppStore>(inbox, AnalyticsPage::events(std::nullopt), service, index, toasts, clock, session,
-                                                    AnalyticsAppStore::Options{});
-        store->updateToday(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC));
         host = std::make_unique<QWidget>();
         host->setAutoFillBackground(true);
         auto paint = [this] {
@@ -204,7 +187,7 @@ private slots:
         QVERIFY(!env.tab->list()->table()->model()->rows()[row].alert.has_value());
         QCOMPARE(env.toasts.current()->message, QStringLiteral("Alert deleted."));
         // The server refuses a threshold outside its range.
-        env.force(QStringLiteral("POST"), QStringLiteral("analytics/%1/alerts").arg(env.inbox),
+        env.force(QStringLiteral("POST"), env.path(QStringLiteral("alerts")),
                   standin::Reply::validation(QJsonObject{{"threshold_percent", QJsonArray{"Enter a whole number from 10% to 100%."}}},
                                              QStringLiteral("Enter a whole number from 10% to 100%.")));
         panel->save();

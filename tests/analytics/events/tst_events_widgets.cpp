@@ -1,15 +1,13 @@
 // The events table, the prop value table, the alert panel and the breakdown sheet's parts over
 // literal reports and rules, as drawn: each state runs the layout check.
-#include "analytics/data/FakeAnalyticsService.h"
 #include "analytics/events/AnalyticsAlertPanel.h"
 #include "analytics/events/AnalyticsBreakdownSheet.h"
 #include "analytics/events/AnalyticsEventTable.h"
 #include "analytics/events/AnalyticsValueTable.h"
 #include "analytics/frame/AnalyticsNotices.h"
-#include "service/ResponseCache.h"
+#include "EventsTestSupport.h"
 
 #include "support/AppearanceShots.h"
-#include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
@@ -24,33 +22,15 @@
 #include <QVBoxLayout>
 
 namespace {
-struct WidgetFixture {
-    QTemporaryDir dir;
-    std::shared_ptr<FakeAnalyticsService> service = std::make_shared<FakeAnalyticsService>();
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, std::nullopt, session};
-    AnalyticsToasts toasts;
-    FakePollClock clock;
-    std::unique_ptr<AnalyticsAppStore> store;
-    std::unique_ptr<AnalyticsEventsModel> model;
+struct WidgetFixture : EventsFakeStore {
     QWidget host;
     QVBoxLayout *column;
 
     WidgetFixture()
     {
-        setCacheFolderForTesting(dir.filePath(QStringLiteral("cache")));
-        store = std::make_unique<AnalyticsAppStore>(42, AnalyticsPage::events(std::nullopt), service, index, toasts, clock, session,
-                                                    AnalyticsAppStore::Options{});
-        model = std::make_unique<AnalyticsEventsModel>(*store);
         host.setAutoFillBackground(true);
         column = new QVBoxLayout(&host);
         column->setContentsMargins(24, 20, 24, 20);
-    }
-    // Calls still on their way reach their wait first (they must not find the service gone).
-    ~WidgetFixture()
-    {
-        settle(20);
-        waitForCacheWritesForTesting();
     }
     void show(int width, int height)
     {
