@@ -109,6 +109,11 @@ AnalyticsEventsTab::~AnalyticsEventsTab()
         delete m_sheet.data();
 }
 
+AnalyticsBreakdownSheet *AnalyticsEventsTab::sheet() const
+{
+    return m_sheet.data();
+}
+
 AnalyticsEventsList *AnalyticsEventsTab::list() const
 {
     return qobject_cast<AnalyticsEventsList *>(m_content->content());

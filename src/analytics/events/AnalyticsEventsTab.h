@@ -53,7 +53,7 @@ public:
     AnalyticsReportContent *content() const { return m_content; }
     class QScrollArea *scrollArea() const { return m_scroll; }
     AnalyticsEventsList *list() const;
-    AnalyticsBreakdownSheet *sheet() const { return m_sheet; }
+    AnalyticsBreakdownSheet *sheet() const;
     // Page-level loads started so far (the load task runs again when the request key changes).
     int loadsStarted() const { return m_loads; }
 

@@ -250,6 +250,20 @@ private slots:
         QVERIFY(!env.model->drawerNotice());
     }
 
+    void lateTrendOfAClosedDrawerIsDropped()
+    {
+        EventsEnv env;
+        env.setSetting(QStringLiteral("analytics.delay_ms.events/prop-trend"), QStringLiteral("400"));
+        env.model->select(QStringLiteral("share_trail"), QStringLiteral("target"));
+        QVERIFY(env.waitUntil([&] { return env.model->selectedBreakdown().has_value(); }));
+        QCOMPARE(env.model->trend(), AnalyticsEventsModel::Trend::loading());
+        QVERIFY(env.model->isLoadingDrawer());
+        env.model->closeDrawer();
+        QTest::qWait(700);  // the delayed trend has arrived by now
+        QVERIFY(!env.model->selected() && !env.model->breakdown() && !env.model->isLoadingDrawer());
+        QCOMPARE(env.model->trend(), AnalyticsEventsModel::Trend::loading());
+    }
+
     void firstRulesLoadThatFailsShowsFailed()
     {
         EventsEnv env;
