@@ -437,6 +437,8 @@ AnalyticsEventTable::AnalyticsEventTable(QWidget *parent) : QWidget(parent)
     m_footnote->setContentsMargins(20, 10, 20, 10);
     column->addWidget(m_footnote);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    // As tall as its rows, never taller.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 std::optional<QString> AnalyticsEventTable::installsWindowNote(const std::optional<AnalyticsDateRange> &window, const AnalyticsDateRange &period)
