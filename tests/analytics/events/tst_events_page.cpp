@@ -197,6 +197,29 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(*sheet, QStringLiteral("analytics-events-sheet-alert-error")));
     }
 
+    void sheetWhileOffline()
+    {
+        PageEnv env;
+        QVERIFY(env.listed());
+        env.clickRow(QStringLiteral("share_trail"));
+        QVERIFY(env.drawn());
+        AnalyticsBreakdownSheet *sheet = env.tab->sheet();
+        // A refresh that fails keeps the split, dimmed under the stale line.
+        env.server.stop();
+        testsupport::run(env.tab->model().load());
+        QVERIFY(sheet->body()->staleLine()->isVisible());
+        QCOMPARE(sheet->body()->staleLine()->message(), QStringLiteral("Offline - these numbers are from before your last change."));
+        QVERIFY(env.waitUntil([&] { return sheet->body()->dataOpacity() < 0.7; }));
+        QM_VERIFY_LAYOUT(sheet);
+        QVERIFY(testsupport::saveInBothAppearances(*sheet, QStringLiteral("analytics-events-sheet-stale")));
+        // Another event opened while offline: the problem with its retry.
+        env.store->replaceEventsPage(AnalyticsPage::events(QStringLiteral("purchase")));
+        QVERIFY(env.waitUntil([&] { return env.tab->sheet() && env.tab->sheet()->problem() && env.tab->sheet()->problem()->isVisible(); }));
+        QCOMPARE(env.tab->sheet()->problem()->message(), QString::fromUtf8(AnalyticsFailure::offlineText));
+        QM_VERIFY_LAYOUT(env.tab->sheet());
+        QVERIFY(testsupport::saveInBothAppearances(*env.tab->sheet(), QStringLiteral("analytics-events-sheet-problem")));
+    }
+
     void whatHappensNextLeavesForThePathsPage()
     {
         PageEnv env;
