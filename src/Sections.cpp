@@ -5,6 +5,7 @@
 #include "analytics/funnels/FunnelPages.h"
 #include "analytics/overview/AnalyticsActivityTab.h"
 #include "account/SettingsScreen.h"
+#include "analytics/events/AnalyticsEventsTab.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
 #include "feedback/inbox/FeedbackInboxView.h"
@@ -42,4 +43,5 @@ void registerAllSections()
     });
     registerAnalyticsFunnelPages();
     registerAnalyticsOverviewPages();
+    registerAnalyticsEventsPages();
 }

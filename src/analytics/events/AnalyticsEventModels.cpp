@@ -1,6 +1,11 @@
 #include "analytics/events/AnalyticsEventModels.h"
 
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <variant>
 
 #include <cmath>
 
@@ -207,6 +212,37 @@ size_t qHash(const AnalyticsEventTrendReport &r, size_t seed) noexcept
     seed = qHashMulti(seed, r.name, r.ignoredFilters, r.sampled);
     seed = analyticsEventsHashNumber(r.events, seed);
     return eventsHashDaily(r.daily, seed);
+}
+
+AnalyticsEventsReport decodeAnalyticsEventsReport(const QByteArray &bytes)
+{
+    return AnalyticsService::decodeAnalytics<AnalyticsEventsReport>(bytes);
+}
+
+namespace {
+using EventsDecoding = std::variant<AnalyticsEventsReport, APIError>;
+
+EventsDecoding decodeEventsOnWorker(const QByteArray &bytes)
+{
+    try {
+        return decodeAnalyticsEventsReport(bytes);
+    } catch (const APIError &e) {
+        return e;
+    }
+}
+} // namespace
+
+template <>
+QCoro::Task<AnalyticsEventsReport> AnalyticsService::get<AnalyticsEventsReport>(qint64 inboxID, QString path, AnalyticsQuery query)
+{
+    QCoro::Task<QByteArray> request = getRaw(inboxID, std::move(path), std::move(query));
+    const QByteArray bytes = co_await std::move(request);
+    QFuture<EventsDecoding> decoding = QtConcurrent::run(&decodeEventsOnWorker, bytes);
+    EventsDecoding result = co_await decoding;
+    if (auto *error = std::get_if<APIError>(&result))
+        throw APIError(*error);
+    AnalyticsEventsReport report = std::get<AnalyticsEventsReport>(std::move(result));
+    co_return report;
 }
 
 QM_JSON_INSTANTIATE(AnalyticsEventsReport)

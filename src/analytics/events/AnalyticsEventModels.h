@@ -8,6 +8,7 @@
 // read with the field names (json::Keys::plain). Every record compares member by member (0
 // equals -0, maps as unordered sets of pairs) and hashes consistently with that.
 #include "analytics/data/AnalyticsModels.h"
+#include "analytics/data/AnalyticsService.h"
 #include "service/Json.h"
 
 #include <QHash>
@@ -223,6 +224,13 @@ size_t qHash(const AnalyticsEventTrendReport &r, size_t seed = 0) noexcept;
 
 // A number for hashing: -0 as 0, so that equal numbers hash alike.
 size_t analyticsEventsHashNumber(double n, size_t seed) noexcept;
+
+// An events answer runs to a megabyte for an app with many events: it is decoded on a worker
+// thread, so the window stays responsive while it is read. Failures are the same decoding error.
+template <>
+QCoro::Task<AnalyticsEventsReport> AnalyticsService::get<AnalyticsEventsReport>(qint64 inboxID, QString path, AnalyticsQuery query);
+// The decoding itself (any thread).
+AnalyticsEventsReport decodeAnalyticsEventsReport(const QByteArray &bytes);
 
 QM_JSON_EXTERN(AnalyticsEventsReport)
 QM_JSON_EXTERN(AnalyticsEventAdoptionReport)

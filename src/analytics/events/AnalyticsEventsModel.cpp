@@ -1,5 +1,7 @@
 #include "analytics/events/AnalyticsEventsModel.h"
 
+#include "analytics/frame/AnalyticsPinning.h"
+
 #include <utility>
 
 namespace {
@@ -344,4 +346,18 @@ QCoro::Task<void> AnalyticsEventsModel::retryDrawer()
     }
     QCoro::Task<void> loading = loadBreakdown(*m_selected, prop);
     co_await std::move(loading);
+}
+
+QCoro::Task<std::optional<QString>> AnalyticsEventsModel::pinTrend(QString event, std::optional<QString> prop)
+{
+    AnalyticsJSON::Object definition{{QStringLiteral("event"), AnalyticsJSON::string(event)}};
+    QString name = event;
+    if (prop) {
+        definition.insert(QStringLiteral("prop"), AnalyticsJSON::string(*prop));
+        name += QStringLiteral(" by ") + *prop;
+    }
+    QCoro::Task<std::optional<QString>> pinning =
+        AnalyticsPinning::pin(&m_store, AnalyticsViewKind::known(AnalyticsViewKind::Known::trend), std::move(name), std::move(definition));
+    std::optional<QString> result = co_await std::move(pinning);
+    co_return result;
 }

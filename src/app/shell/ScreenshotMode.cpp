@@ -1,6 +1,7 @@
 #include "app/shell/ScreenshotMode.h"
 
 #include "BuildInfo.h"
+#include "app/AnalyticsPage.h"
 #include "app/AppContext.h"
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
@@ -65,25 +66,27 @@ class Shooter {
 public:
     Shooter(QWidget *window, QString dir) : m_window(window), m_dir(std::move(dir)) {}
 
-    // Saves the window in both appearances as <name>-light.png and <name>-dark.png.
-    void both(const QString &name, int settleMs = 300)
+    // Saves the window (or another top-level window, such as a sheet over it) in both
+    // appearances as <name>-light.png and <name>-dark.png.
+    void both(const QString &name, int settleMs = 300, QWidget *target = nullptr)
     {
         for (bool dark : {false, true}) {
             Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
             pump(settleMs);
-            save(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+            save(name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")), target);
         }
     }
-    void save(const QString &name)
+    void save(const QString &name, QWidget *target = nullptr)
     {
+        QWidget *shown = target ? target : m_window;
         const QString path = QDir(m_dir).filePath(name + QStringLiteral(".png"));
-        if (m_window->grab().save(path))
+        if (shown->grab().save(path))
             m_saved.append(path);
         else
             QTextStream(stderr) << "screenshots: could not write " << path << "\n";
         // Every captured state is checked as drawn: a collapsed, cut or overflowing widget is
         // named on stderr and fails the run.
-        for (const QString &problem : layoutaudit::problems(m_window)) {
+        for (const QString &problem : layoutaudit::problems(shown)) {
             QTextStream(stderr) << "screenshots: " << name << ": " << problem << "\n";
             m_layoutProblems.append(name + QStringLiteral(": ") + problem);
         }
@@ -303,6 +306,31 @@ int runScreenshots(const QString &dir)
                 root->router().openAnalytics(*firstInbox, AnalyticsPage::plain(kind));
                 pump(2500);  // the page's reports and cards arrive
                 shots.both(QString::fromLatin1(name));
+            }
+        }
+    }
+
+    // The first analytics app's Events page, then the sheet of one of its events over it.
+    if (hasSectionScreen(AppSection::analytics)) {
+        std::optional<qint64> inbox;
+        try {
+            const QByteArray bytes = QCoro::waitFor(api.request(QStringLiteral("analytics/apps")));
+            const QJsonArray apps = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("apps")).toArray();
+            if (!apps.isEmpty())
+                inbox = apps.first().toObject().value(QStringLiteral("id")).toInteger();
+        } catch (...) {
+            err << "screenshots: could not list the analytics apps\n";
+        }
+        if (inbox) {
+            root->router().openAnalytics(*inbox, AnalyticsPage::events(std::nullopt));
+            pump(2500);
+            shots.both(QStringLiteral("analytics-events"));
+            root->router().openAnalytics(*inbox, AnalyticsPage::events(QStringLiteral("share_trail")));
+            pump(2500);
+            if (QWidget *sheet = QApplication::activeModalWidget()) {
+                shots.both(QStringLiteral("analytics-events-sheet"), 300, sheet);
+                sheet->close();
+                pump(200);
             }
         }
     }

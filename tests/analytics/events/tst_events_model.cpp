@@ -1,44 +1,24 @@
 // The Events page's model against the in-process stand-in: the four loads, the drawer with the
 // server's choice of prop, alert saves, updates and deletes (with the server's refusals, a
 // delete it did not carry out, and a rule already gone), and failures while offline.
-#include "analytics/events/AnalyticsEventsModel.h"
-#include "routes/AnalyticsStore.h"
+#include "EventsTestSupport.h"
 
-#include "support/SignedInEnv.h"
-
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
-struct EventsEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    int signOuts = 0;
-    AnalyticsSession session{[this] { ++signOuts; }, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-    qint64 inbox = 0;
-    std::unique_ptr<AnalyticsAppStore> store;
+struct EventsEnv : EventsServerStore {
     std::unique_ptr<AnalyticsEventsModel> model;
     QStringList toastsShown;
 
-    explicit EventsEnv(const char *app = "Trailhead")
+    explicit EventsEnv(const char *app = "Trailhead") : EventsServerStore(app)
     {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        {
-            std::lock_guard guard(api().lock());
-            standin::seedAnalyticsDemo(api(), userId);
-            inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"),
-                                   {QString::fromLatin1(app)})->value(QStringLiteral("id")).toLongLong();
-        }
-        store = std::make_unique<AnalyticsAppStore>(inbox, AnalyticsPage::events(std::nullopt), service, index, toasts, clock, session,
-                                                    AnalyticsAppStore::Options{});
-        store->updateToday(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC));
         model = std::make_unique<AnalyticsEventsModel>(*store);
         QObject::connect(&toasts, &AnalyticsToasts::changed, [this] {
             if (toasts.current())
                 toastsShown << toasts.current()->message;
         });
     }
-    QString path(const QString &below) const { return QStringLiteral("analytics/%1/%2").arg(inbox).arg(below); }
     qint64 rulesOnServer()
     {
         std::lock_guard guard(api().lock());
@@ -270,6 +250,20 @@ private slots:
         QVERIFY(!env.model->drawerNotice());
     }
 
+    void lateTrendOfAClosedDrawerIsDropped()
+    {
+        EventsEnv env;
+        env.setSetting(QStringLiteral("analytics.delay_ms.events/prop-trend"), QStringLiteral("400"));
+        env.model->select(QStringLiteral("share_trail"), QStringLiteral("target"));
+        QVERIFY(env.waitUntil([&] { return env.model->selectedBreakdown().has_value(); }));
+        QCOMPARE(env.model->trend(), AnalyticsEventsModel::Trend::loading());
+        QVERIFY(env.model->isLoadingDrawer());
+        env.model->closeDrawer();
+        QTest::qWait(700);  // the delayed trend has arrived by now
+        QVERIFY(!env.model->selected() && !env.model->breakdown() && !env.model->isLoadingDrawer());
+        QCOMPARE(env.model->trend(), AnalyticsEventsModel::Trend::loading());
+    }
+
     void firstRulesLoadThatFailsShowsFailed()
     {
         EventsEnv env;
@@ -285,6 +279,24 @@ private slots:
         EventsEnv env("Lantern");  // turned off with its data kept
         testsupport::run(env.model->select(QStringLiteral("app_open"), std::nullopt));
         QCOMPARE(env.model->breakdownError(), QString::fromUtf8(AnalyticsFailure::disabledText));
+    }
+
+    void pinnedTrendsAreNamedAfterEventAndProp()
+    {
+        EventsEnv env;
+        QCOMPARE(testsupport::run(env.model->pinTrend(QStringLiteral("share_trail"), QStringLiteral("target"))), std::nullopt);
+        QCOMPARE(testsupport::run(env.model->pinTrend(QStringLiteral("purchase"), std::nullopt)), std::nullopt);
+        QCOMPARE(env.toastsShown, (QStringList{"Pinned to the Overview.", "Pinned to the Overview."}));
+        std::lock_guard guard(env.api().lock());
+        const auto views = env.api().db().query(QStringLiteral("SELECT name, definition, position FROM analytics_views WHERE inbox_id = ? AND kind = 'trend'"
+                                                               " ORDER BY id DESC LIMIT 2"), {env.inbox});
+        QCOMPARE(views.size(), 2);
+        QCOMPARE(views[1].value(QStringLiteral("name")).toString(), QStringLiteral("share_trail by target"));
+        QCOMPARE(QJsonDocument::fromJson(views[1].value(QStringLiteral("definition")).toByteArray()).object(),
+                 (QJsonObject{{"event", "share_trail"}, {"prop", "target"}}));
+        QCOMPARE(views[0].value(QStringLiteral("name")).toString(), QStringLiteral("purchase"));
+        QCOMPARE(QJsonDocument::fromJson(views[0].value(QStringLiteral("definition")).toByteArray()).object(), (QJsonObject{{"event", "purchase"}}));
+        QVERIFY(!views[0].value(QStringLiteral("position")).isNull());
     }
 
     void oldPeriodsHaveNoInstallsWindow()

@@ -1,36 +1,13 @@
 // The Events page's model with answers given by the test, in any order: what each request
 // asks, answers for an event, prop or request that is no longer wanted, and failures of a
 // cancelled load.
-#include "analytics/data/FakeAnalyticsService.h"
-#include "analytics/events/AnalyticsEventsModel.h"
-#include "service/ResponseCache.h"
-
-#include "support/FakePollClock.h"
+#include "EventsTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-struct RaceFixture {
-    QTemporaryDir dir;
-    std::shared_ptr<FakeAnalyticsService> service = std::make_shared<FakeAnalyticsService>();
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, std::nullopt, session};
-    AnalyticsToasts toasts;
-    FakePollClock clock;
-    std::unique_ptr<AnalyticsAppStore> store;
-    std::unique_ptr<AnalyticsEventsModel> model;
-
-    RaceFixture()
-    {
-        setCacheFolderForTesting(dir.filePath(QStringLiteral("cache")));
-        store = std::make_unique<AnalyticsAppStore>(42, AnalyticsPage::events(std::nullopt), service, index, toasts, clock, session,
-                                                    AnalyticsAppStore::Options{});
-        store->updateToday(QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC));
-        model = std::make_unique<AnalyticsEventsModel>(*store);
-    }
-    ~RaceFixture() { waitForCacheWritesForTesting(); }
-
+struct RaceFixture : EventsFakeStore {
     // The pending calls to a path, oldest first.
     QList<std::shared_ptr<FakeAnalyticsService::Call>> waiting(const QString &path) const
     {
@@ -104,6 +81,24 @@ private slots:
         QCOMPARE(trend->query.value(QStringLiteral("event")), QStringLiteral("purchase"));
         QCOMPARE(trend->query.value(QStringLiteral("prop")), QStringLiteral("plan"));
         QCOMPARE(trend->query.value(QStringLiteral("platform")), QStringLiteral("ios"));
+    }
+
+    void eventsAnswersAreDecodedAwayFromTheWindowWithTheSameFailures()
+    {
+        RaceFixture f;
+        f.model->load();
+        f.waitFor(QStringLiteral("events"))->answer(R"({"events": [{"name": "a", "events": 3}, {"name": "b"}]})");
+        QVERIFY(settleUntil([&] { return f.model->list().value().has_value(); }));
+        QCOMPARE(f.model->list().value()->events.size(), 2);
+        // An event without its name fails the answer as any decoding error does.
+        f.model->load();
+        f.waitFor(QStringLiteral("events"))->answer(R"({"events": [{}]})");
+        QVERIFY(settleUntil([&] { return !f.model->list().isLoading(); }));
+        QVERIFY(f.model->list().failure().has_value());
+        QCOMPARE(f.model->list().failure()->kind(), AnalyticsFailure::Kind::message);
+        f.model->select(QStringLiteral("a"), std::nullopt);
+        f.waitFor(QStringLiteral("events"), QStringLiteral("a"))->answer(R"({"events": "no"})");
+        QVERIFY(settleUntil([&] { return f.model->breakdownError().has_value(); }));
     }
 
     void answerForAnEarlierEventIsDropped()
