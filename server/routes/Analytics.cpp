@@ -2,6 +2,7 @@
 // views, alert rules, erasing users. Reports build on the simulator and the gate of
 // AnalyticsStore.h.
 #include "core/Api.h"
+#include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
 #include "routes/TrackedApps.h"
@@ -188,37 +189,21 @@ Reply options(Api &api, const Call &call, const Row &inbox)
         {"today", today.toString(Qt::ISODate)}});
 }
 
-QJsonValue storedJson(const QVariant &text, const QJsonValue &fallback)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8());
-    if (doc.isObject())
-        return doc.object();
-    if (doc.isArray())
-        return doc.array();
-    return fallback;
-}
-
 Reply views(Api &api, const Row &inbox)
 {
     QJsonArray list;
+    bool anyPinned = false;
     for (const Row &v : api.db().query(QStringLiteral("SELECT * FROM analytics_views WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))})) {
-        QJsonObject o{{"id", v.value(QStringLiteral("id")).toLongLong()},
-                      {"kind", v.value(QStringLiteral("kind")).toString()},
-                      {"name", v.value(QStringLiteral("name")).toString()},
-                      {"definition", storedJson(v.value(QStringLiteral("definition")), QJsonObject())},
-                      {"filters", storedJson(v.value(QStringLiteral("filters")), QJsonObject())},
-                      {"default_days", v.value(QStringLiteral("default_days")).toLongLong()}};
-        if (!v.value(QStringLiteral("period_days")).isNull())
-            o.insert(QStringLiteral("period_days"), v.value(QStringLiteral("period_days")).toLongLong());
-        if (!v.value(QStringLiteral("position")).isNull())
-            o.insert(QStringLiteral("position"), v.value(QStringLiteral("position")).toLongLong());
-        list.append(o);
+        anyPinned |= !v.value(QStringLiteral("position")).isNull();
+        list.append(analyticsSavedViewJson(v));
     }
     QJsonArray suggestions;
-    if (list.isEmpty()) {
+    // Suggestions while nothing is pinned.
+    if (!anyPinned) {
         suggestions.append(QJsonObject{{"kind", "funnel"}, {"name", "Onboarding to trial"},
                                        {"definition", QJsonObject{{"steps", QJsonArray{"onboarding_start", "onboarding_complete", "trial_start"}}}}});
         suggestions.append(QJsonObject{{"kind", "retention"}, {"name", "Weekly return"}, {"definition", QJsonObject()}});
+        suggestions.append(QJsonObject{{"kind", "activity"}, {"name", "Active installs"}, {"definition", QJsonObject()}});
     }
     return Reply::json(QJsonObject{{"views", list}, {"suggestions", suggestions}});
 }

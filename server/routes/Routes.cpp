@@ -27,6 +27,7 @@ void registerAllRoutes(Api &api)
     registerFeedbackSetupRoutes(api);
     registerAnalyticsRoutes(api);
     registerAnalyticsReportRoutes(api);
+    registerAnalyticsOverviewRoutes(api);
 }
 
 } // namespace standin

@@ -28,4 +28,5 @@ void registerOnboardingRoutes(Api &api);        // onboarding, support
 void registerFeedbackSetupRoutes(Api &api);    // inbox/setup, inbox/inboxes changes
 void registerAnalyticsRoutes(Api &api);       // analytics/apps, analytics/enable, analytics/{id}/...
 void registerAnalyticsReportRoutes(Api &api); // analytics/{id}/paths, retention, paywall
+void registerAnalyticsOverviewRoutes(Api &api);  // analytics/{id}/activity, views (POST), views/{id}/pin, views/{id}/card
 } // namespace standin

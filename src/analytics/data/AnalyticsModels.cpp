@@ -152,6 +152,25 @@ AnalyticsAppHeader json::Codec<AnalyticsAppHeader>::read(const QJsonValue &v, js
     return h;
 }
 
+AnalyticsViewFilters AnalyticsViewFilters::fromQuery(const QMap<QString, QString> &query)
+{
+    const auto item = [&query](const char *key) -> std::optional<QString> {
+        const auto it = query.constFind(QLatin1String(key));
+        return it == query.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    };
+    AnalyticsViewFilters f;
+    f.version = item("version");
+    f.platform = item("platform");
+    f.country = item("country");
+    f.experiment = item("experiment");
+    f.variant = item("variant");
+    f.uprop = item("uprop");
+    f.uval = item("uval");
+    f.did = item("did");
+    f.didnt = item("didnt");
+    return f;
+}
+
 size_t qHash(const AnalyticsViewFilters &f, size_t seed) noexcept
 {
     for (const auto *m : {&f.version, &f.platform, &f.country, &f.experiment, &f.variant, &f.uprop, &f.uval, &f.did, &f.didnt}) {
@@ -323,6 +342,21 @@ qint64 AnalyticsSavedView::readDefaultDays(const QJsonValue *v, json::Keys keys)
     if (!v || v->isNull())
         return 30;
     return json::Codec<qint64>::read(*v, keys);
+}
+
+size_t qHash(const AnalyticsViewSuggestion &s, size_t seed) noexcept
+{
+    return qHashMulti(seed, s.kind, s.name, s.definition);
+}
+
+size_t qHash(const AnalyticsViewsResponse &r, size_t seed) noexcept
+{
+    for (const AnalyticsSavedView &v : r.views)
+        seed = qHash(v, seed);
+    seed = qHashMulti(seed, r.views.size(), r.suggestions.size());
+    for (const AnalyticsViewSuggestion &s : r.suggestions)
+        seed = qHash(s, seed);
+    return seed;
 }
 
 size_t qHash(const AnalyticsSavedView &v, size_t seed) noexcept

@@ -12,6 +12,7 @@
 
 #include <QHashFunctions>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -102,6 +103,8 @@ struct AnalyticsFiltersEcho {
 // and a member that is not a string is left out.
 struct AnalyticsViewFilters {
     std::optional<QString> version, platform, country, experiment, variant, uprop, uval, did, didnt;
+    // The nine filters of a report query; every other item (the period's) is left out.
+    static AnalyticsViewFilters fromQuery(const QMap<QString, QString> &query);
     friend bool operator==(const AnalyticsViewFilters &, const AnalyticsViewFilters &) = default;
     static auto jsonFields()
     {
@@ -333,6 +336,7 @@ struct AnalyticsViewSuggestion {
     }
     static AnalyticsJSON readDefinition(const QJsonValue *v, json::Keys keys);  // required (null is a value)
 };
+size_t qHash(const AnalyticsViewSuggestion &s, size_t seed = 0) noexcept;
 
 struct AnalyticsViewsResponse {
     QList<AnalyticsSavedView> views;
@@ -344,12 +348,14 @@ struct AnalyticsViewsResponse {
                                json::field("suggestions", &AnalyticsViewsResponse::suggestions, json::orDefault));
     }
 };
+size_t qHash(const AnalyticsViewsResponse &r, size_t seed = 0) noexcept;
 
 struct AnalyticsViewEnvelope {
     AnalyticsSavedView view;
     friend bool operator==(const AnalyticsViewEnvelope &, const AnalyticsViewEnvelope &) = default;
     static auto jsonFields() { return std::make_tuple(json::field("view", &AnalyticsViewEnvelope::view)); }
 };
+inline size_t qHash(const AnalyticsViewEnvelope &e, size_t seed = 0) noexcept { return qHash(e.view, seed); }
 
 // ---- the analytics home ------------------------------------------------------------------------------
 
