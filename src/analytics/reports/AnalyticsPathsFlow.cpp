@@ -1,6 +1,6 @@
 #include "analytics/reports/AnalyticsPathsFlow.h"
 
-#include "analytics/reports/AnalyticsFormatStandIn.h"
+#include "analytics/data/AnalyticsFormat.h"
 #include "analytics/reports/AnalyticsReportRules.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
@@ -103,7 +103,7 @@ void AnalyticsPathsNodeView::paintEvent(QPaintEvent *)
     const QFont nameFont = mono ? pathsMonoFont(m_size.font - 1, m_placed.open) : appFont(m_size.font, m_placed.open ? 500 : 400);
     const QColor nameColor = kind == K::other ? Theme::textSecondary() : kind == K::left ? Theme::negativeRed() : Theme::textPrimary();
     const QString name = AnalyticsPathsRules::nodeDisplayName(m_placed.node);
-    const QString share = reportsPercentText(m_placed.node.share);
+    const QString share = analyticsPercentText(m_placed.node.share);
     const QFont shareFont = tabularDigits(appFont(m_size.font));
     const QColor shareColor = kind == K::left ? Theme::negativeRed() : Theme::textSecondary();
 

@@ -3,7 +3,7 @@
 #include "analytics/data/AnalyticsFormat.h"
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "analytics/data/AnalyticsReportViews.h"
-#include "analytics/reports/AnalyticsFormatStandIn.h"
+#include "analytics/data/AnalyticsFormat.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
@@ -223,7 +223,7 @@ void RetentionGrid::paintEvent(QPaintEvent *)
                 p.fillPath(kit::roundedRect(cell, 6), bg);
                 p.setFont(cellFont);
                 p.setPen(Theme::textPrimary());
-                p.drawText(cell, Qt::AlignCenter, reportsPercentText(rate));
+                p.drawText(cell, Qt::AlignCenter, analyticsPercentText(rate));
             } else {
                 QPen dash(Theme::opacity(Theme::textPrimary(), 0.1), 1);
                 dash.setDashPattern({3, 3});

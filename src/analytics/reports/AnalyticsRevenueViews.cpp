@@ -1,6 +1,6 @@
 #include "analytics/reports/AnalyticsRevenueViews.h"
 
-#include "analytics/reports/AnalyticsFormatStandIn.h"
+#include "analytics/data/AnalyticsFormat.h"
 #include "analytics/reports/AnalyticsReportRules.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
@@ -327,8 +327,8 @@ void PaywallRowView::paintEvent(QPaintEvent *)
         p.drawText(QPointF(x, y), word);
         x += sm.horizontalAdvance(word) + 16;
     };
-    part(reportsPercentText(m_row.trialRate), QStringLiteral(" trial"));
-    part(reportsPercentText(m_row.paidRate), QStringLiteral(" paid"));
+    part(analyticsPercentText(m_row.trialRate), QStringLiteral(" trial"));
+    part(analyticsPercentText(m_row.paidRate), QStringLiteral(" paid"));
     if (const std::optional<QString> refunds = RevenueRules::refundsText(m_row)) {
         p.setFont(small);
         p.setPen(Theme::textSecondary());
