@@ -1,6 +1,7 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
 #include "app/Application.h"
 #include "account/SettingsScreen.h"
+#include "analytics/reports/AnalyticsReportPages.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
 #include "feedback/inbox/FeedbackInboxView.h"
@@ -27,4 +28,6 @@ void registerAllSections()
     registerReverseLookup();
     FeedbackInboxView::registerSection();
     registerOnboarding();
+    registerAnalyticsReportPages();
+    registerAnalyticsReportScreenshots();
 }

@@ -148,7 +148,7 @@ QString paywallVariant(Api &api, const Row &inbox)
     const QString forced = api.setting(QStringLiteral("analytics.paywall_variant"));
     if (!forced.isEmpty())
         return forced;
-    static const QStringList variants{QStringLiteral("mixed"), QStringLiteral("none"), QStringLiteral("single"), QStringLiteral("disconnected")};
+    static const QStringList variants{QStringLiteral("disconnected"), QStringLiteral("mixed"), QStringLiteral("none"), QStringLiteral("single")};
     return variants[int(inbox.value(QStringLiteral("id")).toLongLong() % variants.size())];
 }
 
@@ -209,7 +209,11 @@ QJsonObject analyticsPathsReportJson(Api &api, const Row &inbox, const QHash<QSt
         PathsTrie *at = &root;
         auto it = first + 1;
         for (int level = 0; level < kReportsPathsDepth; ++level, ++it) {
-            if (it == events.cend()) {
+            // The simulator's installs follow one script; some skip a step or leave early here,
+            // so that the tree branches.
+            if (it != events.cend() && std::next(it) != events.cend() && (in.id * 7 + level) % 5 == 0)
+                ++it;
+            if (it == events.cend() || (in.id + level) % 9 == 4) {
                 at->child(QStringLiteral("left"), QStringLiteral("left"))->installs += 1;
                 break;
             }

@@ -27,6 +27,52 @@ const char *const kPathsIcon = "point.topleft.down.to.point.bottomright.curvepat
 
 void startReportsTask(QObject *owner, QCoro::Task<void> task) { QCoro::connect(std::move(task), owner, [] {}); }
 
+// The installs behind the diagram: the count, then "installs" (or "installs · estimate").
+class ReportsInstallsPill : public QWidget {
+public:
+    explicit ReportsInstallsPill(QWidget *parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        kit::followTheme(this);
+    }
+    void setTexts(const QString &count, const QString &word)
+    {
+        m_count = count;
+        m_word = word;
+        setAccessibleName(count + QLatin1Char(' ') + word);
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_count + QLatin1Char(' ') + m_word; }
+    QSize sizeHint() const override
+    {
+        const double w = QFontMetricsF(countFont()).horizontalAdvance(m_count) + 4 + QFontMetricsF(appFont(12)).horizontalAdvance(m_word);
+        return QSize(int(std::ceil(w)) + 20, 30);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(kit::roundedRect(QRectF(rect()), 7), Theme::subtleFill());
+        const QFontMetricsF cm(countFont());
+        const double baseline = height() / 2.0 + (cm.ascent() - cm.descent()) / 2;
+        p.setFont(countFont());
+        p.setPen(Theme::textPrimary());
+        p.drawText(QPointF(10, baseline), m_count);
+        p.setFont(appFont(12));
+        p.setPen(Theme::textSecondary());
+        p.drawText(QPointF(10 + cm.horizontalAdvance(m_count) + 4, baseline), m_word);
+    }
+
+private:
+    static QFont countFont() { return tabularDigits(appFont(12, 500)); }
+    QString m_count;
+    QString m_word;
+};
+
 // A 1-point vertical rule.
 class ReportsVerticalRule : public QWidget {
 public:
@@ -120,18 +166,7 @@ AnalyticsPathsTab::AnalyticsPathsTab(AnalyticsAppStore &store, QWidget *parent)
     m_pill->items = [this] { return menuItems(); };
     m_header->addWidget(m_pill);
 
-    m_installs = new QWidget(this);
-    auto *ih = new QHBoxLayout(m_installs);
-    ih->setContentsMargins(10, 0, 10, 0);
-    ih->setSpacing(4);
-    m_installsCount = new ThemedLabel(QString(), tabularDigits(appFont(12, 500)), Theme::Role::textPrimary, 1.0, m_installs);
-    m_installsWord = new ThemedLabel(QString(), appFont(12), Theme::Role::textSecondary, 1.0, m_installs);
-    ih->addWidget(m_installsCount);
-    ih->addWidget(m_installsWord);
-    m_installs->setFixedHeight(30);
-    m_installs->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_installs->setAttribute(Qt::WA_StyledBackground, true);
-    m_installs->installEventFilter(this);
+    m_installs = new ReportsInstallsPill(this);
     m_header->addWidget(m_installs);
     m_header->addStretch(1);
     m_pin = new AnalyticsPinButton([this] { return pin(); }, this);
@@ -150,10 +185,7 @@ AnalyticsPathsTab::AnalyticsPathsTab(AnalyticsAppStore &store, QWidget *parent)
     v->addStretch(1);
 
     connect(m_model, &AnalyticsPathsTabModel::changed, this, &AnalyticsPathsTab::refresh);
-    kit::followTheme(this, [this] {
-        m_installs->setStyleSheet(QStringLiteral("background:%1; border-radius:7px;").arg(Theme::subtleFill().name()));
-    });
-    m_installs->setStyleSheet(QStringLiteral("background:%1; border-radius:7px;").arg(Theme::subtleFill().name()));
+    kit::followTheme(this);
     refresh();
 }
 
@@ -212,9 +244,8 @@ void AnalyticsPathsTab::refresh()
     const bool loaded = report && event;
     m_installs->setVisible(loaded);
     if (loaded) {
-        m_installsCount->setText(wholeNumber(std::round(report->installs.count)));
-        m_installsWord->setText(report->sampled ? QStringLiteral("installs \u00b7 estimate") : QStringLiteral("installs"));
-        m_installs->setAccessibleName(m_installsCount->text() + QLatin1Char(' ') + m_installsWord->text());
+        static_cast<ReportsInstallsPill *>(m_installs)->setTexts(wholeNumber(std::round(report->installs.count)),
+                                                                report->sampled ? QStringLiteral("installs \u00b7 estimate") : QStringLiteral("installs"));
     }
     // The period chip and the ignored-filters line change only with their values.
     const QString periodKey = loaded && report->period ? report->period->from + report->period->to + (report->clamped ? QStringLiteral("c") : QString())

@@ -24,6 +24,8 @@ class ThemedLabel;
 
 // Registers the paths, retention and revenue pages with the frame's page registry.
 void registerAnalyticsReportPages();
+// Adds the three pages to the `--screenshots` captures.
+void registerAnalyticsReportScreenshots();
 
 // The placeholder of the paths report: four columns of bars, 360 points high.
 class AnalyticsPathsSkeleton : public QWidget {
@@ -79,8 +81,6 @@ private:
     AnalyticsMenuPill *m_pill;
     QHBoxLayout *m_header;
     QWidget *m_installs;
-    ThemedLabel *m_installsCount;
-    ThemedLabel *m_installsWord;
     QWidget *m_period = nullptr;
     QString m_periodKey;
     AnalyticsPinButton *m_pin;

@@ -1,6 +1,8 @@
 #include "analytics/reports/AnalyticsRevenueViews.h"
 
 #include "analytics/data/AnalyticsFormat.h"
+#include "analytics/frame/AnalyticsChartWidgets.h"
+#include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/reports/AnalyticsReportRules.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
@@ -377,6 +379,14 @@ PaywallTable::PaywallTable(const PaywallReport &report, QWidget *parent) : QWidg
     h->addLayout(titles);
     h->addStretch(1);
     m_headerRow = h;
+    auto *legend = new QHBoxLayout();
+    legend->setSpacing(16);
+    using Swatch = AnalyticsLegendItem::Swatch;
+    legend->addWidget(new AnalyticsLegendItem(Swatch::square([] { return Theme::opacity(Theme::textPrimary(), 0.15); }), QStringLiteral("Saw it first"), header));
+    legend->addWidget(new AnalyticsLegendItem(Swatch::square([] { return Theme::opacity(Theme::positiveGreen(), 0.45); }), QStringLiteral("Trial"), header));
+    legend->addWidget(new AnalyticsLegendItem(Swatch::square([] { return Theme::positiveGreen(); }), QStringLiteral("Paid"), header));
+    h->addLayout(legend);
+    h->addWidget(new AnalyticsMethodNote(QStringLiteral("How this is calculated"), RevenueRules::methodParagraphs(report), header));
     v->addWidget(header);
     v->addWidget(new HairlineDivider(this));
     if (report.paywalls.isEmpty()) {

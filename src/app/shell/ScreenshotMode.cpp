@@ -94,12 +94,20 @@ private:
     QStringList m_layoutProblems;
 };
 
+QList<std::function<void(const ScreenshotSave &)>> &screenshotCaptures()
+{
+    static QList<std::function<void(const ScreenshotSave &)>> captures;
+    return captures;
+}
+
 QString fileName(AppSection section)
 {
     return QStringLiteral("main-") + appsection::rawValue(section).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
 } // namespace
+
+void registerScreenshotCapture(std::function<void(const ScreenshotSave &save)> capture) { screenshotCaptures().append(std::move(capture)); }
 
 int runScreenshots(const QString &dir)
 {
@@ -197,6 +205,18 @@ int runScreenshots(const QString &dir)
         QSettings().setValue(QStringLiteral("appdetail.tab"), originalTab);
     }
 
+    // The areas' own captures, each in a window of its own.
+    QStringList extraProblems;
+    QStringList extraSaved;
+    for (const auto &capture : screenshotCaptures()) {
+        capture([&](QWidget &widget, const QString &name) {
+            Shooter own(&widget, dir);
+            own.both(name, 400);
+            extraSaved += own.saved();
+            extraProblems += own.layoutProblems();
+        });
+    }
+
     root->router().show(AppSection::dashboard);
     UpdateGateStore::MinVersionResponse blocked;
     blocked.minVersion = QStringLiteral("9.9.9");
@@ -205,10 +225,10 @@ int runScreenshots(const QString &dir)
     gate.apply({});
 
     sync.stop();
-    for (const QString &path : shots.saved())
+    for (const QString &path : shots.saved() + extraSaved)
         out << path << "\n";
-    if (!shots.layoutProblems().isEmpty()) {
-        err << "screenshots: the layout check found " << shots.layoutProblems().size() << " problem(s)\n";
+    if (!shots.layoutProblems().isEmpty() || !extraProblems.isEmpty()) {
+        err << "screenshots: the layout check found " << shots.layoutProblems().size() + extraProblems.size() << " problem(s)\n";
         return 2;
     }
     return shots.saved().isEmpty() ? 1 : 0;

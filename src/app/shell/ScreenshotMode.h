@@ -6,3 +6,13 @@
 #include <QString>
 
 int runScreenshots(const QString &dir);
+
+#include <QWidget>
+
+#include <functional>
+
+// Captures that areas above the shell add (src/Sections.cpp registers them); they run after the
+// main screens, signed in. `save` checks a shown widget's layout and saves it in both appearances
+// as <name>-light.png and <name>-dark.png.
+using ScreenshotSave = std::function<void(QWidget &widget, const QString &name)>;
+void registerScreenshotCapture(std::function<void(const ScreenshotSave &save)> capture);
