@@ -68,6 +68,8 @@ RetentionEventSelects::RetentionEventSelects(OnChange onChange, QWidget *parent)
     m_return = new AnalyticsMenuPill(QStringLiteral("Comes back with"), m_pills);
     m_start->setMaxWidth(288);
     m_return->setMaxWidth(288);
+    m_start->setPrefix(QStringLiteral("Starts with"));
+    m_return->setPrefix(QStringLiteral("Comes back with"));
     pl->addWidget(m_start);
     pl->addWidget(m_return);
     pl->addStretch(1);
@@ -99,9 +101,9 @@ void RetentionEventSelects::setValue(const RetentionEvents &value, const std::op
     m_events = events.value_or(QStringList());
     m_placeholders->setVisible(!events);
     m_pills->setVisible(events.has_value());
-    m_start->setTitle(QStringLiteral("Starts with ") + value.start.value_or(QStringLiteral("First open")));
+    m_start->setTitle(value.start.value_or(QStringLiteral("First open")));
     m_start->setActive(value.start.has_value());
-    m_return->setTitle(QStringLiteral("Comes back with ") + value.returnEvent.value_or(QStringLiteral("Any event")));
+    m_return->setTitle(value.returnEvent.value_or(QStringLiteral("Any event")));
     m_return->setActive(value.returnEvent.has_value());
 }
 
