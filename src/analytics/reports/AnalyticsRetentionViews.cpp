@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -114,24 +115,27 @@ bool RetentionEventSelects::showsPlaceholders() const { return m_placeholders->i
 RetentionGrid::RetentionGrid(const RetentionReport &report, QString today, QWidget *parent)
     : QWidget(parent), m_report(report), m_today(std::move(today)), m_max(RetentionRules::tableScale(report))
 {
+    for (const RetentionCohort &c : m_report.cohorts)
+        m_labels.append(RetentionRules::weekLabel(c, m_report.filters, m_today));
+    m_weekWidth = measureWeekColumn();
+    m_installsWidth = measureInstallsColumn();
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("By week of install"));
     kit::followTheme(this);
 }
 
-double RetentionGrid::weekColumnWidth() const
+double RetentionGrid::measureWeekColumn() const
 {
     const QFontMetricsF lm(appFont(13, 500));
     const QFontMetricsF nm(appFont(12));
     double w = QFontMetricsF(kit::trackedFont(11, 500, 0.4)).horizontalAdvance(QStringLiteral("WEEK"));
-    for (const RetentionCohort &c : m_report.cohorts) {
-        const RetentionRules::WeekLabel l = RetentionRules::weekLabel(c, m_report.filters, m_today);
+    for (const RetentionRules::WeekLabel &l : m_labels) {
         w = std::max(w, lm.horizontalAdvance(l.label) + (l.note ? 6 + nm.horizontalAdvance(*l.note) : 0));
     }
     return 20 + std::ceil(w) + 12;
 }
 
-double RetentionGrid::installsColumnWidth() const
+double RetentionGrid::measureInstallsColumn() const
 {
     const QFontMetricsF fm(tabularDigits(appFont(13)));
     double w = QFontMetricsF(kit::trackedFont(11, 500, 0.4)).horizontalAdvance(QStringLiteral("INSTALLS"));
@@ -142,7 +146,7 @@ double RetentionGrid::installsColumnWidth() const
 
 QSize RetentionGrid::minimumSizeHint() const
 {
-    const double natural = weekColumnWidth() + installsColumnWidth() + 5 * (kRetentionCellMin + 8) + 12;
+    const double natural = m_weekWidth + m_installsWidth + 5 * (kRetentionCellMin + 8) + 12;
     return QSize(int(std::ceil(std::max<double>(kMinWidth, natural))), int(std::ceil(kRetentionHeaderRow + 1 + rowCount() * kRetentionRow + 4)));
 }
 
@@ -152,7 +156,7 @@ double RetentionGrid::rowTop(int row) const { return kRetentionHeaderRow + 1 + r
 
 QRectF RetentionGrid::cellRect(int row, int day) const
 {
-    const double left = weekColumnWidth() + installsColumnWidth();
+    const double left = m_weekWidth + m_installsWidth;
     const double columnWidth = (width() - left) / 5.0;
     const double x = left + day * columnWidth + 4;
     const double w = columnWidth - 4 - (day == 4 ? 16 : 4);
@@ -167,12 +171,13 @@ int RetentionGrid::dividerCount() const
     return n;
 }
 
-void RetentionGrid::paintEvent(QPaintEvent *)
+void RetentionGrid::paintEvent(QPaintEvent *event)
 {
+    const QRectF exposed = event->rect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double weekW = weekColumnWidth();
-    const double installsW = installsColumnWidth();
+    const double weekW = m_weekWidth;
+    const double installsW = m_installsWidth;
     const double left = weekW + installsW;
     const double columnWidth = (width() - left) / 5.0;
 
@@ -200,8 +205,10 @@ void RetentionGrid::paintEvent(QPaintEvent *)
     for (int r = 0; r < rowCount(); ++r) {
         const RetentionCohort &c = m_report.cohorts[r];
         const double top = rowTop(r);
+        if (top > exposed.bottom() || top + kRetentionRow < exposed.top())
+            continue;  // rows outside the exposed part are not drawn
         const double mid = top + kRetentionRow / 2;
-        const RetentionRules::WeekLabel label = RetentionRules::weekLabel(c, m_report.filters, m_today);
+        const RetentionRules::WeekLabel &label = m_labels[r];
         const QFontMetricsF lm(labelFont);
         p.setFont(labelFont);
         p.setPen(Theme::textPrimary());
@@ -222,7 +229,9 @@ void RetentionGrid::paintEvent(QPaintEvent *)
                 const double level = RetentionRules::heatLevel(*rate, m_max);
                 const QColor bg = level > 0 ? Theme::opacity(Theme::positiveGreen(), RetentionRules::heatOpacityPercent(level) / 100.0)
                                             : Theme::opacity(Theme::subtleFill(), 0.5);
-                p.fillPath(kit::roundedRect(cell, 6), bg);
+                p.setPen(Qt::NoPen);
+                p.setBrush(bg);
+                p.drawRoundedRect(cell, 6, 6);
                 p.setFont(cellFont);
                 p.setPen(Theme::textPrimary());
                 p.drawText(cell, Qt::AlignCenter, analyticsPercentText(rate));
