@@ -5,40 +5,13 @@
 #include "routes/AnalyticsReports.h"
 #include "routes/AnalyticsStore.h"
 
-#include "support/SignedInEnv.h"
+#include "ReportsServerEnv.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 namespace {
-struct Env : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-
-    Env()
-    {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        std::lock_guard guard(api().lock());
-        standin::seedAnalyticsDemo(api(), userId);
-    }
-    qint64 inboxNamed(const QString &name)
-    {
-        std::lock_guard guard(api().lock());
-        return api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"),
-                              {name})->value(QStringLiteral("id")).toLongLong();
-    }
-    std::unique_ptr<AnalyticsAppStore> store(qint64 inbox, AnalyticsPage page, std::shared_ptr<AnalyticsService> over = {})
-    {
-        return std::make_unique<AnalyticsAppStore>(inbox, page, over ? over : service, index, toasts, clock, session, AnalyticsAppStore::Options{});
-    }
-    standin::Row inboxRow(qint64 id)
-    {
-        std::lock_guard guard(api().lock());
-        return *api().db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE id = ?"), {id});
-    }
-};
+using Env = ReportsServerEnv;
 
 const AnalyticsPathNode *findNode(const QList<AnalyticsPathNode> &nodes, AnalyticsPathNode::Kind kind)
 {
