@@ -336,7 +336,11 @@ void AnalyticsPathsCanvas::paintEvent(QPaintEvent *)
     const double top = diagramTop();
     const double bottom = height() + 2.0;
     for (const QList<AnalyticsPathsGeometry::Band> &bands : l.bands) {
+        // A column of many bands draws its thin, faint ones without antialiasing: smoothing
+        // edges that are a point or two apart costs most of the drawing and shows little.
+        const bool crowded = bands.size() > 20;
         for (const AnalyticsPathsGeometry::Band &b : bands) {
+            p.setRenderHint(QPainter::Antialiasing, !crowded || b.fromBottom - b.fromTop >= 4 || b.toBottom - b.toTop >= 4);
             const double x0 = (b.column * 100 + 64) * u;
             const double x1 = ((b.column + 1) * 100 + 6) * u;
             const QColor fill = b.kind == K::left    ? Theme::opacity(Theme::negativeRed(), 0.20)

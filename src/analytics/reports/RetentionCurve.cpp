@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -34,6 +35,11 @@ RetentionCurvePlot::RetentionCurvePlot(const RetentionReport &report, bool compa
     : QWidget(parent), m_report(report), m_compact(compact), m_tiles(new AnalyticsColumnTiles(kCurveColumns, std::nullopt, this))
 {
     setMouseTracking(true);
+    m_dotScales.fill(1.0);
+    m_dotAnimation = new QVariantAnimation(this);
+    m_dotAnimation->setStartValue(0.0);
+    m_dotAnimation->setEndValue(1.0);
+    m_dotAnimation->setEasingCurve(kit::easeOut());
     m_tiles->lower();
     m_tiles->setAttribute(Qt::WA_TransparentForMouseEvents);
     kit::followTheme(this);
@@ -92,7 +98,26 @@ void RetentionCurvePlot::hover(std::optional<double> x)
         return;
     m_active = next;
     m_tiles->setActive(m_active);
-    update();
+    // The dots grow to 1.25 and back with a short ease-out.
+    std::array<double, 6> from = m_dotScales;
+    std::array<double, 6> to;
+    for (int i = 0; i < 6; ++i)
+        to[size_t(i)] = m_active == i ? 1.25 : 1.0;
+    m_dotAnimation->stop();
+    m_dotAnimation->setDuration(kit::motionDuration(120));
+    disconnect(m_dotAnimation, &QVariantAnimation::valueChanged, this, nullptr);
+    connect(m_dotAnimation, &QVariantAnimation::valueChanged, this, [this, from, to](const QVariant &v) {
+        const double t = v.toDouble();
+        for (size_t i = 0; i < 6; ++i)
+            m_dotScales[i] = from[i] + (to[i] - from[i]) * t;
+        update();
+    });
+    if (m_dotAnimation->duration() <= 0) {
+        m_dotScales = to;
+        update();
+        return;
+    }
+    m_dotAnimation->start();
 }
 
 void RetentionCurvePlot::mouseMoveEvent(QMouseEvent *event)
@@ -179,7 +204,7 @@ void RetentionCurvePlot::paintEvent(QPaintEvent *)
         const std::optional<QPointF> c = dotCentre(i);
         if (!c)
             continue;
-        const double r = 5 * (m_active == i ? 1.25 : 1.0);
+        const double r = 5 * m_dotScales[size_t(i)];
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::textPrimary());
         p.drawEllipse(*c, r, r);

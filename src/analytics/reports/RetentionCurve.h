@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class AnalyticsColumnTiles;
@@ -20,6 +21,8 @@ public:
     void setReport(const RetentionReport &report);
     const RetentionReport &report() const { return m_report; }
     std::optional<int> active() const { return m_active; }
+    // The drawn scale of each column's dot (1, or 1.25 for the hovered column once settled).
+    double dotScale(int column) const { return m_dotScales[size_t(column)]; }
     // The least width before the plot scrolls: 576 points, 336 when compact.
     int leastWidth() const { return m_compact ? 336 : 576; }
     double canvasTop() const;
@@ -45,6 +48,8 @@ private:
     RetentionReport m_report;
     bool m_compact;
     std::optional<int> m_active;
+    std::array<double, 6> m_dotScales{};
+    class QVariantAnimation *m_dotAnimation;
     AnalyticsColumnTiles *m_tiles;
 };
 

@@ -191,8 +191,11 @@ private slots:
         QVERIFY(std::abs(dot0.y() - (plot->canvasTop() + 0.03 * plot->canvasHeight())) < 0.01);
         plot->hover(plot->width());
         QCOMPARE(plot->active(), 5);
+        QTRY_COMPARE(plot->dotScale(5), 1.25);
+        QCOMPARE(plot->dotScale(4), 1.0);
         plot->hover(std::nullopt);
         QVERIFY(!plot->active());
+        QTRY_COMPARE(plot->dotScale(5), 1.0);
         QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("retention-curve")));
 
         // Without weeks: only "Average", dividers and the dot of column 0.
