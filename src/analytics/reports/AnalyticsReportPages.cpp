@@ -23,7 +23,7 @@
 #include <cmath>
 
 namespace {
-const char *const kPathsIcon = "point.topleft.down.to.point.bottomright.curvepath";
+const char *const kPathsPageIcon = "point.topleft.down.to.point.bottomright.curvepath";
 
 void startReportsTask(QObject *owner, QCoro::Task<void> task) { QCoro::connect(std::move(task), owner, [] {}); }
 
@@ -136,7 +136,7 @@ void AnalyticsPathsContent::setReport(const AnalyticsPathsReport &report)
         const QString text = AnalyticsPathsRules::emptyTreeNote(report);
         if (!m_note || m_note->text() != text) {
             delete m_note;
-            m_note = new AnalyticsEmptyNote(text, QString::fromLatin1(kPathsIcon), false, this);
+            m_note = new AnalyticsEmptyNote(text, QString::fromLatin1(kPathsPageIcon), false, this);
             m_layout->addWidget(m_note);
         }
         return;
@@ -175,7 +175,7 @@ AnalyticsPathsTab::AnalyticsPathsTab(AnalyticsAppStore &store, QWidget *parent)
 
     m_body = new QVBoxLayout();
     m_body->setSpacing(16);
-    m_pickNote = new AnalyticsEmptyNote(QStringLiteral("Pick an event to see what installs did next"), QString::fromLatin1(kPathsIcon), false, this);
+    m_pickNote = new AnalyticsEmptyNote(QStringLiteral("Pick an event to see what installs did next"), QString::fromLatin1(kPathsPageIcon), false, this);
     m_content = new AnalyticsReportContent(
         &m_model->report(), [] { return new AnalyticsPathsSkeleton(); }, [] { return new AnalyticsPathsContent(); }, this);
     connect(m_content, &AnalyticsReportContent::retry, this, [this] { m_model->reload(); });

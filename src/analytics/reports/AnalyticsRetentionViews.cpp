@@ -12,6 +12,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPaintEvent>
@@ -325,8 +326,11 @@ RetentionSkeleton::RetentionSkeleton(QWidget *parent) : QWidget(parent)
         for (int cell = 0; cell < 5; ++cell) {
             auto *bar = new SkeletonBar(40, 30, card);
             bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            if (row + cell >= 10)
-                bar->setWindowOpacity(0.4);
+            if (row + cell >= 10) {
+                auto *faded = new QGraphicsOpacityEffect(bar);
+                faded->setOpacity(0.4);
+                bar->setGraphicsEffect(faded);
+            }
             line->addWidget(bar, 1);
         }
         cl->addLayout(line);

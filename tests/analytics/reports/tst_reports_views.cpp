@@ -283,6 +283,22 @@ private slots:
         QCOMPARE(connects, 1);
     }
 
+    void placeholdersLayOut()
+    {
+        auto *retention = new RetentionSkeleton();
+        auto retentionWindow = host(retention, 1100, 760);
+        QM_VERIFY_LAYOUT(retentionWindow);
+        QCOMPARE(retention->accessibleName(), QStringLiteral("Loading"));
+        auto *paths = new AnalyticsPathsSkeleton();
+        auto pathsWindow = host(paths, 1100, 440);
+        QM_VERIFY_LAYOUT(pathsWindow);
+        QCOMPARE(paths->height(), 360);
+        auto *paywall = new PaywallSkeleton();
+        auto paywallWindow = host(paywall, 1100, 600);
+        QM_VERIFY_LAYOUT(paywallWindow);
+        QVERIFY(testsupport::saveInBothAppearances(*retentionWindow, QStringLiteral("retention-loading")));
+    }
+
     void paywallRowLayers()
     {
         PaywallRow row = wire<PaywallReport>(kPaywall).paywalls[1];
