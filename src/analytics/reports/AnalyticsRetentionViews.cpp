@@ -12,7 +12,6 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPaintEvent>
@@ -308,33 +307,50 @@ void RetentionTable::paintEvent(QPaintEvent *)
 
 // ---- placeholder ----
 
+namespace {
+// The table's placeholder card: a title bar and eight rows of a week bar and five cells, the
+// later cells of the later rows fainter.
+class RetentionTableSkeleton : public QWidget {
+public:
+    explicit RetentionTableSkeleton(QWidget *parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        kit::followTheme(this);
+    }
+    QSize sizeHint() const override { return QSize(600, 16 + 14 + 12 + 8 * 30 + 7 * 12 + 16); }
+    QSize minimumSizeHint() const override { return QSize(360, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::paintChrome(p, QRectF(rect()), 12, Theme::cardBackground(), Theme::hairline());
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::subtleFill());
+        p.drawRoundedRect(QRectF(16, 16, 160, 14), 4, 4);
+        const double cellsLeft = 16 + 112 + 8;
+        const double cellWidth = (width() - 16 - cellsLeft - 4 * 8) / 5.0;
+        for (int row = 0; row < 8; ++row) {
+            const double y = 16 + 14 + 12 + row * 42;
+            p.setOpacity(1);
+            p.drawRoundedRect(QRectF(16, y, 112, 30), 4, 4);
+            for (int cell = 0; cell < 5; ++cell) {
+                p.setOpacity(row + cell >= 10 ? 0.4 : 1.0);
+                p.drawRoundedRect(QRectF(cellsLeft + cell * (cellWidth + 8), y, cellWidth, 30), 4, 4);
+            }
+        }
+    }
+};
+} // namespace
+
 RetentionSkeleton::RetentionSkeleton(QWidget *parent) : QWidget(parent)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(20);
     v->addWidget(new AnalyticsFlowSkeleton(6, true, this));
-    auto *card = new QWidget(this);
-    auto *cl = new QVBoxLayout(card);
-    cl->setContentsMargins(16, 16, 16, 16);
-    cl->setSpacing(12);
-    cl->addWidget(new SkeletonBar(160, 14, card));
-    for (int row = 0; row < 8; ++row) {
-        auto *line = new QHBoxLayout();
-        line->setSpacing(8);
-        line->addWidget(new SkeletonBar(112, 30, card));
-        for (int cell = 0; cell < 5; ++cell) {
-            auto *bar = new SkeletonBar(40, 30, card);
-            bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            if (row + cell >= 10) {
-                auto *faded = new QGraphicsOpacityEffect(bar);
-                faded->setOpacity(0.4);
-                bar->setGraphicsEffect(faded);
-            }
-            line->addWidget(bar, 1);
-        }
-        cl->addLayout(line);
-    }
+    auto *card = new RetentionTableSkeleton(this);
     v->addWidget(card);
     setAccessibleName(QStringLiteral("Loading"));
 }

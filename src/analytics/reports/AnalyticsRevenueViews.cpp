@@ -416,16 +416,22 @@ void PaywallTable::paintEvent(QPaintEvent *) { paintRevenueCard(this); }
 
 // ---- placeholder ----
 
+namespace {
+class PaywallSkeletonCard : public QWidget {
+public:
+    explicit PaywallSkeletonCard(QWidget *parent) : QWidget(parent) { kit::followTheme(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintRevenueCard(this); }
+};
+} // namespace
+
 PaywallSkeleton::PaywallSkeleton(QWidget *parent) : QWidget(parent)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(20);
-    const auto card = [this] {
-        auto *c = new QWidget(this);
-        c->setAttribute(Qt::WA_StyledBackground, false);
-        return c;
-    };
+    const auto card = [this] { return new PaywallSkeletonCard(this); };
     QWidget *headline = card();
     auto *hl = new QHBoxLayout(headline);
     hl->setContentsMargins(18, 18, 18, 18);
