@@ -2,6 +2,7 @@
 #include "routes/AnalyticsReports.h"
 
 #include "core/Api.h"
+#include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsSimulator.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
@@ -459,6 +460,29 @@ void registerAnalyticsReportRoutes(Api &api)
     });
     route(QStringLiteral("paywall"), [](Api &a, const Call &call, const Row &inbox) {
         return Reply::json(analyticsPaywallReportJson(a, inbox, reportsQueryOf(call)));
+    });
+
+    // The Overview's cards of pinned paths and retention views answer with the same reports.
+    registerViewCardComputation(QStringLiteral("paths"), [](Api &a, const Row &inbox, const QJsonObject &definition,
+                                                            const QHash<QString, QString> &query) -> std::optional<QJsonObject> {
+        const QString event = definition.value(QStringLiteral("event")).toString();
+        if (event.isEmpty())
+            return std::nullopt;
+        QHash<QString, QString> withEvent = query;
+        withEvent.insert(QStringLiteral("event"), event);
+        return analyticsPathsReportJson(a, inbox, withEvent);
+    });
+    registerViewCardComputation(QStringLiteral("retention"), [](Api &a, const Row &inbox, const QJsonObject &definition,
+                                                                const QHash<QString, QString> &query) -> std::optional<QJsonObject> {
+        QHash<QString, QString> withEvents = query;
+        for (const char *key : {"start", "return"})
+            if (const QJsonValue v = definition.value(QString::fromLatin1(key)); v.isString() && !v.toString().isEmpty())
+                withEvents.insert(QString::fromLatin1(key), v.toString());
+        QJsonObject errors;
+        QJsonObject report = analyticsRetentionReportJson(a, inbox, withEvents, &errors);
+        if (!errors.isEmpty())
+            return std::nullopt;
+        return report;
     });
 }
 

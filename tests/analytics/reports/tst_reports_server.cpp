@@ -8,6 +8,7 @@
 #include "ReportsServerEnv.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
@@ -231,6 +232,34 @@ private slots:
         // Connecting a source leaves for the Setup page.
         model.connectSource();
         QCOMPARE(store->page().kind(), AnalyticsPage::Kind::setup);
+    }
+
+    void overviewCardsCarryTheSameReports()
+    {
+        Env env;
+        const qint64 inbox = env.inboxNamed(QStringLiteral("Trailhead"));
+        const auto card = [&](const QString &kind, const QJsonObject &definition) {
+            qint64 id = 0;
+            {
+                std::lock_guard guard(env.api().lock());
+                env.api().db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, filters, default_days) VALUES(?, ?, ?, ?, '{}', 30)"),
+                                    {inbox, kind, QStringLiteral("A card"), QString::fromUtf8(QJsonDocument(definition).toJson(QJsonDocument::Compact))});
+                id = env.api().db().lastInsertId();
+            }
+            const QByteArray bytes = testsupport::run(env.client.request(QStringLiteral("analytics/%1/views/%2/card").arg(inbox).arg(id)));
+            return QJsonDocument::fromJson(bytes).object();
+        };
+        const QJsonObject paths = card(QStringLiteral("paths"), QJsonObject{{"event", "onboarding_complete"}});
+        QCOMPARE(paths.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        const AnalyticsPathsReport pathsReport = json::fromJson<AnalyticsPathsReport>(paths.value(QStringLiteral("report")), json::Keys::analytics);
+        QCOMPARE(pathsReport.event, QStringLiteral("onboarding_complete"));
+        QVERIFY(!pathsReport.tree.isEmpty());
+        const QJsonObject retention = card(QStringLiteral("retention"), QJsonObject{{"return", "app_open"}});
+        QCOMPARE(retention.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        QCOMPARE(json::fromJson<RetentionReport>(retention.value(QStringLiteral("report")), json::Keys::analytics).returnEvent, QStringLiteral("app_open"));
+        // An unknown event or a paths view without one: "failed".
+        QCOMPARE(card(QStringLiteral("retention"), QJsonObject{{"start", "never_sent"}}).value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+        QCOMPARE(card(QStringLiteral("paths"), QJsonObject{}).value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
     }
 
     void offlineShowsTheSavedCopy()
