@@ -6,6 +6,7 @@
 #include "analytics/overview/AnalyticsActivityTab.h"
 #include "account/SettingsScreen.h"
 #include "analytics/events/AnalyticsEventsTab.h"
+#include "analytics/reports/AnalyticsReportPages.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
 #include "feedback/inbox/FeedbackInboxView.h"
@@ -44,4 +45,6 @@ void registerAllSections()
     registerAnalyticsFunnelPages();
     registerAnalyticsOverviewPages();
     registerAnalyticsEventsPages();
+    registerAnalyticsReportPages();
+    registerAnalyticsReportScreenshots();
 }

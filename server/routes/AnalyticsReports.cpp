@@ -2,6 +2,7 @@
 #include "routes/AnalyticsReports.h"
 
 #include "core/Api.h"
+#include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsSimulator.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
@@ -148,7 +149,7 @@ QString paywallVariant(Api &api, const Row &inbox)
     const QString forced = api.setting(QStringLiteral("analytics.paywall_variant"));
     if (!forced.isEmpty())
         return forced;
-    static const QStringList variants{QStringLiteral("mixed"), QStringLiteral("none"), QStringLiteral("single"), QStringLiteral("disconnected")};
+    static const QStringList variants{QStringLiteral("disconnected"), QStringLiteral("mixed"), QStringLiteral("none"), QStringLiteral("single")};
     return variants[int(inbox.value(QStringLiteral("id")).toLongLong() % variants.size())];
 }
 
@@ -209,7 +210,11 @@ QJsonObject analyticsPathsReportJson(Api &api, const Row &inbox, const QHash<QSt
         PathsTrie *at = &root;
         auto it = first + 1;
         for (int level = 0; level < kReportsPathsDepth; ++level, ++it) {
-            if (it == events.cend()) {
+            // The simulator's installs follow one script; some skip a step or leave early here,
+            // so that the tree branches.
+            if (it != events.cend() && std::next(it) != events.cend() && (in.id * 7 + level) % 5 == 0)
+                ++it;
+            if (it == events.cend() || (in.id + level) % 9 == 4) {
                 at->child(QStringLiteral("left"), QStringLiteral("left"))->installs += 1;
                 break;
             }
@@ -455,6 +460,29 @@ void registerAnalyticsReportRoutes(Api &api)
     });
     route(QStringLiteral("paywall"), [](Api &a, const Call &call, const Row &inbox) {
         return Reply::json(analyticsPaywallReportJson(a, inbox, reportsQueryOf(call)));
+    });
+
+    // The Overview's cards of pinned paths and retention views answer with the same reports.
+    registerViewCardComputation(QStringLiteral("paths"), [](Api &a, const Row &inbox, const QJsonObject &definition,
+                                                            const QHash<QString, QString> &query) -> std::optional<QJsonObject> {
+        const QString event = definition.value(QStringLiteral("event")).toString();
+        if (event.isEmpty())
+            return std::nullopt;
+        QHash<QString, QString> withEvent = query;
+        withEvent.insert(QStringLiteral("event"), event);
+        return analyticsPathsReportJson(a, inbox, withEvent);
+    });
+    registerViewCardComputation(QStringLiteral("retention"), [](Api &a, const Row &inbox, const QJsonObject &definition,
+                                                                const QHash<QString, QString> &query) -> std::optional<QJsonObject> {
+        QHash<QString, QString> withEvents = query;
+        for (const char *key : {"start", "return"})
+            if (const QJsonValue v = definition.value(QString::fromLatin1(key)); v.isString() && !v.toString().isEmpty())
+                withEvents.insert(QString::fromLatin1(key), v.toString());
+        QJsonObject errors;
+        QJsonObject report = analyticsRetentionReportJson(a, inbox, withEvents, &errors);
+        if (!errors.isEmpty())
+            return std::nullopt;
+        return report;
     });
 }
 

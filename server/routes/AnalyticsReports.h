@@ -1,6 +1,7 @@
 #pragma once
 // The paths, retention and paywall reports of an analytics app, computed from the simulator.
-// Each report is one function that its own route and the overview's card route both call.
+// Each report is one function that its own route and the overview's card route both call (the
+// paths and retention card computations are registered with the routes).
 //
 // Settings that steer it:
 //   "analytics.paywall_variant"  forces the revenue sources of every app: "mixed" (a working,

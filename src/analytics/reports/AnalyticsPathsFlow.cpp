@@ -1,6 +1,6 @@
 #include "analytics/reports/AnalyticsPathsFlow.h"
 
-#include "analytics/reports/AnalyticsFormatStandIn.h"
+#include "analytics/data/AnalyticsFormat.h"
 #include "analytics/reports/AnalyticsReportRules.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
@@ -23,13 +23,68 @@ namespace {
 constexpr double kPathsHeadingHeight = 14;
 constexpr double kPathsHeadingGap = 8;
 
-QFont pathsMonoFont(double size, bool medium)
+// Fonts of the node views, made once per size and weight (a diagram draws many nodes).
+const QFont &pathsNodeFont(int kind, double size, int weight)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(int(std::lround(size)));
-    f.setWeight(medium ? QFont::Medium : QFont::Normal);
-    return f;
+    static QHash<QString, QFont> fonts;
+    const QString key = QStringLiteral("%1/%2/%3").arg(kind).arg(size).arg(weight);
+    auto it = fonts.constFind(key);
+    if (it != fonts.cend())
+        return *it;
+    QFont f;
+    if (kind == 0) {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPixelSize(int(std::lround(size)));
+        f.setWeight(weight >= 500 ? QFont::Medium : QFont::Normal);
+    } else if (kind == 1) {
+        f = appFont(size, weight);
+    } else {
+        f = tabularDigits(appFont(size, weight));
+    }
+    return *fonts.insert(key, f);
 }
+// The band's edge from (x0, y0) to (x1, y1): an S-curve whose control points sit half-way across.
+// Returned as the curve's four points, cut where it passes `limit` when it does.
+struct PathsBandEdge {
+    QPointF p0, c1, c2, p1;
+    bool cut = false;
+};
+PathsBandEdge pathsBandEdge(double x0, double y0, double x1, double y1, double limit)
+{
+    const double xm = (x0 + x1) / 2;
+    PathsBandEdge e{{x0, y0}, {xm, y0}, {xm, y1}, {x1, y1}};
+    if (y1 <= limit || y0 >= limit)
+        return e;
+    // y grows monotonically along the curve: find where it reaches the limit, keep what comes before.
+    const auto yAt = [&](double t) { return y0 + (y1 - y0) * (3 * t * t - 2 * t * t * t); };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2;
+        (yAt(mid) < limit ? lo : hi) = mid;
+    }
+    const double t = hi;
+    const QPointF a = e.p0 + (e.c1 - e.p0) * t, bq = e.c1 + (e.c2 - e.c1) * t, c = e.c2 + (e.p1 - e.c2) * t;
+    const QPointF ab = a + (bq - a) * t, bc = bq + (c - bq) * t;
+    const QPointF end = ab + (bc - ab) * t;
+    return PathsBandEdge{e.p0, a, ab, end, true};
+}
+
+// The shape of a band, cut at `limit` (below the diagram nothing is seen, and a tall band drawn
+// whole costs far more than its visible part).
+QPainterPath pathsBandShape(double x0, double x1, double fromTop, double fromBottom, double toTop, double toBottom, double limit)
+{
+    QPainterPath path;
+    const PathsBandEdge upper = pathsBandEdge(x0, fromTop, x1, toTop, limit);
+    const PathsBandEdge lower = pathsBandEdge(x0, fromBottom, x1, toBottom, limit);
+    path.moveTo(upper.p0);
+    path.cubicTo(upper.c1, upper.c2, upper.p1);
+    path.lineTo(lower.p1);  // down the far end, or along the limit when cut
+    // Back along the lower edge, from its end to its start.
+    path.cubicTo(lower.c2, lower.c1, lower.p0);
+    path.closeSubpath();
+    return path;
+}
+
 } // namespace
 
 // ---- one node ----
@@ -100,11 +155,11 @@ void AnalyticsPathsNodeView::paintEvent(QPaintEvent *)
 
     const K kind = m_placed.node.kind;
     const bool mono = kind == K::event;
-    const QFont nameFont = mono ? pathsMonoFont(m_size.font - 1, m_placed.open) : appFont(m_size.font, m_placed.open ? 500 : 400);
+    const QFont &nameFont = pathsNodeFont(mono ? 0 : 1, mono ? m_size.font - 1 : m_size.font, m_placed.open ? 500 : 400);
     const QColor nameColor = kind == K::other ? Theme::textSecondary() : kind == K::left ? Theme::negativeRed() : Theme::textPrimary();
     const QString name = AnalyticsPathsRules::nodeDisplayName(m_placed.node);
-    const QString share = reportsPercentText(m_placed.node.share);
-    const QFont shareFont = tabularDigits(appFont(m_size.font));
+    const QString share = analyticsPercentText(m_placed.node.share);
+    const QFont &shareFont = pathsNodeFont(2, m_size.font, 400);
     const QColor shareColor = kind == K::left ? Theme::negativeRed() : Theme::textSecondary();
 
     const double left = 10;
@@ -136,7 +191,7 @@ void AnalyticsPathsNodeView::paintEvent(QPaintEvent *)
         y += sm.height() + 1;
     }
     if (showsInstallsLine()) {
-        const QFont f = tabularDigits(appFont(11));
+        const QFont &f = pathsNodeFont(2, 11, 400);
         const QFontMetricsF fm(f);
         p.setFont(f);
         p.setPen(Theme::textSecondary());
@@ -200,14 +255,14 @@ double AnalyticsPathsCanvas::unit() const { return width() / (std::max(1, m_colu
 
 QSize AnalyticsPathsCanvas::sizeHint() const
 {
-    const AnalyticsPathsFlow::Size s = m_flow->size();
+    const AnalyticsPathsFlow::Size s = m_flow->sizes();
     const int w = m_flow->isCompact() ? 320 : int(std::ceil(m_columns * s.minColumnWidth));
     return QSize(w, int(std::ceil(diagramTop() + s.height)));
 }
 
 QSize AnalyticsPathsCanvas::minimumSizeHint() const
 {
-    const AnalyticsPathsFlow::Size s = m_flow->size();
+    const AnalyticsPathsFlow::Size s = m_flow->sizes();
     return QSize(int(std::ceil(m_columns * s.minColumnWidth)), int(std::ceil(diagramTop() + s.height)));
 }
 
@@ -235,7 +290,7 @@ void AnalyticsPathsCanvas::relayout()
             seen.insert(id);
             AnalyticsPathsNodeView *view = m_views.value(id);
             if (!view) {
-                view = new AnalyticsPathsNodeView(placed, c == 0, m_flow->size(), this);
+                view = new AnalyticsPathsNodeView(placed, c == 0, m_flow->sizes(), this);
                 const QString key = placed.key;
                 connect(view, &AnalyticsPathsNodeView::open, this, [this, c, key] { m_flow->openNode(c, key); });
                 m_views.insert(id, view);
@@ -279,21 +334,19 @@ void AnalyticsPathsCanvas::paintEvent(QPaintEvent *)
         }
     }
     const double top = diagramTop();
+    const double bottom = height() + 2.0;
     for (const QList<AnalyticsPathsGeometry::Band> &bands : l.bands) {
+        // A column of many bands draws its thin, faint ones without antialiasing: smoothing
+        // edges that are a point or two apart costs most of the drawing and shows little.
+        const bool crowded = bands.size() > 20;
         for (const AnalyticsPathsGeometry::Band &b : bands) {
+            p.setRenderHint(QPainter::Antialiasing, !crowded || b.fromBottom - b.fromTop >= 4 || b.toBottom - b.toTop >= 4);
             const double x0 = (b.column * 100 + 64) * u;
             const double x1 = ((b.column + 1) * 100 + 6) * u;
-            const double xm = (x0 + x1) / 2;
-            QPainterPath path;
-            path.moveTo(x0, top + b.fromTop);
-            path.cubicTo(xm, top + b.fromTop, xm, top + b.toTop, x1, top + b.toTop);
-            path.lineTo(x1, top + b.toBottom);
-            path.cubicTo(xm, top + b.toBottom, xm, top + b.fromBottom, x0, top + b.fromBottom);
-            path.closeSubpath();
-            QColor fill = b.kind == K::left    ? Theme::opacity(Theme::negativeRed(), 0.20)
-                          : b.kind == K::other ? Theme::opacity(Theme::textPrimary(), 0.04)
-                                               : Theme::opacity(Theme::textPrimary(), 0.09);
-            p.fillPath(path, fill);
+            const QColor fill = b.kind == K::left    ? Theme::opacity(Theme::negativeRed(), 0.20)
+                                : b.kind == K::other ? Theme::opacity(Theme::textPrimary(), 0.04)
+                                                     : Theme::opacity(Theme::textPrimary(), 0.09);
+            p.fillPath(pathsBandShape(x0, x1, top + b.fromTop, top + b.fromBottom, top + b.toTop, top + b.toBottom, bottom), fill);
         }
     }
 }
@@ -348,7 +401,7 @@ AnalyticsPathNode AnalyticsPathsFlow::root() const
 
 AnalyticsPathsGeometry::Layout AnalyticsPathsFlow::currentLayout() const
 {
-    const Size s = size();
+    const Size s = sizes();
     return AnalyticsPathsGeometry::layout(root(), m_trail, s.depth, s.height, s.minNode);
 }
 

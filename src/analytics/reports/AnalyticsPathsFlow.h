@@ -71,7 +71,7 @@ public:
     const AnalyticsPathsReport &report() const { return m_report; }
     bool isCompact() const { return m_compact; }
     const QStringList &trail() const { return m_trail; }
-    Size size() const { return m_compact ? Size::compact() : Size::regular(); }
+    Size sizes() const { return m_compact ? Size::compact() : Size::regular(); }
 
     // The root of the diagram: the starting event over the report's tree (collapsed when compact).
     AnalyticsPathNode root() const;

@@ -1,5 +1,7 @@
 #include "analytics/reports/AnalyticsReportModels.h"
 
+#include "analytics/funnels/FunnelsHashing.h"
+
 #include <QJsonObject>
 
 #include <algorithm>
@@ -18,30 +20,6 @@ qint64 analyticsReportInstalls(double count)
 }
 
 namespace {
-
-size_t hashOptionalNumber(size_t seed, const std::optional<double> &v)
-{
-    return v ? qHashMulti(seed, true, *v) : qHashMulti(seed, false);
-}
-size_t hashOptionalText(size_t seed, const std::optional<QString> &v)
-{
-    return v ? qHashMulti(seed, true, *v) : qHashMulti(seed, false);
-}
-
-size_t hashReportCount(size_t seed, const AnalyticsCount &c) { return qHashMulti(seed, c.count, c.installs); }
-
-size_t hashFiltersEcho(size_t seed, const AnalyticsFiltersEcho &f)
-{
-    seed = qHashMulti(seed, f.from, f.to);
-    for (const auto *m : {&f.version, &f.platform, &f.country, &f.experiment, &f.variant, &f.uprop, &f.uval, &f.did, &f.didnt})
-        seed = hashOptionalText(seed, *m);
-    return seed;
-}
-
-size_t hashWindowFigure(size_t seed, const AnalyticsWindowFigure &w)
-{
-    return hashOptionalNumber(qHashMulti(hashReportCount(qHashMulti(seed, w.days), w.eligible), w.count, w.installs), w.rate);
-}
 
 // What a path node, a paywall row, a cohort and an average send before defaults are applied.
 struct RawPathNode {
@@ -193,7 +171,7 @@ bool operator==(const AnalyticsPathNode &a, const AnalyticsPathNode &b)
 size_t qHash(const AnalyticsPathNode &n, size_t seed) noexcept
 {
     seed = qHashMulti(seed, n.label, AnalyticsPathNode::rawValue(n.kind), n.count, n.installs);
-    seed = hashOptionalNumber(seed, n.share);
+    seed = funnels_hashing::optional(seed, n.share);
     for (const AnalyticsPathNode &child : n.children)
         seed = qHash(child, seed);
     return qHashMulti(seed, n.children.size());
@@ -204,7 +182,7 @@ size_t qHash(const AnalyticsPathsReport &r, size_t seed) noexcept
     seed = qHashMulti(seed, r.event, r.ignoredFilters, r.period.has_value());
     if (r.period)
         seed = qHash(*r.period, seed);
-    seed = hashReportCount(qHashMulti(seed, r.clamped, r.sampled), r.installs);
+    seed = funnels_hashing::count(qHashMulti(seed, r.clamped, r.sampled), r.installs);
     for (const AnalyticsPathNode &node : r.tree)
         seed = qHash(node, seed);
     return qHashMulti(seed, r.tree.size());
@@ -232,14 +210,14 @@ PaywallRow json::Codec<PaywallRow>::read(const QJsonValue &v, json::Keys keys)
 size_t qHash(const PaywallTotals &t, size_t seed) noexcept
 {
     seed = qHashMulti(seed, t.count, t.installs, t.paywallViewers, t.trials, t.paid, t.refunds, t.revenueUsdCents);
-    return hashOptionalNumber(hashOptionalNumber(seed, t.trialRate), t.paidRate);
+    return funnels_hashing::optional(funnels_hashing::optional(seed, t.trialRate), t.paidRate);
 }
 
 size_t qHash(const PaywallRow &r, size_t seed) noexcept
 {
-    seed = hashOptionalNumber(qHashMulti(seed, r.paywall, r.count, r.installs), r.views);
+    seed = funnels_hashing::optional(qHashMulti(seed, r.paywall, r.count, r.installs), r.views);
     seed = qHashMulti(seed, r.trials, r.paid, r.refunds, r.revenueUsdCents);
-    return hashOptionalNumber(hashOptionalNumber(seed, r.trialRate), r.paidRate);
+    return funnels_hashing::optional(funnels_hashing::optional(seed, r.trialRate), r.paidRate);
 }
 
 size_t qHash(const PaywallViews &v, size_t seed) noexcept
@@ -247,7 +225,7 @@ size_t qHash(const PaywallViews &v, size_t seed) noexcept
     seed = qHashMulti(seed, v.window.has_value());
     if (v.window)
         seed = qHash(*v.window, seed);
-    return hashOptionalNumber(qHashMulti(seed, v.complete), v.total);
+    return funnels_hashing::optional(qHashMulti(seed, v.complete), v.total);
 }
 
 size_t qHash(const RevenueSource &s, size_t seed) noexcept { return qHashMulti(seed, s.source, s.count, s.installs, s.revenueUsdCents); }
@@ -276,9 +254,9 @@ RevenueIntegrationHealth::Status RevenueIntegrationHealth::statusFromRaw(const Q
 
 size_t qHash(const RevenueIntegrationHealth &h, size_t seed) noexcept
 {
-    seed = hashOptionalText(qHashMulti(seed, h.provider, RevenueIntegrationHealth::rawValue(h.status)), h.lastReceivedAt);
+    seed = funnels_hashing::optional(qHashMulti(seed, h.provider, RevenueIntegrationHealth::rawValue(h.status)), h.lastReceivedAt);
     seed = qHashMulti(seed, h.eventsReceived, h.unmatchedEvents);
-    return hashOptionalText(hashOptionalText(seed, h.lastError), h.lastErrorAt);
+    return funnels_hashing::optional(funnels_hashing::optional(seed, h.lastError), h.lastErrorAt);
 }
 
 QList<RevenueSource> PaywallReport::disconnectedSources() const
@@ -315,10 +293,10 @@ QList<RevenueIntegrationHealth> PaywallReport::unmatchedIntegrations() const
 
 size_t qHash(const PaywallReport &r, size_t seed) noexcept
 {
-    seed = qHash(r.totals, qHashMulti(hashFiltersEcho(seed, r.filters), r.sampled));
+    seed = qHash(r.totals, qHashMulti(funnels_hashing::echo(seed, r.filters), r.sampled));
     for (const PaywallRow &row : r.paywalls)
         seed = qHash(row, seed);
-    seed = hashWindowFigure(hashWindowFigure(qHash(r.views, qHashMulti(seed, r.paywalls.size())), r.withinWindow.trial), r.withinWindow.paid);
+    seed = funnels_hashing::windowFigure(funnels_hashing::windowFigure(qHash(r.views, qHashMulti(seed, r.paywalls.size())), r.withinWindow.trial), r.withinWindow.paid);
     for (const RevenueSource &s : r.revenueSources)
         seed = qHash(s, seed);
     for (const RevenueIntegrationHealth &h : r.integrations)
@@ -398,7 +376,7 @@ size_t qHash(const RetentionCohort &c, size_t seed) noexcept
 {
     seed = qHashMulti(seed, c.week, c.start, c.end, c.partial, c.count, c.installs);
     for (RetentionDay d : allRetentionDays())
-        seed = hashOptionalNumber(seed, c.rate(d));
+        seed = funnels_hashing::optional(seed, c.rate(d));
     return seed;
 }
 
@@ -412,7 +390,7 @@ RetentionAverage json::Codec<RetentionAverage>::read(const QJsonValue &v, json::
     return a;
 }
 
-size_t qHash(const RetentionAverage &a, size_t seed) noexcept { return qHashMulti(hashOptionalNumber(seed, a.rate), a.count, a.installs); }
+size_t qHash(const RetentionAverage &a, size_t seed) noexcept { return qHashMulti(funnels_hashing::optional(seed, a.rate), a.count, a.installs); }
 
 RetentionReport json::Codec<RetentionReport>::read(const QJsonValue &v, json::Keys keys)
 {
@@ -448,8 +426,8 @@ QJsonValue json::Codec<RetentionReport>::write(const RetentionReport &v, json::K
 
 size_t qHash(const RetentionReport &r, size_t seed) noexcept
 {
-    seed = hashFiltersEcho(seed, r.filters);
-    seed = hashOptionalText(hashOptionalText(seed, r.start), r.returnEvent);
+    seed = funnels_hashing::echo(seed, r.filters);
+    seed = funnels_hashing::optional(funnels_hashing::optional(seed, r.start), r.returnEvent);
     seed = qHashMulti(seed, r.startUnknown, r.returnUnknown, r.sampled);
     for (const RetentionCohort &c : r.cohorts)
         seed = qHash(c, seed);

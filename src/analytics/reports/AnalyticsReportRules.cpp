@@ -1,7 +1,8 @@
 #include "analytics/reports/AnalyticsReportRules.h"
 
 #include "analytics/data/AnalyticsFormat.h"
-#include "analytics/reports/AnalyticsFormatStandIn.h"
+#include "analytics/data/AnalyticsFormat.h"
+#include "analytics/funnels/FunnelStageNames.h"
 #include "ui/Formatting.h"
 
 #include <QJsonObject>
@@ -58,13 +59,20 @@ QString emptyTreeNote(const AnalyticsPathsReport &report)
     return QStringLiteral("Nobody did ") + report.event + QStringLiteral(" in this period");
 }
 
+QString pathsScreenTitle(const QString &label)
+{
+    if (label == QLatin1String("__other__"))
+        return QStringLiteral("Other screens");
+    return stageDisplayName(label, label);
+}
+
 QString nodeDisplayName(const AnalyticsPathNode &node)
 {
     switch (node.kind) {
     case AnalyticsPathNode::Kind::event:
         return node.label;
     case AnalyticsPathNode::Kind::screen:
-        return node.label;
+        return pathsScreenTitle(node.label);
     case AnalyticsPathNode::Kind::other:
         return QStringLiteral("Something else");
     case AnalyticsPathNode::Kind::left:
@@ -77,7 +85,7 @@ QString nodeSummary(const AnalyticsPathNode &node, bool root)
 {
     QString s = nodeDisplayName(node) + QStringLiteral(": ") + reportsWhole(node.count) + QStringLiteral(" installs");
     if (!root)
-        s += QStringLiteral(", ") + reportsPercentText(node.share);
+        s += QStringLiteral(", ") + analyticsPercentText(node.share);
     return s;
 }
 
@@ -142,11 +150,11 @@ int heatOpacityPercent(double level) { return int(reportsRounded(level * 52 + 8)
 WeekLabel weekLabel(const RetentionCohort &cohort, const AnalyticsFiltersEcho &filters, const QString &today)
 {
     if (!cohort.partial)
-        return WeekLabel{reportsShortRangeLabel(cohort.start, cohort.end), std::nullopt};
+        return WeekLabel{analyticsShortRangeLabel(cohort.start, cohort.end), std::nullopt};
     const QString from = std::max(cohort.start, filters.from);
     const QString to = std::min(cohort.end, filters.to);
     WeekLabel out;
-    out.label = from == to ? analyticsDayLabel(from) : reportsShortRangeLabel(from, to);
+    out.label = from == to ? analyticsDayLabel(from) : analyticsShortRangeLabel(from, to);
     const bool soFar = filters.to != cohort.end && filters.to < cohort.end && filters.to == today;
     out.note = soFar ? QStringLiteral("(week so far)") : QStringLiteral("(part of the week)");
     return out;
@@ -195,7 +203,7 @@ ColumnCell columnCell(const RetentionReport &report, int column)
         double total = 0;
         for (const RetentionCohort &c : report.cohorts)
             total += c.count;
-        return ColumnCell{report.start.value_or(QStringLiteral("Installed")), reportsNumberText(100, 0, 0) + QLatin1Char('%'),
+        return ColumnCell{report.start.value_or(QStringLiteral("Installed")), formatAnalyticsNumber(100, 0, 0) + QLatin1Char('%'),
                           reportsWhole(total)};
     }
     static const QStringList labels{QStringLiteral("Day 1"), QStringLiteral("Day 3"), QStringLiteral("Day 7"), QStringLiteral("Day 14"),
@@ -203,7 +211,7 @@ ColumnCell columnCell(const RetentionReport &report, int column)
     const int i = std::min(column, 5) - 1;
     const auto it = report.averages.constFind(allRetentionDays()[i]);
     if (it != report.averages.cend() && it->rate)
-        return ColumnCell{labels[i], reportsPercentText(it->rate), QStringLiteral("of ") + reportsWhole(it->count)};
+        return ColumnCell{labels[i], analyticsPercentText(it->rate), QStringLiteral("of ") + reportsWhole(it->count)};
     return ColumnCell{labels[i], QStringLiteral("-"), QStringLiteral("too early")};
 }
 
@@ -252,7 +260,7 @@ QString dollarText(double cents)
     const double amount = std::abs(dollars);
     const bool small = amount < 100;
     const bool whole = amount == std::floor(amount);
-    const QString text = reportsNumberText(amount, small && !whole ? 2 : 0, small ? 2 : 0);
+    const QString text = formatAnalyticsNumber(amount, small && !whole ? 2 : 0, small ? 2 : 0);
     return (dollars < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + text;
 }
 
@@ -270,7 +278,7 @@ QString healthSummary(const RevenueIntegrationHealth &integration, const QDateTi
     word[0] = word[0].toUpper();
     if (!integration.lastReceivedAt)
         return word + QStringLiteral(". Nothing received yet: send a test event from the provider to check the URL.");
-    return word + QStringLiteral(". Last event ") + reportsRelativeTime(integration.lastReceivedAt, now) + QStringLiteral(", ") +
+    return word + QStringLiteral(". Last event ") + analyticsRelativeTime(integration.lastReceivedAt, now) + QStringLiteral(", ") +
            groupedInteger(integration.eventsReceived) + (integration.eventsReceived == 1 ? QStringLiteral(" event") : QStringLiteral(" events")) +
            QStringLiteral(" received.");
 }
@@ -289,13 +297,21 @@ std::optional<RevenueSource> sourceNamed(const PaywallReport &report, const QStr
     return std::nullopt;
 }
 
+QString methodNoteLiteral(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('*'), QChar(0x2217));
+    out.replace(QLatin1Char('`'), QChar(0x02CB));
+    return out;
+}
+
 QString dayCountText(qint64 days) { return groupedInteger(days) + (days == 1 ? QStringLiteral(" day") : QStringLiteral(" days")); }
 
 QString windowRateText(const AnalyticsWindowFigure &figure, std::optional<double> runningRate)
 {
     if (figure.eligible.installs != 0)
-        return reportsPercentText(figure.rate) + QStringLiteral(" in ") + dayCountText(figure.days);
-    return reportsPercentText(runningRate) + QStringLiteral(" so far");
+        return analyticsPercentText(figure.rate) + QStringLiteral(" in ") + dayCountText(figure.days);
+    return analyticsPercentText(runningRate) + QStringLiteral(" so far");
 }
 
 QString emptyText(const PaywallReport &report)
@@ -310,7 +326,7 @@ QString emptyText(const PaywallReport &report)
 namespace {
 QString revenueWindowHint(std::optional<double> rate, qint64 days)
 {
-    return reportsPercentText(rate) + QStringLiteral(" of installs so far. The figure below is the fair one: within ") + dayCountText(days) +
+    return analyticsPercentText(rate) + QStringLiteral(" of installs so far. The figure below is the fair one: within ") + dayCountText(days) +
            QStringLiteral(" of the first open, over installs at least that old.");
 }
 } // namespace
@@ -322,7 +338,7 @@ QList<Figure> headlineFigures(const PaywallReport &report)
     QList<Figure> out;
     const std::optional<double> seen = t.count != 0 ? std::optional<double>(t.paywallViewers / t.count) : std::nullopt;
     out.append(Figure{QStringLiteral("Saw a paywall"), std::nullopt, reportsWhole(t.paywallViewers),
-                      reportsPercentText(seen) + QStringLiteral(" of ") + reportsWhole(t.count) + QStringLiteral(" installs")});
+                      analyticsPercentText(seen) + QStringLiteral(" of ") + reportsWhole(t.count) + QStringLiteral(" installs")});
     out.append(Figure{QStringLiteral("Started a trial"), revenueWindowHint(t.trialRate, w.trial.days), reportsWhole(t.trials),
                       windowRateText(w.trial, t.trialRate)});
     out.append(Figure{QStringLiteral("Paid"), revenueWindowHint(t.paidRate, w.paid.days), reportsWhole(t.paid), windowRateText(w.paid, t.paidRate)});
@@ -333,7 +349,7 @@ QList<Figure> headlineFigures(const PaywallReport &report)
     QString refunded = QStringLiteral("installs with a refund");
     if (t.paid > 0) {
         const double x = t.refunds * 100 / t.paid;
-        refunded = (x > 0 && x < 0.1 ? QStringLiteral("<0.1%") : reportsNumberText(x, 0, x < 10 ? 1 : 0) + QLatin1Char('%')) +
+        refunded = (x > 0 && x < 0.1 ? QStringLiteral("<0.1%") : formatAnalyticsNumber(x, 0, x < 10 ? 1 : 0) + QLatin1Char('%')) +
                    QStringLiteral(" of payers");
     }
     out.append(Figure{QStringLiteral("Refunded"), std::nullopt, reportsWhole(t.refunds), refunded});
@@ -351,7 +367,7 @@ QStringList methodParagraphs(const PaywallReport &report)
     if (!report.views.window)
         suffix = QStringLiteral(" (none for this period)");
     else if (!report.views.complete)
-        suffix = QStringLiteral(" (here: since ") + analyticsDayLabel(report.views.window->from) + QLatin1Char(')');
+        suffix = QStringLiteral(" (here: since ") + methodNoteLiteral(analyticsDayLabel(report.views.window->from)) + QLatin1Char(')');
     return {
         QStringLiteral("Every install is counted under the **first** paywall it saw (the `paywall` prop of its first `paywall_view`), usually the "
                        "one onboarding shows. Later paywalls of the same install do not move it: **saw it first** counts those installs."),

@@ -21,6 +21,8 @@ QStringList knownEventNames(const std::optional<QStringList> &optionEvents, cons
 QStringList startEventChoices(const QStringList &names, const std::optional<QString> &current);
 // The note of a loaded report whose tree is empty.
 QString emptyTreeNote(const AnalyticsPathsReport &report);
+// A screen node's name: "Other screens" for "__other__", a snake-case key read as words.
+QString pathsScreenTitle(const QString &label);
 // "<name>: 1,234 installs, 12%" (the root has no share).
 QString nodeSummary(const AnalyticsPathNode &node, bool root);
 // A node's display name: the label, the screen title, "Something else" or "Left the app".
@@ -91,6 +93,8 @@ QString dollarText(double cents);
 QString dayCountText(qint64 days);
 QString windowRateText(const AnalyticsWindowFigure &figure, std::optional<double> runningRate);
 QString emptyText(const PaywallReport &report);
+// A value from the server inside a method note's paragraph: its markers read as plain characters.
+QString methodNoteLiteral(const QString &value);
 
 struct Figure {
     QString label;

@@ -13,7 +13,7 @@ QStringList AnalyticsPathsEventNames::names() const
 }
 
 namespace {
-void startDetached(QObject *owner, QCoro::Task<void> task) { QCoro::connect(std::move(task), owner, [] {}); }
+void startReportsModelTask(QObject *owner, QCoro::Task<void> task) { QCoro::connect(std::move(task), owner, [] {}); }
 } // namespace
 
 // ---- paths ----
@@ -30,7 +30,7 @@ AnalyticsPathsTabModel::AnalyticsPathsTabModel(AnalyticsAppStore &store, QObject
 void AnalyticsPathsTabModel::start()
 {
     m_started = true;
-    startDetached(this, m_store.ensureOptions());
+    startReportsModelTask(this, m_store.ensureOptions());
     storeChanged();
 }
 
@@ -47,13 +47,13 @@ void AnalyticsPathsTabModel::storeChanged()
     if (m_loadedKey != key) {
         m_loadedKey = key;
         if (const std::optional<QString> e = event())
-            startDetached(this, m_report.load(&m_store, {{QStringLiteral("event"), *e}}, true));
+            startReportsModelTask(this, m_report.load(&m_store, {{QStringLiteral("event"), *e}}, true));
     }
     const NamesKey names = namesKey();
     if (m_namesKey != names) {
         m_namesKey = names;
         if (names.optionsFailed)
-            startDetached(this, m_eventList.load(&m_store, {{QStringLiteral("adoption"), QStringLiteral("0")}}, true));
+            startReportsModelTask(this, m_eventList.load(&m_store, {{QStringLiteral("adoption"), QStringLiteral("0")}}, true));
     }
     emit changed();
 }
@@ -86,7 +86,7 @@ void AnalyticsPathsTabModel::chooseEvent(const QString &name) { m_store.open(Ana
 void AnalyticsPathsTabModel::reload()
 {
     if (const std::optional<QString> e = event())
-        startDetached(this, m_report.load(&m_store, {{QStringLiteral("event"), *e}}, true));
+        startReportsModelTask(this, m_report.load(&m_store, {{QStringLiteral("event"), *e}}, true));
 }
 
 QCoro::Task<void> AnalyticsPathsTabModel::retryNames()
@@ -114,7 +114,7 @@ AnalyticsRetentionTabModel::AnalyticsRetentionTabModel(AnalyticsAppStore &store,
 void AnalyticsRetentionTabModel::start()
 {
     m_started = true;
-    startDetached(this, m_store.ensureOptions());
+    startReportsModelTask(this, m_store.ensureOptions());
     loadIfKeyChanged();
 }
 
@@ -132,7 +132,7 @@ void AnalyticsRetentionTabModel::loadIfKeyChanged()
     if (m_loadedKey == key)
         return;
     m_loadedKey = key;
-    startDetached(this, run(++m_runs, m_events));
+    startReportsModelTask(this, run(++m_runs, m_events));
 }
 
 QCoro::Task<void> AnalyticsRetentionTabModel::run(qint64 runNumber, RetentionEvents events)
@@ -181,7 +181,7 @@ void AnalyticsRetentionTabModel::retry()
         replaceEvents(RetentionEvents());
         return;
     }
-    startDetached(this, m_report.load(&m_store, {{QStringLiteral("start"), m_events.start}, {QStringLiteral("return"), m_events.returnEvent}}, true));
+    startReportsModelTask(this, m_report.load(&m_store, {{QStringLiteral("start"), m_events.start}, {QStringLiteral("return"), m_events.returnEvent}}, true));
 }
 
 // ---- revenue ----
@@ -206,11 +206,11 @@ void AnalyticsRevenueTabModel::storeChanged()
     const AnalyticsRequestKey key = m_store.requestKey();
     if (m_loadedKey != key) {
         m_loadedKey = key;
-        startDetached(this, m_report.load(&m_store, {}, true));
+        startReportsModelTask(this, m_report.load(&m_store, {}, true));
     }
     emit changed();
 }
 
-void AnalyticsRevenueTabModel::retry() { startDetached(this, m_report.load(&m_store, {}, true)); }
+void AnalyticsRevenueTabModel::retry() { startReportsModelTask(this, m_report.load(&m_store, {}, true)); }
 
 void AnalyticsRevenueTabModel::connectSource() { m_store.open(AnalyticsPage::plain(AnalyticsPage::Kind::setup)); }

@@ -3,7 +3,7 @@
 #include "analytics/data/AnalyticsFormat.h"
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "analytics/data/AnalyticsReportViews.h"
-#include "analytics/reports/AnalyticsFormatStandIn.h"
+#include "analytics/data/AnalyticsFormat.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -68,6 +69,8 @@ RetentionEventSelects::RetentionEventSelects(OnChange onChange, QWidget *parent)
     m_return = new AnalyticsMenuPill(QStringLiteral("Comes back with"), m_pills);
     m_start->setMaxWidth(288);
     m_return->setMaxWidth(288);
+    m_start->setPrefix(QStringLiteral("Starts with"));
+    m_return->setPrefix(QStringLiteral("Comes back with"));
     pl->addWidget(m_start);
     pl->addWidget(m_return);
     pl->addStretch(1);
@@ -99,9 +102,9 @@ void RetentionEventSelects::setValue(const RetentionEvents &value, const std::op
     m_events = events.value_or(QStringList());
     m_placeholders->setVisible(!events);
     m_pills->setVisible(events.has_value());
-    m_start->setTitle(QStringLiteral("Starts with ") + value.start.value_or(QStringLiteral("First open")));
+    m_start->setTitle(value.start.value_or(QStringLiteral("First open")));
     m_start->setActive(value.start.has_value());
-    m_return->setTitle(QStringLiteral("Comes back with ") + value.returnEvent.value_or(QStringLiteral("Any event")));
+    m_return->setTitle(value.returnEvent.value_or(QStringLiteral("Any event")));
     m_return->setActive(value.returnEvent.has_value());
 }
 
@@ -112,24 +115,27 @@ bool RetentionEventSelects::showsPlaceholders() const { return m_placeholders->i
 RetentionGrid::RetentionGrid(const RetentionReport &report, QString today, QWidget *parent)
     : QWidget(parent), m_report(report), m_today(std::move(today)), m_max(RetentionRules::tableScale(report))
 {
+    for (const RetentionCohort &c : m_report.cohorts)
+        m_labels.append(RetentionRules::weekLabel(c, m_report.filters, m_today));
+    m_weekWidth = measureWeekColumn();
+    m_installsWidth = measureInstallsColumn();
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("By week of install"));
     kit::followTheme(this);
 }
 
-double RetentionGrid::weekColumnWidth() const
+double RetentionGrid::measureWeekColumn() const
 {
     const QFontMetricsF lm(appFont(13, 500));
     const QFontMetricsF nm(appFont(12));
     double w = QFontMetricsF(kit::trackedFont(11, 500, 0.4)).horizontalAdvance(QStringLiteral("WEEK"));
-    for (const RetentionCohort &c : m_report.cohorts) {
-        const RetentionRules::WeekLabel l = RetentionRules::weekLabel(c, m_report.filters, m_today);
+    for (const RetentionRules::WeekLabel &l : m_labels) {
         w = std::max(w, lm.horizontalAdvance(l.label) + (l.note ? 6 + nm.horizontalAdvance(*l.note) : 0));
     }
     return 20 + std::ceil(w) + 12;
 }
 
-double RetentionGrid::installsColumnWidth() const
+double RetentionGrid::measureInstallsColumn() const
 {
     const QFontMetricsF fm(tabularDigits(appFont(13)));
     double w = QFontMetricsF(kit::trackedFont(11, 500, 0.4)).horizontalAdvance(QStringLiteral("INSTALLS"));
@@ -140,7 +146,7 @@ double RetentionGrid::installsColumnWidth() const
 
 QSize RetentionGrid::minimumSizeHint() const
 {
-    const double natural = weekColumnWidth() + installsColumnWidth() + 5 * (kRetentionCellMin + 8) + 12;
+    const double natural = m_weekWidth + m_installsWidth + 5 * (kRetentionCellMin + 8) + 12;
     return QSize(int(std::ceil(std::max<double>(kMinWidth, natural))), int(std::ceil(kRetentionHeaderRow + 1 + rowCount() * kRetentionRow + 4)));
 }
 
@@ -150,7 +156,7 @@ double RetentionGrid::rowTop(int row) const { return kRetentionHeaderRow + 1 + r
 
 QRectF RetentionGrid::cellRect(int row, int day) const
 {
-    const double left = weekColumnWidth() + installsColumnWidth();
+    const double left = m_weekWidth + m_installsWidth;
     const double columnWidth = (width() - left) / 5.0;
     const double x = left + day * columnWidth + 4;
     const double w = columnWidth - 4 - (day == 4 ? 16 : 4);
@@ -165,12 +171,13 @@ int RetentionGrid::dividerCount() const
     return n;
 }
 
-void RetentionGrid::paintEvent(QPaintEvent *)
+void RetentionGrid::paintEvent(QPaintEvent *event)
 {
+    const QRectF exposed = event->rect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double weekW = weekColumnWidth();
-    const double installsW = installsColumnWidth();
+    const double weekW = m_weekWidth;
+    const double installsW = m_installsWidth;
     const double left = weekW + installsW;
     const double columnWidth = (width() - left) / 5.0;
 
@@ -198,8 +205,10 @@ void RetentionGrid::paintEvent(QPaintEvent *)
     for (int r = 0; r < rowCount(); ++r) {
         const RetentionCohort &c = m_report.cohorts[r];
         const double top = rowTop(r);
+        if (top > exposed.bottom() || top + kRetentionRow < exposed.top())
+            continue;  // rows outside the exposed part are not drawn
         const double mid = top + kRetentionRow / 2;
-        const RetentionRules::WeekLabel label = RetentionRules::weekLabel(c, m_report.filters, m_today);
+        const RetentionRules::WeekLabel &label = m_labels[r];
         const QFontMetricsF lm(labelFont);
         p.setFont(labelFont);
         p.setPen(Theme::textPrimary());
@@ -220,10 +229,12 @@ void RetentionGrid::paintEvent(QPaintEvent *)
                 const double level = RetentionRules::heatLevel(*rate, m_max);
                 const QColor bg = level > 0 ? Theme::opacity(Theme::positiveGreen(), RetentionRules::heatOpacityPercent(level) / 100.0)
                                             : Theme::opacity(Theme::subtleFill(), 0.5);
-                p.fillPath(kit::roundedRect(cell, 6), bg);
+                p.setPen(Qt::NoPen);
+                p.setBrush(bg);
+                p.drawRoundedRect(cell, 6, 6);
                 p.setFont(cellFont);
                 p.setPen(Theme::textPrimary());
-                p.drawText(cell, Qt::AlignCenter, reportsPercentText(rate));
+                p.drawText(cell, Qt::AlignCenter, analyticsPercentText(rate));
             } else {
                 QPen dash(Theme::opacity(Theme::textPrimary(), 0.1), 1);
                 dash.setDashPattern({3, 3});
@@ -296,30 +307,50 @@ void RetentionTable::paintEvent(QPaintEvent *)
 
 // ---- placeholder ----
 
+namespace {
+// The table's placeholder card: a title bar and eight rows of a week bar and five cells, the
+// later cells of the later rows fainter.
+class RetentionTableSkeleton : public QWidget {
+public:
+    explicit RetentionTableSkeleton(QWidget *parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        kit::followTheme(this);
+    }
+    QSize sizeHint() const override { return QSize(600, 16 + 14 + 12 + 8 * 30 + 7 * 12 + 16); }
+    QSize minimumSizeHint() const override { return QSize(360, sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::paintChrome(p, QRectF(rect()), 12, Theme::cardBackground(), Theme::hairline());
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::subtleFill());
+        p.drawRoundedRect(QRectF(16, 16, 160, 14), 4, 4);
+        const double cellsLeft = 16 + 112 + 8;
+        const double cellWidth = (width() - 16 - cellsLeft - 4 * 8) / 5.0;
+        for (int row = 0; row < 8; ++row) {
+            const double y = 16 + 14 + 12 + row * 42;
+            p.setOpacity(1);
+            p.drawRoundedRect(QRectF(16, y, 112, 30), 4, 4);
+            for (int cell = 0; cell < 5; ++cell) {
+                p.setOpacity(row + cell >= 10 ? 0.4 : 1.0);
+                p.drawRoundedRect(QRectF(cellsLeft + cell * (cellWidth + 8), y, cellWidth, 30), 4, 4);
+            }
+        }
+    }
+};
+} // namespace
+
 RetentionSkeleton::RetentionSkeleton(QWidget *parent) : QWidget(parent)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(20);
     v->addWidget(new AnalyticsFlowSkeleton(6, true, this));
-    auto *card = new QWidget(this);
-    auto *cl = new QVBoxLayout(card);
-    cl->setContentsMargins(16, 16, 16, 16);
-    cl->setSpacing(12);
-    cl->addWidget(new SkeletonBar(160, 14, card));
-    for (int row = 0; row < 8; ++row) {
-        auto *line = new QHBoxLayout();
-        line->setSpacing(8);
-        line->addWidget(new SkeletonBar(112, 30, card));
-        for (int cell = 0; cell < 5; ++cell) {
-            auto *bar = new SkeletonBar(40, 30, card);
-            bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            if (row + cell >= 10)
-                bar->setWindowOpacity(0.4);
-            line->addWidget(bar, 1);
-        }
-        cl->addLayout(line);
-    }
+    auto *card = new RetentionTableSkeleton(this);
     v->addWidget(card);
     setAccessibleName(QStringLiteral("Loading"));
 }

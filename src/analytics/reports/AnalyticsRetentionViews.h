@@ -56,12 +56,16 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    double weekColumnWidth() const;
-    double installsColumnWidth() const;
+    double measureWeekColumn() const;
+    double measureInstallsColumn() const;
     double rowTop(int row) const;
     RetentionReport m_report;
     QString m_today;
     double m_max;
+    // The two leading columns fit the report's longest texts (measured once per report).
+    double m_weekWidth = 0;
+    QList<RetentionRules::WeekLabel> m_labels;
+    double m_installsWidth = 0;
 };
 
 class RetentionTable : public QWidget {

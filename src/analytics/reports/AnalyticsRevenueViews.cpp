@@ -1,6 +1,8 @@
 #include "analytics/reports/AnalyticsRevenueViews.h"
 
-#include "analytics/reports/AnalyticsFormatStandIn.h"
+#include "analytics/data/AnalyticsFormat.h"
+#include "analytics/frame/AnalyticsChartWidgets.h"
+#include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/reports/AnalyticsReportRules.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
@@ -22,10 +24,10 @@
 #include <cmath>
 
 namespace {
-constexpr double kChipHeight = 26;
-constexpr double kChipPadding = 12;
-constexpr double kChipSpacing = 8;
-constexpr double kChipDot = 8;
+constexpr double kRevenueChipHeight = 26;
+constexpr double kRevenueChipPadding = 12;
+constexpr double kRevenueChipSpacing = 8;
+constexpr double kRevenueChipDot = 8;
 
 void paintRevenueCard(QWidget *w)
 {
@@ -53,7 +55,7 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF fm(linkFont());
-        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 2, int(kChipHeight));
+        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 2, int(kRevenueChipHeight));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -103,12 +105,12 @@ RevenueHealthChip::RevenueHealthChip(Dot dot, QString name, std::optional<QStrin
 
 QSize RevenueHealthChip::sizeHint() const
 {
-    double w = 2 * kChipPadding + QFontMetricsF(appFont(12, 500)).horizontalAdvance(m_name);
+    double w = 2 * kRevenueChipPadding + QFontMetricsF(appFont(12, 500)).horizontalAdvance(m_name);
     if (m_dot != Dot::none)
-        w += kChipDot + kChipSpacing;
+        w += kRevenueChipDot + kRevenueChipSpacing;
     if (m_value)
-        w += kChipSpacing + QFontMetricsF(tabularDigits(appFont(12))).horizontalAdvance(*m_value);
-    return QSize(int(std::ceil(w)), int(kChipHeight));
+        w += kRevenueChipSpacing + QFontMetricsF(tabularDigits(appFont(12))).horizontalAdvance(*m_value);
+    return QSize(int(std::ceil(w)), int(kRevenueChipHeight));
 }
 
 void RevenueHealthChip::paintEvent(QPaintEvent *)
@@ -124,10 +126,10 @@ void RevenueHealthChip::paintEvent(QPaintEvent *)
         border.setDashPattern({3, 2});
     p.strokePath(capsule, border);
 
-    double x = kChipPadding;
+    double x = kRevenueChipPadding;
     const double mid = height() / 2.0;
     if (m_dot != Dot::none) {
-        const QRectF dotRect(x, mid - kChipDot / 2, kChipDot, kChipDot);
+        const QRectF dotRect(x, mid - kRevenueChipDot / 2, kRevenueChipDot, kRevenueChipDot);
         if (m_dot == Dot::hollow) {
             p.setPen(QPen(Theme::textSecondary(), 1));
             p.setBrush(Qt::NoBrush);
@@ -137,14 +139,14 @@ void RevenueHealthChip::paintEvent(QPaintEvent *)
             p.setBrush(m_dot == Dot::green ? Theme::positiveGreen() : Theme::negativeRed());
             p.drawEllipse(dotRect);
         }
-        x += kChipDot + kChipSpacing;
+        x += kRevenueChipDot + kRevenueChipSpacing;
     }
     const QFont nameFont = appFont(12, 500);
     const QFontMetricsF nm(nameFont);
     p.setFont(nameFont);
     p.setPen(Theme::textPrimary());
     p.drawText(QPointF(x, mid + (nm.ascent() - nm.descent()) / 2), m_name);
-    x += nm.horizontalAdvance(m_name) + kChipSpacing;
+    x += nm.horizontalAdvance(m_name) + kRevenueChipSpacing;
     if (m_value) {
         const QFont vf = tabularDigits(appFont(12));
         const QFontMetricsF vm(vf);
@@ -178,7 +180,7 @@ RevenueHealth::RevenueHealth(const PaywallReport &report, std::function<void()> 
     auto *flow = new FlowLayout(10, 8, line);
     flow->setContentsMargins(0, 0, 0, 0);
     auto *title = new ThemedLabel(QStringLiteral("Revenue sources"), appFont(14, 600), Theme::Role::textPrimary, 1.0, line);
-    title->setFixedHeight(int(kChipHeight));
+    title->setFixedHeight(int(kRevenueChipHeight));
     title->setContentsMargins(0, 0, 4, 0);
     flow->addWidget(title);
     for (const RevenueIntegrationHealth &h : report.integrations) {
@@ -224,7 +226,7 @@ RevenueHealth::RevenueHealth(const PaywallReport &report, std::function<void()> 
         });
         m_connect = button;
         h->addWidget(button);
-        m_notice->setFixedHeight(int(kChipHeight));
+        m_notice->setFixedHeight(int(kRevenueChipHeight));
         flow->addWidget(m_notice);
     }
     v->addWidget(line);
@@ -327,8 +329,8 @@ void PaywallRowView::paintEvent(QPaintEvent *)
         p.drawText(QPointF(x, y), word);
         x += sm.horizontalAdvance(word) + 16;
     };
-    part(reportsPercentText(m_row.trialRate), QStringLiteral(" trial"));
-    part(reportsPercentText(m_row.paidRate), QStringLiteral(" paid"));
+    part(analyticsPercentText(m_row.trialRate), QStringLiteral(" trial"));
+    part(analyticsPercentText(m_row.paidRate), QStringLiteral(" paid"));
     if (const std::optional<QString> refunds = RevenueRules::refundsText(m_row)) {
         p.setFont(small);
         p.setPen(Theme::textSecondary());
@@ -377,6 +379,14 @@ PaywallTable::PaywallTable(const PaywallReport &report, QWidget *parent) : QWidg
     h->addLayout(titles);
     h->addStretch(1);
     m_headerRow = h;
+    auto *legend = new QHBoxLayout();
+    legend->setSpacing(16);
+    using Swatch = AnalyticsLegendItem::Swatch;
+    legend->addWidget(new AnalyticsLegendItem(Swatch::square([] { return Theme::opacity(Theme::textPrimary(), 0.15); }), QStringLiteral("Saw it first"), header));
+    legend->addWidget(new AnalyticsLegendItem(Swatch::square([] { return Theme::opacity(Theme::positiveGreen(), 0.45); }), QStringLiteral("Trial"), header));
+    legend->addWidget(new AnalyticsLegendItem(Swatch::square([] { return Theme::positiveGreen(); }), QStringLiteral("Paid"), header));
+    h->addLayout(legend);
+    h->addWidget(new AnalyticsMethodNote(QStringLiteral("How this is calculated"), RevenueRules::methodParagraphs(report), header));
     v->addWidget(header);
     v->addWidget(new HairlineDivider(this));
     if (report.paywalls.isEmpty()) {
@@ -406,16 +416,22 @@ void PaywallTable::paintEvent(QPaintEvent *) { paintRevenueCard(this); }
 
 // ---- placeholder ----
 
+namespace {
+class PaywallSkeletonCard : public QWidget {
+public:
+    explicit PaywallSkeletonCard(QWidget *parent) : QWidget(parent) { kit::followTheme(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { paintRevenueCard(this); }
+};
+} // namespace
+
 PaywallSkeleton::PaywallSkeleton(QWidget *parent) : QWidget(parent)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(20);
-    const auto card = [this] {
-        auto *c = new QWidget(this);
-        c->setAttribute(Qt::WA_StyledBackground, false);
-        return c;
-    };
+    const auto card = [this] { return new PaywallSkeletonCard(this); };
     QWidget *headline = card();
     auto *hl = new QHBoxLayout(headline);
     hl->setContentsMargins(18, 18, 18, 18);

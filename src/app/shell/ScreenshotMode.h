@@ -15,5 +15,6 @@ int runScreenshots(const QString &dir);
 // `both`, which saves a widget of its own in the light and the dark appearance under a name, with
 // the same layout check as every other capture; it runs after the signed-in screens.
 using ScreenshotBoth = std::function<void(QWidget &widget, const QString &name)>;
+using ScreenshotSave = ScreenshotBoth;
 using ScreenshotCapture = std::function<void(const ScreenshotBoth &both)>;
 void registerScreenshotCapture(ScreenshotCapture capture);

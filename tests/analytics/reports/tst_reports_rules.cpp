@@ -185,8 +185,31 @@ private slots:
         QCOMPARE(AnalyticsPathsRules::emptyTreeNote(r), QStringLiteral("Nobody did purchase in this period"));
 
         QCOMPARE(AnalyticsPathsRules::nodeSummary(node(QStringLiteral("e"), Kind::event, 1234.5), true), QStringLiteral("e: 1,235 installs"));
+        QCOMPARE(AnalyticsPathsRules::nodeSummary(node(QStringLiteral("__other__"), Kind::screen, 3, {}, 0.25), false),
+                 QStringLiteral("Other screens: 3 installs, 25%"));
         QCOMPARE(AnalyticsPathsRules::nodeSummary(node(QStringLiteral("x"), Kind::left, 2, {}, 0.5), false), QStringLiteral("Left the app: 2 installs, 50%"));
         QCOMPARE(AnalyticsPathsRules::nodeSummary(node(QStringLiteral("x"), Kind::other, 2), false), QStringLiteral("Something else: 2 installs, -"));
+    }
+
+    void screenTitles_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("other screens") << "__other__" << "Other screens";
+        QTest::newRow("snake case") << "paywall_settings" << "Paywall settings";
+        QTest::newRow("digits") << "step_2" << "Step 2";
+        QTest::newRow("upper case") << "Home_Screen" << "Home_Screen";
+        QTest::newRow("hyphen") << "home-screen" << "home-screen";
+        QTest::newRow("space") << "home screen" << "home screen";
+        QTest::newRow("empty") << "" << "";
+    }
+    void screenTitles()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, title);
+        QCOMPARE(AnalyticsPathsRules::pathsScreenTitle(label), title);
+        AnalyticsPathNode event = node(label, Kind::event, 1);
+        QCOMPARE(AnalyticsPathsRules::nodeDisplayName(event), label);  // event names stay as sent
     }
 
     void retentionChoiceDropsOnlyRejectedNames_data()
@@ -444,6 +467,9 @@ private slots:
         QVERIFY(RevenueRules::methodParagraphs(r)[1].endsWith(QStringLiteral("are known.")));
         r.views.complete = false;
         QVERIFY(RevenueRules::methodParagraphs(r)[1].endsWith(QStringLiteral("are known (here: since Mar 5).")));
+        // A server value cannot style the note.
+        r.views.window->from = QStringLiteral("**x** `y`");
+        QVERIFY(RevenueRules::methodParagraphs(r)[1].endsWith(QStringLiteral("(here: since \u2217\u2217x\u2217\u2217 \u02CBy\u02CB).")));
         QVERIFY(RevenueRules::methodParagraphs(r)[3].contains(QStringLiteral("within 1 day (trial) or 7 days (paid)")));
 
         PaywallRow row;

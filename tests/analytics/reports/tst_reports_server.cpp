@@ -5,40 +5,14 @@
 #include "routes/AnalyticsReports.h"
 #include "routes/AnalyticsStore.h"
 
-#include "support/SignedInEnv.h"
+#include "ReportsServerEnv.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
-struct Env : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-
-    Env()
-    {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        std::lock_guard guard(api().lock());
-        standin::seedAnalyticsDemo(api(), userId);
-    }
-    qint64 inboxNamed(const QString &name)
-    {
-        std::lock_guard guard(api().lock());
-        return api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"),
-                              {name})->value(QStringLiteral("id")).toLongLong();
-    }
-    std::unique_ptr<AnalyticsAppStore> store(qint64 inbox, AnalyticsPage page, std::shared_ptr<AnalyticsService> over = {})
-    {
-        return std::make_unique<AnalyticsAppStore>(inbox, page, over ? over : service, index, toasts, clock, session, AnalyticsAppStore::Options{});
-    }
-    standin::Row inboxRow(qint64 id)
-    {
-        std::lock_guard guard(api().lock());
-        return *api().db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE id = ?"), {id});
-    }
-};
+using Env = ReportsServerEnv;
 
 const AnalyticsPathNode *findNode(const QList<AnalyticsPathNode> &nodes, AnalyticsPathNode::Kind kind)
 {
@@ -258,6 +232,34 @@ private slots:
         // Connecting a source leaves for the Setup page.
         model.connectSource();
         QCOMPARE(store->page().kind(), AnalyticsPage::Kind::setup);
+    }
+
+    void overviewCardsCarryTheSameReports()
+    {
+        Env env;
+        const qint64 inbox = env.inboxNamed(QStringLiteral("Trailhead"));
+        const auto card = [&](const QString &kind, const QJsonObject &definition) {
+            qint64 id = 0;
+            {
+                std::lock_guard guard(env.api().lock());
+                env.api().db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, filters, default_days) VALUES(?, ?, ?, ?, '{}', 30)"),
+                                    {inbox, kind, QStringLiteral("A card"), QString::fromUtf8(QJsonDocument(definition).toJson(QJsonDocument::Compact))});
+                id = env.api().db().lastInsertId();
+            }
+            const QByteArray bytes = testsupport::run(env.client.request(QStringLiteral("analytics/%1/views/%2/card").arg(inbox).arg(id)));
+            return QJsonDocument::fromJson(bytes).object();
+        };
+        const QJsonObject paths = card(QStringLiteral("paths"), QJsonObject{{"event", "onboarding_complete"}});
+        QCOMPARE(paths.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        const AnalyticsPathsReport pathsReport = json::fromJson<AnalyticsPathsReport>(paths.value(QStringLiteral("report")), json::Keys::analytics);
+        QCOMPARE(pathsReport.event, QStringLiteral("onboarding_complete"));
+        QVERIFY(!pathsReport.tree.isEmpty());
+        const QJsonObject retention = card(QStringLiteral("retention"), QJsonObject{{"return", "app_open"}});
+        QCOMPARE(retention.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+        QCOMPARE(json::fromJson<RetentionReport>(retention.value(QStringLiteral("report")), json::Keys::analytics).returnEvent, QStringLiteral("app_open"));
+        // An unknown event or a paths view without one: "failed".
+        QCOMPARE(card(QStringLiteral("retention"), QJsonObject{{"start", "never_sent"}}).value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+        QCOMPARE(card(QStringLiteral("paths"), QJsonObject{}).value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
     }
 
     void offlineShowsTheSavedCopy()

@@ -28,7 +28,18 @@ struct Fixture {
         setCacheFolderForTesting(dir.filePath(QStringLiteral("cache")));
         store = std::make_unique<AnalyticsAppStore>(42, page, service, index, toasts, clock, session, AnalyticsAppStore::Options{});
     }
-    ~Fixture() { waitForCacheWritesForTesting(); }
+    // Requests still waiting for an answer end (offline) before the service goes, so that no
+    // request outlives it.
+    ~Fixture()
+    {
+        for (int round = 0; round < 4; ++round) {
+            QTest::qWait(5);
+            for (const auto &call : service->pending())
+                call->fail(APIError::offline());
+        }
+        QTest::qWait(20);
+        waitForCacheWritesForTesting();
+    }
     template <class F>
     bool until(F done)
     {
