@@ -6,7 +6,11 @@
 #include "analytics/overview/AnalyticsActivityTab.h"
 #include "account/SettingsScreen.h"
 #include "analytics/events/AnalyticsEventsTab.h"
+#include "analytics/funnels/FunnelFlow.h"
+#include "analytics/overview/AnalyticsViewCardView.h"
+#include "analytics/reports/AnalyticsPathsFlow.h"
 #include "analytics/reports/AnalyticsReportPages.h"
+#include "analytics/reports/RetentionCurve.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
 #include "feedback/inbox/FeedbackInboxView.h"
@@ -47,4 +51,18 @@ void registerAllSections()
     registerAnalyticsEventsPages();
     registerAnalyticsReportPages();
     registerAnalyticsReportScreenshots();
+    // The Overview's cards of funnel, retention and paths views draw with those pages' compact
+    // charts.
+    registerViewCardChart(AnalyticsViewCard::ReportCase::funnel, [](const AnalyticsViewCard &card, const QString &, QWidget *parent) -> QWidget * {
+        const auto *report = card.reportAs<AnalyticsCustomFunnelReport>();
+        return report ? new FunnelCompactFlow(*report, parent) : nullptr;
+    });
+    registerViewCardChart(AnalyticsViewCard::ReportCase::retention, [](const AnalyticsViewCard &card, const QString &, QWidget *parent) -> QWidget * {
+        const auto *report = card.reportAs<RetentionReport>();
+        return report ? new RetentionCurve(*report, true, parent) : nullptr;
+    });
+    registerViewCardChart(AnalyticsViewCard::ReportCase::paths, [](const AnalyticsViewCard &card, const QString &, QWidget *parent) -> QWidget * {
+        const auto *report = card.reportAs<AnalyticsPathsReport>();
+        return report ? new AnalyticsPathsFlow(*report, true, parent) : nullptr;
+    });
 }

@@ -3,6 +3,7 @@
 // figure comes from the simulator's installs and events (AnalyticsSimulator.h).
 #include "routes/AnalyticsFunnels.h"
 
+#include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
 
@@ -754,6 +755,36 @@ void funnelsRoute(Api &api, const char *method, const QString &pattern, const QS
 
 void registerAnalyticsFunnelRoutes(Api &api)
 {
+    // A saved custom funnel's card: its definition ("window", "steps" of {event, prop, value}) as
+    // the draft query of the custom-funnel route; a draft that cannot run gives a failed card.
+    registerViewCardComputation(QStringLiteral("funnel"), [](Api &a, const Row &inbox, const QJsonObject &definition,
+                                                             const QHash<QString, QString> &query) -> std::optional<QJsonObject> {
+        QHash<QString, QString> q = query;
+        if (definition.value(QStringLiteral("window")).isString())
+            q.insert(QStringLiteral("window"), definition.value(QStringLiteral("window")).toString());
+        const QJsonArray steps = definition.value(QStringLiteral("steps")).toArray();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QJsonObject step = steps.at(i).toObject();
+            const auto text = [](const QJsonValue &v) -> std::optional<QString> {
+                if (v.isString())
+                    return v.toString();
+                if (v.isBool())
+                    return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+                if (v.isDouble())
+                    return QString::number(v.toDouble(), 'g', 17);
+                return std::nullopt;
+            };
+            q.insert(QStringLiteral("steps[%1][event]").arg(i), text(step.value(QStringLiteral("event"))).value_or(QString()));
+            if (const auto prop = text(step.value(QStringLiteral("prop"))))
+                q.insert(QStringLiteral("steps[%1][prop]").arg(i), *prop);
+            if (const auto value = text(step.value(QStringLiteral("value"))))
+                q.insert(QStringLiteral("steps[%1][value]").arg(i), *value);
+        }
+        const auto report = customFunnelReportJson(a, inbox, q);
+        if (const auto *json = std::get_if<QJsonObject>(&report))
+            return *json;
+        return std::nullopt;
+    });
     funnelsRoute(api, "GET", QStringLiteral("analytics/:id/funnel"), QStringLiteral("funnel"), [](Api &a, const Call &call, const Row &inbox) {
         return Reply::json(funnelReportJson(a, inbox, funnelsQueryOf(call)));
     });
