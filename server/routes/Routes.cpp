@@ -26,6 +26,7 @@ void registerAllRoutes(Api &api)
     registerOnboardingRoutes(api);
     registerFeedbackSetupRoutes(api);
     registerAnalyticsRoutes(api);
+    registerAnalyticsUsersRoutes(api);
 }
 
 } // namespace standin

@@ -27,4 +27,5 @@ void registerFeedbackInboxRoutes(Api &api);   // inbox/..., feedback-prompt/dism
 void registerOnboardingRoutes(Api &api);        // onboarding, support
 void registerFeedbackSetupRoutes(Api &api);    // inbox/setup, inbox/inboxes changes
 void registerAnalyticsRoutes(Api &api);       // analytics/apps, analytics/enable, analytics/{id}/...
+void registerAnalyticsUsersRoutes(Api &api);  // analytics/{id}/live, installs, installs/{id}
 } // namespace standin
