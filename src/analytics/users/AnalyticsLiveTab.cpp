@@ -1,10 +1,10 @@
 #include "analytics/users/AnalyticsLiveTab.h"
 
 #include "analytics/data/AnalyticsAppStore.h"
-#include "analytics/users/FrameStandIn.h"
+#include "analytics/data/AnalyticsReportViews.h"
+#include "analytics/frame/AnalyticsToastOverlay.h"
 #include "analytics/users/LiveCards.h"
 #include "analytics/users/LiveFeed.h"
-#include "platform/WindowVisibility.h"
 
 #include <QScrollArea>
 #include <QShowEvent>
@@ -13,8 +13,8 @@
 
 AnalyticsLiveTab::AnalyticsLiveTab(AnalyticsAppStore &store, PollClock &clock, QWidget *parent)
     : QWidget(parent), m_store(store), m_feed(new LiveFeed(store, clock, this)), m_stack(new QStackedLayout(this)),
-      m_skeleton(new LiveSkeleton(this)), m_problem(new AnalyticsProblem(this)), m_firstEvent(new LiveFirstEvent(this)),
-      m_scroll(new QScrollArea(this)), m_view(new LiveView), m_window(new WindowVisibility(this))
+      m_skeleton(new LiveSkeleton(this)), m_problem(new AnalyticsProblem(QString(), this)), m_firstEvent(new LiveFirstEvent(this)),
+      m_scroll(new QScrollArea(this)), m_view(new LiveView)
 {
     setObjectName(QStringLiteral("analyticsLiveTab"));
     m_scroll->setWidget(m_view);
@@ -34,7 +34,6 @@ AnalyticsLiveTab::AnalyticsLiveTab(AnalyticsAppStore &store, PollClock &clock, Q
     connect(m_problem, &AnalyticsProblem::retry, m_feed, &LiveFeed::retry);
     connect(m_firstEvent, &LiveFirstEvent::setUp, this, [this] { m_store.open(AnalyticsPage::plain(AnalyticsPage::Kind::setup)); });
     connect(m_view, &LiveView::openInstall, this, [this](qint64 row) { m_store.open(AnalyticsPage::user(row)); });
-    connect(m_window, &WindowVisibility::changed, m_feed, &LiveFeed::setWindowVisible);
     render();
 }
 
@@ -44,7 +43,13 @@ void AnalyticsLiveTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_feed->setVisible(true);
-    m_window->setWindow(window()->windowHandle());
+    if (!m_window) {
+        QPointer<LiveFeed> feed(m_feed);
+        m_window = new AnalyticsWindowVisibilityReader(this, [feed](bool visible) {
+            if (feed)
+                feed->setWindowVisible(visible);
+        });
+    }
 }
 
 void AnalyticsLiveTab::hideEvent(QHideEvent *event)

@@ -14,7 +14,7 @@ class LiveView;
 class PollClock;
 class QScrollArea;
 class QStackedLayout;
-class WindowVisibility;
+class AnalyticsWindowVisibilityReader;
 
 class AnalyticsLiveTab : public QWidget {
     Q_OBJECT
@@ -44,6 +44,6 @@ private:
     LiveFirstEvent *m_firstEvent;
     QScrollArea *m_scroll;
     LiveView *m_view;
-    WindowVisibility *m_window;
+    AnalyticsWindowVisibilityReader *m_window = nullptr;
     Shows m_shows = Shows::skeleton;
 };

@@ -1,5 +1,7 @@
 #include "analytics/users/LiveCards.h"
 
+#include "analytics/users/LivePainting.h"
+
 #include "platform/MotionPreference.h"
 #include "ui/Formatting.h"
 #include "ui/Symbols.h"
@@ -25,10 +27,7 @@ constexpr int kLiveCardRadius = 12;
 
 QFont liveMonoFont(qreal size, int weight = 400)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(int(std::round(size)));
-    f.setWeight(QFont::Weight(weight));
-    return f;
+    return livepaint::monoFont(size, weight);
 }
 
 void paintLiveCardShape(QPainter &p, const QRectF &rect, const QColor &fill, const QColor &stroke)
@@ -50,10 +49,7 @@ QString liveTooltipTime(QString iso)
 // Ages shown in the lists repaint on the shared tick.
 void repaintOnTick(QAbstractItemView *view)
 {
-    QObject::connect(&AnalyticsTicker::shared(), &AnalyticsTicker::tick, view, [view] {
-        if (view->isVisible())
-            view->viewport()->update();
-    });
+    new LiveTickRepaint(view, [view] { view->viewport()->update(); });
 }
 
 // ---- rejections ----
@@ -75,9 +71,8 @@ LivePulseCard::LivePulseCard(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_frames.setInterval(50);
     connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    connect(&AnalyticsTicker::shared(), &AnalyticsTicker::tick, this, [this] {
-        if (isVisible())
-            update();
+    new LiveTickRepaint(this, [this] {
+        update();
         updateAnimation();
     });
     connect(&MotionPreference::instance(), &MotionPreference::changed, this, [this] { updateAnimation(); });
@@ -114,7 +109,7 @@ QString LivePulseCard::statusText() const
 
 LiveMath::Pulse LivePulseCard::currentPulse() const
 {
-    return LiveMath::pulse(m_events, m_instants, AnalyticsTicker::shared().now().toMSecsSinceEpoch());
+    return LiveMath::pulse(m_events, m_instants, livepaint::nowFor(this).toMSecsSinceEpoch());
 }
 
 QSize LivePulseCard::sizeHint() const
@@ -480,7 +475,7 @@ void RejectionsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const QString position = row.position + QStringLiteral(" \u00b7");
     p->drawText(x, baseline, position);
     x += sm.horizontalAdvance(position) + 8;
-    p->drawText(x, baseline, analyticsShortRelativeTime(row.rejection.at, AnalyticsTicker::shared().now()));
+    p->drawText(x, baseline, analyticsShortRelativeTime(row.rejection.at, livepaint::nowFor(qobject_cast<const QWidget *>(option.widget))));
     const int detailTop = r.top() + 10 + tm.height() + 3;
     p->drawText(QRect(textLeft, detailTop, textWidth, r.bottom() - detailTop), Qt::TextWordWrap, row.reason.detail);
     if (index.row() + 1 < model->rowCount())
@@ -497,10 +492,7 @@ LiveRejectionsCard::LiveRejectionsCard(QWidget *parent) : QWidget(parent), m_mod
     m_list->setHeightMode(LiveListHeight::capped(320));
     m_list->hide();
     repaintOnTick(m_list);
-    connect(&AnalyticsTicker::shared(), &AnalyticsTicker::tick, this, [this] {
-        if (isVisible())
-            update(0, 0, width(), kHeaderHeight);
-    });
+    new LiveTickRepaint(this, [this] { update(0, 0, width(), kHeaderHeight); });
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Rejected events"));
@@ -586,7 +578,7 @@ void LiveRejectionsCard::paintEvent(QPaintEvent *)
     p.setPen(Theme::textSecondary());
     if (!m_rejections.isEmpty())
         p.drawText(QPointF(x, mid + sm.ascent() / 2.0 - 1),
-                   QStringLiteral("latest ") + analyticsShortRelativeTime(m_rejections.first().at, AnalyticsTicker::shared().now()));
+                   QStringLiteral("latest ") + analyticsShortRelativeTime(m_rejections.first().at, livepaint::nowFor(this)));
     const QString why = m_open ? QStringLiteral("Hide") : QStringLiteral("Why");
     const int chevronX = width() - 16 - 12;
     p.drawText(QPointF(chevronX - 4 - sm.horizontalAdvance(why), mid + sm.ascent() / 2.0 - 1), why);
@@ -619,7 +611,7 @@ JourneyGeometry journeyGeometry(const LiveMath::Journey &j, int width)
     qreal x = 16, y = 12 + headerHeight + 8;
     const qreal right = width - 16;
     for (const auto &chip : j.chips) {
-        const QSizeF s = AnalyticsEventChips::chipSize(chip.text, chip.count);
+        const QSizeF s = livepaint::chipSize(chip.text, chip.count);
         if (x > 16 && x + s.width() > right) {
             x = 16;
             y += s.height() + 4;
@@ -653,7 +645,7 @@ public:
         const LiveMath::Journey &j = model->journeys()[index.row()];
         const QRect r = option.rect;
         const JourneyGeometry g = journeyGeometry(j, r.width());
-        const QDateTime now = AnalyticsTicker::shared().now();
+        const QDateTime now = livepaint::nowFor(qobject_cast<const QWidget *>(option.widget));
         const bool fresh = journeyIsFresh(j, now.toMSecsSinceEpoch());
         p->save();
         p->translate(r.topLeft());
@@ -690,14 +682,14 @@ public:
             x += sm.horizontalAdvance(part) + 8;
         }
         if (j.debug)
-            paintAnalyticsBadge(*p, QPointF(x, mid - analyticsBadgeSize(QStringLiteral("debug")).height() / 2), QStringLiteral("debug"));
+            livepaint::paintBadge(*p, QPoint(x, mid - livepaint::badgeSize(QStringLiteral("debug")).height() / 2), QStringLiteral("debug"));
         const QString ago = analyticsShortRelativeTime(j.last.at, now);
         p->setFont(small);
         p->setPen(Theme::textSecondary());
         p->drawText(r.width() - 16 - sm.horizontalAdvance(ago), mid + sm.ascent() / 2 - 1, ago);
         for (qsizetype i = 0; i < j.chips.size(); ++i) {
             const auto &chip = j.chips[i];
-            AnalyticsEventChips::paintChip(*p, g.chips[i], chip.text, chip.tone, chip.count, false, fresh && i == j.chips.size() - 1);
+            livepaint::paintChip(*p, g.chips[i].topLeft().toPoint(), chip.text, chip.tone, chip.count, false, fresh && i == j.chips.size() - 1);
         }
         if (index.row() + 1 < model->rowCount())
             p->fillRect(QRect(0, r.height() - 1, r.width(), 1), Theme::hairline());
@@ -800,16 +792,16 @@ public:
         int x = r.left() + 16;
         p->setFont(small);
         p->setPen(Theme::textSecondary());
-        p->drawText(x, baseline, analyticsShortRelativeTime(e.at, AnalyticsTicker::shared().now()));
+        p->drawText(x, baseline, analyticsShortRelativeTime(e.at, livepaint::nowFor(qobject_cast<const QWidget *>(option.widget))));
         x += kEventsWhenWidth + 12;
         const QString name = e.name.value_or(QStringLiteral("unknown"));
-        const qreal badgeWidth = e.debug ? analyticsBadgeSize(QStringLiteral("debug")).width() + 8 : 0;
+        const qreal badgeWidth = e.debug ? livepaint::badgeSize(QStringLiteral("debug")).width() + 8 : 0;
         const QString shown = m13.elidedText(name, Qt::ElideRight, int(kEventsNameWidth - badgeWidth));
         p->setFont(mono13);
         p->setPen(Theme::textPrimary());
         p->drawText(x, baseline, shown);
         if (e.debug)
-            paintAnalyticsBadge(*p, QPointF(x + m13.horizontalAdvance(shown) + 8, baseline - m13.ascent() / 2.0 - 8 + 1), QStringLiteral("debug"));
+            livepaint::paintBadge(*p, QPoint(x + m13.horizontalAdvance(shown) + 8, baseline - m13.ascent() / 2 - 10 + 1), QStringLiteral("debug"));
         x += kEventsNameWidth + 12;
         const int propsWidth = r.right() - 16 - kEventsInstallWidth - 12 - x;
         p->setFont(mono12);

@@ -1,5 +1,6 @@
 #include "analytics/users/LiveMath.h"
 
+#include "analytics/data/AnalyticsFormat.h"
 #include "ui/Formatting.h"
 
 #include <QSet>
@@ -118,13 +119,13 @@ Journey journey(const QString &install, const QList<LiveEvent> &events)
     return j;
 }
 
-QList<AnalyticsEventChips::Source> chipSources(const QList<LiveEvent> &events)
+QList<AnalyticsEventChips::Entry> chipSources(const QList<LiveEvent> &events)
 {
-    QList<AnalyticsEventChips::Source> out;
+    QList<AnalyticsEventChips::Entry> out;
     out.reserve(events.size());
     for (auto it = events.crbegin(); it != events.crend(); ++it) {
-        const auto [text, tone] = AnalyticsEventChips::classifyLiveEvent(it->name.value_or(QString()), *it);
-        out.append(AnalyticsEventChips::Source{it->id, text, tone});
+        const AnalyticsEventChips::Classified c = AnalyticsEventChips::classifyLiveEvent(it->name, *it);
+        out.append(AnalyticsEventChips::Entry{it->id, c.text, c.tone});
     }
     return out;
 }

@@ -3,7 +3,7 @@
 // most recently active installs, the pulse of the last minutes, the words of every rejection
 // reason, stable identities for rejection rows and the place of a rejected event in its batch.
 #include "analytics/users/LiveRecords.h"
-#include "analytics/users/FrameStandIn.h"
+#include "analytics/frame/AnalyticsEventChips.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -39,7 +39,7 @@ QList<Journey> journeys(const QList<LiveEvent> &events);
 // One install's journey from its events (newest first, never empty).
 Journey journey(const QString &install, const QList<LiveEvent> &events);
 // (id, text, tone) of each event, oldest first.
-QList<AnalyticsEventChips::Source> chipSources(const QList<LiveEvent> &events);
+QList<AnalyticsEventChips::Entry> chipSources(const QList<LiveEvent> &events);
 
 struct Pulse {
     std::array<int, kPulseSlots> buckets{};  // oldest slot first
