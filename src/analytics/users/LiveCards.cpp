@@ -337,16 +337,18 @@ void LiveCard::setContent(QWidget *list, QWidget *emptyLine)
 {
     m_list = list;
     m_empty = emptyLine;
-    m_body->addWidget(list);
+    m_body->addWidget(list, 1);
     m_body->addWidget(emptyLine);
-    m_body->addStretch(0);
     setEmpty(true);
 }
 
 void LiveCard::setListHeight(LiveListHeight height)
 {
     m_height = height;
-    if (auto *view = qobject_cast<LiveListView *>(m_list))
+    auto *view = qobject_cast<LiveListView *>(m_list);
+    if (!view && m_list)
+        view = m_list->findChild<LiveListView *>();
+    if (view)
         view->setHeightMode(height);
     setSizePolicy(QSizePolicy::Expanding, height.kind == LiveListHeight::Kind::fill ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     updateListHeight();
@@ -983,7 +985,7 @@ QString LiveFirstEvent::paragraphText() const
 {
     QTextDocument doc;
     doc.setHtml(m_paragraph->text());
-    return doc.toPlainText();
+    return doc.toRawText();
 }
 
 void LiveFirstEvent::paintEvent(QPaintEvent *)
