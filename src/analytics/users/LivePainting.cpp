@@ -3,6 +3,7 @@
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "ui/Theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QPixmap>
@@ -14,8 +15,13 @@ namespace {
 // Rendered chips and badges by look, for the current appearance and pixel ratio.
 QHash<QString, QPixmap> &livePixmapCache()
 {
-    static QHash<QString, QPixmap> cache;
-    return cache;
+    // Pixmaps must go before the application does: emptied when it quits, never destroyed at exit.
+    static QHash<QString, QPixmap> *cache = [] {
+        auto *made = new QHash<QString, QPixmap>;
+        qAddPostRoutine([] { livePixmapCache().clear(); });
+        return made;
+    }();
+    return *cache;
 }
 
 QPixmap renderOnce(const QString &key, const std::function<QWidget *()> &make, qreal dpr)

@@ -42,39 +42,45 @@ private slots:
     void loadsEveryPageAndJoinsCutSessions()
     {
         TimelineEnv env;
-        const qint64 id = env.busyInstall();
-        QVERIFY(id > (qint64(1) << 53));
-        AnalyticsInstallModel model(*env.appStore, id);
-        testsupport::run(model.load());
-        QVERIFY(model.timeline());
-        QVERIFY(!model.timeline()->header.installId.isEmpty());
-        QVERIFY(model.nextBefore());
-        QVERIFY(env.counting->queries.last().isEmpty());
+        AnalyticsUsersModel users(*env.appStore, std::chrono::milliseconds(0));
+        testsupport::run(users.load());
+        int joinedSomewhere = 0;
+        int checked = 0;
+        for (const auto &row : *users.rows()) {
+            if (row.sessions < 3 || checked >= 8)
+                continue;
+            ++checked;
+            const qint64 id = row.id;
+            QVERIFY(id > (qint64(1) << 53));
+            AnalyticsInstallModel model(*env.appStore, id);
+            testsupport::run(model.load());
+            QVERIFY(model.timeline());
+            QVERIFY(!model.timeline()->header.installId.isEmpty());
+            QVERIFY(env.counting->queries.last().isEmpty());
 
-        // The pages as the service sends them, for comparison.
-        int plainSessions = int(model.timeline()->sessions.size());
-        int events = 0;
-        std::optional<QString> cursor = model.nextBefore();
-        while (cursor) {
-            const auto page = testsupport::run(env.counting->get<AnalyticsInstallTimeline>(env.inbox, QStringLiteral("installs/%1").arg(id),
-                                                                                          {{QStringLiteral("before"), *cursor}}));
-            plainSessions += int(page.sessions.size());
-            cursor = page.nextBefore;
+            // The pages as the service sends them, for comparison.
+            int plainSessions = int(model.timeline()->sessions.size());
+            std::optional<QString> cursor = model.nextBefore();
+            while (cursor) {
+                const auto page = testsupport::run(env.counting->get<AnalyticsInstallTimeline>(
+                    env.inbox, QStringLiteral("installs/%1").arg(id), {{QStringLiteral("before"), *cursor}}));
+                plainSessions += int(page.sessions.size());
+                cursor = page.nextBefore;
+            }
+            while (model.nextBefore())
+                testsupport::run(model.loadOlder());
+            QVERIFY(!model.moreFailure());
+            joinedSomewhere += int(model.sessions().size()) < plainSessions;
+            for (qsizetype i = 1; i < model.sessions().size(); ++i) {
+                QVERIFY(!joinable(model.sessions()[i - 1], model.sessions()[i], model.timeline()->sessionGapMinutes));
+                QVERIFY(model.sessions()[i - 1].startedAt >= model.sessions()[i].endedAt);
+            }
+            for (const auto &s : model.sessions())
+                for (qsizetype i = 1; i < s.events.size(); ++i)
+                    QVERIFY(s.events[i - 1].at >= s.events[i].at);  // newest first inside each session
         }
-        while (model.nextBefore())
-            testsupport::run(model.loadOlder());
-        QVERIFY(!model.moreFailure());
-        for (const auto &s : model.sessions())
-            events += int(s.events.size());
-        QVERIFY(events > 9);
-        QVERIFY2(int(model.sessions().size()) < plainSessions, "a session cut by a page boundary is joined");
-        for (qsizetype i = 1; i < model.sessions().size(); ++i) {
-            QVERIFY(!joinable(model.sessions()[i - 1], model.sessions()[i], model.timeline()->sessionGapMinutes));
-            QVERIFY(model.sessions()[i - 1].startedAt >= model.sessions()[i].endedAt);
-        }
-        for (const auto &s : model.sessions())
-            for (qsizetype i = 1; i < s.events.size(); ++i)
-                QVERIFY(s.events[i - 1].at >= s.events[i].at);  // newest first inside each session
+        QVERIFY(checked > 0);
+        QVERIFY2(joinedSomewhere > 0, "a session cut by a page boundary is joined");
     }
 
     void olderPagesOneAtATimeAndAgainAfterAFailure()

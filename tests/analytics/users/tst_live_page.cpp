@@ -27,9 +27,9 @@ struct PageEnv : UsersEnv {
     explicit PageEnv(const QString &app = QStringLiteral("Trailhead"), int width = 1180)
         : inbox(inboxNamed(app)), appStore(store(inbox))
     {
-        AnalyticsClock::shared().setNowSource([] { return QDateTime(QDate(2024, 3, 10), QTime(12, 0, 5), Qt::UTC); });
+        AnalyticsClock::shared().setNowSource([] { return QDateTime(QDate(2024, 3, 10), QTime(23, 59, 5), Qt::UTC); });
         testsupport::run(appStore->refreshHeader());
-        applyPageBackground(host.get());
+        kit::applyPageBackground(host.get());
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(24, 24, 24, 24);
         page = new AnalyticsLiveTab(*appStore, clock, host.get());
