@@ -1,5 +1,6 @@
 // The screens of the main window's sections, wired here so that the shell does not depend on them.
 #include "app/Application.h"
+#include "analytics/users/AnalyticsUserPages.h"
 #include "account/SettingsScreen.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
@@ -27,4 +28,5 @@ void registerAllSections()
     registerReverseLookup();
     FeedbackInboxView::registerSection();
     registerOnboarding();
+    registerAnalyticsUserPages();
 }

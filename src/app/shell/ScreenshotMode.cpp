@@ -57,9 +57,24 @@ QString randomHex(int bytes)
     return QString::fromLatin1(b.toHex());
 }
 
+QList<ScreenshotCapture> &extraCaptures()
+{
+    static QList<ScreenshotCapture> captures;
+    return captures;
+}
+
 class Shooter {
 public:
     Shooter(QWidget *window, QString dir) : m_window(window), m_dir(std::move(dir)) {}
+
+    // Saves another widget in both appearances the same way.
+    void bothOf(QWidget *widget, const QString &name, int settleMs = 300)
+    {
+        QWidget *window = m_window;
+        m_window = widget;
+        both(name, settleMs);
+        m_window = window;
+    }
 
     // Saves the window in both appearances as <name>-light.png and <name>-dark.png.
     void both(const QString &name, int settleMs = 300)
@@ -100,6 +115,11 @@ QString fileName(AppSection section)
 }
 
 } // namespace
+
+void registerScreenshotCapture(ScreenshotCapture capture)
+{
+    extraCaptures().append(std::move(capture));
+}
 
 int runScreenshots(const QString &dir)
 {
@@ -196,6 +216,10 @@ int runScreenshots(const QString &dir)
         }
         QSettings().setValue(QStringLiteral("appdetail.tab"), originalTab);
     }
+
+    for (const ScreenshotCapture &capture : extraCaptures())
+        capture([&shots](QWidget *widget, const QString &name) { shots.bothOf(widget, name); });
+    Theme::shared().setAppearance(Theme::Appearance::light);
 
     root->router().show(AppSection::dashboard);
     UpdateGateStore::MinVersionResponse blocked;
