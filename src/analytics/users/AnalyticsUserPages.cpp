@@ -10,7 +10,10 @@ void registerAnalyticsUserScreenshots();
 #include "analytics/users/AnalyticsUsersModel.h"
 #include "app/shell/ScreenshotMode.h"
 #include "service/APIClient.h"
-#include "ui/controls/PageBackground.h"
+#include "ui/Theme.h"
+#include "analytics/users/LiveRecords.h"
+
+#include <QPainter>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,6 +43,11 @@ void registerAnalyticsUserPages()
 
 namespace {
 
+class UsersCaptureHost final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::pageBackground()); }
+};
+
 void pumpUsersCapture(int ms)
 {
     QElapsedTimer t;
@@ -53,8 +61,7 @@ void captureUsersPage(const ScreenshotSaver &save, qint64 inbox, const Analytics
 {
     std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(inbox, page);
     QCoro::waitFor(store->refreshHeader());
-    QWidget host;
-    kit::applyPageBackground(&host);
+    UsersCaptureHost host;
     auto *layout = new QVBoxLayout(&host);
     layout->setContentsMargins(24, 24, 24, 24);
     QWidget *view = makeAnalyticsPage(page.kind(), *store, &host);
@@ -75,12 +82,17 @@ void captureUsersPages(const ScreenshotSaver &save)
     } catch (...) {
         return;
     }
+    // An app whose live report has events, and one that never sent any.
     std::optional<qint64> busy, silent;
     for (const AnalyticsIndexApp &app : index->apps) {
-        if (!busy && app.header.lastReceivedAt)
-            busy = app.header.id;
-        if (!silent && !app.header.lastReceivedAt)
-            silent = app.header.id;
+        try {
+            const LiveReport live = QCoro::waitFor(service.get<LiveReport>(app.header.id, QStringLiteral("live"), {}));
+            if (!busy && !live.events.isEmpty())
+                busy = app.header.id;
+            if (!silent && !live.lastReceivedAt)
+                silent = app.header.id;
+        } catch (...) {
+        }
     }
     if (busy) {
         captureUsersPage(save, *busy, AnalyticsPage::plain(AnalyticsPage::Kind::live), QStringLiteral("analytics-live"), 2000);

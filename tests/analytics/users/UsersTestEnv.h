@@ -6,8 +6,23 @@
 #include "routes/AnalyticsStore.h"
 
 #include "support/SignedInEnv.h"
+#include "ui/Theme.h"
 
 #include <QHash>
+#include <QPainter>
+#include <QWidget>
+
+// The page background in the current appearance, behind the page under test.
+class UsersPageHost : public QWidget {
+public:
+    UsersPageHost()
+    {
+        QObject::connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::pageBackground()); }
+};
 
 // Forwards to the live service and counts the requests by path.
 class CountingAnalyticsService final : public AnalyticsService {

@@ -21,7 +21,7 @@ namespace {
 struct PageEnv : UsersEnv {
     qint64 inbox;
     std::unique_ptr<AnalyticsAppStore> appStore;
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    std::unique_ptr<QWidget> host = std::make_unique<UsersPageHost>();
     AnalyticsLiveTab *page = nullptr;
 
     explicit PageEnv(const QString &app = QStringLiteral("Trailhead"), int width = 1180)
@@ -29,7 +29,6 @@ struct PageEnv : UsersEnv {
     {
         AnalyticsClock::shared().setNowSource([] { return QDateTime(QDate(2024, 3, 10), QTime(23, 59, 5), Qt::UTC); });
         testsupport::run(appStore->refreshHeader());
-        kit::applyPageBackground(host.get());
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(24, 24, 24, 24);
         page = new AnalyticsLiveTab(*appStore, clock, host.get());

@@ -27,14 +27,13 @@ namespace {
 struct PagesEnv : UsersEnv {
     qint64 inbox = appWithBigIds(true);
     std::unique_ptr<AnalyticsAppStore> appStore = store(inbox);
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    std::unique_ptr<QWidget> host = std::make_unique<UsersPageHost>();
     QVBoxLayout *layout = new QVBoxLayout(host.get());
 
     PagesEnv()
     {
         registerAnalyticsUserPages();
         AnalyticsClock::shared().setNowSource([] { return QDateTime(QDate(2024, 3, 10), QTime(23, 59, 5), Qt::UTC); });
-        kit::applyPageBackground(host.get());
         layout->setContentsMargins(24, 24, 24, 24);
         host->resize(1180, 760);
     }
