@@ -162,7 +162,9 @@ QCoro::Task<void> LiveFeed::runLoop(QPointer<LiveFeed> self, PollClock *clock, s
     if (token->cancelled || !self)
         co_return;
     if (firstLoad) {
-        co_await Gate::Awaiter{firstLoad};
+        // A named awaiter: this compiler can destroy the temporaries of a co_await expression twice.
+        Gate::Awaiter waiting{firstLoad};
+        co_await waiting;
     } else {
         QCoro::Task<void> loading = self->load(token);
         co_await std::move(loading);
