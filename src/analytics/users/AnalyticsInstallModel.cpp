@@ -1,6 +1,7 @@
 #include "analytics/users/AnalyticsInstallModel.h"
 
 #include "analytics/data/AnalyticsAppStore.h"
+#include "analytics/users/UsersFetch.h"
 #include "analytics/users/LiveMath.h"
 
 #include <cmath>
@@ -22,15 +23,11 @@ QCoro::Task<void> AnalyticsInstallModel::load()
     AnalyticsAppStore *store = m_store;
     const qint64 generation = store->nextGeneration("users.install");
     const AnalyticsQuery query = store->reportQuery({}, false);
-    std::optional<AnalyticsInstallTimeline> answer;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<AnalyticsInstallTimeline> request = store->service().get<AnalyticsInstallTimeline>(
-            store->inboxID(), QStringLiteral("installs/") + QString::number(m_installID), query);
-        answer = co_await std::move(request);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<UsersFetchResult<AnalyticsInstallTimeline>> fetching = fetchUsersAnswer<AnalyticsInstallTimeline>(
+        store->service(), store->inboxID(), QStringLiteral("installs/") + QString::number(m_installID), query);
+    UsersFetchResult<AnalyticsInstallTimeline> fetched = co_await std::move(fetching);
+    std::optional<AnalyticsInstallTimeline> &answer = fetched.answer;
+    const std::exception_ptr error = fetched.error;
     if (!self || !m_store || !m_store->isCurrent("users.install", generation))
         co_return;
     if (answer) {
@@ -60,15 +57,11 @@ QCoro::Task<void> AnalyticsInstallModel::loadOlder()
     AnalyticsAppStore *store = m_store;
     const qint64 generation = store->nextGeneration("users.install.more");
     const AnalyticsQuery query = store->reportQuery({{QStringLiteral("before"), *m_nextBefore}}, false);
-    std::optional<AnalyticsInstallTimeline> answer;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<AnalyticsInstallTimeline> request = store->service().get<AnalyticsInstallTimeline>(
-            store->inboxID(), QStringLiteral("installs/") + QString::number(m_installID), query);
-        answer = co_await std::move(request);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<UsersFetchResult<AnalyticsInstallTimeline>> fetching = fetchUsersAnswer<AnalyticsInstallTimeline>(
+        store->service(), store->inboxID(), QStringLiteral("installs/") + QString::number(m_installID), query);
+    UsersFetchResult<AnalyticsInstallTimeline> fetched = co_await std::move(fetching);
+    std::optional<AnalyticsInstallTimeline> &answer = fetched.answer;
+    const std::exception_ptr error = fetched.error;
     if (!self)
         co_return;
     if (m_store && m_store->isCurrent("users.install.more", generation)) {

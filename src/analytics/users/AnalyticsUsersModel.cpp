@@ -1,6 +1,7 @@
 #include "analytics/users/AnalyticsUsersModel.h"
 
 #include "analytics/data/AnalyticsAppStore.h"
+#include "analytics/users/UsersFetch.h"
 
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -86,14 +87,11 @@ QCoro::Task<void> AnalyticsUsersModel::load()
     AnalyticsAppStore *store = m_store;
     const qint64 generation = store->nextGeneration("users.list");
     const AnalyticsQuery query = store->reportQuery(extra, false);
-    std::optional<AnalyticsInstallSearchResult> answer;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<AnalyticsInstallSearchResult> request = store->service().get<AnalyticsInstallSearchResult>(store->inboxID(), QStringLiteral("installs"), query);
-        answer = co_await std::move(request);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<UsersFetchResult<AnalyticsInstallSearchResult>> fetching =
+        fetchUsersAnswer<AnalyticsInstallSearchResult>(store->service(), store->inboxID(), QStringLiteral("installs"), query);
+    UsersFetchResult<AnalyticsInstallSearchResult> fetched = co_await std::move(fetching);
+    std::optional<AnalyticsInstallSearchResult> &answer = fetched.answer;
+    const std::exception_ptr error = fetched.error;
     if (!self || !m_store)
         co_return;
     enum class Outcome { rows, failure, superseded } outcome = Outcome::superseded;
@@ -156,14 +154,11 @@ QCoro::Task<void> AnalyticsUsersModel::loadMore()
     AnalyticsAppStore *store = m_store;
     const qint64 generation = store->nextGeneration("users.more");
     const AnalyticsQuery query = store->reportQuery(extra, false);
-    std::optional<AnalyticsInstallSearchResult> answer;
-    std::exception_ptr error;
-    try {
-        QCoro::Task<AnalyticsInstallSearchResult> request = store->service().get<AnalyticsInstallSearchResult>(store->inboxID(), QStringLiteral("installs"), query);
-        answer = co_await std::move(request);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<UsersFetchResult<AnalyticsInstallSearchResult>> fetching =
+        fetchUsersAnswer<AnalyticsInstallSearchResult>(store->service(), store->inboxID(), QStringLiteral("installs"), query);
+    UsersFetchResult<AnalyticsInstallSearchResult> fetched = co_await std::move(fetching);
+    std::optional<AnalyticsInstallSearchResult> &answer = fetched.answer;
+    const std::exception_ptr error = fetched.error;
     if (!self || !m_store)
         co_return;
     const bool current = m_store->isCurrent("users.more", generation);

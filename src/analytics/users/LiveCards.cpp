@@ -11,7 +11,9 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -770,6 +772,26 @@ constexpr int kEventsInstallWidth = 72;
 class EventsDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The props cell shows the whole props text; the install cell says what it holds.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override
+    {
+        if (!index.isValid() || event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const auto *model = static_cast<const LiveEventsModel *>(index.model());
+        const int x = event->pos().x() - option.rect.left();
+        const int propsLeft = 16 + kEventsWhenWidth + 12 + kEventsNameWidth + 12;
+        const int installLeft = option.rect.width() - 16 - kEventsInstallWidth;
+        QString text;
+        if (x >= installLeft)
+            text = QStringLiteral("The first characters of the install id");
+        else if (x >= propsLeft)
+            text = model->propsText(index.row());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), text, view);
+        return true;
+    }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
         const QFontMetrics mono(liveMonoFont(13));
@@ -934,44 +956,55 @@ LiveFirstEvent::LiveFirstEvent(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 56, 24, 56);
     layout->setSpacing(12);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(symbolPixmap(QStringLiteral("dot.radiowaves.left.and.right"), Theme::textSecondary(), 22, devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
-    auto *texts = new QVBoxLayout;
+    layout->addStretch(1);
+    m_icon = new QLabel(this);
+    m_icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_icon);
+    // The texts stand in a column at most 520 points wide, centred.
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(520);
+    auto *texts = new QVBoxLayout(column);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(8);
-    auto *title = new ThemedLabel(QStringLiteral("Waiting for the first event"), appFont(16, 600), Theme::Role::textPrimary, 1.0, this);
+    auto *title = new ThemedLabel(QStringLiteral("Waiting for the first event"), appFont(16, 600), Theme::Role::textPrimary, 1.0, column);
     title->setAlignment(Qt::AlignCenter);
-    m_paragraph = new QLabel(this);
+    m_paragraph = new QLabel(column);
     m_paragraph->setWordWrap(true);
     m_paragraph->setAlignment(Qt::AlignCenter);
     m_paragraph->setTextFormat(Qt::RichText);
     m_paragraph->setFont(appFont(13));
-    m_paragraph->setMaximumWidth(520);
     auto *note = new ThemedLabel(QStringLiteral("Debug events are free and never count in the other tabs, so test as much as you like. Anything the "
                                                 "server turns away appears here too, with the reason."),
-                                 appFont(13), Theme::Role::textSecondary, 1.0, this);
+                                 appFont(13), Theme::Role::textSecondary, 1.0, column);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
-    note->setMaximumWidth(520);
-    texts->addWidget(title, 0, Qt::AlignHCenter);
-    texts->addWidget(m_paragraph, 0, Qt::AlignHCenter);
-    texts->addWidget(note, 0, Qt::AlignHCenter);
-    layout->addLayout(texts);
-    auto *setUpLink = new QLabel(QStringLiteral("<a href=\"setup\" style=\"color: %1;\">Set up the app</a>").arg(Theme::textPrimary().name()), this);
-    setUpLink->setFont(appFont(13, 500));
-    setUpLink->setTextFormat(Qt::RichText);
-    setUpLink->setAlignment(Qt::AlignCenter);
-    setUpLink->setAccessibleName(QStringLiteral("Set up the app"));
-    setUpLink->setCursor(Qt::PointingHandCursor);
-    connect(setUpLink, &QLabel::linkActivated, this, [this] { emit setUp(); });
-    layout->addWidget(setUpLink, 0, Qt::AlignHCenter);
+    texts->addWidget(title);
+    texts->addWidget(m_paragraph);
+    texts->addWidget(note);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    layout->addLayout(row);
+    m_link = new QLabel(this);
+    m_link->setFont(appFont(13, 500));
+    m_link->setTextFormat(Qt::RichText);
+    m_link->setAlignment(Qt::AlignCenter);
+    m_link->setAccessibleName(QStringLiteral("Set up the app"));
+    m_link->setCursor(Qt::PointingHandCursor);
+    connect(m_link, &QLabel::linkActivated, this, [this] { emit setUp(); });
+    layout->addWidget(m_link);
+    layout->addStretch(1);
+    connect(&Theme::shared(), &Theme::changed, this, [this] { setAppName(m_appName); });
     setAppName(QStringLiteral("your app"));
     setAccessibleName(QStringLiteral("Waiting for the first event"));
 }
 
 void LiveFirstEvent::setAppName(const QString &name)
 {
+    m_appName = name;
+    m_icon->setPixmap(symbolPixmap(QStringLiteral("dot.radiowaves.left.and.right"), Theme::textSecondary(), 22, devicePixelRatioF()));
+    m_link->setText(QStringLiteral("<a href=\"setup\" style=\"color: %1;\">Set up the app</a>").arg(Theme::textPrimary().name()));
     // The name comes from outside: escaped into our own fixed text.
     const QString code = QStringLiteral("<span style=\"font-family: monospace; font-size: 12px; color: %1;\">%2</span>").arg(Theme::textPrimary().name());
     m_paragraph->setText(QStringLiteral("<span style=\"color: %1;\">Run a development build of ").arg(Theme::textSecondary().name()) + name.toHtmlEscaped()

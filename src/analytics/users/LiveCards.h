@@ -221,7 +221,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QLabel *m_icon;
     QLabel *m_paragraph;
+    QLabel *m_link;
+    QString m_appName;
 };
 
 // The cards of a received report, laid out by the measured width.
