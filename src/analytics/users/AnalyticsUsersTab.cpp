@@ -251,6 +251,14 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_search->setText(model.typed());
+    auto searchColors = [this] {
+        QPalette pal = m_search->palette();
+        pal.setColor(QPalette::Text, Theme::textPrimary());
+        pal.setColor(QPalette::PlaceholderText, Theme::textTertiary());
+        m_search->setPalette(pal);
+    };
+    searchColors();
+    connect(&Theme::shared(), &Theme::changed, m_search, searchColors);
     fieldRow->addWidget(m_search, 1);
     m_clear = new QToolButton(field);
     m_clear->setAutoRaise(true);
