@@ -4,6 +4,7 @@
 #include "analytics/frame/AnalyticsPromptBanner.h"
 #include "analytics/funnels/FunnelPages.h"
 #include "analytics/overview/AnalyticsActivityTab.h"
+#include "analytics/users/AnalyticsUserPages.h"
 #include "account/SettingsScreen.h"
 #include "analytics/events/AnalyticsEventsTab.h"
 #include "analytics/funnels/FunnelFlow.h"
@@ -65,4 +66,5 @@ void registerAllSections()
         const auto *report = card.reportAs<AnalyticsPathsReport>();
         return report ? new AnalyticsPathsFlow(*report, true, parent) : nullptr;
     });
+    registerAnalyticsUserPages();
 }

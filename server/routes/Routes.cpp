@@ -31,6 +31,7 @@ void registerAllRoutes(Api &api)
     registerAnalyticsOverviewRoutes(api);
     registerAnalyticsEventsRoutes(api);
     registerAnalyticsReportRoutes(api);
+    registerAnalyticsUsersRoutes(api);
 }
 
 } // namespace standin

@@ -32,4 +32,5 @@ void registerAnalyticsFunnelRoutes(Api &api); // analytics/{id}/funnel, compare,
 void registerAnalyticsOverviewRoutes(Api &api);  // analytics/{id}/activity, views (POST), views/{id}/pin, views/{id}/card
 void registerAnalyticsEventsRoutes(Api &api); // analytics/{id}/events..., analytics/{id}/alerts...
 void registerAnalyticsReportRoutes(Api &api); // analytics/{id}/paths, retention, paywall
+void registerAnalyticsUsersRoutes(Api &api);  // analytics/{id}/live, installs, installs/{id}
 } // namespace standin

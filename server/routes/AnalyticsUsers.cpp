@@ -1,0 +1,579 @@
+// The live feed and the installs of one analytics app: GET analytics/{id}/live, installs and
+// installs/{row id}. Everything is made up from the simulator, deterministically: installs,
+// their sub-day times and events come from AnalyticsSimulator, and the live stream adds, minute
+// by minute, events of the app's recent installs, so the live page, the installs list and one
+// install's page agree. Row and event ids of every other app lie above 2^53.
+//
+// Settings that steer it:
+//   "analytics.live_now"          a fixed ISO 8601 instant for the live stream's now (else the
+//                                 clock; the end of the simulator's day when that is fixed)
+//   "analytics.live.<inbox id>"   the stream of one app: "steady" (default), "busy" (100+ events
+//                                 in 5 minutes), "quiet" (no new events for an hour) or
+//                                 "rejected" (only rejections)
+//   "analytics.delay_ms.live|installs|install"  a delay before the route answers
+#include "core/Api.h"
+#include "routes/AnalyticsSimulator.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/Routes.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <map>
+
+namespace standin {
+
+namespace {
+
+using analytics::Event;
+using analytics::Install;
+
+constexpr qint64 kBigIds = (qint64(1) << 53) + 1;  // ids above what a double holds exactly
+constexpr int kInstallsPageSize = 40;
+constexpr int kTimelinePageEvents = 9;
+constexpr int kKeptDays = 30;
+
+quint64 usersMix(quint64 x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+bool bigIdsFor(qint64 inboxId)
+{
+    return inboxId % 2 == 0;
+}
+
+qint64 rowIdOf(qint64 inboxId, const Install &in)
+{
+    return bigIdsFor(inboxId) ? kBigIds + in.id : in.id;
+}
+
+QString isoOf(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODate);
+}
+
+// The full install id, uuid-shaped, from the install's number.
+QString installIdText(const Install &in)
+{
+    const quint64 a = usersMix(quint64(in.id) * 31 + 7);
+    const quint64 b = usersMix(a ^ 0x5bd1e995ULL);
+    const QString hex = QStringLiteral("%1%2").arg(a, 16, 16, QLatin1Char('0')).arg(b, 16, 16, QLatin1Char('0'));
+    return hex.left(8) + '-' + hex.mid(8, 4) + "-4" + hex.mid(13, 3) + '-' + hex.mid(16, 4) + '-' + hex.mid(20, 12);
+}
+
+QDateTime eventTime(const Install &in, const Event &e)
+{
+    return QDateTime(in.day.addDays(e.dayOffset), QTime(0, 0).addSecs(e.secondOfDay), Qt::UTC);
+}
+
+// ---- the app's clock ----
+
+QDateTime liveNow(Api &api)
+{
+    const QDateTime fixed = QDateTime::fromString(api.setting(QStringLiteral("analytics.live_now")), Qt::ISODate);
+    if (fixed.isValid())
+        return fixed.toUTC();
+    if (QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd")).isValid())
+        return QDateTime(analyticsToday(api), QTime(23, 59, 59), Qt::UTC);
+    return QDateTime::currentDateTimeUtc();
+}
+
+// ---- the live stream ----
+
+struct LiveItem {
+    qint64 id = 0;
+    QDateTime at;
+    std::optional<QString> name;
+    QJsonValue props;  // an object or a key/value list
+    bool debug = false;
+    const Install *install = nullptr;
+    bool hasInstall = true;
+};
+
+QString streamState(Api &api, qint64 inboxId)
+{
+    const QString set = api.setting(QStringLiteral("analytics.live.%1").arg(inboxId));
+    if (!set.isEmpty())
+        return set;
+    return inboxId % 3 == 2 ? QStringLiteral("busy") : QStringLiteral("steady");
+}
+
+// The app's recent installs, the pool the live stream draws from (newest last).
+QList<Install> recentInstalls(const analytics::AppShape &shape, const QDate &today)
+{
+    QList<Install> out;
+    for (QDate day = today.addDays(-6); day <= today; day = day.addDays(1))
+        out += analytics::installsOn(shape, day, today, 86399);
+    return out;
+}
+
+QJsonValue propsOf(const QString &name, quint64 r, bool asList)
+{
+    QJsonObject props;
+    if (name == QLatin1String("screen_view"))
+        props.insert(QStringLiteral("screen"), QStringList{"home", "settings", "trail_detail", "map"}[int(r % 4)]);
+    else if (name == QLatin1String("onboarding_step"))
+        props.insert(QStringLiteral("step"), QStringList{"goals", "notifications", "account"}[int(r % 3)]);
+    else if (name == QLatin1String("paywall_view"))
+        props.insert(QStringLiteral("paywall"), QStringLiteral("onboarding"));
+    else if (name == QLatin1String("share_trail")) {
+        props.insert(QStringLiteral("target"), r % 2 ? QStringLiteral("messages") : QStringLiteral("mail"));
+        props.insert(QStringLiteral("trail_length_km"), double(r % 400) / 10.0);
+        props.insert(QStringLiteral("Has_Photos"), bool(r % 3));
+    } else if (name == QLatin1String("purchase")) {
+        props.insert(QStringLiteral("plan"), QStringLiteral("annual"));
+        props.insert(QStringLiteral("note"), QStringLiteral("A long note that goes on well past the forty characters a cell shows"));
+    }
+    if (!asList)
+        return props;
+    QJsonArray list;
+    for (auto it = props.constBegin(); it != props.constEnd(); ++it)
+        list.append(QJsonObject{{"key", it.key()}, {"value", it.value()}});
+    return list;
+}
+
+// The events of minute `minute` (minutes since the epoch) of one app's stream.
+QList<LiveItem> minuteOfStream(qint64 inboxId, qint64 minute, const QList<Install> &pool, bool busy)
+{
+    QList<LiveItem> out;
+    if (pool.isEmpty())
+        return out;
+    static const QStringList kNames = {"app_open", "screen_view", "screen_view", "onboarding_step", "paywall_view",
+                                       "share_trail", "screen_view", "purchase", "app_background", "trail_saved"};
+    const quint64 seed = usersMix(quint64(inboxId) * 1315423911ULL + quint64(minute));
+    const int n = busy ? 26 + int(seed % 10) : 1 + int(seed % 4);
+    // Ten installs are active in each quarter hour.
+    const qint64 quarter = minute / 15;
+    for (int k = 0; k < n; ++k) {
+        const quint64 r = usersMix(seed + quint64(k) * 0x9e37ULL);
+        const int slot = int(usersMix(quint64(quarter) * 977 + quint64(inboxId) + (r % 10)) % quint64(pool.size()));
+        LiveItem item;
+        item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
+        item.at = QDateTime::fromSecsSinceEpoch(minute * 60 + qint64((r >> 8) % 60), Qt::UTC);
+        item.install = &pool[slot];
+        item.hasInstall = (r >> 20) % 19 != 0;
+        const QString name = kNames[int((r >> 12) % quint64(kNames.size()))];
+        if ((r >> 24) % 29 != 0)
+            item.name = name;
+        item.props = propsOf(name, r >> 32, (minute + k) % 3 == 0);
+        item.debug = item.install->debug || (r >> 40) % 11 == 0;
+        out.append(item);
+    }
+    std::sort(out.begin(), out.end(), [](const LiveItem &a, const LiveItem &b) { return a.at != b.at ? a.at > b.at : a.id > b.id; });
+    return out;
+}
+
+// The stream's events of the last `minutes` minutes up to now, newest first, at most `limit`.
+QList<LiveItem> streamUpTo(qint64 inboxId, const QDateTime &now, int minutes, const QList<Install> &pool, const QString &state, int limit)
+{
+    QList<LiveItem> out;
+    if (state == QLatin1String("rejected"))
+        return out;
+    const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
+    const qint64 silentFrom = state == QLatin1String("quiet") ? nowMinute - 60 : nowMinute + 1;
+    for (qint64 m = nowMinute; m > nowMinute - minutes && out.size() < limit; --m) {
+        if (m > silentFrom)
+            continue;
+        for (const LiveItem &item : minuteOfStream(inboxId, m, pool, state == QLatin1String("busy")))
+            if (item.at <= now && out.size() < limit)
+                out.append(item);
+    }
+    return out;
+}
+
+QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &state)
+{
+    static const QStringList kReasons = {"invalid_event", "invalid_name", "invalid_props", "missing_step", "missing_screen",
+                                         "name_limit", "step_limit", "debug_limit", "prop_dropped", "user_id_dropped",
+                                         "user_prop_dropped", "user_props_dropped", "batch_too_large"};
+    static const QStringList kProps = {"goals", "email", "first_name", "step"};
+    QJsonArray out;
+    if (state == QLatin1String("busy") && inboxId % 2)
+        return out;
+    const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
+    // One or two every few minutes over the last half hour, every reason with and without prop.
+    for (qint64 m = nowMinute; m > nowMinute - 30; --m) {
+        const quint64 r = usersMix(quint64(inboxId) * 7 + quint64(m));
+        if (state != QLatin1String("rejected") && r % 4 != 0)
+            continue;
+        const int count = 1 + int((r >> 4) % 2);
+        for (int k = 0; k < count; ++k) {
+            const quint64 q = usersMix(r + quint64(k));
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(m * 60 + qint64(q % 60), Qt::UTC);
+            if (at > now)
+                continue;
+            const QString reason = kReasons[int((quint64(m) * 3 + quint64(k)) % quint64(kReasons.size()))];
+            QJsonObject o{{"at", isoOf(at)}, {"index", (q >> 8) % 5 == 0 ? -1 : qint64((q >> 12) % 6)}, {"reason", reason}};
+            if ((q >> 16) % 3)
+                o.insert(QStringLiteral("name"), reason == QLatin1String("invalid_name") ? QStringLiteral("Trail Saved") : QStringLiteral("onboarding_step"));
+            if ((q >> 20) % 2)
+                o.insert(QStringLiteral("prop"), kProps[int((q >> 24) % quint64(kProps.size()))]);
+            out.append(o);
+        }
+    }
+    return out;
+}
+
+QJsonObject liveEventJson(qint64 inboxId, const LiveItem &item)
+{
+    QJsonObject o{{"id", item.id}, {"at", isoOf(item.at)}, {"props", item.props}};
+    if (item.name)
+        o.insert(QStringLiteral("name"), *item.name);
+    if (item.debug)
+        o.insert(QStringLiteral("debug"), true);
+    if (item.hasInstall) {
+        o.insert(QStringLiteral("install"), installIdText(*item.install).left(8));
+        o.insert(QStringLiteral("install_row"), rowIdOf(inboxId, *item.install));
+        o.insert(QStringLiteral("platform"), item.install->platform);
+        o.insert(QStringLiteral("version"), item.install->version);
+    }
+    return o;
+}
+
+Reply live(Api &api, const Call &, const Row &inbox)
+{
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const QDateTime now = liveNow(api);
+    const qint64 inboxId = shape.inboxId;
+    if (shape.noEvents)
+        return Reply::json(QJsonObject{{"events", QJsonArray{}}, {"rejections", QJsonArray{}}});
+    const QString state = streamState(api, inboxId);
+    const QList<Install> pool = recentInstalls(shape, now.date());
+    const QList<LiveItem> items = streamUpTo(inboxId, now, 30, pool, state, 200);
+    QJsonArray events;
+    for (const LiveItem &item : items)
+        events.append(liveEventJson(inboxId, item));
+    QJsonObject out{{"events", events}, {"rejections", rejectionsUpTo(inboxId, now, state)}};
+    if (!items.isEmpty())
+        out.insert(QStringLiteral("last_received_at"), isoOf(items.first().at));
+    else
+        out.insert(QStringLiteral("last_received_at"), isoOf(now.addSecs(-3 * 3600)));
+    return Reply::json(out);
+}
+
+// ---- installs ----
+
+struct Seen {
+    Install install;
+    QDateTime firstSeen;
+    QDateTime lastSeen;
+};
+
+QString stageLabel(const QString &kind)
+{
+    static const QHash<QString, QString> labels = {{"install", "First open"}, {"start", "Onboarding started"}, {"complete", "Onboarding done"},
+                                                   {"paywall", "Paywall seen"},  {"trial", "Trial started"},      {"paid", "Paid"}};
+    return labels.value(kind, kind);
+}
+
+// The funnel stages an install reached, in order, with their instants.
+QList<std::pair<QString, QDateTime>> stagesOf(const Install &in, const QList<Event> &events)
+{
+    QList<std::pair<QString, QDateTime>> out;
+    auto reach = [&](const QString &kind, const QString &eventName) {
+        for (const Event &e : events)
+            if (e.name == eventName) {
+                out.append({kind, eventTime(in, e)});
+                return;
+            }
+    };
+    reach(QStringLiteral("install"), QStringLiteral("app_open"));
+    reach(QStringLiteral("start"), QStringLiteral("onboarding_start"));
+    reach(QStringLiteral("complete"), QStringLiteral("onboarding_complete"));
+    reach(QStringLiteral("paywall"), QStringLiteral("paywall_view"));
+    reach(QStringLiteral("trial"), QStringLiteral("trial_start"));
+    reach(QStringLiteral("paid"), QStringLiteral("purchase"));
+    return out;
+}
+
+// Every install of the app over the kept history, with when it was first and last seen (the
+// live stream counts), most recently seen first.
+QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDateTime &now)
+{
+    const QDate today = analyticsToday(api);
+    const int nowSecond = analyticsNowSecond(api);
+    QHash<qint64, QDateTime> live;
+    const QList<Install> pool = recentInstalls(shape, now.date());
+    for (const LiveItem &item : streamUpTo(shape.inboxId, now, 60, pool, streamState(api, shape.inboxId), 2000))
+        if (item.hasInstall && !live.contains(item.install->id))
+            live.insert(item.install->id, item.at);
+    QList<Seen> out;
+    for (QDate day = today.addDays(-90); day <= today; day = day.addDays(1)) {
+        for (const Install &in : analytics::installsOn(shape, day, today, nowSecond)) {
+            const QList<Event> events = analytics::eventsOf(in, today, nowSecond);
+            Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}};
+            s.lastSeen = events.isEmpty() ? s.firstSeen : eventTime(in, events.last());
+            for (const Event &e : events)
+                s.lastSeen = std::max(s.lastSeen, eventTime(in, e));
+            if (const auto it = live.constFind(in.id); it != live.constEnd())
+                s.lastSeen = std::max(s.lastSeen, *it);
+            out.append(s);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Seen &a, const Seen &b) {
+        return a.lastSeen != b.lastSeen ? a.lastSeen > b.lastSeen : a.install.id > b.install.id;
+    });
+    return out;
+}
+
+QJsonObject installRowJson(qint64 inboxId, const Seen &s, const QDate &today, int nowSecond)
+{
+    const Install &in = s.install;
+    const auto stages = stagesOf(in, analytics::eventsOf(in, today, nowSecond));
+    QJsonObject furthest{{"kind", "install"}, {"label", stageLabel(QStringLiteral("install"))}};
+    if (!stages.isEmpty())
+        furthest = QJsonObject{{"kind", stages.last().first}, {"label", stageLabel(stages.last().first)}, {"at", isoOf(stages.last().second)}};
+    return QJsonObject{{"id", rowIdOf(inboxId, in)},
+                       {"install_id_short", installIdText(in).left(8)},
+                       {"platform", in.platform},
+                       {"app_version", in.version},
+                       {"country", in.country},
+                       {"first_seen_at", isoOf(s.firstSeen)},
+                       {"last_seen_at", isoOf(s.lastSeen)},
+                       {"sessions", in.sessions},
+                       {"debug", in.debug},
+                       {"external_user_id_present", in.userId.has_value()},
+                       {"furthest", furthest}};
+}
+
+QString cursorOf(int position, int page)
+{
+    return QString::fromLatin1(QByteArray::number(position).append(':').append(QByteArray::number(page)).toBase64(QByteArray::Base64UrlEncoding));
+}
+std::optional<std::pair<int, int>> readCursor(const QString &text)
+{
+    const QList<QByteArray> parts = QByteArray::fromBase64(text.toLatin1(), QByteArray::Base64UrlEncoding).split(':');
+    bool ok1 = false, ok2 = false;
+    if (parts.size() != 2)
+        return std::nullopt;
+    const int position = parts[0].toInt(&ok1);
+    const int page = parts[1].toInt(&ok2);
+    if (!ok1 || !ok2 || position < 0)
+        return std::nullopt;
+    return std::make_pair(position, page);
+}
+
+Reply installs(Api &api, const Call &call, const Row &inbox)
+{
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const QDateTime now = liveNow(api);
+    const QString q = call.query("q").value_or(QString()).trimmed();
+    const QList<Seen> all = seenInstalls(api, shape, now);
+    QList<const Seen *> matching;
+    for (const Seen &s : all) {
+        if (!q.isEmpty()) {
+            const bool byId = q.size() >= 6 && installIdText(s.install).startsWith(q, Qt::CaseInsensitive);
+            const bool byUser = s.install.userId && *s.install.userId == q;
+            if (!byId && !byUser)
+                continue;
+        }
+        matching.append(&s);
+    }
+    int position = 0, page = 0;
+    if (const auto before = call.query("before")) {
+        const auto cursor = readCursor(*before);
+        if (!cursor)
+            return Reply::validation(QJsonObject{{"before", QJsonArray{QStringLiteral("That page cursor is not valid.")}}});
+        position = cursor->first;
+        page = cursor->second;
+        // Every other page starts again with the last row of the page before it.
+        if (page % 2 == 1 && position > 0)
+            --position;
+    }
+    const QDate today = analyticsToday(api);
+    const int nowSecond = analyticsNowSecond(api);
+    QJsonArray rows;
+    int next = position;
+    for (; next < matching.size() && rows.size() < kInstallsPageSize; ++next)
+        rows.append(installRowJson(shape.inboxId, *matching[next], today, nowSecond));
+    QJsonObject out{{"installs", rows}};
+    if (!q.isEmpty())
+        out.insert(QStringLiteral("query"), q);
+    if (next < matching.size())
+        out.insert(QStringLiteral("next_before"), cursorOf(next, page + 1));
+    return Reply::json(out);
+}
+
+// ---- one install ----
+
+std::optional<Install> installOfRow(Api &api, const analytics::AppShape &shape, qint64 rowId)
+{
+    const qint64 id = bigIdsFor(shape.inboxId) ? rowId - kBigIds : rowId;
+    if (id / 10000000LL != shape.inboxId || id < 0)
+        return std::nullopt;
+    const qint64 julianTail = (id % 10000000LL) / 100;
+    const QDate today = analyticsToday(api);
+    const int nowSecond = analyticsNowSecond(api);
+    for (QDate day = today; day > today.addDays(-analytics::kHistoryDays); day = day.addDays(-1)) {
+        if (day.toJulianDay() % 100000 != julianTail)
+            continue;
+        for (const Install &in : analytics::installsOn(shape, day, today, nowSecond))
+            if (in.id == id)
+                return in;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+struct TimelineEvent {
+    qint64 id = 0;
+    QDateTime at;
+    QString name;
+    QJsonObject props;
+    bool debug = false;
+};
+
+Reply install(Api &api, const Call &call, const Row &inbox)
+{
+    const analytics::AppShape shape = analyticsShape(inbox);
+    bool ok = false;
+    const qint64 rowId = call.param(1).toLongLong(&ok);
+    const std::optional<Install> found = ok ? installOfRow(api, shape, rowId) : std::nullopt;
+    if (!found)
+        return Reply::error(404, QStringLiteral("This install is not in the app's analytics."));
+    const Install &in = *found;
+    const QDate today = analyticsToday(api);
+    const int nowSecond = analyticsNowSecond(api);
+    const QDateTime now = liveNow(api);
+    const QList<Event> simulated = analytics::eventsOf(in, today, nowSecond);
+
+    // Every event, oldest first: the simulator's and the live stream's of this install.
+    QList<TimelineEvent> events;
+    const qint64 idBase = (bigIdsFor(shape.inboxId) ? kBigIds : 0) + in.id * 64;
+    for (int i = 0; i < simulated.size(); ++i) {
+        const Event &e = simulated[i];
+        QJsonObject props;
+        for (auto it = e.props.constBegin(); it != e.props.constEnd(); ++it)
+            props.insert(it.key(), it.value());
+        events.append({idBase + i, eventTime(in, e), e.name, props, in.debug});
+    }
+    const QList<Install> pool = recentInstalls(shape, now.date());
+    QList<LiveItem> stream = streamUpTo(shape.inboxId, now, 60, pool, streamState(api, shape.inboxId), 2000);
+    std::reverse(stream.begin(), stream.end());
+    for (const LiveItem &item : stream) {
+        if (!item.hasInstall || item.install->id != in.id)
+            continue;
+        QJsonObject props = item.props.isObject() ? item.props.toObject() : QJsonObject{};
+        if (item.props.isArray())
+            for (const QJsonValue &kv : item.props.toArray())
+                props.insert(kv[QLatin1String("key")].toString(), kv[QLatin1String("value")]);
+        events.append({item.id, item.at, item.name.value_or(QString()), props, item.debug});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const TimelineEvent &a, const TimelineEvent &b) { return a.at < b.at; });
+
+    // Single events are kept 30 days.
+    const QDateTime keptFrom = QDateTime(today.addDays(-kKeptDays), QTime(0, 0), Qt::UTC);
+    QList<TimelineEvent> kept;
+    for (const TimelineEvent &e : events)
+        if (e.at >= keptFrom)
+            kept.append(e);
+
+    // Pages of events, newest first; "before" names the first event of the next older page.
+    int end = int(kept.size());  // exclusive, counted from the oldest
+    if (const auto before = call.query("before")) {
+        bool okBefore = false;
+        end = before->toInt(&okBefore);
+        if (!okBefore || end < 0 || end > kept.size())
+            return Reply::validation(QJsonObject{{"before", QJsonArray{QStringLiteral("That page cursor is not valid.")}}});
+    }
+    const int start = std::max(0, end - kTimelinePageEvents);
+    const int gapMinutes = 30;
+    QJsonArray sessions;
+    QList<TimelineEvent> current;  // newest first
+    auto flush = [&] {
+        if (current.isEmpty())
+            return;
+        QJsonArray list;
+        for (const TimelineEvent &e : current) {
+            QJsonObject o{{"id", e.id}, {"at", isoOf(e.at)}};
+            if (!e.name.isEmpty())
+                o.insert(QStringLiteral("name"), e.name);
+            if (!e.props.isEmpty())
+                o.insert(QStringLiteral("props"), e.props);
+            if (e.debug)
+                o.insert(QStringLiteral("debug"), true);
+            list.append(o);
+        }
+        const QDateTime from = current.last().at, to = current.first().at;
+        sessions.append(QJsonObject{{"started_at", isoOf(from)}, {"ended_at", isoOf(to)}, {"seconds", double(from.secsTo(to))},
+                                    {"app_version", in.version}, {"events", list}});
+        current.clear();
+    };
+    for (int i = end - 1; i >= start; --i) {
+        const TimelineEvent &e = kept[i];
+        // A session ends after 30 minutes without events, and with the app going to the background.
+        const bool newSession = !current.isEmpty()
+                                && (e.at.secsTo(current.last().at) > gapMinutes * 60 || e.name == QLatin1String("app_background"));
+        if (newSession)
+            flush();
+        current.append(e);
+        if (e.name == QLatin1String("app_open"))
+            flush();  // the app opening starts its session
+    }
+    flush();
+
+    const auto stages = stagesOf(in, simulated);
+    QJsonArray stageList;
+    for (const auto &[kind, at] : stages)
+        stageList.append(QJsonObject{{"kind", kind}, {"label", stageLabel(kind)}, {"at", isoOf(at)}});
+    QJsonArray userProps;
+    QStringList keys = in.userProps.keys();
+    keys.sort();
+    for (const QString &k : keys)
+        userProps.append(QJsonObject{{"key", k}, {"value", in.userProps.value(k)}});
+    QJsonObject revenue{{"usd_cents", 0}};
+    for (const Event &e : simulated) {
+        if (e.name == QLatin1String("purchase"))
+            revenue = QJsonObject{{"usd_cents", double(e.cents.value_or(0))}, {"product", QStringLiteral("com.quenmoor.annual")}};
+        if (e.name == QLatin1String("refund"))
+            revenue.insert(QStringLiteral("refunded_at"), isoOf(eventTime(in, e)));
+    }
+    double active = 0;
+    for (int s = 0; s < in.sessions; ++s)
+        active += 120 + double(usersMix(quint64(in.id) + quint64(s)) % 900);
+    const QDateTime firstSeen(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC);
+    QJsonObject header{{"install_id", installIdText(in)}, {"platform", in.platform}, {"app_version", in.version},
+                       {"os_version", in.os}, {"device_model", in.device}, {"locale", in.locale}, {"country", in.country},
+                       {"first_seen_at", isoOf(firstSeen)}, {"last_seen_at", isoOf(events.isEmpty() ? firstSeen : events.last().at)},
+                       {"sessions", in.sessions}, {"active_seconds", active}, {"debug", in.debug}, {"stages", stageList},
+                       {"variants", QJsonArray{QJsonObject{{"experiment", in.experiment}, {"variant", in.variant}}}},
+                       {"user_props", userProps}, {"revenue", revenue}};
+    if (in.userId)
+        header.insert(QStringLiteral("external_user_id"), *in.userId);
+    QJsonObject note{{"days", kKeptDays}};
+    if (in.day < today.addDays(-kKeptDays))
+        note.insert(QStringLiteral("history_starts_at"), isoOf(keptFrom));
+    QJsonObject out{{"header", header}, {"sessions", sessions}, {"retention_note", note}, {"session_gap_minutes", gapMinutes}};
+    if (start > 0)
+        out.insert(QStringLiteral("next_before"), QString::number(start));
+    return Reply::json(out);
+}
+
+using UsersHandler = Reply (*)(Api &, const Call &, const Row &);
+void usersRoute(Api &api, const QString &pattern, const QString &route, UsersHandler handler)
+{
+    api.get(pattern, [&api, route, handler](const Call &call) {
+        Row inbox;
+        if (auto refused = analyticsGate(api, call, route, false, inbox))
+            return *refused;
+        return handler(api, call, inbox);
+    });
+}
+
+} // namespace
+
+void registerAnalyticsUsersRoutes(Api &api)
+{
+    usersRoute(api, QStringLiteral("analytics/:id/live"), QStringLiteral("live"), &live);
+    usersRoute(api, QStringLiteral("analytics/:id/installs"), QStringLiteral("installs"), &installs);
+    usersRoute(api, QStringLiteral("analytics/:id/installs/:install"), QStringLiteral("install"), &install);
+}
+
+} // namespace standin

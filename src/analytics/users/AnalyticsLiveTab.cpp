@@ -1,0 +1,90 @@
+#include "analytics/users/AnalyticsLiveTab.h"
+
+#include "analytics/data/AnalyticsAppStore.h"
+#include "analytics/data/AnalyticsReportViews.h"
+#include "analytics/frame/AnalyticsToastOverlay.h"
+#include "analytics/users/LiveCards.h"
+#include "analytics/users/LiveFeed.h"
+
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedLayout>
+#include <QWindow>
+
+AnalyticsLiveTab::AnalyticsLiveTab(AnalyticsAppStore &store, PollClock &clock, QWidget *parent)
+    : QWidget(parent), m_store(store), m_feed(new LiveFeed(store, clock, this)), m_stack(new QStackedLayout(this)),
+      m_skeleton(new LiveSkeleton(this)), m_problem(new AnalyticsProblem(QString(), this)), m_firstEvent(new LiveFirstEvent(this)),
+      m_scroll(new QScrollArea(this)), m_view(new LiveView)
+{
+    setObjectName(QStringLiteral("analyticsLiveTab"));
+    m_scroll->setWidget(m_view);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_view->setAutoFillBackground(false);
+    m_stack->addWidget(m_skeleton);
+    m_stack->addWidget(m_problem);
+    m_stack->addWidget(m_firstEvent);
+    m_stack->addWidget(m_scroll);
+
+    connect(m_feed, &LiveFeed::changed, this, &AnalyticsLiveTab::render);
+    connect(m_feed, &LiveFeed::reportChanged, this, &AnalyticsLiveTab::renderReport);
+    connect(&store, &AnalyticsAppStore::changed, this, &AnalyticsLiveTab::render);
+    connect(m_problem, &AnalyticsProblem::retry, m_feed, &LiveFeed::retry);
+    connect(m_firstEvent, &LiveFirstEvent::setUp, this, [this] { m_store.open(AnalyticsPage::plain(AnalyticsPage::Kind::setup)); });
+    connect(m_view, &LiveView::openInstall, this, [this](qint64 row) { m_store.open(AnalyticsPage::user(row)); });
+    render();
+}
+
+AnalyticsLiveTab::~AnalyticsLiveTab() = default;
+
+void AnalyticsLiveTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_feed->setVisible(true);
+    if (!m_window) {
+        QPointer<LiveFeed> feed(m_feed);
+        m_window = new AnalyticsWindowVisibilityReader(this, [feed](bool visible) {
+            if (feed)
+                feed->setWindowVisible(visible);
+        });
+    }
+}
+
+void AnalyticsLiveTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_feed->setVisible(false);
+}
+
+void AnalyticsLiveTab::renderReport()
+{
+    if (m_feed->report())
+        m_view->setReport(*m_feed->report());
+    render();
+}
+
+void AnalyticsLiveTab::render()
+{
+    const auto &report = m_feed->report();
+    Shows shows = Shows::skeleton;
+    if (report) {
+        shows = report->lastReceivedAt ? Shows::cards : Shows::firstEvent;
+    } else if (const std::optional<QString> problem = m_feed->problemText()) {
+        shows = Shows::problem;
+        m_problem->setMessage(*problem);
+    }
+    if (shows == Shows::firstEvent)
+        m_firstEvent->setAppName(m_store.app() ? m_store.app()->name : QStringLiteral("your app"));
+    if (shows == Shows::cards)
+        m_view->setStatus(m_feed->isPolling(), m_feed->refreshFailed());
+    m_shows = shows;
+    QWidget *target = shows == Shows::skeleton ? static_cast<QWidget *>(m_skeleton)
+                      : shows == Shows::problem ? static_cast<QWidget *>(m_problem)
+                      : shows == Shows::firstEvent ? static_cast<QWidget *>(m_firstEvent)
+                                                   : static_cast<QWidget *>(m_scroll);
+    if (m_stack->currentWidget() != target)
+        m_stack->setCurrentWidget(target);
+}

@@ -1,0 +1,85 @@
+#include "analytics/users/LiveRecords.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+QM_JSON_INSTANTIATE(LiveReport)
+
+bool lessByCodePoint(const QString &a, const QString &b)
+{
+    // UTF-16 order differs from code point order only where a surrogate meets U+E000..U+FFFF.
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        const bool xs = QChar::isSurrogate(x);
+        const bool ys = QChar::isSurrogate(y);
+        if (xs != ys)
+            return ys;  // the surrogate (a code point above U+FFFF) sorts last
+        return x < y;
+    }
+    return a.size() < b.size();
+}
+
+QList<LiveEvent::Prop> LiveEvent::readProps(const QJsonValue *value, json::Keys keys)
+{
+    QList<Prop> out;
+    if (!value)
+        return out;
+    // Values below the props' own keys are read in the analytics mode again.
+    const json::Keys valueKeys = json::isAnalytics(keys) ? json::Keys::analytics : keys;
+    if (value->isObject()) {
+        const QJsonObject obj = value->toObject();
+        QList<QString> names = obj.keys();
+        std::sort(names.begin(), names.end(), lessByCodePoint);
+        out.reserve(names.size());
+        for (const QString &name : names)
+            out.append(Prop{name, AnalyticsJSON::fromJson(obj.value(name), valueKeys)});
+        return out;
+    }
+    if (value->isArray()) {
+        const QJsonArray list = value->toArray();
+        out.reserve(list.size());
+        for (const QJsonValue &item : list) {
+            const QJsonObject obj = item.toObject();
+            const QJsonValue key = obj.value(QLatin1String("key"));
+            const QJsonValue v = obj.value(QLatin1String("value"));
+            if (!item.isObject() || !key.isString() || v.isUndefined())
+                return {};  // not a list of key/value objects: no props at all
+            out.append(Prop{key.toString(), AnalyticsJSON::fromJson(v, valueKeys)});
+        }
+        return out;
+    }
+    return out;
+}
+
+size_t qHash(const LiveEvent::Prop &p, size_t seed) noexcept
+{
+    return qHashMulti(seed, p.key, p.value);
+}
+
+size_t qHash(const LiveEvent &e, size_t seed) noexcept
+{
+    seed = qHashMulti(seed, e.id, e.at, e.name.has_value(), e.name.value_or(QString()));
+    seed = qHashRange(e.props.begin(), e.props.end(), seed);
+    return qHashMulti(seed, e.version.has_value(), e.version.value_or(QString()), e.debug, e.install.has_value(),
+                      e.install.value_or(QString()), e.installRow.has_value(), e.installRow.value_or(0), e.platform.has_value(),
+                      e.platform.value_or(QString()));
+}
+
+size_t qHash(const LiveRejection &r, size_t seed) noexcept
+{
+    return qHashMulti(seed, r.at, r.index, r.name.has_value(), r.name.value_or(QString()), r.reason, r.prop.has_value(),
+                      r.prop.value_or(QString()));
+}
+
+size_t qHash(const LiveReport &r, size_t seed) noexcept
+{
+    seed = qHashMulti(seed, r.lastReceivedAt.has_value(), r.lastReceivedAt.value_or(QString()));
+    seed = qHashRange(r.events.begin(), r.events.end(), seed);
+    return qHashRange(r.rejections.begin(), r.rejections.end(), seed);
+}

@@ -1,0 +1,172 @@
+// The Live page against the in-process stand-in: the cards of a busy app side by side and one
+// above the other, the rejections opened, the first-event panel of an app that never sent
+// anything, the problem view and "Try again", and opening an install from the journeys card.
+#include "analytics/users/AnalyticsLiveTab.h"
+#include "analytics/users/LiveCards.h"
+#include "analytics/users/LiveFeed.h"
+#include "analytics/data/AnalyticsReportViews.h"
+#include "analytics/frame/AnalyticsClock.h"
+#include "platform/MotionPreference.h"
+#include "ui/controls/PageBackground.h"
+
+#include "UsersTestEnv.h"
+#include "support/AppearanceShots.h"
+#include "support/LayoutCheck.h"
+
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+struct PageEnv : UsersEnv {
+    qint64 inbox;
+    std::unique_ptr<AnalyticsAppStore> appStore;
+    std::unique_ptr<QWidget> host = std::make_unique<UsersPageHost>();
+    AnalyticsLiveTab *page = nullptr;
+
+    explicit PageEnv(const QString &app = QStringLiteral("Trailhead"), int width = 1180)
+        : inbox(inboxNamed(app)), appStore(store(inbox))
+    {
+        AnalyticsClock::shared().setNowSource([] { return QDateTime(QDate(2024, 3, 10), QTime(23, 59, 5), Qt::UTC); });
+        testsupport::run(appStore->refreshHeader());
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(24, 24, 24, 24);
+        page = new AnalyticsLiveTab(*appStore, clock, host.get());
+        layout->addWidget(page);
+        host->resize(width, 760);
+    }
+    ~PageEnv() { AnalyticsClock::shared().setNowSource({}); }
+    bool showAndLoad()
+    {
+        host->show();
+        return waitUntil([&] { return page->feed().report().has_value() || page->feed().failure().has_value(); }) && QTest::qWaitForWindowExposed(host.get());
+    }
+};
+} // namespace
+
+class TestLivePage : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { MotionPreference::instance().setReduceMotion(false); }
+
+    void cardsSideBySideAndStacked()
+    {
+        PageEnv env;
+        QCOMPARE(env.page->shows(), AnalyticsLiveTab::Shows::skeleton);
+        QVERIFY(env.showAndLoad());
+        QCOMPARE(env.page->shows(), AnalyticsLiveTab::Shows::cards);
+        LiveView *cards = env.page->cards();
+        QVERIFY(cards->isWide());
+        QVERIFY(env.page->feed().isPolling());  // page and window visible
+        QCOMPARE(cards->pulse()->statusText(), QStringLiteral("Live"));
+        const LiveReport &report = *env.page->feed().report();
+        QCOMPARE(cards->events()->countText(), QStringLiteral("newest ") + QString::number(report.events.size()));
+        QCOMPARE(cards->journeys()->model()->rowCount(), 8);
+        QCOMPARE(cards->journeys()->width(), qRound((cards->width() - 16) * 5.0 / 11.0));
+        QCOMPARE(cards->journeys()->height(), 608);
+        QVERIFY(cards->pulse()->currentPulse().perMinute > 0);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live")));
+
+        // The rejections opened.
+        QVERIFY(cards->rejections()->isVisible());
+        QVERIFY(cards->rejections()->rejectedCount() + cards->rejections()->trimmedCount() > 0);
+        cards->rejections()->setOpen(true);
+        QTest::qWait(50);
+        QVERIFY(cards->rejections()->list()->isVisible());
+        QVERIFY(cards->rejections()->height() <= 38 + 1 + 320 + 1);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-rejections")));
+        cards->rejections()->setOpen(false);
+
+        // Below 1000 points the lists stack: journeys at their height, events capped.
+        env.host->resize(980, 760);
+        QTest::qWait(50);
+        QVERIFY(!cards->isWide());
+        QCOMPARE(cards->journeys()->listHeight(), LiveListHeight::natural());
+        QCOMPARE(cards->events()->listHeight(), LiveListHeight::capped(544));
+        QVERIFY(cards->events()->list()->height() <= 544);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-narrow")));
+    }
+
+    void opensAnInstallFromTheJourneys()
+    {
+        PageEnv env;
+        QVERIFY(env.showAndLoad());
+        LiveJourneysCard *journeys = env.page->cards()->journeys();
+        QTest::qWait(50);
+        int row = -1;
+        for (int r = 0; r < journeys->model()->rowCount() && row < 0; ++r)
+            if (journeys->model()->journeys()[r].row)
+                row = r;
+        QVERIFY(row >= 0);
+        const QRect button = journeys->installButtonRect(row);
+        QVERIFY(!button.isEmpty());
+        QTest::mouseClick(journeys->list()->viewport(), Qt::LeftButton, {}, button.center());
+        QCOMPARE(env.appStore->page(), AnalyticsPage::user(*journeys->model()->journeys()[row].row));
+        QVERIFY(*journeys->model()->journeys()[row].row > 0);
+    }
+
+    void firstEventPanelOfAnAppWithoutEvents()
+    {
+        PageEnv env(QStringLiteral("Quiet Hours"));
+        QVERIFY(env.showAndLoad());
+        QCOMPARE(env.page->shows(), AnalyticsLiveTab::Shows::firstEvent);
+        QVERIFY(env.page->firstEvent()->paragraphText().startsWith(QStringLiteral("Run a development build of Quiet Hours with the analytics calls")));
+        QVERIFY(env.page->firstEvent()->paragraphText().contains(QStringLiteral("debug:\u00a0true")));
+        QVERIFY(env.page->feed().isPolling());  // polling goes on behind the panel
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-first-event")));
+        env.page->firstEvent()->setUp();
+        QCOMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::setup));
+    }
+
+    void problemThenTryAgain()
+    {
+        PageEnv env;
+        env.force(QStringLiteral("GET"), env.apiPath(env.inbox, QStringLiteral("live")), standin::Reply::error(500, QStringLiteral("The live feed is resting.")));
+        QVERIFY(env.showAndLoad());
+        QCOMPARE(env.page->shows(), AnalyticsLiveTab::Shows::problem);
+        QCOMPARE(env.page->problem()->message(), QStringLiteral("The live feed is resting."));
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-problem")));
+        emit env.page->problem()->retry();
+        QVERIFY(env.waitUntil([&] { return env.page->shows() == AnalyticsLiveTab::Shows::cards; }));
+    }
+
+    void aFailedRefreshKeepsTheCards()
+    {
+        PageEnv env;
+        QVERIFY(env.showAndLoad());
+        env.force(QStringLiteral("GET"), env.apiPath(env.inbox, QStringLiteral("live")), standin::Reply::error(502, QStringLiteral("Bad gateway")));
+        env.clock.advance(5000);
+        QVERIFY(env.waitUntil([&] { return env.page->feed().refreshFailed(); }));
+        QCOMPARE(env.page->shows(), AnalyticsLiveTab::Shows::cards);
+        QCOMPARE(env.page->cards()->pulse()->statusText(), QStringLiteral("Could not refresh"));
+        QM_VERIFY_LAYOUT(env.host);
+    }
+
+    void reduceMotionShortensChanges()
+    {
+        QCOMPARE(LiveMotion::changeMs(), 300);
+        MotionPreference::instance().setReduceMotion(true);
+        QCOMPARE(LiveMotion::changeMs(), 150);
+        MotionPreference::instance().setReduceMotion(false);
+    }
+
+    void leavingThePageStopsPolling()
+    {
+        PageEnv env;
+        QVERIFY(env.showAndLoad());
+        QVERIFY(env.page->feed().isPolling());
+        env.page->hide();
+        QVERIFY(!env.page->feed().isPolling());
+        const int requests = env.counting->count(QStringLiteral("live"));
+        env.clock.advance(30000, 20);
+        QCOMPARE(env.counting->count(QStringLiteral("live")), requests);
+    }
+};
+
+QTEST_MAIN(TestLivePage)
+#include "tst_live_page.moc"

@@ -1,0 +1,189 @@
+// The Users page and one install's page against the in-process stand-in: the installs table with
+// search, "Show more", failures and the skeleton; opening an install and coming back to the same
+// rows; the install's header, sessions, "Older events" and its failure; the back link.
+#include "analytics/users/AnalyticsInstallModel.h"
+#include "analytics/users/AnalyticsUserPages.h"
+#include "analytics/users/AnalyticsUserTab.h"
+#include "analytics/users/AnalyticsUsersModel.h"
+#include "analytics/users/AnalyticsUsersTab.h"
+#include "analytics/data/AnalyticsReportViews.h"
+#include "analytics/frame/AnalyticsClock.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/PageBackground.h"
+#include "ui/controls/SmallViews.h"
+
+#include "UsersTestEnv.h"
+#include "support/AppearanceShots.h"
+#include "support/LayoutCheck.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+struct PagesEnv : UsersEnv {
+    qint64 inbox = appWithBigIds(true);
+    std::unique_ptr<AnalyticsAppStore> appStore = store(inbox);
+    std::unique_ptr<QWidget> host = std::make_unique<UsersPageHost>();
+    QVBoxLayout *layout = new QVBoxLayout(host.get());
+
+    PagesEnv()
+    {
+        registerAnalyticsUserPages();
+        AnalyticsClock::shared().setNowSource([] { return QDateTime(QDate(2024, 3, 10), QTime(23, 59, 5), Qt::UTC); });
+        layout->setContentsMargins(24, 24, 24, 24);
+        host->resize(1180, 760);
+    }
+    ~PagesEnv() { AnalyticsClock::shared().setNowSource({}); }
+    AnalyticsUsersModel &model() { return *qobject_cast<AnalyticsUsersModel *>(appStore->users()); }
+    template <class W>
+    W *place(W *page)
+    {
+        layout->addWidget(page);
+        host->show();
+        return page;
+    }
+};
+} // namespace
+
+class TestUsersPages : public QObject {
+    Q_OBJECT
+private slots:
+    void usersTableSearchAndPaging()
+    {
+        PagesEnv env;
+        auto *page = env.place(new AnalyticsUsersTab(*env.appStore, env.model(), env.host.get()));
+        QCOMPARE(page->content(), AnalyticsUsersTab::Content::skeleton);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(env.waitUntil([&] { return page->content() == AnalyticsUsersTab::Content::rows; }));
+        QCOMPARE(page->titleText(), QStringLiteral("Recently seen"));
+        QVERIFY(page->footerShown());
+        QVERIFY(!page->bannerShown());
+        QCOMPARE(page->cardOpacity(), 1.0);
+        QTest::qWait(50);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-users")));
+
+        page->showMore()->click();
+        QVERIFY(env.waitUntil([&] { return env.model().rows()->size() == 79 && !env.model().isLoadingMore(); }));
+        QCOMPARE(page->list()->model()->rowCount(), 79);
+
+        // A search that finds nothing.
+        QTest::keyClicks(page->searchField(), QStringLiteral("zzzzzz"));
+        QVERIFY(env.waitUntil([&] { return page->content() == AnalyticsUsersTab::Content::empty; }));
+        QCOMPARE(page->titleText(), QStringLiteral("Found"));
+        QVERIFY(!page->footerShown());
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-users-found-nothing")));
+
+        // A failed reload over shown rows: the banner above them.
+        page->searchField()->clear();
+        env.model().updateTyped(QString());
+        QVERIFY(env.waitUntil([&] { return page->content() == AnalyticsUsersTab::Content::rows && !env.model().isLoading(); }));
+        env.force(QStringLiteral("GET"), env.apiPath(env.inbox, QStringLiteral("installs")), standin::Reply::error(500, QStringLiteral("The installs could not be read.")));
+        testsupport::run(env.model().load());
+        QVERIFY(page->bannerShown());
+        QCOMPARE(page->content(), AnalyticsUsersTab::Content::rows);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-users-problem")));
+    }
+
+    void firstPageFailureShowsTheProblem()
+    {
+        PagesEnv env;
+        env.force(QStringLiteral("GET"), env.apiPath(env.inbox, QStringLiteral("installs")), standin::Reply::error(409, QStringLiteral("off")));
+        auto *page = env.place(new AnalyticsUsersTab(*env.appStore, env.model(), env.host.get()));
+        QVERIFY(env.waitUntil([&] { return page->content() == AnalyticsUsersTab::Content::problem; }));
+        QVERIFY(page->findChild<AnalyticsProblem *>()->message() == QStringLiteral("Analytics is off for this app."));
+        QM_VERIFY_LAYOUT(env.host);
+    }
+
+    void openingAnInstallAndComingBack()
+    {
+        PagesEnv env;
+        auto *page = env.place(new AnalyticsUsersTab(*env.appStore, env.model(), env.host.get()));
+        QVERIFY(env.waitUntil([&] { return page->content() == AnalyticsUsersTab::Content::rows; }));
+        const qint64 id = env.model().rows()->at(30).id;
+        page->openInstall(id);
+        QCOMPARE(env.appStore->page(), AnalyticsPage::user(id));
+        QCOMPARE(env.appStore->scrollAnchors.value(AnalyticsPage::plain(AnalyticsPage::Kind::users)).installId, id);
+        const int requests = env.counting->count(QStringLiteral("installs"));
+        delete page;
+
+        // The install's page.
+        auto *install = env.place(new AnalyticsUserTab(*env.appStore, id, env.host.get()));
+        QCOMPARE(install->backTitle(), QStringLiteral("Users"));
+        QVERIFY(env.waitUntil([&] { return install->shows() == AnalyticsUserTab::Shows::timeline; }));
+        QTest::qWait(50);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-user")));
+        install->header()->copyButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), install->model().timeline()->header.installId);
+        QCOMPARE(install->header()->copyButton()->toolTip(), QStringLiteral("Copied"));
+        install->backButton()->click();
+        QCOMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::users));
+        delete install;
+
+        // Back on the Users page: the same rows, no request, scrolled to the opened row.
+        auto *again = env.place(new AnalyticsUsersTab(*env.appStore, env.model(), env.host.get()));
+        QTest::qWait(50);
+        QCOMPARE(env.counting->count(QStringLiteral("installs")), requests);
+        QCOMPARE(again->content(), AnalyticsUsersTab::Content::rows);
+        QVERIFY(again->list()->visualRect(again->list()->model()->index(30, 0)).intersects(again->list()->viewport()->rect()));
+        QVERIFY(!env.appStore->scrollAnchors.contains(AnalyticsPage::plain(AnalyticsPage::Kind::users)));
+    }
+
+    void olderEventsAndItsFailure()
+    {
+        PagesEnv env;
+        AnalyticsUsersModel &users = env.model();
+        testsupport::run(users.load());
+        qint64 id = 0;
+        for (const auto &row : *users.rows())
+            if (row.sessions >= 4) {
+                id = row.id;
+                break;
+            }
+        QVERIFY(id);
+        env.appStore->open(AnalyticsPage::plain(AnalyticsPage::Kind::live));
+        env.appStore->open(AnalyticsPage::user(id));
+        auto *install = env.place(new AnalyticsUserTab(*env.appStore, id, env.host.get()));
+        QCOMPARE(install->backTitle(), QStringLiteral("Live"));
+        QCOMPARE(install->shows(), AnalyticsUserTab::Shows::skeleton);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(env.waitUntil([&] { return install->shows() == AnalyticsUserTab::Shows::timeline; }));
+        QVERIFY(install->olderShown());
+        env.force(QStringLiteral("GET"), env.apiPath(env.inbox, QStringLiteral("installs/%1").arg(id)), standin::Reply::error(500, QStringLiteral("Older events failed.")));
+        install->olderButton()->click();
+        QVERIFY(env.waitUntil([&] { return !install->olderFailureText().isEmpty(); }));
+        QCOMPARE(install->olderFailureText(), QStringLiteral("Older events failed."));
+        QVERIFY(install->olderButton()->isEnabled());
+        QTest::qWait(50);
+        QM_VERIFY_LAYOUT(env.host);
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-user-older-failed")));
+        while (install->model().nextBefore()) {
+            install->olderButton()->click();
+            QVERIFY(env.waitUntil([&] { return !install->model().isLoadingMore(); }));
+            QVERIFY(!install->model().moreFailure());
+        }
+        QVERIFY(!install->olderShown());
+        QCOMPARE(install->sessions()->list()->model()->rowCount(), install->model().sessions().size());
+        install->backButton()->click();
+        QCOMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::live));
+    }
+
+    void unknownInstallShowsTheProblem()
+    {
+        PagesEnv env;
+        auto *install = env.place(new AnalyticsUserTab(*env.appStore, 777, env.host.get()));
+        QVERIFY(env.waitUntil([&] { return install->shows() == AnalyticsUserTab::Shows::problem; }));
+        QCOMPARE(install->problem()->message(), QStringLiteral("This install is not in the app's analytics."));
+        QM_VERIFY_LAYOUT(env.host);
+    }
+};
+
+QTEST_MAIN(TestUsersPages)
+#include "tst_users_pages.moc"
