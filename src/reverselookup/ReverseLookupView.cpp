@@ -30,7 +30,7 @@
 #include <QVBoxLayout>
 
 namespace {
-ThemedLabel *label(const QString &value, qreal size, int weight, Theme::Role role, QWidget *parent)
+ThemedLabel *lookupLabel(const QString &value, qreal size, int weight, Theme::Role role, QWidget *parent)
 {
     auto *l = new ThemedLabel(value, appFont(size, weight), role, 1.0, parent);
     l->setWordWrap(true);
@@ -78,7 +78,7 @@ ReverseLookupView::ReverseLookupView(ReverseLookupViewModel &model, AppRouter *r
     m_searchButton = new AppButton(QStringLiteral("Search"), QStringLiteral("magnifyingglass"), AppButtonVariant::primary, AppButtonSize::regular, page);
     bar->addWidget(m_searchButton);
     column->addLayout(bar);
-    m_error = label(QString(), 12, 400, Theme::Role::negativeRed, page);
+    m_error = lookupLabel(QString(), 12, 400, Theme::Role::negativeRed, page);
     column->addWidget(m_error);
 
     m_dynamic = new QVBoxLayout;
@@ -257,7 +257,7 @@ QWidget *ReverseLookupView::panel()
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
         const std::optional<StoreAppRef> ref = storeAppRef(*app);
-        auto *title = label(app->name.value_or(QStringLiteral("App ") + (ref ? ref->storeId : QString())), 15, 600, Theme::Role::textPrimary, card);
+        auto *title = lookupLabel(app->name.value_or(QStringLiteral("App ") + (ref ? ref->storeId : QString())), 15, 600, Theme::Role::textPrimary, card);
         title->setObjectName(QStringLiteral("appTitle"));
         col->addWidget(title);
         QStringList details{displayName(selected.platform)};
@@ -267,7 +267,7 @@ QWidget *ReverseLookupView::panel()
             details.append(ratingText(*app->rating) + (app->ratingCount ? QStringLiteral(" (") + groupedInteger(*app->ratingCount) + QLatin1Char(')') : QString()));
         if (app->installs)
             details.append(installsLabel(app->installs) + QStringLiteral(" installs"));
-        col->addWidget(label(details.join(QStringLiteral(" \u00B7 ")), 12, 400, Theme::Role::textSecondary, card));
+        col->addWidget(lookupLabel(details.join(QStringLiteral(" \u00B7 ")), 12, 400, Theme::Role::textSecondary, card));
         row->addLayout(col, 1);
     } else if (store.isLoading()) {
         row->addWidget(new SkeletonBar(48, 48, card));
@@ -280,10 +280,10 @@ QWidget *ReverseLookupView::panel()
         row->addWidget(new AppIconView(std::nullopt, 48, 11, card));
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
-        auto *title = label(QStringLiteral("App ") + selected.storeId, 15, 600, Theme::Role::textPrimary, card);
+        auto *title = lookupLabel(QStringLiteral("App ") + selected.storeId, 15, 600, Theme::Role::textPrimary, card);
         title->setObjectName(QStringLiteral("appTitle"));
         col->addWidget(title);
-        auto *note = label(appStatusNote(), 12, 400, Theme::Role::textSecondary, card);
+        auto *note = lookupLabel(appStatusNote(), 12, 400, Theme::Role::textSecondary, card);
         note->setObjectName(QStringLiteral("statusNote"));
         col->addWidget(note);
         row->addLayout(col, 1);
@@ -328,7 +328,7 @@ QWidget *ReverseLookupView::panel()
     card->contentLayout()->addLayout(row);
     if (const auto &status = m_model.statusMessage()) {
         card->contentLayout()->addSpacing(8);
-        auto *line = label(*status, 12, 400, Theme::Role::textSecondary, card);
+        auto *line = lookupLabel(*status, 12, 400, Theme::Role::textSecondary, card);
         line->setObjectName(QStringLiteral("status"));
         card->contentLayout()->addWidget(line);
     }
@@ -381,10 +381,10 @@ void ReverseLookupView::render()
     } else if (m_model.hasSearched() && !m_model.selectedApp()) {
         auto *card = new Card(18, nullptr, m_dynamicContent);
         card->setObjectName(QStringLiteral("noApps"));
-        auto *title = label(QStringLiteral("No apps found"), 15, 600, Theme::Role::textPrimary, card);
+        auto *title = lookupLabel(QStringLiteral("No apps found"), 15, 600, Theme::Role::textPrimary, card);
         title->setAlignment(Qt::AlignCenter);
         card->contentLayout()->addWidget(title);
-        auto *desc = label(noAppsDescription(m_model.platform()), 13, 400, Theme::Role::textSecondary, card);
+        auto *desc = lookupLabel(noAppsDescription(m_model.platform()), 13, 400, Theme::Role::textSecondary, card);
         desc->setAlignment(Qt::AlignCenter);
         card->contentLayout()->addWidget(desc);
         v->addWidget(card);
