@@ -2,6 +2,9 @@
 
 set(QM_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/pch.h")
 
+option(QUENMOOR_UNITY "Compile the libraries' and the stand-in's sources in unity batches" ON)
+set(QUENMOOR_UNITY_BATCH 4 CACHE STRING "Source files per unity batch")
+
 # One precompiled header for the whole build: every library, executable, test and benchmark
 # reuses it (building it takes about as long as compiling a large unit, so it is built once).
 # GCC uses a precompiled header only in units that define every macro it was built with, so it is
@@ -26,11 +29,37 @@ function(qm_use_pch)
   endforeach()
 endfunction()
 
-# qm_add_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <dir>...])
+# qm_unity(<target>...): the target's .cpp files are compiled in batches of
+# QUENMOOR_UNITY_BATCH (one unit includes several files, so shared headers and template
+# instantiations are compiled once per batch rather than once per file). Every file-local name
+# (anonymous namespace, static) must therefore be unique within its target. A file that cannot
+# share a unit sets the source property SKIP_UNITY_BUILD_INCLUSION (qm_unity_skip below).
+function(qm_unity)
+  if(NOT QUENMOOR_UNITY)
+    return()
+  endif()
+  foreach(t IN LISTS ARGN)
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                          UNITY_BUILD_BATCH_SIZE ${QUENMOOR_UNITY_BATCH})
+    # GCC takes an included .cpp for a header and warns about its coroutine frames holding
+    # file-local types; in a file compiled alone that is fine, and so it is in a batch.
+    target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+  endforeach()
+endfunction()
+
+# qm_unity_skip(<file>...): files compiled alone even in a unity build, called in the
+# CMakeLists.txt that defines their target. Only for a real reason: e.g. a unit that alone takes
+# most of a batch's time (it would make its batch the slowest step).
+macro(qm_unity_skip)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endmacro()
+
+# qm_add_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <dir>...] [NO_UNITY])
 # A static library made of every .cpp/.h under the given folders (re-globbed at build time),
-# minus the folders listed under EXCLUDE (they belong to other libraries).
+# minus the folders listed under EXCLUDE (they belong to other libraries). Its .cpp files are
+# compiled in unity batches (qm_unity) unless NO_UNITY is given.
 function(qm_add_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(files)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -47,6 +76,9 @@ function(qm_add_library name)
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   qm_use_pch(${name})
+  if(NOT A_NO_UNITY)
+    qm_unity(${name})
+  endif()
 endfunction()
 
 # The main() shared by every test executable (tests/runner).

@@ -89,12 +89,23 @@ int dispatch(const Decoder (&decoders)[N], const uint8_t *data, std::size_t size
     return 0;
 }
 
+// Every target lives in one executable (FuzzMain.cpp): each fuzz_<name>.cpp registers its entry
+// under <name> (taken from its file name), and the executable runs the one it is called by
+// ("fuzz_<name>", a link to it).
+using Entry = int (*)(const uint8_t *, std::size_t);
+struct Registration {
+    Registration(const char *sourceFile, Entry entry);
+};
+
 } // namespace fuzzkit
 
-// Defines the libFuzzer entry point of a target over the given decoders.
-#define QM_FUZZ_DECODERS(...)                                                       \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)   \
-    {                                                                              \
-        static const fuzzkit::Decoder decoders[] = {__VA_ARGS__};                  \
-        return fuzzkit::dispatch(decoders, data, size);                            \
+// Defines the entry of the file's target over the given decoders.
+#define QM_FUZZ_DECODERS(...)                                                      \
+    namespace {                                                                   \
+    int qmFuzzEntry(const uint8_t *data, std::size_t size)                        \
+    {                                                                             \
+        static const fuzzkit::Decoder decoders[] = {__VA_ARGS__};                 \
+        return fuzzkit::dispatch(decoders, data, size);                           \
+    }                                                                             \
+    const fuzzkit::Registration qmFuzzRegistration(__FILE__, qmFuzzEntry);        \
     }

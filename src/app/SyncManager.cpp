@@ -9,7 +9,7 @@
 #include <QPointer>
 
 namespace {
-QList<SyncStepEntry> &registry()
+QList<SyncStepEntry> &syncStepRegistry()
 {
     static QList<SyncStepEntry> steps;
     return steps;
@@ -18,7 +18,7 @@ QList<SyncStepEntry> &registry()
 
 void registerSyncStep(int order, QString name, SyncStep step)
 {
-    auto &steps = registry();
+    auto &steps = syncStepRegistry();
     SyncStepEntry entry{order, std::move(name), std::move(step)};
     // Stable: steps of equal order keep their registration order.
     auto at = std::upper_bound(steps.begin(), steps.end(), order,
@@ -28,7 +28,7 @@ void registerSyncStep(int order, QString name, SyncStep step)
 
 QList<SyncStepEntry> registeredSyncSteps()
 {
-    return registry();
+    return syncStepRegistry();
 }
 
 SyncPass::SyncPass(APIClient &api, AuthStore &auth, std::shared_ptr<SyncCancelToken> token)
@@ -67,7 +67,7 @@ SyncManager &SyncManager::shared()
 QStringList SyncManager::stepNames() const
 {
     QStringList names{QStringLiteral("minimum version")};
-    for (const SyncStepEntry &e : m_steps ? *m_steps : registry())
+    for (const SyncStepEntry &e : m_steps ? *m_steps : syncStepRegistry())
         names.append(e.name);
     return names;
 }
@@ -119,7 +119,7 @@ QCoro::Task<void> SyncManager::syncOnce()
 QCoro::Task<void> SyncManager::runPass(std::shared_ptr<SyncCancelToken> token)
 {
     QPointer<SyncManager> self = this;
-    const QList<SyncStepEntry> steps = m_steps ? *m_steps : registry();
+    const QList<SyncStepEntry> steps = m_steps ? *m_steps : syncStepRegistry();
     auto pass = std::make_shared<SyncPass>(m_api, m_auth, token);
 
     QCoro::Task<void> checking = m_gate.check();

@@ -7,6 +7,16 @@
 #include <limits>
 #include <map>
 
+QM_JSON_INSTANTIATE(ASCList<ASCAppAttrs>)
+QM_JSON_INSTANTIATE(ASCList<AnalyticsRequestAttrs>)
+QM_JSON_INSTANTIATE(ASCList<EmptyAttrs>)
+QM_JSON_INSTANTIATE(ASCList<ASCStateAttrs>)
+QM_JSON_INSTANTIATE(ASCList<ASCLocalization>)
+QM_JSON_INSTANTIATE(ASCSingle<EmptyAttrs>)
+QM_JSON_INSTANTIATE(ASCSingle<AnalyticsRequestAttrs>)
+QM_JSON_INSTANTIATE(ASCListingVersionsPage)
+QM_JSON_INSTANTIATE(TerritoryAvailabilityList)
+
 ASCApp ASCApp::fromRow(const ASCList<ASCAppAttrs>::Row &row)
 {
     return ASCApp{row.id, row.attributes.bundleId, row.attributes.name, row.attributes.primaryLocale};

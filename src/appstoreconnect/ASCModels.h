@@ -280,6 +280,17 @@ struct TerritoryAvailabilityList {
     }
 };
 
+// The answers the client reads have their coding compiled once, in ASCModels.cpp.
+QM_JSON_EXTERN(ASCList<ASCAppAttrs>)
+QM_JSON_EXTERN(ASCList<AnalyticsRequestAttrs>)
+QM_JSON_EXTERN(ASCList<EmptyAttrs>)
+QM_JSON_EXTERN(ASCList<ASCStateAttrs>)
+QM_JSON_EXTERN(ASCList<ASCLocalization>)
+QM_JSON_EXTERN(ASCSingle<EmptyAttrs>)
+QM_JSON_EXTERN(ASCSingle<AnalyticsRequestAttrs>)
+QM_JSON_EXTERN(ASCListingVersionsPage)
+QM_JSON_EXTERN(TerritoryAvailabilityList)
+
 // Asks Apple to prepare an app's analytics reports; encodes as the nested JSON:API document,
 // every object's keys in the order of its field list.
 struct CreateAnalyticsReportRequestBody {

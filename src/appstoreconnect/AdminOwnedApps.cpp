@@ -14,7 +14,7 @@ struct AdminOwnedApps::Flight {
 };
 
 namespace {
-AdminOwnedApps *&sharedSlot()
+AdminOwnedApps *&sharedOwnedAppsSlot()
 {
     static AdminOwnedApps *slot = nullptr;
     return slot;
@@ -36,7 +36,7 @@ AdminOwnedApps::AdminOwnedApps(Fetch fetch, Now now, QObject *parent) : QObject(
 
 AdminOwnedApps &AdminOwnedApps::shared()
 {
-    if (AdminOwnedApps *slot = sharedSlot())
+    if (AdminOwnedApps *slot = sharedOwnedAppsSlot())
         return *slot;
     static AdminOwnedApps *instance = new AdminOwnedApps(listAppIds, [] { return PollClock::system().now(); });
     return *instance;
@@ -44,7 +44,7 @@ AdminOwnedApps &AdminOwnedApps::shared()
 
 void AdminOwnedApps::setSharedForTesting(AdminOwnedApps *instance)
 {
-    sharedSlot() = instance;
+    sharedOwnedAppsSlot() = instance;
 }
 
 QCoro::Task<std::optional<QSet<QString>>> AdminOwnedApps::adamIds(AdminKeyCredentials credentials)

@@ -18,7 +18,7 @@ QString counted(qint64 count, const QString &noun)
     return groupedInteger(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-OwnedAppsImporter *&sharedSlot()
+OwnedAppsImporter *&sharedImporterSlot()
 {
     static OwnedAppsImporter *slot = nullptr;
     return slot;
@@ -62,7 +62,7 @@ OwnedAppsImporter::~OwnedAppsImporter()
 
 OwnedAppsImporter &OwnedAppsImporter::shared()
 {
-    if (OwnedAppsImporter *slot = sharedSlot())
+    if (OwnedAppsImporter *slot = sharedImporterSlot())
         return *slot;
     static OwnedAppsImporter *instance = new OwnedAppsImporter(APIClient::shared(), AdminKeyStore::shared(), PollClock::system());
     return *instance;
@@ -70,7 +70,7 @@ OwnedAppsImporter &OwnedAppsImporter::shared()
 
 void OwnedAppsImporter::setSharedForTesting(OwnedAppsImporter *importer)
 {
-    sharedSlot() = importer;
+    sharedImporterSlot() = importer;
 }
 
 std::optional<qint64> OwnedAppsImporter::parseAppId(const QString &id)

@@ -68,10 +68,13 @@ QCoro::Task<void> syncAppDetails(std::shared_ptr<SyncPass> pass, HistoryWriter *
         const QString mark = answerMark(bytes);
         if (marks.value(appKey) == mark && QFile::exists(cacheFileURL(appDetailCacheKey(appId))))
             continue;
+        // A JSON null is no detail.
+        if (bytes.trimmed() == "null")
+            continue;
         std::optional<AppDetail> detail;
         try {
-            // Decoded off the main thread; a JSON null is no detail.
-            QCoro::Task<std::optional<AppDetail>> decoding = decodeOnWorker<std::optional<AppDetail>>(std::move(bytes));
+            // Decoded off the main thread, by the page's coding compiled once in AppDetailModels.cpp.
+            QCoro::Task<AppDetail> decoding = decodeOnWorker<AppDetail>(std::move(bytes));
             detail = co_await std::move(decoding);
         } catch (const std::exception &) {
         }

@@ -29,7 +29,7 @@
 
 namespace {
 
-ThemedLabel *label(const QString &text, qreal size, int weight, Theme::Role role, QWidget *parent, bool wrap = false)
+ThemedLabel *supportLabel(const QString &text, qreal size, int weight, Theme::Role role, QWidget *parent, bool wrap = false)
 {
     auto *l = new ThemedLabel(text, appFont(size, weight), role, 1.0, parent);
     l->setWordWrap(wrap);
@@ -110,7 +110,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     stack->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 12, 16, 12);
-    header->addWidget(label(QStringLiteral("Help & feedback"), 15, 600, Theme::Role::textPrimary, this), 1);
+    header->addWidget(supportLabel(QStringLiteral("Help & feedback"), 15, 600, Theme::Role::textPrimary, this), 1);
     m_close = new AppButton(QStringLiteral("Close"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, this);
     connect(m_close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(m_close);
@@ -126,7 +126,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     auto *form = new QVBoxLayout(m_formView);
     form->setContentsMargins(16, 16, 16, 16);
     form->setSpacing(12);
-    m_intro = label(introText(m_email), 12, 400, Theme::Role::textSecondary, m_formView, true);
+    m_intro = supportLabel(introText(m_email), 12, 400, Theme::Role::textSecondary, m_formView, true);
     form->addWidget(m_intro);
     m_editor = new QPlainTextEdit(m_formView);
     m_editor->setFixedHeight(140);
@@ -142,12 +142,12 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     };
     styleEditor();
     connect(&Theme::shared(), &Theme::changed, m_editor, styleEditor);
-    m_placeholder = label(QStringLiteral("What can we help with?"), 13, 400, Theme::Role::textTertiary, m_editor);
+    m_placeholder = supportLabel(QStringLiteral("What can we help with?"), 13, 400, Theme::Role::textTertiary, m_editor);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(12, 10);
     m_placeholder->adjustSize();
     form->addWidget(m_editor);
-    m_failureLabel = label(QString(), 12, 400, Theme::Role::negativeRed, m_formView, true);
+    m_failureLabel = supportLabel(QString(), 12, 400, Theme::Role::negativeRed, m_formView, true);
     m_failureLabel->setObjectName(QStringLiteral("failure"));
     form->addWidget(m_failureLabel);
     m_send = new AppButton(QStringLiteral("Send message"), std::nullopt, AppButtonVariant::primary, AppButtonSize::small, m_formView);
@@ -156,7 +156,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     form->addWidget(m_send);
     auto *hintRow = new QHBoxLayout;
     hintRow->setSpacing(4);
-    m_hint = label(QStringLiteral("Ctrl+Enter to send. Or email"), 11, 400, Theme::Role::textTertiary, m_formView);
+    m_hint = supportLabel(QStringLiteral("Ctrl+Enter to send. Or email"), 11, 400, Theme::Role::textTertiary, m_formView);
     hintRow->addWidget(m_hint);
     const QString address = QString::fromUtf8(buildinfo::supportEmail);
     auto *mail = new MailLink(address, m_formView);
@@ -174,7 +174,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     auto *sentRow = new QHBoxLayout;
     sentRow->setSpacing(6);
     sentRow->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, Theme::Role::positiveGreen, 1.0, m_sentView));
-    sentRow->addWidget(label(QStringLiteral("Message sent - we'll reply by email."), 13, 500, Theme::Role::positiveGreen, m_sentView, true), 1);
+    sentRow->addWidget(supportLabel(QStringLiteral("Message sent - we'll reply by email."), 13, 500, Theme::Role::positiveGreen, m_sentView, true), 1);
     sent->addLayout(sentRow);
     auto *doneRow = new QHBoxLayout;
     doneRow->addStretch(1);

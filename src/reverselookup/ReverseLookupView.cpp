@@ -31,7 +31,7 @@
 #include <QVBoxLayout>
 
 namespace {
-ThemedLabel *label(const QString &value, qreal size, int weight, Theme::Role role, QWidget *parent)
+ThemedLabel *lookupLabel(const QString &value, qreal size, int weight, Theme::Role role, QWidget *parent)
 {
     auto *l = new ThemedLabel(value, appFont(size, weight), role, 1.0, parent);
     l->setWordWrap(true);
@@ -79,7 +79,7 @@ ReverseLookupView::ReverseLookupView(ReverseLookupViewModel &model, AppRouter *r
     m_searchButton = new AppButton(QStringLiteral("Search"), QStringLiteral("magnifyingglass"), AppButtonVariant::primary, AppButtonSize::regular, page);
     bar->addWidget(m_searchButton);
     column->addLayout(bar);
-    m_error = label(QString(), 12, 400, Theme::Role::negativeRed, page);
+    m_error = lookupLabel(QString(), 12, 400, Theme::Role::negativeRed, page);
     column->addWidget(m_error);
 
     m_dynamic = new QVBoxLayout;
@@ -258,7 +258,7 @@ QWidget *ReverseLookupView::panel()
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
         const std::optional<StoreAppRef> ref = storeAppRef(*app);
-        auto *title = label(app->name.value_or(QStringLiteral("App ") + (ref ? ref->storeId : QString())), 15, 600, Theme::Role::textPrimary, card);
+        auto *title = lookupLabel(app->name.value_or(QStringLiteral("App ") + (ref ? ref->storeId : QString())), 15, 600, Theme::Role::textPrimary, card);
         title->setObjectName(QStringLiteral("appTitle"));
         col->addWidget(title);
         // Store, seller, the rating with its star symbol and installs, joined by middle dots.
@@ -267,16 +267,16 @@ QWidget *ReverseLookupView::panel()
         QStringList lead{displayName(selected.platform)};
         if (app->sellerName)
             lead.append(*app->sellerName);
-        detailRow->addWidget(label(lead.join(QStringLiteral(" \u00B7 ")), 12, 400, Theme::Role::textSecondary, card));
+        detailRow->addWidget(lookupLabel(lead.join(QStringLiteral(" \u00B7 ")), 12, 400, Theme::Role::textSecondary, card));
         if (app->rating) {
-            detailRow->addWidget(label(QStringLiteral("\u00B7"), 12, 400, Theme::Role::textSecondary, card));
+            detailRow->addWidget(lookupLabel(QStringLiteral("\u00B7"), 12, 400, Theme::Role::textSecondary, card));
             auto *rating = new SymbolLabel(QStringLiteral("star.fill"), 11, ratingText(*app->rating) + (app->ratingCount ? QStringLiteral(" (") + groupedInteger(*app->ratingCount) + QLatin1Char(')') : QString()),
                                            appFont(12, 400), Theme::Role::textSecondary, 3, card);
             rating->setObjectName(QStringLiteral("rating"));
             detailRow->addWidget(rating);
         }
         if (app->installs)
-            detailRow->addWidget(label(QStringLiteral("\u00B7 ") + installsLabel(app->installs) + QStringLiteral(" installs"), 12, 400,
+            detailRow->addWidget(lookupLabel(QStringLiteral("\u00B7 ") + installsLabel(app->installs) + QStringLiteral(" installs"), 12, 400,
                                        Theme::Role::textSecondary, card));
         detailRow->addStretch(1);
         col->addLayout(detailRow);
@@ -292,10 +292,10 @@ QWidget *ReverseLookupView::panel()
         row->addWidget(new AppIconView(std::nullopt, 48, 11, card));
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
-        auto *title = label(QStringLiteral("App ") + selected.storeId, 15, 600, Theme::Role::textPrimary, card);
+        auto *title = lookupLabel(QStringLiteral("App ") + selected.storeId, 15, 600, Theme::Role::textPrimary, card);
         title->setObjectName(QStringLiteral("appTitle"));
         col->addWidget(title);
-        auto *note = label(appStatusNote(), 12, 400, Theme::Role::textSecondary, card);
+        auto *note = lookupLabel(appStatusNote(), 12, 400, Theme::Role::textSecondary, card);
         note->setObjectName(QStringLiteral("statusNote"));
         col->addWidget(note);
         row->addLayout(col, 1);
@@ -340,7 +340,7 @@ QWidget *ReverseLookupView::panel()
     card->contentLayout()->addLayout(row);
     if (const auto &status = m_model.statusMessage()) {
         card->contentLayout()->addSpacing(8);
-        auto *line = label(*status, 12, 400, Theme::Role::textSecondary, card);
+        auto *line = lookupLabel(*status, 12, 400, Theme::Role::textSecondary, card);
         line->setObjectName(QStringLiteral("status"));
         card->contentLayout()->addWidget(line);
     }
@@ -393,10 +393,10 @@ void ReverseLookupView::render()
     } else if (m_model.hasSearched() && !m_model.selectedApp()) {
         auto *card = new Card(18, nullptr, m_dynamicContent);
         card->setObjectName(QStringLiteral("noApps"));
-        auto *title = label(QStringLiteral("No apps found"), 15, 600, Theme::Role::textPrimary, card);
+        auto *title = lookupLabel(QStringLiteral("No apps found"), 15, 600, Theme::Role::textPrimary, card);
         title->setAlignment(Qt::AlignCenter);
         card->contentLayout()->addWidget(title);
-        auto *desc = label(noAppsDescription(m_model.platform()), 13, 400, Theme::Role::textSecondary, card);
+        auto *desc = lookupLabel(noAppsDescription(m_model.platform()), 13, 400, Theme::Role::textSecondary, card);
         desc->setAlignment(Qt::AlignCenter);
         card->contentLayout()->addWidget(desc);
         v->addWidget(card);

@@ -10,7 +10,7 @@
 namespace {
 ReverseLookupViewModel *g_shared = nullptr;
 
-QString errorText(const std::exception &error)
+QString lookupErrorText(const std::exception &error)
 {
     if (const auto *api = dynamic_cast<const APIError *>(&error)) {
         const QString text = api->errorDescription();
@@ -83,7 +83,7 @@ void ReverseLookupViewModel::setStatusMessage(std::optional<QString> message)
 
 void ReverseLookupViewModel::showError(const std::exception &error)
 {
-    m_errorMessage = errorText(error);
+    m_errorMessage = lookupErrorText(error);
 }
 
 QCoro::Task<void> ReverseLookupViewModel::loadContext()
@@ -226,7 +226,7 @@ QCoro::Task<void> ReverseLookupViewModel::track(QString country)
         QCoro::Task<qint64> tracking = ReverseLookupActions::trackApp(sentFor, country, m_api);
         id = co_await std::move(tracking);
     } catch (const std::exception &e) {
-        failure = errorText(e);
+        failure = lookupErrorText(e);
     }
     if (!self)
         co_return;

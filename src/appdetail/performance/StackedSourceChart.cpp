@@ -19,7 +19,7 @@ constexpr double kSwatchGap = 4;
 constexpr double kItemGap = 12;
 constexpr double kLegendLineGap = 4;
 
-QFont legendFont() { return appFont(11, 400); }
+QFont sourceLegendFont() { return appFont(11, 400); }
 
 } // namespace
 
@@ -122,7 +122,7 @@ void StackedSourceChart::buildChart(chart::Chart &c) const
 QList<StackedSourceChart::LegendItem> StackedSourceChart::legendItems() const
 {
     QList<LegendItem> items;
-    const QFontMetricsF fm(legendFont());
+    const QFontMetricsF fm(sourceLegendFont());
     const double lineHeight = std::max(kSwatch, fm.height());
     const double width = std::max(1, this->width());
     double x = 0, y = 0;
@@ -172,7 +172,7 @@ void StackedSourceChart::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setFont(legendFont());
+    p.setFont(sourceLegendFont());
     for (const LegendItem &item : legendItems()) {
         if (!event->rect().intersects(item.swatch.united(item.text).toAlignedRect()))
             continue;

@@ -26,7 +26,7 @@ using namespace appdetail;
 using M = OpportunitiesTableModel;
 
 namespace {
-constexpr int kRowHeight = 44;
+constexpr int kOpportunityRowHeight = 44;
 constexpr int kRowHeightWithReasons = 66;
 constexpr qreal kReasonLine = 14;
 
@@ -213,7 +213,7 @@ void OpportunitiesTable::setupColumns()
 
 void OpportunitiesTable::layoutColumns()
 {
-    setRowHeight(m_model.showsReasons() ? kRowHeightWithReasons : kRowHeight);
+    setRowHeight(m_model.showsReasons() ? kRowHeightWithReasons : kOpportunityRowHeight);
     tablewiring::stretchOneColumn(this, M::termColumn);
     tablewiring::setContentWidths(
         this, {{M::appsColumn, 48}, {M::scoreColumn, 54}, {M::popularityColumn, 150}, {M::difficultyColumn, 110}, {M::addColumn, 74}});

@@ -31,7 +31,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kColumnWidth = 1000;
+constexpr int kListDetailColumnWidth = 1000;
 
 using listscreen::plainLabel;
 
@@ -85,7 +85,7 @@ void KeywordListDetailView::build()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const listscreen::Page page = listscreen::makePage(this, kColumnWidth);
+    const listscreen::Page page = listscreen::makePage(this, kListDetailColumnWidth);
     m_scroll = page.scroll;
     outer->addWidget(m_scroll);
     QWidget *column = page.column;
@@ -275,7 +275,7 @@ void KeywordListDetailView::applyTheme()
 void KeywordListDetailView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    listscreen::centerColumn(m_scroll, kColumnWidth);
+    listscreen::centerColumn(m_scroll, kListDetailColumnWidth);
 }
 
 // ---- lifecycle --------------------------------------------------------------------------------

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr double kPadding = 10;
-constexpr double kSpacing = 8;
+constexpr double kBarListPadding = 10;
+constexpr double kBarListSpacing = 8;
 constexpr double kTertiaryWidth = 44;
 
 // The popout card floats over whatever is above the row, so it lives in the window rather than in
@@ -310,35 +310,35 @@ void BarListView::paintEvent(QPaintEvent *)
                                        r.height()),
                                 6, 6);
         // The text line, laid out from the trailing edge inwards.
-        double right = r.right() - kPadding;
+        double right = r.right() - kBarListPadding;
         if (tertiaryColumn) {
             painter.setFont(secondaryFont);
             painter.setPen(Theme::textSecondary());
             painter.drawText(QRectF(right - kTertiaryWidth, r.top(), kTertiaryWidth, r.height()),
                              Qt::AlignRight | Qt::AlignVCenter,
                              secondaryMetrics.elidedText(row.tertiary.value_or(QString()), Qt::ElideRight, kTertiaryWidth));
-            right -= kTertiaryWidth + kSpacing;
+            right -= kTertiaryWidth + kBarListSpacing;
         }
         const QString value = valueText(row);
         const double valueWidth = std::ceil(valueMetrics.horizontalAdvance(value));
         painter.setFont(valueFont);
         painter.setPen(Theme::textPrimary());
         painter.drawText(QRectF(right - valueWidth - 1, r.top(), valueWidth + 1, r.height()), Qt::AlignRight | Qt::AlignVCenter, value);
-        right -= valueWidth + kSpacing;
+        right -= valueWidth + kBarListSpacing;
         if (const auto secondary = secondaryText(row)) {
             const double w = std::ceil(secondaryMetrics.horizontalAdvance(*secondary));
             painter.setFont(secondaryFont);
             painter.setPen(Theme::textSecondary());
             painter.drawText(QRectF(right - w - 1, r.top(), w + 1, r.height()), Qt::AlignRight | Qt::AlignVCenter, *secondary);
-            right -= w + kSpacing;
+            right -= w + kBarListSpacing;
         }
-        double left = r.left() + kPadding;
+        double left = r.left() + kBarListPadding;
         if (row.leadingEmoji) {
             const double w = std::ceil(emojiMetrics.horizontalAdvance(*row.leadingEmoji));
             painter.setFont(emojiFont);
             painter.setPen(Theme::textPrimary());
             painter.drawText(QRectF(left, r.top(), w + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter, *row.leadingEmoji);
-            left += w + kSpacing;
+            left += w + kBarListSpacing;
         }
         const double labelWidth = std::max(0.0, right - left);
         painter.setFont(labelFont);

@@ -7,8 +7,8 @@
 #include <QPainter>
 
 namespace {
-constexpr qreal kRadius = 6;
-constexpr qreal kSpacing = 8;
+constexpr qreal kAppButtonRadius = 6;
+constexpr qreal kAppButtonSpacing = 8;
 }
 
 AppButton::AppButton(QWidget *parent) : AppButton(std::nullopt, std::nullopt, AppButtonVariant::secondary,
@@ -104,7 +104,7 @@ qreal AppButton::contentWidth() const
         w += metrics.symbolSize;
     if (m_title) {
         if (leading)
-            w += kSpacing;
+            w += kAppButtonSpacing;
         w += QFontMetricsF(appFont(metrics.titleSize, 500)).horizontalAdvance(*m_title);
     }
     return w;
@@ -188,7 +188,7 @@ void AppButton::changeEvent(QEvent *event)
 
 bool AppButton::hitButton(const QPoint &pos) const
 {
-    return kit::roundedRect(QRectF(rect()), kRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
+    return kit::roundedRect(QRectF(rect()), kAppButtonRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 void AppButton::paintEvent(QPaintEvent *)
@@ -199,10 +199,10 @@ void AppButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(colors.opacity);
     const QRectF r = QRectF(rect());
-    kit::paintChrome(p, r, kRadius, colors.fill, colors.border);
+    kit::paintChrome(p, r, kAppButtonRadius, colors.fill, colors.border);
 
     if (hasFocus())
-        kit::strokeInside(p, r, kRadius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+        kit::strokeInside(p, r, kAppButtonRadius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
 
     // The plain button style dims the label while it is pressed.
     if (isDown())
@@ -218,7 +218,7 @@ void AppButton::paintEvent(QPaintEvent *)
             kit::paintSpinner(p, box, colors.foreground, kit::SpinnerClock::shared().phase());
         else
             kit::paintSymbol(p, *m_systemImage, colors.foreground, box, metrics.symbolSize);
-        x += metrics.symbolSize + (m_title ? kSpacing : 0);
+        x += metrics.symbolSize + (m_title ? kAppButtonSpacing : 0);
     }
     if (m_title) {
         const QFont font = appFont(metrics.titleSize, 500);

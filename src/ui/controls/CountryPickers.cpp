@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr qreal kSurroundingFont = 13;
+constexpr qreal kCountryPickerSurroundingFont = 13;
 
 QString globeEmoji()
 {
@@ -44,7 +44,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return QSize(250, int(std::ceil(QFontMetricsF(appFont(kSurroundingFont, 400)).height())) + 12);
+        return QSize(250, int(std::ceil(QFontMetricsF(appFont(kCountryPickerSurroundingFont, 400)).height())) + 12);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -60,7 +60,7 @@ public:
         if (option.state & QStyle::State_HasFocus && option.state & QStyle::State_Selected)
             kit::strokeInside(*painter, r, 0, Theme::opacity(Theme::accentBlue(), 0.6), 2);
         const QRectF content = r.adjusted(10, 6, -10, -6);
-        const QFont font = appFont(kSurroundingFont, 400);
+        const QFont font = appFont(kCountryPickerSurroundingFont, 400);
         const QFontMetricsF fm(font);
         painter->setFont(font);
         const QString code = index.data(StorefrontListModel::CodeRole).toString();
@@ -362,7 +362,7 @@ void CountryPicker::buildPopover()
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search country"));
     m_search->setAccessibleName(QStringLiteral("Search country"));
-    m_search->setFont(appFont(kSurroundingFont, 400));
+    m_search->setFont(appFont(kCountryPickerSurroundingFont, 400));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     auto applySearchColors = [search = m_search] {
         QPalette pal = search->palette();
@@ -440,7 +440,7 @@ void CountryPicker::pick(const QString &code)
 
 QSize CountryPicker::sizeHint() const
 {
-    const QFontMetricsF fm(appFont(kSurroundingFont, 400));
+    const QFontMetricsF fm(appFont(kCountryPickerSurroundingFont, 400));
     const QString flag = flagEmoji(m_selection);
     qreal w = 0;
     if (!flag.isEmpty())
@@ -464,7 +464,7 @@ void CountryPicker::paintEvent(QPaintEvent *)
     if (isDown())
         p.setOpacity(0.7);
     const QRectF content = r.adjusted(10, 6, -10, -6);
-    const QFont font = appFont(kSurroundingFont, 400);
+    const QFont font = appFont(kCountryPickerSurroundingFont, 400);
     const QFontMetricsF fm(font);
     p.setFont(font);
     p.setPen(Theme::textPrimary());

@@ -14,7 +14,7 @@
 #include <QPainter>
 
 namespace {
-constexpr qreal kSpacing = 5;
+constexpr qreal kFilterPillSpacing = 5;
 }
 
 FilterPill::FilterPill(const QString &label, std::optional<qint64> count, bool isActive, QWidget *parent)
@@ -56,7 +56,7 @@ QSize FilterPill::sizeHint() const
     const QFontMetricsF label(appFont(12, 600));
     qreal w = label.horizontalAdvance(m_label);
     if (m_count)
-        w += kSpacing + QFontMetricsF(appFont(11, 500)).horizontalAdvance(countText());
+        w += kFilterPillSpacing + QFontMetricsF(appFont(11, 500)).horizontalAdvance(countText());
     return QSize(int(std::ceil(w)) + 22, int(std::ceil(label.height())) + 10);
 }
 
@@ -76,12 +76,12 @@ void FilterPill::paintEvent(QPaintEvent *)
     const QFont countFont = appFont(11, 500);
     const qreal labelW = QFontMetricsF(labelFont).horizontalAdvance(m_label);
     const qreal countW = m_count ? QFontMetricsF(countFont).horizontalAdvance(countText()) : 0;
-    qreal x = r.center().x() - (labelW + (m_count ? kSpacing + countW : 0)) / 2;
+    qreal x = r.center().x() - (labelW + (m_count ? kFilterPillSpacing + countW : 0)) / 2;
     p.setFont(labelFont);
     p.setPen(text);
     p.drawText(QRectF(x, r.top(), labelW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
     if (m_count) {
-        x += labelW + kSpacing;
+        x += labelW + kFilterPillSpacing;
         p.setFont(countFont);
         p.setPen(Theme::opacity(text, 0.75));
         p.drawText(QRectF(x, r.top(), countW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

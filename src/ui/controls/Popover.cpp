@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal kRadius = 10;
+constexpr qreal kPopoverRadius = 10;
 constexpr int kGap = 4;
 }
 
@@ -70,9 +70,9 @@ void Popover::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-    Underlay::paintRoundedShadow(p, panel, kRadius, QColor::fromRgbF(0, 0, 0, Theme::shared().isDark() ? 0.5f : 0.16f),
+    Underlay::paintRoundedShadow(p, panel, kPopoverRadius, QColor::fromRgbF(0, 0, 0, Theme::shared().isDark() ? 0.5f : 0.16f),
                                        10, QPointF(0, 3));
-    kit::paintChrome(p, panel, kRadius, Theme::cardBackground(), Theme::hairline());
+    kit::paintChrome(p, panel, kPopoverRadius, Theme::cardBackground(), Theme::hairline());
 }
 
 void Popover::mousePressEvent(QMouseEvent *event)

@@ -10,8 +10,8 @@
 
 namespace {
 constexpr int kHeight = 36;
-constexpr int kPadding = 12;
-constexpr qreal kRadius = 6;
+constexpr int kTextFieldPadding = 12;
+constexpr qreal kTextFieldRadius = 6;
 constexpr int kSymbolSize = 14;
 constexpr int kSymbolSpacing = 7;
 }
@@ -27,7 +27,7 @@ KitTextFieldBase::KitTextFieldBase(const QString &placeholder, QWidget *parent)
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setAutoFillBackground(false);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(kPadding, 0, kPadding, 0);
+    layout->setContentsMargins(kTextFieldPadding, 0, kTextFieldPadding, 0);
     layout->setSpacing(0);
     layout->addWidget(m_edit);
     setFocusProxy(m_edit);
@@ -55,14 +55,14 @@ QSize KitTextFieldBase::sizeHint() const
 
 QSize KitTextFieldBase::minimumSizeHint() const
 {
-    return QSize(2 * kPadding + 40, kHeight);
+    return QSize(2 * kTextFieldPadding + 40, kHeight);
 }
 
 void KitTextFieldBase::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    kit::paintChrome(p, QRectF(rect()), kRadius, Theme::opacity(Theme::subtleFill(), 0.35), Theme::hairline());
+    kit::paintChrome(p, QRectF(rect()), kTextFieldRadius, Theme::opacity(Theme::subtleFill(), 0.35), Theme::hairline());
 }
 
 void KitTextFieldBase::mousePressEvent(QMouseEvent *event)
@@ -107,7 +107,7 @@ DebouncedTextField::DebouncedTextField(const QString &placeholder, std::optional
     : KitTextFieldBase(placeholder, parent), m_systemImage(std::move(systemImage)), m_debounceMs(debounceMs)
 {
     if (m_systemImage)
-        layout()->setContentsMargins(kPadding + kSymbolSize + kSymbolSpacing, 0, kPadding, 0);
+        layout()->setContentsMargins(kTextFieldPadding + kSymbolSize + kSymbolSpacing, 0, kTextFieldPadding, 0);
     m_commitTimer.setSingleShot(true);
     m_commitTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_commitTimer, &QTimer::timeout, this, [this] {
@@ -218,6 +218,6 @@ void DebouncedTextField::paintEvent(QPaintEvent *event)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(kPadding, (height() - kSymbolSize) / 2.0, kSymbolSize, kSymbolSize);
+    const QRectF box(kTextFieldPadding, (height() - kSymbolSize) / 2.0, kSymbolSize, kSymbolSize);
     kit::paintSymbol(p, *m_systemImage, Theme::textSecondary(), box, kSymbolSize);
 }

@@ -9,8 +9,8 @@
 #include <QPainter>
 
 namespace {
-constexpr qreal kRadius = 8;
-constexpr qreal kSpacing = 8;
+constexpr qreal kLuxButtonRadius = 8;
+constexpr qreal kLuxButtonSpacing = 8;
 constexpr qreal kLeading = 16;
 }
 
@@ -75,7 +75,7 @@ LuxButton::LuxButton(std::optional<QString> title, LuxButtonVariant variant, Lux
         const Colors c = colors(m_variant, m_hoverT, isEnabled());
         if (c.glow.alpha() == 0)
             return;
-        Underlay::paintRoundedShadow(p, r, kRadius, c.glow, 10, QPointF(0, 0));
+        Underlay::paintRoundedShadow(p, r, kLuxButtonRadius, c.glow, 10, QPointF(0, 0));
     });
     relayout();
     updateAccessibleName();
@@ -149,7 +149,7 @@ qreal LuxButton::contentWidth() const
     qreal w = hasLeading() ? kLeading : 0;
     if (m_title) {
         if (hasLeading())
-            w += kSpacing;
+            w += kLuxButtonSpacing;
         w += QFontMetricsF(appFont(metrics(m_size).fontSize, 500)).horizontalAdvance(*m_title);
     }
     return w;
@@ -249,7 +249,7 @@ void LuxButton::hideEvent(QHideEvent *event)
 
 bool LuxButton::hitButton(const QPoint &pos) const
 {
-    return kit::roundedRect(QRectF(rect()), kRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
+    return kit::roundedRect(QRectF(rect()), kLuxButtonRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 void LuxButton::paintEvent(QPaintEvent *)
@@ -266,9 +266,9 @@ void LuxButton::paintEvent(QPaintEvent *)
         p.scale(m_scale, m_scale);
         p.translate(-r.center());
     }
-    kit::paintChrome(p, r, kRadius, c.fill, c.border);
+    kit::paintChrome(p, r, kLuxButtonRadius, c.fill, c.border);
     if (hasFocus())
-        kit::strokeInside(p, r, kRadius, Theme::opacity(Theme::luxText(), 0.5), 2);
+        kit::strokeInside(p, r, kLuxButtonRadius, Theme::opacity(Theme::luxText(), 0.5), 2);
 
     const qreal content = contentWidth();
     qreal x = r.center().x() - content / 2;
@@ -281,7 +281,7 @@ void LuxButton::paintEvent(QPaintEvent *)
             m_icon.paint(&p, box.toAlignedRect());
         else
             kit::paintSymbol(p, *m_systemImage, c.foreground, box, 13);
-        x += kLeading + (m_title ? kSpacing : 0);
+        x += kLeading + (m_title ? kLuxButtonSpacing : 0);
     }
     if (m_title) {
         const QFont font = appFont(m.fontSize, 500);

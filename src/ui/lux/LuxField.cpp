@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal kRadius = 12;
+constexpr qreal kLuxFieldRadius = 12;
 constexpr int kAnimationMs = 150;
 
 void styleInput(QLineEdit *input, const QFont &font)
@@ -175,7 +175,7 @@ void LuxFieldBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    kit::paintChrome(p, QRectF(rect()), kRadius, Theme::luxFieldFill(), borderColor());
+    kit::paintChrome(p, QRectF(rect()), kLuxFieldRadius, Theme::luxFieldFill(), borderColor());
 }
 
 // MARK: LuxField
