@@ -52,7 +52,7 @@ void StarRow::paintEvent(QPaintEvent *)
 
 namespace {
 
-ThemedLabel *label(const QString &s, qreal size, int weight, Theme::Role role, bool digits = false)
+ThemedLabel *ratingsLabel(const QString &s, qreal size, int weight, Theme::Role role, bool digits = false)
 {
     return panelkit::label(s, size, weight, role, false, digits);
 }
@@ -108,12 +108,12 @@ QWidget *levelRow(int star, double share, const QString &count, int countWidth)
     auto *lh = new QHBoxLayout(lead);
     lh->setContentsMargins(0, 0, 0, 0);
     lh->setSpacing(2);
-    lh->addWidget(label(QString::number(star), 11, 400, Theme::Role::textSecondary, true));
+    lh->addWidget(ratingsLabel(QString::number(star), 11, 400, Theme::Role::textSecondary, true));
     lh->addWidget(new SymbolView(QStringLiteral("star.fill"), 9, Theme::Role::warningAmber));
     lh->addStretch();
     h->addWidget(lead);
     h->addWidget(new ShareBar(share), 1);
-    auto *c = label(count, 11, 400, Theme::Role::textSecondary, true);
+    auto *c = ratingsLabel(count, 11, 400, Theme::Role::textSecondary, true);
     c->setObjectName(QStringLiteral("count"));
     c->setFixedWidth(countWidth);
     c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -164,12 +164,12 @@ void RatingsTab::rebuild()
         if (header.showsSummary) {
             auto *summary = new QHBoxLayout;
             summary->setSpacing(10);
-            auto *avg = label(app.rating ? QString::asprintf("%.2f", *app.rating) : QStringLiteral("-"), 38, 600, Theme::Role::textPrimary, true);
+            auto *avg = ratingsLabel(app.rating ? QString::asprintf("%.2f", *app.rating) : QStringLiteral("-"), 38, 600, Theme::Role::textPrimary, true);
             avg->setObjectName(QStringLiteral("average"));
             summary->addWidget(avg, 0, Qt::AlignBaseline);
             summary->addWidget(new StarRow(app.rating.value_or(0), 13));
             if (app.ratingCount)
-                summary->addWidget(label(groupedInteger(*app.ratingCount) + QStringLiteral(" ratings"), 13, 400, Theme::Role::textSecondary));
+                summary->addWidget(ratingsLabel(groupedInteger(*app.ratingCount) + QStringLiteral(" ratings"), 13, 400, Theme::Role::textSecondary));
             summary->addStretch();
             stack->addLayout(summary);
             if (histogramShown(d.ratingHistogram)) {
@@ -226,18 +226,18 @@ void RatingsTab::rebuild()
             h->setContentsMargins(0, 6, 0, 6);
             h->setSpacing(8);
             const QString upper = r.country.toUpper();
-            h->addWidget(label(flagEmoji(r.country), 13, 400, Theme::Role::textPrimary));
-            auto *name = label(regionName(upper).value_or(upper), 13, 400, Theme::Role::textPrimary);
+            h->addWidget(ratingsLabel(flagEmoji(r.country), 13, 400, Theme::Role::textPrimary));
+            auto *name = ratingsLabel(regionName(upper).value_or(upper), 13, 400, Theme::Role::textPrimary);
             name->setObjectName(QStringLiteral("name"));
             h->addWidget(name);
             h->addStretch();
             h->addWidget(new StarRow(r.averageRating.value_or(0), 11));
-            auto *avg = label(r.averageRating ? QString::asprintf("%.1f", *r.averageRating) : QStringLiteral("-"), 13, 500,
+            auto *avg = ratingsLabel(r.averageRating ? QString::asprintf("%.1f", *r.averageRating) : QStringLiteral("-"), 13, 500,
                               Theme::Role::textPrimary, true);
             avg->setFixedWidth(30);
             avg->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             h->addWidget(avg);
-            auto *count = label(compactNumber(double(r.ratingsCount), false), 11, 400, Theme::Role::textSecondary, true);
+            auto *count = ratingsLabel(compactNumber(double(r.ratingsCount), false), 11, 400, Theme::Role::textSecondary, true);
             count->setFixedWidth(44);
             count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             h->addWidget(count);
@@ -260,7 +260,7 @@ void RatingsTab::rebuild()
             rows->addWidget(levelRow(star, double(in.count(star)) / double(in.total), groupedInteger(in.count(star)), 34));
         stack->addLayout(rows);
         if (const auto line = insightsAverageLine(in))
-            stack->addWidget(label(*line, 11, 400, Theme::Role::textSecondary));
+            stack->addWidget(ratingsLabel(*line, 11, 400, Theme::Role::textSecondary));
         auto *terms = new QHBoxLayout;
         terms->setSpacing(20);
         const auto column = [&terms](const QString &title, const QString &symbol, Theme::Role role, const QList<ReviewTerm> &list,
@@ -275,7 +275,7 @@ void RatingsTab::rebuild()
             auto *head = new QHBoxLayout;
             head->setSpacing(4);
             head->addWidget(new SymbolView(symbol, 11, role));
-            head->addWidget(label(title, 11, 500, role));
+            head->addWidget(ratingsLabel(title, 11, 500, role));
             head->addStretch();
             v->addLayout(head);
             QStringList items;
@@ -301,7 +301,7 @@ void RatingsTab::rebuild()
                            : std::nullopt,
                        &stack);
         if (d.reviews.isEmpty()) {
-            stack->addWidget(label(QStringLiteral("No written reviews in this storefront yet."), 13, 400, Theme::Role::textSecondary));
+            stack->addWidget(ratingsLabel(QStringLiteral("No written reviews in this storefront yet."), 13, 400, Theme::Role::textSecondary));
         } else {
             auto *list = new QVBoxLayout;
             list->setSpacing(0);
@@ -314,10 +314,10 @@ void RatingsTab::rebuild()
                 auto *titleLine = new QHBoxLayout;
                 if (r.rating)
                     titleLine->addWidget(new StarRow(double(*r.rating), 11));
-                titleLine->addWidget(label(r.title.value_or(QString()), 13, 500, Theme::Role::textPrimary));
+                titleLine->addWidget(ratingsLabel(r.title.value_or(QString()), 13, 500, Theme::Role::textPrimary));
                 titleLine->addStretch();
                 v->addLayout(titleLine);
-                auto *body = label(r.body.value_or(QString()), 11, 400, Theme::Role::textSecondary);
+                auto *body = ratingsLabel(r.body.value_or(QString()), 11, 400, Theme::Role::textSecondary);
                 body->setWordWrap(true);
                 // At most four lines.
                 body->setMaximumHeight(QFontMetrics(appFont(11, 400)).lineSpacing() * 4 + 2);
@@ -329,7 +329,7 @@ void RatingsTab::rebuild()
                     meta << QStringLiteral("· v") + *r.version;
                 if (r.at)
                     meta << QStringLiteral("· ") + *r.at;
-                auto *metaLabel = label(meta.join(QLatin1Char(' ')), 10, 400, Theme::Role::textTertiary);
+                auto *metaLabel = ratingsLabel(meta.join(QLatin1Char(' ')), 10, 400, Theme::Role::textTertiary);
                 metaLabel->setObjectName(QStringLiteral("meta"));
                 v->addWidget(metaLabel);
                 list->addWidget(item);
