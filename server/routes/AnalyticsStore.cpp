@@ -220,7 +220,7 @@ void seedAnalyticsDemo(Api &api, qint64 userId)
     }
     const qint64 first = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? ORDER BY id"), {userId})->value(QStringLiteral("id")).toLongLong();
     api.db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, period_days, position) VALUES"
-                                 " (?, 'funnel', 'Onboarding to paid', '{\"steps\":[\"onboarding_start\",\"trial_start\",\"purchase\"]}', NULL, 0),"
+                                 " (?, 'funnel', 'Onboarding to paid', '{\"window\":\"7d\",\"steps\":[{\"event\":\"onboarding_start\"},{\"event\":\"trial_start\"},{\"event\":\"purchase\"}]}', NULL, 0),"
                                  " (?, 'trend', 'Shares by target', '{\"event\":\"share_trail\",\"prop\":\"target\"}', 14, 1),"
                                  " (?, 'retention', 'Weekly return', '{}', 90, NULL)"),
                   {first, first, first});
