@@ -2,6 +2,12 @@
 
 #include <QDate>
 #include <QStringList>
+#include <QTimeZone>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
 
 namespace {
 std::optional<QDate> readDay(const QString &text)
@@ -12,6 +18,95 @@ std::optional<QDate> readDay(const QString &text)
     return d;
 }
 const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char *const kAnalyticsWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+// |value| in its shortest decimal form that reads back as the same double, split at the point.
+void analyticsShortestDigits(double value, std::string &integer, std::string &fraction)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    const std::string text(buf, res.ptr);
+    const auto dot = text.find('.');
+    integer = dot == std::string::npos ? text : text.substr(0, dot);
+    fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+}
+
+// Rounds the decimal digits to `digits` fraction digits, halves away from zero (on the magnitude).
+void analyticsRoundDigitsAway(std::string &integer, std::string &fraction, int digits)
+{
+    const size_t n = size_t(std::max(0, digits));
+    if (fraction.size() <= n)
+        return;
+    const bool up = fraction[n] >= '5';
+    fraction.resize(n);
+    if (!up)
+        return;
+    std::string all = integer + fraction;
+    int i = int(all.size()) - 1;
+    while (i >= 0 && all[size_t(i)] == '9') {
+        all[size_t(i)] = '0';
+        --i;
+    }
+    if (i >= 0)
+        all[size_t(i)] += 1;
+    else
+        all.insert(all.begin(), '1');
+    integer = all.substr(0, all.size() - n);
+    fraction = all.substr(all.size() - n);
+}
+
+QString analyticsGroupedDigits(const std::string &integer)
+{
+    const size_t start = integer.find_first_not_of('0');
+    const std::string digits = start == std::string::npos ? std::string("0") : integer.substr(start);
+    QString out;
+    out.reserve(int(digits.size() + digits.size() / 3));
+    const int len = int(digits.size());
+    for (int i = 0; i < len; ++i) {
+        if (i > 0 && (len - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += QLatin1Char(digits[size_t(i)]);
+    }
+    return out;
+}
+
+// Halves away from zero, saturating at the 64-bit range (not-a-number gives 0).
+qint64 analyticsRoundAway(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double r = std::round(value);
+    if (r >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (r <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(r);
+}
+
+// Seconds from `instant` to `now`, never negative, rounded halves away from zero.
+qint64 analyticsElapsedSeconds(const QDateTime &instant, const QDateTime &now)
+{
+    const double t = double(instant.msecsTo(now)) / 1000.0;
+    return std::max<qint64>(0, analyticsRoundAway(t));
+}
+
+// "2024-03-05T10:00:00.123+01:00", "...Z", without fraction: the parts Qt's ISO reader takes.
+std::optional<QDateTime> analyticsReadIso(const QString &iso)
+{
+    // Qt accepts a bare date or a local time without zone; an instant needs a time and a zone.
+    if (iso.size() < 20 || iso.at(10) != QLatin1Char('T') || iso.at(4) != QLatin1Char('-') || iso.at(7) != QLatin1Char('-'))
+        return std::nullopt;
+    const QChar last = iso.back();
+    const bool zoned = last == QLatin1Char('Z') || last == QLatin1Char('z')
+        || (iso.size() >= 6 && iso.at(iso.size() - 3) == QLatin1Char(':')
+            && (iso.at(iso.size() - 6) == QLatin1Char('+') || iso.at(iso.size() - 6) == QLatin1Char('-')));
+    if (!zoned)
+        return std::nullopt;
+    const QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt.toUTC();
+}
 } // namespace
 
 QString analyticsDayString(const QDateTime &instant)
@@ -83,4 +178,151 @@ QString AnalyticsServerDay::currentDay(const QDateTime &now) const
 {
     const qint64 elapsed = analyticsDaySpan(analyticsDayString(receivedAt), analyticsDayString(now)) - 1;
     return elapsed > 0 ? shiftAnalyticsDay(day, elapsed) : day;
+}
+
+QString analyticsMonthAbbreviation(int month)
+{
+    if (month < 1 || month > 12)
+        return {};
+    return QLatin1String(kMonths[month - 1]);
+}
+
+QString analyticsShortRangeLabel(const QString &from, const QString &to)
+{
+    if (from.left(7) == to.left(7)) {
+        bool ok = false;
+        const int day = to.mid(8, 2).toInt(&ok);
+        return analyticsDayLabel(from) + QStringLiteral(" - ") + QString::number(ok ? day : 0);
+    }
+    return analyticsDayLabel(from) + QStringLiteral(" - ") + analyticsDayLabel(to);
+}
+
+QString analyticsWeekdayLabel(const QString &day)
+{
+    const std::optional<QDate> d = readDay(day);
+    if (!d)
+        return day;
+    return QLatin1String(kAnalyticsWeekdays[d->dayOfWeek() - 1]) + QStringLiteral(", ") + analyticsMonthAbbreviation(d->month())
+        + QLatin1Char(' ') + QString::number(d->day());
+}
+
+std::optional<QDateTime> parseAnalyticsTimestamp(const QString &iso)
+{
+    return analyticsReadIso(iso);
+}
+
+QString formatAnalyticsNumber(double value, int minDigits, int maxDigits)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("NaN") : (value < 0 ? QStringLiteral("-∞") : QStringLiteral("∞"));
+    minDigits = std::max(0, minDigits);
+    maxDigits = std::max(minDigits, maxDigits);
+    std::string integer;
+    std::string fraction;
+    analyticsShortestDigits(value, integer, fraction);
+    analyticsRoundDigitsAway(integer, fraction, maxDigits);
+    while (int(fraction.size()) > minDigits && fraction.back() == '0')
+        fraction.pop_back();
+    while (int(fraction.size()) < minDigits)
+        fraction += '0';
+    const bool zero = integer.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
+    QString out;
+    if (value < 0 && !zero)
+        out += QLatin1Char('-');
+    out += analyticsGroupedDigits(integer);
+    if (!fraction.empty())
+        out += QLatin1Char('.') + QString::fromLatin1(fraction.data(), int(fraction.size()));
+    return out;
+}
+
+QString analyticsPercentText(std::optional<double> fraction)
+{
+    if (!fraction)
+        return QStringLiteral("-");
+    const double p = *fraction * 100.0;
+    if (p > 0 && p < 0.1)
+        return QStringLiteral("<0.1%");
+    return formatAnalyticsNumber(p, 0, p < 10 ? 1 : 0) + QLatin1Char('%');
+}
+
+QString analyticsDurationText(std::optional<double> seconds)
+{
+    if (!seconds)
+        return QStringLiteral("-");
+    const qint64 s = std::max<qint64>(0, analyticsRoundAway(*seconds));
+    if (s <= 59)
+        return QString::number(s) + QLatin1Char('s');
+    if (s < 3600) {
+        const qint64 m = s / 60;
+        if (s % 60 == 0)
+            return QString::number(m) + QLatin1Char('m');
+        return QString::number(m) + QStringLiteral("m ") + QString::number(s % 60) + QLatin1Char('s');
+    }
+    if (s < 86400) {
+        const qint64 h = s / 3600;
+        const qint64 r = s - 3600 * h;
+        if (r > 59)
+            return QString::number(h) + QStringLiteral("h ") + QString::number(r / 60) + QLatin1Char('m');
+        return QString::number(h) + QLatin1Char('h');
+    }
+    const qint64 d = s / 86400;
+    const qint64 r = s % 86400;
+    if (r > 3599)
+        return QString::number(d) + QStringLiteral("d ") + QString::number(r / 3600) + QLatin1Char('h');
+    return QString::number(d) + QLatin1Char('d');
+}
+
+QString analyticsRelativeTime(const QDateTime &instant, const QDateTime &now)
+{
+    if (!instant.isValid())
+        return QStringLiteral("never");
+    const qint64 t = analyticsElapsedSeconds(instant, now);
+    if (t <= 89)
+        return QStringLiteral("just now");
+    if (t < 3600)
+        return QString::number(analyticsRoundAway(double(t) / 60.0)) + QStringLiteral(" min ago");
+    if (t < 86400) {
+        const qint64 n = analyticsRoundAway(double(t) / 3600.0);
+        return QString::number(n) + (n == 1 ? QStringLiteral(" hour ago") : QStringLiteral(" hours ago"));
+    }
+    const qint64 n = analyticsRoundAway(double(t) / 86400.0);
+    return QString::number(n) + (n == 1 ? QStringLiteral(" day ago") : QStringLiteral(" days ago"));
+}
+
+QString analyticsRelativeTime(const std::optional<QString> &iso, const QDateTime &now)
+{
+    if (!iso)
+        return QStringLiteral("never");
+    const std::optional<QDateTime> instant = parseAnalyticsTimestamp(*iso);
+    return instant ? analyticsRelativeTime(*instant, now) : QStringLiteral("never");
+}
+
+QString analyticsShortRelativeTime(const QDateTime &instant, const QDateTime &now)
+{
+    if (!instant.isValid())
+        return QStringLiteral("-");
+    const qint64 t = analyticsElapsedSeconds(instant, now);
+    if (t <= 59)
+        return QString::number(t) + QStringLiteral("s ago");
+    if (t <= 3599)
+        return QString::number(t / 60) + QStringLiteral("m ago");
+    if (t <= 86399)
+        return QString::number(t / 3600) + QStringLiteral("h ago");
+    return QString::number(t / 86400) + QStringLiteral("d ago");
+}
+
+QString analyticsShortRelativeTime(const QString &iso, const QDateTime &now)
+{
+    const std::optional<QDateTime> instant = parseAnalyticsTimestamp(iso);
+    return instant ? analyticsShortRelativeTime(*instant, now) : QStringLiteral("-");
+}
+
+QString analyticsPointsChange(std::optional<double> points)
+{
+    if (!points || std::isnan(*points))
+        return QStringLiteral("-");
+    const double x = std::floor(*points * 10.0 + 0.5) / 10.0;
+    const QString sign = x > 0 ? QStringLiteral("+") : (x < 0 ? QStringLiteral("-") : QString());
+    const double magnitude = std::fabs(x);
+    return sign + formatAnalyticsNumber(magnitude, 0, 1) + (magnitude == 1.0 ? QStringLiteral(" pt") : QStringLiteral(" pts"));
 }

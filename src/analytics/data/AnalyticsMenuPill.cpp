@@ -4,79 +4,230 @@
 #include "ui/Formatting.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
-#include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitAccessible.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/Popover.h"
-#include "ui/controls/ThemedLabel.h"
 
 #include <QAccessible>
-#include <cmath>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
-constexpr int kHeight = 30;
-constexpr int kPad = 12;
-constexpr int kChevron = 10;
-
-// One choice row of the menu.
-class MenuRowButton final : public PlainButton {
-public:
-    MenuRowButton(AnalyticsMenuRow row, QWidget *parent) : PlainButton(parent), m_row(std::move(row))
-    {
-        setEnabled(m_row.enabled);
-        setAccessibleName(m_row.label);
-        setCheckable(false);
-        setFixedHeight(28);
-        connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-    QString countText() const { return m_row.count ? wholeNumber(double(analyticsRoundedCount(*m_row.count))) : QString(); }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(font());
-        const QFontMetrics cm(tabularDigits(appFont(12)));
-        return {24 + fm.horizontalAdvance(m_row.label) + (m_row.count ? 16 + cm.horizontalAdvance(countText()) : 0) + 12, 28};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isHovering() && isEnabled()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Theme::subtleFill());
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 6, 6);
-        }
-        const QColor ink = isEnabled() ? Theme::textPrimary() : Theme::textTertiary();
-        if (m_row.selected)
-            p.drawPixmap(QRect(6, (height() - 12) / 2, 12, 12), symbolPixmap(QStringLiteral("checkmark"), ink, 12, devicePixelRatioF()));
-        QFont f = appFont(13);
-        if (m_row.monospaced)
-            f = tabularDigits(f);
-        p.setFont(f);
-        p.setPen(ink);
-        int right = width() - 10;
-        if (m_row.count) {
-            const QFont cf = tabularDigits(appFont(12));
-            p.setFont(cf);
-            p.setPen(Theme::textSecondary());
-            const QString text = countText();
-            const int w = QFontMetrics(cf).horizontalAdvance(text);
-            p.drawText(QRect(right - w, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, text);
-            right -= w + 16;
-            p.setFont(f);
-            p.setPen(ink);
-        }
-        p.drawText(QRect(24, 0, right - 24, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(f).elidedText(m_row.label, Qt::ElideRight, right - 24));
-    }
-
-private:
-    AnalyticsMenuRow m_row;
-};
+constexpr int kPillHeight = 30;
+constexpr int kPillPad = 10;
+constexpr int kPillChevron = 9;
+constexpr int kPillGap = 6;
+constexpr int kMenuMinWidth = 200;
+constexpr int kMenuMaxWidth = 340;
+constexpr int kMenuMaxHeight = 340;
+const char *const kMenuCloseProperty = "qmAnalyticsMenu";
 } // namespace
+
+QFont analyticsMonospacedFont(qreal pixelSize)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    return f;
+}
+
+// ---- the face ------------------------------------------------------------------------------------------------
+
+QFont AnalyticsPillLabel::titleFont() const
+{
+    QFont f = monospaced ? analyticsMonospacedFont(12.5) : appFont(13);
+    f.setWeight(emphasized && !isPlaceholder ? QFont::Weight(appFontWeight(500)) : QFont::Weight(appFontWeight(400)));
+    return f;
+}
+
+QSize AnalyticsPillLabel::size() const
+{
+    if (width)
+        return {*width, kPillHeight};
+    int w = kPillPad;
+    if (prefix)
+        w += int(std::ceil(QFontMetricsF(appFont(13)).horizontalAdvance(*prefix))) + kPillGap;
+    w += int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(title))) + 1 + kPillGap + kPillChevron + kPillPad;
+    return {std::min(w, maxWidth), kPillHeight};
+}
+
+bool AnalyticsPillLabel::elidesAt(int w) const
+{
+    int room = w - 2 * kPillPad - kPillGap - kPillChevron;
+    if (prefix)
+        room -= int(std::ceil(QFontMetricsF(appFont(13)).horizontalAdvance(*prefix))) + kPillGap;
+    return QFontMetricsF(titleFont()).horizontalAdvance(title) > room;
+}
+
+void AnalyticsPillLabel::paint(QPainter &p, const QRectF &rect) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isHovered ? Theme::subtleFill() : Theme::cardBackground());
+    p.drawPath(kit::roundedRect(rect, 7));
+    QPen border(isActive ? Theme::opacity(Theme::textPrimary(), 0.45) : Theme::hairline(), 1);
+    if (dashed)
+        border.setDashPattern({4, 3});
+    p.setPen(border);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(kit::roundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 6.5));
+    double x = rect.left() + kPillPad;
+    const double right = rect.right() - kPillPad - kPillChevron - kPillGap;
+    if (prefix) {
+        const QFont pf = appFont(13);
+        p.setFont(pf);
+        p.setPen(Theme::textSecondary());
+        const double w = QFontMetricsF(pf).horizontalAdvance(*prefix);
+        p.drawText(QRectF(x, rect.top(), w + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, *prefix);
+        x += std::ceil(w) + kPillGap;
+    }
+    const QFont tf = titleFont();
+    p.setFont(tf);
+    p.setPen(isPlaceholder ? Theme::textSecondary() : Theme::textPrimary());
+    const double room = std::max(0.0, right - x);
+    const QString shown = QFontMetricsF(tf).elidedText(title, Qt::ElideMiddle, room);
+    p.drawText(QRectF(x, rect.top(), room + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    const QRectF chevron(rect.right() - kPillPad - kPillChevron, rect.center().y() - kPillChevron / 2.0, kPillChevron, kPillChevron);
+    paintSymbol(p, chevron, QStringLiteral("chevron.down"), Theme::textSecondary());
+    p.restore();
+}
+
+// ---- closing the menu a row sits in -----------------------------------------------------------------------
+
+AnalyticsMenuClose analyticsMenuClose(const QWidget *row)
+{
+    for (const QWidget *w = row; w; w = w->parentWidget()) {
+        if (w->property(kMenuCloseProperty).toBool()) {
+            QPointer<QWidget> menu(const_cast<QWidget *>(w));
+            return {[menu] {
+                if (menu)
+                    menu->close();
+            }};
+        }
+    }
+    return {[] {}};
+}
+
+// ---- rows -----------------------------------------------------------------------------------------------------
+
+AnalyticsMenuChoice::AnalyticsMenuChoice(QString label, std::optional<double> count, bool monospaced, bool isSelected,
+                                         std::function<void()> action, QWidget *parent)
+    : PlainButton(parent), m_label(std::move(label)), m_count(count), m_monospaced(monospaced), m_selected(isSelected),
+      m_action(std::move(action))
+{
+    setAccessibleName(m_label);
+    kit::setAccessibleStates(this, false, false, false, m_selected);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long label is cut in the middle on purpose.
+    setProperty("qmElides", true);
+    connect(this, &QAbstractButton::clicked, this, &AnalyticsMenuChoice::choose);
+}
+
+void AnalyticsMenuChoice::choose()
+{
+    const AnalyticsMenuClose close = analyticsMenuClose(this);
+    if (m_action)
+        m_action();
+    close.close();
+}
+
+QString AnalyticsMenuChoice::countText() const
+{
+    return m_count ? wholeNumber(double(analyticsRoundedCount(*m_count))) : QString();
+}
+
+QColor AnalyticsMenuChoice::labelColor() const
+{
+    return isEnabled() ? Theme::textPrimary() : Theme::textSecondary();
+}
+
+QSize AnalyticsMenuChoice::sizeHint() const
+{
+    const QFont f = m_monospaced ? analyticsMonospacedFont(12.5) : appFont(13);
+    const int label = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_label))) + 1;
+    const int count = m_count ? 12 + int(std::ceil(QFontMetricsF(tabularDigits(appFont(12))).horizontalAdvance(countText()))) + 1 : 0;
+    const int h = std::max(QFontMetrics(f).height(), 16) + 10;
+    return {4 + 10 + 10 + 10 + label + count + 10 + 4, h};
+}
+
+QSize AnalyticsMenuChoice::minimumSizeHint() const
+{
+    return {80, sizeHint().height()};
+}
+
+void AnalyticsMenuChoice::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(4, 0, -4, 0);
+    if (showsHighlight()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::subtleFill());
+        p.drawPath(kit::roundedRect(box, 5));
+    }
+    double x = box.left() + 10;
+    if (m_selected)
+        paintSymbol(p, QRectF(x, box.center().y() - 5, 10, 10), QStringLiteral("checkmark"), Theme::textPrimary());
+    x += 10 + 10;
+    double right = box.right() - 10;
+    if (m_count) {
+        const QFont cf = tabularDigits(appFont(12));
+        p.setFont(cf);
+        p.setPen(Theme::textSecondary());
+        const QString text = countText();
+        const double w = QFontMetricsF(cf).horizontalAdvance(text) + 1;
+        p.drawText(QRectF(right - w, box.top(), w, box.height()), Qt::AlignVCenter | Qt::AlignRight, text);
+        right -= w + 12;
+    }
+    const QFont f = m_monospaced ? analyticsMonospacedFont(12.5) : appFont(13);
+    p.setFont(f);
+    p.setPen(labelColor());
+    const double room = std::max(0.0, right - x);
+    p.drawText(QRectF(x, box.top(), room + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(f).elidedText(m_label, Qt::ElideMiddle, room));
+    paintFocusRing(p, box.adjusted(0.5, 0.5, -0.5, -0.5), 5);
+}
+
+AnalyticsMenuHeading::AnalyticsMenuHeading(QString title, QWidget *parent) : QWidget(parent), m_title(std::move(title))
+{
+    setAccessibleName(m_title);
+    kit::setAccessibleRole(this, QAccessible::StaticText);
+    kit::followTheme(this);
+}
+
+QSize AnalyticsMenuHeading::sizeHint() const
+{
+    const QFontMetrics fm(appFont(11, 500));
+    return {34 + fm.horizontalAdvance(m_title) + 1 + 14, 8 + fm.height() + 2};
+}
+
+void AnalyticsMenuHeading::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFont f = appFont(11, 500);
+    p.setFont(f);
+    p.setPen(Theme::textSecondary());
+    p.drawText(QRect(34, 8, width() - 34 - 14, height() - 10), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(f).elidedText(m_title, Qt::ElideRight, width() - 48));
+}
+
+AnalyticsMenuDivider::AnalyticsMenuDivider(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(9);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    kit::followTheme(this);
+}
+
+void AnalyticsMenuDivider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, 4, width(), 1), Theme::hairline());
+}
 
 AnalyticsMenuRow AnalyticsMenuRow::choice(QString label, bool selected, std::function<void()> action, std::optional<double> count)
 {
@@ -103,46 +254,110 @@ AnalyticsMenuRow AnalyticsMenuRow::divider()
     return r;
 }
 
+QWidget *AnalyticsMenuRow::makeWidget() const
+{
+    switch (kind) {
+    case Kind::divider:
+        return new AnalyticsMenuDivider;
+    case Kind::heading:
+        return new AnalyticsMenuHeading(label);
+    case Kind::choice:
+        break;
+    }
+    auto *row = new AnalyticsMenuChoice(label, count, monospaced, selected, action);
+    row->setEnabled(enabled);
+    return row;
+}
+
+// ---- the pill ----------------------------------------------------------------------------------------------------
+
 AnalyticsMenuPill::AnalyticsMenuPill(QString accessibilityName, QWidget *parent) : PlainButton(parent)
 {
     setAccessibleName(accessibilityName);
     setFont(appFont(13));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    // A long value is cut at the pill's largest width on purpose.
+    // A long value is cut in the middle at the pill's largest width on purpose.
     setProperty("qmElides", true);
     connect(this, &QAbstractButton::clicked, this, [this] { openMenu(); });
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void AnalyticsMenuPill::setTitle(const QString &title)
+AnalyticsPillLabel AnalyticsMenuPill::face() const
 {
-    if (title == m_title)
-        return;
-    m_title = title;
-    setAccessibleDescription(title);
+    AnalyticsPillLabel f = m_face;
+    f.isHovered = isHovering();
+    return f;
+}
+
+void AnalyticsMenuPill::changed()
+{
     updateGeometry();
     update();
 }
 
+void AnalyticsMenuPill::setTitle(const QString &title)
+{
+    if (title == m_face.title)
+        return;
+    m_face.title = title;
+    kit::setAccessibleValue(this, title);
+    setAccessibleDescription(title);
+    changed();
+}
+
 void AnalyticsMenuPill::setActive(bool active)
 {
-    if (active != m_active) {
-        m_active = active;
+    if (active != m_face.isActive) {
+        m_face.isActive = active;
         update();
     }
 }
 
 void AnalyticsMenuPill::setMaxWidth(int width)
 {
-    m_maxWidth = width;
-    updateGeometry();
+    m_face.maxWidth = width;
+    changed();
+}
+
+void AnalyticsMenuPill::setPrefix(std::optional<QString> prefix)
+{
+    m_face.prefix = std::move(prefix);
+    changed();
+}
+
+void AnalyticsMenuPill::setPlaceholder(bool placeholder)
+{
+    m_face.isPlaceholder = placeholder;
+    changed();
+}
+
+void AnalyticsMenuPill::setDashed(bool dashed)
+{
+    m_face.dashed = dashed;
+    update();
+}
+
+void AnalyticsMenuPill::setEmphasized(bool emphasized)
+{
+    m_face.emphasized = emphasized;
+    changed();
+}
+
+void AnalyticsMenuPill::setMonospaced(bool monospaced)
+{
+    m_face.monospaced = monospaced;
+    changed();
+}
+
+void AnalyticsMenuPill::setPillWidth(std::optional<int> width)
+{
+    m_face.width = width;
+    changed();
 }
 
 QSize AnalyticsMenuPill::sizeHint() const
 {
-    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_title))) + 1;
-    const int w = kPad + text + 6 + kChevron + kPad;
-    return {std::min(w, m_maxWidth), kHeight};
+    return m_face.size();
 }
 
 QSize AnalyticsMenuPill::minimumSizeHint() const
@@ -153,24 +368,15 @@ QSize AnalyticsMenuPill::minimumSizeHint() const
 void AnalyticsMenuPill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor accent = Theme::accentBlue();
-    QColor fill = m_active ? accent : Theme::cardBackground();
-    if (m_active)
-        fill.setAlphaF(0.12);
-    p.setBrush(isHovering() && !m_active ? Theme::subtleFill() : fill);
-    p.setPen(QPen(m_active ? accent : Theme::hairline(), 1));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    const QColor ink = m_active ? accent : Theme::textPrimary();
-    const int textWidth = width() - 2 * kPad - 6 - kChevron;
-    p.setPen(ink);
-    p.setFont(font());
-    p.drawText(QRect(kPad, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font()).elidedText(m_title, Qt::ElideRight, textWidth));
-    p.drawPixmap(QRect(width() - kPad - kChevron, (height() - kChevron) / 2, kChevron, kChevron),
-                 symbolPixmap(QStringLiteral("chevron.down"), Theme::textSecondary(), kChevron, devicePixelRatioF()));
-    paintFocusRing(p, r, r.height() / 2);
+    const QRectF r = QRectF(rect());
+    face().paint(p, r);
+    paintFocusRing(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 7);
+}
+
+void AnalyticsMenuPill::closeMenu()
+{
+    if (m_menu)
+        m_menu->close();
 }
 
 Popover *AnalyticsMenuPill::openMenu()
@@ -180,57 +386,39 @@ Popover *AnalyticsMenuPill::openMenu()
         return nullptr;
     }
     auto *popover = new Popover(this);
+    popover->setProperty(kMenuCloseProperty, true);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     auto *list = new QWidget;
     auto *layout = new QVBoxLayout(list);
-    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);
-    int widest = 180;
-    const QList<AnalyticsMenuRow> built = rows ? rows() : QList<AnalyticsMenuRow>{};
-    for (const AnalyticsMenuRow &row : built) {
-        switch (row.kind) {
-        case AnalyticsMenuRow::Kind::divider: {
-            auto *d = new HairlineDivider;
-            layout->addSpacing(4);
-            layout->addWidget(d);
-            layout->addSpacing(4);
-            break;
-        }
-        case AnalyticsMenuRow::Kind::heading: {
-            auto *h = new ThemedLabel(row.label, appFont(11, 600), Theme::Role::textSecondary);
-            h->setContentsMargins(10, 6, 10, 2);
-            layout->addWidget(h);
-            widest = std::max(widest, h->sizeHint().width() + 12);
-            break;
-        }
-        case AnalyticsMenuRow::Kind::choice: {
-            auto *b = new MenuRowButton(row, list);
-            b->setFont(appFont(13));
-            widest = std::max(widest, b->sizeHint().width() + 12);
-            QPointer<Popover> guard(popover);
-            const std::function<void()> action = row.action;
-            connect(b, &QAbstractButton::clicked, popover, [guard, action] {
-                if (guard)
-                    guard->close();
-                if (action)
-                    action();
-            });
-            layout->addWidget(b);
-            break;
-        }
-        }
+    QList<QWidget *> built;
+    if (items) {
+        built = items();
+    } else if (rows) {
+        for (const AnalyticsMenuRow &row : rows())
+            built.append(row.makeWidget());
+    }
+    int widest = kMenuMinWidth;
+    for (QWidget *w : built) {
+        w->setParent(list);
+        layout->addWidget(w);
+        widest = std::max(widest, w->sizeHint().width());
     }
     scroll->setWidget(list);
-    const int height = std::min(list->sizeHint().height(), 360);
-    scroll->setFixedSize(std::min(widest, 360), height);
+    const int height = std::min(list->sizeHint().height(), kMenuMaxHeight);
+    scroll->setFixedSize(std::min(widest, kMenuMaxWidth), height);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     popover->setContent(scroll);
     m_menu = popover;
-    connect(popover, &Popover::closed, this, [this] { m_menu.clear(); });
+    connect(popover, &Popover::closed, this, [this, popover] {
+        m_menu.clear();
+        popover->deleteLater();
+    });
     popover->present();
     return popover;
 }
