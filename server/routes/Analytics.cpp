@@ -1,6 +1,6 @@
 // The analytics home (apps, enable) and the app-level analytics routes: header, options, saved
-// views, alert rules, erasing users. Reports build on the simulator and the gate of
-// AnalyticsStore.h.
+// views, erasing users (the alert rules live with the events routes). Reports build on the
+// simulator and the gate of AnalyticsStore.h.
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
@@ -223,19 +223,6 @@ Reply views(Api &api, const Row &inbox)
     return Reply::json(QJsonObject{{"views", list}, {"suggestions", suggestions}});
 }
 
-Reply alerts(Api &api, const Row &inbox)
-{
-    QJsonArray list;
-    for (const Row &a : api.db().query(QStringLiteral("SELECT * FROM analytics_alerts WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))})) {
-        list.append(QJsonObject{{"id", a.value(QStringLiteral("id")).toLongLong()},
-                                {"event", a.value(QStringLiteral("event")).toString()},
-                                {"direction", a.value(QStringLiteral("direction")).toString()},
-                                {"threshold", a.value(QStringLiteral("threshold")).toDouble()},
-                                {"enabled", a.value(QStringLiteral("enabled")).toBool()}});
-    }
-    return Reply::json(QJsonObject{{"alerts", list}, {"thresholds", QJsonObject{{"min", 5}, {"max", 95}}}});
-}
-
 using InboxHandler = Reply (*)(Api &, const Call &, const Row &);
 void inboxRoute(Api &api, const char *method, const QString &pattern, const QString &route, bool answersWhileOff, InboxHandler handler)
 {
@@ -268,8 +255,6 @@ void registerAnalyticsRoutes(Api &api)
     inboxRoute(api, "GET", QStringLiteral("analytics/:id/options"), QStringLiteral("options"), false, &options);
     inboxRoute(api, "GET", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false,
                [](Api &a, const Call &, const Row &inbox) { return views(a, inbox); });
-    inboxRoute(api, "GET", QStringLiteral("analytics/:id/alerts"), QStringLiteral("alerts"), true,
-               [](Api &a, const Call &, const Row &inbox) { return alerts(a, inbox); });
     inboxRoute(api, "DELETE", QStringLiteral("analytics/:id/users"), QStringLiteral("users"), true, [](Api &, const Call &call, const Row &) {
         const QJsonObject body = call.body();
         if (body.value(QStringLiteral("install_id")).isUndefined() && body.value(QStringLiteral("user_id")).isUndefined())

@@ -26,6 +26,7 @@ void registerAllRoutes(Api &api)
     registerOnboardingRoutes(api);
     registerFeedbackSetupRoutes(api);
     registerAnalyticsRoutes(api);
+    registerAnalyticsEventsRoutes(api);
 }
 
 } // namespace standin

@@ -1,0 +1,17 @@
+#pragma once
+// The events reports of one analytics app, as the events routes answer them, for other routes
+// that carry them (the overview's saved-view cards).
+#include "core/Api.h"
+#include "routes/AnalyticsSimulator.h"
+
+#include <QJsonObject>
+
+namespace standin {
+
+// {"name", "ignored_filters", "sampled", "events", "daily"}: one event's daily counts in the period.
+QJsonObject analyticsEventTrendJson(Api &api, const Row &inbox, const QString &event, const analytics::Filter &filter);
+// {"name", "prop", "ignored_filters", "values", "daily", "other"}: one event's daily counts split by
+// the values of a prop (the five biggest and "__other__"), over the days single events are kept.
+QJsonObject analyticsPropTrendJson(Api &api, const Row &inbox, const QString &event, const QString &prop, const analytics::Filter &filter);
+
+} // namespace standin
