@@ -27,6 +27,7 @@ void registerAllRoutes(Api &api)
     registerFeedbackSetupRoutes(api);
     registerAnalyticsRoutes(api);
     registerAnalyticsEventsRoutes(api);
+    registerAnalyticsSetupRoutes(api);
 }
 
 } // namespace standin
