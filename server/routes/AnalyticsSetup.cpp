@@ -402,11 +402,11 @@ Reply disable(Api &api, const Call &, const Row &inbox)
 }
 
 using SetupHandler = Reply (*)(Api &, const Call &, const Row &);
-Handler setupRoute(Api &api, bool answersWhileOff, SetupHandler handler)
+Handler setupRoute(Api &api, bool answersWhileOff, SetupHandler handler, const QString &route = QStringLiteral("setup"))
 {
-    return [&api, answersWhileOff, handler](const Call &call) {
+    return [&api, answersWhileOff, handler, route](const Call &call) {
         Row inbox;
-        if (auto refused = analyticsGate(api, call, QStringLiteral("setup"), answersWhileOff, inbox))
+        if (auto refused = analyticsGate(api, call, route, answersWhileOff, inbox))
             return *refused;
         ensureSetupSchema(api);
         return handler(api, call, inbox);
@@ -422,7 +422,7 @@ void registerAnalyticsSetupRoutes(Api &api)
     api.post(QStringLiteral("analytics/:id/revenue/:provider"), setupRoute(api, false, &connectRevenue));
     api.del(QStringLiteral("analytics/:id/revenue/:provider"), setupRoute(api, false, &disconnectRevenue));
     api.post(QStringLiteral("analytics/:id/revenue/:provider/webhook"), setupRoute(api, true, &revenueWebhook));
-    api.del(QStringLiteral("analytics/:id/users"), setupRoute(api, true, &eraseUsers));
+    api.del(QStringLiteral("analytics/:id/users"), setupRoute(api, true, &eraseUsers, QStringLiteral("users")));
     api.post(QStringLiteral("analytics/:id/disable"), setupRoute(api, false, &disable));
 }
 

@@ -9,8 +9,6 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
-#include <QCoro/QCoroSignal>
-
 #include <algorithm>
 
 namespace {
@@ -286,8 +284,8 @@ QCoro::Task<bool> AnalyticsSetupStore::writeSettings(AnalyticsSettingsPatch patc
     QPointer<AnalyticsSettingsTurn> predecessor = m_settingsTail;
     auto turn = std::make_unique<AnalyticsSettingsTurn>();
     m_settingsTail = turn.get();
-    if (predecessor && !predecessor->isDone())
-        co_await qCoro(predecessor.data(), &AnalyticsSettingsTurn::finished);
+    if (predecessor)
+        co_await predecessor->done();
     if (!self)
         co_return false;  // the store went away while this write waited: nothing is sent
     m_busy.remove(busy);

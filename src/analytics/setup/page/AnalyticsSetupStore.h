@@ -21,13 +21,15 @@
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <memory>
 
 // One place in the queue of settings writes: finished once its write has answered (or when it is
-// dropped), which lets the next write go.
+// dropped), which resumes the write waiting behind it.
 class AnalyticsSettingsTurn : public QObject {
-    Q_OBJECT
 public:
     ~AnalyticsSettingsTurn() override { finish(); }
     bool isDone() const { return m_done; }
@@ -36,13 +38,22 @@ public:
         if (m_done)
             return;
         m_done = true;
-        emit finished();
+        const auto waiting = std::exchange(m_waiting, {});
+        for (std::coroutine_handle<> h : waiting)
+            h.resume();
     }
-signals:
-    void finished();
+    // co_await turn.done(): resumes once the turn has finished.
+    struct Awaiter {
+        AnalyticsSettingsTurn *turn;
+        bool await_ready() const noexcept { return turn->m_done; }
+        void await_suspend(std::coroutine_handle<> h) { turn->m_waiting.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    Awaiter done() { return Awaiter{this}; }
 
 private:
     bool m_done = false;
+    std::vector<std::coroutine_handle<>> m_waiting;
 };
 
 class AnalyticsSetupStore : public QObject {
