@@ -1,0 +1,72 @@
+#pragma once
+// The Setup page of one app's analytics: a scrolling column (narrow below 720) of the page's
+// sections over an AnalyticsSetupStore it owns, with the "On this page" navigation, the off
+// layout (turn on, erase, paused alerts), and the loading and problem states.
+#include "analytics/setup/AnalyticsSetupFormat.h"
+#include "analytics/setup/page/AnalyticsSetupDrafts.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AnalyticsAppStore;
+class AnalyticsSetupStore;
+class FeedbackSetupScroll;
+class QVBoxLayout;
+
+class AnalyticsSetupPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { loading, problem, off, normal };
+
+    // `loadNow`: start the first load at once (the frame's page); tests may fill the store first.
+    AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent = nullptr, bool loadNow = true);
+    ~AnalyticsSetupPage() override;
+
+    AnalyticsSetupStore &store() const { return *m_store; }
+    State state() const { return m_state; }
+    FeedbackSetupScroll *scroll() const { return m_scroll; }
+    // The section of a part, while the page shows it.
+    QWidget *section(AnalyticsSetupFormat::Part part) const { return m_sections.value(part); }
+    // Scrolls the part's section to the top of the page.
+    void go(AnalyticsSetupFormat::Part part);
+    // Builds the page again from the store (after every change of it).
+    void rebuild();
+
+private:
+    void buildNormal(QVBoxLayout *column);
+    void buildOff(QVBoxLayout *column);
+    QWidget *appKeySection();
+    QWidget *promptSection();
+    QWidget *codeSection();
+    QWidget *eventsSection();
+    QWidget *checkSection();
+    QWidget *revenueSection();
+    QWidget *collectionSection();
+    QWidget *stepsSection();
+    QWidget *alertsSection(bool paused);
+    QWidget *privacySection();
+    QWidget *eraseSection();
+    QWidget *turnOffSection();
+    QWidget *turnOnSection();
+    QWidget *noticeFor(int sectionKind, qint64 alertId = 0);
+    void openLink(const QString &link);
+
+    AnalyticsAppStore &m_app;
+    std::unique_ptr<AnalyticsSetupStore> m_store;
+    FeedbackSetupScroll *m_scroll;
+    QPointer<QWidget> m_body;
+    State m_state = State::loading;
+    QMap<AnalyticsSetupFormat::Part, QWidget *> m_sections;
+    // View state kept across rebuilds.
+    int m_snippet = 0;
+    std::optional<AnalyticsStepsDraft> m_steps;
+    std::optional<AnalyticsSampleMode> m_mode;
+    QString m_percent;
+    bool m_rebuildQueued = false;
+};
+
+// Registers the page as the frame's setup page.
+void registerAnalyticsSetupPages();
