@@ -5,6 +5,7 @@
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/page/AnalyticsSetupTexts.h"
+#include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
@@ -86,6 +87,16 @@ QString setupGraphemeCut(const QString &text, qsizetype limit)
             return text.left(finder.position());
     }
     return text;
+}
+
+// Items that wrap onto further lines, from the left edge of the section.
+QWidget *setupFlow(FlowLayout *&flow)
+{
+    auto *box = new QWidget;
+    flow = new FlowLayout(12, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    box->setLayout(flow);
+    return box;
 }
 
 QString revenueStatusText(AnalyticsRevenueStatus status)
@@ -231,15 +242,16 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
     const auto &payload = *m_store->payload();
     // "On this page": one link per part.
     auto *nav = new FeedbackSetupSection(QStringLiteral("On this page"), std::nullopt, false);
-    auto *links = new FeedbackSetupActions(nullptr);
-    links->setObjectName(QStringLiteral("setupNav"));
+    FlowLayout *links = nullptr;
+    QWidget *linksBox = setupFlow(links);
+    linksBox->setObjectName(QStringLiteral("setupNav"));
     for (const Part part : AnalyticsSetupFormat::visibleParts(payload.privacy.has_value())) {
         auto *link = new SetupLinkButton(AnalyticsSetupFormat::title(part), appFont(12),
                                          [] { return Theme::color(Theme::Role::accentBlue); });
         connect(link, &SetupLinkButton::clicked, this, [this, part] { go(part); });
-        links->add(link);
+        links->addWidget(link);
     }
-    nav->content()->addWidget(links);
+    nav->content()->addWidget(linksBox);
     column->addWidget(nav);
 
     const std::pair<Part, QWidget *> rows[] = {
@@ -292,10 +304,16 @@ QWidget *AnalyticsSetupPage::appKeySection()
             return setupInlineMarkdownHtml(text, Theme::color(Theme::Role::textSecondary), Theme::color(Theme::Role::subtleFill));
         }, appFont(12)));
     }
-    const QString note = AnalyticsSetupFormat::appKeyNote(setup.feedbackThreads, QStringLiteral("quenmoor-setup://feedback"));
-    auto *noteLabel = new SetupRichLabel([note] {
-        return setupInlineMarkdownHtml(note, Theme::color(Theme::Role::textSecondary), Theme::color(Theme::Role::subtleFill));
+    const QString feedbackLink = QStringLiteral("quenmoor-setup://feedback");
+    const QString note = AnalyticsSetupFormat::appKeyNote(setup.feedbackThreads, feedbackLink);
+    auto *noteLabel = new SetupRichLabel([note, feedbackLink] {
+        const QString marker = QStringLiteral("\u0001");
+        QString html = setupInlineMarkdownHtml(QString(note).replace(QStringLiteral("[Feedback](") + feedbackLink + QLatin1Char(')'), marker),
+                                               Theme::color(Theme::Role::textSecondary), Theme::color(Theme::Role::subtleFill));
+        return html.replace(marker, QStringLiteral("<a href=\"%1\" style=\"color:%2\">Feedback</a>")
+                                        .arg(feedbackLink, Theme::color(Theme::Role::accentBlue).name()));
     }, appFont(12));
+    noteLabel->setObjectName(QStringLiteral("appKeyNote"));
     connect(noteLabel, &QLabel::linkActivated, this, &AnalyticsSetupPage::openLink);
     section->content()->addWidget(noteLabel);
     auto *rotate = setupButton(QStringLiteral("Issue new key"));
@@ -328,16 +346,17 @@ QWidget *AnalyticsSetupPage::codeSection()
         return section;
     }
     m_snippet = std::clamp(m_snippet, 0, int(snippets.size()) - 1);
-    auto *tabs = new FeedbackSetupActions(nullptr);
+    FlowLayout *tabs = nullptr;
+    QWidget *tabsBox = setupFlow(tabs);
     for (int i = 0; i < snippets.size(); ++i) {
         auto *tab = setupButton(snippets[i].label, i == m_snippet ? AppButtonVariant::secondary : AppButtonVariant::ghost);
         connect(tab, &AppButton::clicked, this, [this, i] {
             m_snippet = i;
             rebuild();
         });
-        tabs->add(tab);
+        tabs->addWidget(tab);
     }
-    section->content()->addWidget(tabs);
+    section->content()->addWidget(tabsBox);
     const AnalyticsSnippet &shown = snippets[m_snippet];
     section->content()->addWidget(setupText(shown.file, 11.5));
     section->content()->addWidget(setupCodeBox(shown.code));
