@@ -31,6 +31,12 @@ double doubleOr(const QJsonValue *v, json::Keys keys)
 {
     return (!v || v->isNull()) ? D : json::Codec<double>::read(*v, keys);
 }
+// An enumeration read from its raw text; any other text reads as `Fallback`.
+template <class E, std::optional<E> (*FromRaw)(const QString &), E Fallback>
+struct LenientEnum {
+    static E read(const QJsonValue &v, json::Keys keys) { return FromRaw(json::Codec<QString>::read(v, keys)).value_or(Fallback); }
+    static QJsonValue write(E value, json::Keys) { return rawValue(value); }
+};
 } // namespace analyticsSetupJson
 
 // ---- enumerations ----------------------------------------------------------------------------
@@ -39,25 +45,15 @@ enum class AnalyticsSampleMode { autoMode, fixed, off };
 QString rawValue(AnalyticsSampleMode mode);
 std::optional<AnalyticsSampleMode> analyticsSampleModeFromRaw(const QString &raw);
 template <>
-struct json::Codec<AnalyticsSampleMode> {
-    static AnalyticsSampleMode read(const QJsonValue &v, json::Keys keys)
-    {
-        return analyticsSampleModeFromRaw(json::Codec<QString>::read(v, keys)).value_or(AnalyticsSampleMode::autoMode);
-    }
-    static QJsonValue write(AnalyticsSampleMode m, json::Keys) { return rawValue(m); }
-};
+struct json::Codec<AnalyticsSampleMode>
+    : analyticsSetupJson::LenientEnum<AnalyticsSampleMode, &analyticsSampleModeFromRaw, AnalyticsSampleMode::autoMode> {};
 
 enum class AnalyticsRevenueStatus { off, waiting, ok, error };
 QString rawValue(AnalyticsRevenueStatus status);
 std::optional<AnalyticsRevenueStatus> analyticsRevenueStatusFromRaw(const QString &raw);
 template <>
-struct json::Codec<AnalyticsRevenueStatus> {
-    static AnalyticsRevenueStatus read(const QJsonValue &v, json::Keys keys)
-    {
-        return analyticsRevenueStatusFromRaw(json::Codec<QString>::read(v, keys)).value_or(AnalyticsRevenueStatus::off);
-    }
-    static QJsonValue write(AnalyticsRevenueStatus s, json::Keys) { return rawValue(s); }
-};
+struct json::Codec<AnalyticsRevenueStatus>
+    : analyticsSetupJson::LenientEnum<AnalyticsRevenueStatus, &analyticsRevenueStatusFromRaw, AnalyticsRevenueStatus::off> {};
 
 enum class AnalyticsEraseKind { user, install };
 QString rawValue(AnalyticsEraseKind kind);

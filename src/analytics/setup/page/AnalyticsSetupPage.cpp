@@ -158,6 +158,11 @@ void AnalyticsSetupPage::go(Part part)
     m_scroll->verticalScrollBar()->setValue(top.y() - 12);
 }
 
+qreal AnalyticsSetupPage::navOffset(qreal pageTop, qreal pageHeight, qreal navHeight)
+{
+    return std::min(std::max<qreal>(0, pageHeight - navHeight), std::max<qreal>(0, 24 - pageTop));
+}
+
 void AnalyticsSetupPage::rebuild()
 {
     const int scrolled = m_scroll->verticalScrollBar()->value();

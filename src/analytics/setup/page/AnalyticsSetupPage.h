@@ -32,6 +32,10 @@ public:
     QWidget *section(AnalyticsSetupFormat::Part part) const { return m_sections.value(part); }
     // Scrolls the part's section to the top of the page.
     void go(AnalyticsSetupFormat::Part part);
+    // How far the side navigation moves down to stay 24 below the top of the visible area while
+    // the page scrolls, never past the bottom of the page row: `pageTop` is the row's top in the
+    // scroll view's visible coordinates (negative once scrolled out), `pageHeight` its height.
+    static qreal navOffset(qreal pageTop, qreal pageHeight, qreal navHeight);
     // Builds the page again from the store (after every change of it).
     void rebuild();
 

@@ -68,6 +68,27 @@ AppButton *buttonTitled(QWidget *root, const QString &title)
 class TestSetupPage : public QObject {
     Q_OBJECT
 private slots:
+    void navOffset_data()
+    {
+        QTest::addColumn<qreal>("pageTop");
+        QTest::addColumn<qreal>("pageHeight");
+        QTest::addColumn<qreal>("navHeight");
+        QTest::addColumn<qreal>("offset");
+        QTest::newRow("page well below the top") << qreal(40) << qreal(3000) << qreal(300) << qreal(0);
+        QTest::newRow("exactly 24 below") << qreal(24) << qreal(3000) << qreal(300) << qreal(0);
+        QTest::newRow("scrolled: follows") << qreal(-500) << qreal(3000) << qreal(300) << qreal(524);
+        QTest::newRow("never past the bottom") << qreal(-2900) << qreal(3000) << qreal(300) << qreal(2700);
+        QTest::newRow("list taller than the page") << qreal(-100) << qreal(200) << qreal(300) << qreal(0);
+    }
+    void navOffset()
+    {
+        QFETCH(qreal, pageTop);
+        QFETCH(qreal, pageHeight);
+        QFETCH(qreal, navHeight);
+        QFETCH(qreal, offset);
+        QCOMPARE(AnalyticsSetupPage::navOffset(pageTop, pageHeight, navHeight), offset);
+    }
+
     void loadingThenNormal()
     {
         PageEnv env;
