@@ -259,19 +259,106 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
     nav->content()->addWidget(linksBox);
     column->addWidget(nav);
 
-    const std::pair<Part, QWidget *> rows[] = {
-        {Part::appKey, appKeySection()},     {Part::aiPrompt, promptSection()},     {Part::code, codeSection()},
-        {Part::events, eventsSection()},     {Part::check, checkSection()},         {Part::revenue, revenueSection()},
-        {Part::collection, collectionSection()}, {Part::steps, stepsSection()},     {Part::alerts, alertsSection(false)},
-        {Part::privacy, payload.privacy ? privacySection() : nullptr}, {Part::erase, eraseSection()}, {Part::turnOff, turnOffSection()},
+    using Builder = QWidget *(AnalyticsSetupPage::*)();
+    const std::pair<Part, Builder> rows[] = {
+        {Part::appKey, &AnalyticsSetupPage::appKeySection},         {Part::aiPrompt, &AnalyticsSetupPage::promptSection},
+        {Part::code, &AnalyticsSetupPage::codeSection},             {Part::events, &AnalyticsSetupPage::eventsSection},
+        {Part::check, &AnalyticsSetupPage::checkSection},           {Part::revenue, &AnalyticsSetupPage::revenueSection},
+        {Part::collection, &AnalyticsSetupPage::collectionSection}, {Part::steps, &AnalyticsSetupPage::stepsSection},
+        {Part::alerts, nullptr},                                    {Part::privacy, &AnalyticsSetupPage::privacySection},
+        {Part::erase, &AnalyticsSetupPage::eraseSection},           {Part::turnOff, &AnalyticsSetupPage::turnOffSection},
     };
-    for (const auto &[part, widget] : rows) {
-        if (!widget)
+    const QByteArray shared = storeInputs();
+    QMap<Part, BuiltSection> built;
+    for (const auto &[part, builder] : rows) {
+        if (part == Part::privacy && !payload.privacy)
             continue;
+        const QByteArray inputs = shared + '|' + sectionInputs(part);
+        const BuiltSection previous = m_built.value(part);
+        QWidget *widget = previous.widget && previous.inputs == inputs ? previous.widget.data()
+                          : builder                                   ? (this->*builder)()
+                                                                      : alertsSection(false);
         widget->setObjectName(AnalyticsSetupFormat::rawValue(part));
         m_sections.insert(part, widget);
         column->addWidget(widget);
+        built.insert(part, {inputs, widget});
     }
+    m_built = built;
+}
+
+QByteArray AnalyticsSetupPage::storeInputs() const
+{
+    QStringList parts;
+    for (const auto &b : m_store->busy())
+        parts << QStringLiteral("busy:%1:%2").arg(b.name()).arg(int(b.kind));
+    parts.sort();
+    for (auto it = m_store->fieldErrors().constBegin(); it != m_store->fieldErrors().constEnd(); ++it)
+        parts << QStringLiteral("field:") + it.key() + QLatin1Char('=') + it.value();
+    for (const auto kind : {SectionKind::appKey, SectionKind::revenue, SectionKind::collection, SectionKind::steps, SectionKind::erase,
+                            SectionKind::turnOff, SectionKind::turnOn})
+        if (const auto n = m_store->notice(AnalyticsSetupStore::Section::of(kind)))
+            parts << QStringLiteral("notice:%1=").arg(int(kind)) + n->text;
+    if (const auto &p = m_store->payload())
+        for (const auto &rule : p->alerts)
+            if (const auto n = m_store->notice(AnalyticsSetupStore::Section::alert(rule.id)))
+                parts << QStringLiteral("alert:%1=").arg(rule.id) + n->text;
+    if (const auto &secret = m_store->revenueSecret())
+        parts << QStringLiteral("secret:") + secret->provider + QLatin1Char(':') + QString::number(qHash(secret->secret));
+    return parts.join(QLatin1Char('\n')).toUtf8();
+}
+
+QByteArray AnalyticsSetupPage::sectionInputs(Part part) const
+{
+    const AnalyticsSetupResponse &p = *m_store->payload();
+    const AnalyticsSetup &s = p.setup;
+    QByteArray out;
+    switch (part) {
+    case Part::appKey:
+        out = json::encode(QList<QString>{s.appKey, s.apiBase, s.previousAppKey.value_or(QString()), s.previousKeyExpiresAt.value_or(QString()),
+                                          QString::number(s.feedbackThreads)},
+                           json::Keys::plain);
+        break;
+    case Part::aiPrompt:
+        out = p.prompt.toUtf8();
+        break;
+    case Part::code:
+        out = json::encode(p.snippets, json::Keys::plain) + QByteArray::number(m_snippet);
+        break;
+    case Part::events:
+        out = json::encode(s.standardEvents, json::Keys::plain);
+        break;
+    case Part::check:
+        out = QByteArray::number(p.app.received);
+        break;
+    case Part::revenue:
+        out = json::encode(s.revenue, json::Keys::plain) + QByteArray::number(s.moneyProviders);
+        break;
+    case Part::collection:
+        out = json::encode(s.settings, json::Keys::plain) + QByteArray::number(int(m_mode.value_or(AnalyticsSampleMode::autoMode)))
+              + m_percent.toUtf8();
+        break;
+    case Part::steps: {
+        out = json::encode(s.steps, json::Keys::plain) + QByteArray::number(s.maxSteps) + ':' + QByteArray::number(s.stepLabelMax);
+        if (m_steps) {
+            out += m_steps->customOrder ? "+custom" : "-custom";
+            for (const auto &step : m_steps->steps)
+                out += '\n' + step.key.toUtf8() + '\t' + step.label.toUtf8() + (step.hidden ? "\th" : "");
+        }
+        break;
+    }
+    case Part::alerts:
+        out = json::encode(p.alerts, json::Keys::plain) + json::encode(p.thresholds, json::Keys::plain);
+        break;
+    case Part::privacy:
+        out = (p.privacy ? json::encode(*p.privacy, json::Keys::plain) : QByteArray()) + s.privacyUrl.toUtf8();
+        break;
+    case Part::erase:
+        break;
+    case Part::turnOff:
+        out = QByteArray::number(s.recheckHours);
+        break;
+    }
+    return out;
 }
 
 void AnalyticsSetupPage::buildOff(QVBoxLayout *column)
@@ -665,7 +752,10 @@ QWidget *AnalyticsSetupPage::eraseSection()
                                                   QStringLiteral("Delete"), true);
         actions->hide();
         section->content()->addWidget(confirm);
-        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] { rebuild(); });
+        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
+            m_built.remove(Part::erase);
+            rebuild();
+        });
         connect(confirm, &FeedbackInlineConfirm::confirmed, this, [this, k, value] { startSetupAction(m_store->erase(k, value->text())); });
     });
     if (QWidget *n = noticeFor(int(SectionKind::erase)))
@@ -689,7 +779,10 @@ QWidget *AnalyticsSetupPage::turnOffSection()
                                                   QStringLiteral("Turn off"), true);
         actions->hide();
         section->content()->addWidget(confirm);
-        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] { rebuild(); });
+        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
+            m_built.remove(Part::turnOff);
+            rebuild();
+        });
         connect(confirm, &FeedbackInlineConfirm::confirmed, this, [this] { startSetupAction(m_store->turnOff()); });
     });
     if (QWidget *n = noticeFor(int(SectionKind::turnOff)))

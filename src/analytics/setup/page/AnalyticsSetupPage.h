@@ -56,6 +56,10 @@ private:
     QWidget *turnOffSection();
     QWidget *turnOnSection();
     QWidget *noticeFor(int sectionKind, qint64 alertId = 0);
+    // What a section is built from: a section whose inputs are unchanged is kept as it is when
+    // the page is built again, so an answer that changes one part rebuilds only that part.
+    QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
+    QByteArray storeInputs() const;
     void openLink(const QString &link);
 
     AnalyticsAppStore &m_app;
@@ -70,6 +74,11 @@ private:
     std::optional<AnalyticsSampleMode> m_mode;
     QString m_percent;
     bool m_rebuildQueued = false;
+    struct BuiltSection {
+        QByteArray inputs;
+        QPointer<QWidget> widget;
+    };
+    QMap<AnalyticsSetupFormat::Part, BuiltSection> m_built;
 };
 
 // Registers the page as the frame's setup page.
