@@ -1,6 +1,7 @@
 // The analytics Setup page's heavy paths: applying a settings answer to a page of 50 onboarding
 // steps, 20 alert rules and three 2,000-line snippets, and showing a 3,000-line snippet in the code
-// section's source box.
+// section's source box. Each round decodes the new answer (as the store does) and applies it;
+// sections whose inputs did not change are kept.
 //   build/bench/bench_analytics_setup
 #include "BenchSupport.h"
 

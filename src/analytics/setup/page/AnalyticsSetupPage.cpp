@@ -268,12 +268,11 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
         {Part::alerts, nullptr},                                    {Part::privacy, &AnalyticsSetupPage::privacySection},
         {Part::erase, &AnalyticsSetupPage::eraseSection},           {Part::turnOff, &AnalyticsSetupPage::turnOffSection},
     };
-    const QByteArray shared = storeInputs();
     QMap<Part, BuiltSection> built;
     for (const auto &[part, builder] : rows) {
         if (part == Part::privacy && !payload.privacy)
             continue;
-        const QByteArray inputs = shared + '|' + sectionInputs(part);
+        const QByteArray inputs = storeInputs(part) + '|' + sectionInputs(part);
         const BuiltSection previous = m_built.value(part);
         QWidget *widget = previous.widget && previous.inputs == inputs ? previous.widget.data()
                           : builder                                   ? (this->*builder)()
@@ -286,24 +285,65 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
     m_built = built;
 }
 
-QByteArray AnalyticsSetupPage::storeInputs() const
+QByteArray AnalyticsSetupPage::storeInputs(Part part) const
 {
+    // The running actions, notices and field messages a section shows.
     QStringList parts;
-    for (const auto &b : m_store->busy())
-        parts << QStringLiteral("busy:%1:%2").arg(b.name()).arg(int(b.kind));
-    parts.sort();
-    for (auto it = m_store->fieldErrors().constBegin(); it != m_store->fieldErrors().constEnd(); ++it)
-        parts << QStringLiteral("field:") + it.key() + QLatin1Char('=') + it.value();
-    for (const auto kind : {SectionKind::appKey, SectionKind::revenue, SectionKind::collection, SectionKind::steps, SectionKind::erase,
-                            SectionKind::turnOff, SectionKind::turnOn})
-        if (const auto n = m_store->notice(AnalyticsSetupStore::Section::of(kind)))
-            parts << QStringLiteral("notice:%1=").arg(int(kind)) + n->text;
-    if (const auto &p = m_store->payload())
-        for (const auto &rule : p->alerts)
-            if (const auto n = m_store->notice(AnalyticsSetupStore::Section::alert(rule.id)))
-                parts << QStringLiteral("alert:%1=").arg(rule.id) + n->text;
-    if (const auto &secret = m_store->revenueSecret())
-        parts << QStringLiteral("secret:") + secret->provider + QLatin1Char(':') + QString::number(qHash(secret->secret));
+    const auto busyNamed = [&](const QString &prefix) {
+        for (const auto &b : m_store->busy())
+            if (b.name().startsWith(prefix))
+                parts << QStringLiteral("busy:") + b.name();
+    };
+    const auto noticeOf = [&](const AnalyticsSetupStore::Section &section) {
+        if (const auto n = m_store->notice(section))
+            parts << QStringLiteral("notice:%1:%2=").arg(int(section.kind)).arg(section.alertId) + n->text;
+    };
+    const auto fieldsNamed = [&](const QString &prefix) {
+        for (auto it = m_store->fieldErrors().constBegin(); it != m_store->fieldErrors().constEnd(); ++it)
+            if (it.key().startsWith(prefix))
+                parts << QStringLiteral("field:") + it.key() + QLatin1Char('=') + it.value();
+    };
+    switch (part) {
+    case Part::appKey:
+        busyNamed(QStringLiteral("rotate"));
+        noticeOf(AnalyticsSetupStore::Section::of(SectionKind::appKey));
+        break;
+    case Part::revenue:
+        busyNamed(QStringLiteral("revenue."));
+        noticeOf(AnalyticsSetupStore::Section::of(SectionKind::revenue));
+        if (const auto &secret = m_store->revenueSecret())
+            parts << QStringLiteral("secret:") + secret->provider + QLatin1Char(':') + QString::number(qHash(secret->secret));
+        break;
+    case Part::collection:
+        busyNamed(QStringLiteral("accepting"));
+        busyNamed(QStringLiteral("sampling"));
+        noticeOf(AnalyticsSetupStore::Section::of(SectionKind::collection));
+        fieldsNamed(QStringLiteral("events_sample"));
+        break;
+    case Part::steps:
+        busyNamed(QStringLiteral("steps"));
+        noticeOf(AnalyticsSetupStore::Section::of(SectionKind::steps));
+        fieldsNamed(QStringLiteral("steps"));
+        fieldsNamed(QStringLiteral("custom_order"));
+        break;
+    case Part::alerts:
+        busyNamed(QStringLiteral("alert."));
+        if (const auto &p = m_store->payload())
+            for (const auto &rule : p->alerts)
+                noticeOf(AnalyticsSetupStore::Section::alert(rule.id));
+        break;
+    case Part::erase:
+        busyNamed(QStringLiteral("erase"));
+        noticeOf(AnalyticsSetupStore::Section::of(SectionKind::erase));
+        fieldsNamed(QStringLiteral("value"));
+        break;
+    case Part::turnOff:
+        busyNamed(QStringLiteral("disable"));
+        noticeOf(AnalyticsSetupStore::Section::of(SectionKind::turnOff));
+        break;
+    default:
+        break;
+    }
     return parts.join(QLatin1Char('\n')).toUtf8();
 }
 

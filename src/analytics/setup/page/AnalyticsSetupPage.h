@@ -59,7 +59,7 @@ private:
     // What a section is built from: a section whose inputs are unchanged is kept as it is when
     // the page is built again, so an answer that changes one part rebuilds only that part.
     QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
-    QByteArray storeInputs() const;
+    QByteArray storeInputs(AnalyticsSetupFormat::Part part) const;
     void openLink(const QString &link);
 
     AnalyticsAppStore &m_app;

@@ -12,6 +12,8 @@
 #include "support/LayoutCheck.h"
 #include "support/SignedInEnv.h"
 
+#include <QComboBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -130,6 +132,23 @@ private slots:
             return now && !now->isChecked();
         }));
         QCOMPARE(env.page->store().payload()->setup.settings.accepting, false);
+    }
+
+    void aSettingsAnswerRebuildsOnlyWhatChanged()
+    {
+        PageEnv env;
+        env.load();
+        QPointer<QWidget> steps = env.page->section(AnalyticsSetupFormat::Part::steps);
+        QPointer<QWidget> code = env.page->section(AnalyticsSetupFormat::Part::code);
+        QPointer<QWidget> collection = env.page->section(AnalyticsSetupFormat::Part::collection);
+        QVERIFY(testsupport::run(env.page->store().saveSampling(AnalyticsSampleMode::off, QString())));
+        QTest::qWait(30);
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::steps), steps.data());
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::code), code.data());
+        QVERIFY(!collection);  // built again from the new settings
+        auto *mode = env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<QComboBox *>();
+        QVERIFY(mode);
+        QM_VERIFY_LAYOUT(env.page);
     }
 
     void unsafeLinksAndCodesStayInert()
