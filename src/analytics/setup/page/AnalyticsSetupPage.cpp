@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -67,7 +68,9 @@ QPlainTextEdit *setupCodeBox(const QString &text)
         if (block.text().contains(QLatin1String("EDIT:"))) {
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(block);
-            mark.format.setBackground(Theme::color(Theme::Role::accentBlue).lighter(175));
+            QColor tint = Theme::color(Theme::Role::accentBlue);
+            tint.setAlpha(48);  // readable over the light and the dark background alike
+            mark.format.setBackground(tint);
             mark.format.setProperty(QTextFormat::FullWidthSelection, true);
             marks.append(mark);
         }
@@ -149,13 +152,86 @@ AnalyticsSetupPage::AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent, 
 
 AnalyticsSetupPage::~AnalyticsSetupPage() = default;
 
+bool AnalyticsSetupPage::isFoldable(Part part)
+{
+    return part == Part::events || part == Part::alerts || part == Part::privacy || part == Part::erase || part == Part::turnOff;
+}
+
+void AnalyticsSetupPage::setOpen(Part part, bool open)
+{
+    if (!isFoldable(part) || open == m_opened.contains(part))
+        return;
+    if (open)
+        m_opened.insert(part);
+    else
+        m_opened.remove(part);
+    rebuild();
+}
+
+QWidget *AnalyticsSetupPage::foldedSection(Part part)
+{
+    QString summary;
+    switch (part) {
+    case Part::events:
+        summary = QStringLiteral("The event names and props the reports are built from");
+        break;
+    case Part::alerts: {
+        const auto [text, firing] = AnalyticsSetupFormat::alertsSummary(m_store->payload()->alerts);
+        summary = text + (firing ? QStringLiteral(" · ") + *firing : QString());
+        break;
+    }
+    case Part::privacy:
+        summary = QStringLiteral("Ready text for the App Store and Google Play forms");
+        break;
+    case Part::erase:
+        summary = QStringLiteral("When someone asks you to erase them");
+        break;
+    case Part::turnOff:
+        summary = QStringLiteral("Stop collecting; the data is kept");
+        break;
+    default:
+        break;
+    }
+    auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(part), summary, false);
+    // Folded: the header alone, without the divider and the empty body under it.
+    if (QWidget *body = section->content()->parentWidget(); body && body != section) {
+        QLayout *stack = section->layout();
+        const int at = stack->indexOf(body);
+        if (at > 0 && stack->itemAt(at - 1)->widget())
+            stack->itemAt(at - 1)->widget()->hide();
+        body->hide();
+    }
+    addFoldButton(section, part);
+    return section;
+}
+
+void AnalyticsSetupPage::addFoldButton(QWidget *section, Part part)
+{
+    auto *card = static_cast<FeedbackSetupSection *>(section);
+    const bool open = m_opened.contains(part);
+    auto *toggle = setupButton(open ? QStringLiteral("Hide") : QStringLiteral("Show"), AppButtonVariant::ghost);
+    toggle->setObjectName(QStringLiteral("fold"));
+    connect(toggle, &AppButton::clicked, this, [this, part, open] { setOpen(part, !open); });
+    card->actions()->addWidget(toggle);
+}
+
 void AnalyticsSetupPage::go(Part part)
 {
-    QWidget *target = m_sections.value(part);
-    if (!target)
+    const auto scrollToPart = [this, part] {
+        QWidget *target = m_sections.value(part);
+        if (!target || !m_scroll->widget())
+            return;
+        const QPoint top = target->mapTo(m_scroll->widget(), QPoint(0, 0));
+        m_scroll->verticalScrollBar()->setValue(top.y() - 12);
+    };
+    if (isFoldable(part) && !m_opened.contains(part)) {
+        // Open it first; it has its place once the page is laid out again.
+        m_opened.insert(part);
+        rebuild();
+        QTimer::singleShot(0, this, scrollToPart);
         return;
-    const QPoint top = target->mapTo(m_scroll->widget(), QPoint(0, 0));
-    m_scroll->verticalScrollBar()->setValue(top.y() - 12);
+    }
+    scrollToPart();
 }
 
 qreal AnalyticsSetupPage::navOffset(qreal pageTop, qreal pageHeight, qreal navHeight)
@@ -272,11 +348,19 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
     for (const auto &[part, builder] : rows) {
         if (part == Part::privacy && !payload.privacy)
             continue;
-        const QByteArray inputs = storeInputs(part) + '|' + sectionInputs(part);
+        const bool folded = isFoldable(part) && !m_opened.contains(part);
+        const QByteArray inputs = storeInputs(part) + (folded ? "|folded|" : "|open|") + sectionInputs(part);
         const BuiltSection previous = m_built.value(part);
-        QWidget *widget = previous.widget && previous.inputs == inputs ? previous.widget.data()
-                          : builder                                   ? (this->*builder)()
-                                                                      : alertsSection(false);
+        QWidget *widget = nullptr;
+        if (previous.widget && previous.inputs == inputs) {
+            widget = previous.widget.data();
+        } else if (folded) {
+            widget = foldedSection(part);
+        } else {
+            widget = builder ? (this->*builder)() : alertsSection(false);
+            if (isFoldable(part))
+                addFoldButton(widget, part);
+        }
         widget->setObjectName(AnalyticsSetupFormat::rawValue(part));
         m_sections.insert(part, widget);
         column->addWidget(widget);

@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -30,7 +31,11 @@ public:
     FeedbackSetupScroll *scroll() const { return m_scroll; }
     // The section of a part, while the page shows it.
     QWidget *section(AnalyticsSetupFormat::Part part) const { return m_sections.value(part); }
-    // Scrolls the part's section to the top of the page.
+    // The parts shown folded (a title and a summary) until opened.
+    static bool isFoldable(AnalyticsSetupFormat::Part part);
+    bool isOpen(AnalyticsSetupFormat::Part part) const { return m_opened.contains(part); }
+    void setOpen(AnalyticsSetupFormat::Part part, bool open);
+    // Opens the part's section when it is folded and scrolls it to the top of the page.
     void go(AnalyticsSetupFormat::Part part);
     // How far the side navigation moves down to stay 24 below the top of the visible area while
     // the page scrolls, never past the bottom of the page row: `pageTop` is the row's top in the
@@ -56,6 +61,8 @@ private:
     QWidget *turnOffSection();
     QWidget *turnOnSection();
     QWidget *noticeFor(int sectionKind, qint64 alertId = 0);
+    QWidget *foldedSection(AnalyticsSetupFormat::Part part);
+    void addFoldButton(QWidget *section, AnalyticsSetupFormat::Part part);
     // What a section is built from: a section whose inputs are unchanged is kept as it is when
     // the page is built again, so an answer that changes one part rebuilds only that part.
     QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
@@ -70,6 +77,7 @@ private:
     QMap<AnalyticsSetupFormat::Part, QWidget *> m_sections;
     // View state kept across rebuilds.
     int m_snippet = 0;
+    QSet<AnalyticsSetupFormat::Part> m_opened;
     std::optional<AnalyticsStepsDraft> m_steps;
     std::optional<AnalyticsSampleMode> m_mode;
     QString m_percent;

@@ -157,8 +157,14 @@ private slots:
         env.setSetting(QStringLiteral("analytics.setup.privacy_url"), QStringLiteral("file:///etc/passwd"));
         env.setSetting(QStringLiteral("analytics.setup.extra_provider"), QStringLiteral("../disable"));
         env.load();
+        QVERIFY(!env.page->findChild<SetupRichLabel *>(QStringLiteral("privacyNote")));  // folded at first
+        env.page->go(AnalyticsSetupFormat::Part::privacy);
+        QTest::qWait(50);
+        QVERIFY(env.page->isOpen(AnalyticsSetupFormat::Part::privacy));
         auto *note = env.page->findChild<SetupRichLabel *>(QStringLiteral("privacyNote"));
         QVERIFY(note);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-privacy-open")));
         QVERIFY(!note->text().contains(QStringLiteral("href")));
         // The row of the unknown source shows, but its button does nothing.
         QWidget *revenue = env.page->section(AnalyticsSetupFormat::Part::revenue);
