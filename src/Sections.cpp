@@ -12,6 +12,7 @@
 #include "analytics/reports/AnalyticsPathsFlow.h"
 #include "analytics/reports/AnalyticsReportPages.h"
 #include "analytics/reports/RetentionCurve.h"
+#include "analytics/setup/page/AnalyticsSetupPage.h"
 #include "apps/AppsView.h"
 #include "dashboard/DashboardSection.h"
 #include "feedback/inbox/FeedbackInboxView.h"
@@ -67,4 +68,5 @@ void registerAllSections()
         return report ? new AnalyticsPathsFlow(*report, true, parent) : nullptr;
     });
     registerAnalyticsUserPages();
+    registerAnalyticsSetupPages();
 }

@@ -222,12 +222,6 @@ void registerAnalyticsRoutes(Api &api)
     analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/options"), QStringLiteral("options"), false, &options);
     analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false,
                [](Api &a, const Call &, const Row &inbox) { return views(a, inbox); });
-    analyticsInboxRoute(api, "DELETE", QStringLiteral("analytics/:id/users"), QStringLiteral("users"), true, [](Api &, const Call &call, const Row &) {
-        const QJsonObject body = call.body();
-        if (body.value(QStringLiteral("install_id")).isUndefined() && body.value(QStringLiteral("user_id")).isUndefined())
-            return Reply::validation(QJsonObject{{"install_id", QJsonArray{QStringLiteral("Give an install id or a user id.")}}});
-        return Reply::json(QJsonObject{{"erased", true}, {"queued", false}});
-    });
 }
 
 } // namespace standin

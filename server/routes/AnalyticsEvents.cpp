@@ -422,12 +422,7 @@ QJsonObject thresholdsJson()
 
 Reply alertsList(Api &api, const Call &, const Row &inbox)
 {
-    ensureAlertColumns(api);
-    const auto counts = recentDailyCounts(api, inbox);
-    QJsonArray list;
-    for (const Row &a : api.db().query(QStringLiteral("SELECT * FROM analytics_alerts WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))}))
-        list.append(alertJson(api, a, counts));
-    return Reply::json(QJsonObject{{"alerts", list}, {"thresholds", thresholdsJson()}});
+    return Reply::json(analyticsAlertsJson(api, inbox));
 }
 
 struct AlertInput {
@@ -494,7 +489,19 @@ Reply alertUpdate(Api &api, const Call &call, const Row &inbox)
     const auto rule = alertOf(api, call, inbox);
     if (!rule)
         return Reply::error(404, QStringLiteral("This alert no longer exists."));
-    auto read = readAlertBody(call.body());
+    // A change may name only some members ({"enabled": false}, or kind and threshold): the rest
+    // stay as stored.
+    QJsonObject body = call.body();
+    const QString storedKind = rule->value(QStringLiteral("direction")).toString();
+    if (!body.contains(QStringLiteral("event")))
+        body.insert(QStringLiteral("event"), rule->value(QStringLiteral("event")).toString());
+    if (!body.contains(QStringLiteral("kind")))
+        body.insert(QStringLiteral("kind"), storedKind);
+    if (!body.contains(QStringLiteral("enabled")))
+        body.insert(QStringLiteral("enabled"), rule->value(QStringLiteral("enabled")).toBool());
+    if (!body.contains(QStringLiteral("threshold_percent")) && storedKind != QLatin1String("stopped"))
+        body.insert(QStringLiteral("threshold_percent"), qint64(std::llround(rule->value(QStringLiteral("threshold")).toDouble())));
+    auto read = readAlertBody(body);
     if (auto *refused = std::get_if<Reply>(&read))
         return *refused;
     const AlertInput in = std::get<AlertInput>(read);
@@ -509,6 +516,9 @@ Reply alertDelete(Api &api, const Call &call, const Row &inbox)
     const auto rule = alertOf(api, call, inbox);
     if (!rule)
         return Reply::error(404, QStringLiteral("This alert no longer exists."));
+    // "analytics.alerts_keep_on_delete" = "1": the server keeps the rule and says so.
+    if (api.setting(QStringLiteral("analytics.alerts_keep_on_delete")) == QLatin1String("1"))
+        return Reply::json(QJsonObject{{"deleted", false}});
     api.db().exec(QStringLiteral("DELETE FROM analytics_alerts WHERE id = ?"), {rule->value(QStringLiteral("id"))});
     return Reply::json(QJsonObject{{"deleted", true}});
 }
@@ -525,6 +535,16 @@ Handler eventsRoute(Api &api, const QString &route, bool answersWhileOff, Events
 }
 
 } // namespace
+
+QJsonObject analyticsAlertsJson(Api &api, const Row &inbox)
+{
+    ensureAlertColumns(api);
+    const auto counts = recentDailyCounts(api, inbox);
+    QJsonArray list;
+    for (const Row &a : api.db().query(QStringLiteral("SELECT * FROM analytics_alerts WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))}))
+        list.append(alertJson(api, a, counts));
+    return QJsonObject{{"alerts", list}, {"thresholds", thresholdsJson()}};
+}
 
 QJsonObject analyticsEventTrendJson(Api &api, const Row &inbox, const QString &event, const analytics::Filter &filter)
 {

@@ -9,6 +9,8 @@
 namespace standin {
 
 // {"name", "ignored_filters", "sampled", "events", "daily"}: one event's daily counts in the period.
+// {"alerts": [...], "thresholds": {...}}: the alert rules of an app as GET alerts answers them.
+QJsonObject analyticsAlertsJson(Api &api, const Row &inbox);
 QJsonObject analyticsEventTrendJson(Api &api, const Row &inbox, const QString &event, const analytics::Filter &filter);
 // {"name", "prop", "ignored_filters", "values", "daily", "other"}: one event's daily counts split by
 // the values of a prop (the five biggest and "__other__"), over the days single events are kept.

@@ -21,6 +21,8 @@
 #include <QJsonArray>
 #include <QUrl>
 
+#include "routes/FeedbackSetup.h"
+
 namespace standin {
 
 namespace {
@@ -357,6 +359,21 @@ Reply deleteInbox(Api &api, const Call &call, const Row &inbox)
 }
 
 } // namespace
+
+FeedbackInboxKeys feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName)
+{
+    ensureSchema(api.db());
+    if (!ownInbox(api, userId, inboxId))
+        api.db().exec(QStringLiteral("INSERT OR IGNORE INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting)"
+                                     " VALUES(?, ?, ?, 'ios', 'conversation', 1, 1)"),
+                      {inboxId, userId, appName});
+    const Row s = setupRow(api, inboxId);
+    const auto text = [&](const char *column) -> std::optional<QString> {
+        const QVariant v = s.value(QString::fromLatin1(column));
+        return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+    };
+    return {s.value(QStringLiteral("public_key")).toString(), text("previous_public_key"), text("previous_key_expires_at")};
+}
 
 void registerFeedbackSetupRoutes(Api &api)
 {

@@ -32,6 +32,7 @@ void registerAllRoutes(Api &api)
     registerAnalyticsEventsRoutes(api);
     registerAnalyticsReportRoutes(api);
     registerAnalyticsUsersRoutes(api);
+    registerAnalyticsSetupRoutes(api);
 }
 
 } // namespace standin

@@ -33,4 +33,5 @@ void registerAnalyticsOverviewRoutes(Api &api);  // analytics/{id}/activity, vie
 void registerAnalyticsEventsRoutes(Api &api); // analytics/{id}/events..., analytics/{id}/alerts...
 void registerAnalyticsReportRoutes(Api &api); // analytics/{id}/paths, retention, paywall
 void registerAnalyticsUsersRoutes(Api &api);  // analytics/{id}/live, installs, installs/{id}
+void registerAnalyticsSetupRoutes(Api &api);  // analytics/{id}/setup, settings, revenue, users, disable
 } // namespace standin

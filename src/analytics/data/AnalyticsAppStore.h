@@ -158,6 +158,8 @@ public:
     void updateLastReceived(const std::optional<QString> &lastReceivedAt);
     bool showsNoEventsYet() const;
     void markOnline();
+    // Whether analytics is on for the app, as a page that learned it first (the setup page) says.
+    void setAvailability(AnalyticsAvailability a);
     void handleFailure(const AnalyticsFailure &failure, const std::exception_ptr &error);
     // Opens a saved view: its page, its linked events, then its filters.
     void openView(const AnalyticsViewLink &link);
@@ -222,7 +224,6 @@ private:
     AnalyticsFailure writeFailure(const std::exception_ptr &error) const;
     static bool isPagelessKind(const AnalyticsPage &page);
     void setApp(std::optional<AnalyticsAppHeader> app);
-    void setAvailability(AnalyticsAvailability a);
     bool coversDefault(const AnalyticsPeriodChoice &period, int defaultDays) const;
 
     qint64 m_inboxID;

@@ -1,0 +1,429 @@
+// The configuration of one analytics app: its key (the feedback inbox's publishable key), the
+// integration prompt and code with the key written in, collection and sampling, the onboarding
+// steps the app reported, revenue sources with their webhook secrets, erasing a user's or an
+// install's data, and turning analytics off.
+//
+// Settings that steer it (besides those of AnalyticsStore.h):
+//   "analytics.setup.min_rate"        the smallest fixed sampling share (default 0.05)
+//   "analytics.setup.step_label_max"  the longest step label (default 60)
+//   "analytics.setup.extra_provider"  the code of a fourth revenue source the client does not know
+//                                     (default "paddle")
+//   "analytics.setup.privacy_url"     the address the privacy answers link to
+#include "routes/AnalyticsEvents.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/FeedbackSetup.h"
+#include "routes/Routes.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QMap>
+#include <QSet>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace standin {
+
+namespace {
+
+void ensureSetupSchema(Api &api)
+{
+    api.db().script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS analytics_setup (inbox_id INTEGER PRIMARY KEY, sample_mode TEXT NOT NULL DEFAULT 'auto',"
+        " sample_rate REAL, custom_order INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS analytics_setup_steps (inbox_id INTEGER NOT NULL, key TEXT NOT NULL, label TEXT, position INTEGER,"
+        " hidden INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(inbox_id, key));"
+        "CREATE TABLE IF NOT EXISTS analytics_revenue (inbox_id INTEGER NOT NULL, provider TEXT NOT NULL, secret_hash TEXT,"
+        " status TEXT NOT NULL DEFAULT 'off', events_received INTEGER NOT NULL DEFAULT 0, last_received_at TEXT,"
+        " PRIMARY KEY(inbox_id, provider));"));
+}
+
+qint64 setupInboxId(const Row &inbox) { return inbox.value(QStringLiteral("id")).toLongLong(); }
+
+QStringList setupProviders(Api &api)
+{
+    return {QStringLiteral("apple"), QStringLiteral("revenuecat"), QStringLiteral("adapty"),
+            api.setting(QStringLiteral("analytics.setup.extra_provider"), QStringLiteral("paddle"))};
+}
+
+QString setupApiBase() { return QStringLiteral("https://in.quenmoor.test/v1"); }
+
+QString hookUrl(const QString &provider, qint64 inboxId)
+{
+    return QStringLiteral("https://in.quenmoor.test/hooks/%1/%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(provider))).arg(inboxId);
+}
+
+double minRate(Api &api) { return api.setting(QStringLiteral("analytics.setup.min_rate"), QStringLiteral("0.05")).toDouble(); }
+int stepLabelMax(Api &api) { return api.setting(QStringLiteral("analytics.setup.step_label_max"), QStringLiteral("60")).toInt(); }
+
+Row setupSettingsRow(Api &api, qint64 inboxId)
+{
+    api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup(inbox_id) VALUES(?)"), {inboxId});
+    return *api.db().one(QStringLiteral("SELECT * FROM analytics_setup WHERE inbox_id = ?"), {inboxId});
+}
+
+// The steps the app reported in its onboarding_step events (the "step" prop), with the mean
+// position at which installs sent each, over the installs of the last week.
+QMap<QString, double> reportedSteps(Api &api, const Row &inbox)
+{
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const QDate today = analyticsToday(api);
+    const int now = analyticsNowSecond(api);
+    QMap<QString, std::pair<double, int>> sums;
+    for (int back = 1; back <= 7; ++back)
+        for (const analytics::Install &in : analytics::installsOn(shape, today.addDays(-back), today, now)) {
+            int index = 0;
+            for (const analytics::Event &e : analytics::eventsOf(in, today, now)) {
+                if (e.name != QLatin1String("onboarding_step") || !e.props.contains(QStringLiteral("step")))
+                    continue;
+                auto &[sum, n] = sums[e.props.value(QStringLiteral("step"))];
+                sum += index++;
+                n += 1;
+            }
+        }
+    QMap<QString, double> means;
+    for (auto it = sums.constBegin(); it != sums.constEnd(); ++it)
+        means.insert(QStringLiteral("step_") + it.key(), it.value().first / std::max(1, it.value().second));
+    return means;
+}
+
+QJsonArray stepsJson(Api &api, const Row &inbox)
+{
+    const qint64 id = setupInboxId(inbox);
+    const QMap<QString, double> reported = reportedSteps(api, inbox);
+    for (auto it = reported.constBegin(); it != reported.constEnd(); ++it)
+        api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup_steps(inbox_id, key) VALUES(?, ?)"), {id, it.key()});
+    const bool custom = setupSettingsRow(api, id).value(QStringLiteral("custom_order")).toBool();
+    QJsonArray out;
+    for (const Row &s : api.db().query(QStringLiteral("SELECT * FROM analytics_setup_steps WHERE inbox_id = ? ORDER BY position, key"), {id})) {
+        const QString key = s.value(QStringLiteral("key")).toString();
+        QJsonObject o{{"key", key}, {"hidden", s.value(QStringLiteral("hidden")).toBool()}};
+        if (!s.value(QStringLiteral("label")).isNull())
+            o.insert(QStringLiteral("label"), s.value(QStringLiteral("label")).toString());
+        if (custom && !s.value(QStringLiteral("position")).isNull())
+            o.insert(QStringLiteral("position"), s.value(QStringLiteral("position")).toLongLong());
+        if (reported.contains(key)) {
+            o.insert(QStringLiteral("mean_index"), reported.value(key));
+            o.insert(QStringLiteral("last_seen_at"), QDateTime(analyticsToday(api).addDays(-1), QTime(12, 0), Qt::UTC).toString(Qt::ISODate));
+        }
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonArray revenueJson(Api &api, qint64 inboxId, int &moneyProviders)
+{
+    QJsonArray out;
+    moneyProviders = 0;
+    for (const QString &provider : setupProviders(api)) {
+        const auto r = api.db().one(QStringLiteral("SELECT * FROM analytics_revenue WHERE inbox_id = ? AND provider = ?"), {inboxId, provider});
+        const QString status = r ? r->value(QStringLiteral("status")).toString() : QStringLiteral("off");
+        const bool connected = status != QLatin1String("off");
+        QJsonObject o{{"provider", provider}, {"connected", connected}, {"url", hookUrl(provider, inboxId)}, {"status", status},
+                      {"events_received", r ? r->value(QStringLiteral("events_received")).toLongLong() : 0}};
+        if (r && !r->value(QStringLiteral("last_received_at")).isNull())
+            o.insert(QStringLiteral("last_received_at"), r->value(QStringLiteral("last_received_at")).toString());
+        if (status == QLatin1String("error")) {
+            o.insert(QStringLiteral("last_error"), QStringLiteral("The signature did not match the secret."));
+            o.insert(QStringLiteral("last_error_at"), r->value(QStringLiteral("last_received_at")).toString());
+        }
+        if (connected && provider != QLatin1String("apple"))
+            ++moneyProviders;
+        out.append(o);
+    }
+    return out;
+}
+
+QJsonArray standardEventsJson()
+{
+    const auto prop = [](const char *key, bool required, const char *example) {
+        return QJsonObject{{"key", QString::fromLatin1(key)}, {"required", required}, {"example", QString::fromLatin1(example)}};
+    };
+    return QJsonArray{
+        QJsonObject{{"name", "app_open"}, {"when", "Every time the app comes to the foreground."}, {"props", QJsonArray{}}},
+        QJsonObject{{"name", "onboarding_step"},
+                    {"when", "When a screen of the onboarding appears."},
+                    {"props", QJsonArray{prop("step", true, "plan_picker"), prop("index", false, "2")}}},
+        QJsonObject{{"name", "onboarding_complete"}, {"when", "When the user finishes the onboarding."}, {"props", QJsonArray{}}},
+        QJsonObject{{"name", "paywall_view"}, {"when", "When a paywall appears."}, {"props", QJsonArray{prop("paywall", true, "onboarding")}}},
+        QJsonObject{{"name", "trial_start"}, {"when", "When a free trial starts."}, {"props", QJsonArray{prop("plan", false, "annual")}}},
+    };
+}
+
+QJsonObject setupJson(Api &api, const Row &inbox, const FeedbackInboxKeys &keys)
+{
+    const qint64 id = setupInboxId(inbox);
+    const Row settings = setupSettingsRow(api, id);
+    QJsonObject collection{{"accepting", inbox.value(QStringLiteral("accepting")).toBool()},
+                           {"sample_mode", settings.value(QStringLiteral("sample_mode")).toString()},
+                           {"applied_rate", inbox.value(QStringLiteral("sample_rate")).toDouble()},
+                           {"min_rate", minRate(api)}};
+    if (!settings.value(QStringLiteral("sample_rate")).isNull())
+        collection.insert(QStringLiteral("sample_rate"), settings.value(QStringLiteral("sample_rate")).toDouble());
+    int money = 0;
+    const QJsonArray revenue = revenueJson(api, id, money);
+    const auto threads = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM fb_threads WHERE inbox_id = ?"), {id});
+    QJsonObject o{{"app_key", keys.publicKey},
+                  {"key_grace_days", api.setting(QStringLiteral("feedback.key_grace_days"), QStringLiteral("7")).toInt()},
+                  {"api_base", setupApiBase()},
+                  {"feedback_threads", threads ? threads->value(QStringLiteral("n")).toLongLong() : 0},
+                  {"settings", collection},
+                  {"steps", stepsJson(api, inbox)},
+                  {"max_steps", 50},
+                  {"step_label_max", stepLabelMax(api)},
+                  {"revenue", revenue},
+                  {"money_providers", money},
+                  {"standard_events", standardEventsJson()},
+                  {"flush_interval", 30},
+                  {"recheck_hours", 24},
+                  {"privacy_url", api.setting(QStringLiteral("analytics.setup.privacy_url"), QStringLiteral("https://quenmoor.test/privacy"))}};
+    if (keys.previousKey) {
+        o.insert(QStringLiteral("previous_app_key"), *keys.previousKey);
+        if (keys.previousKeyExpiresAt)
+            o.insert(QStringLiteral("previous_key_expires_at"), *keys.previousKeyExpiresAt);
+    }
+    return o;
+}
+
+FeedbackInboxKeys keysOf(Api &api, const Call &call, const Row &inbox)
+{
+    const QJsonObject header = analyticsHeaderJson(api, inbox);
+    return feedbackInboxKeys(api, *call.userId, setupInboxId(inbox), header.value(QStringLiteral("name")).toString());
+}
+
+QString promptText(const QString &key)
+{
+    return QStringLiteral(
+               "Add Quenmoor analytics to this app.\n\n"
+               "1. Add the Quenmoor package.\n"
+               "2. At launch, start it with the app key %1.\n"
+               "3. Send onboarding_step with a \"step\" prop from every onboarding screen, and onboarding_complete at its end.\n"
+               "4. Send paywall_view when a paywall appears and trial_start when a trial starts.\n"
+               "Do not send names, emails or other personal data in props.")
+        .arg(key);
+}
+
+QJsonArray snippetsJson(const QString &key)
+{
+    return QJsonArray{
+        QJsonObject{{"id", "swift"},
+                    {"label", "Swift"},
+                    {"file", "App.swift"},
+                    {"code", QStringLiteral("import Quenmoor\n\n@main\nstruct MyApp: App {\n    init() {\n"
+                                            "        Quenmoor.start(key: \"%1\")\n"
+                                            "        // EDIT: send your own user id once the user signs in\n"
+                                            "        Quenmoor.identify(userId: currentUser.id)\n    }\n}\n")
+                                 .arg(key)}},
+        QJsonObject{{"id", "kotlin"},
+                    {"label", "Kotlin"},
+                    {"file", "App.kt"},
+                    {"code", QStringLiteral("class App : Application() {\n    override fun onCreate() {\n        super.onCreate()\n"
+                                            "        Quenmoor.start(this, \"%1\")\n"
+                                            "        // EDIT: name each onboarding screen\n"
+                                            "        Quenmoor.track(\"onboarding_step\", mapOf(\"step\" to \"welcome\"))\n    }\n}\n")
+                                 .arg(key)}},
+        QJsonObject{{"id", "react-native"},
+                    {"label", "React Native"},
+                    {"file", "App.tsx"},
+                    {"code", QStringLiteral("import Quenmoor from '@quenmoor/react-native';\n\nQuenmoor.start('%1');\n"
+                                            "// EDIT: call this when a paywall appears\nQuenmoor.track('paywall_view', { paywall: 'onboarding' });\n")
+                                 .arg(key)}},
+    };
+}
+
+QJsonObject privacyJson(Api &api)
+{
+    const auto label = [](const char *id, const char *title, const char *text) {
+        return QJsonObject{{"id", QString::fromLatin1(id)}, {"title", QString::fromLatin1(title)}, {"text", QString::fromLatin1(text)}};
+    };
+    return QJsonObject{
+        {"title", "Privacy labels"},
+        {"description", "What to answer in App Store Connect for the data analytics collects."},
+        {"labels", QJsonArray{label("usage", "Product interaction", "Collected, not linked to the user, not used for tracking."),
+                              label("identifiers", "Device ID", "Collected as a random install id, not linked to the user."),
+                              label("app_store_if", "Purchases (if revenue is connected)", "Collected, linked to the install, not used for tracking.")}},
+        {"note", QJsonObject{{"before", "The full answers are in "},
+                             {"link", api.setting(QStringLiteral("analytics.setup.privacy_url"), QStringLiteral("https://quenmoor.test/privacy"))},
+                             {"after", "."}}}};
+}
+
+Reply getSetup(Api &api, const Call &call, const Row &inbox)
+{
+    const FeedbackInboxKeys keys = keysOf(api, call, inbox);
+    QJsonObject answer{{"app", analyticsHeaderJson(api, inbox)},
+                       {"setup", setupJson(api, inbox, keys)},
+                       {"prompt", promptText(keys.publicKey)},
+                       {"snippets", snippetsJson(keys.publicKey)},
+                       {"privacy", privacyJson(api)}};
+    const QJsonObject alerts = analyticsAlertsJson(api, inbox);
+    answer.insert(QStringLiteral("alerts"), alerts.value(QStringLiteral("alerts")));
+    answer.insert(QStringLiteral("thresholds"), alerts.value(QStringLiteral("thresholds")));
+    if (!inbox.value(QStringLiteral("enabled")).toBool())
+        answer.insert(QStringLiteral("disabled"), QJsonObject{{"tracked_app_id", inbox.value(QStringLiteral("tracked_app_id")).toLongLong()}});
+    return Reply::json(answer);
+}
+
+Row reread(Api &api, const Row &inbox)
+{
+    return *api.db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE id = ?"), {inbox.value(QStringLiteral("id"))});
+}
+
+Reply patchSettings(Api &api, const Call &call, const Row &inbox)
+{
+    const qint64 id = setupInboxId(inbox);
+    const QJsonObject body = call.body();
+    QJsonObject errors;
+    const QJsonValue mode = body.value(QStringLiteral("events_sample_mode"));
+    const QJsonValue rate = body.value(QStringLiteral("events_sample_rate"));
+    if (!mode.isUndefined() && mode.toString() != QLatin1String("auto") && mode.toString() != QLatin1String("fixed")
+        && mode.toString() != QLatin1String("off"))
+        errors.insert(QStringLiteral("events_sample_mode"), QJsonArray{QStringLiteral("Choose auto, fixed or off.")});
+    if (mode.toString() == QLatin1String("fixed")
+        && (!rate.isDouble() || rate.toDouble() < minRate(api) - 1e-9 || rate.toDouble() > 1.0))
+        errors.insert(QStringLiteral("events_sample_rate"),
+                      QJsonArray{QStringLiteral("Choose a share from %1% to 100%.").arg(qRound(minRate(api) * 100))});
+    QSet<QString> known;
+    for (const Row &s : api.db().query(QStringLiteral("SELECT key FROM analytics_setup_steps WHERE inbox_id = ?"), {id}))
+        known.insert(s.value(QStringLiteral("key")).toString());
+    const QJsonArray steps = body.value(QStringLiteral("steps")).toArray();
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const QJsonObject s = steps[i].toObject();
+        if (!known.contains(s.value(QStringLiteral("key")).toString()))
+            errors.insert(QStringLiteral("steps"), QJsonArray{QStringLiteral("The app has not reported the step %1.").arg(s.value(QStringLiteral("key")).toString())});
+        if (s.value(QStringLiteral("label")).toString().size() > stepLabelMax(api))
+            errors.insert(QStringLiteral("steps.%1.label").arg(i), QJsonArray{QStringLiteral("Use at most %1 characters.").arg(stepLabelMax(api))});
+    }
+    if (!errors.isEmpty())
+        return Reply::validation(errors, errors.begin().value().toArray().first().toString());
+
+    if (body.contains(QStringLiteral("events_accepting")))
+        api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET accepting = ? WHERE id = ?"),
+                      {body.value(QStringLiteral("events_accepting")).toBool() ? 1 : 0, id});
+    if (!mode.isUndefined()) {
+        setupSettingsRow(api, id);
+        const bool fixed = mode.toString() == QLatin1String("fixed");
+        api.db().exec(QStringLiteral("UPDATE analytics_setup SET sample_mode = ?, sample_rate = ? WHERE inbox_id = ?"),
+                      {mode.toString(), fixed ? QVariant(rate.toDouble()) : QVariant(), id});
+        if (fixed)
+            api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET sample_rate = ? WHERE id = ?"), {rate.toDouble(), id});
+        else if (mode.toString() == QLatin1String("off"))
+            api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET sample_rate = 1.0 WHERE id = ?"), {id});
+    }
+    if (body.contains(QStringLiteral("steps"))) {
+        const bool custom = body.value(QStringLiteral("custom_order")).toBool();
+        setupSettingsRow(api, id);
+        api.db().exec(QStringLiteral("UPDATE analytics_setup SET custom_order = ? WHERE inbox_id = ?"), {custom ? 1 : 0, id});
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QJsonObject s = steps[i].toObject();
+            const QJsonValue label = s.value(QStringLiteral("label"));
+            api.db().exec(QStringLiteral("UPDATE analytics_setup_steps SET label = ?, hidden = ?, position = ? WHERE inbox_id = ? AND key = ?"),
+                          {label.isString() && !label.toString().isEmpty() ? QVariant(label.toString()) : QVariant(),
+                           s.value(QStringLiteral("hidden")).toBool() ? 1 : 0, custom ? QVariant(qint64(i)) : QVariant(), id,
+                           s.value(QStringLiteral("key")).toString()});
+        }
+    }
+    return Reply::json(QJsonObject{{"setup", setupJson(api, reread(api, inbox), keysOf(api, call, inbox))}});
+}
+
+std::optional<QString> knownProvider(Api &api, const Call &call)
+{
+    const QString provider = call.param(1);
+    return setupProviders(api).contains(provider) ? std::optional<QString>(provider) : std::nullopt;
+}
+
+Reply connectRevenue(Api &api, const Call &call, const Row &inbox)
+{
+    const auto provider = knownProvider(api, call);
+    if (!provider)
+        return Reply::error(404, QStringLiteral("This revenue source is not supported."));
+    const qint64 id = setupInboxId(inbox);
+    // The secret is shown once; only its hash is kept.
+    const QString secret = QStringLiteral("whsec_") + randomHex(20);
+    api.db().exec(QStringLiteral("INSERT INTO analytics_revenue(inbox_id, provider, secret_hash, status) VALUES(?, ?, ?, 'waiting')"
+                                 " ON CONFLICT(inbox_id, provider) DO UPDATE SET secret_hash = excluded.secret_hash,"
+                                 " status = CASE WHEN analytics_revenue.events_received > 0 THEN 'ok' ELSE 'waiting' END"),
+                  {id, *provider, sha256Hex(secret.toUtf8())});
+    return Reply::json(QJsonObject{{"provider", *provider},
+                                   {"secret", secret},
+                                   {"url", hookUrl(*provider, id)},
+                                   {"setup", setupJson(api, inbox, keysOf(api, call, inbox))}});
+}
+
+Reply disconnectRevenue(Api &api, const Call &call, const Row &inbox)
+{
+    const auto provider = knownProvider(api, call);
+    if (!provider)
+        return Reply::error(404, QStringLiteral("This revenue source is not supported."));
+    const qint64 id = setupInboxId(inbox);
+    const bool had = api.db().one(QStringLiteral("SELECT provider FROM analytics_revenue WHERE inbox_id = ? AND provider = ? AND status != 'off'"),
+                                  {id, *provider})
+                         .has_value();
+    api.db().exec(QStringLiteral("UPDATE analytics_revenue SET status = 'off', secret_hash = NULL WHERE inbox_id = ? AND provider = ?"), {id, *provider});
+    return Reply::json(QJsonObject{{"setup", setupJson(api, inbox, keysOf(api, call, inbox))}, {"removed", had}});
+}
+
+// A webhook from the provider: the first one moves the source from "waiting" to "ok".
+Reply revenueWebhook(Api &api, const Call &call, const Row &inbox)
+{
+    const auto provider = knownProvider(api, call);
+    if (!provider)
+        return Reply::error(404, QStringLiteral("This revenue source is not supported."));
+    api.db().exec(QStringLiteral("UPDATE analytics_revenue SET status = 'ok', events_received = events_received + 1, last_received_at = ?"
+                                 " WHERE inbox_id = ? AND provider = ? AND status != 'off'"),
+                  {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), setupInboxId(inbox), *provider});
+    return Reply::json(QJsonObject{{"received", true}});
+}
+
+Reply eraseUsers(Api &, const Call &call, const Row &)
+{
+    const QJsonObject body = call.body();
+    const QString kind = body.value(QStringLiteral("kind")).toString();
+    const QString value = body.value(QStringLiteral("value")).toString().trimmed();
+    QJsonObject errors;
+    if (kind != QLatin1String("user") && kind != QLatin1String("install"))
+        errors.insert(QStringLiteral("kind"), QJsonArray{QStringLiteral("Choose a user id or an install id.")});
+    if (value.isEmpty())
+        errors.insert(QStringLiteral("value"), QJsonArray{QStringLiteral("Enter the id whose data should go.")});
+    if (!errors.isEmpty())
+        return Reply::validation(errors, errors.begin().value().toArray().first().toString());
+    if (kind == QLatin1String("user"))
+        return Reply::json(QJsonObject{{"erased", false},
+                                       {"queued", true},
+                                       {"message", QStringLiteral("Deleting the data of user %1. It is gone within an hour.").arg(value)}});
+    return Reply::json(QJsonObject{{"erased", true}});
+}
+
+Reply disable(Api &api, const Call &, const Row &inbox)
+{
+    api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET enabled = 0 WHERE id = ?"), {inbox.value(QStringLiteral("id"))});
+    return Reply::json(QJsonObject{{"holds_data", inbox.value(QStringLiteral("holds_data")).toBool()}});
+}
+
+using SetupHandler = Reply (*)(Api &, const Call &, const Row &);
+Handler setupRoute(Api &api, bool answersWhileOff, SetupHandler handler, const QString &route = QStringLiteral("setup"))
+{
+    return [&api, answersWhileOff, handler, route](const Call &call) {
+        Row inbox;
+        if (auto refused = analyticsGate(api, call, route, answersWhileOff, inbox))
+            return *refused;
+        ensureSetupSchema(api);
+        return handler(api, call, inbox);
+    };
+}
+
+} // namespace
+
+void registerAnalyticsSetupRoutes(Api &api)
+{
+    api.get(QStringLiteral("analytics/:id/setup"), setupRoute(api, true, &getSetup));
+    api.patch(QStringLiteral("analytics/:id/settings"), setupRoute(api, false, &patchSettings));
+    api.post(QStringLiteral("analytics/:id/revenue/:provider"), setupRoute(api, false, &connectRevenue));
+    api.del(QStringLiteral("analytics/:id/revenue/:provider"), setupRoute(api, false, &disconnectRevenue));
+    api.post(QStringLiteral("analytics/:id/revenue/:provider/webhook"), setupRoute(api, true, &revenueWebhook));
+    api.del(QStringLiteral("analytics/:id/users"), setupRoute(api, true, &eraseUsers, QStringLiteral("users")));
+    api.post(QStringLiteral("analytics/:id/disable"), setupRoute(api, false, &disable));
+}
+
+} // namespace standin

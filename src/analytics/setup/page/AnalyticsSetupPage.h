@@ -1,0 +1,93 @@
+#pragma once
+// The Setup page of one app's analytics: a scrolling column (narrow below 720) of the page's
+// sections over an AnalyticsSetupStore it owns, with the "On this page" navigation, the off
+// layout (turn on, erase, paused alerts), and the loading and problem states.
+#include "analytics/setup/AnalyticsSetupFormat.h"
+#include "analytics/setup/page/AnalyticsSetupDrafts.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <memory>
+
+class AnalyticsAppStore;
+class AnalyticsSetupStore;
+class FeedbackSetupScroll;
+class QVBoxLayout;
+
+class AnalyticsSetupPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { loading, problem, off, normal };
+
+    // `loadNow`: start the first load at once (the frame's page); tests may fill the store first.
+    AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent = nullptr, bool loadNow = true);
+    ~AnalyticsSetupPage() override;
+
+    AnalyticsSetupStore &store() const { return *m_store; }
+    State state() const { return m_state; }
+    FeedbackSetupScroll *scroll() const { return m_scroll; }
+    // The section of a part, while the page shows it.
+    QWidget *section(AnalyticsSetupFormat::Part part) const { return m_sections.value(part); }
+    // The parts shown folded (a title and a summary) until opened.
+    static bool isFoldable(AnalyticsSetupFormat::Part part);
+    bool isOpen(AnalyticsSetupFormat::Part part) const { return m_opened.contains(part); }
+    void setOpen(AnalyticsSetupFormat::Part part, bool open);
+    // Opens the part's section when it is folded and scrolls it to the top of the page.
+    void go(AnalyticsSetupFormat::Part part);
+    // How far the side navigation moves down to stay 24 below the top of the visible area while
+    // the page scrolls, never past the bottom of the page row: `pageTop` is the row's top in the
+    // scroll view's visible coordinates (negative once scrolled out), `pageHeight` its height.
+    static qreal navOffset(qreal pageTop, qreal pageHeight, qreal navHeight);
+    // Builds the page again from the store (after every change of it).
+    void rebuild();
+
+private:
+    void buildNormal(QVBoxLayout *column);
+    void buildOff(QVBoxLayout *column);
+    QWidget *appKeySection();
+    QWidget *promptSection();
+    QWidget *codeSection();
+    QWidget *eventsSection();
+    QWidget *checkSection();
+    QWidget *revenueSection();
+    QWidget *collectionSection();
+    QWidget *stepsSection();
+    QWidget *alertsSection(bool paused);
+    QWidget *privacySection();
+    QWidget *eraseSection();
+    QWidget *turnOffSection();
+    QWidget *turnOnSection();
+    QWidget *noticeFor(int sectionKind, qint64 alertId = 0);
+    QWidget *foldedSection(AnalyticsSetupFormat::Part part);
+    void addFoldButton(QWidget *section, AnalyticsSetupFormat::Part part);
+    // What a section is built from: a section whose inputs are unchanged is kept as it is when
+    // the page is built again, so an answer that changes one part rebuilds only that part.
+    QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
+    QByteArray storeInputs(AnalyticsSetupFormat::Part part) const;
+    void openLink(const QString &link);
+
+    AnalyticsAppStore &m_app;
+    std::unique_ptr<AnalyticsSetupStore> m_store;
+    FeedbackSetupScroll *m_scroll;
+    QPointer<QWidget> m_body;
+    State m_state = State::loading;
+    QMap<AnalyticsSetupFormat::Part, QWidget *> m_sections;
+    // View state kept across rebuilds.
+    int m_snippet = 0;
+    QSet<AnalyticsSetupFormat::Part> m_opened;
+    std::optional<AnalyticsStepsDraft> m_steps;
+    std::optional<AnalyticsSampleMode> m_mode;
+    QString m_percent;
+    bool m_rebuildQueued = false;
+    struct BuiltSection {
+        QByteArray inputs;
+        QPointer<QWidget> widget;
+    };
+    QMap<AnalyticsSetupFormat::Part, BuiltSection> m_built;
+};
+
+// Registers the page as the frame's setup page.
+void registerAnalyticsSetupPages();
