@@ -155,12 +155,12 @@ private slots:
         QCOMPARE(tab->headline()->grid()->columns(), 3);
         QVERIFY(!tab->headline()->messageWidget()->isVisible());
 
-        // The funnel view's card has no computation yet: the failed button; the prop trend view
-        // draws its bars.
+        // The funnel view's card loads its report (drawn by the funnels area's chart where that
+        // is registered); the prop trend view draws its bars.
         const auto cards = tab->views()->cards();
         QCOMPARE(cards[0]->view().name, QStringLiteral("Onboarding to paid"));
-        QVERIFY(cards[0]->failedButton());
-        QCOMPARE(cards[0]->failedButton()->labelText(), QStringLiteral("Could not load this view"));
+        QVERIFY(env.waitUntil([&] { return cards[0]->bodyState() == AnalyticsViewCardView::BodyState::chart; }));
+        QVERIFY(!cards[0]->failedButton() || !cards[0]->failedButton()->isVisible());
         QCOMPARE(cards[1]->view().name, QStringLiteral("Shares by target"));
         QVERIFY(qobject_cast<AnalyticsTrendBars *>(cards[1]->chart()));
         QCOMPARE(cards[1]->periodLabel()->text(), QStringLiteral("Last 14 days"));
