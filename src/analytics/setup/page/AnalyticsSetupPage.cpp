@@ -1,10 +1,13 @@
 #include "analytics/setup/page/AnalyticsSetupPage.h"
 
 #include "analytics/data/AnalyticsAppStore.h"
+#include "analytics/data/AnalyticsMenuPill.h"
 #include "analytics/frame/AnalyticsPageRegistry.h"
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/page/AnalyticsSetupTexts.h"
+#include "app/shell/ScreenshotMode.h"
+#include "service/APIClient.h"
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -12,10 +15,14 @@
 #include "ui/setup/FeedbackSetupControls.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -128,6 +135,112 @@ QString providerTitle(const QString &code)
     return code;
 }
 
+// One entry of the side navigation: the title, brighter under the pointer, across the list's width.
+class SetupNavLinkButton final : public PlainButton {
+public:
+    explicit SetupNavLinkButton(const QString &title, QWidget *parent = nullptr) : PlainButton(parent), m_title(title)
+    {
+        setAccessibleName(title);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QString title() const { return m_title; }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(appFont(12));
+        return {metrics.horizontalAdvance(m_title) + 2, metrics.height() + 2};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void hoverChanged() override { update(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(appFont(12));
+        painter.setPen(Theme::color(isHovering() ? Theme::Role::textPrimary : Theme::Role::textSecondary));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    }
+
+private:
+    QString m_title;
+};
+
+// The side column holding the navigation list; it tells the page when its size changes.
+class SetupNavRail final : public QWidget {
+public:
+    std::function<void()> resized;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (resized)
+            resized();
+    }
+};
+
+// The round marker of one checklist step: a green check when done, else the step's number in a
+// ring (the next step's ring in the primary text colour).
+class SetupChecklistMarker final : public QWidget {
+public:
+    SetupChecklistMarker(int number, bool done, bool next, QWidget *parent = nullptr)
+        : QWidget(parent), m_number(number), m_done(done), m_next(next)
+    {
+        setFixedSize(28, 28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QColor green = Theme::color(Theme::Role::positiveGreen);
+        painter.setPen(QPen(m_done ? green : m_next ? Theme::color(Theme::Role::textPrimary) : Theme::hairline(), 1));
+        painter.setBrush(m_done ? QBrush(green) : QBrush(Qt::NoBrush));
+        painter.drawEllipse(ring);
+        if (m_done) {
+            QPen tick(QColor(0, 0, 0, int(255 * 0.85)), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(tick);
+            painter.setBrush(Qt::NoBrush);
+            QPainterPath path;
+            path.moveTo(9.5, 14.5);
+            path.lineTo(12.5, 17.5);
+            path.lineTo(18.5, 10.5);
+            painter.drawPath(path);
+            return;
+        }
+        QFont font = appFont(12, 600);
+        painter.setFont(font);
+        painter.setPen(Theme::color(Theme::Role::textPrimary));
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
+    }
+
+private:
+    int m_number;
+    bool m_done;
+    bool m_next;
+};
+
+// One cell of the checklist bar: the surface colour inside the bar's rounded outline.
+class SetupChecklistCell final : public PlainButton {
+public:
+    explicit SetupChecklistCell(QWidget *parent = nullptr) : PlainButton(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (QWidget *bar = parentWidget()) {
+            QPainterPath outline;
+            outline.addRoundedRect(QRectF(QRect(mapFrom(bar, QPoint(0, 0)), bar->size())).adjusted(1, 1, -1, -1), 11, 11);
+            painter.setClipPath(outline);
+        }
+        painter.fillRect(rect(), Theme::cardBackground());
+    }
+};
+
 } // namespace
 
 AnalyticsSetupPage::AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent, bool loadNow)
@@ -136,6 +249,7 @@ AnalyticsSetupPage::AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent, 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSideNav(); });
     connect(m_store.get(), &AnalyticsSetupStore::changed, this, [this] {
         if (m_rebuildQueued)
             return;
@@ -225,13 +339,13 @@ void AnalyticsSetupPage::go(Part part)
         m_scroll->verticalScrollBar()->setValue(top.y() - 12);
     };
     if (isFoldable(part) && !m_opened.contains(part)) {
-        // Open it first; it has its place once the page is laid out again.
         m_opened.insert(part);
         rebuild();
-        QTimer::singleShot(0, this, scrollToPart);
-        return;
+    } else {
+        scrollToPart();
     }
-    scrollToPart();
+    // A part just opened has its place once the page is laid out again; scroll (again) then.
+    QTimer::singleShot(30, this, scrollToPart);
 }
 
 qreal AnalyticsSetupPage::navOffset(qreal pageTop, qreal pageHeight, qreal navHeight)
@@ -239,15 +353,151 @@ qreal AnalyticsSetupPage::navOffset(qreal pageTop, qreal pageHeight, qreal navHe
     return std::min(std::max<qreal>(0, pageHeight - navHeight), std::max<qreal>(0, 24 - pageTop));
 }
 
+void AnalyticsSetupPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wasWide = m_width >= kSideNavFrom;
+    m_width = width();
+    if ((m_width >= kSideNavFrom) != wasWide && m_state == State::normal)
+        rebuild();
+    placeSideNav();
+}
+
+void AnalyticsSetupPage::placeSideNav()
+{
+    if (!m_sideNav || !m_sideRail || !m_body)
+        return;
+    const QPoint top = m_body->mapTo(m_scroll->viewport(), QPoint(0, 0));
+    const int offset = int(navOffset(top.y(), m_body->height(), m_sideNav->height()));
+    m_sideNav->setGeometry(0, offset, m_sideRail->width(), m_sideNav->sizeHint().height());
+}
+
+QWidget *AnalyticsSetupPage::sideNavList(const QList<Part> &parts)
+{
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("setupSideNav"));
+    list->setAccessibleName(QStringLiteral("On this page"));
+    auto *stack = new QVBoxLayout(list);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(7);
+    auto *heading = new ThemedLabel(QStringLiteral("On this page"), appFont(12, 500), Theme::Role::textSecondary, 1.0);
+    stack->addWidget(heading);
+    stack->addSpacing(2);
+    for (const Part part : parts) {
+        auto *link = new SetupNavLinkButton(AnalyticsSetupFormat::title(part));
+        connect(link, &PlainButton::clicked, this, [this, part] { go(part); });
+        stack->addWidget(link);
+    }
+    return list;
+}
+
+QWidget *AnalyticsSetupPage::navMenuRow(const QList<Part> &parts)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addStretch(1);
+    auto *pill = new AnalyticsMenuPill(QStringLiteral("On this page"));
+    pill->setObjectName(QStringLiteral("setupNavMenu"));
+    pill->setTitle(QStringLiteral("On this page"));
+    pill->setMaxWidth(240);
+    QPointer<AnalyticsSetupPage> page(this);
+    pill->rows = [page, parts] {
+        QList<AnalyticsMenuRow> rows;
+        for (const Part part : parts)
+            rows.append(AnalyticsMenuRow::choice(AnalyticsSetupFormat::title(part), false, [page, part] {
+                // The menu closes first; the scroll runs once it is gone.
+                QTimer::singleShot(0, page, [page, part] {
+                    if (page)
+                        page->go(part);
+                });
+            }));
+        return rows;
+    };
+    line->addWidget(pill);
+    m_navMenu = pill;
+    return row;
+}
+
+QWidget *AnalyticsSetupPage::checklistBar()
+{
+    struct Step {
+        QString label;
+        bool done;
+    };
+    const Step steps[] = {{QStringLiteral("Your app key is ready"), true},
+                          {QStringLiteral("Add it with your AI assistant"), false},
+                          {QStringLiteral("See the first event in Live"), false}};
+    auto *bar = new SetupFrame([] { return Theme::hairline(); }, [] { return Theme::hairline(); }, 12);
+    bar->setObjectName(QStringLiteral("setupChecklist"));
+    auto *cells = new QHBoxLayout(bar);
+    cells->setContentsMargins(1, 1, 1, 1);
+    cells->setSpacing(1);
+    for (int i = 0; i < int(std::size(steps)); ++i) {
+        const Step &step = steps[i];
+        const bool next = !step.done && (i == 0 || steps[i - 1].done);
+        auto *cell = new SetupChecklistCell(bar);
+        cell->setAccessibleName(step.label);
+        cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        auto *line = new QHBoxLayout(cell);
+        line->setContentsMargins(16, 12, 16, 12);
+        line->setSpacing(12);
+        auto *marker = new SetupChecklistMarker(i + 1, step.done, next);
+        marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(marker, 0, Qt::AlignVCenter);
+        auto *label = new ThemedLabel(step.label, appFont(13, step.done ? 400 : 500),
+                                      step.done ? Theme::Role::textSecondary : Theme::Role::textPrimary, 1.0);
+        label->setWordWrap(true);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(label, 1, Qt::AlignVCenter);
+        connect(cell, &PlainButton::clicked, this, [this, i] {
+            if (i == 0)
+                go(Part::appKey);
+            else if (i == 1)
+                go(Part::aiPrompt);
+            else
+                m_app.open(AnalyticsPage::plain(AnalyticsPage::Kind::live));
+        });
+        cells->addWidget(cell, 1);
+    }
+    m_checklist = bar;
+    return bar;
+}
+
 void AnalyticsSetupPage::rebuild()
 {
     const int scrolled = m_scroll->verticalScrollBar()->value();
     m_sections.clear();
+    m_sideNav = nullptr;
+    m_sideRail = nullptr;
+    m_navMenu = nullptr;
+    m_checklist = nullptr;
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
+    auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const auto &payload = m_store->payload();
+    const bool sideColumn = payload && !payload->disabled && m_width >= kSideNavFrom;
+    // The side column widens the centred block by its own width and gap.
+    if (QWidget *block = m_scroll->column()->parentWidget())
+        block->setMaximumWidth(sideColumn ? 820 + 168 + 24 : 820);
+    if (sideColumn) {
+        auto *row = new QHBoxLayout(body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(24);
+        row->addLayout(column, 1);
+        auto *rail = new SetupNavRail;
+        rail->setFixedWidth(168);
+        QWidget *list = sideNavList(AnalyticsSetupFormat::visibleParts(payload->privacy.has_value()));
+        list->setParent(rail);
+        rail->setMinimumHeight(list->sizeHint().height());
+        rail->resized = [this] { placeSideNav(); };
+        row->addWidget(rail);
+        m_sideRail = rail;
+        m_sideNav = list;
+    } else {
+        body->setLayout(column);
+    }
     if (payload) {
         m_state = payload->disabled ? State::off : State::normal;
         if (!m_steps)
@@ -288,6 +538,7 @@ void AnalyticsSetupPage::rebuild()
         m_body->deleteLater();
     m_body = body;
     m_scroll->verticalScrollBar()->setValue(scrolled);
+    placeSideNav();
 }
 
 QWidget *AnalyticsSetupPage::noticeFor(int sectionKind, qint64 alertId)
@@ -321,19 +572,12 @@ void AnalyticsSetupPage::openLink(const QString &link)
 void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
 {
     const auto &payload = *m_store->payload();
-    // "On this page": one link per part.
-    auto *nav = new FeedbackSetupSection(QStringLiteral("On this page"), std::nullopt, false);
-    FlowLayout *links = nullptr;
-    QWidget *linksBox = setupFlow(links);
-    linksBox->setObjectName(QStringLiteral("setupNav"));
-    for (const Part part : AnalyticsSetupFormat::visibleParts(payload.privacy.has_value())) {
-        auto *link = new SetupLinkButton(AnalyticsSetupFormat::title(part), appFont(12),
-                                         [] { return Theme::color(Theme::Role::accentBlue); });
-        connect(link, &SetupLinkButton::clicked, this, [this, part] { go(part); });
-        links->addWidget(link);
-    }
-    nav->content()->addWidget(linksBox);
-    column->addWidget(nav);
+    const QList<Part> parts = AnalyticsSetupFormat::visibleParts(payload.privacy.has_value());
+    const bool wide = m_width >= kSideNavFrom;
+    if (!wide)
+        column->addWidget(navMenuRow(parts));
+    if (!payload.app.received)
+        column->addWidget(checklistBar());
 
     using Builder = QWidget *(AnalyticsSetupPage::*)();
     const std::pair<Part, Builder> rows[] = {
@@ -349,7 +593,8 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
         if (part == Part::privacy && !payload.privacy)
             continue;
         const bool folded = isFoldable(part) && !m_opened.contains(part);
-        const QByteArray inputs = storeInputs(part) + (folded ? "|folded|" : "|open|") + sectionInputs(part);
+        const QByteArray inputs = storeInputs(part) + (folded ? "|folded|" : "|open|") + sectionInputs(part)
+                                 + (part == Part::collection && m_confirmingPause ? "|pausing|" : "");
         const BuiltSection previous = m_built.value(part);
         QWidget *widget = nullptr;
         if (previous.widget && previous.inputs == inputs) {
@@ -665,19 +910,52 @@ QWidget *AnalyticsSetupPage::collectionSection()
 {
     const AnalyticsCollectionSettings &settings = m_store->payload()->setup.settings;
     auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(Part::collection), std::nullopt, false);
-    auto *accepting = new SetupCheckBox(QStringLiteral("Collect new events"), 13);
+    auto *accepting = new SetupCheckBox(QStringLiteral("Collect new events from this app"), 13);
     accepting->setChecked(settings.accepting);
     accepting->setEnabled(!m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::accepting)));
+    const bool acceptingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::accepting));
     connect(accepting, &SetupCheckBox::toggled, this, [this, accepting](bool on) {
-        // The box shows the saved value until the server has it.
+        // The box shows the saved value until the server has it; pausing asks first.
         {
             const QSignalBlocker block(accepting);
             accepting->setChecked(!on);
         }
-        startSetupAction(m_store->setAccepting(on));
+        m_confirmingPause = !on;
+        if (on)
+            startSetupAction(m_store->setAccepting(true));
+        rebuild();
     });
-    section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("Collection"), QStringLiteral("Paused apps keep their data."), accepting,
-                                                       m_scroll->layoutContext()));
+    const QString recheck = QStringLiteral("Stopping takes effect at the app's next send. Resuming reaches apps when they check back, "
+                                           "within %1 hours; events in between are not collected.")
+                                .arg(m_store->payload()->setup.recheckHours);
+    auto *acceptingBox = new QWidget;
+    auto *acceptingStack = new QVBoxLayout(acceptingBox);
+    acceptingStack->setContentsMargins(0, 0, 0, 0);
+    acceptingStack->setSpacing(8);
+    acceptingStack->addWidget(accepting);
+    if (m_confirmingPause) {
+        auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Pause collecting?"), recheck, QStringLiteral("Pause"), false);
+        confirm->setObjectName(QStringLiteral("pauseConfirm"));
+        confirm->setBusy(acceptingBusy);
+        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
+            m_confirmingPause = false;
+            rebuild();
+        });
+        QPointer<AnalyticsSetupPage> page(this);
+        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [page] {
+            [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
+                const bool paused = co_await self->m_store->setAccepting(false);
+                // A failed pause leaves the question open.
+                if (self && paused) {
+                    self->m_confirmingPause = false;
+                    self->rebuild();
+                }
+            }(page);
+        });
+        acceptingStack->addWidget(confirm);
+    }
+    section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("Collect events"), recheck + QStringLiteral(" Your data stays."),
+                                                       acceptingBox, m_scroll->layoutContext()));
     auto *modeBox = new QWidget;
     auto *modeLine = new QHBoxLayout(modeBox);
     modeLine->setContentsMargins(0, 0, 0, 0);
@@ -930,8 +1208,78 @@ QWidget *AnalyticsSetupPage::turnOnSection()
     return section;
 }
 
+namespace {
+
+class SetupCaptureHost final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::pageBackground()); }
+};
+
+void settleSetupCapture(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The setup page of one app over its own store, at `size` on the page background.
+void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, QSize size, const QString &name, std::optional<AnalyticsSetupFormat::Part> openAt = std::nullopt)
+{
+    const AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::setup);
+    std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(inbox, page);
+    QCoro::waitFor(store->refreshHeader());
+    SetupCaptureHost host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new AnalyticsSetupPage(*store, &host);
+    layout->addWidget(view);
+    host.resize(size);
+    host.show();
+    settleSetupCapture(1500);
+    if (openAt) {
+        view->go(*openAt);
+        settleSetupCapture(300);
+    }
+    save(host, name);
+    delete view;
+}
+
+void captureSetupPages(const ScreenshotBoth &save)
+{
+    LiveAnalyticsService service(APIClient::shared());
+    std::optional<AnalyticsIndexResponse> index;
+    try {
+        index = QCoro::waitFor(service.apps(std::nullopt, std::nullopt));
+    } catch (...) {
+        return;
+    }
+    // An app whose events arrive (side navigation, then scrolled to its collection), the same
+    // app on a narrower window (menu pill), and one that never sent an event (checklist).
+    std::optional<qint64> busy, silent;
+    for (const AnalyticsIndexApp &app : index->apps) {
+        if (!busy && app.header.received)
+            busy = app.header.id;
+        if (!silent && !app.header.received)
+            silent = app.header.id;
+    }
+    if (busy) {
+        captureSetupPage(save, *busy, QSize(1180, 760), QStringLiteral("analytics-setup"));
+        captureSetupPage(save, *busy, QSize(1180, 760), QStringLiteral("analytics-setup-collection"), AnalyticsSetupFormat::Part::collection);
+        captureSetupPage(save, *busy, QSize(900, 760), QStringLiteral("analytics-setup-menu"));
+    }
+    if (silent)
+        captureSetupPage(save, *silent, QSize(1180, 760), QStringLiteral("analytics-setup-get-started"));
+}
+
+} // namespace
+
 void registerAnalyticsSetupPages()
 {
+    static bool screenshotsRegistered = false;
+    if (!screenshotsRegistered)
+        registerScreenshotCapture(&captureSetupPages);
+    screenshotsRegistered = true;
     registerAnalyticsPage(AnalyticsPage::Kind::setup, [](AnalyticsAppStore &store, QWidget *parent) -> QWidget * {
         return new AnalyticsSetupPage(store, parent);
     });

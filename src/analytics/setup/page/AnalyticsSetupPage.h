@@ -41,10 +41,29 @@ public:
     // the page scrolls, never past the bottom of the page row: `pageTop` is the row's top in the
     // scroll view's visible coordinates (negative once scrolled out), `pageHeight` its height.
     static qreal navOffset(qreal pageTop, qreal pageHeight, qreal navHeight);
+    // From this page width on, the navigation is a list in a side column that stays in view;
+    // below it, a menu pill at the top of the main column.
+    static constexpr int kSideNavFrom = 1000;
+    // The width the layout follows: 1000 until the page has been given a size of its own.
+    int layoutWidth() const { return m_width; }
+    // The side list and the menu pill, while the normal layout shows them.
+    QWidget *sideNav() const { return m_sideNav; }
+    QWidget *navMenu() const { return m_navMenu; }
+    // The get-started checklist, shown until the app has sent its first event.
+    QWidget *checklist() const { return m_checklist; }
+    // Whether the collection section asks before pausing collection.
+    bool isConfirmingPause() const { return m_confirmingPause; }
     // Builds the page again from the store (after every change of it).
     void rebuild();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    QWidget *sideNavList(const QList<AnalyticsSetupFormat::Part> &parts);
+    QWidget *navMenuRow(const QList<AnalyticsSetupFormat::Part> &parts);
+    QWidget *checklistBar();
+    void placeSideNav();
     void buildNormal(QVBoxLayout *column);
     void buildOff(QVBoxLayout *column);
     QWidget *appKeySection();
@@ -82,6 +101,12 @@ private:
     std::optional<AnalyticsSampleMode> m_mode;
     QString m_percent;
     bool m_rebuildQueued = false;
+    bool m_confirmingPause = false;
+    int m_width = kSideNavFrom;
+    QPointer<QWidget> m_sideNav;
+    QPointer<QWidget> m_sideRail;
+    QPointer<QWidget> m_navMenu;
+    QPointer<QWidget> m_checklist;
     struct BuiltSection {
         QByteArray inputs;
         QPointer<QWidget> widget;
