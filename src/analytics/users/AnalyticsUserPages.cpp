@@ -43,32 +43,19 @@ void registerAnalyticsUserPages()
 
 namespace {
 
-class UsersCaptureHost final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::pageBackground()); }
-};
-
-void pumpUsersCapture(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // One page of an app over its own store, at the window's size on the page background.
 void captureUsersPage(const ScreenshotBoth &save, qint64 inbox, const AnalyticsPage &page, const QString &name, int settleMs)
 {
     std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(inbox, page);
     QCoro::waitFor(store->refreshHeader());
-    UsersCaptureHost host;
+    ScreenshotPageHost host;
     auto *layout = new QVBoxLayout(&host);
     layout->setContentsMargins(24, 24, 24, 24);
     QWidget *view = makeAnalyticsPage(page.kind(), *store, &host);
     layout->addWidget(view);
     host.resize(1180, 760);
     host.show();
-    pumpUsersCapture(settleMs);
+    settleScreenshot(settleMs);
     save(host, name);
     delete view;
 }

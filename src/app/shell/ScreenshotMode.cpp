@@ -26,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -121,6 +122,16 @@ QString fileName(AppSection section)
 }
 
 } // namespace
+
+void ScreenshotPageHost::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Theme::pageBackground());
+}
+
+void settleScreenshot(int ms)
+{
+    pump(ms);
+}
 
 void registerScreenshotCapture(ScreenshotCapture capture) { registeredCaptures().append(std::move(capture)); }
 

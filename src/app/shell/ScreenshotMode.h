@@ -4,10 +4,9 @@
 // appearance, then ends. It runs with its own throw-away settings, cache and keychain, and signs
 // up a fresh account for the signed-in screens. Returns the exit code.
 #include <QString>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
 
 int runScreenshots(const QString &dir);
 
@@ -18,3 +17,11 @@ using ScreenshotBoth = std::function<void(QWidget &widget, const QString &name)>
 using ScreenshotSave = ScreenshotBoth;
 using ScreenshotCapture = std::function<void(const ScreenshotBoth &both)>;
 void registerScreenshotCapture(ScreenshotCapture capture);
+
+// What registered captures share: a host painted with the page background for a page shown on its
+// own, and a wait that lets the event loop run (loads, layout) for `ms` before the picture.
+class ScreenshotPageHost final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+void settleScreenshot(int ms);

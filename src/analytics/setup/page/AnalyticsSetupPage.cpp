@@ -15,8 +15,6 @@
 #include "ui/setup/FeedbackSetupControls.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -1210,36 +1208,23 @@ QWidget *AnalyticsSetupPage::turnOnSection()
 
 namespace {
 
-class SetupCaptureHost final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::pageBackground()); }
-};
-
-void settleSetupCapture(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // The setup page of one app over its own store, at `size` on the page background.
 void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, QSize size, const QString &name, std::optional<AnalyticsSetupFormat::Part> openAt = std::nullopt)
 {
     const AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::setup);
     std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(inbox, page);
     QCoro::waitFor(store->refreshHeader());
-    SetupCaptureHost host;
+    ScreenshotPageHost host;
     auto *layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *view = new AnalyticsSetupPage(*store, &host);
     layout->addWidget(view);
     host.resize(size);
     host.show();
-    settleSetupCapture(1500);
+    settleScreenshot(1500);
     if (openAt) {
         view->go(*openAt);
-        settleSetupCapture(300);
+        settleScreenshot(300);
     }
     save(host, name);
     delete view;
