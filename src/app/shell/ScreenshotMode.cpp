@@ -139,7 +139,8 @@ QObject *appPagePart(QWidget &window, const char *className)
 
 // Asks a part of the app page (by its signal, as its own controls do) for a sheet, saves the sheet
 // in both appearances, then closes it.
-void captureRequestedSheet(QObject *part, const char *signal, std::optional<qint64> argument, Shooter &shots, const QString &name)
+void captureRequestedSheet(QObject *part, const char *signal, std::optional<qint64> argument, Shooter &shots, const QString &name,
+                           const std::function<void(QWidget &sheet)> &prepare = {})
 {
     if (!part) {
         QTextStream(stderr) << "screenshots: " << name << ": the page part that opens it is missing\n";
@@ -159,6 +160,10 @@ void captureRequestedSheet(QObject *part, const char *signal, std::optional<qint
     }
     QPointer<QWidget> guard(sheet);
     pump(1500);  // the sheet's own answers arrive
+    if (guard && prepare) {
+        prepare(*guard);
+        pump(1500);
+    }
     if (guard) {
         shots.both(name, 300, guard);
         guard->close();
@@ -208,8 +213,17 @@ void captureAppPageSheets(RootView &root, Shooter &shots, qint64 appId)
     pump(100);
     root.router().openApp(appId);
     pump(2000);
+    // The add-competitor sheet with the results of a search, as a user sees it before adding.
     captureRequestedSheet(appPagePart(window, "CompetitorsTab"), "addRequested", std::nullopt, shots,
-                          QStringLiteral("app-page-sheet-add-competitor"));
+                          QStringLiteral("app-page-sheet-add-competitor"), [](QWidget &sheet) {
+                              for (QObject *child : sheet.findChildren<QObject *>()) {
+                                  if (child->inherits("AppTextField")) {
+                                      child->setProperty("text", QStringLiteral("habit"));
+                                      QMetaObject::invokeMethod(child, "submitted", Qt::DirectConnection);
+                                      break;
+                                  }
+                              }
+                          });
 
     // The metadata optimizer, reached from the page's header.
     root.router().openApp(appId);
