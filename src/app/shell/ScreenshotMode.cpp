@@ -26,8 +26,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -119,6 +122,132 @@ QList<ScreenshotCapture> &registeredCaptures()
 QString fileName(AppSection section)
 {
     return QStringLiteral("main-") + appsection::rawValue(section).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+// The app page's child of the given class, once the page is shown.
+QObject *appPagePart(QWidget &window, const char *className)
+{
+    for (QObject *child : window.findChildren<QObject *>()) {
+        if (child->inherits(className) && (!child->isWidgetType() || static_cast<QWidget *>(child)->isVisible()))
+            return child;
+    }
+    for (QObject *child : window.findChildren<QObject *>()) {
+        if (child->inherits(className))
+            return child;
+    }
+    return nullptr;
+}
+
+// Asks a part of the app page (by its signal, as its own controls do) for a sheet, saves the sheet
+// in both appearances, then closes it.
+void captureRequestedSheet(QObject *part, const char *signal, std::optional<qint64> argument, Shooter &shots, const QString &name,
+                           const std::function<void(QWidget &sheet)> &prepare = {})
+{
+    if (!part) {
+        QTextStream(stderr) << "screenshots: " << name << ": the page part that opens it is missing\n";
+        return;
+    }
+    const bool asked = argument ? QMetaObject::invokeMethod(part, signal, Qt::DirectConnection, Q_ARG(qint64, *argument))
+                                : QMetaObject::invokeMethod(part, signal, Qt::DirectConnection);
+    if (!asked) {
+        QTextStream(stderr) << "screenshots: " << name << ": could not ask for the sheet\n";
+        return;
+    }
+    QWidget *sheet = nullptr;
+    waitUntil([&] { return (sheet = QApplication::activeModalWidget()) != nullptr; }, 2000);
+    if (!sheet) {
+        QTextStream(stderr) << "screenshots: " << name << ": the sheet did not open\n";
+        return;
+    }
+    QPointer<QWidget> guard(sheet);
+    pump(1500);  // the sheet's own answers arrive
+    if (guard && prepare) {
+        prepare(*guard);
+        pump(1500);
+    }
+    if (guard) {
+        shots.both(name, 300, guard);
+        guard->close();
+    }
+    pump(200);
+}
+
+// The sheets a user opens from the first tracked app's page (its rank trend, popularity history,
+// ranking apps, opportunities and add-competitor sheets), its metadata optimizer, and the demo
+// account's keyword lists.
+void captureAppPageSheets(RootView &root, Shooter &shots, qint64 appId)
+{
+    APIClient &api = APIClient::shared();
+    std::optional<qint64> rankedKeyword;
+    std::optional<qint64> trendKeyword;
+    try {
+        const QJsonObject detail = QJsonDocument::fromJson(QCoro::waitFor(api.request(QStringLiteral("apps/%1").arg(appId)))).object();
+        for (const QJsonValue &value : detail.value(QStringLiteral("keywords")).toArray()) {
+            const QJsonObject keyword = value.toObject();
+            const qint64 id = keyword.value(QStringLiteral("id")).toInteger();
+            if (!rankedKeyword && keyword.contains(QStringLiteral("current")))
+                rankedKeyword = id;
+            if (!trendKeyword && !keyword.value(QStringLiteral("popularity_trend")).toArray().isEmpty())
+                trendKeyword = id;
+        }
+    } catch (...) {
+        QTextStream(stderr) << "screenshots: could not read the app's keywords\n";
+    }
+
+    QWidget &window = *root.window();
+    QSettings().setValue(QStringLiteral("appdetail.tab"), QStringLiteral("Keywords"));
+    root.router().show(AppSection::dashboard);
+    pump(100);
+    root.router().openApp(appId);
+    pump(2000);
+    QObject *keywords = appPagePart(window, "KeywordsTab");
+    if (rankedKeyword) {
+        captureRequestedSheet(keywords, "rankTrendRequested", rankedKeyword, shots, QStringLiteral("app-page-sheet-rank-trend"));
+        captureRequestedSheet(keywords, "rankingAppsRequested", rankedKeyword, shots, QStringLiteral("app-page-sheet-ranking-apps"));
+    }
+    if (trendKeyword)
+        captureRequestedSheet(keywords, "popularityTrendRequested", trendKeyword, shots, QStringLiteral("app-page-sheet-popularity-history"));
+    captureRequestedSheet(keywords, "opportunitiesRequested", std::nullopt, shots, QStringLiteral("app-page-sheet-opportunities"));
+
+    QSettings().setValue(QStringLiteral("appdetail.tab"), QStringLiteral("Competitors"));
+    root.router().show(AppSection::dashboard);
+    pump(100);
+    root.router().openApp(appId);
+    pump(2000);
+    // The add-competitor sheet with the results of a search, as a user sees it before adding.
+    captureRequestedSheet(appPagePart(window, "CompetitorsTab"), "addRequested", std::nullopt, shots,
+                          QStringLiteral("app-page-sheet-add-competitor"), [](QWidget &sheet) {
+                              for (QObject *child : sheet.findChildren<QObject *>()) {
+                                  if (child->inherits("AppTextField")) {
+                                      child->setProperty("text", QStringLiteral("habit"));
+                                      QMetaObject::invokeMethod(child, "submitted", Qt::DirectConnection);
+                                      break;
+                                  }
+                              }
+                          });
+
+    // The metadata optimizer, reached from the page's header.
+    root.router().openApp(appId);
+    pump(300);
+    root.router().push(Route::optimize(appId));
+    pump(3000);  // the optimizer's analysis arrives
+    shots.both(QStringLiteral("app-page-optimizer"));
+
+    // Each keyword list's detail, as the Apps & lists screen opens it.
+    try {
+        const QJsonObject lists = QJsonDocument::fromJson(QCoro::waitFor(api.request(QStringLiteral("keyword-lists")))).object();
+        for (const QJsonValue &value : lists.value(QStringLiteral("lists")).toArray()) {
+            const QJsonObject list = value.toObject();
+            root.router().show(AppSection::apps);
+            pump(100);
+            root.router().push(Route::list(list.value(QStringLiteral("id")).toInteger()));
+            pump(2000);
+            const QString slug = list.value(QStringLiteral("name")).toString().toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+            shots.both(QStringLiteral("keyword-list-") + slug);
+        }
+    } catch (...) {
+        QTextStream(stderr) << "screenshots: could not list the keyword lists\n";
+    }
 }
 
 } // namespace
@@ -229,6 +358,7 @@ int runScreenshots(const QString &dir)
                                                          .replace(QLatin1Char(' '), QLatin1Char('-')));
         }
         QSettings().setValue(QStringLiteral("appdetail.tab"), originalTab);
+        captureAppPageSheets(*root, shots, *firstApp);
     }
 
     // The feedback setup: the first inbox's page, the enable panel, and the page on a narrow
