@@ -666,27 +666,6 @@ Reply compare(Api &api, const Call &call, const Row &inbox)
 
 // ---- saved views ----
 
-QJsonValue funnelsStoredJson(const QVariant &text)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8());
-    return doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(QJsonObject());
-}
-
-QJsonObject funnelsViewJson(const Row &v)
-{
-    QJsonObject o{{"id", v.value(QStringLiteral("id")).toLongLong()},
-                  {"kind", v.value(QStringLiteral("kind")).toString()},
-                  {"name", v.value(QStringLiteral("name")).toString()},
-                  {"definition", funnelsStoredJson(v.value(QStringLiteral("definition")))},
-                  {"filters", funnelsStoredJson(v.value(QStringLiteral("filters")))},
-                  {"default_days", v.value(QStringLiteral("default_days")).toLongLong()}};
-    if (!v.value(QStringLiteral("period_days")).isNull())
-        o.insert(QStringLiteral("period_days"), v.value(QStringLiteral("period_days")).toLongLong());
-    if (!v.value(QStringLiteral("position")).isNull())
-        o.insert(QStringLiteral("position"), v.value(QStringLiteral("position")).toLongLong());
-    return o;
-}
-
 std::optional<Row> funnelsView(Api &api, const Call &call, const Row &inbox)
 {
     bool ok = false;
@@ -717,7 +696,7 @@ Reply updateView(Api &api, const Call &call, const Row &inbox)
                    period.isDouble() ? QVariant(period.toInteger()) : period.isUndefined() ? view->value(QStringLiteral("period_days")) : QVariant(),
                    view->value(QStringLiteral("id"))});
     const Row updated = *api.db().one(QStringLiteral("SELECT * FROM analytics_views WHERE id = ?"), {view->value(QStringLiteral("id"))});
-    return Reply::json(QJsonObject{{"view", funnelsViewJson(updated)}});
+    return Reply::json(QJsonObject{{"view", analyticsSavedViewJson(updated)}});
 }
 
 Reply deleteView(Api &api, const Call &call, const Row &inbox)

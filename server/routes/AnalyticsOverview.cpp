@@ -32,7 +32,7 @@ QString overviewDay(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-
 QJsonValue overviewStoredJson(const QVariant &text)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8());
-    return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(QJsonObject());
+    return doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(QJsonObject());
 }
 
 // The screens of later sessions (the first session shows "home"); a screen per session.
