@@ -80,6 +80,20 @@ void plain(const QByteArray &bytes)
     roundTrip<T>(bytes, json::Keys::plain, false, __PRETTY_FUNCTION__);
 }
 
+// An analytics answer: read with the analytics key rule; its saved copy (field names as keys)
+// must read back as the same value.
+template <class T>
+void analytics(const QByteArray &bytes)
+{
+    std::optional<T> value;
+    try {
+        value.emplace(json::decode<T>(bytes, json::Keys::analytics));
+    } catch (const json::DecodeError &) {
+        return;
+    }
+    checkRoundTrip(*value, json::Keys::plain, false, __PRETTY_FUNCTION__);
+}
+
 template <std::size_t N>
 int dispatch(const Decoder (&decoders)[N], const uint8_t *data, std::size_t size)
 {

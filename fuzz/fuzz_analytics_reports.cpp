@@ -4,19 +4,5 @@
 #include "FuzzKit.h"
 #include "analytics/reports/AnalyticsReportModels.h"
 
-namespace {
-template <class T>
-void analyticsAnswer(const QByteArray &bytes)
-{
-    std::optional<T> value;
-    try {
-        value.emplace(json::decode<T>(bytes, json::Keys::analytics));
-    } catch (const json::DecodeError &) {
-        return;
-    }
-    fuzzkit::checkRoundTrip(*value, json::Keys::plain, false, __PRETTY_FUNCTION__);
-}
-} // namespace
-
-QM_FUZZ_DECODERS(analyticsAnswer<AnalyticsPathsReport>, analyticsAnswer<PaywallReport>, analyticsAnswer<RetentionReport>,
+QM_FUZZ_DECODERS(fuzzkit::analytics<AnalyticsPathsReport>, fuzzkit::analytics<PaywallReport>, fuzzkit::analytics<RetentionReport>,
                  fuzzkit::plain<AnalyticsPathsReport>, fuzzkit::plain<PaywallReport>, fuzzkit::plain<RetentionReport>)
