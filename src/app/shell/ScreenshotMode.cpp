@@ -433,7 +433,8 @@ int runScreenshots(const QString &dir)
     }
 
 
-    // The first analytics app's Overview and Activity pages, through the analytics frame.
+    // The first analytics app's Overview and Activity pages through the analytics frame, then its
+    // Events page and the sheet of one of its events over it.
     if (hasRouteScreen(Route::Kind::analyticsApp)) {
         std::optional<qint64> firstInbox;
         try {
@@ -454,25 +455,10 @@ int runScreenshots(const QString &dir)
                 pump(2500);  // the page's reports and cards arrive
                 shots.both(QString::fromLatin1(name));
             }
-        }
-    }
-
-    // The first analytics app's Events page, then the sheet of one of its events over it.
-    if (hasSectionScreen(AppSection::analytics)) {
-        std::optional<qint64> inbox;
-        try {
-            const QByteArray bytes = QCoro::waitFor(api.request(QStringLiteral("analytics/apps")));
-            const QJsonArray apps = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("apps")).toArray();
-            if (!apps.isEmpty())
-                inbox = apps.first().toObject().value(QStringLiteral("id")).toInteger();
-        } catch (...) {
-            err << "screenshots: could not list the analytics apps\n";
-        }
-        if (inbox) {
-            root->router().openAnalytics(*inbox, AnalyticsPage::events(std::nullopt));
+            root->router().openAnalytics(*firstInbox, AnalyticsPage::events(std::nullopt));
             pump(2500);
             shots.both(QStringLiteral("analytics-events"));
-            root->router().openAnalytics(*inbox, AnalyticsPage::events(QStringLiteral("share_trail")));
+            root->router().openAnalytics(*firstInbox, AnalyticsPage::events(QStringLiteral("share_trail")));
             pump(2500);
             if (QWidget *sheet = QApplication::activeModalWidget()) {
                 shots.both(QStringLiteral("analytics-events-sheet"), 300, sheet);
