@@ -159,19 +159,19 @@ QList<OverviewHeadline::ActivePanel> OverviewHeadline::activePanels(const Activi
     const QList<ActivityDay> days = completedActivityDays(report.daily, today);
     const ActivityFigures &cur = report.headline.current;
     const ActivityFigures &prev = report.headline.previous;
-    struct Spec {
+    struct WindowFigure {
         const char *label;
         const char *hint;
         std::optional<double> current, previous;
         double (*day)(const ActivityDay &);
     };
-    const Spec specs[] = {
+    const WindowFigure windows[] = {
         {"Daily active", "Installs that sent anything on the day (DAU), on the last full day.", cur.dau, prev.dau, [](const ActivityDay &d) { return d.active; }},
         {"Weekly active", "Installs active in the 7 days up to that day (WAU).", cur.wau, prev.wau, [](const ActivityDay &d) { return d.active7d; }},
         {"Monthly active", "Installs active in the 28 days up to that day (MAU).", cur.mau, prev.mau, [](const ActivityDay &d) { return d.active28d; }},
     };
     QList<ActivePanel> out;
-    for (const Spec &s : specs) {
+    for (const WindowFigure &s : windows) {
         ActivePanel p;
         p.label = QString::fromUtf8(s.label);
         p.hint = QString::fromUtf8(s.hint);
