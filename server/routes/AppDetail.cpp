@@ -13,6 +13,7 @@
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/CompetitorSections.h"
+#include "routes/Integrations.h"
 #include "routes/Routes.h"
 #include "routes/TrackedApps.h"
 
@@ -22,8 +23,10 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <iterator>
 #include <tuple>
 
+#include <algorithm>
 #include <cmath>
 
 namespace standin {
@@ -39,6 +42,21 @@ const StorefrontInfo kStorefronts[] = {
     {"us", "United States"}, {"gb", "United Kingdom"}, {"ca", "Canada"},  {"au", "Australia"}, {"de", "Germany"},
     {"fr", "France"},        {"es", "Spain"},          {"it", "Italy"},   {"jp", "Japan"},     {"br", "Brazil"},
 };
+
+// How many days of ranks a keyword's page row carries: a month, or the days since it was tracked
+// up to the 400 days the desktop keeps.
+constexpr qint64 kShortHistoryDays = 30;
+constexpr qint64 kLongHistoryDays = 400;
+
+// The days of a series that ends `today` for something tracked since `trackedMs` (0: not known):
+// the days since then, at least `least` and at most 400.
+int historyDays(qint64 trackedMs, const QDate &today, qint64 least)
+{
+    if (trackedMs <= 0)
+        return int(least);
+    const QDate tracked = QDateTime::fromMSecsSinceEpoch(trackedMs, Qt::UTC).date();
+    return int(std::clamp<qint64>(tracked.daysTo(today) + 1, least, kLongHistoryDays));
+}
 
 const char *const kImportedTerms[] = {"habit tracker", "daily planner", "focus timer", "routine", "goal tracker", "streaks"};
 
@@ -138,11 +156,13 @@ QJsonObject keywordJson(Api &api, const Row &k, const QString &platform)
     o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(isoAt(checked.toLongLong())) : QJsonValue(QJsonValue::Null));
     QJsonArray history;
     if (everChecked) {
-        // The same ranks as the apps index and the dashboard: 30 days up to the last check.
+        // The same ranks as the apps index and the dashboard, up to the last check: the days
+        // since the keyword was tracked, at least 30 and at most 400.
         const qint64 appId = num(k, "app_id");
         const QDate today = QDateTime::fromMSecsSinceEpoch(checked.toLongLong(), Qt::UTC).date();
+        const int days = historyDays(num(k, "created_ms"), today, kShortHistoryDays);
         std::optional<int> best;
-        for (int d = 29; d >= 0; --d) {
+        for (int d = days - 1; d >= 0; --d) {
             const QDate day = today.addDays(-d);
             QJsonObject point{{QStringLiteral("at"), day.toString(Qt::ISODate)}};
             if (const auto pos = rankOn(appId, term, country, day)) {
@@ -178,7 +198,9 @@ QJsonObject keywordJson(Api &api, const Row &k, const QString &platform)
 PanelVariant variantOf(Api &api, const Row &app)
 {
     const auto row = api.db().one(QStringLiteral("SELECT variant FROM app_panel_variants WHERE app_id = ?"), {num(app, "id")});
-    return row ? PanelVariant(row->value(QStringLiteral("variant")).toInt()) : PanelVariant::basic;
+    if (row)
+        return PanelVariant(row->value(QStringLiteral("variant")).toInt());
+    return defaultPanelVariant(num(app, "id"), str(app, "platform"), num(app, "owned") != 0);
 }
 
 QJsonObject change(const QString &field, const QJsonValue &to = QJsonValue())
@@ -228,7 +250,7 @@ std::tuple<QJsonObject, QJsonObject, QJsonObject> sourceBreakdowns(const QString
     return {breakdown(sources, bySource), breakdown(devices, byDevice), breakdown(versions, byVersion)};
 }
 
-// Every card of the App Store panel: 120 days of every metric, markets, referrers, listing changes
+// Every card of the App Store panel: 120 to 400 days of every metric, markets, referrers, listing changes
 // and their impact; with a device, the parts App Store Connect does not split say so.
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant)
 {
@@ -249,17 +271,19 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
     }
     const bool analytics = variant != PanelVariant::analyticsWaiting;
     const QDate today = QDate::currentDate();
+    // Every metric over the days since the app was tracked: at least 120, up to 400.
+    const int days = historyDays(num(app, "created_ms"), today, 120);
     QJsonArray series;
-    for (int d = 119; d >= 0; --d) {
+    for (int d = days - 1; d >= 0; --d) {
         const QString day = today.addDays(-d).toString(Qt::ISODate);
         const double downloads = std::round(stableInt({name, day, QStringLiteral("downloads")}, 60, 420) * share);
         QJsonObject o{{QStringLiteral("date"), day},
                       {QStringLiteral("downloads"), downloads},
                       {QStringLiteral("proceeds"), std::round(downloads * stableInt({name, day, QStringLiteral("arpu")}, 20, 60)) / 100},
                       {QStringLiteral("in_app_purchases"), std::round(downloads / stableInt({name, day, QStringLiteral("iap")}, 8, 20))},
-                      {QStringLiteral("active_subscriptions"), 400 + (119 - d) * 3},
+                      {QStringLiteral("active_subscriptions"), 400 + (days - 1 - d) * 3},
                       {QStringLiteral("active_trials"), 40 + stableInt({name, day, QStringLiteral("trials")}, 0, 12)},
-                      {QStringLiteral("mrr"), 2400 + (119 - d) * 14},
+                      {QStringLiteral("mrr"), 2400 + (days - 1 - d) * 14},
                       {QStringLiteral("subscriptions_started"), stableInt({name, day, QStringLiteral("subs")}, 2, 12)},
                       {QStringLiteral("subscriptions_cancelled"), stableInt({name, day, QStringLiteral("cancel")}, 0, 6)},
                       {QStringLiteral("trials_started"), stableInt({name, day, QStringLiteral("trialstart")}, 4, 18)},
@@ -327,6 +351,8 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
 
 QJsonObject playPanel(const Row &app, PanelVariant variant)
 {
+    if (variant == PanelVariant::playUnavailable)
+        return QJsonObject{{QStringLiteral("available"), false}, {QStringLiteral("connected"), false}, {QStringLiteral("owned"), false}};
     QJsonObject p{{QStringLiteral("available"), true}, {QStringLiteral("connected"), variant != PanelVariant::playNotConnected},
                   {QStringLiteral("owned"), variant != PanelVariant::playNotOwned},
                   {QStringLiteral("settings_url"), QStringLiteral("https://quenmoor.example/settings/integrations")}};
@@ -498,6 +524,19 @@ int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const Q
     return added;
 }
 
+PanelVariant defaultPanelVariant(qint64 appId, const QString &platform, bool owned)
+{
+    static constexpr PanelVariant play[] = {PanelVariant::playReady,    PanelVariant::playNotConnected, PanelVariant::playPending,
+                                            PanelVariant::playInvalid,  PanelVariant::playNotOwned,     PanelVariant::playSyncing,
+                                            PanelVariant::playUnavailable};
+    static constexpr PanelVariant appStore[] = {PanelVariant::basic, PanelVariant::full, PanelVariant::analyticsOff,
+                                                PanelVariant::analyticsWaiting};
+    const auto pick = [appId](const auto &choices) { return choices[std::size_t(appId < 0 ? -appId : appId) % std::size(choices)]; };
+    if (platform == QLatin1String("android"))
+        return pick(play);
+    return owned ? pick(appStore) : PanelVariant::basic;
+}
+
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant)
 {
     ensurePanelVariantSchema(api);
@@ -513,6 +552,7 @@ void ensureDemoTrackedApps(Api &api)
     const qint64 userId = num(*user, "id");
     if (api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? LIMIT 1"), {userId}))
         return;
+    const QString us = QStringLiteral("us");
     // Each app shows another state of the page: Habit Forge the whole App Store Connect panel,
     // Penny Budget an owned app whose analytics reports are still being prepared, Trail Notes a
     // connected Google Play app, Night Sky one whose Play Console link is pending, Focus Desk a
@@ -526,34 +566,77 @@ void ensureDemoTrackedApps(Api &api)
     addTrackedKeywords(api, id,
                        {QStringLiteral("habit tracker"), QStringLiteral("daily planner"), QStringLiteral("routine"), QStringLiteral("streaks"),
                         QStringLiteral("goal tracker"), QStringLiteral("focus timer"), QStringLiteral("self care")},
-                       QStringLiteral("us"));
-    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET due_ms = created_ms, last_checked_ms = created_ms WHERE app_id = ?"), {id});
+                       us);
+    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET in_listing = 1 WHERE app_id = ? AND term <> 'self care'"), {id});
     TrackedAppSeed owned;
     owned.name = QStringLiteral("Penny Budget");
     owned.storeId = QStringLiteral("1500015838");
     owned.owned = true;
-    setPanelVariant(api, createTrackedApp(api, userId, owned), PanelVariant::analyticsWaiting);
+    const qint64 ownedId = createTrackedApp(api, userId, owned);
+    setPanelVariant(api, ownedId, PanelVariant::analyticsWaiting);
+    addTrackedKeywords(api, ownedId, {QStringLiteral("budget app"), QStringLiteral("expense tracker"), QStringLiteral("money manager")}, us);
     TrackedAppSeed play;
     play.name = QStringLiteral("Trail Notes");
     play.platform = QStringLiteral("android");
     play.storeId = QStringLiteral("com.quenmoor.trailnotes");
     const qint64 playId = createTrackedApp(api, userId, play);
-    addTrackedKeywords(api, playId, {QStringLiteral("hiking map"), QStringLiteral("trail log"), QStringLiteral("offline maps")}, QStringLiteral("us"));
+    addTrackedKeywords(api, playId, {QStringLiteral("hiking map"), QStringLiteral("trail log"), QStringLiteral("offline maps")}, us);
     setPanelVariant(api, playId, PanelVariant::playReady);
     TrackedAppSeed pending;
     pending.name = QStringLiteral("Night Sky");
     pending.platform = QStringLiteral("android");
     pending.storeId = QStringLiteral("com.quenmoor.nightsky");
     const qint64 pendingId = createTrackedApp(api, userId, pending);
-    addTrackedKeywords(api, pendingId, {QStringLiteral("star map"), QStringLiteral("astronomy")}, QStringLiteral("us"));
+    addTrackedKeywords(api, pendingId, {QStringLiteral("star map"), QStringLiteral("astronomy")}, us);
     setPanelVariant(api, pendingId, PanelVariant::playPending);
     TrackedAppSeed mac;
     mac.name = QStringLiteral("Focus Desk");
     mac.platform = QStringLiteral("mac");
     mac.storeId = QStringLiteral("1500023757");
     const qint64 macId = createTrackedApp(api, userId, mac);
-    addTrackedKeywords(api, macId, {QStringLiteral("focus timer"), QStringLiteral("pomodoro"), QStringLiteral("menu bar")}, QStringLiteral("us"));
-    createKeywordList(api, userId, QStringLiteral("Launch ideas"), QStringLiteral("us"),
+    setPanelVariant(api, macId, PanelVariant::basic);
+    addTrackedKeywords(api, macId, {QStringLiteral("focus timer"), QStringLiteral("pomodoro"), QStringLiteral("menu bar")}, us);
+
+    // Tracked for over a year: the pages carry 400 days of ranks (the desktop's history keeps
+    // them), the owned apps' imports are done and every keyword has had its rank check.
+    const qint64 now = nowMs();
+    const qint64 yearAgo = now - kLongHistoryDays * 24 * 3600 * 1000;
+    api.db().exec(QStringLiteral("UPDATE tracked_apps SET created_ms = ?, imported = 1 WHERE user_id = ?"), {yearAgo, userId});
+    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET created_ms = ?, due_ms = ?, last_checked_ms = ?"
+                                 " WHERE app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)"),
+                  {yearAgo, now, now, userId});
+
+    // Connected to the stand-in's App Store Connect team, and Habit Forge's releases of the last
+    // year read from it: the keyword history card shows what each release changed.
+    connectAscTeamKey(api, userId, QStringLiteral("Demo team"));
+    const QDate today = QDate::currentDate();
+    const struct {
+        const char *version;
+        int daysAgo;
+        const char *state;
+        const char *english;
+        const char *german;
+    } releases[] = {
+        {"2.1", 320, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,todo", "gewohnheiten,tagesplaner"},
+        {"2.2", 200, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,streaks,goals", "gewohnheiten,tagesplaner,serien"},
+        {"2.3", 95, "REPLACED_WITH_NEW_VERSION", "habit tracker,streaks,goals,focus timer,pomodoro", "gewohnheiten,serien,fokus"},
+        {"2.4", 40, "READY_FOR_SALE", "habit tracker,streaks,focus timer,routine,self care", "gewohnheiten,serien,fokus,routine"},
+    };
+    for (const auto &r : releases) {
+        const QString version = QString::fromLatin1(r.version);
+        storeListingVersion(api, id,
+                            QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("habit-forge-") + version)},
+                                        {QStringLiteral("version"), version},
+                                        {QStringLiteral("state"), QString::fromLatin1(r.state)},
+                                        {QStringLiteral("created_at"), QString(today.addDays(-r.daysAgo).toString(Qt::ISODate) + QStringLiteral("T09:00:00Z"))},
+                                        {QStringLiteral("localizations"),
+                                         QJsonArray{QJsonObject{{QStringLiteral("locale"), QStringLiteral("en-US")},
+                                                                {QStringLiteral("keywords"), QString::fromLatin1(r.english)}},
+                                                    QJsonObject{{QStringLiteral("locale"), QStringLiteral("de-DE")},
+                                                                {QStringLiteral("keywords"), QString::fromLatin1(r.german)}}}}});
+    }
+
+    createKeywordList(api, userId, QStringLiteral("Launch ideas"), us,
                       {QStringLiteral("habit tracker"), QStringLiteral("streak app"), QStringLiteral("daily goals"), QStringLiteral("routine planner")});
     createKeywordList(api, userId, QStringLiteral("German market"), QStringLiteral("de"),
                       {QStringLiteral("gewohnheiten"), QStringLiteral("tagesplaner"), QStringLiteral("budget app")});

@@ -20,12 +20,21 @@ struct TrackedAppSeed {
 qint64 createTrackedApp(Api &api, qint64 userId, const TrackedAppSeed &seed);
 // Adds keywords to an app as POST apps/{id}/keywords does; returns how many were new.
 int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const QString &country);
-// Which performance data an app's page carries. `basic` (the default) is the short owned-app
-// series; the others fill every card and state of the Performance tab: `full` (every metric, markets,
-// traffic sources, listing changes with their impact over 7 and 30 days, device splits when a device
-// is asked for), analytics not requested or still waiting, and each Google Play state.
-enum class PanelVariant { basic, full, analyticsOff, analyticsWaiting, playReady, playNotConnected, playPending, playInvalid, playNotOwned, playSyncing };
-// Sets an app's variant. Call under the Api lock.
+// Which performance data an app's page carries. `basic` is the short owned-app series; the others
+// fill every card and state of the Performance tab: `full` (every metric, markets, traffic
+// sources, listing changes with their impact over 7 and 30 days, device splits when a device is
+// asked for), analytics not requested or still waiting, and each Google Play state.
+enum class PanelVariant {
+    basic, full, analyticsOff, analyticsWaiting,
+    playReady, playNotConnected, playPending, playInvalid, playNotOwned, playSyncing, playUnavailable
+};
+// The variant an app shows unless one was set: chosen by the app id, so that every account sees
+// every state across its apps. A Google Play app takes one of the seven Google Play states, an
+// owned App Store or Mac app one of `basic`, `full`, `analyticsOff` and `analyticsWaiting`; an
+// App Store app the user does not own shows `basic` (which says so).
+PanelVariant defaultPanelVariant(qint64 appId, const QString &platform, bool owned);
+// Sets an app's variant (tests pin the one they read; the demo picks one per app). Call under the
+// Api lock.
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant);
 // Gives the demo account, when it has no tracked app, five tracked apps in different states of
 // their page (App Store owned with its whole panel, owned with analytics being prepared, Google

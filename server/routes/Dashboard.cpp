@@ -38,6 +38,7 @@ struct AppFacts {
     QString country;
     QString platform;
     bool owned = false;                    // imported from App Store Connect
+    qint64 trackedMs = 0;                  // when it was tracked; 0 when not known
     std::optional<QString> lastCheckedAt;  // none until the first rank check
     std::optional<QString> syncedAt;
     QList<KeywordFacts> keywords;
@@ -84,6 +85,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         app.country = text(row, "country");
         app.platform = text(row, "platform");
         app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
+        app.trackedMs = row.value(QStringLiteral("created_ms")).toLongLong();
         app.syncedAt = text(row, "created_at");
         for (const Row &k : trackedKeywords(api, app.id)) {
             KeywordFacts kw;
@@ -199,6 +201,7 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps)
     QSet<QString> countries;
     std::optional<QString> lastChecked;
     bool anyOwned = false;
+    qint64 firstOwnedMs = 0;  // the earliest known tracking of an owned app
     for (const AppFacts &a : apps) {
         keywords += a.keywords.size();
         top10 += countWithin(a, 10);
@@ -210,6 +213,8 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps)
         if (checks >= 2)
             visibilityDelta += visibilityAt(a, checks - 1) - visibilityAt(a, std::max<qsizetype>(0, checks - 8));
         anyOwned = anyOwned || a.owned;
+        if (a.owned && a.trackedMs > 0 && (firstOwnedMs == 0 || a.trackedMs < firstOwnedMs))
+            firstOwnedMs = a.trackedMs;
     }
     QJsonObject o{{QStringLiteral("apps"), qint64(apps.size())},
                   {QStringLiteral("keywords"), keywords},
@@ -220,9 +225,12 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps)
                   {QStringLiteral("visibility_delta"), visibilityDelta}};
     QJsonArray series;
     if (anyOwned) {
-        // 120 days of reach from the owned apps; every ninth day has no page views yet.
+        // The reach of the owned apps since the first was tracked (120 days at least, 400 at
+        // most); every ninth day has no page views yet.
         const QDate end = QDateTime::currentDateTimeUtc().date().addDays(-1);
-        const QDate start = end.addDays(-119);
+        QDate start = end.addDays(-119);
+        if (firstOwnedMs > 0)
+            start = std::clamp(QDateTime::fromMSecsSinceEpoch(firstOwnedMs, Qt::UTC).date(), end.addDays(-399), start);
         for (QDate d = start; d <= end; d = d.addDays(1)) {
             qint64 impressions = 0;
             for (const AppFacts &a : apps)

@@ -189,11 +189,8 @@ Reply listingVersions(Api &api, const Call &call)
         if (o.value(QStringLiteral("localizations")).toArray().size() > 80)
             return Reply::validation(QJsonObject{{QStringLiteral("versions"), QJsonArray{QStringLiteral("At most 80 localizations per version.")}}});
     }
-    for (const QJsonValue &v : list) {
-        const QJsonObject o = v.toObject();
-        api.db().exec(QStringLiteral("INSERT OR REPLACE INTO listing_versions(app_id, version_id, body) VALUES(?, ?, ?)"),
-                      {*appId, o.value(QStringLiteral("id")).toString(), QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))});
-    }
+    for (const QJsonValue &v : list)
+        storeListingVersion(api, *appId, v.toObject());
     return Reply::json(QJsonObject{{QStringLiteral("versions"), int(list.size())}});
 }
 
@@ -230,6 +227,21 @@ void registerIntegrationRoutes(Api &api)
     api.post(QStringLiteral("apps/sync-owned"), [a](const Call &call) { return syncOwned(*a, call); });
     api.put(QStringLiteral("apps/:id/listing-versions"), [a](const Call &call) { return listingVersions(*a, call); });
     api.put(QStringLiteral("apps/:id/live-listing"), [a](const Call &call) { return liveListing(*a, call); });
+}
+
+void storeListingVersion(Api &api, qint64 appId, const QJsonObject &version)
+{
+    ensureTables(api);
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO listing_versions(app_id, version_id, body) VALUES(?, ?, ?)"),
+                  {appId, version.value(QStringLiteral("id")).toString(), QString::fromUtf8(QJsonDocument(version).toJson(QJsonDocument::Compact))});
+}
+
+void connectAscTeamKey(Api &api, qint64 userId, const QString &name)
+{
+    ensureTables(api);
+    const QString keyId = ascMakeKey(api, QStringLiteral("finance")).first;
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO asc_connections(user_id, name, issuer_id, key_id, has_vendor, created_at) VALUES(?, ?, ?, ?, 1, ?)"),
+                  {userId, name, ascIssuerId(api), keyId, isoNow()});
 }
 
 bool ascConnected(Api &api, qint64 userId)

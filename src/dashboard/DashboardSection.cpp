@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/SectionRegistry.h"
+#include "app/shell/ScreenshotMode.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/DashboardViewModel.h"
 #include "service/APIClient.h"
@@ -29,4 +30,9 @@ void registerDashboard()
         return new DashboardView(DashboardViewModel::shared(), context.router, parent);
     });
     registerSyncStep(syncorder::dashboard, QStringLiteral("dashboard"), &syncDashboard);
+    // The screenshot run pictures the dashboard once its first load has landed.
+    registerScreenshotReadiness(AppSection::dashboard, [] {
+        const DashboardViewModel &model = DashboardViewModel::shared();
+        return model.hasAnswer() && !model.isLoading();
+    });
 }

@@ -56,6 +56,7 @@ void DashboardViewModel::apply(const DashboardResponse &r)
     m_keywordListsCount = r.keywordListsCount.value_or(0);
     m_portfolio = r.portfolio;
     m_ascConnected = r.ascConnected.value_or(false);
+    m_hasAnswer = true;
     emit changed();
 }
 
@@ -134,6 +135,7 @@ void DashboardViewModel::reset()
     m_keywordListsCount = 0;
     m_portfolio = std::nullopt;
     m_ascConnected = false;
+    m_hasAnswer = false;
     m_isOffline = false;
     m_errorMessage = std::nullopt;
     emit changed();

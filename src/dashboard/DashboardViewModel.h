@@ -31,6 +31,8 @@ public:
     const std::optional<PortfolioSummary> &portfolio() const { return m_portfolio; }
     bool ascConnected() const { return m_ascConnected; }
     bool isLoading() const { return m_isLoading; }
+    // Whether an answer (the service's or the saved copy) was applied since the last reset.
+    bool hasAnswer() const { return m_hasAnswer; }
     bool isOffline() const { return m_isOffline; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
 
@@ -63,6 +65,7 @@ private:
     std::optional<PortfolioSummary> m_portfolio;
     bool m_ascConnected = false;
     bool m_isLoading = false;
+    bool m_hasAnswer = false;
     bool m_isOffline = false;
     std::optional<QString> m_errorMessage;
     // Moved on by reset: loads started before it apply nothing.

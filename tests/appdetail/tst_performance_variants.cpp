@@ -35,6 +35,7 @@ private slots:
         QTest::newRow("play-invalid") << "android" << int(PanelVariant::playInvalid) << "" << QStringList{"playNotice"};
         QTest::newRow("play-not-owned") << "android" << int(PanelVariant::playNotOwned) << "" << QStringList{"playNotice"};
         QTest::newRow("play-syncing") << "android" << int(PanelVariant::playSyncing) << "" << QStringList{"playNotice"};
+        QTest::newRow("play-unavailable") << "android" << int(PanelVariant::playUnavailable) << "" << QStringList{"playNotice"};
         QTest::newRow("asc-full") << "ios" << int(PanelVariant::full) << ""
                                   << QStringList{"changeLegend", "summaryTiles", "conversionFunnel", "subscriptions", "proceeds",
                                                  "topCountries", "trafficSources", "conversionRate", "impressionsBySource",

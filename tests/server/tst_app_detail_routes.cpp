@@ -1,11 +1,14 @@
 // The stand-in's app page routes: pending keywords and their first check, the device filter,
-// the mutations' JSON answers and their refusals.
+// the mutations' JSON answers and their refusals, the panel variants by app id, the length of the
+// rank history, and the demo account as it starts.
 #include "core/Api.h"
 #include "routes/AppDetail.h"
+#include "routes/AscTeam.h"
 #include "routes/Auth.h"
 #include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +46,8 @@ struct Env {
         seed.storeId = QStringLiteral("1500000001");
         seed.owned = true;
         appId = standin::createTrackedApp(api, user, seed);
+        // The short App Store series these tests read (without it the app id picks a variant).
+        standin::setPanelVariant(api, appId, standin::PanelVariant::basic);
     }
 
     Answer send(const QByteArray &method, const QString &path, const QJsonObject *body = nullptr)
@@ -333,6 +338,172 @@ private slots:
         QCOMPARE(int(standin::listingVariantOf(api, *app)), int(env.appId % 3));
         standin::setListingVariant(api, env.appId, standin::ListingVariant::quiet);
         QCOMPARE(int(standin::listingVariantOf(api, *app)), int(standin::ListingVariant::quiet));
+    }
+
+    // Without a choice the panel variant follows the app id too: neighbouring apps differ, and
+    // across a few apps of an account every Google Play state and every App Store panel shows.
+    void panelVariantFollowsTheAppId()
+    {
+        using standin::PanelVariant;
+        QVERIFY(standin::defaultPanelVariant(1, QStringLiteral("android"), false) != standin::defaultPanelVariant(2, QStringLiteral("android"), false));
+        QVERIFY(standin::defaultPanelVariant(1, QStringLiteral("ios"), true) != standin::defaultPanelVariant(2, QStringLiteral("ios"), true));
+        QSet<int> play, appStore, mac, notOwned;
+        for (qint64 id = 1; id <= 14; ++id) {
+            play.insert(int(standin::defaultPanelVariant(id, QStringLiteral("android"), false)));
+            appStore.insert(int(standin::defaultPanelVariant(id, QStringLiteral("ios"), true)));
+            mac.insert(int(standin::defaultPanelVariant(id, QStringLiteral("mac"), true)));
+            notOwned.insert(int(standin::defaultPanelVariant(id, QStringLiteral("ios"), false)));
+        }
+        const QSet<int> allPlay{int(PanelVariant::playReady),   int(PanelVariant::playNotConnected), int(PanelVariant::playPending),
+                                int(PanelVariant::playInvalid), int(PanelVariant::playNotOwned),     int(PanelVariant::playSyncing),
+                                int(PanelVariant::playUnavailable)};
+        const QSet<int> allAppStore{int(PanelVariant::basic), int(PanelVariant::full), int(PanelVariant::analyticsOff),
+                                    int(PanelVariant::analyticsWaiting)};
+        QCOMPARE(play, allPlay);
+        QCOMPARE(appStore, allAppStore);
+        QCOMPARE(mac, allAppStore);
+        QCOMPARE(notOwned, QSet<int>{int(PanelVariant::basic)});
+
+        // Through the page: seven Google Play apps of one account answer seven different panels,
+        // four owned App Store apps four different ones; a chosen variant wins over the id.
+        Env env;
+        auto &api = env.server.server().api();
+        QList<qint64> playApps, ownedApps;
+        {
+            std::lock_guard guard(api.lock());
+            const qint64 user = api.db().one(QStringLiteral("SELECT user_id FROM tracked_apps WHERE id = ?"), {env.appId})->value(QStringLiteral("user_id")).toLongLong();
+            for (int i = 0; i < 7; ++i) {
+                standin::TrackedAppSeed seed;
+                seed.name = QStringLiteral("Play %1").arg(i);
+                seed.platform = QStringLiteral("android");
+                seed.storeId = QStringLiteral("com.example.play%1").arg(i);
+                playApps.append(standin::createTrackedApp(api, user, seed));
+            }
+            for (int i = 0; i < 4; ++i) {
+                standin::TrackedAppSeed seed;
+                seed.name = QStringLiteral("Owned %1").arg(i);
+                seed.storeId = QString::number(1500000100 + i);
+                seed.owned = true;
+                ownedApps.append(standin::createTrackedApp(api, user, seed));
+            }
+        }
+        const auto panelShape = [&env](qint64 id, const char *member) {
+            QJsonObject panel = env.send("GET", QStringLiteral("apps/%1").arg(id)).object().value(QLatin1String(member)).toObject();
+            // What tells the states apart, not the made-up figures.
+            QStringList shape;
+            for (const char *key : {"available", "connected", "owned", "status", "analytics_requested"})
+                shape.append(panel.value(QLatin1String(key)).toVariant().toString());
+            shape.append(QString::number(panel.value(QStringLiteral("series")).toArray().size()));
+            shape.append(QString::number(panel.contains(QStringLiteral("impressions_by_source"))));
+            return shape.join(u'|');
+        };
+        QSet<QString> playShapes, ownedShapes;
+        for (qint64 id : playApps)
+            playShapes.insert(panelShape(id, "play_console"));
+        for (qint64 id : ownedApps)
+            ownedShapes.insert(panelShape(id, "app_store"));
+        QCOMPARE(playShapes.size(), 7);
+        QCOMPARE(ownedShapes.size(), 4);
+        const QString before = panelShape(playApps.first(), "play_console");
+        {
+            std::lock_guard guard(api.lock());
+            standin::setPanelVariant(api, playApps.first(), standin::defaultPanelVariant(playApps.at(1), QStringLiteral("android"), false));
+        }
+        QVERIFY(panelShape(playApps.first(), "play_console") != before);
+        QCOMPARE(panelShape(playApps.first(), "play_console"), panelShape(playApps.at(1), "play_console"));
+    }
+
+    // A keyword's ranks reach back to when it was tracked: a month at least, 400 days at most.
+    void rankHistoryCoversTheDaysSinceTracking_data()
+    {
+        QTest::addColumn<int>("trackedDaysAgo");  // -1: not known (an older row)
+        QTest::addColumn<int>("days");
+        QTest::newRow("today") << 0 << 30;
+        QTest::newRow("unknown") << -1 << 30;
+        QTest::newRow("45 days") << 44 << 45;
+        QTest::newRow("two years") << 730 << 400;
+    }
+    void rankHistoryCoversTheDaysSinceTracking()
+    {
+        QFETCH(int, trackedDaysAgo);
+        QFETCH(int, days);
+        Env env;
+        const QJsonObject add{{QStringLiteral("keywords"), QStringLiteral("habit")}, {QStringLiteral("country"), QStringLiteral("us")}};
+        env.send("POST", env.app() + QStringLiteral("/keywords"), &add);
+        {
+            auto &api = env.server.server().api();
+            std::lock_guard guard(api.lock());
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const qint64 tracked = trackedDaysAgo < 0 ? 0 : now - qint64(trackedDaysAgo) * 24 * 3600 * 1000;
+            api.db().exec(QStringLiteral("UPDATE tracked_keywords SET created_ms = ?, due_ms = ?"), {tracked, now});
+        }
+        const QJsonArray keywords = env.send("GET", env.app()).object().value(QStringLiteral("keywords")).toArray();
+        QCOMPARE(keywords.size(), 1);
+        const QJsonArray history = keywords.first()[QStringLiteral("history")].toArray();
+        QCOMPARE(history.size(), days);
+        QCOMPARE(history.last()[QStringLiteral("at")].toString(), QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate));
+    }
+
+    // The demo account starts filled: five apps tracked for over a year (400 days of ranks, a
+    // year of reach on the dashboard), each in another state of its panel, App Store Connect
+    // connected with the stand-in's team, and the owned app's releases in its keyword history.
+    // Seeding twice adds nothing.
+    void demoAccountStartsFilled()
+    {
+        Env env;
+        auto &api = env.server.server().api();
+        {
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("demo_password"), QStringLiteral("demo-pass-123"));
+            standin::ensureDemoAccount(api);
+            standin::ensureDemoTrackedApps(api);
+            standin::ensureDemoTrackedApps(api);
+            const auto demo = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(standin::demoEmail)});
+            QVERIFY(demo);
+            env.token = api.issueToken(demo->value(QStringLiteral("id")).toLongLong()).toUtf8();
+        }
+        const QJsonArray apps = env.send("GET", QStringLiteral("apps")).object().value(QStringLiteral("apps")).toArray();
+        QCOMPARE(apps.size(), 5);
+        QSet<QString> platforms;
+        QSet<QString> panels;
+        for (const QJsonValue &app : apps) {
+            const qint64 id = app[QStringLiteral("id")].toInteger();
+            const QJsonObject page = env.send("GET", QStringLiteral("apps/%1").arg(id)).object();
+            const QString platform = page.value(QStringLiteral("tracked_app"))[QStringLiteral("platform")].toString();
+            platforms.insert(platform);
+            const QJsonArray keywords = page.value(QStringLiteral("keywords")).toArray();
+            QVERIFY2(!keywords.isEmpty(), qPrintable(app[QStringLiteral("name")].toString()));
+            for (const QJsonValue &k : keywords) {
+                QVERIFY(!k[QStringLiteral("pending")].toBool());
+                QCOMPARE(k[QStringLiteral("history")].toArray().size(), 400);
+            }
+            const QJsonObject panel = page.value(platform == QLatin1String("android") ? QStringLiteral("play_console") : QStringLiteral("app_store")).toObject();
+            panels.insert(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("status"), panel.value(QStringLiteral("status"))},
+                                                                      {QStringLiteral("owned"), panel.value(QStringLiteral("owned"))},
+                                                                      {QStringLiteral("analytics"), panel.contains(QStringLiteral("impressions_by_source"))},
+                                                                      {QStringLiteral("summary"), panel.contains(QStringLiteral("summary"))}})
+                                                .toJson(QJsonDocument::Compact)));
+            if (app[QStringLiteral("name")].toString() == QLatin1String("Habit Forge")) {
+                QCOMPARE(panel.value(QStringLiteral("series")).toArray().size(), 400);
+                const QJsonObject history = env.send("GET", QStringLiteral("apps/%1/keyword-history").arg(id)).object().value(QStringLiteral("history")).toObject();
+                QCOMPARE(history.value(QStringLiteral("versions")).toArray().size(), 4);
+                QVERIFY(history.value(QStringLiteral("status")).toString() != QLatin1String("pending"));
+            }
+        }
+        QCOMPARE(platforms, (QSet<QString>{QStringLiteral("ios"), QStringLiteral("android"), QStringLiteral("mac")}));
+        QCOMPARE(panels.size(), 5);
+        const QJsonObject integrations = env.send("GET", QStringLiteral("settings/integrations")).object();
+        QVERIFY(integrations.value(QStringLiteral("connection")).isObject());
+        QCOMPARE(integrations.value(QStringLiteral("health"))[QStringLiteral("state")].toString(), QStringLiteral("ok"));
+        {
+            std::lock_guard guard(api.lock());
+            const QString keyId = integrations.value(QStringLiteral("connection"))[QStringLiteral("key_id")].toString();
+            QCOMPARE(standin::ascKeyRole(api, keyId), std::optional<QString>(QStringLiteral("finance")));
+        }
+        const QJsonObject dashboard = env.send("GET", QStringLiteral("dashboard")).object();
+        QVERIFY(dashboard.value(QStringLiteral("asc_connected")).toBool());
+        QCOMPARE(dashboard.value(QStringLiteral("portfolio"))[QStringLiteral("series")].toArray().size(), 400);
+        QCOMPARE(env.send("GET", QStringLiteral("keyword-lists")).object().value(QStringLiteral("lists")).toArray().size(), 2);
     }
 };
 

@@ -2,6 +2,7 @@
 // import of own apps, keywords split on commas and new lines, competitors, the whole app page
 // (stable within a day, ranks moving between days) and 404 for another account's app.
 #include "core/Api.h"
+#include "routes/AppDetail.h"
 #include "routes/Auth.h"
 #include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
@@ -140,6 +141,11 @@ private slots:
         c.send("POST", QStringLiteral("apps/import-owned"), {{"country", "us"}});
         const qint64 id = c.send("GET", QStringLiteral("apps")).json.value(QStringLiteral("apps")).toArray().first().toObject()
                               .value(QStringLiteral("id")).toInteger();
+        {
+            // The short panel's series (without it the app id picks a variant).
+            std::lock_guard guard(c.server.server().api().lock());
+            standin::setPanelVariant(c.server.server().api(), id, standin::PanelVariant::basic);
+        }
         const Answer page = c.send("GET", QStringLiteral("apps/%1?device=mac").arg(id));
         const QJsonObject panel = page.json.value(QStringLiteral("app_store")).toObject();
         QCOMPARE(panel.value(QStringLiteral("series")).toArray().size(), 400);

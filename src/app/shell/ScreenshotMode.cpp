@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,6 +118,12 @@ QList<ScreenshotCapture> &registeredCaptures()
 {
     static QList<ScreenshotCapture> captures;
     return captures;
+}
+
+QHash<AppSection, ScreenshotReady> &sectionReadiness()
+{
+    static QHash<AppSection, ScreenshotReady> ready;
+    return ready;
 }
 
 QString fileName(AppSection section)
@@ -264,6 +271,8 @@ void settleScreenshot(int ms)
 
 void registerScreenshotCapture(ScreenshotCapture capture) { registeredCaptures().append(std::move(capture)); }
 
+void registerScreenshotReadiness(AppSection section, ScreenshotReady ready) { sectionReadiness().insert(section, std::move(ready)); }
+
 int runScreenshots(const QString &dir)
 {
     QTextStream out(stdout);
@@ -332,9 +341,17 @@ int runScreenshots(const QString &dir)
     }
     for (AppSection s : sections) {
         root->router().show(s);
+        // A screen that says when its store holds its answer is waited for (the sign-in's sync
+        // pass can keep the server busy for a while); then its pictures and icons arrive.
+        if (const ScreenshotReady ready = sectionReadiness().value(s); ready && !waitUntil(ready, 30000))
+            err << "screenshots: " << fileName(s) << " had no answer after 30 s\n";
         pump(1500);  // the screen's first answers arrive
         shots.both(fileName(s));
     }
+    // Settings scrolled to its App Store Connect card (the connection and the import).
+    root->router().show(AppSection::settings, SettingsAnchor::appStoreConnect);
+    pump(1500);
+    shots.both(QStringLiteral("settings-app-store-connect"));
 
     // The first tracked app's page, one picture per tab.
     std::optional<qint64> firstApp;
