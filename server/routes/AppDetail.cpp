@@ -543,15 +543,10 @@ void setPanelVariant(Api &api, qint64 appId, PanelVariant variant)
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO app_panel_variants (app_id, variant) VALUES (?, ?)"), {appId, int(variant)});
 }
 
-void ensureDemoTrackedApps(Api &api)
+namespace {
+
+void seedDemoTrackedApps(Api &api, qint64 userId)
 {
-    ensureTrackedAppsSchema(api);
-    const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QStringLiteral("demo@quenmoor.test")});
-    if (!user)
-        return;
-    const qint64 userId = num(*user, "id");
-    if (api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? LIMIT 1"), {userId}))
-        return;
     const QString us = QStringLiteral("us");
     // Each app shows another state of the page: Habit Forge the whole App Store Connect panel,
     // Penny Budget an owned app whose analytics reports are still being prepared, Trail Notes a
@@ -640,6 +635,28 @@ void ensureDemoTrackedApps(Api &api)
                       {QStringLiteral("habit tracker"), QStringLiteral("streak app"), QStringLiteral("daily goals"), QStringLiteral("routine planner")});
     createKeywordList(api, userId, QStringLiteral("German market"), QStringLiteral("de"),
                       {QStringLiteral("gewohnheiten"), QStringLiteral("tagesplaner"), QStringLiteral("budget app")});
+}
+
+} // namespace
+
+void ensureDemoTrackedApps(Api &api)
+{
+    ensureTrackedAppsSchema(api);
+    const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QStringLiteral("demo@quenmoor.test")});
+    if (!user)
+        return;
+    const qint64 userId = num(*user, "id");
+    if (api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? LIMIT 1"), {userId}))
+        return;
+    // One transaction: a start that seeds the account writes it once, not statement by statement.
+    api.db().begin();
+    try {
+        seedDemoTrackedApps(api, userId);
+        api.db().commit();
+    } catch (...) {
+        api.db().rollback();
+        throw;
+    }
 }
 
 void registerAppDetailRoutes(Api &api)
