@@ -224,7 +224,7 @@ std::tuple<QJsonObject, QJsonObject, QJsonObject> sourceBreakdowns(const QString
     const QStringList sources = {QStringLiteral("App Store Search"), QStringLiteral("App Store Browse"), QStringLiteral("App Referrer"),
                                  QStringLiteral("Web Referrer")};
     const QStringList devices = {QStringLiteral("iPhone"), QStringLiteral("iPad"), QStringLiteral("Mac")};
-    const QStringList versions = {QStringLiteral("2.2"), QStringLiteral("2.3"), QStringLiteral("2.4")};
+    const QStringList versions = {earlierVersionText(name, 2), earlierVersionText(name, 1), appVersionText(name)};
     QJsonArray bySource, byDevice, byVersion;
     for (int d = 119; d >= 0; --d) {
         const QString day = today.addDays(-d).toString(Qt::ISODate);
@@ -328,7 +328,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
                  QJsonArray{QJsonObject{{QStringLiteral("date"), QString(first + QStringLiteral("T09:30:00Z"))},
                                         {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("title")), change(QStringLiteral("screenshots"))}}},
                             QJsonObject{{QStringLiteral("date"), first},
-                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("version"), QStringLiteral("2.4"))}}},
+                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("version"), appVersionText(name))}}},
                             QJsonObject{{QStringLiteral("date"), second},
                                         {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("subtitle"))}}}});
     const auto window = [](bool complete, bool confounded, double k) {
@@ -340,7 +340,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
     };
     panel.insert(QStringLiteral("change_impacts"),
                  QJsonArray{QJsonObject{{QStringLiteral("date"), first},
-                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("title")), change(QStringLiteral("version"), QStringLiteral("2.4"))}},
+                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("title")), change(QStringLiteral("version"), appVersionText(name))}},
                                         {QStringLiteral("windows"), QJsonObject{{QStringLiteral("7"), window(true, false, 1)},
                                                                                 {QStringLiteral("30"), window(true, true, 4)}}}},
                             QJsonObject{{QStringLiteral("date"), second},
@@ -605,20 +605,22 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     // year read from it: the keyword history card shows what each release changed.
     connectAscTeamKey(api, userId, QStringLiteral("Demo team"));
     const QDate today = QDate::currentDate();
+    // The last of them is the live version the page shows, released 40 days ago as its
+    // Performance panel marks it.
     const struct {
-        const char *version;
+        int back;
         int daysAgo;
         const char *state;
         const char *english;
         const char *german;
     } releases[] = {
-        {"2.1", 320, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,todo", "gewohnheiten,tagesplaner"},
-        {"2.2", 200, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,streaks,goals", "gewohnheiten,tagesplaner,serien"},
-        {"2.3", 95, "REPLACED_WITH_NEW_VERSION", "habit tracker,streaks,goals,focus timer,pomodoro", "gewohnheiten,serien,fokus"},
-        {"2.4", 40, "READY_FOR_SALE", "habit tracker,streaks,focus timer,routine,self care", "gewohnheiten,serien,fokus,routine"},
+        {3, 320, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,todo", "gewohnheiten,tagesplaner"},
+        {2, 200, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,streaks,goals", "gewohnheiten,tagesplaner,serien"},
+        {1, 95, "REPLACED_WITH_NEW_VERSION", "habit tracker,streaks,goals,focus timer,pomodoro", "gewohnheiten,serien,fokus"},
+        {0, 40, "READY_FOR_SALE", "habit tracker,streaks,focus timer,routine,self care", "gewohnheiten,serien,fokus,routine"},
     };
     for (const auto &r : releases) {
-        const QString version = QString::fromLatin1(r.version);
+        const QString version = earlierVersionText(habit.name, r.back);
         storeListingVersion(api, id,
                             QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("habit-forge-") + version)},
                                         {QStringLiteral("version"), version},
@@ -803,6 +805,12 @@ void registerAppDetailRoutes(Api &api)
 QString appVersionText(const QString &name)
 {
     return QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 9));
+}
+
+QString earlierVersionText(const QString &name, int back)
+{
+    const int release = stableInt({name, QStringLiteral("major")}, 1, 6) * 10 + stableInt({name, QStringLiteral("minor")}, 0, 9) - back;
+    return QStringLiteral("%1.%2").arg(std::max(1, release / 10)).arg(std::max(0, release % 10));
 }
 
 void insertStorePopularity(QJsonObject &row, int popularity)

@@ -18,6 +18,8 @@ std::optional<int> rankOn(qint64 appId, const QString &term, const QString &coun
 QString dayText(const QDate &day);
 // The made-up current version of the app named `name` ("3.7"), the same on every member.
 QString appVersionText(const QString &name);
+// The version `back` releases before that one ("1.4" three back is "1.1", "2.0" one back "1.9").
+QString earlierVersionText(const QString &name, int back);
 // An App Store row's popularity: below the measurable floor under 10, else the value with its
 // source ("asa" or "estimate").
 void insertStorePopularity(QJsonObject &row, int popularity);
