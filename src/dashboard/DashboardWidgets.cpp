@@ -346,6 +346,8 @@ void ReachPanel::refreshChart()
     m_chart->setLabel(metricLabel(metric));
     m_chart->setDates(dates);
     old->parentWidget()->layout()->replaceWidget(old, m_chart);
+    // Out of the layout the old chart would still paint where it was until it is deleted.
+    old->hide();
     old->deleteLater();
 }
 

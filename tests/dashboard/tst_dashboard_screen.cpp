@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QToolTip>
 #include <QHelpEvent>
+#include <QPointer>
 #include <QTest>
 
 using namespace dashboardrules;
@@ -331,9 +332,19 @@ private slots:
         QCOMPARE(reach->throughText(), QStringLiteral("through Nov 28"));
         QCOMPARE(reach->chart()->values().size(), 30);
         // A range pill changes the setting, the chart and the tiles.
+        const QPointer<AreaTrendChart> before = reach->chart();
         QTest::mouseClick(reach->rangePills()->pills().at(0), Qt::LeftButton);
+        // The replaced chart stops painting at once, not when it is deleted later.
+        QVERIFY(!before || !before->isVisible());
         QCOMPARE(QSettings().value(QLatin1String(reachRangeSettingKey)).toString(), QStringLiteral("7"));
         QCOMPARE(reach->chart()->values().size(), 7);
+        const auto shownCharts = [reach] {
+            int shown = 0;
+            for (AreaTrendChart *chart : reach->findChildren<AreaTrendChart *>())
+                shown += chart->isVisible() ? 1 : 0;
+            return shown;
+        };
+        QTRY_COMPARE(shownCharts(), 1);
         QTRY_COMPARE(s.view.portfolioTiles()->tiles().at(0)->label(), QStringLiteral("Impressions 7 days"));
         QTest::mouseClick(reach->metricPills()->pills().at(1), Qt::LeftButton);
         QCOMPARE(QSettings().value(QLatin1String(reachMetricSettingKey)).toString(), QStringLiteral("downloads"));

@@ -18,6 +18,7 @@
 #include "ui/LayoutAudit.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/SegmentedPills.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -145,6 +146,23 @@ QObject *appPagePart(QWidget &window, const char *className)
     return nullptr;
 }
 
+// Clicks the first visible segmented pill with that label under `root` (a range such as "All"),
+// as a user would; whether there was one.
+bool clickShotPill(QWidget &root, const QString &label)
+{
+    for (SegmentedPills *pills : root.findChildren<SegmentedPills *>()) {
+        if (!pills->isVisible())
+            continue;
+        for (QAbstractButton *pill : pills->pills()) {
+            if (static_cast<SegmentedPills::PillButton *>(pill)->label() == label) {
+                pill->click();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Asks a part of the app page (by its signal, as its own controls do) for a sheet, saves the sheet
 // in both appearances, then closes it.
 void captureRequestedSheet(QObject *part, const char *signal, std::optional<qint64> argument, Shooter &shots, const QString &name,
@@ -210,6 +228,9 @@ void captureAppPageSheets(RootView &root, Shooter &shots, qint64 appId)
     QObject *keywords = appPagePart(window, "KeywordsTab");
     if (rankedKeyword) {
         captureRequestedSheet(keywords, "rankTrendRequested", rankedKeyword, shots, QStringLiteral("app-page-sheet-rank-trend"));
+        // The same history over everything this computer kept (the demo's apps: a year).
+        captureRequestedSheet(keywords, "rankTrendRequested", rankedKeyword, shots, QStringLiteral("app-page-sheet-rank-trend-all"),
+                              [](QWidget &sheet) { clickShotPill(sheet, QStringLiteral("All")); });
         captureRequestedSheet(keywords, "rankingAppsRequested", rankedKeyword, shots, QStringLiteral("app-page-sheet-ranking-apps"));
     }
     if (trendKeyword)
@@ -347,6 +368,12 @@ int runScreenshots(const QString &dir)
             err << "screenshots: " << fileName(s) << " had no answer after 30 s\n";
         pump(1500);  // the screen's first answers arrive
         shots.both(fileName(s));
+        // The dashboard's reach over its whole series too (the demo's: a year), then back.
+        if (s == AppSection::dashboard && clickShotPill(window, QStringLiteral("All"))) {
+            pump(500);
+            shots.both(QStringLiteral("main-dashboard-reach-all"));
+            clickShotPill(window, QStringLiteral("30d"));
+        }
     }
     // Settings scrolled to its App Store Connect card (the connection and the import).
     root->router().show(AppSection::settings, SettingsAnchor::appStoreConnect);
