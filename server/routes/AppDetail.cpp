@@ -563,6 +563,9 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
                         QStringLiteral("goal tracker"), QStringLiteral("focus timer"), QStringLiteral("self care")},
                        us);
     api.db().exec(QStringLiteral("UPDATE tracked_keywords SET in_listing = 1 WHERE app_id = ? AND term <> 'self care'"), {id});
+    for (const auto &[storeId, name] : {std::pair{"900000001", "Rival Planner"}, std::pair{"900000002", "Daily Streaks"}})
+        api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, 'ios', ?, ?)"),
+                      {id, QString::fromLatin1(storeId), QString::fromLatin1(name)});
     TrackedAppSeed owned;
     owned.name = QStringLiteral("Penny Budget");
     owned.storeId = QStringLiteral("1500015838");

@@ -37,7 +37,9 @@ PanelVariant defaultPanelVariant(qint64 appId, const QString &platform, bool own
 // Api lock.
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant);
 // Gives the demo account, when it has no tracked app, five tracked apps in different states of
-// their page (App Store owned with its whole panel, owned with analytics being prepared, Google
-// Play connected and pending, Mac) and two keyword lists. Call under the Api lock.
+// their page (App Store owned with its whole panel and competitors, owned with analytics being
+// prepared, Google Play connected and pending, Mac), tracked for over a year (400 days of ranks),
+// two keyword lists, an App Store Connect connection with the stand-in's team and the owned
+// app's releases for its keyword history. Call under the Api lock.
 void ensureDemoTrackedApps(Api &api);
 } // namespace standin

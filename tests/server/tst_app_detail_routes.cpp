@@ -485,6 +485,7 @@ private slots:
                                                 .toJson(QJsonDocument::Compact)));
             if (app[QStringLiteral("name")].toString() == QLatin1String("Habit Forge")) {
                 QCOMPARE(panel.value(QStringLiteral("series")).toArray().size(), 400);
+                QCOMPARE(page.value(QStringLiteral("competitors")).toArray().size(), 2);
                 const QJsonObject history = env.send("GET", QStringLiteral("apps/%1/keyword-history").arg(id)).object().value(QStringLiteral("history")).toObject();
                 QCOMPARE(history.value(QStringLiteral("versions")).toArray().size(), 4);
                 QVERIFY(history.value(QStringLiteral("status")).toString() != QLatin1String("pending"));
