@@ -3,7 +3,7 @@
 // sections over an AnalyticsSetupStore it owns, with the "On this page" navigation, the off
 // layout (turn on, erase, paused alerts), and the loading and problem states.
 #include "analytics/setup/AnalyticsSetupFormat.h"
-#include "analytics/setup/page/AnalyticsSetupDrafts.h"
+#include "analytics/setup/AnalyticsSetupDrafts.h"
 
 #include <QMap>
 #include <QPointer>
