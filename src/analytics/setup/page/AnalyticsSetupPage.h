@@ -21,6 +21,7 @@ class AnalyticsSetupPage : public QWidget {
     Q_OBJECT
 public:
     enum class State { loading, problem, off, normal };
+    using Part = AnalyticsSetupFormat::Part;
 
     // `loadNow`: start the first load at once (the frame's page); tests may fill the store first.
     AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent = nullptr, bool loadNow = true);
