@@ -3,7 +3,7 @@
 
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
-#include "analytics/setup/page/AnalyticsSetupTexts.h"
+#include "analytics/setup/AnalyticsSetupFormat.h"
 #include "ui/Theme.h"
 #include "ui/setup/FeedbackSetupControls.h"
 

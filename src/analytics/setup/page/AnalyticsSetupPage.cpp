@@ -6,7 +6,7 @@
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
-#include "analytics/setup/page/AnalyticsSetupTexts.h"
+#include "analytics/setup/AnalyticsSetupFormat.h"
 #include "app/shell/ScreenshotMode.h"
 #include "service/APIClient.h"
 #include "ui/Theme.h"

@@ -3,11 +3,14 @@
 // at start-up) and signed in with that password: issue a new key, connect a revenue source and
 // see its first webhook, save sampling and the onboarding steps, edit an alert, erase an
 // install, turn analytics off and on again. Each step is checked on the server too.
+#include "analytics/setup/AnalyticsSetupFormat.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "feedback/setup/FeedbackSetupService.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/AppDetail.h"
 #include "routes/Auth.h"
+#include "service/AuthStore.h"
+#include "service/ResponseCache.h"
 
 #include "support/FakePollClock.h"
 #include "support/TestSupport.h"

@@ -1,2 +1,0 @@
-#pragma once
-#include "analytics/setup/AnalyticsSetupFormat.h"
