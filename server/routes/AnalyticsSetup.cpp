@@ -347,7 +347,8 @@ Reply connectRevenue(Api &api, const Call &call, const Row &inbox)
                   {id, *provider, sha256Hex(secret.toUtf8())});
     return Reply::json(QJsonObject{{"provider", *provider},
                                    {"secret", secret},
-                                   {"url", hookUrl(*provider, id)},
+                                   // Apple cannot send headers: its address carries the secret.
+                                   {"url", *provider == QLatin1String("apple") ? hookUrl(*provider, id) + QLatin1Char('/') + secret : hookUrl(*provider, id)},
                                    {"setup", setupJson(api, inbox, keysOf(api, call, inbox))}});
 }
 

@@ -2,12 +2,17 @@
 #include "analytics/setup/page/AnalyticsSetupPage.h"
 
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
+#include "analytics/setup/page/AnalyticsSetupSectionState.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "ui/Theme.h"
+#include "ui/controls/PlainButton.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QHash>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,16 +34,131 @@ QString setupGraphemeCut(const QString &text, qsizetype limit)
     return text;
 }
 
+// The fixed share's field: 64 × 30, digits to the right, a red edge while invalid.
+class SetupPercentField : public QLineEdit {
+public:
+    explicit SetupPercentField(const QString &text, QWidget *parent = nullptr) : QLineEdit(text, parent)
+    {
+        setFont(tabularDigits(appFont(13)));
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setFixedSize(64, 30);
+        setFrame(false);
+        setTextMargins(8, 0, 8, 0);
+        setStyleSheet(QStringLiteral("background: transparent;"));
+    }
+    void setInvalid(bool invalid)
+    {
+        m_invalid = invalid;
+        update();
+    }
+    bool isInvalid() const { return m_invalid; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor fill = Theme::color(Theme::Role::subtleFill);
+            fill.setAlphaF(fill.alphaF() * 0.35);
+            p.setBrush(fill);
+            p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        QLineEdit::paintEvent(event);
+    }
+
+private:
+    bool m_invalid = false;
+};
+
+// One sampling mode as a selectable card: a radio mark, the title and what the mode does.
+class AnalyticsSampleModeCard : public PlainButton {
+public:
+    AnalyticsSampleModeCard(AnalyticsSampleMode mode, bool selected, QWidget *parent = nullptr) : PlainButton(parent), m_selected(selected)
+    {
+        static const QHash<AnalyticsSampleMode, std::pair<const char *, const char *>> texts{
+            {AnalyticsSampleMode::autoMode,
+             {"Automatic", "If this month would run past your allowance, new installs are sampled so it lasts the month. Counts are scaled up."}},
+            {AnalyticsSampleMode::fixed, {"Fixed share", "Always collect the same share of new installs, for a very large app."}},
+            {AnalyticsSampleMode::off, {"Collect everything", "No sampling: every install until the monthly cap, then nothing until next month."}},
+        };
+        const auto [title, text] = texts.value(mode);
+        setObjectName(QStringLiteral("sampleMode:") + rawValue(mode));
+        setCheckable(true);
+        setChecked(selected);
+        setAccessibleName(QString::fromLatin1(title));
+        setCursor(Qt::PointingHandCursor);
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(11 + 14 + 8, 11, 11, 11);
+        auto *column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto *titleLabel = new ThemedLabel(QString::fromLatin1(title), appFont(13, 500), Theme::Role::textPrimary);
+        titleLabel->setWordWrap(true);
+        column->addWidget(titleLabel);
+        auto *textLabel = new ThemedLabel(QString::fromLatin1(text), appFont(11.5), Theme::Role::textSecondary);
+        textLabel->setWordWrap(true);
+        column->addWidget(textLabel);
+        column->addStretch(1);
+        line->addLayout(column);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+    bool isSelected() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor edge = Theme::color(Theme::Role::hairline);
+        if (m_selected) {
+            edge = Theme::color(Theme::Role::textPrimary);
+        } else if (isHovering()) {
+            edge = Theme::color(Theme::Role::textSecondary);
+            edge.setAlphaF(0.5);
+        }
+        p.setPen(QPen(edge, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRectF mark(11, 11 + 1 + 1, 14, 14);
+        p.setPen(QPen(m_selected ? Theme::color(Theme::Role::textPrimary) : Theme::color(Theme::Role::hairline), 1.2));
+        p.drawEllipse(mark.adjusted(0.6, 0.6, -0.6, -0.6));
+        if (m_selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::color(Theme::Role::textPrimary));
+            p.drawEllipse(mark.adjusted(3.5, 3.5, -3.5, -3.5));
+        }
+        paintFocusRing(p, QRectF(rect()), 8);
+    }
+    void hoverChanged() override { update(); }
+
+private:
+    bool m_selected;
+};
+
 } // namespace
 
 QWidget *AnalyticsSetupPage::collectionSection()
 {
     const AnalyticsCollectionSettings &settings = m_store->payload()->setup.settings;
-    auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(Part::collection), std::nullopt, false);
+    // A new saved mode or rate replaces the choice on screen; other saved changes keep it.
+    const std::pair<AnalyticsSampleMode, std::optional<double>> saved{settings.sampleMode, settings.sampleRate};
+    auto &seen = sectionState().savedSampling;
+    if (seen && *seen != saved) {
+        m_mode = settings.sampleMode;
+        m_percent = AnalyticsSetupFormat::samplePercentText(settings.sampleRate);
+    }
+    seen = saved;
+    if (!m_mode)
+        m_mode = settings.sampleMode;
+    auto *section = new FeedbackSetupSection(
+        AnalyticsSetupFormat::title(Part::collection),
+        QStringLiteral("Every response tells the app whether to keep sending, so these reach builds already in the store too."), false);
+    const bool acceptingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::accepting));
+    const bool samplingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::sampling));
     auto *accepting = new SetupCheckBox(QStringLiteral("Collect new events from this app"), 13);
     accepting->setChecked(settings.accepting);
-    accepting->setEnabled(!m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::accepting)));
-    const bool acceptingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::accepting));
+    accepting->setEnabled(!acceptingBusy && !samplingBusy);
     connect(accepting, &SetupCheckBox::toggled, this, [this, accepting](bool on) {
         // The box shows the saved value until the server has it; pausing asks first.
         {
@@ -50,9 +170,7 @@ QWidget *AnalyticsSetupPage::collectionSection()
             startSetupAction(m_store->setAccepting(true));
         rebuild();
     });
-    const QString recheck = QStringLiteral("Stopping takes effect at the app's next send. Resuming reaches apps when they check back, "
-                                           "within %1 hours; events in between are not collected.")
-                                .arg(m_store->payload()->setup.recheckHours);
+    const QString recheck = AnalyticsSetupFormat::recheckText(m_store->payload()->setup.recheckHours);
     auto *acceptingBox = new QWidget;
     auto *acceptingStack = new QVBoxLayout(acceptingBox);
     acceptingStack->setContentsMargins(0, 0, 0, 0);
@@ -81,42 +199,87 @@ QWidget *AnalyticsSetupPage::collectionSection()
     }
     section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("Collect events"), recheck + QStringLiteral(" Your data stays."),
                                                        acceptingBox, m_scroll->layoutContext()));
-    auto *modeBox = new QWidget;
-    auto *modeLine = new QHBoxLayout(modeBox);
-    modeLine->setContentsMargins(0, 0, 0, 0);
-    auto *mode = new QComboBox;
-    mode->addItem(QStringLiteral("Automatic"), int(AnalyticsSampleMode::autoMode));
-    mode->addItem(QStringLiteral("Fixed share"), int(AnalyticsSampleMode::fixed));
-    mode->addItem(QStringLiteral("No sampling"), int(AnalyticsSampleMode::off));
-    mode->setCurrentIndex(mode->findData(int(*m_mode)));
-    connect(mode, &QComboBox::activated, this, [this, mode](int) {
-        m_mode = AnalyticsSampleMode(mode->currentData().toInt());
-        rebuild();
-    });
-    modeLine->addWidget(mode);
-    const auto [lower, upper] = AnalyticsSetupFormat::samplePercentRange(settings.minRate);
-    if (*m_mode == AnalyticsSampleMode::fixed) {
-        auto *percent = new QLineEdit(m_percent);
-        percent->setMaximumWidth(80);
-        connect(percent, &QLineEdit::textEdited, this, [this](const QString &t) { m_percent = t; });
-        modeLine->addWidget(percent);
-        modeLine->addWidget(setupText(QStringLiteral("%  ") + AnalyticsSetupFormat::percentRangeHint(lower, upper), 12));
+
+    // Sampling: the three modes as cards, the fixed share's field, and Save.
+    auto *samplingBox = new QWidget;
+    auto *samplingStack = new QVBoxLayout(samplingBox);
+    samplingStack->setContentsMargins(0, 0, 0, 0);
+    samplingStack->setSpacing(12);
+    auto *cards = new QWidget;
+    cards->setObjectName(QStringLiteral("sampleModeCards"));
+    cards->setAccessibleName(QStringLiteral("Sampling"));
+    auto *cardsLine = new QBoxLayout(QBoxLayout::LeftToRight, cards);
+    cardsLine->setContentsMargins(0, 0, 0, 0);
+    cardsLine->setSpacing(8);
+    for (AnalyticsSampleMode mode : {AnalyticsSampleMode::autoMode, AnalyticsSampleMode::fixed, AnalyticsSampleMode::off}) {
+        auto *card = new AnalyticsSampleModeCard(mode, *m_mode == mode);
+        connect(card, &AnalyticsSampleModeCard::clicked, this, [this, mode] {
+            m_mode = mode;
+            rebuildSection(Part::collection);
+        });
+        cardsLine->addWidget(card, 1);
     }
-    modeLine->addStretch(1);
-    section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("Sampling"),
-                                                       QStringLiteral("Now collecting %1% of new installs.")
-                                                           .arg(AnalyticsSetupFormat::samplePercentText(settings.appliedRate)),
-                                                       modeBox, m_scroll->layoutContext()));
-    auto *error = new FeedbackSetupFieldError;
-    error->showMessage(m_store->fieldError(QStringLiteral("events_sample_rate")));
-    section->content()->addWidget(error);
-    auto *save = setupButton(QStringLiteral("Save sampling"), AppButtonVariant::primary);
-    save->setEnabled(AnalyticsSetupFormat::samplingChanged(*m_mode, m_percent, settings.sampleMode, settings.sampleRate)
-                     && !m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::sampling)));
+    FeedbackSetupLayout::follow(m_scroll->layoutContext(), cards, [cardsLine](bool compact) {
+        cardsLine->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    });
+    samplingStack->addWidget(cards);
+
+    const auto [lower, upper] = AnalyticsSetupFormat::samplePercentRange(settings.minRate);
+    const auto percentInvalid = [this, lower = lower, upper = upper] {
+        return *m_mode == AnalyticsSampleMode::fixed && !AnalyticsSetupFormat::wholeNumber(m_percent, lower, upper);
+    };
+    auto *save = new AppButton(samplingBusy ? QStringLiteral("Saving...") : QStringLiteral("Save sampling"), std::nullopt,
+                               AppButtonVariant::outline, AppButtonSize::small);
+    save->setObjectName(QStringLiteral("saveSampling"));
+    save->setLoading(samplingBusy);
+    const auto saveEnabled = [this, percentInvalid, acceptingBusy, samplingBusy] {
+        const AnalyticsCollectionSettings &saved = m_store->payload()->setup.settings;
+        return !acceptingBusy && !samplingBusy && !percentInvalid()
+               && AnalyticsSetupFormat::samplingChanged(*m_mode, m_percent, saved.sampleMode, saved.sampleRate);
+    };
+    save->setEnabled(saveEnabled());
     connect(save, &AppButton::clicked, this, [this] { startSetupAction(m_store->saveSampling(*m_mode, m_percent)); });
-    auto *actions = new FeedbackSetupActions(m_scroll->layoutContext());
-    actions->add(save);
-    section->content()->addWidget(actions);
+    if (*m_mode == AnalyticsSampleMode::fixed) {
+        auto *share = new QWidget;
+        auto *shareStack = new QVBoxLayout(share);
+        shareStack->setContentsMargins(0, 0, 0, 0);
+        shareStack->setSpacing(4);
+        auto *shareLine = new QHBoxLayout;
+        shareLine->setSpacing(8);
+        shareLine->addWidget(new ThemedLabel(QStringLiteral("Collect"), appFont(13), Theme::Role::textPrimary));
+        auto *percent = new SetupPercentField(m_percent);
+        percent->setObjectName(QStringLiteral("samplePercent"));
+        percent->setAccessibleName(QStringLiteral("Share of new installs, in percent"));
+        percent->setToolTip(AnalyticsSetupFormat::percentRangeHint(lower, upper));
+        const auto serverError = m_store->fieldError(QStringLiteral("events_sample_rate"));
+        percent->setInvalid(serverError.has_value() || percentInvalid());
+        shareLine->addWidget(percent);
+        shareLine->addWidget(new ThemedLabel(QStringLiteral("% of new installs"), appFont(13), Theme::Role::textPrimary));
+        shareLine->addStretch(1);
+        shareStack->addLayout(shareLine);
+        auto *error = new FeedbackSetupFieldError;
+        error->setObjectName(QStringLiteral("samplePercentError"));
+        const auto errorText = [percentInvalid, serverError, lower = lower, upper = upper]() -> std::optional<QString> {
+            if (percentInvalid())
+                return AnalyticsSetupFormat::percentRangeError(lower, upper);
+            return serverError;
+        };
+        error->showMessage(errorText());
+        shareStack->addWidget(error);
+        // Typing updates this block in place, so the field keeps its focus.
+        connect(percent, &QLineEdit::textEdited, this, [this, percent, error, save, errorText, saveEnabled, serverError, percentInvalid](const QString &t) {
+            m_percent = t;
+            percent->setInvalid(serverError.has_value() || percentInvalid());
+            error->showMessage(errorText());
+            save->setEnabled(saveEnabled());
+        });
+        samplingStack->addWidget(share);
+    }
+    samplingStack->addWidget(save, 0, Qt::AlignLeft);
+    auto *samplingRow = new FeedbackSetupRow(QStringLiteral("Sampling"), AnalyticsSetupFormat::samplingHint(settings.appliedRate), samplingBox,
+                                             m_scroll->layoutContext());
+    samplingRow->setObjectName(QStringLiteral("samplingRow"));
+    section->content()->addWidget(samplingRow);
     if (QWidget *n = noticeFor(int(SetupSectionKind::collection)))
         section->content()->addWidget(n);
     return section;

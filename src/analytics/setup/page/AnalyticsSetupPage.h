@@ -13,6 +13,7 @@
 #include <memory>
 
 class AnalyticsAppStore;
+struct AnalyticsSetupSectionState;
 class AnalyticsSetupStore;
 class FeedbackSetupScroll;
 class QVBoxLayout;
@@ -88,6 +89,11 @@ private:
     QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
     QByteArray storeInputs(AnalyticsSetupFormat::Part part) const;
     void openLink(const QString &link);
+    // The sections' own state (drafts, open confirmations), made on first use.
+    AnalyticsSetupSectionState &sectionState();
+    // Builds one section again at once, whatever its inputs.
+    void rebuildSection(AnalyticsSetupFormat::Part part);
+    QWidget *alertRow(const AnalyticsAlertRule &rule, bool first);
 
     AnalyticsAppStore &m_app;
     std::unique_ptr<AnalyticsSetupStore> m_store;
@@ -113,6 +119,7 @@ private:
         QPointer<QWidget> widget;
     };
     QMap<AnalyticsSetupFormat::Part, BuiltSection> m_built;
+    std::shared_ptr<AnalyticsSetupSectionState> m_sectionState;
 };
 
 // Registers the page as the frame's setup page.

@@ -1,0 +1,54 @@
+#pragma once
+// Small views the Setup page's sections share: a framed list with dividers (or the dashed frame
+// of an empty list), a status dot, and the bordered status badge of a revenue provider.
+#include "ui/Theme.h"
+
+#include <QWidget>
+
+#include <functional>
+
+// A 1-point border of radius 8 around its rows, with a divider above every visible row but the
+// first; dashed (4 on, 3 off) and without dividers for an empty state.
+class SetupListFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit SetupListFrame(bool dashed = false, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_dashed;
+};
+
+// A filled circle in a colour that follows the appearance.
+class SetupStatusDot : public QWidget {
+    Q_OBJECT
+public:
+    SetupStatusDot(int diameter, std::function<QColor()> colour, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::function<QColor()> m_colour;
+};
+
+// A status word in 11.5 medium, 7 by 2.5 inside a border of radius 5: red on a faint red fill
+// when `bad`, else the primary text on a plain border. Keeps its own size.
+class AnalyticsSetupStatusBadge : public QWidget {
+    Q_OBJECT
+public:
+    AnalyticsSetupStatusBadge(const QString &text, bool bad, QWidget *parent = nullptr);
+    QString text() const { return m_text; }
+    bool isBad() const { return m_bad; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    bool m_bad;
+};
