@@ -6,10 +6,14 @@
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
+#include "analytics/setup/page/AnalyticsSetupSectionState.h"
 #include "ui/Theme.h"
+#include "ui/controls/SegmentedPills.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
-#include <QComboBox>
+#include <QFontDatabase>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,41 +42,97 @@ QWidget *AnalyticsSetupPage::privacySection()
 
 QWidget *AnalyticsSetupPage::eraseSection()
 {
+    AnalyticsSetupSectionState &state = sectionState();
+    const bool busy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::erase));
+    const bool forUser = state.eraseKind == AnalyticsEraseKind::user;
     auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(Part::erase),
-                                             QStringLiteral("For a privacy request: everything stored for one user id or one install."), true);
-    auto *line = new QWidget;
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *kind = new QComboBox;
-    kind->addItem(QStringLiteral("User id"), int(AnalyticsEraseKind::user));
-    kind->addItem(QStringLiteral("Install id"), int(AnalyticsEraseKind::install));
-    row->addWidget(kind);
-    auto *value = new QLineEdit;
-    value->setPlaceholderText(QStringLiteral("The id the app sent"));
-    row->addWidget(value, 1);
-    section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("Whose data"), std::nullopt, line, m_scroll->layoutContext()));
-    auto *error = new FeedbackSetupFieldError;
-    error->showMessage(m_store->fieldError(QStringLiteral("value")));
-    section->content()->addWidget(error);
-    auto *erase = setupButton(QStringLiteral("Delete data…"), AppButtonVariant::destructive);
-    erase->setEnabled(!m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::erase)));
-    auto *actions = new FeedbackSetupActions(m_scroll->layoutContext());
-    actions->add(erase);
-    section->content()->addWidget(actions);
-    connect(erase, &AppButton::clicked, this, [this, section, kind, value, actions] {
-        const auto k = AnalyticsEraseKind(kind->currentData().toInt());
-        if (value->text().trimmed().isEmpty())
-            return;
-        auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Delete this data?"), AnalyticsSetupFormat::eraseWarning(k, value->text()),
-                                                  QStringLiteral("Delete"), true);
-        actions->hide();
-        section->content()->addWidget(confirm);
-        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
-            m_built.remove(Part::erase);
-            rebuild();
-        });
-        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [this, k, value] { startSetupAction(m_store->erase(k, value->text())); });
+                                             QStringLiteral("For a deletion request that reaches you rather than the app. Purchases stay in your "
+                                                            "revenue totals, without a link to the person."),
+                                             false);
+    auto *kind = new SegmentedPills({{QStringLiteral("Your app's user id"), int(AnalyticsEraseKind::user)},
+                                     {QStringLiteral("Install id"), int(AnalyticsEraseKind::install)}},
+                                    int(state.eraseKind));
+    kind->setAccessibleName(QStringLiteral("Find the data by"));
+    connect(kind, &SegmentedPills::selectionChanged, this, [this](const QVariant &value) {
+        // A question never speaks of the other kind.
+        sectionState().eraseKind = AnalyticsEraseKind(value.toInt());
+        sectionState().eraseConfirming = false;
+        rebuildSection(Part::erase);
     });
+    section->content()->addWidget(kind, 0, Qt::AlignLeft);
+
+    auto *inputRow = new QHBoxLayout;
+    inputRow->setSpacing(8);
+    auto *fieldColumn = new QVBoxLayout;
+    fieldColumn->setSpacing(4);
+    auto *value = new QLineEdit(state.eraseValue);
+    value->setObjectName(QStringLiteral("eraseValue"));
+    value->setPlaceholderText(forUser ? QStringLiteral("user-123") : QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
+    value->setAccessibleName(forUser ? QStringLiteral("Your app's user id") : QStringLiteral("Install id"));
+    value->setMaxLength(128);  // longer pastes are cut
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    value->setFont(mono);
+    value->setFixedHeight(32);
+    const auto valueError = m_store->fieldError(QStringLiteral("value"));
+    if (valueError)
+        value->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px; }")
+                                 .arg(Theme::color(Theme::Role::negativeRed).name()));
+    fieldColumn->addWidget(value);
+    auto *error = new FeedbackSetupFieldError;
+    error->showMessage(valueError ? valueError : m_store->fieldError(QStringLiteral("kind")));
+    fieldColumn->addWidget(error);
+    inputRow->addLayout(fieldColumn, 1);
+    auto *erase = setupButton(QStringLiteral("Delete data"));
+    erase->setObjectName(QStringLiteral("eraseButton"));
+    erase->setFixedHeight(32);
+    const auto blank = [](const QString &text) { return text.trimmed().isEmpty(); };
+    erase->setEnabled(!blank(state.eraseValue) && !state.eraseConfirming);
+    const auto ask = [this, blank] {
+        if (blank(sectionState().eraseValue))
+            return;
+        sectionState().eraseConfirming = true;
+        rebuildSection(Part::erase);
+    };
+    connect(value, &QLineEdit::textEdited, this, [this, erase, blank](const QString &text) {
+        sectionState().eraseValue = text;
+        erase->setEnabled(!blank(text) && !sectionState().eraseConfirming);
+    });
+    connect(value, &QLineEdit::returnPressed, this, ask);
+    connect(erase, &AppButton::clicked, this, ask);
+    inputRow->addWidget(erase, 0, Qt::AlignTop);
+    section->content()->addLayout(inputRow);
+    section->content()->addWidget(setupText(forUser ? QStringLiteral("The user id is what your app sends as user_id after sign-in, never an email.")
+                                                    : QStringLiteral("The random id the app sends as install_id. A feedback message from the same "
+                                                                     "device carries it too."),
+                                            12));
+    if (state.eraseConfirming) {
+        auto *confirm = new FeedbackInlineConfirm(forUser ? QStringLiteral("Delete everything for this user?")
+                                                          : QStringLiteral("Delete everything for this install?"),
+                                                  AnalyticsSetupFormat::eraseWarning(state.eraseKind, state.eraseValue), QStringLiteral("Delete data"), true);
+        confirm->setObjectName(QStringLiteral("eraseConfirm"));
+        confirm->setBusy(busy);
+        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
+            sectionState().eraseConfirming = false;
+            rebuildSection(Part::erase);
+        });
+        QPointer<AnalyticsSetupPage> page(this);
+        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [page] {
+            [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
+                const AnalyticsEraseKind k = self->sectionState().eraseKind;
+                const QString v = self->sectionState().eraseValue;
+                const bool erased = co_await self->m_store->erase(k, v);
+                if (!self)
+                    co_return;
+                // The question closes whatever the answer; a success empties the field.
+                self->sectionState().eraseConfirming = false;
+                if (erased)
+                    self->sectionState().eraseValue.clear();
+                self->rebuildSection(Part::erase);
+            }(page);
+        });
+        section->content()->addWidget(confirm);
+    }
     if (QWidget *n = noticeFor(int(SetupSectionKind::erase)))
         section->content()->addWidget(n);
     return section;
@@ -80,26 +140,44 @@ QWidget *AnalyticsSetupPage::eraseSection()
 
 QWidget *AnalyticsSetupPage::turnOffSection()
 {
-    const AnalyticsSetup &setup = m_store->payload()->setup;
+    const auto &payload = *m_store->payload();
+    AnalyticsSetupSectionState &state = sectionState();
     auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(Part::turnOff), std::nullopt, true);
-    section->content()->addWidget(setupText(AnalyticsSetupFormat::turnOffNote(setup)));
-    auto *off = setupButton(QStringLiteral("Turn analytics off…"), AppButtonVariant::destructive);
-    off->setEnabled(!m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::disable)));
-    auto *actions = new FeedbackSetupActions(m_scroll->layoutContext());
-    actions->add(off);
-    section->content()->addWidget(actions);
-    connect(off, &AppButton::clicked, this, [this, section, actions] {
-        auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Turn analytics off?"),
-                                                  QStringLiteral("The app stops sending at its next send. Your data is kept."),
-                                                  QStringLiteral("Turn off"), true);
-        actions->hide();
-        section->content()->addWidget(confirm);
-        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
-            m_built.remove(Part::turnOff);
-            rebuild();
-        });
-        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [this] { startSetupAction(m_store->turnOff()); });
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(setupText(QStringLiteral("Stops collecting for this app and removes it from the Analytics list. The data is kept. To pause "
+                                            "for a while, use Collection above instead."),
+                             13),
+                   1);
+    row->addSpacing(8);
+    auto *off = setupButton(QStringLiteral("Turn analytics off"), AppButtonVariant::destructive);
+    off->setEnabled(!state.turnOffConfirming);
+    connect(off, &AppButton::clicked, this, [this] {
+        sectionState().turnOffConfirming = true;
+        rebuildSection(Part::turnOff);
     });
+    row->addWidget(off);
+    section->content()->addLayout(row);
+    if (state.turnOffConfirming) {
+        auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Turn analytics off for ") + payload.app.name + QLatin1Char('?'),
+                                                  AnalyticsSetupFormat::turnOffNote(payload.setup), QStringLiteral("Turn off"), true);
+        confirm->setObjectName(QStringLiteral("turnOffConfirm"));
+        confirm->setBusy(m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::disable)));
+        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
+            sectionState().turnOffConfirming = false;
+            rebuildSection(Part::turnOff);
+        });
+        QPointer<AnalyticsSetupPage> page(this);
+        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [page] {
+            [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
+                const std::optional<bool> kept = co_await self->m_store->turnOff();
+                // No answer leaves the question open, with the store's notice.
+                if (self && kept)
+                    self->sectionState().turnOffConfirming = false;
+            }(page);
+        });
+        section->content()->addWidget(confirm);
+    }
     if (QWidget *n = noticeFor(int(SetupSectionKind::turnOff)))
         section->content()->addWidget(n);
     return section;
@@ -108,14 +186,32 @@ QWidget *AnalyticsSetupPage::turnOffSection()
 QWidget *AnalyticsSetupPage::turnOnSection()
 {
     const auto &payload = *m_store->payload();
-    auto *section = new FeedbackSetupSection(QStringLiteral("Analytics is off for %1").arg(payload.app.name),
-                                             QStringLiteral("Its data is kept. Turn it on again to collect new events."), false);
-    auto *on = setupButton(QStringLiteral("Turn analytics on"), AppButtonVariant::primary);
-    on->setEnabled(m_store->enableTarget().has_value() && !m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::enable)));
-    connect(on, &AppButton::clicked, this, [this] { startSetupAction(m_store->turnOn()); });
-    auto *actions = new FeedbackSetupActions(nullptr);
-    actions->add(on);
-    section->content()->addWidget(actions);
+    const bool canTurnOn = m_store->enableTarget().has_value();
+    const bool busy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::enable));
+    auto *section = new FeedbackSetupSection(QStringLiteral("Analytics is off"), std::nullopt, false);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *textRow = new QHBoxLayout;
+    textRow->setSpacing(8);
+    textRow->addWidget(new SymbolView(QStringLiteral("power"), 13, Theme::Role::textPrimary), 0, Qt::AlignTop);
+    auto *text = setupText(payload.app.name
+                               + QStringLiteral(" sends nothing and its reports are closed. Its data is kept, so turning analytics on again shows the "
+                                                "same history; raw events still age out after 30 days.")
+                               + (canTurnOn ? QString() : QStringLiteral(" Track the app again to turn analytics back on.")),
+                           13);
+    text->setObjectName(QStringLiteral("turnOnText"));
+    text->setMaximumWidth(560 - 21);
+    textRow->addWidget(text, 1);
+    row->addLayout(textRow, 1);
+    row->addSpacing(8);
+    if (canTurnOn) {
+        auto *on = setupButton(busy ? QStringLiteral("Turning on...") : QStringLiteral("Turn analytics on"));
+        on->setLoading(busy);
+        on->setEnabled(!busy);
+        connect(on, &AppButton::clicked, this, [this] { startSetupAction(m_store->turnOn()); });
+        row->addWidget(on, 0, Qt::AlignVCenter);
+    }
+    section->content()->addLayout(row);
     if (QWidget *n = noticeFor(int(SetupSectionKind::turnOn)))
         section->content()->addWidget(n);
     return section;

@@ -21,6 +21,11 @@ struct AnalyticsSetupSectionState {
         bool operator==(const RevenuePending &) const = default;
     };
     std::optional<RevenuePending> revenuePending;
+    // The erase section: whose data, the id as typed, and whether the question is open.
+    AnalyticsEraseKind eraseKind = AnalyticsEraseKind::user;
+    QString eraseValue;
+    bool eraseConfirming = false;
+    bool turnOffConfirming = false;
     // The saved sampling the collection section's choice was last reset from.
     std::optional<std::pair<AnalyticsSampleMode, std::optional<double>>> savedSampling;
 };

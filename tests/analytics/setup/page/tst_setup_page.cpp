@@ -576,6 +576,66 @@ private slots:
         QVERIFY(env.waitUntil([&] { return env.page->store().payload()->setup.settings.sampleRate == 0.25; }));
     }
 
+    // Erasing asks first, with the warning of the chosen kind; a success empties the field. Turning
+    // off asks with the turn-off note.
+    void eraseAndTurnOffAskFirst()
+    {
+        PageEnv env;
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::erase);
+        QTest::qWait(50);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::erase);
+        auto *button = section->findChild<AppButton *>(QStringLiteral("eraseButton"));
+        QVERIFY(button && !button->isEnabled());
+        section->findChild<SegmentedPills *>()->pills().last()->click();  // install id
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::erase);
+        auto *value = section->findChild<QLineEdit *>(QStringLiteral("eraseValue"));
+        QCOMPARE(value->placeholderText(), QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
+        value->setFocus();
+        QTest::keyClicks(value, QStringLiteral("   "));
+        QTest::keyClick(value, Qt::Key_Return);  // spaces only: nothing to ask about
+        QTest::qWait(30);
+        QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm")));
+        QTest::keyClicks(value, QStringLiteral("ab12cd34"));
+        section->findChild<AppButton *>(QStringLiteral("eraseButton"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::erase);
+        auto *confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm"));
+        QVERIFY(confirm);
+        QVERIFY(!section->findChild<AppButton *>(QStringLiteral("eraseButton"))->isEnabled());
+        const auto labels = confirm->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text() == QStringLiteral("Delete everything for this install?"); }));
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
+            return l->text() == AnalyticsSetupFormat::eraseWarning(AnalyticsEraseKind::install, QStringLiteral("ab12cd34"));
+        }));
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-erase-confirm")));
+        confirm->confirmButton()->click();
+        QVERIFY(env.waitUntil([&] { return !env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm")); }));
+        QTest::qWait(30);
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"))->text(), QString());
+
+        env.page->go(AnalyticsSetupFormat::Part::turnOff);
+        QTest::qWait(50);
+        buttonTitled(env.page->section(AnalyticsSetupFormat::Part::turnOff), QStringLiteral("Turn analytics off"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::turnOff);
+        confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm"));
+        QVERIFY(confirm);
+        QVERIFY(!buttonTitled(section, QStringLiteral("Turn analytics off"))->isEnabled());
+        const auto offLabels = confirm->findChildren<QLabel *>();
+        QVERIFY(std::any_of(offLabels.begin(), offLabels.end(), [](QLabel *l) { return l->text() == QStringLiteral("Turn analytics off for Trailhead?"); }));
+        env.page->go(AnalyticsSetupFormat::Part::turnOff);
+        QTest::qWait(50);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-turn-off-confirm")));
+        confirm->cancelButton()->click();
+        QTest::qWait(30);
+        QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm")));
+        QCOMPARE(env.page->state(), AnalyticsSetupPage::State::normal);
+    }
+
     void unsafeLinksAndCodesStayInert()
     {
         PageEnv env;
