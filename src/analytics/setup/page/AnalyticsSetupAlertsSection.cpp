@@ -30,45 +30,6 @@
 
 namespace {
 
-// The threshold field: 64 × 28, digits to the right, a red edge while its text is not allowed.
-class AlertsThresholdField : public QLineEdit {
-public:
-    explicit AlertsThresholdField(const QString &text, QWidget *parent = nullptr) : QLineEdit(text, parent)
-    {
-        setFont(tabularDigits(appFont(13)));
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setFixedSize(64, 28);
-        setFrame(false);
-        setTextMargins(8, 0, 8, 0);
-        setAttribute(Qt::WA_MacShowFocusRect, false);
-        setStyleSheet(QStringLiteral("background: transparent;"));
-    }
-    void setInvalid(bool invalid)
-    {
-        m_invalid = invalid;
-        update();
-    }
-    bool isInvalid() const { return m_invalid; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            QColor fill = Theme::color(Theme::Role::subtleFill);
-            fill.setAlphaF(fill.alphaF() * 0.35);
-            p.setBrush(fill);
-            p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        }
-        QLineEdit::paintEvent(event);
-    }
-
-private:
-    bool m_invalid = false;
-};
-
 // The event name as a button: its label is a child, the button paints only its focus ring.
 class AlertsEventButton : public PlainButton {
 public:
@@ -276,12 +237,12 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
             return;
         startSetupAction(m_store->saveAlert(rule, d.kind, d.kind == AnalyticsAlertKind::stopped ? std::nullopt : d.thresholdValue()));
     };
-    AlertsThresholdField *thresholdField = nullptr;
+    SetupPercentField *thresholdField = nullptr;
     if (range) {
         auto *group = new QHBoxLayout;
         group->setSpacing(6);
         group->addWidget(new ThemedLabel(QStringLiteral("by"), appFont(12), Theme::Role::textSecondary));
-        auto *field = new AlertsThresholdField(draft.threshold);
+        auto *field = new SetupPercentField(draft.threshold, 28);
         field->setObjectName(QStringLiteral("alertThreshold"));
         field->setInvalid(invalid);
         field->setEnabled(!busy);

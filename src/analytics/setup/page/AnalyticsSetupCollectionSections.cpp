@@ -3,6 +3,7 @@
 
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"
+#include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "ui/Theme.h"
@@ -33,44 +34,6 @@ QString setupGraphemeCut(const QString &text, qsizetype limit)
     }
     return text;
 }
-
-// The fixed share's field: 64 × 30, digits to the right, a red edge while invalid.
-class SetupPercentField : public QLineEdit {
-public:
-    explicit SetupPercentField(const QString &text, QWidget *parent = nullptr) : QLineEdit(text, parent)
-    {
-        setFont(tabularDigits(appFont(13)));
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setFixedSize(64, 30);
-        setFrame(false);
-        setTextMargins(8, 0, 8, 0);
-        setStyleSheet(QStringLiteral("background: transparent;"));
-    }
-    void setInvalid(bool invalid)
-    {
-        m_invalid = invalid;
-        update();
-    }
-    bool isInvalid() const { return m_invalid; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            QColor fill = Theme::color(Theme::Role::subtleFill);
-            fill.setAlphaF(fill.alphaF() * 0.35);
-            p.setBrush(fill);
-            p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        }
-        QLineEdit::paintEvent(event);
-    }
-
-private:
-    bool m_invalid = false;
-};
 
 // One sampling mode as a selectable card: a radio mark, the title and what the mode does.
 class AnalyticsSampleModeCard : public PlainButton {
@@ -247,7 +210,7 @@ QWidget *AnalyticsSetupPage::collectionSection()
         auto *shareLine = new QHBoxLayout;
         shareLine->setSpacing(8);
         shareLine->addWidget(new ThemedLabel(QStringLiteral("Collect"), appFont(13), Theme::Role::textPrimary));
-        auto *percent = new SetupPercentField(m_percent);
+        auto *percent = new SetupPercentField(m_percent, 30);
         percent->setObjectName(QStringLiteral("samplePercent"));
         percent->setAccessibleName(QStringLiteral("Share of new installs, in percent"));
         percent->setToolTip(AnalyticsSetupFormat::percentRangeHint(lower, upper));

@@ -69,3 +69,33 @@ void AnalyticsSetupStatusBadge::paintEvent(QPaintEvent *)
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }
+
+SetupPercentField::SetupPercentField(const QString &text, int height, QWidget *parent) : QLineEdit(text, parent)
+{
+    setFont(tabularDigits(appFont(13)));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setFixedSize(64, height);
+    setFrame(false);
+    setTextMargins(8, 0, 8, 0);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+}
+
+void SetupPercentField::setInvalid(bool invalid)
+{
+    m_invalid = invalid;
+    update();
+}
+
+void SetupPercentField::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = Theme::color(Theme::Role::subtleFill);
+        fill.setAlphaF(fill.alphaF() * 0.35);
+        p.setBrush(fill);
+        p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    QLineEdit::paintEvent(event);
+}

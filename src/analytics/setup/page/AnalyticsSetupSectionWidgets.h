@@ -1,8 +1,10 @@
 #pragma once
 // Small views the Setup page's sections share: a framed list with dividers (or the dashed frame
-// of an empty list), a status dot, and the bordered status badge of a revenue provider.
+// of an empty list), a status dot, a percent field, and the bordered status badge of a revenue
+// provider.
 #include "ui/Theme.h"
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
@@ -51,4 +53,20 @@ protected:
 private:
     QString m_text;
     bool m_bad;
+};
+
+// A whole-percent field 64 wide: digits to the right on a faint fill, radius 6, a red edge while
+// its text is not allowed.
+class SetupPercentField : public QLineEdit {
+    Q_OBJECT
+public:
+    SetupPercentField(const QString &text, int height, QWidget *parent = nullptr);
+    void setInvalid(bool invalid);
+    bool isInvalid() const { return m_invalid; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_invalid = false;
 };
