@@ -7,6 +7,7 @@
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"
+#include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
 #include "ui/Theme.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
@@ -14,6 +15,7 @@
 
 #include <QFontDatabase>
 #include <QPointer>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +24,66 @@ QWidget *AnalyticsSetupPage::privacySection()
 {
     const AnalyticsPrivacyLabels &privacy = *m_store->payload()->privacy;
     auto *section = new FeedbackSetupSection(privacy.title, privacy.description.isEmpty() ? std::nullopt : std::optional<QString>(privacy.description), false);
-    for (const auto &label : privacy.labels)
-        section->content()->addWidget(new FeedbackSetupRow(label.title, std::nullopt, setupText(label.text), m_scroll->layoutContext()));
+    // One card per label: its title with a copy button over the text to paste.
+    const auto card = [this](const AnalyticsPrivacyLabels::Label &label) {
+        auto *frame = new SetupListFrame;
+        frame->setObjectName(QStringLiteral("privacyLabel:") + label.id);
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(1, 1, 1, 1);
+        column->setSpacing(1);
+        auto *header = new QWidget;
+        header->setObjectName(QStringLiteral("privacyLabelHeader"));
+        header->setAutoFillBackground(true);
+        QPalette pal = header->palette();
+        QColor fill = Theme::color(Theme::Role::subtleFill);
+        fill.setAlphaF(fill.alphaF() * 0.5);
+        pal.setColor(QPalette::Window, fill);
+        header->setPalette(pal);
+        auto *headerLine = new QHBoxLayout(header);
+        headerLine->setContentsMargins(11, 3, 3, 3);
+        headerLine->setSpacing(8);
+        auto *title = new ThemedLabel(label.title, appFont(12, 500), Theme::Role::textPrimary);
+        title->setElided();
+        title->setProperty("qmElides", true);
+        headerLine->addWidget(title, 1);
+        headerLine->addSpacing(4);
+        auto *copy = new AnalyticsSetupCopyButton(label.title);
+        const QString text = label.text;
+        connect(copy, &AppButton::clicked, this, [this, text] { m_store->copy(text); });
+        headerLine->addWidget(copy);
+        column->addWidget(header);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPixelSize(12);
+        auto *body = new ThemedLabel(label.text, mono, Theme::Role::textPrimary);
+        body->setWordWrap(true);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        body->setContentsMargins(11, 11, 11, 11);
+        body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        column->addWidget(body, 1);
+        return frame;
+    };
+    // The store's "app_store_if" answers come after the others, one under the other.
+    auto *first = new QWidget;
+    first->setObjectName(QStringLiteral("privacyCards"));
+    auto *firstLine = new QBoxLayout(QBoxLayout::LeftToRight, first);
+    firstLine->setContentsMargins(0, 0, 0, 0);
+    firstLine->setSpacing(12);
+    QList<QWidget *> after;
+    for (const auto &label : privacy.labels) {
+        if (label.id == QLatin1String("app_store_if"))
+            after << card(label);
+        else
+            firstLine->addWidget(card(label), 1);
+    }
+    FeedbackSetupLayout::follow(m_scroll->layoutContext(), first, [firstLine](bool compact) {
+        firstLine->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    });
+    if (firstLine->count() > 0)
+        section->content()->addWidget(first);
+    else
+        delete first;
+    for (QWidget *w : after)
+        section->content()->addWidget(w);
     if (privacy.note) {
         // The note links to the privacy page only for a web address; anything else stays text.
         const auto link = AnalyticsSetupLinks::privacyLink(m_store->payload()->setup.privacyUrl);

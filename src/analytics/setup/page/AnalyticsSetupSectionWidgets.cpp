@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
@@ -98,4 +100,21 @@ void SetupPercentField::paintEvent(QPaintEvent *event)
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
     QLineEdit::paintEvent(event);
+}
+
+AnalyticsSetupCopyButton::AnalyticsSetupCopyButton(const QString &label, QWidget *parent)
+    : AppButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), AppButtonVariant::ghost, AppButtonSize::small, parent)
+{
+    setAccessibilityLabel(QStringLiteral("Copy ") + label);
+    connect(this, &AppButton::clicked, this, [this] {
+        ++m_pressesShowing;
+        setTitle(QStringLiteral("Copied"));
+        setSystemImage(QStringLiteral("checkmark"));
+        // The first press to end brings "Copy" back: an earlier reset is not pushed out.
+        QTimer::singleShot(2000, this, [this] {
+            m_pressesShowing = 0;
+            setTitle(QStringLiteral("Copy"));
+            setSystemImage(QStringLiteral("doc.on.doc"));
+        });
+    });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Small views the Setup page's sections share: a framed list with dividers (or the dashed frame
-// of an empty list), a status dot, a percent field, and the bordered status badge of a revenue
-// provider.
+// of an empty list), a status dot, a percent field, the bordered status badge of a revenue
+// provider and the compact copy button of a privacy label card.
 #include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -69,4 +70,16 @@ protected:
 
 private:
     bool m_invalid = false;
+};
+
+// "Copy" (ghost, small, "doc.on.doc"); after a press "Copied" with a check mark for 2 seconds,
+// each press counting from itself. The caller connects `clicked` to its copy action.
+class AnalyticsSetupCopyButton : public AppButton {
+    Q_OBJECT
+public:
+    explicit AnalyticsSetupCopyButton(const QString &label, QWidget *parent = nullptr);
+    bool isCopied() const { return m_pressesShowing > 0; }
+
+private:
+    int m_pressesShowing = 0;
 };

@@ -637,6 +637,38 @@ private slots:
         QCOMPARE(env.page->state(), AnalyticsSetupPage::State::normal);
     }
 
+    // The privacy answers as cards, the store's "app_store_if" ones last; a card's copy button
+    // copies its text (not its title) and says so for a moment.
+    void privacyCardsCopyTheirText()
+    {
+        PageEnv env;
+        QStringList copied;
+        env.page->store().copy = [&copied](const QString &text) { copied << text; };
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::privacy);
+        QTest::qWait(50);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::privacy);
+        const auto &labels = env.page->store().payload()->privacy->labels;
+        QVERIFY(labels.size() >= 2);
+        QStringList shown;
+        for (QWidget *w : section->findChildren<QWidget *>())
+            if (w->objectName().startsWith(QStringLiteral("privacyLabel:")))
+                shown << w->objectName().mid(13);
+        QCOMPARE(shown.size(), labels.size());
+        QVERIFY(shown.contains(QStringLiteral("app_store_if")));
+        QCOMPARE(shown.last(), QStringLiteral("app_store_if"));
+        QWidget *card = section->findChild<QWidget *>(QStringLiteral("privacyLabel:") + labels.first().id);
+        auto *copy = card->findChild<AppButton *>();
+        QCOMPARE(copy->title(), QStringLiteral("Copy"));
+        QCOMPARE(copy->accessibilityLabel(), QStringLiteral("Copy ") + labels.first().title);
+        copy->click();
+        QCOMPARE(copied, QStringList{labels.first().text});
+        QCOMPARE(copy->title(), QStringLiteral("Copied"));
+        QCOMPARE(copy->systemImage(), QStringLiteral("checkmark"));
+        QM_VERIFY_LAYOUT(env.page);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->title(), std::optional<QString>(QStringLiteral("Copy")), 4000);
+    }
+
     void unsafeLinksAndCodesStayInert()
     {
         PageEnv env;
