@@ -347,7 +347,8 @@ Reply connectRevenue(Api &api, const Call &call, const Row &inbox)
                   {id, *provider, sha256Hex(secret.toUtf8())});
     return Reply::json(QJsonObject{{"provider", *provider},
                                    {"secret", secret},
-                                   {"url", hookUrl(*provider, id)},
+                                   // Apple cannot send headers: its address carries the secret.
+                                   {"url", *provider == QLatin1String("apple") ? hookUrl(*provider, id) + QLatin1Char('/') + secret : hookUrl(*provider, id)},
                                    {"setup", setupJson(api, inbox, keysOf(api, call, inbox))}});
 }
 
@@ -376,7 +377,7 @@ Reply revenueWebhook(Api &api, const Call &call, const Row &inbox)
     return Reply::json(QJsonObject{{"received", true}});
 }
 
-Reply eraseUsers(Api &, const Call &call, const Row &)
+Reply eraseUsers(Api &api, const Call &call, const Row &inbox)
 {
     const QJsonObject body = call.body();
     const QString kind = body.value(QStringLiteral("kind")).toString();
@@ -392,6 +393,8 @@ Reply eraseUsers(Api &, const Call &call, const Row &)
         return Reply::json(QJsonObject{{"erased", false},
                                        {"queued", true},
                                        {"message", QStringLiteral("Deleting the data of user %1. It is gone within an hour.").arg(value)}});
+    // An id the app never sent is answered alike, so the answer tells nothing about other installs.
+    eraseAnalyticsInstall(api, setupInboxId(inbox), value);
     return Reply::json(QJsonObject{{"erased", true}});
 }
 

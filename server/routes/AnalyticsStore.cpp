@@ -20,7 +20,25 @@ void ensureAnalyticsSchema(Api &api)
         " name TEXT NOT NULL, definition TEXT NOT NULL DEFAULT '{}', filters TEXT NOT NULL DEFAULT '{}', period_days INTEGER,"
         " default_days INTEGER NOT NULL DEFAULT 30, position INTEGER);"
         "CREATE TABLE IF NOT EXISTS analytics_alerts (id INTEGER PRIMARY KEY AUTOINCREMENT, inbox_id INTEGER NOT NULL, event TEXT NOT NULL,"
-        " direction TEXT NOT NULL DEFAULT 'drop', threshold REAL NOT NULL DEFAULT 50, enabled INTEGER NOT NULL DEFAULT 1);"));
+        " direction TEXT NOT NULL DEFAULT 'drop', threshold REAL NOT NULL DEFAULT 50, enabled INTEGER NOT NULL DEFAULT 1);"
+        "CREATE TABLE IF NOT EXISTS analytics_erased_installs (inbox_id INTEGER NOT NULL, install_id TEXT NOT NULL,"
+        " PRIMARY KEY (inbox_id, install_id));"));
+}
+
+void eraseAnalyticsInstall(Api &api, qint64 inboxId, const QString &installId)
+{
+    ensureAnalyticsSchema(api);
+    api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_erased_installs(inbox_id, install_id) VALUES(?, ?)"),
+                  {inboxId, installId.trimmed().toLower()});
+}
+
+QSet<QString> analyticsErasedInstalls(Api &api, qint64 inboxId)
+{
+    ensureAnalyticsSchema(api);
+    QSet<QString> out;
+    for (const Row &row : api.db().query(QStringLiteral("SELECT install_id FROM analytics_erased_installs WHERE inbox_id = ?"), {inboxId}))
+        out.insert(row.value(QStringLiteral("install_id")).toString());
+    return out;
 }
 
 QDate analyticsToday(Api &api)

@@ -16,6 +16,7 @@
 
 #include <QDate>
 #include <QJsonObject>
+#include <QSet>
 
 #include <optional>
 
@@ -26,6 +27,10 @@ void ensureAnalyticsSchema(Api &api);
 QDate analyticsToday(Api &api);
 int analyticsNowSecond(Api &api);
 analytics::AppShape analyticsShape(const Row &inbox);
+// Installs whose data the developer erased: the simulated history leaves them out from then on.
+// Ids are kept in lower case.
+void eraseAnalyticsInstall(Api &api, qint64 inboxId, const QString &installId);
+QSet<QString> analyticsErasedInstalls(Api &api, qint64 inboxId);
 // The header of an inbox row, as the analytics answers carry it.
 QJsonObject analyticsHeaderJson(Api &api, const Row &inbox);
 

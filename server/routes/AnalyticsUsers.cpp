@@ -304,9 +304,12 @@ QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDate
     for (const LiveItem &item : streamUpTo(shape.inboxId, now, 60, pool, streamState(api, shape.inboxId), 2000))
         if (item.hasInstall && !live.contains(item.install->id))
             live.insert(item.install->id, item.at);
+    const QSet<QString> erased = analyticsErasedInstalls(api, shape.inboxId);
     QList<Seen> out;
     for (QDate day = today.addDays(-90); day <= today; day = day.addDays(1)) {
         for (const Install &in : analytics::installsOn(shape, day, today, nowSecond)) {
+            if (erased.contains(installIdText(in).toLower()))
+                continue;
             const QList<Event> events = analytics::eventsOf(in, today, nowSecond);
             Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}};
             s.lastSeen = events.isEmpty() ? s.firstSeen : eventTime(in, events.last());

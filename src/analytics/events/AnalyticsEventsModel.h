@@ -8,7 +8,7 @@
 // drawer answers, in addition, only while their event is still the one opened.
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/data/AnalyticsReport.h"
-#include "analytics/events/AnalyticsAlertModels.h"
+#include "analytics/setup/AnalyticsAlertModels.h"
 #include "analytics/events/AnalyticsEventModels.h"
 
 #include <QObject>

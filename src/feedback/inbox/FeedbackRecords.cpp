@@ -1,62 +1,18 @@
 #include "feedback/inbox/FeedbackRecords.h"
 
-#include <QHashFunctions>
+#include "service/RecordHash.h"
 
-namespace {
-
-template <class T>
-size_t mix(size_t seed, const T &value);
-
-template <class T>
-size_t mix(size_t seed, const std::optional<T> &value)
-{
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, value.has_value());
-    return value ? mix(seed, *value) : seed;
-}
-
-template <class T>
-size_t mix(size_t seed, const QList<T> &list)
-{
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, list.size());
-    for (const T &item : list)
-        seed = mix(seed, item);
-    return seed;
-}
-
-template <class T>
-size_t mix(size_t seed, const T &value)
-{
-    if constexpr (json::Record<T>) {
-        return qHash(value, seed);
-    } else {
-        QtPrivate::QHashCombine combine;
-        return combine(seed, value);
-    }
-}
-
-// Every member in the order of the record's field list.
-template <class R>
-size_t hashRecord(const R &record, size_t seed)
-{
-    std::apply([&](const auto &...fields) { ((seed = mix(seed, record.*(fields.member))), ...); }, R::jsonFields());
-    return seed;
-}
-
-} // namespace
-
-size_t qHash(const FeedbackAppRef &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackInboxSummary &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackEndUser &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackThreadRow &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackAttachment &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackMessage &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackContext &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackRelatedThread &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackReviewState &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackThreadDetail &v, size_t seed) noexcept { return hashRecord(v, seed); }
-size_t qHash(const FeedbackAttachmentLimits &v, size_t seed) noexcept { return hashRecord(v, seed); }
+size_t qHash(const FeedbackAppRef &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackInboxSummary &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackEndUser &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackThreadRow &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackAttachment &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackMessage &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackContext &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackRelatedThread &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackReviewState &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackThreadDetail &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const FeedbackAttachmentLimits &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
 
 std::optional<QString> FeedbackThreadDetail::replyEmail() const
 {

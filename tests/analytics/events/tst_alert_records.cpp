@@ -1,7 +1,7 @@
 // Alert rules, thresholds and bodies as the server sends and receives them: the lenient kind,
 // the threshold defaults and ranges, the labels, the body that always carries its threshold.
 #include "analytics/data/AnalyticsService.h"
-#include "analytics/events/AnalyticsAlertModels.h"
+#include "analytics/setup/AnalyticsAlertModels.h"
 
 #include <QTest>
 

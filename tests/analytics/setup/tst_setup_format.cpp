@@ -79,6 +79,75 @@ private slots:
         QCOMPARE(AnalyticsSetupFormat::samplePercentRange(0.25), (std::pair<qint64, qint64>{25, 100}));
         QCOMPARE(AnalyticsSetupFormat::samplePercentRange(2.0), (std::pair<qint64, qint64>{100, 100}));
     }
+    void appliedRate_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << 0.0 << QStringLiteral("0%");
+        QTest::newRow("a trace") << 0.0004 << QStringLiteral("<0.1%");
+        QTest::newRow("a tenth") << 0.001 << QStringLiteral("0.1%");
+        QTest::newRow("one decimal") << 0.025 << QStringLiteral("2.5%");
+        QTest::newRow("whole below ten") << 0.05 << QStringLiteral("5%");
+        QTest::newRow("half rounds away") << 0.375 << QStringLiteral("38%");
+        QTest::newRow("everything") << 1.0 << QStringLiteral("100%");
+    }
+    void appliedRate()
+    {
+        QFETCH(double, rate);
+        QFETCH(QString, text);
+        QCOMPARE(AnalyticsSetupFormat::appliedRateText(rate), text);
+        // The hint always carries the rate in bold.
+        QCOMPARE(AnalyticsSetupFormat::samplingHint(rate),
+                 QStringLiteral("New installs are collected at **") + text + QStringLiteral("** right now. Installs already collected stay collected."));
+    }
+
+    void recheckAndTurnOffTexts()
+    {
+        const QString recheck = AnalyticsSetupFormat::recheckText(6);
+        QCOMPARE(recheck, QStringLiteral("Stopping takes effect at the app's next send. Resuming reaches apps when they check back, within 6 "
+                                         "hours; events in between are not collected."));
+        AnalyticsSetup setup;
+        setup.recheckHours = 6;
+        const QString note = AnalyticsSetupFormat::turnOffNote(setup);
+        QVERIFY(note.startsWith(recheck + QStringLiteral(" Your data is kept, so turning it back on")));
+        QVERIFY(note.endsWith(QStringLiteral("Feedback for this app is not affected.")));
+    }
+
+    void revenueTexts_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("instructionsStart");
+        QTest::addColumn<QString>("codeName");  // a name shown as code in the instructions
+        QTest::newRow("revenuecat") << QStringLiteral("revenuecat") << QStringLiteral("RevenueCat")
+                                    << QStringLiteral("In RevenueCat: Project settings, Integrations, Webhooks") << QStringLiteral("`quenmoor_install_id`");
+        QTest::newRow("adapty") << QStringLiteral("adapty") << QStringLiteral("Adapty")
+                                << QStringLiteral("In Adapty: App settings, Integrations, Webhook.") << QStringLiteral("`quenmoor_install_id`");
+        QTest::newRow("apple") << QStringLiteral("apple") << QStringLiteral("App Store Server Notifications")
+                               << QStringLiteral("In App Store Connect: your app, App Information") << QStringLiteral("`appAccountToken`");
+        QTest::newRow("unknown code") << QStringLiteral("paddle") << QStringLiteral("paddle") << QString() << QString();
+        QTest::newRow("code in another case") << QStringLiteral("Apple") << QStringLiteral("Apple") << QString() << QString();
+    }
+    void revenueTexts()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, name);
+        QFETCH(QString, instructionsStart);
+        QFETCH(QString, codeName);
+        QCOMPARE(AnalyticsSetupFormat::revenueProviderName(provider), name);
+        const QString instructions = AnalyticsSetupFormat::revenueInstructions(provider);
+        QVERIFY(instructions.startsWith(instructionsStart));
+        QCOMPARE(instructions.isEmpty(), instructionsStart.isEmpty());
+        QVERIFY(instructions.contains(codeName));
+    }
+
+    void revenueStatuses()
+    {
+        QCOMPARE(AnalyticsSetupFormat::revenueStatusText(AnalyticsRevenueStatus::off), QStringLiteral("Not connected"));
+        QCOMPARE(AnalyticsSetupFormat::revenueStatusText(AnalyticsRevenueStatus::waiting), QStringLiteral("Waiting for the first event"));
+        QCOMPARE(AnalyticsSetupFormat::revenueStatusText(AnalyticsRevenueStatus::ok), QStringLiteral("Working"));
+        QCOMPARE(AnalyticsSetupFormat::revenueStatusText(AnalyticsRevenueStatus::error), QStringLiteral("Failing"));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestSetupFormat)

@@ -3,7 +3,7 @@
 // sections over an AnalyticsSetupStore it owns, with the "On this page" navigation, the off
 // layout (turn on, erase, paused alerts), and the loading and problem states.
 #include "analytics/setup/AnalyticsSetupFormat.h"
-#include "analytics/setup/page/AnalyticsSetupDrafts.h"
+#include "analytics/setup/AnalyticsSetupDrafts.h"
 
 #include <QMap>
 #include <QPointer>
@@ -13,6 +13,7 @@
 #include <memory>
 
 class AnalyticsAppStore;
+struct AnalyticsSetupSectionState;
 class AnalyticsSetupStore;
 class FeedbackSetupScroll;
 class QVBoxLayout;
@@ -21,6 +22,7 @@ class AnalyticsSetupPage : public QWidget {
     Q_OBJECT
 public:
     enum class State { loading, problem, off, normal };
+    using Part = AnalyticsSetupFormat::Part;
 
     // `loadNow`: start the first load at once (the frame's page); tests may fill the store first.
     AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent = nullptr, bool loadNow = true);
@@ -87,6 +89,11 @@ private:
     QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
     QByteArray storeInputs(AnalyticsSetupFormat::Part part) const;
     void openLink(const QString &link);
+    // The sections' own state (drafts, open confirmations), made on first use.
+    AnalyticsSetupSectionState &sectionState();
+    // Builds one section again at once, whatever its inputs.
+    void rebuildSection(AnalyticsSetupFormat::Part part);
+    QWidget *alertRow(const AnalyticsAlertRule &rule, bool first);
 
     AnalyticsAppStore &m_app;
     std::unique_ptr<AnalyticsSetupStore> m_store;
@@ -112,6 +119,7 @@ private:
         QPointer<QWidget> widget;
     };
     QMap<AnalyticsSetupFormat::Part, BuiltSection> m_built;
+    std::shared_ptr<AnalyticsSetupSectionState> m_sectionState;
 };
 
 // Registers the page as the frame's setup page.

@@ -10,8 +10,8 @@
 // after the one before it answered; writes still queued when the store goes away end false
 // without sending.
 #include "analytics/data/AnalyticsAppStore.h"
-#include "analytics/setup/page/AnalyticsSetupBodies.h"
-#include "analytics/setup/page/AnalyticsSetupModels.h"
+#include "analytics/setup/AnalyticsSetupBodies.h"
+#include "analytics/setup/AnalyticsSetupModels.h"
 
 #include <QHash>
 #include <QMap>

@@ -3,11 +3,14 @@
 // value until the server has the change (pausing asks first), the side list or menu pill by width,
 // the get-started checklist until the first event, a privacy address of another scheme left unlinked, and a
 // revenue source whose code cannot be sent.
+#include "analytics/setup/page/AnalyticsSetupAlertsSummary.h"
 #include "analytics/setup/page/AnalyticsSetupPage.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "routes/AnalyticsStore.h"
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/SegmentedPills.h"
+#include "ui/controls/ThemedLabel.h"
 #include "ui/controls/Popover.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
@@ -16,9 +19,15 @@
 #include "support/SignedInEnv.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+
+Q_DECLARE_METATYPE(QList<AnalyticsAlertRule>)
 
 namespace {
 
@@ -236,13 +245,14 @@ private slots:
         env.load();
         QWidget *list = env.page->sideNav();
         QVERIFY(list);
-        // At rest the list sits 24 points below the top of the visible area, as it does while scrolled.
-        QCOMPARE(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24);
+        // At rest the list sits 24 points below the top of the visible area, as it does while
+        // scrolled (once the page's layout has settled: slow under a loaded machine).
+        QTRY_COMPARE(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24);
         auto *bar = env.page->scroll()->verticalScrollBar();
         bar->setValue(900);
         QTest::qWait(30);
         // Its top stays 24 points below the top of the visible area.
-        QCOMPARE(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24);
+        QTRY_COMPARE(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24);
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-side-scrolled")));
         // Choosing a folded part opens it and brings it up.
@@ -329,9 +339,334 @@ private slots:
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::steps), steps.data());
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::code), code.data());
         QVERIFY(!collection);  // built again from the new settings
-        auto *mode = env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<QComboBox *>();
-        QVERIFY(mode);
+        // The saved mode's card is the chosen one.
+        auto *off = env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<QAbstractButton *>(QStringLiteral("sampleMode:off"));
+        QVERIFY(off && off->isChecked());
         QM_VERIFY_LAYOUT(env.page);
+    }
+
+    // The alert rows edit in place: a firing rule's marks, the threshold checked against its
+    // range as one types, Save only for a real change, and an inline question before deleting.
+    void alertRowsEditInPlace()
+    {
+        PageEnv env;
+        {
+            std::lock_guard guard(env.api().lock());
+            // A "stopped" rule besides the demo's purchase drop, which is switched off.
+            env.api().db().exec(QStringLiteral("INSERT INTO analytics_alerts(inbox_id, event, direction, threshold) VALUES(?, 'app_open', 'stopped', 0)"),
+                                {env.inbox});
+            env.api().db().exec(QStringLiteral("UPDATE analytics_alerts SET enabled = 0 WHERE inbox_id = ? AND event = 'purchase'"), {env.inbox});
+        }
+        // Both rules fire in the answer: the one that is off shows no firing marks.
+        QJsonObject answer = QJsonDocument::fromJson(testsupport::run(env.service->getRaw(env.inbox, QStringLiteral("setup"), AnalyticsQuery{}))).object();
+        QJsonArray firingAlerts;
+        for (const QJsonValue &v : answer.value(QStringLiteral("alerts")).toArray()) {
+            QJsonObject o = v.toObject();
+            o.insert(QStringLiteral("state"), QStringLiteral("firing"));
+            o.insert(QStringLiteral("last_fired_at"), QStringLiteral("2024-03-10T06:00:00Z"));
+            firingAlerts.append(o);
+        }
+        answer.insert(QStringLiteral("alerts"), firingAlerts);
+        env.force(QStringLiteral("GET"), QStringLiteral("analytics/%1/setup").arg(env.inbox), standin::Reply::json(answer));
+        env.load();
+        const auto &rules = env.page->store().payload()->alerts;
+        QCOMPARE(rules.size(), 2);
+        QStringList states;
+        for (const AnalyticsAlertRule &r : rules)
+            states << r.event + QLatin1Char('=') + r.state;
+        QVERIFY2(std::all_of(rules.begin(), rules.end(), [](const AnalyticsAlertRule &r) { return r.state == QLatin1String("firing"); }),
+                 qPrintable(states.join(QLatin1Char(' '))));
+        QCOMPARE(AnalyticsSetupFormat::alertsSummary(rules).second, QStringLiteral("1 firing"));
+        env.page->go(AnalyticsSetupFormat::Part::alerts);
+        QTest::qWait(50);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::alerts);
+        QVERIFY(section);
+        QStringList eventNames;
+        for (auto *b : section->findChildren<QAbstractButton *>())
+            if (b->accessibleName().endsWith(QStringLiteral(", open in Events")))
+                eventNames << b->accessibleName();
+        QVERIFY2(eventNames.contains(QStringLiteral("app_open, alert firing, open in Events")), qPrintable(eventNames.join(QLatin1Char('|'))));
+        QVERIFY(eventNames.contains(QStringLiteral("purchase, open in Events")));
+
+        // The purchase rule: drop by 40 within 10...100.
+        const AnalyticsAlertRule purchase = *std::find_if(rules.begin(), rules.end(), [](const AnalyticsAlertRule &r) { return r.event == QLatin1String("purchase"); });
+        QWidget *row = section->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:40").arg(purchase.id));
+        QVERIFY(row);
+        auto *field = row->findChild<QLineEdit *>(QStringLiteral("alertThreshold"));
+        auto *save = row->findChild<AppButton *>(QStringLiteral("alertSave"));
+        auto *error = row->findChild<FeedbackSetupFieldError *>(QStringLiteral("alertRangeError"));
+        QVERIFY(field && save && error);
+        QCOMPARE(field->text(), QStringLiteral("40"));
+        QVERIFY(!save->isVisibleTo(row) && !error->isVisibleTo(row));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("5"));
+        QVERIFY(save->isVisibleTo(row) && !save->isEnabled());
+        QVERIFY(error->isVisibleTo(row));
+        QCOMPARE(error->message(), QStringLiteral("Enter a whole number from 10% to 100%."));
+        QVERIFY(field->hasFocus());
+        QM_VERIFY_LAYOUT(env.page);
+        QTest::keyClick(field, Qt::Key_Return);  // not allowed: nothing is sent
+        QTest::qWait(30);
+        QCOMPARE(env.page->store().payload()->alerts.size(), 2);
+        QTest::keyClicks(field, QStringLiteral("0"));  // "50"
+        QVERIFY(save->isEnabled() && !error->isVisibleTo(row));
+
+        // The trash asks first; the question and the draft survive the rebuild it causes.
+        auto *trash = row->findChildren<AppButton *>().first();
+        for (AppButton *b : row->findChildren<AppButton *>())
+            if (b->toolTip() == QStringLiteral("Delete"))
+                trash = b;
+        trash->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::alerts);
+        row = section->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:40").arg(purchase.id));
+        QVERIFY(row->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm")));
+        QCOMPARE(row->findChild<QLineEdit *>(QStringLiteral("alertThreshold"))->text(), QStringLiteral("50"));
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-alerts")));
+        row->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm"))->cancelButton()->click();
+        QTest::qWait(30);
+
+        // Save: the saved rule is a new row, with a fresh draft.
+        row = env.page->section(AnalyticsSetupFormat::Part::alerts)->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:40").arg(purchase.id));
+        QVERIFY(!row->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm")));
+        row->findChild<AppButton *>(QStringLiteral("alertSave"))->click();
+        QVERIFY(env.waitUntil([&] {
+            return env.page->section(AnalyticsSetupFormat::Part::alerts)
+                       ->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:50").arg(purchase.id)) != nullptr;
+        }));
+        row = env.page->section(AnalyticsSetupFormat::Part::alerts)->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:50").arg(purchase.id));
+        QVERIFY(!row->findChild<AppButton *>(QStringLiteral("alertSave"))->isVisibleTo(row));
+
+        // Choosing "Stopped" hides the threshold and offers Save.
+        auto *pills = row->findChild<SegmentedPills *>();
+        QVERIFY(pills);
+        pills->pills().last()->click();
+        QTest::qWait(30);
+        row = env.page->section(AnalyticsSetupFormat::Part::alerts)->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:50").arg(purchase.id));
+        QVERIFY(!row->findChild<QLineEdit *>(QStringLiteral("alertThreshold")));
+        QVERIFY(row->findChild<AppButton *>(QStringLiteral("alertSave"))->isVisibleTo(row));
+        QM_VERIFY_LAYOUT(env.page);
+    }
+
+    void alertsSummaryMarksFiringRules_data()
+    {
+        QTest::addColumn<QList<AnalyticsAlertRule>>("rules");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("firing");  // empty: no firing mark
+        const auto rule = [](bool enabled, const char *state) {
+            AnalyticsAlertRule r;
+            r.event = QStringLiteral("purchase");
+            r.enabled = enabled;
+            r.state = QString::fromLatin1(state);
+            return r;
+        };
+        QTest::newRow("none") << QList<AnalyticsAlertRule>{} << QStringLiteral("None yet") << QString();
+        QTest::newRow("one firing") << QList<AnalyticsAlertRule>{rule(true, "firing")} << QStringLiteral("1 rule") << QStringLiteral("1 firing");
+        QTest::newRow("off rules do not count") << QList<AnalyticsAlertRule>{rule(true, "firing"), rule(false, "firing"), rule(true, "ok")}
+                                                << QStringLiteral("3 rules") << QStringLiteral("1 firing");
+        QTest::newRow("quiet") << QList<AnalyticsAlertRule>{rule(true, "ok"), rule(false, "firing")} << QStringLiteral("2 rules") << QString();
+    }
+    void alertsSummaryMarksFiringRules()
+    {
+        QFETCH(QList<AnalyticsAlertRule>, rules);
+        QFETCH(QString, summary);
+        QFETCH(QString, firing);
+        AnalyticsSetupAlertsSummary view(rules);
+        view.resize(view.sizeHint().expandedTo(QSize(260, 0)));
+        view.show();
+        QCOMPARE(view.summaryLabel()->text(), summary);
+        QCOMPARE(view.firingLabel() ? view.firingLabel()->text() : QString(), firing);
+        QCOMPARE(view.findChild<QWidget *>(QStringLiteral("alertsFiring")) != nullptr, !firing.isEmpty());
+        QM_VERIFY_LAYOUT(&view);
+        if (QByteArray(QTest::currentDataTag()) == "off rules do not count")
+            QVERIFY(testsupport::saveInBothAppearances(view, QStringLiteral("analytics-setup-alerts-summary")));
+    }
+
+    // A connected provider's secret is shown once, with where to paste it, then only its address.
+    void revenueSecretOnceWithTheProvidersInstructions()
+    {
+        PageEnv env;
+        env.load();
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::revenue);
+        QWidget *row = section->findChild<QWidget *>(QStringLiteral("revenueRow:revenuecat"));
+        QVERIFY(row);
+        buttonTitled(row, QStringLiteral("Connect"))->click();
+        QVERIFY(env.waitUntil([&] { return env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox")) != nullptr; }));
+        QTest::qWait(30);
+        auto *box = env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox"));
+        auto *help = box->findChild<SetupRichLabel *>(QStringLiteral("revenueInstructions"));
+        QVERIFY(help);
+        QVERIFY(help->text().contains(QStringLiteral("In RevenueCat: Project settings")));
+        QVERIFY(!help->text().contains(QLatin1Char('`')));  // the attribute's name shows as code
+        QCOMPARE(box->findChild<FeedbackCopyField *>(QStringLiteral("revenueSecretValue"))->value(), env.page->store().revenueSecret()->secret);
+        env.page->go(AnalyticsSetupFormat::Part::revenue);
+        QTest::qWait(50);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-secret")));
+
+        // "I saved it": the address alone, and a new secret only after a question.
+        for (auto *b : box->findChildren<SetupLinkButton *>())
+            b->click();
+        QTest::qWait(30);
+        QVERIFY(!env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox")));
+        row = env.page->section(AnalyticsSetupFormat::Part::revenue)->findChild<QWidget *>(QStringLiteral("revenueRow:revenuecat"));
+        QVERIFY(row->findChild<FeedbackCopyField *>());
+        buttonTitled(row, QStringLiteral("New secret"))->click();
+        QTest::qWait(30);
+        row = env.page->section(AnalyticsSetupFormat::Part::revenue)->findChild<QWidget *>(QStringLiteral("revenueRow:revenuecat"));
+        auto *confirm = row->findChild<FeedbackInlineConfirm *>(QStringLiteral("revenueConfirm"));
+        QVERIFY(confirm);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-confirm")));
+        const QString before = env.page->store().revenueSecret() ? env.page->store().revenueSecret()->secret : QString();
+        confirm->confirmButton()->click();
+        QVERIFY(env.waitUntil([&] { return env.page->store().revenueSecret() && env.page->store().revenueSecret()->secret != before; }));
+        QTest::qWait(30);
+        QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("revenueConfirm")));
+
+        // Apple: the address carries the secret, so no header value, and afterwards a masked address.
+        row = env.page->section(AnalyticsSetupFormat::Part::revenue)->findChild<QWidget *>(QStringLiteral("revenueRow:apple"));
+        buttonTitled(row, QStringLiteral("Connect"))->click();
+        QVERIFY(env.waitUntil([&] { return env.page->store().revenueSecret() && env.page->store().revenueSecret()->provider == QLatin1String("apple"); }));
+        QTest::qWait(30);
+        box = env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox"));
+        QVERIFY(!box->findChild<FeedbackCopyField *>(QStringLiteral("revenueSecretValue")));
+        const QString appleSecret = env.page->store().revenueSecret()->secret;
+        QVERIFY(env.page->store().revenueSecret()->url.endsWith(appleSecret));
+        env.page->store().dismissRevenueSecret();
+        QTest::qWait(30);
+        auto *masked = env.page->findChild<QLabel *>(QStringLiteral("revenueMaskedAddress"));
+        QVERIFY(masked && masked->text().endsWith(QStringLiteral("/whsec_...")));
+        QVERIFY(!masked->text().contains(appleSecret.mid(6)));
+        QM_VERIFY_LAYOUT(env.page);
+    }
+
+    // The sampling row: the applied rate in bold, the mode cards, the share checked as typed.
+    void samplingCardsAndShare()
+    {
+        PageEnv env;
+        env.load();
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::collection);
+        auto *samplingRow = section->findChild<FeedbackSetupRow *>(QStringLiteral("samplingRow"));
+        QVERIFY(samplingRow && samplingRow->hintLabel());
+        QVERIFY2(samplingRow->hintLabel()->text().contains(QStringLiteral("<b>100%</b>")), qPrintable(samplingRow->hintLabel()->text()));
+        auto *save = section->findChild<AppButton *>(QStringLiteral("saveSampling"));
+        QVERIFY(save && !save->isEnabled());  // nothing changed yet
+        section->findChild<QAbstractButton *>(QStringLiteral("sampleMode:fixed"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::collection);
+        auto *percent = section->findChild<QLineEdit *>(QStringLiteral("samplePercent"));
+        QVERIFY(percent);
+        save = section->findChild<AppButton *>(QStringLiteral("saveSampling"));
+        QVERIFY(save->isEnabled());  // fixed at 50 differs from the saved automatic mode
+        percent->setFocus();
+        percent->selectAll();
+        QTest::keyClicks(percent, QStringLiteral("2"));
+        auto *error = section->findChild<FeedbackSetupFieldError *>(QStringLiteral("samplePercentError"));
+        QCOMPARE(error->message(), QStringLiteral("Enter a whole number from 5% to 100%."));
+        QVERIFY(error->isVisibleTo(section) && !save->isEnabled() && percent->hasFocus());
+        env.page->go(AnalyticsSetupFormat::Part::collection);
+        QTest::qWait(50);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-sampling")));
+        QTest::keyClicks(percent, QStringLiteral("5"));
+        QVERIFY(!error->isVisibleTo(section) && save->isEnabled());
+        save->click();
+        QVERIFY(env.waitUntil([&] { return env.page->store().payload()->setup.settings.sampleRate == 0.25; }));
+    }
+
+    // Erasing asks first, with the warning of the chosen kind; a success empties the field. Turning
+    // off asks with the turn-off note.
+    void eraseAndTurnOffAskFirst()
+    {
+        PageEnv env;
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::erase);
+        QTest::qWait(50);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::erase);
+        auto *button = section->findChild<AppButton *>(QStringLiteral("eraseButton"));
+        QVERIFY(button && !button->isEnabled());
+        section->findChild<SegmentedPills *>()->pills().last()->click();  // install id
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::erase);
+        auto *value = section->findChild<QLineEdit *>(QStringLiteral("eraseValue"));
+        QCOMPARE(value->placeholderText(), QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
+        value->setFocus();
+        QTest::keyClicks(value, QStringLiteral("   "));
+        QTest::keyClick(value, Qt::Key_Return);  // spaces only: nothing to ask about
+        QTest::qWait(30);
+        QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm")));
+        QTest::keyClicks(value, QStringLiteral("ab12cd34"));
+        section->findChild<AppButton *>(QStringLiteral("eraseButton"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::erase);
+        auto *confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm"));
+        QVERIFY(confirm);
+        QVERIFY(!section->findChild<AppButton *>(QStringLiteral("eraseButton"))->isEnabled());
+        const auto labels = confirm->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text() == QStringLiteral("Delete everything for this install?"); }));
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
+            return l->text() == AnalyticsSetupFormat::eraseWarning(AnalyticsEraseKind::install, QStringLiteral("ab12cd34"));
+        }));
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-erase-confirm")));
+        confirm->confirmButton()->click();
+        QVERIFY(env.waitUntil([&] { return !env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm")); }));
+        QTest::qWait(30);
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"))->text(), QString());
+
+        env.page->go(AnalyticsSetupFormat::Part::turnOff);
+        QTest::qWait(50);
+        buttonTitled(env.page->section(AnalyticsSetupFormat::Part::turnOff), QStringLiteral("Turn analytics off"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::turnOff);
+        confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm"));
+        QVERIFY(confirm);
+        QVERIFY(!buttonTitled(section, QStringLiteral("Turn analytics off"))->isEnabled());
+        const auto offLabels = confirm->findChildren<QLabel *>();
+        QVERIFY(std::any_of(offLabels.begin(), offLabels.end(), [](QLabel *l) { return l->text() == QStringLiteral("Turn analytics off for Trailhead?"); }));
+        env.page->go(AnalyticsSetupFormat::Part::turnOff);
+        QTest::qWait(50);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-turn-off-confirm")));
+        confirm->cancelButton()->click();
+        QTest::qWait(30);
+        QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm")));
+        QCOMPARE(env.page->state(), AnalyticsSetupPage::State::normal);
+    }
+
+    // The privacy answers as cards, the store's "app_store_if" ones last; a card's copy button
+    // copies its text (not its title) and says so for a moment.
+    void privacyCardsCopyTheirText()
+    {
+        PageEnv env;
+        QStringList copied;
+        env.page->store().copy = [&copied](const QString &text) { copied << text; };
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::privacy);
+        QTest::qWait(50);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::privacy);
+        const auto &labels = env.page->store().payload()->privacy->labels;
+        QVERIFY(labels.size() >= 2);
+        QStringList shown;
+        for (QWidget *w : section->findChildren<QWidget *>())
+            if (w->objectName().startsWith(QStringLiteral("privacyLabel:")))
+                shown << w->objectName().mid(13);
+        QCOMPARE(shown.size(), labels.size());
+        QVERIFY(shown.contains(QStringLiteral("app_store_if")));
+        QCOMPARE(shown.last(), QStringLiteral("app_store_if"));
+        QWidget *card = section->findChild<QWidget *>(QStringLiteral("privacyLabel:") + labels.first().id);
+        auto *copy = card->findChild<AppButton *>();
+        QCOMPARE(copy->title(), QStringLiteral("Copy"));
+        QCOMPARE(copy->accessibilityLabel(), QStringLiteral("Copy ") + labels.first().title);
+        copy->click();
+        QCOMPARE(copied, QStringList{labels.first().text});
+        QCOMPARE(copy->title(), QStringLiteral("Copied"));
+        QCOMPARE(copy->systemImage(), QStringLiteral("checkmark"));
+        QM_VERIFY_LAYOUT(env.page);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->title(), std::optional<QString>(QStringLiteral("Copy")), 4000);
     }
 
     void unsafeLinksAndCodesStayInert()

@@ -4,9 +4,10 @@
 //
 // Answers are read with the analytics keys (json::Keys::analytics). Defaulted members read a
 // missing key or null as their default; enumerations read an unknown text as their fallback
-// case. The setup answer can be written back (plain keys) and reads back equal.
+// case. The setup answer can be written back (plain keys) and reads back equal. Every record
+// compares and hashes member by member.
 #include "analytics/data/AnalyticsModels.h"
-#include "analytics/events/AnalyticsAlertModels.h"
+#include "analytics/setup/AnalyticsAlertModels.h"
 #include "service/Json.h"
 
 #include <QList>
@@ -44,6 +45,7 @@ struct LenientEnum {
 enum class AnalyticsSampleMode { autoMode, fixed, off };
 QString rawValue(AnalyticsSampleMode mode);
 std::optional<AnalyticsSampleMode> analyticsSampleModeFromRaw(const QString &raw);
+inline size_t qHash(AnalyticsSampleMode mode, size_t seed = 0) noexcept { return qHash(rawValue(mode), seed); }
 template <>
 struct json::Codec<AnalyticsSampleMode>
     : analyticsSetupJson::LenientEnum<AnalyticsSampleMode, &analyticsSampleModeFromRaw, AnalyticsSampleMode::autoMode> {};
@@ -51,6 +53,7 @@ struct json::Codec<AnalyticsSampleMode>
 enum class AnalyticsRevenueStatus { off, waiting, ok, error };
 QString rawValue(AnalyticsRevenueStatus status);
 std::optional<AnalyticsRevenueStatus> analyticsRevenueStatusFromRaw(const QString &raw);
+inline size_t qHash(AnalyticsRevenueStatus status, size_t seed = 0) noexcept { return qHash(rawValue(status), seed); }
 template <>
 struct json::Codec<AnalyticsRevenueStatus>
     : analyticsSetupJson::LenientEnum<AnalyticsRevenueStatus, &analyticsRevenueStatusFromRaw, AnalyticsRevenueStatus::off> {};
@@ -58,6 +61,7 @@ struct json::Codec<AnalyticsRevenueStatus>
 enum class AnalyticsEraseKind { user, install };
 QString rawValue(AnalyticsEraseKind kind);
 std::optional<AnalyticsEraseKind> analyticsEraseKindFromRaw(const QString &raw);
+inline size_t qHash(AnalyticsEraseKind kind, size_t seed = 0) noexcept { return qHash(rawValue(kind), seed); }
 
 // ---- the setup answer --------------------------------------------------------------------------
 
@@ -80,6 +84,7 @@ struct AnalyticsCollectionSettings {
                                json::field("minRate", &T::minRate, json::reader<double>(&doubleOr<0.05>)));
     }
 };
+size_t qHash(const AnalyticsCollectionSettings &v, size_t seed = 0) noexcept;
 
 struct AnalyticsSetupStep {
     QString key;
@@ -108,6 +113,8 @@ struct AnalyticsSetupStep {
                                json::field("lastSeenAt", &T::lastSeenAt));
     }
 };
+size_t qHash(const AnalyticsSetupStep &v, size_t seed = 0) noexcept;
+size_t qHash(const AnalyticsSetupStep::Editable &v, size_t seed = 0) noexcept;
 
 struct AnalyticsRevenueRow {
     QString provider;
@@ -130,6 +137,7 @@ struct AnalyticsRevenueRow {
                                json::field("eventsReceived", &T::eventsReceived, json::orDefault));
     }
 };
+size_t qHash(const AnalyticsRevenueRow &v, size_t seed = 0) noexcept;
 
 struct AnalyticsStandardEvent {
     struct Prop {
@@ -155,6 +163,8 @@ struct AnalyticsStandardEvent {
                                json::field("props", &T::props, json::orDefault));
     }
 };
+size_t qHash(const AnalyticsStandardEvent &v, size_t seed = 0) noexcept;
+size_t qHash(const AnalyticsStandardEvent::Prop &v, size_t seed = 0) noexcept;
 
 struct AnalyticsSnippet {
     QString id;
@@ -169,6 +179,7 @@ struct AnalyticsSnippet {
                                json::field("code", &T::code));
     }
 };
+size_t qHash(const AnalyticsSnippet &v, size_t seed = 0) noexcept;
 
 struct AnalyticsPrivacyLabels {
     struct Label {
@@ -207,6 +218,9 @@ struct AnalyticsPrivacyLabels {
     }
     static QString readTitle(const QJsonValue *v, json::Keys keys);
 };
+size_t qHash(const AnalyticsPrivacyLabels &v, size_t seed = 0) noexcept;
+size_t qHash(const AnalyticsPrivacyLabels::Label &v, size_t seed = 0) noexcept;
+size_t qHash(const AnalyticsPrivacyLabels::Note &v, size_t seed = 0) noexcept;
 
 struct AnalyticsSetup {
     QString appKey;
@@ -247,6 +261,7 @@ struct AnalyticsSetup {
     }
     static AnalyticsCollectionSettings readSettings(const QJsonValue *v, json::Keys keys);
 };
+size_t qHash(const AnalyticsSetup &v, size_t seed = 0) noexcept;
 
 struct AnalyticsSetupResponse {
     struct Disabled {
@@ -279,17 +294,21 @@ struct AnalyticsSetupResponse {
                                json::field("snippets", &T::snippets, json::orDefault), json::field("privacy", &T::privacy));
     }
 };
+size_t qHash(const AnalyticsSetupResponse &v, size_t seed = 0) noexcept;
+size_t qHash(const AnalyticsSetupResponse::Disabled &v, size_t seed = 0) noexcept;
 
 // ---- answers of the writes (read only) ---------------------------------------------------------
 
 struct AnalyticsSetupEnvelope {
     AnalyticsSetup setup;
     std::optional<bool> removed;
+    friend bool operator==(const AnalyticsSetupEnvelope &, const AnalyticsSetupEnvelope &) = default;
     static auto jsonFields()
     {
         return std::make_tuple(json::field("setup", &AnalyticsSetupEnvelope::setup), json::field("removed", &AnalyticsSetupEnvelope::removed));
     }
 };
+size_t qHash(const AnalyticsSetupEnvelope &v, size_t seed = 0) noexcept;
 
 // The webhook secret is shown once and kept only in memory; this record is never written.
 struct AnalyticsRevenueSecret {
@@ -297,6 +316,7 @@ struct AnalyticsRevenueSecret {
     QString secret;
     QString url;
     std::optional<AnalyticsSetup> setup;  // nothing when the server's value cannot be read
+    friend bool operator==(const AnalyticsRevenueSecret &, const AnalyticsRevenueSecret &) = default;
     static auto jsonFields()
     {
         using T = AnalyticsRevenueSecret;
@@ -304,22 +324,27 @@ struct AnalyticsRevenueSecret {
                                json::field("setup", &T::setup, json::lenient));
     }
 };
+size_t qHash(const AnalyticsRevenueSecret &v, size_t seed = 0) noexcept;
 
 struct AnalyticsDisableResponse {
     bool holdsData = false;
+    friend bool operator==(const AnalyticsDisableResponse &, const AnalyticsDisableResponse &) = default;
     static auto jsonFields() { return std::make_tuple(json::field("holdsData", &AnalyticsDisableResponse::holdsData)); }
 };
+size_t qHash(const AnalyticsDisableResponse &v, size_t seed = 0) noexcept;
 
 struct AnalyticsEraseResponse {
     bool erased = false;
     std::optional<bool> queued;
     std::optional<QString> message;
+    friend bool operator==(const AnalyticsEraseResponse &, const AnalyticsEraseResponse &) = default;
     static auto jsonFields()
     {
         using T = AnalyticsEraseResponse;
         return std::make_tuple(json::field("erased", &T::erased), json::field("queued", &T::queued), json::field("message", &T::message));
     }
 };
+size_t qHash(const AnalyticsEraseResponse &v, size_t seed = 0) noexcept;
 
 // What issuing a new app key reports back: built from the feedback inbox's key rotation.
 struct AnalyticsKeyRotation {
@@ -329,6 +354,7 @@ struct AnalyticsKeyRotation {
     std::optional<QString> previousKeyExpiresAt;
     friend bool operator==(const AnalyticsKeyRotation &, const AnalyticsKeyRotation &) = default;
 };
+size_t qHash(const AnalyticsKeyRotation &v, size_t seed = 0) noexcept;
 
 QM_JSON_EXTERN(AnalyticsSetupResponse)
 QM_JSON_EXTERN(AnalyticsSetupEnvelope)

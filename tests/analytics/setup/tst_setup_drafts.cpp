@@ -1,7 +1,7 @@
 // The steps and alert drafts, and the texts that read the configuration's records.
-#include "analytics/setup/page/AnalyticsSetupBodies.h"
-#include "analytics/setup/page/AnalyticsSetupDrafts.h"
-#include "analytics/setup/page/AnalyticsSetupTexts.h"
+#include "analytics/setup/AnalyticsSetupBodies.h"
+#include "analytics/setup/AnalyticsSetupDrafts.h"
+#include "analytics/setup/AnalyticsSetupFormat.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The bodies of the configuration's writes, exactly as they go on the wire (keys in this order).
-#include "analytics/setup/page/AnalyticsSetupDrafts.h"
+#include "analytics/setup/AnalyticsSetupDrafts.h"
 
 #include <QByteArray>
 #include <QJsonObject>

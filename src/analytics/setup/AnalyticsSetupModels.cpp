@@ -1,7 +1,8 @@
-#include "analytics/setup/page/AnalyticsSetupModels.h"
+#include "analytics/setup/AnalyticsSetupModels.h"
 
 #include "analytics/setup/AnalyticsSetupFormat.h"
-#include "analytics/setup/page/AnalyticsSetupBodies.h"
+#include "analytics/setup/AnalyticsSetupBodies.h"
+#include "service/RecordHash.h"
 
 #include <QJsonArray>
 
@@ -86,6 +87,53 @@ AnalyticsSetupResponse AnalyticsSetupResponse::rotatingKey(const QString &appKey
             snippet.code.replace(old, appKey, Qt::CaseSensitive);
     }
     return copy;
+}
+
+// ---- hashing: every member in declaration order ------------------------------------------------
+
+size_t qHash(const AnalyticsCollectionSettings &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsSetupStep &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsSetupStep::Editable &v, size_t seed) noexcept
+{
+    seed = json::hashMember(seed, v.key);
+    seed = json::hashMember(seed, v.label);
+    seed = json::hashMember(seed, v.position);
+    return json::hashMember(seed, v.hidden);
+}
+size_t qHash(const AnalyticsRevenueRow &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsStandardEvent::Prop &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsStandardEvent &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsSnippet &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsPrivacyLabels::Label &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsPrivacyLabels::Note &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsPrivacyLabels &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsSetup &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsSetupResponse::Disabled &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsSetupResponse &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsSetupEnvelope &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsRevenueSecret &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsDisableResponse &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsEraseResponse &v, size_t seed) noexcept { return json::hashRecord(v, seed); }
+size_t qHash(const AnalyticsKeyRotation &v, size_t seed) noexcept
+{
+    seed = json::hashMember(seed, v.graceDays);
+    seed = json::hashMember(seed, v.appKey);
+    seed = json::hashMember(seed, v.previousAppKey);
+    return json::hashMember(seed, v.previousKeyExpiresAt);
+}
+size_t qHash(const AnalyticsStepsDraft::Step &v, size_t seed) noexcept
+{
+    seed = json::hashMember(seed, v.key);
+    seed = json::hashMember(seed, v.label);
+    return json::hashMember(seed, v.hidden);
+}
+size_t qHash(const AnalyticsStepsDraft &v, size_t seed) noexcept
+{
+    return json::hashMember(json::hashMember(seed, v.steps), v.customOrder);
+}
+size_t qHash(const AnalyticsAlertDraft &v, size_t seed) noexcept
+{
+    return json::hashMember(json::hashMember(seed, v.kind), v.threshold);
 }
 
 // ---- bodies ------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // The editable copies that the steps section and each alert row keep before saving: plain
 // values, compared with what is saved to tell whether there is anything to save.
-#include "analytics/setup/page/AnalyticsSetupModels.h"
+#include "analytics/setup/AnalyticsSetupModels.h"
 
 #include <QList>
 #include <QString>
@@ -32,6 +32,8 @@ struct AnalyticsStepsDraft {
 
     friend bool operator==(const AnalyticsStepsDraft &, const AnalyticsStepsDraft &) = default;
 };
+size_t qHash(const AnalyticsStepsDraft::Step &v, size_t seed = 0) noexcept;
+size_t qHash(const AnalyticsStepsDraft &v, size_t seed = 0) noexcept;
 
 struct AnalyticsAlertDraft {
     AnalyticsAlertKind kind = AnalyticsAlertKind::drop;
@@ -48,3 +50,4 @@ struct AnalyticsAlertDraft {
 
     friend bool operator==(const AnalyticsAlertDraft &, const AnalyticsAlertDraft &) = default;
 };
+size_t qHash(const AnalyticsAlertDraft &v, size_t seed = 0) noexcept;

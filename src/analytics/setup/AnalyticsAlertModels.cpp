@@ -1,4 +1,4 @@
-#include "analytics/events/AnalyticsAlertModels.h"
+#include "analytics/setup/AnalyticsAlertModels.h"
 
 #include <QJsonObject>
 

@@ -1,0 +1,312 @@
+// The collection section (accepting and sampling) and the onboarding steps.
+#include "analytics/setup/page/AnalyticsSetupPage.h"
+
+#include "analytics/setup/page/AnalyticsSetupPageParts.h"
+#include "analytics/setup/page/AnalyticsSetupSectionState.h"
+#include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
+#include "analytics/setup/page/AnalyticsSetupStore.h"
+#include "analytics/setup/AnalyticsSetupFormat.h"
+#include "ui/Theme.h"
+#include "ui/controls/PlainButton.h"
+#include "ui/setup/FeedbackSetupControls.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QHash>
+#include <QPainter>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace {
+
+// Cuts a text to `limit` user-perceived characters (an emoji or accented letter is never split).
+QString setupGraphemeCut(const QString &text, qsizetype limit)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1) {
+        if (++count == limit)
+            return text.left(finder.position());
+    }
+    return text;
+}
+
+// One sampling mode as a selectable card: a radio mark, the title and what the mode does.
+class AnalyticsSampleModeCard : public PlainButton {
+public:
+    AnalyticsSampleModeCard(AnalyticsSampleMode mode, bool selected, QWidget *parent = nullptr) : PlainButton(parent), m_selected(selected)
+    {
+        static const QHash<AnalyticsSampleMode, std::pair<const char *, const char *>> texts{
+            {AnalyticsSampleMode::autoMode,
+             {"Automatic", "If this month would run past your allowance, new installs are sampled so it lasts the month. Counts are scaled up."}},
+            {AnalyticsSampleMode::fixed, {"Fixed share", "Always collect the same share of new installs, for a very large app."}},
+            {AnalyticsSampleMode::off, {"Collect everything", "No sampling: every install until the monthly cap, then nothing until next month."}},
+        };
+        const auto [title, text] = texts.value(mode);
+        setObjectName(QStringLiteral("sampleMode:") + rawValue(mode));
+        setCheckable(true);
+        setChecked(selected);
+        setAccessibleName(QString::fromLatin1(title));
+        setCursor(Qt::PointingHandCursor);
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(11 + 14 + 8, 11, 11, 11);
+        auto *column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto *titleLabel = new ThemedLabel(QString::fromLatin1(title), appFont(13, 500), Theme::Role::textPrimary);
+        titleLabel->setWordWrap(true);
+        column->addWidget(titleLabel);
+        auto *textLabel = new ThemedLabel(QString::fromLatin1(text), appFont(11.5), Theme::Role::textSecondary);
+        textLabel->setWordWrap(true);
+        column->addWidget(textLabel);
+        column->addStretch(1);
+        line->addLayout(column);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+    bool isSelected() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor edge = Theme::color(Theme::Role::hairline);
+        if (m_selected) {
+            edge = Theme::color(Theme::Role::textPrimary);
+        } else if (isHovering()) {
+            edge = Theme::color(Theme::Role::textSecondary);
+            edge.setAlphaF(0.5);
+        }
+        p.setPen(QPen(edge, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRectF mark(11, 11 + 1 + 1, 14, 14);
+        p.setPen(QPen(m_selected ? Theme::color(Theme::Role::textPrimary) : Theme::color(Theme::Role::hairline), 1.2));
+        p.drawEllipse(mark.adjusted(0.6, 0.6, -0.6, -0.6));
+        if (m_selected) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::color(Theme::Role::textPrimary));
+            p.drawEllipse(mark.adjusted(3.5, 3.5, -3.5, -3.5));
+        }
+        paintFocusRing(p, QRectF(rect()), 8);
+    }
+    void hoverChanged() override { update(); }
+
+private:
+    bool m_selected;
+};
+
+} // namespace
+
+QWidget *AnalyticsSetupPage::collectionSection()
+{
+    const AnalyticsCollectionSettings &settings = m_store->payload()->setup.settings;
+    // A new saved mode or rate replaces the choice on screen; other saved changes keep it.
+    const std::pair<AnalyticsSampleMode, std::optional<double>> saved{settings.sampleMode, settings.sampleRate};
+    auto &seen = sectionState().savedSampling;
+    if (seen && *seen != saved) {
+        m_mode = settings.sampleMode;
+        m_percent = AnalyticsSetupFormat::samplePercentText(settings.sampleRate);
+    }
+    seen = saved;
+    if (!m_mode)
+        m_mode = settings.sampleMode;
+    auto *section = new FeedbackSetupSection(
+        AnalyticsSetupFormat::title(Part::collection),
+        QStringLiteral("Every response tells the app whether to keep sending, so these reach builds already in the store too."), false);
+    const bool acceptingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::accepting));
+    const bool samplingBusy = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::sampling));
+    auto *accepting = new SetupCheckBox(QStringLiteral("Collect new events from this app"), 13);
+    accepting->setChecked(settings.accepting);
+    accepting->setEnabled(!acceptingBusy && !samplingBusy);
+    connect(accepting, &SetupCheckBox::toggled, this, [this, accepting](bool on) {
+        // The box shows the saved value until the server has it; pausing asks first.
+        {
+            const QSignalBlocker block(accepting);
+            accepting->setChecked(!on);
+        }
+        m_confirmingPause = !on;
+        if (on)
+            startSetupAction(m_store->setAccepting(true));
+        rebuild();
+    });
+    const QString recheck = AnalyticsSetupFormat::recheckText(m_store->payload()->setup.recheckHours);
+    auto *acceptingBox = new QWidget;
+    auto *acceptingStack = new QVBoxLayout(acceptingBox);
+    acceptingStack->setContentsMargins(0, 0, 0, 0);
+    acceptingStack->setSpacing(8);
+    acceptingStack->addWidget(accepting);
+    if (m_confirmingPause) {
+        auto *confirm = new FeedbackInlineConfirm(QStringLiteral("Pause collecting?"), recheck, QStringLiteral("Pause"), false);
+        confirm->setObjectName(QStringLiteral("pauseConfirm"));
+        confirm->setBusy(acceptingBusy);
+        connect(confirm, &FeedbackInlineConfirm::cancelled, this, [this] {
+            m_confirmingPause = false;
+            rebuild();
+        });
+        QPointer<AnalyticsSetupPage> page(this);
+        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [page] {
+            [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
+                const bool paused = co_await self->m_store->setAccepting(false);
+                // A failed pause leaves the question open.
+                if (self && paused) {
+                    self->m_confirmingPause = false;
+                    self->rebuild();
+                }
+            }(page);
+        });
+        acceptingStack->addWidget(confirm);
+    }
+    section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("Collect events"), recheck + QStringLiteral(" Your data stays."),
+                                                       acceptingBox, m_scroll->layoutContext()));
+
+    // Sampling: the three modes as cards, the fixed share's field, and Save.
+    auto *samplingBox = new QWidget;
+    auto *samplingStack = new QVBoxLayout(samplingBox);
+    samplingStack->setContentsMargins(0, 0, 0, 0);
+    samplingStack->setSpacing(12);
+    auto *cards = new QWidget;
+    cards->setObjectName(QStringLiteral("sampleModeCards"));
+    cards->setAccessibleName(QStringLiteral("Sampling"));
+    auto *cardsLine = new QBoxLayout(QBoxLayout::LeftToRight, cards);
+    cardsLine->setContentsMargins(0, 0, 0, 0);
+    cardsLine->setSpacing(8);
+    for (AnalyticsSampleMode mode : {AnalyticsSampleMode::autoMode, AnalyticsSampleMode::fixed, AnalyticsSampleMode::off}) {
+        auto *card = new AnalyticsSampleModeCard(mode, *m_mode == mode);
+        connect(card, &AnalyticsSampleModeCard::clicked, this, [this, mode] {
+            m_mode = mode;
+            rebuildSection(Part::collection);
+        });
+        cardsLine->addWidget(card, 1);
+    }
+    FeedbackSetupLayout::follow(m_scroll->layoutContext(), cards, [cardsLine](bool compact) {
+        cardsLine->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    });
+    samplingStack->addWidget(cards);
+
+    const auto [lower, upper] = AnalyticsSetupFormat::samplePercentRange(settings.minRate);
+    const auto percentInvalid = [this, lower = lower, upper = upper] {
+        return *m_mode == AnalyticsSampleMode::fixed && !AnalyticsSetupFormat::wholeNumber(m_percent, lower, upper);
+    };
+    auto *save = new AppButton(samplingBusy ? QStringLiteral("Saving...") : QStringLiteral("Save sampling"), std::nullopt,
+                               AppButtonVariant::outline, AppButtonSize::small);
+    save->setObjectName(QStringLiteral("saveSampling"));
+    save->setLoading(samplingBusy);
+    const auto saveEnabled = [this, percentInvalid, acceptingBusy, samplingBusy] {
+        const AnalyticsCollectionSettings &saved = m_store->payload()->setup.settings;
+        return !acceptingBusy && !samplingBusy && !percentInvalid()
+               && AnalyticsSetupFormat::samplingChanged(*m_mode, m_percent, saved.sampleMode, saved.sampleRate);
+    };
+    save->setEnabled(saveEnabled());
+    connect(save, &AppButton::clicked, this, [this] { startSetupAction(m_store->saveSampling(*m_mode, m_percent)); });
+    if (*m_mode == AnalyticsSampleMode::fixed) {
+        auto *share = new QWidget;
+        auto *shareStack = new QVBoxLayout(share);
+        shareStack->setContentsMargins(0, 0, 0, 0);
+        shareStack->setSpacing(4);
+        auto *shareLine = new QHBoxLayout;
+        shareLine->setSpacing(8);
+        shareLine->addWidget(new ThemedLabel(QStringLiteral("Collect"), appFont(13), Theme::Role::textPrimary));
+        auto *percent = new SetupPercentField(m_percent, 30);
+        percent->setObjectName(QStringLiteral("samplePercent"));
+        percent->setAccessibleName(QStringLiteral("Share of new installs, in percent"));
+        percent->setToolTip(AnalyticsSetupFormat::percentRangeHint(lower, upper));
+        const auto serverError = m_store->fieldError(QStringLiteral("events_sample_rate"));
+        percent->setInvalid(serverError.has_value() || percentInvalid());
+        shareLine->addWidget(percent);
+        shareLine->addWidget(new ThemedLabel(QStringLiteral("% of new installs"), appFont(13), Theme::Role::textPrimary));
+        shareLine->addStretch(1);
+        shareStack->addLayout(shareLine);
+        auto *error = new FeedbackSetupFieldError;
+        error->setObjectName(QStringLiteral("samplePercentError"));
+        const auto errorText = [percentInvalid, serverError, lower = lower, upper = upper]() -> std::optional<QString> {
+            if (percentInvalid())
+                return AnalyticsSetupFormat::percentRangeError(lower, upper);
+            return serverError;
+        };
+        error->showMessage(errorText());
+        shareStack->addWidget(error);
+        // Typing updates this block in place, so the field keeps its focus.
+        connect(percent, &QLineEdit::textEdited, this, [this, percent, error, save, errorText, saveEnabled, serverError, percentInvalid](const QString &t) {
+            m_percent = t;
+            percent->setInvalid(serverError.has_value() || percentInvalid());
+            error->showMessage(errorText());
+            save->setEnabled(saveEnabled());
+        });
+        samplingStack->addWidget(share);
+    }
+    samplingStack->addWidget(save, 0, Qt::AlignLeft);
+    auto *samplingRow = new FeedbackSetupRow(QStringLiteral("Sampling"), AnalyticsSetupFormat::samplingHint(settings.appliedRate), samplingBox,
+                                             m_scroll->layoutContext());
+    samplingRow->setObjectName(QStringLiteral("samplingRow"));
+    section->content()->addWidget(samplingRow);
+    if (QWidget *n = noticeFor(int(SetupSectionKind::collection)))
+        section->content()->addWidget(n);
+    return section;
+}
+
+QWidget *AnalyticsSetupPage::stepsSection()
+{
+    const AnalyticsSetup &setup = m_store->payload()->setup;
+    auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(Part::steps),
+                                             QStringLiteral("Name the steps the app reports, hide the ones the funnel should skip. Up to %1 steps.")
+                                                 .arg(setup.maxSteps),
+                                             false);
+    if (m_steps->steps.isEmpty()) {
+        section->content()->addWidget(setupText(QStringLiteral("No onboarding steps reported yet.")));
+        return section;
+    }
+    for (int i = 0; i < m_steps->steps.size(); ++i) {
+        const auto &step = m_steps->steps[i];
+        auto *line = new QWidget;
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto *label = new QLineEdit(step.label);
+        label->setPlaceholderText(step.key);
+        const qint64 limit = setup.stepLabelMax;
+        connect(label, &QLineEdit::textEdited, this, [this, i, label, limit](const QString &t) {
+            const QString cut = setupGraphemeCut(t, limit);
+            if (cut != t)
+                label->setText(cut);
+            m_steps->steps[i].label = cut;
+        });
+        row->addWidget(label, 1);
+        auto *hidden = new SetupCheckBox(QStringLiteral("Hidden"), 12);
+        hidden->setChecked(step.hidden);
+        connect(hidden, &SetupCheckBox::toggled, this, [this, i](bool on) { m_steps->steps[i].hidden = on; });
+        row->addWidget(hidden);
+        auto *rowBlock = new QWidget;
+        auto *rowColumn = new QVBoxLayout(rowBlock);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->addWidget(line);
+        if (const auto error = m_store->fieldError(QStringLiteral("steps.%1.label").arg(i)))
+            rowColumn->addWidget(new FeedbackSetupFieldError(*error));
+        section->content()->addWidget(new FeedbackSetupRow(step.key, std::nullopt, rowBlock, m_scroll->layoutContext()));
+    }
+    if (const auto error = m_store->fieldError(QStringLiteral("steps")))
+        section->content()->addWidget(new FeedbackSetupFieldError(*error));
+    auto *actions = new FeedbackSetupActions(m_scroll->layoutContext());
+    auto *save = setupButton(QStringLiteral("Save steps"), AppButtonVariant::primary);
+    save->setEnabled(!m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::steps)));
+    connect(save, &AppButton::clicked, this, [this] { startSetupAction(m_store->saveSteps(*m_steps)); });
+    actions->add(save);
+    auto *order = setupButton(QStringLiteral("Use the app's order"), AppButtonVariant::ghost);
+    connect(order, &AppButton::clicked, this, [this] {
+        m_steps = m_steps->inUsageOrder(m_store->payload()->setup.steps);
+        rebuild();
+    });
+    actions->add(order);
+    auto *revert = setupButton(QStringLiteral("Revert"), AppButtonVariant::ghost);
+    connect(revert, &AppButton::clicked, this, [this] {
+        m_steps = AnalyticsStepsDraft::fromSaved(m_store->payload()->setup.steps);
+        rebuild();
+    });
+    actions->add(revert);
+    section->content()->addWidget(actions);
+    if (QWidget *n = noticeFor(int(SetupSectionKind::steps)))
+        section->content()->addWidget(n);
+    return section;
+}

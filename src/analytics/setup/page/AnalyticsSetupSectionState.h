@@ -1,0 +1,34 @@
+#pragma once
+// What the Setup page's sections keep while the page lives (drafts, open confirmations): a
+// section built anew after a store change reads it back, so a rebuild loses no edit.
+#include "analytics/setup/AnalyticsSetupDrafts.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+struct AnalyticsSetupSectionState {
+    // Alert rows, by the row's identity (rule id, kind and threshold): a saved change of kind or
+    // threshold gives the row a new identity, and with it a fresh draft and no confirmation.
+    QHash<QString, AnalyticsAlertDraft> alertDrafts;
+    QSet<QString> confirmingAlertDelete;
+    // The one open confirmation of the revenue rows.
+    struct RevenuePending {
+        bool disconnect = false;  // else: a new secret
+        QString provider;
+        bool operator==(const RevenuePending &) const = default;
+    };
+    std::optional<RevenuePending> revenuePending;
+    // The erase section: whose data, the id as typed, and whether the question is open.
+    AnalyticsEraseKind eraseKind = AnalyticsEraseKind::user;
+    QString eraseValue;
+    bool eraseConfirming = false;
+    bool turnOffConfirming = false;
+    // The saved sampling the collection section's choice was last reset from.
+    std::optional<std::pair<AnalyticsSampleMode, std::optional<double>>> savedSampling;
+};
+
+// The identity of an alert row: "12:drop:30" ("-" without a threshold).
+QString analyticsAlertRowIdentity(const AnalyticsAlertRule &rule);
