@@ -98,7 +98,7 @@ QWidget *AnalyticsSetupPage::turnOffSection()
             m_built.remove(Part::turnOff);
             rebuild();
         });
-        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [this] { startSetupAction(m_store->turnOff()); });
+        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [this] { turnOffAndLeave(); });
     });
     if (QWidget *n = noticeFor(int(SetupSectionKind::turnOff)))
         section->content()->addWidget(n);

@@ -2,7 +2,12 @@
 
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/data/AnalyticsMenuPill.h"
+#include "analytics/data/AnalyticsReportViews.h"
+#include "analytics/frame/AnalyticsAppView.h"
+#include "analytics/frame/AnalyticsNotices.h"
+#include "app/AppRouter.h"
 #include "analytics/frame/AnalyticsPageRegistry.h"
+#include "analytics/setup/page/AnalyticsSetupFrameViews.h"
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
@@ -19,6 +24,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,36 +32,6 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-
-// One entry of the side navigation: the title, brighter under the pointer, across the list's width.
-class SetupNavLinkButton final : public PlainButton {
-public:
-    explicit SetupNavLinkButton(const QString &title, QWidget *parent = nullptr) : PlainButton(parent), m_title(title)
-    {
-        setAccessibleName(title);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QString title() const { return m_title; }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(appFont(12));
-        return {metrics.horizontalAdvance(m_title) + 2, metrics.height() + 2};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void hoverChanged() override { update(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setFont(appFont(12));
-        painter.setPen(Theme::color(isHovering() ? Theme::Role::textPrimary : Theme::Role::textSecondary));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_title);
-    }
-
-private:
-    QString m_title;
-};
 
 // The side column holding the navigation list; it tells the page when its size changes.
 class SetupNavRail final : public QWidget {
@@ -177,15 +153,14 @@ void AnalyticsSetupPage::setOpen(Part part, bool open)
 QWidget *AnalyticsSetupPage::foldedSection(Part part)
 {
     QString summary;
+    std::optional<QString> firing;
     switch (part) {
     case Part::events:
         summary = QStringLiteral("The event names and props the reports are built from");
         break;
-    case Part::alerts: {
-        const auto [text, firing] = AnalyticsSetupFormat::alertsSummary(m_store->payload()->alerts);
-        summary = text + (firing ? QStringLiteral(" · ") + *firing : QString());
+    case Part::alerts:
+        std::tie(summary, firing) = AnalyticsSetupFormat::alertsSummary(m_store->payload()->alerts);
         break;
-    }
     case Part::privacy:
         summary = QStringLiteral("Ready text for the App Store and Google Play forms");
         break;
@@ -198,46 +173,73 @@ QWidget *AnalyticsSetupPage::foldedSection(Part part)
     default:
         break;
     }
-    auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(part), summary, false);
-    // Folded: the header alone, without the divider and the empty body under it.
-    if (QWidget *body = section->content()->parentWidget(); body && body != section) {
-        QLayout *stack = section->layout();
-        const int at = stack->indexOf(body);
-        if (at > 0 && stack->itemAt(at - 1)->widget())
-            stack->itemAt(at - 1)->widget()->hide();
-        body->hide();
-    }
-    addFoldButton(section, part);
-    return section;
+    auto *header = new AnalyticsSetupFoldedHeader(AnalyticsSetupFormat::title(part), summary, firing);
+    connect(header, &QAbstractButton::clicked, this, [this, part] { setOpen(part, true); });
+    return header;
 }
 
-void AnalyticsSetupPage::addFoldButton(QWidget *section, Part part)
+QWidget *AnalyticsSetupPage::openedSection(QWidget *section, Part part)
 {
-    auto *card = static_cast<FeedbackSetupSection *>(section);
-    const bool open = m_opened.contains(part);
-    auto *toggle = setupButton(open ? QStringLiteral("Hide") : QStringLiteral("Show"), AppButtonVariant::ghost);
-    toggle->setObjectName(QStringLiteral("fold"));
-    connect(toggle, &AppButton::clicked, this, [this, part, open] { setOpen(part, !open); });
-    card->actions()->addWidget(toggle);
+    // The opened section with the control that folds it again under it, at the trailing edge.
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(section);
+    auto *hide = new AnalyticsSetupTextButton(AnalyticsSetupFrameText::hideTitle(AnalyticsSetupFormat::title(part)), 12, false);
+    hide->setObjectName(QStringLiteral("fold"));
+    connect(hide, &QAbstractButton::clicked, this, [this, part] { setOpen(part, false); });
+    column->addWidget(hide, 0, Qt::AlignRight);
+    return box;
 }
 
 void AnalyticsSetupPage::go(Part part)
 {
-    const auto scrollToPart = [this, part] {
-        QWidget *target = m_sections.value(part);
-        if (!target || !m_scroll->widget())
-            return;
-        const QPoint top = target->mapTo(m_scroll->widget(), QPoint(0, 0));
-        m_scroll->verticalScrollBar()->setValue(top.y() - 12);
-    };
     if (isFoldable(part) && !m_opened.contains(part)) {
         m_opened.insert(part);
         rebuild();
-    } else {
-        scrollToPart();
     }
-    // A part just opened has its place once the page is laid out again; scroll (again) then.
-    QTimer::singleShot(30, this, scrollToPart);
+    // A part just opened has its place once the page is laid out again: measure after a moment.
+    QTimer::singleShot(30, this, [this, part] {
+        QWidget *target = m_sections.value(part);
+        if (!target || !m_scroll->widget())
+            return;
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        const int to = std::clamp(target->mapTo(m_scroll->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum());
+        if (m_scrollAnimation)
+            m_scrollAnimation->stop();
+        auto *animation = new QPropertyAnimation(bar, "value", this);
+        animation->setDuration(kGoDurationMs);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setStartValue(bar->value());
+        animation->setEndValue(to);
+        m_scrollAnimation = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+void AnalyticsSetupPage::turnOffAndLeave()
+{
+    QPointer<AnalyticsSetupPage> page(this);
+    [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
+        const std::optional<bool> kept = co_await self->m_store->turnOff();
+        // Data the server no longer holds leaves nothing to set up: back to the screen before.
+        if (self && kept && !*kept)
+            self->leave();
+    }(page);
+}
+
+void AnalyticsSetupPage::leave()
+{
+    if (leaveAction) {
+        leaveAction();
+        return;
+    }
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<AnalyticsAppView *>(w)) {
+            frame->router().back();
+            return;
+        }
 }
 
 qreal AnalyticsSetupPage::navOffset(qreal pageTop, qreal pageHeight, qreal navHeight)
@@ -276,7 +278,8 @@ QWidget *AnalyticsSetupPage::sideNavList(const QList<Part> &parts)
     stack->addWidget(heading);
     stack->addSpacing(2);
     for (const Part part : parts) {
-        auto *link = new SetupNavLinkButton(AnalyticsSetupFormat::title(part));
+        auto *link = new AnalyticsSetupTextButton(AnalyticsSetupFormat::title(part), 12, true);
+        link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(link, &PlainButton::clicked, this, [this, part] { go(part); });
         stack->addWidget(link);
     }
@@ -294,15 +297,12 @@ QWidget *AnalyticsSetupPage::navMenuRow(const QList<Part> &parts)
     pill->setTitle(QStringLiteral("On this page"));
     pill->setMaxWidth(240);
     QPointer<AnalyticsSetupPage> page(this);
-    pill->rows = [page, parts] {
-        QList<AnalyticsMenuRow> rows;
+    pill->items = [page, parts] {
+        QList<QWidget *> rows;
         for (const Part part : parts)
-            rows.append(AnalyticsMenuRow::choice(AnalyticsSetupFormat::title(part), false, [page, part] {
-                // The menu closes first; the scroll runs once it is gone.
-                QTimer::singleShot(0, page, [page, part] {
-                    if (page)
-                        page->go(part);
-                });
+            rows.append(new AnalyticsSetupMenuRow(AnalyticsSetupFormat::title(part), [page, part] {
+                if (page)
+                    page->go(part);
             }));
         return rows;
     };
@@ -404,25 +404,17 @@ void AnalyticsSetupPage::rebuild()
             buildNormal(column);
     } else if (m_store->loadFailure() && m_store->loadFailure()->kind() == AnalyticsFailure::Kind::disabled) {
         m_state = State::off;
-        column->addWidget(new FeedbackSetupNotice(QStringLiteral("pause.circle"), QStringLiteral("Analytics is off for this app"),
-                                                  QStringLiteral("Its data is kept. Turn analytics on again from the app's analytics list."),
-                                                  FeedbackSetupNotice::Tone::neutral));
+        column->addWidget(offNotice());
     } else if (m_store->loadFailure() && !m_store->isLoading()) {
         m_state = State::problem;
-        const AnalyticsFailure &failure = *m_store->loadFailure();
-        auto *notice = new FeedbackSetupNotice(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Setup could not be loaded"),
-                                               failure.text(), FeedbackSetupNotice::Tone::bad);
-        column->addWidget(notice);
-        auto *retry = setupButton(QStringLiteral("Try again"));
-        connect(retry, &AppButton::clicked, this, [this] { startSetupAction(m_store->load()); });
-        column->addWidget(retry, 0, Qt::AlignLeft);
+        auto *problem = new AnalyticsProblem(m_store->loadFailure()->text());
+        problem->setObjectName(QStringLiteral("setupProblem"));
+        connect(problem, &AnalyticsProblem::retry, this, [this] { startSetupAction(m_store->load()); });
+        column->addWidget(problem);
     } else {
+        // Nothing loaded yet, or a failure while a new load runs.
         m_state = State::loading;
-        for (const Part part : {Part::appKey, Part::aiPrompt, Part::code}) {
-            auto *placeholder = new FeedbackSetupSection(AnalyticsSetupFormat::title(part), QStringLiteral("Loading…"), false);
-            placeholder->content()->addWidget(setupText(QStringLiteral(" ")));
-            column->addWidget(placeholder);
-        }
+        column->addWidget(new AnalyticsSetupSkeleton);
     }
     column->addStretch(1);
     m_scroll->addContent(body);
@@ -431,6 +423,43 @@ void AnalyticsSetupPage::rebuild()
     m_body = body;
     m_scroll->verticalScrollBar()->setValue(scrolled);
     placeSideNav();
+}
+
+QWidget *AnalyticsSetupPage::offNotice()
+{
+    const std::optional<AnalyticsAppHeader> &header = m_app.app();
+    const QString name = header ? header->name : QStringLiteral("this app");
+    const AnalyticsAvailability availability = m_app.availability();
+    const bool kept = availability.kind() == AnalyticsAvailability::Kind::off && availability.keptData();
+    const bool canTurnOn = m_store->enableTarget().has_value();
+
+    auto *actions = new QWidget;
+    auto *stack = new QVBoxLayout(actions);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    if (canTurnOn) {
+        auto *on = setupButton(QStringLiteral("Turn on analytics"), AppButtonVariant::primary);
+        on->setLoading(m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::enable)));
+        connect(on, &AppButton::clicked, this, [this] { startSetupAction(m_store->turnOn()); });
+        buttons->addWidget(on);
+    }
+    auto *retry = setupButton(QStringLiteral("Try again"));
+    retry->setLoading(m_store->isLoading());
+    connect(retry, &AppButton::clicked, this, [this] { startSetupAction(m_store->load()); });
+    buttons->addWidget(retry);
+    auto *allApps = setupButton(QStringLiteral("All apps"), AppButtonVariant::ghost);
+    connect(allApps, &AppButton::clicked, this, [this] { leave(); });
+    buttons->addWidget(allApps);
+    buttons->addStretch(1);
+    stack->addLayout(buttons);
+    stack->addWidget(new AnalyticsSetupNoticeText(m_store->notice(AnalyticsSetupStore::Section::of(SetupSectionKind::turnOn))));
+    auto *notice = new AnalyticsEmptyState(QStringLiteral("pause.circle"), QStringLiteral("Analytics is off"),
+                                           AnalyticsSetupFrameText::offMessage(name, kept, canTurnOn), actions);
+    notice->setObjectName(QStringLiteral("setupOffNotice"));
+    return notice;
 }
 
 QWidget *AnalyticsSetupPage::noticeFor(int sectionKind, qint64 alertId)
@@ -496,7 +525,7 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
         } else {
             widget = builder ? (this->*builder)() : alertsSection(false);
             if (isFoldable(part))
-                addFoldButton(widget, part);
+                widget = openedSection(widget, part);
         }
         widget->setObjectName(AnalyticsSetupFormat::rawValue(part));
         m_sections.insert(part, widget);
@@ -631,7 +660,9 @@ void AnalyticsSetupPage::buildOff(QVBoxLayout *column)
     m_sections.insert(Part::erase, erase);
     column->addWidget(erase);
     if (!payload.alerts.isEmpty()) {
-        QWidget *alerts = alertsSection(true);
+        // Folded as in the normal layout, the rules shown paused.
+        QWidget *alerts = m_opened.contains(Part::alerts) ? openedSection(alertsSection(true), Part::alerts) : foldedSection(Part::alerts);
+        alerts->setObjectName(AnalyticsSetupFormat::rawValue(Part::alerts));
         m_sections.insert(Part::alerts, alerts);
         column->addWidget(alerts);
     }

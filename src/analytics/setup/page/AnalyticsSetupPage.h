@@ -10,11 +10,13 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AnalyticsAppStore;
 class AnalyticsSetupStore;
 class FeedbackSetupScroll;
+class QAbstractAnimation;
 class QVBoxLayout;
 
 class AnalyticsSetupPage : public QWidget {
@@ -56,6 +58,13 @@ public:
     bool isConfirmingPause() const { return m_confirmingPause; }
     // Builds the page again from the store (after every change of it).
     void rebuild();
+    // Turns analytics off and, when the server keeps no data of the app, leaves the page.
+    void turnOffAndLeave();
+    // Back to the screen before the page (the frame's router); `leaveAction` replaces it in tests.
+    void leave();
+    std::function<void()> leaveAction;
+    // How long `go` takes to scroll to a part, in milliseconds (after 30 of layout).
+    static constexpr int kGoDurationMs = 250;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -82,7 +91,8 @@ private:
     QWidget *turnOnSection();
     QWidget *noticeFor(int sectionKind, qint64 alertId = 0);
     QWidget *foldedSection(AnalyticsSetupFormat::Part part);
-    void addFoldButton(QWidget *section, AnalyticsSetupFormat::Part part);
+    QWidget *openedSection(QWidget *section, AnalyticsSetupFormat::Part part);
+    QWidget *offNotice();
     // What a section is built from: a section whose inputs are unchanged is kept as it is when
     // the page is built again, so an answer that changes one part rebuilds only that part.
     QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
@@ -108,6 +118,7 @@ private:
     QPointer<QWidget> m_sideRail;
     QPointer<QWidget> m_navMenu;
     QPointer<QWidget> m_checklist;
+    QPointer<QAbstractAnimation> m_scrollAnimation;
     struct BuiltSection {
         QByteArray inputs;
         QPointer<QWidget> widget;
