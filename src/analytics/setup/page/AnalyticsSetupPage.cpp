@@ -358,6 +358,9 @@ QWidget *AnalyticsSetupPage::checklistBar()
 
 void AnalyticsSetupPage::rebuild()
 {
+    if (updateInPlace())
+        return;
+    m_sectionColumn = nullptr;
     const int scrolled = m_scroll->verticalScrollBar()->value();
     m_sections.clear();
     m_sideNav = nullptr;
@@ -499,40 +502,90 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
         column->addWidget(navMenuRow(parts));
     if (!payload.app.received)
         column->addWidget(checklistBar());
-
-    using Builder = QWidget *(AnalyticsSetupPage::*)();
-    const std::pair<Part, Builder> rows[] = {
-        {Part::appKey, &AnalyticsSetupPage::appKeySection},         {Part::aiPrompt, &AnalyticsSetupPage::promptSection},
-        {Part::code, &AnalyticsSetupPage::codeSection},             {Part::events, &AnalyticsSetupPage::eventsSection},
-        {Part::check, &AnalyticsSetupPage::checkSection},           {Part::revenue, &AnalyticsSetupPage::revenueSection},
-        {Part::collection, &AnalyticsSetupPage::collectionSection}, {Part::steps, &AnalyticsSetupPage::stepsSection},
-        {Part::alerts, nullptr},                                    {Part::privacy, &AnalyticsSetupPage::privacySection},
-        {Part::erase, &AnalyticsSetupPage::eraseSection},           {Part::turnOff, &AnalyticsSetupPage::turnOffSection},
-    };
     QMap<Part, BuiltSection> built;
-    for (const auto &[part, builder] : rows) {
-        if (part == Part::privacy && !payload.privacy)
-            continue;
-        const bool folded = isFoldable(part) && !m_opened.contains(part);
-        const QByteArray inputs = storeInputs(part) + (folded ? "|folded|" : "|open|") + sectionInputs(part)
-                                 + (part == Part::collection && m_confirmingPause ? "|pausing|" : "");
-        const BuiltSection previous = m_built.value(part);
-        QWidget *widget = nullptr;
-        if (previous.widget && previous.inputs == inputs) {
-            widget = previous.widget.data();
-        } else if (folded) {
-            widget = foldedSection(part);
-        } else {
-            widget = builder ? (this->*builder)() : alertsSection(false);
-            if (isFoldable(part))
-                widget = openedSection(widget, part);
-        }
-        widget->setObjectName(AnalyticsSetupFormat::rawValue(part));
-        m_sections.insert(part, widget);
-        column->addWidget(widget);
-        built.insert(part, {inputs, widget});
+    for (const Part part : parts) {
+        const BuiltSection row = sectionRow(part);
+        m_sections.insert(part, row.widget);
+        column->addWidget(row.widget);
+        built.insert(part, row);
     }
     m_built = built;
+    m_sectionColumn = column;
+}
+
+bool AnalyticsSetupPage::updateInPlace()
+{
+    // Only a normal page whose frame stays as it is: the same navigation, checklist and parts.
+    const auto &payload = m_store->payload();
+    if (m_state != State::normal || !m_body || !m_sectionColumn || !payload || payload->disabled)
+        return false;
+    const bool wide = m_width >= kSideNavFrom;
+    if (wide != bool(m_sideNav) || wide == bool(m_navMenu) || payload->app.received == bool(m_checklist))
+        return false;
+    const QList<Part> parts = AnalyticsSetupFormat::visibleParts(payload->privacy.has_value());
+    if (parts != m_built.keys())
+        return false;
+    for (const Part part : parts) {
+        const BuiltSection row = sectionRow(part);
+        QWidget *old = m_sections.value(part);
+        if (row.widget != old) {
+            // Only the changed section is replaced; the others keep their widgets and geometry.
+            delete m_sectionColumn->replaceWidget(old, row.widget);
+            row.widget->show();
+            if (old) {
+                old->hide();
+                old->deleteLater();
+            }
+            m_sections.insert(part, row.widget);
+        }
+        m_built.insert(part, row);
+    }
+    placeSideNav();
+    return true;
+}
+
+AnalyticsSetupPage::BuiltSection AnalyticsSetupPage::sectionRow(Part part)
+{
+    const AnalyticsSetupResponse &payload = *m_store->payload();
+    const bool folded = isFoldable(part) && !m_opened.contains(part);
+    BuiltSection current;
+    current.inputs = storeInputs(part) + (folded ? "|folded|" : "|open|") + sectionInputs(part)
+                     + (part == Part::collection && m_confirmingPause ? "|pausing|" : "");
+    // The long texts are compared as they are (at once when they are the same shared text) rather
+    // than written out again on every change.
+    if (part == Part::code)
+        current.snippets = payload.snippets;
+    if (part == Part::aiPrompt)
+        current.prompt = payload.prompt;
+    const BuiltSection &previous = m_built[part];
+    if (previous.widget && previous.inputs == current.inputs && previous.snippets == current.snippets && previous.prompt == current.prompt) {
+        current.widget = previous.widget;
+        return current;
+    }
+    QWidget *widget = nullptr;
+    if (folded) {
+        widget = foldedSection(part);
+    } else {
+        switch (part) {
+        case Part::appKey: widget = appKeySection(); break;
+        case Part::aiPrompt: widget = promptSection(); break;
+        case Part::code: widget = codeSection(); break;
+        case Part::events: widget = eventsSection(); break;
+        case Part::check: widget = checkSection(); break;
+        case Part::revenue: widget = revenueSection(); break;
+        case Part::collection: widget = collectionSection(); break;
+        case Part::steps: widget = stepsSection(); break;
+        case Part::alerts: widget = alertsSection(false); break;
+        case Part::privacy: widget = privacySection(); break;
+        case Part::erase: widget = eraseSection(); break;
+        case Part::turnOff: widget = turnOffSection(); break;
+        }
+        if (isFoldable(part))
+            widget = openedSection(widget, part);
+    }
+    widget->setObjectName(AnalyticsSetupFormat::rawValue(part));
+    current.widget = widget;
+    return current;
 }
 
 QByteArray AnalyticsSetupPage::storeInputs(Part part) const
@@ -609,10 +662,9 @@ QByteArray AnalyticsSetupPage::sectionInputs(Part part) const
                            json::Keys::plain);
         break;
     case Part::aiPrompt:
-        out = p.prompt.toUtf8();
-        break;
+        break;  // the prompt itself is compared apart
     case Part::code:
-        out = json::encode(p.snippets, json::Keys::plain) + QByteArray::number(m_snippet);
+        out = QByteArray::number(m_snippet);  // the snippets themselves are compared apart
         break;
     case Part::events:
         out = json::encode(s.standardEvents, json::Keys::plain);

@@ -4,6 +4,7 @@
 // layout (turn on, erase, paused alerts), and the loading and problem states.
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "analytics/setup/page/AnalyticsSetupDrafts.h"
+#include "analytics/setup/page/AnalyticsSetupModels.h"
 
 #include <QMap>
 #include <QPointer>
@@ -96,6 +97,11 @@ private:
     // What a section is built from: a section whose inputs are unchanged is kept as it is when
     // the page is built again, so an answer that changes one part rebuilds only that part.
     QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
+    // Applies a change to the normal layout in place (only changed sections are built again);
+    // false when the frame itself changes and the page must be built anew.
+    bool updateInPlace();
+    struct BuiltSection;
+    BuiltSection sectionRow(AnalyticsSetupFormat::Part part);
     QByteArray storeInputs(AnalyticsSetupFormat::Part part) const;
     void openLink(const QString &link);
 
@@ -121,8 +127,12 @@ private:
     QPointer<QAbstractAnimation> m_scrollAnimation;
     struct BuiltSection {
         QByteArray inputs;
+        QList<AnalyticsSnippet> snippets;
+        QString prompt;
         QPointer<QWidget> widget;
     };
+    // The column of the sections while the normal layout shows.
+    QPointer<QVBoxLayout> m_sectionColumn;
     QMap<AnalyticsSetupFormat::Part, BuiltSection> m_built;
 };
 

@@ -350,9 +350,19 @@ private slots:
         QPointer<QWidget> steps = env.page->section(AnalyticsSetupFormat::Part::steps);
         QPointer<QWidget> code = env.page->section(AnalyticsSetupFormat::Part::code);
         QPointer<QWidget> collection = env.page->section(AnalyticsSetupFormat::Part::collection);
+        QPointer<QWidget> column = steps->parentWidget();
+        const QRect stepsBox = steps->geometry();
         QVERIFY(testsupport::run(env.page->store().saveSampling(AnalyticsSampleMode::off, QString())));
         QTest::qWait(30);
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::steps), steps.data());
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::code), code.data());
+        // Applied in place: the page keeps its column, the new section takes the old one's place.
+        QCOMPARE(steps->parentWidget(), column.data());
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::collection)->parentWidget(), column.data());
+        QCOMPARE(steps->geometry().width(), stepsBox.width());
+        QVERIFY(env.page->section(AnalyticsSetupFormat::Part::collection)->geometry().bottom() < steps->geometry().top());
+        // A reload that brings the same snippets keeps the code section as well.
+        env.load();
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::code), code.data());
         QVERIFY(!collection);  // built again from the new settings
         auto *mode = env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<QComboBox *>();
