@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 
 #include "analytics/setup/page/AnalyticsSetupPage.h"
+#include "analytics/setup/page/AnalyticsSetupSourceBox.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "support/FakePollClock.h"
 #include "support/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLayout>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -134,6 +136,24 @@ int main(int argc, char **argv)
         };
         std::printf("    of which: answer decoded and applied to the store %.2f ms, page updated and laid out %.2f ms, painted %.2f ms\n",
                     medianOf(answerMs), medianOf(applyMs), medianOf(paintMs));
+    }
+    // Opening the source box on a 3,000-line snippet: built, shown, laid out and painted.
+    {
+        const QString code = benchSnippetCode(3000);
+        QWidget host;
+        host.resize(820, 420);
+        auto *column = new QVBoxLayout(&host);
+        host.show();
+        QApplication::processEvents();
+        const bench::Stats s = bench::measure(20, [&] {
+            auto *box = new AnalyticsSetupSourceBox(code, 380, QStringLiteral("Swift code"));
+            column->addWidget(box);
+            QApplication::processEvents();
+            host.repaint();
+            delete box;
+        });
+        bench::report("setup page: source box of 3,000 lines opened", s);
+        std::printf("    budget 50 ms: %s\n", s.median <= 50 ? "met" : "NOT met");
     }
     return 0;
 }

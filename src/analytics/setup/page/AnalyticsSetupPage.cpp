@@ -722,8 +722,17 @@ void AnalyticsSetupPage::buildOff(QVBoxLayout *column)
 
 namespace {
 
-// The setup page of one app over its own store, at `size` on the page background.
-void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, QSize size, const QString &name, std::optional<AnalyticsSetupFormat::Part> openAt = std::nullopt)
+// The setup page of one app over its own store, at `size` on the page background. `loaded`: wait
+// for the setup (else the picture shows the page while it loads); `prepare` runs on the loaded
+// page before the picture, `restore` after it.
+struct SetupCapture {
+    QSize size{1180, 760};
+    bool loaded = true;
+    std::function<void(AnalyticsSetupPage &)> prepare;
+    std::function<void(AnalyticsSetupPage &)> restore;
+};
+
+void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, const QString &name, const SetupCapture &capture)
 {
     const AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::setup);
     std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(inbox, page);
@@ -731,16 +740,20 @@ void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, QSize size, cons
     ScreenshotPageHost host;
     auto *layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new AnalyticsSetupPage(*store, &host);
+    auto *view = new AnalyticsSetupPage(*store, &host, capture.loaded);
     layout->addWidget(view);
-    host.resize(size);
+    host.resize(capture.size);
     host.show();
-    settleScreenshot(1500);
-    if (openAt) {
-        view->go(*openAt);
-        settleScreenshot(300);
+    settleScreenshot(capture.loaded ? 1500 : 100);
+    if (capture.prepare) {
+        capture.prepare(*view);
+        settleScreenshot(AnalyticsSetupPage::kGoDurationMs + 300);
     }
     save(host, name);
+    if (capture.restore) {
+        capture.restore(*view);
+        settleScreenshot(300);
+    }
     delete view;
 }
 
@@ -753,8 +766,9 @@ void captureSetupPages(const ScreenshotBoth &save)
     } catch (...) {
         return;
     }
-    // An app whose events arrive (side navigation, then scrolled to its collection), the same
-    // app on a narrower window (menu pill), and one that never sent an event (checklist).
+    // An app whose events arrive (side navigation, then scrolled to its collection; while it
+    // loads; on narrower windows with the menu pill; turned off and on again), and one that never
+    // sent an event (checklist).
     std::optional<qint64> busy, silent;
     for (const AnalyticsIndexApp &app : index->apps) {
         if (!busy && app.header.received)
@@ -763,12 +777,27 @@ void captureSetupPages(const ScreenshotBoth &save)
             silent = app.header.id;
     }
     if (busy) {
-        captureSetupPage(save, *busy, QSize(1180, 760), QStringLiteral("analytics-setup"));
-        captureSetupPage(save, *busy, QSize(1180, 760), QStringLiteral("analytics-setup-collection"), AnalyticsSetupFormat::Part::collection);
-        captureSetupPage(save, *busy, QSize(900, 760), QStringLiteral("analytics-setup-menu"));
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup"), SetupCapture{});
+        SetupCapture collection;
+        collection.prepare = [](AnalyticsSetupPage &view) { view.go(AnalyticsSetupFormat::Part::collection); };
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-collection"), collection);
+        SetupCapture loading;
+        loading.loaded = false;
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-loading"), loading);
+        SetupCapture menu;
+        menu.size = QSize(900, 760);
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-menu"), menu);
+        SetupCapture narrow;
+        narrow.size = QSize(600, 760);
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-narrow"), narrow);
+        // The screenshot account is a throw-away one: analytics goes off for the picture and on again.
+        SetupCapture off;
+        off.prepare = [](AnalyticsSetupPage &view) { QCoro::waitFor(view.store().turnOff()); };
+        off.restore = [](AnalyticsSetupPage &view) { QCoro::waitFor(view.store().turnOn()); };
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-off"), off);
     }
     if (silent)
-        captureSetupPage(save, *silent, QSize(1180, 760), QStringLiteral("analytics-setup-get-started"));
+        captureSetupPage(save, *silent, QStringLiteral("analytics-setup-get-started"), SetupCapture{});
 }
 
 } // namespace

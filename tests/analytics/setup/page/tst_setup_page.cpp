@@ -5,6 +5,7 @@
 // revenue source whose code cannot be sent.
 #include "analytics/setup/page/AnalyticsSetupFrameViews.h"
 #include "analytics/setup/page/AnalyticsSetupPage.h"
+#include "analytics/setup/page/AnalyticsSetupSourceBox.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "routes/AnalyticsStore.h"
 #include "analytics/data/AnalyticsMenuPill.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -583,6 +585,73 @@ private slots:
         QVERIFY(confirm);
         confirm->confirmButton()->click();
         QVERIFY(env.waitUntil([&] { return left; }));
+    }
+
+    void sourceLines_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("marked");
+        QTest::newRow("final line feed and an empty line") << QStringLiteral("a\n\nb\n") << QStringList{"a", " ", "b", " "} << QList<int>{};
+        QTest::newRow("marker needs its colon and its case")
+            << QStringLiteral("// EDIT: your key\n// EDIT your key\n// edit: your key\nlet x = 1 // EDIT:")
+            << QStringList{"// EDIT: your key", "// EDIT your key", "// edit: your key", "let x = 1 // EDIT:"} << QList<int>{0, 3};
+        QTest::newRow("carriage returns stay") << QStringLiteral("a\r\nb") << QStringList{"a\r", "b"} << QList<int>{};
+        QTest::newRow("empty") << QString() << QStringList{" "} << QList<int>{};
+    }
+    void sourceLines()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, marked);
+        const auto lines = AnalyticsSetupSourceBox::lines(code);
+        QStringList gotTexts;
+        QList<int> gotMarked;
+        for (int i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].id, i);
+            gotTexts << lines[i].text;
+            if (lines[i].marked)
+                gotMarked << i;
+        }
+        QCOMPARE(gotTexts, texts);
+        QCOMPARE(gotMarked, marked);
+    }
+
+    // The code section's source box: the snippet as it came, its "EDIT:" lines tinted, long lines
+    // scrolled sideways rather than wrapped, and a 3,000-line snippet opened quickly.
+    void theSourceBoxShowsTheSnippet()
+    {
+        PageEnv env;
+        env.load();
+        auto *box = env.page->section(AnalyticsSetupFormat::Part::code)->findChild<AnalyticsSetupSourceBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->height(), 380);
+        QCOMPARE(box->accessibleName(), env.page->store().payload()->snippets.first().label + QStringLiteral(" code"));
+        QCOMPARE(box->editor()->toPlainText(), env.page->store().payload()->snippets.first().code);
+        QVERIFY(!box->markedLines().isEmpty());
+        QCOMPARE(box->editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+        env.page->scroll()->verticalScrollBar()->setValue(box->mapTo(env.page->scroll()->widget(), QPoint(0, 0)).y() - 120);
+        QTest::qWait(30);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-code")));
+
+        QStringList longCode;
+        for (int i = 0; i < 3000; ++i)
+            longCode << (i % 50 == 0 ? QStringLiteral("// EDIT: value %1").arg(i) : QStringLiteral("Quenmoor.track(\"event_%1\") // a line long enough to scroll sideways in the box").arg(i));
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        host.resize(600, 420);
+        host.show();
+        QElapsedTimer clock;
+        clock.start();
+        auto *big = new AnalyticsSetupSourceBox(longCode.join(QLatin1Char('\n')), 380, QStringLiteral("Swift code"));
+        column->addWidget(big);
+        QCoreApplication::processEvents();
+        host.repaint();
+        qInfo("source box of 3,000 lines opened in %lld ms", clock.elapsed());
+        QCOMPARE(big->markedLines().size(), 60);
+        QVERIFY(big->editor()->horizontalScrollBar()->maximum() > 0);
+        QM_VERIFY_LAYOUT(&host);
     }
 
     void offAndOnAgain()
