@@ -257,6 +257,13 @@ void AnalyticsSetupPage::resizeEvent(QResizeEvent *event)
     placeSideNav();
 }
 
+bool AnalyticsSetupPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeSideNav();
+    return QWidget::eventFilter(watched, event);
+}
+
 void AnalyticsSetupPage::placeSideNav()
 {
     if (!m_sideNav || !m_sideRail || !m_body)
@@ -375,7 +382,7 @@ void AnalyticsSetupPage::rebuild()
     const bool sideColumn = payload && !payload->disabled && m_width >= kSideNavFrom;
     // The side column widens the centred block by its own width and gap.
     if (QWidget *block = m_scroll->column()->parentWidget())
-        block->setMaximumWidth(sideColumn ? 820 + 168 + 24 : 820);
+        block->setMaximumWidth(sideColumn ? 820 + 168 + 24 : payload && payload->disabled ? 768 : 820);  // the off layout is narrower
     if (sideColumn) {
         auto *row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
@@ -421,9 +428,14 @@ void AnalyticsSetupPage::rebuild()
     }
     column->addStretch(1);
     m_scroll->addContent(body);
-    if (m_body)
+    if (m_body) {
+        // Out of the column at once (a widget of it may be running the change), gone later.
+        m_body->hide();
         m_body->deleteLater();
+    }
     m_body = body;
+    // The side list follows the page row wherever the row moves.
+    body->installEventFilter(this);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     placeSideNav();
 }

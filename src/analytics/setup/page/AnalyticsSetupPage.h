@@ -69,6 +69,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *sideNavList(const QList<AnalyticsSetupFormat::Part> &parts);
