@@ -152,8 +152,9 @@ int main(int argc, char **argv)
             host.repaint();
             delete box;
         });
-        bench::report("setup page: source box of 3,000 lines opened", s);
-        std::printf("    budget 50 ms: %s\n", s.median <= 50 ? "met" : "NOT met");
+        // Its budget is 50 ms (opening a box, not a frame of scrolling).
+        std::printf("%-48s median %8.2f ms   worst %8.2f ms   %s\n", "setup page: source box of 3,000 lines opened", s.median, s.worst,
+                    s.median <= 50 ? "ok (<=50 ms)" : "OVER 50 ms");
     }
     return 0;
 }
