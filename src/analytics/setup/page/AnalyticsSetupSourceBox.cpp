@@ -24,14 +24,14 @@ QFont sourceBoxFont()
 QList<AnalyticsSetupSourceBox::Line> AnalyticsSetupSourceBox::lines(const QString &code)
 {
     QList<Line> out;
-    const QList<QStringView> pieces = QStringView(code).split(QLatin1Char('\n'));
-    out.reserve(pieces.size());
+    const QList<QStringView> rawLines = QStringView(code).split(QLatin1Char('\n'));
+    out.reserve(rawLines.size());
     int id = 0;
-    for (const QStringView piece : pieces) {
+    for (const QStringView raw : rawLines) {
         Line line;
         line.id = id++;
-        line.text = piece.isEmpty() ? QStringLiteral(" ") : piece.toString();
-        line.marked = piece.contains(QLatin1String("EDIT:"));
+        line.text = raw.isEmpty() ? QStringLiteral(" ") : raw.toString();
+        line.marked = raw.contains(QLatin1String("EDIT:"));
         out.append(line);
     }
     return out;
