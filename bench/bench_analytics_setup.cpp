@@ -6,12 +6,15 @@
 #include "BenchSupport.h"
 
 #include "analytics/setup/page/AnalyticsSetupPage.h"
+#include "analytics/setup/page/AnalyticsSetupSourceBox.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "support/FakePollClock.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLayout>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -50,12 +53,24 @@ AnalyticsSetupResponse benchAnswer(int snippetLines)
     return r;
 }
 
-// Answers the setup request at once with the answer it holds.
+// Answers at once: the setup with the answer it holds, the header, and each settings write with
+// the next of the prepared settings answers.
 class ReadySetupService final : public AnalyticsService {
 public:
     QByteArray answer;
-    QCoro::Task<QByteArray> getRaw(qint64, QString, AnalyticsQuery) override { co_return answer; }
-    QCoro::Task<QByteArray> sendRaw(qint64, QString, HTTPMethod, std::optional<QByteArray>) override { co_return QByteArray("{}"); }
+    QByteArray header;
+    QList<QByteArray> settingsAnswers;
+    int nextSettings = 0;
+    QCoro::Task<QByteArray> getRaw(qint64, QString path, AnalyticsQuery) override
+    {
+        co_return path == QLatin1String("header") ? header : answer;
+    }
+    QCoro::Task<QByteArray> sendRaw(qint64, QString path, HTTPMethod, std::optional<QByteArray>) override
+    {
+        if (path == QLatin1String("settings") && !settingsAnswers.isEmpty())
+            co_return settingsAnswers[nextSettings++ % settingsAnswers.size()];
+        co_return QByteArray("{}");
+    }
     QCoro::Task<QByteArray> appsRaw(std::optional<QString>, std::optional<qint64>) override { co_return QByteArray("{}"); }
     QCoro::Task<QByteArray> enableRaw(qint64) override { co_return QByteArray("{}"); }
 };
@@ -74,24 +89,72 @@ int main(int argc, char **argv)
 
     for (const auto &[name, lines] : {std::pair{"setup page: settings answer (50 steps, 20 rules, 3x2000)", 2000},
                                       std::pair{"setup page: settings answer with 3x3000-line snippets", 3000}}) {
-        service->answer = json::encode(benchAnswer(lines), json::Keys::plain);
+        const AnalyticsSetupResponse loaded = benchAnswer(lines);
+        service->answer = json::encode(loaded, json::Keys::plain);
+        AnalyticsHeaderResponse header;
+        header.app = loaded.app;
+        header.enabled = true;
+        header.holdsData = true;
+        service->header = json::encode(header, json::Keys::plain);
+        // The server's answers to a sampling write: the setup with new collection settings.
+        service->settingsAnswers.clear();
+        for (int i = 0; i < 40; ++i) {
+            AnalyticsSetupEnvelope envelope;
+            envelope.setup = loaded.setup;
+            envelope.setup.settings.sampleMode = AnalyticsSampleMode::off;
+            envelope.setup.settings.appliedRate = 0.5 + 0.01 * i;
+            service->settingsAnswers.append(json::encode(envelope, json::Keys::plain));
+        }
         AnalyticsSetupPage page(app, nullptr, false);
         page.resize(1180, 760);
         page.show();
+        page.store().service = service;
         testsupport::run(page.store().load());
         QApplication::processEvents();
-        // A settings answer: new collection settings, everything else as before.
-        int round = 0;
-        const bench::Stats s = bench::measure(20, [&] {
-            AnalyticsSetupResponse next = *page.store().payload();
-            next.setup.settings.appliedRate = 0.5 + 0.01 * (++round % 40);
-            service->answer = json::encode(next, json::Keys::plain);
-            testsupport::run(page.store().load());
-            page.rebuild();
-            page.layout()->activate();
+        // One round: the sampling write's answer is decoded and applied to the loaded setup in place,
+        // and the page shows it (built again where it changed, laid out, painted).
+        QList<double> answerMs, applyMs, paintMs;
+        const bench::Stats s = bench::measure(30, [&] {
+            QElapsedTimer phase;
+            phase.start();
+            testsupport::run(page.store().saveSampling(AnalyticsSampleMode::off, QString()));
+            answerMs.append(phase.nsecsElapsed() / 1e6);
+            phase.restart();
             QApplication::processEvents();
+            if (qEnvironmentVariableIsSet("QM_BENCH_SPLIT"))
+                std::printf("      events %.2f ms\n", phase.nsecsElapsed() / 1e6);
+            page.layout()->activate();
+            applyMs.append(phase.nsecsElapsed() / 1e6);
+            phase.restart();
+            page.repaint();
+            paintMs.append(phase.nsecsElapsed() / 1e6);
         });
         bench::report(name, s);
+        const auto medianOf = [](QList<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("    of which: answer decoded and applied to the store %.2f ms, page updated and laid out %.2f ms, painted %.2f ms\n",
+                    medianOf(answerMs), medianOf(applyMs), medianOf(paintMs));
+    }
+    // Opening the source box on a 3,000-line snippet: built, shown, laid out and painted.
+    {
+        const QString code = benchSnippetCode(3000);
+        QWidget host;
+        host.resize(820, 420);
+        auto *column = new QVBoxLayout(&host);
+        host.show();
+        QApplication::processEvents();
+        const bench::Stats s = bench::measure(20, [&] {
+            auto *box = new AnalyticsSetupSourceBox(code, 380, QStringLiteral("Swift code"));
+            column->addWidget(box);
+            QApplication::processEvents();
+            host.repaint();
+            delete box;
+        });
+        // Its budget is 50 ms (opening a box, not a frame of scrolling).
+        std::printf("%-48s median %8.2f ms   worst %8.2f ms   %s\n", "setup page: source box of 3,000 lines opened", s.median, s.worst,
+                    s.median <= 50 ? "ok (<=50 ms)" : "OVER 50 ms");
     }
     return 0;
 }

@@ -107,6 +107,8 @@ public:
     ~AnalyticsAppView() override;
 
     AnalyticsAppStore &store() const { return *m_store; }
+    // The window's router (a page leaves through its back).
+    AppRouter &router() const { return m_router; }
     // "Overview · Fern", or "Analytics" before the header is known.
     QString title() const;
     // Which content shows: "problem", "off", "noEvents" or "page".

@@ -227,15 +227,7 @@ QWidget *AnalyticsSetupPage::turnOffSection()
             sectionState().turnOffConfirming = false;
             rebuildSection(Part::turnOff);
         });
-        QPointer<AnalyticsSetupPage> page(this);
-        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [page] {
-            [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
-                const std::optional<bool> kept = co_await self->m_store->turnOff();
-                // No answer leaves the question open, with the store's notice.
-                if (self && kept)
-                    self->sectionState().turnOffConfirming = false;
-            }(page);
-        });
+        connect(confirm, &FeedbackInlineConfirm::confirmed, this, [this] { turnOffAndLeave(); });
         section->content()->addWidget(confirm);
     }
     if (QWidget *n = noticeFor(int(SetupSectionKind::turnOff)))

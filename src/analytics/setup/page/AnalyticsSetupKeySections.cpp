@@ -5,6 +5,7 @@
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
+#include "analytics/setup/page/AnalyticsSetupSourceBox.h"
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 #include "ui/setup/FeedbackSetupControls.h"
@@ -131,7 +132,7 @@ QWidget *AnalyticsSetupPage::codeSection()
     section->content()->addWidget(tabsBox);
     const AnalyticsSnippet &shown = snippets[m_snippet];
     section->content()->addWidget(setupText(shown.file, 11.5));
-    section->content()->addWidget(setupCodeBox(shown.code));
+    section->content()->addWidget(new AnalyticsSetupSourceBox(shown.code, 380, shown.label + QStringLiteral(" code")));
     auto *copy = setupButton(QStringLiteral("Copy code"));
     const QString code = shown.code;
     connect(copy, &AppButton::clicked, this, [this, code] { m_store->copy(code); });

@@ -2,7 +2,12 @@
 
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/data/AnalyticsMenuPill.h"
+#include "analytics/data/AnalyticsReportViews.h"
+#include "analytics/frame/AnalyticsAppView.h"
+#include "analytics/frame/AnalyticsNotices.h"
+#include "app/AppRouter.h"
 #include "analytics/frame/AnalyticsPageRegistry.h"
+#include "analytics/setup/page/AnalyticsSetupFrameViews.h"
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
@@ -19,6 +24,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,36 +32,6 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-
-// One entry of the side navigation: the title, brighter under the pointer, across the list's width.
-class SetupNavLinkButton final : public PlainButton {
-public:
-    explicit SetupNavLinkButton(const QString &title, QWidget *parent = nullptr) : PlainButton(parent), m_title(title)
-    {
-        setAccessibleName(title);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QString title() const { return m_title; }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(appFont(12));
-        return {metrics.horizontalAdvance(m_title) + 2, metrics.height() + 2};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void hoverChanged() override { update(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setFont(appFont(12));
-        painter.setPen(Theme::color(isHovering() ? Theme::Role::textPrimary : Theme::Role::textSecondary));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_title);
-    }
-
-private:
-    QString m_title;
-};
 
 // The side column holding the navigation list; it tells the page when its size changes.
 class SetupNavRail final : public QWidget {
@@ -177,15 +153,14 @@ void AnalyticsSetupPage::setOpen(Part part, bool open)
 QWidget *AnalyticsSetupPage::foldedSection(Part part)
 {
     QString summary;
+    std::optional<QString> firing;
     switch (part) {
     case Part::events:
         summary = QStringLiteral("The event names and props the reports are built from");
         break;
-    case Part::alerts: {
-        const auto [text, firing] = AnalyticsSetupFormat::alertsSummary(m_store->payload()->alerts);
-        summary = text + (firing ? QStringLiteral(" · ") + *firing : QString());
+    case Part::alerts:
+        std::tie(summary, firing) = AnalyticsSetupFormat::alertsSummary(m_store->payload()->alerts);
         break;
-    }
     case Part::privacy:
         summary = QStringLiteral("Ready text for the App Store and Google Play forms");
         break;
@@ -198,46 +173,77 @@ QWidget *AnalyticsSetupPage::foldedSection(Part part)
     default:
         break;
     }
-    auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(part), summary, false);
-    // Folded: the header alone, without the divider and the empty body under it.
-    if (QWidget *body = section->content()->parentWidget(); body && body != section) {
-        QLayout *stack = section->layout();
-        const int at = stack->indexOf(body);
-        if (at > 0 && stack->itemAt(at - 1)->widget())
-            stack->itemAt(at - 1)->widget()->hide();
-        body->hide();
-    }
-    addFoldButton(section, part);
-    return section;
+    auto *header = new AnalyticsSetupFoldedHeader(AnalyticsSetupFormat::title(part), summary, firing);
+    connect(header, &QAbstractButton::clicked, this, [this, part] { setOpen(part, true); });
+    return header;
 }
 
-void AnalyticsSetupPage::addFoldButton(QWidget *section, Part part)
+QWidget *AnalyticsSetupPage::openedSection(QWidget *section, Part part)
 {
-    auto *card = static_cast<FeedbackSetupSection *>(section);
-    const bool open = m_opened.contains(part);
-    auto *toggle = setupButton(open ? QStringLiteral("Hide") : QStringLiteral("Show"), AppButtonVariant::ghost);
-    toggle->setObjectName(QStringLiteral("fold"));
-    connect(toggle, &AppButton::clicked, this, [this, part, open] { setOpen(part, !open); });
-    card->actions()->addWidget(toggle);
+    // The opened section with the control that folds it again under it, at the trailing edge.
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(section);
+    auto *hide = new AnalyticsSetupTextButton(AnalyticsSetupFrameText::hideTitle(AnalyticsSetupFormat::title(part)), 12, false);
+    hide->setObjectName(QStringLiteral("fold"));
+    connect(hide, &QAbstractButton::clicked, this, [this, part] { setOpen(part, false); });
+    column->addWidget(hide, 0, Qt::AlignRight);
+    return box;
 }
 
 void AnalyticsSetupPage::go(Part part)
 {
-    const auto scrollToPart = [this, part] {
-        QWidget *target = m_sections.value(part);
-        if (!target || !m_scroll->widget())
-            return;
-        const QPoint top = target->mapTo(m_scroll->widget(), QPoint(0, 0));
-        m_scroll->verticalScrollBar()->setValue(top.y() - 12);
-    };
     if (isFoldable(part) && !m_opened.contains(part)) {
         m_opened.insert(part);
         rebuild();
-    } else {
-        scrollToPart();
     }
-    // A part just opened has its place once the page is laid out again; scroll (again) then.
-    QTimer::singleShot(30, this, scrollToPart);
+    // A part just opened has its place once the page is laid out again: measure after a moment.
+    QTimer::singleShot(30, this, [this, part] {
+        QWidget *target = m_sections.value(part);
+        if (!target || !m_scroll->widget())
+            return;
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        const int to = std::clamp(target->mapTo(m_scroll->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum());
+        if (m_scrollAnimation)
+            m_scrollAnimation->stop();
+        auto *animation = new QPropertyAnimation(bar, "value", this);
+        animation->setDuration(kGoDurationMs);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setStartValue(bar->value());
+        animation->setEndValue(to);
+        m_scrollAnimation = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+void AnalyticsSetupPage::turnOffAndLeave()
+{
+    QPointer<AnalyticsSetupPage> page(this);
+    [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
+        const std::optional<bool> kept = co_await self->m_store->turnOff();
+        // No answer leaves the question open, with the store's notice.
+        if (!self || !kept)
+            co_return;
+        self->sectionState().turnOffConfirming = false;
+        // Data the server no longer holds leaves nothing to set up: back to the screen before.
+        if (!*kept)
+            self->leave();
+    }(page);
+}
+
+void AnalyticsSetupPage::leave()
+{
+    if (leaveAction) {
+        leaveAction();
+        return;
+    }
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<AnalyticsAppView *>(w)) {
+            frame->router().back();
+            return;
+        }
 }
 
 qreal AnalyticsSetupPage::navOffset(qreal pageTop, qreal pageHeight, qreal navHeight)
@@ -253,6 +259,13 @@ void AnalyticsSetupPage::resizeEvent(QResizeEvent *event)
     if ((m_width >= kSideNavFrom) != wasWide && m_state == State::normal)
         rebuild();
     placeSideNav();
+}
+
+bool AnalyticsSetupPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeSideNav();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AnalyticsSetupPage::placeSideNav()
@@ -276,7 +289,8 @@ QWidget *AnalyticsSetupPage::sideNavList(const QList<Part> &parts)
     stack->addWidget(heading);
     stack->addSpacing(2);
     for (const Part part : parts) {
-        auto *link = new SetupNavLinkButton(AnalyticsSetupFormat::title(part));
+        auto *link = new AnalyticsSetupTextButton(AnalyticsSetupFormat::title(part), 12, true);
+        link->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(link, &PlainButton::clicked, this, [this, part] { go(part); });
         stack->addWidget(link);
     }
@@ -294,15 +308,12 @@ QWidget *AnalyticsSetupPage::navMenuRow(const QList<Part> &parts)
     pill->setTitle(QStringLiteral("On this page"));
     pill->setMaxWidth(240);
     QPointer<AnalyticsSetupPage> page(this);
-    pill->rows = [page, parts] {
-        QList<AnalyticsMenuRow> rows;
+    pill->items = [page, parts] {
+        QList<QWidget *> rows;
         for (const Part part : parts)
-            rows.append(AnalyticsMenuRow::choice(AnalyticsSetupFormat::title(part), false, [page, part] {
-                // The menu closes first; the scroll runs once it is gone.
-                QTimer::singleShot(0, page, [page, part] {
-                    if (page)
-                        page->go(part);
-                });
+            rows.append(new AnalyticsSetupMenuRow(AnalyticsSetupFormat::title(part), [page, part] {
+                if (page)
+                    page->go(part);
             }));
         return rows;
     };
@@ -358,6 +369,9 @@ QWidget *AnalyticsSetupPage::checklistBar()
 
 void AnalyticsSetupPage::rebuild()
 {
+    if (updateInPlace())
+        return;
+    m_sectionColumn = nullptr;
     const int scrolled = m_scroll->verticalScrollBar()->value();
     m_sections.clear();
     m_sideNav = nullptr;
@@ -372,7 +386,7 @@ void AnalyticsSetupPage::rebuild()
     const bool sideColumn = payload && !payload->disabled && m_width >= kSideNavFrom;
     // The side column widens the centred block by its own width and gap.
     if (QWidget *block = m_scroll->column()->parentWidget())
-        block->setMaximumWidth(sideColumn ? 820 + 168 + 24 : 820);
+        block->setMaximumWidth(sideColumn ? 820 + 168 + 24 : payload && payload->disabled ? 768 : 820);  // the off layout is narrower
     if (sideColumn) {
         auto *row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
@@ -404,33 +418,67 @@ void AnalyticsSetupPage::rebuild()
             buildNormal(column);
     } else if (m_store->loadFailure() && m_store->loadFailure()->kind() == AnalyticsFailure::Kind::disabled) {
         m_state = State::off;
-        column->addWidget(new FeedbackSetupNotice(QStringLiteral("pause.circle"), QStringLiteral("Analytics is off for this app"),
-                                                  QStringLiteral("Its data is kept. Turn analytics on again from the app's analytics list."),
-                                                  FeedbackSetupNotice::Tone::neutral));
+        column->addWidget(offNotice());
     } else if (m_store->loadFailure() && !m_store->isLoading()) {
         m_state = State::problem;
-        const AnalyticsFailure &failure = *m_store->loadFailure();
-        auto *notice = new FeedbackSetupNotice(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Setup could not be loaded"),
-                                               failure.text(), FeedbackSetupNotice::Tone::bad);
-        column->addWidget(notice);
-        auto *retry = setupButton(QStringLiteral("Try again"));
-        connect(retry, &AppButton::clicked, this, [this] { startSetupAction(m_store->load()); });
-        column->addWidget(retry, 0, Qt::AlignLeft);
+        auto *problem = new AnalyticsProblem(m_store->loadFailure()->text());
+        problem->setObjectName(QStringLiteral("setupProblem"));
+        connect(problem, &AnalyticsProblem::retry, this, [this] { startSetupAction(m_store->load()); });
+        column->addWidget(problem);
     } else {
+        // Nothing loaded yet, or a failure while a new load runs.
         m_state = State::loading;
-        for (const Part part : {Part::appKey, Part::aiPrompt, Part::code}) {
-            auto *placeholder = new FeedbackSetupSection(AnalyticsSetupFormat::title(part), QStringLiteral("Loading…"), false);
-            placeholder->content()->addWidget(setupText(QStringLiteral(" ")));
-            column->addWidget(placeholder);
-        }
+        column->addWidget(new AnalyticsSetupSkeleton);
     }
     column->addStretch(1);
     m_scroll->addContent(body);
-    if (m_body)
+    if (m_body) {
+        // Out of the column at once (a widget of it may be running the change), gone later.
+        m_body->hide();
         m_body->deleteLater();
+    }
     m_body = body;
+    // The side list follows the page row wherever the row moves.
+    body->installEventFilter(this);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     placeSideNav();
+}
+
+QWidget *AnalyticsSetupPage::offNotice()
+{
+    const std::optional<AnalyticsAppHeader> &header = m_app.app();
+    const QString name = header ? header->name : QStringLiteral("this app");
+    const AnalyticsAvailability availability = m_app.availability();
+    const bool kept = availability.kind() == AnalyticsAvailability::Kind::off && availability.keptData();
+    const bool canTurnOn = m_store->enableTarget().has_value();
+
+    auto *actions = new QWidget;
+    auto *stack = new QVBoxLayout(actions);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(10);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    if (canTurnOn) {
+        auto *on = setupButton(QStringLiteral("Turn on analytics"), AppButtonVariant::primary);
+        on->setLoading(m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::enable)));
+        connect(on, &AppButton::clicked, this, [this] { startSetupAction(m_store->turnOn()); });
+        buttons->addWidget(on);
+    }
+    auto *retry = setupButton(QStringLiteral("Try again"));
+    retry->setLoading(m_store->isLoading());
+    connect(retry, &AppButton::clicked, this, [this] { startSetupAction(m_store->load()); });
+    buttons->addWidget(retry);
+    auto *allApps = setupButton(QStringLiteral("All apps"), AppButtonVariant::ghost);
+    connect(allApps, &AppButton::clicked, this, [this] { leave(); });
+    buttons->addWidget(allApps);
+    buttons->addStretch(1);
+    stack->addLayout(buttons);
+    stack->addWidget(new AnalyticsSetupNoticeText(m_store->notice(AnalyticsSetupStore::Section::of(SetupSectionKind::turnOn))));
+    auto *notice = new AnalyticsEmptyState(QStringLiteral("pause.circle"), QStringLiteral("Analytics is off"),
+                                           AnalyticsSetupFrameText::offMessage(name, kept, canTurnOn), actions);
+    notice->setObjectName(QStringLiteral("setupOffNotice"));
+    return notice;
 }
 
 QWidget *AnalyticsSetupPage::noticeFor(int sectionKind, qint64 alertId)
@@ -470,40 +518,90 @@ void AnalyticsSetupPage::buildNormal(QVBoxLayout *column)
         column->addWidget(navMenuRow(parts));
     if (!payload.app.received)
         column->addWidget(checklistBar());
-
-    using Builder = QWidget *(AnalyticsSetupPage::*)();
-    const std::pair<Part, Builder> rows[] = {
-        {Part::appKey, &AnalyticsSetupPage::appKeySection},         {Part::aiPrompt, &AnalyticsSetupPage::promptSection},
-        {Part::code, &AnalyticsSetupPage::codeSection},             {Part::events, &AnalyticsSetupPage::eventsSection},
-        {Part::check, &AnalyticsSetupPage::checkSection},           {Part::revenue, &AnalyticsSetupPage::revenueSection},
-        {Part::collection, &AnalyticsSetupPage::collectionSection}, {Part::steps, &AnalyticsSetupPage::stepsSection},
-        {Part::alerts, nullptr},                                    {Part::privacy, &AnalyticsSetupPage::privacySection},
-        {Part::erase, &AnalyticsSetupPage::eraseSection},           {Part::turnOff, &AnalyticsSetupPage::turnOffSection},
-    };
     QMap<Part, BuiltSection> built;
-    for (const auto &[part, builder] : rows) {
-        if (part == Part::privacy && !payload.privacy)
-            continue;
-        const bool folded = isFoldable(part) && !m_opened.contains(part);
-        const QByteArray inputs = storeInputs(part) + (folded ? "|folded|" : "|open|") + sectionInputs(part)
-                                 + (part == Part::collection && m_confirmingPause ? "|pausing|" : "");
-        const BuiltSection previous = m_built.value(part);
-        QWidget *widget = nullptr;
-        if (previous.widget && previous.inputs == inputs) {
-            widget = previous.widget.data();
-        } else if (folded) {
-            widget = foldedSection(part);
-        } else {
-            widget = builder ? (this->*builder)() : alertsSection(false);
-            if (isFoldable(part))
-                addFoldButton(widget, part);
-        }
-        widget->setObjectName(AnalyticsSetupFormat::rawValue(part));
-        m_sections.insert(part, widget);
-        column->addWidget(widget);
-        built.insert(part, {inputs, widget});
+    for (const Part part : parts) {
+        const BuiltSection row = sectionRow(part);
+        m_sections.insert(part, row.widget);
+        column->addWidget(row.widget);
+        built.insert(part, row);
     }
     m_built = built;
+    m_sectionColumn = column;
+}
+
+bool AnalyticsSetupPage::updateInPlace()
+{
+    // Only a normal page whose frame stays as it is: the same navigation, checklist and parts.
+    const auto &payload = m_store->payload();
+    if (m_state != State::normal || !m_body || !m_sectionColumn || !payload || payload->disabled)
+        return false;
+    const bool wide = m_width >= kSideNavFrom;
+    if (wide != bool(m_sideNav) || wide == bool(m_navMenu) || payload->app.received == bool(m_checklist))
+        return false;
+    const QList<Part> parts = AnalyticsSetupFormat::visibleParts(payload->privacy.has_value());
+    if (parts != m_built.keys())
+        return false;
+    for (const Part part : parts) {
+        const BuiltSection row = sectionRow(part);
+        QWidget *old = m_sections.value(part);
+        if (row.widget != old) {
+            // Only the changed section is replaced; the others keep their widgets and geometry.
+            delete m_sectionColumn->replaceWidget(old, row.widget);
+            row.widget->show();
+            if (old) {
+                old->hide();
+                old->deleteLater();
+            }
+            m_sections.insert(part, row.widget);
+        }
+        m_built.insert(part, row);
+    }
+    placeSideNav();
+    return true;
+}
+
+AnalyticsSetupPage::BuiltSection AnalyticsSetupPage::sectionRow(Part part)
+{
+    const AnalyticsSetupResponse &payload = *m_store->payload();
+    const bool folded = isFoldable(part) && !m_opened.contains(part);
+    BuiltSection current;
+    current.inputs = storeInputs(part) + (folded ? "|folded|" : "|open|") + sectionInputs(part)
+                     + (part == Part::collection && m_confirmingPause ? "|pausing|" : "");
+    // The long texts are compared as they are (at once when they are the same shared text) rather
+    // than written out again on every change.
+    if (part == Part::code)
+        current.snippets = payload.snippets;
+    if (part == Part::aiPrompt)
+        current.prompt = payload.prompt;
+    const BuiltSection &previous = m_built[part];
+    if (previous.widget && previous.inputs == current.inputs && previous.snippets == current.snippets && previous.prompt == current.prompt) {
+        current.widget = previous.widget;
+        return current;
+    }
+    QWidget *widget = nullptr;
+    if (folded) {
+        widget = foldedSection(part);
+    } else {
+        switch (part) {
+        case Part::appKey: widget = appKeySection(); break;
+        case Part::aiPrompt: widget = promptSection(); break;
+        case Part::code: widget = codeSection(); break;
+        case Part::events: widget = eventsSection(); break;
+        case Part::check: widget = checkSection(); break;
+        case Part::revenue: widget = revenueSection(); break;
+        case Part::collection: widget = collectionSection(); break;
+        case Part::steps: widget = stepsSection(); break;
+        case Part::alerts: widget = alertsSection(false); break;
+        case Part::privacy: widget = privacySection(); break;
+        case Part::erase: widget = eraseSection(); break;
+        case Part::turnOff: widget = turnOffSection(); break;
+        }
+        if (isFoldable(part))
+            widget = openedSection(widget, part);
+    }
+    widget->setObjectName(AnalyticsSetupFormat::rawValue(part));
+    current.widget = widget;
+    return current;
 }
 
 QByteArray AnalyticsSetupPage::storeInputs(Part part) const
@@ -580,10 +678,9 @@ QByteArray AnalyticsSetupPage::sectionInputs(Part part) const
                            json::Keys::plain);
         break;
     case Part::aiPrompt:
-        out = p.prompt.toUtf8();
-        break;
+        break;  // the prompt itself is compared apart
     case Part::code:
-        out = json::encode(p.snippets, json::Keys::plain) + QByteArray::number(m_snippet);
+        out = QByteArray::number(m_snippet);  // the snippets themselves are compared apart
         break;
     case Part::events:
         out = json::encode(s.standardEvents, json::Keys::plain);
@@ -631,7 +728,9 @@ void AnalyticsSetupPage::buildOff(QVBoxLayout *column)
     m_sections.insert(Part::erase, erase);
     column->addWidget(erase);
     if (!payload.alerts.isEmpty()) {
-        QWidget *alerts = alertsSection(true);
+        // Folded as in the normal layout, the rules shown paused.
+        QWidget *alerts = m_opened.contains(Part::alerts) ? openedSection(alertsSection(true), Part::alerts) : foldedSection(Part::alerts);
+        alerts->setObjectName(AnalyticsSetupFormat::rawValue(Part::alerts));
         m_sections.insert(Part::alerts, alerts);
         column->addWidget(alerts);
     }
@@ -639,8 +738,17 @@ void AnalyticsSetupPage::buildOff(QVBoxLayout *column)
 
 namespace {
 
-// The setup page of one app over its own store, at `size` on the page background.
-void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, QSize size, const QString &name, std::optional<AnalyticsSetupFormat::Part> openAt = std::nullopt)
+// The setup page of one app over its own store, at `size` on the page background. `loaded`: wait
+// for the setup (else the picture shows the page while it loads); `prepare` runs on the loaded
+// page before the picture, `restore` after it.
+struct SetupCapture {
+    QSize size{1180, 760};
+    bool loaded = true;
+    std::function<void(AnalyticsSetupPage &)> prepare;
+    std::function<void(AnalyticsSetupPage &)> restore;
+};
+
+void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, const QString &name, const SetupCapture &capture)
 {
     const AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::setup);
     std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(inbox, page);
@@ -648,16 +756,20 @@ void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, QSize size, cons
     ScreenshotPageHost host;
     auto *layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new AnalyticsSetupPage(*store, &host);
+    auto *view = new AnalyticsSetupPage(*store, &host, capture.loaded);
     layout->addWidget(view);
-    host.resize(size);
+    host.resize(capture.size);
     host.show();
-    settleScreenshot(1500);
-    if (openAt) {
-        view->go(*openAt);
-        settleScreenshot(300);
+    settleScreenshot(capture.loaded ? 1500 : 100);
+    if (capture.prepare) {
+        capture.prepare(*view);
+        settleScreenshot(AnalyticsSetupPage::kGoDurationMs + 300);
     }
     save(host, name);
+    if (capture.restore) {
+        capture.restore(*view);
+        settleScreenshot(300);
+    }
     delete view;
 }
 
@@ -670,8 +782,9 @@ void captureSetupPages(const ScreenshotBoth &save)
     } catch (...) {
         return;
     }
-    // An app whose events arrive (side navigation, then scrolled to its collection), the same
-    // app on a narrower window (menu pill), and one that never sent an event (checklist).
+    // An app whose events arrive (side navigation, then scrolled to its collection; while it
+    // loads; on narrower windows with the menu pill; turned off and on again), and one that never
+    // sent an event (checklist).
     std::optional<qint64> busy, silent;
     for (const AnalyticsIndexApp &app : index->apps) {
         if (!busy && app.header.received)
@@ -680,12 +793,27 @@ void captureSetupPages(const ScreenshotBoth &save)
             silent = app.header.id;
     }
     if (busy) {
-        captureSetupPage(save, *busy, QSize(1180, 760), QStringLiteral("analytics-setup"));
-        captureSetupPage(save, *busy, QSize(1180, 760), QStringLiteral("analytics-setup-collection"), AnalyticsSetupFormat::Part::collection);
-        captureSetupPage(save, *busy, QSize(900, 760), QStringLiteral("analytics-setup-menu"));
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup"), SetupCapture{});
+        SetupCapture collection;
+        collection.prepare = [](AnalyticsSetupPage &view) { view.go(AnalyticsSetupFormat::Part::collection); };
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-collection"), collection);
+        SetupCapture loading;
+        loading.loaded = false;
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-loading"), loading);
+        SetupCapture menu;
+        menu.size = QSize(900, 760);
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-menu"), menu);
+        SetupCapture narrow;
+        narrow.size = QSize(600, 760);
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-narrow"), narrow);
+        // The screenshot account is a throw-away one: analytics goes off for the picture and on again.
+        SetupCapture off;
+        off.prepare = [](AnalyticsSetupPage &view) { QCoro::waitFor(view.store().turnOff()); };
+        off.restore = [](AnalyticsSetupPage &view) { QCoro::waitFor(view.store().turnOn()); };
+        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-off"), off);
     }
     if (silent)
-        captureSetupPage(save, *silent, QSize(1180, 760), QStringLiteral("analytics-setup-get-started"));
+        captureSetupPage(save, *silent, QStringLiteral("analytics-setup-get-started"), SetupCapture{});
 }
 
 } // namespace

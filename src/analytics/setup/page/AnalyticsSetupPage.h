@@ -4,18 +4,21 @@
 // layout (turn on, erase, paused alerts), and the loading and problem states.
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "analytics/setup/AnalyticsSetupDrafts.h"
+#include "analytics/setup/AnalyticsSetupModels.h"
 
 #include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AnalyticsAppStore;
 struct AnalyticsSetupSectionState;
 class AnalyticsSetupStore;
 class FeedbackSetupScroll;
+class QAbstractAnimation;
 class QVBoxLayout;
 
 class AnalyticsSetupPage : public QWidget {
@@ -57,9 +60,17 @@ public:
     bool isConfirmingPause() const { return m_confirmingPause; }
     // Builds the page again from the store (after every change of it).
     void rebuild();
+    // Turns analytics off and, when the server keeps no data of the app, leaves the page.
+    void turnOffAndLeave();
+    // Back to the screen before the page (the frame's router); `leaveAction` replaces it in tests.
+    void leave();
+    std::function<void()> leaveAction;
+    // How long `go` takes to scroll to a part, in milliseconds (after 30 of layout).
+    static constexpr int kGoDurationMs = 250;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *sideNavList(const QList<AnalyticsSetupFormat::Part> &parts);
@@ -83,10 +94,16 @@ private:
     QWidget *turnOnSection();
     QWidget *noticeFor(int sectionKind, qint64 alertId = 0);
     QWidget *foldedSection(AnalyticsSetupFormat::Part part);
-    void addFoldButton(QWidget *section, AnalyticsSetupFormat::Part part);
+    QWidget *openedSection(QWidget *section, AnalyticsSetupFormat::Part part);
+    QWidget *offNotice();
     // What a section is built from: a section whose inputs are unchanged is kept as it is when
     // the page is built again, so an answer that changes one part rebuilds only that part.
     QByteArray sectionInputs(AnalyticsSetupFormat::Part part) const;
+    // Applies a change to the normal layout in place (only changed sections are built again);
+    // false when the frame itself changes and the page must be built anew.
+    bool updateInPlace();
+    struct BuiltSection;
+    BuiltSection sectionRow(AnalyticsSetupFormat::Part part);
     QByteArray storeInputs(AnalyticsSetupFormat::Part part) const;
     void openLink(const QString &link);
     // The sections' own state (drafts, open confirmations), made on first use.
@@ -114,10 +131,15 @@ private:
     QPointer<QWidget> m_sideRail;
     QPointer<QWidget> m_navMenu;
     QPointer<QWidget> m_checklist;
+    QPointer<QAbstractAnimation> m_scrollAnimation;
     struct BuiltSection {
         QByteArray inputs;
+        QList<AnalyticsSnippet> snippets;
+        QString prompt;
         QPointer<QWidget> widget;
     };
+    // The column of the sections while the normal layout shows.
+    QPointer<QVBoxLayout> m_sectionColumn;
     QMap<AnalyticsSetupFormat::Part, BuiltSection> m_built;
     std::shared_ptr<AnalyticsSetupSectionState> m_sectionState;
 };

@@ -4,14 +4,19 @@
 // the get-started checklist until the first event, a privacy address of another scheme left unlinked, and a
 // revenue source whose code cannot be sent.
 #include "analytics/setup/page/AnalyticsSetupAlertsSummary.h"
+#include "analytics/setup/page/AnalyticsSetupFrameViews.h"
 #include "analytics/setup/page/AnalyticsSetupPage.h"
+#include "analytics/setup/page/AnalyticsSetupSourceBox.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "routes/AnalyticsStore.h"
 #include "analytics/data/AnalyticsMenuPill.h"
+#include "analytics/data/AnalyticsReportViews.h"
+#include "analytics/frame/AnalyticsNotices.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/Popover.h"
+#include "ui/controls/SmallViews.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
 #include "support/AppearanceShots.h"
@@ -23,6 +28,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -110,6 +118,11 @@ private slots:
     {
         PageEnv env;
         QCOMPARE(env.page->state(), AnalyticsSetupPage::State::loading);
+        // The placeholder: four cards, one element "Loading" for assistive technologies.
+        auto *skeleton = env.page->findChild<AnalyticsSetupSkeleton *>();
+        QVERIFY(skeleton && skeleton->isVisible());
+        QCOMPARE(skeleton->accessibleName(), QStringLiteral("Loading"));
+        QCOMPARE(skeleton->findChildren<SkeletonBar *>().size(), 8);
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-loading")));
         env.load();
@@ -118,10 +131,18 @@ private slots:
             QVERIFY2(env.page->section(part), qPrintable(AnalyticsSetupFormat::rawValue(part)));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-normal")));
-        // Going to a part scrolls its section to the top.
+        // Going to a part scrolls, eased over a quarter of a second, until its section's top edge
+        // is at the top of the visible area.
+        QWidget *collection = env.page->section(AnalyticsSetupFormat::Part::collection);
+        QElapsedTimer clock;
+        clock.start();
         env.page->go(AnalyticsSetupFormat::Part::collection);
-        QTest::qWait(30);
-        QVERIFY(env.page->scroll()->verticalScrollBar()->value() > 0);
+        QTest::qWait(120);
+        const int midway = env.page->scroll()->verticalScrollBar()->value();
+        QVERIFY(midway > 0);
+        QTRY_COMPARE(collection->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 0);
+        QVERIFY(clock.elapsed() >= 30 + AnalyticsSetupPage::kGoDurationMs);
+        QVERIFY(midway < env.page->scroll()->verticalScrollBar()->value());
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-collection")));
     }
@@ -172,7 +193,7 @@ private slots:
         QVERIFY(collection->findChild<SetupCheckBox *>()->isChecked());
         QM_VERIFY_LAYOUT(env.page);
         env.page->go(AnalyticsSetupFormat::Part::collection);
-        QTest::qWait(30);
+        QTest::qWait(30 + AnalyticsSetupPage::kGoDurationMs + 50);
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-pause-confirm")));
         confirm->cancelButton()->click();
@@ -279,14 +300,21 @@ private slots:
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
         QM_VERIFY_LAYOUT(menu);
-        const auto rows = menu->findChildren<AnalyticsMenuChoice *>();
+        QVERIFY(testsupport::saveInBothAppearances(*menu, QStringLiteral("analytics-setup-menu-open")));
+        const auto rows = menu->findChildren<AnalyticsSetupMenuRow *>();
         QCOMPARE(rows.size(), AnalyticsSetupFormat::visibleParts(env.page->store().payload()->privacy.has_value()).size());
-        AnalyticsMenuChoice *alerts = nullptr;
-        for (auto *row : rows)
-            if (row->label() == QStringLiteral("Alerts"))
+        AnalyticsSetupMenuRow *alerts = nullptr;
+        for (auto *row : rows) {
+            // 13-point rows with 12 × 6 of padding.
+            QCOMPARE(row->height(), int(std::ceil(QFontMetricsF(appFont(13)).height())) + 12);
+            if (row->title() == QStringLiteral("Alerts"))
                 alerts = row;
+        }
         QVERIFY(alerts);
+        // Choosing a row closes the menu at once and goes to its part.
+        QPointer<Popover> open(menu);
         alerts->choose();
+        QVERIFY(!open || !open->isVisible());
         QTRY_VERIFY(!pill->menu());
         QTRY_VERIFY(env.page->isOpen(AnalyticsSetupFormat::Part::alerts));
         QTRY_VERIFY(env.page->scroll()->verticalScrollBar()->value() > 0);
@@ -334,9 +362,19 @@ private slots:
         QPointer<QWidget> steps = env.page->section(AnalyticsSetupFormat::Part::steps);
         QPointer<QWidget> code = env.page->section(AnalyticsSetupFormat::Part::code);
         QPointer<QWidget> collection = env.page->section(AnalyticsSetupFormat::Part::collection);
+        QPointer<QWidget> column = steps->parentWidget();
+        const QRect stepsBox = steps->geometry();
         QVERIFY(testsupport::run(env.page->store().saveSampling(AnalyticsSampleMode::off, QString())));
         QTest::qWait(30);
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::steps), steps.data());
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::code), code.data());
+        // Applied in place: the page keeps its column, the new section takes the old one's place.
+        QCOMPARE(steps->parentWidget(), column.data());
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::collection)->parentWidget(), column.data());
+        QCOMPARE(steps->geometry().width(), stepsBox.width());
+        QVERIFY(env.page->section(AnalyticsSetupFormat::Part::collection)->geometry().bottom() < steps->geometry().top());
+        // A reload that brings the same snippets keeps the code section as well.
+        env.load();
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::code), code.data());
         QVERIFY(!collection);  // built again from the new settings
         // The saved mode's card is the chosen one.
@@ -694,6 +732,261 @@ private slots:
             }
         QCOMPARE(connectButtons, 4);
         QCOMPARE(enabled, 3);
+    }
+
+    void foldedHeadersOpenAndFoldAgain()
+    {
+        PageEnv env;
+        env.load();
+        QWidget *events = env.page->section(AnalyticsSetupFormat::Part::events);
+        auto *header = qobject_cast<AnalyticsSetupFoldedHeader *>(events);
+        QVERIFY(header);
+        QCOMPARE(header->title(), QStringLiteral("Standard events"));
+        QCOMPARE(header->summary(), QStringLiteral("The event names and props the reports are built from"));
+        QCOMPARE(header->accessibleDescription(), QStringLiteral("Shows the section"));
+        QCOMPARE(header->shownSummary(), header->summary());  // room enough at this width
+        QM_VERIFY_LAYOUT(env.page);
+        header->click();
+        QTRY_VERIFY(env.page->isOpen(AnalyticsSetupFormat::Part::events));
+        QTest::qWait(30);
+        QWidget *opened = env.page->section(AnalyticsSetupFormat::Part::events);
+        QVERIFY(!qobject_cast<AnalyticsSetupFoldedHeader *>(opened));
+        AnalyticsSetupTextButton *hide = nullptr;
+        for (auto *b : opened->findChildren<AnalyticsSetupTextButton *>())
+            if (b->title() == QStringLiteral("Hide standard events"))
+                hide = b;
+        QVERIFY(hide && hide->isVisible());
+        // The control sits under the section, at its trailing edge.
+        const QRect hideBox(hide->mapTo(opened, QPoint(0, 0)), hide->size());
+        QCOMPARE(hideBox.right(), opened->width() - 1);
+        QCOMPARE(hideBox.bottom(), opened->height() - 1);
+        QM_VERIFY_LAYOUT(env.page);
+        env.page->scroll()->verticalScrollBar()->setValue(opened->mapTo(env.page->scroll()->widget(), QPoint(0, 0)).y() - 40);
+        QTest::qWait(30);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-events-open")));
+        hide->click();
+        QTRY_VERIFY(!env.page->isOpen(AnalyticsSetupFormat::Part::events));
+        QTest::qWait(30);
+        QVERIFY(qobject_cast<AnalyticsSetupFoldedHeader *>(env.page->section(AnalyticsSetupFormat::Part::events)));
+    }
+
+    void hideTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("hide");
+        QTest::newRow("alerts") << QStringLiteral("Alerts") << QStringLiteral("Hide alerts");
+        QTest::newRow("erase") << QStringLiteral("Delete a user's data") << QStringLiteral("Hide delete a user's data");
+        QTest::newRow("events") << QStringLiteral("Standard events") << QStringLiteral("Hide standard events");
+        QTest::newRow("accented") << QStringLiteral("Étapes AI") << QStringLiteral("Hide étapes ai");
+    }
+    void hideTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, hide);
+        QCOMPARE(AnalyticsSetupFrameText::hideTitle(title), hide);
+    }
+
+    // A summary wider than the header is cut to one line; the title, the firing count and the
+    // chevron keep their places.
+    void aLongSummaryIsCutToOneLine()
+    {
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *header = new AnalyticsSetupFoldedHeader(QStringLiteral("Alerts"),
+                                                      QStringLiteral("1,204 rules for every event the app has ever sent and a few more"),
+                                                      QStringLiteral("2 firing"));
+        column->addWidget(header);
+        host.resize(420, 80);
+        host.show();
+        QTest::qWait(20);
+        QVERIFY(header->shownSummary().endsWith(QStringLiteral("…")));
+        QVERIFY(header->minimumSizeHint().width() < 420);
+        QCOMPARE(header->height(), header->sizeHint().height());
+        QM_VERIFY_LAYOUT(&host);
+        QVERIFY(testsupport::saveInBothAppearances(host, QStringLiteral("analytics-setup-folded-long")));
+    }
+
+    void offMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("canTurnOn");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no header, kept, nothing to turn on")
+            << QStringLiteral("this app") << true << false
+            << QStringLiteral("Analytics is off for this app. Its data is kept, so turning it on again shows the same history. "
+                              "Turn it on again from the list of your apps.");
+        QTest::newRow("can turn on, not kept") << QStringLiteral("Trailhead") << false << true << QStringLiteral("Analytics is off for Trailhead.");
+        QTest::newRow("kept, can turn on") << QStringLiteral("Trailhead") << true << true
+                                           << QStringLiteral("Analytics is off for Trailhead. Its data is kept, so turning it on again shows the same history.");
+        QTest::newRow("neither") << QStringLiteral("Trailhead") << false << false
+                                 << QStringLiteral("Analytics is off for Trailhead. Turn it on again from the list of your apps.");
+    }
+    void offMessage()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+        QFETCH(bool, canTurnOn);
+        QFETCH(QString, message);
+        QCOMPARE(AnalyticsSetupFrameText::offMessage(name, kept, canTurnOn), message);
+    }
+
+    // The server refuses the setup with analytics off: the off notice, its buttons and the way
+    // back; "Try again" loads the page once the server answers.
+    void aLoadRefusedAsOffShowsTheOffNotice()
+    {
+        PageEnv env;
+        env.force(QStringLiteral("GET"), QStringLiteral("analytics/%1/setup").arg(env.inbox),
+                  standin::Reply::error(409, QStringLiteral("Analytics is off for this app.")));
+        bool left = false;
+        env.page->leaveAction = [&] { left = true; };
+        env.load();
+        QCOMPARE(env.page->state(), AnalyticsSetupPage::State::off);
+        auto *notice = env.page->findChild<AnalyticsEmptyState *>(QStringLiteral("setupOffNotice"));
+        QVERIFY(notice);
+        QCOMPARE(notice->title(), QStringLiteral("Analytics is off"));
+        // No header loaded and no app to turn on from here.
+        QCOMPARE(notice->message(), QStringLiteral("Analytics is off for this app. Turn it on again from the list of your apps."));
+        // The app store knows the data is kept: the message says so.
+        env.app->setAvailability(AnalyticsAvailability::off(true));
+        env.page->rebuild();
+        QTest::qWait(30);
+        notice = env.page->findChild<AnalyticsEmptyState *>(QStringLiteral("setupOffNotice"));
+        QVERIFY(notice->message().contains(QStringLiteral(" Its data is kept, so turning it on again shows the same history. ")));
+        QVERIFY(!buttonTitled(env.page.get(), QStringLiteral("Turn on analytics")));
+        QVERIFY(buttonTitled(env.page.get(), QStringLiteral("All apps")));
+        QVERIFY(!env.page->findChild<AnalyticsSetupNoticeText *>()->isVisibleTo(env.page.get()));
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-off-notice")));
+        buttonTitled(env.page.get(), QStringLiteral("All apps"))->click();
+        QVERIFY(left);
+        buttonTitled(env.page.get(), QStringLiteral("Try again"))->click();
+        QVERIFY(env.waitUntil([&] { return env.page->state() == AnalyticsSetupPage::State::normal; }));
+        QM_VERIFY_LAYOUT(env.page);
+    }
+
+    void noticeLine()
+    {
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *failure = new AnalyticsSetupNoticeText(AnalyticsSetupStore::Notice{QStringLiteral("Could not turn analytics on. Try again."), true});
+        auto *done = new AnalyticsSetupNoticeText(AnalyticsSetupStore::Notice{QStringLiteral("Analytics is on again."), false});
+        auto *none = new AnalyticsSetupNoticeText(std::nullopt);
+        column->addWidget(failure);
+        column->addWidget(done);
+        column->addWidget(none);
+        host.resize(360, 120);
+        host.show();
+        QTest::qWait(20);
+        QCOMPARE(failure->symbolName(), QStringLiteral("exclamationmark.circle"));
+        QCOMPARE(done->symbolName(), QStringLiteral("checkmark.circle"));
+        QVERIFY(!none->isVisible());
+        QM_VERIFY_LAYOUT(&host);
+    }
+
+    // A failed first load shows the problem panel; its retry loads the page.
+    void aFailedLoadShowsTheProblemAndRetries()
+    {
+        PageEnv env;
+        env.force(QStringLiteral("GET"), QStringLiteral("analytics/%1/setup").arg(env.inbox),
+                  standin::Reply::error(500, QStringLiteral("The setup could not be read.")));
+        env.load();
+        QCOMPARE(env.page->state(), AnalyticsSetupPage::State::problem);
+        auto *problem = env.page->findChild<AnalyticsProblem *>(QStringLiteral("setupProblem"));
+        QVERIFY(problem);
+        QM_VERIFY_LAYOUT(env.page);
+        emit problem->retry();
+        QVERIFY(env.waitUntil([&] { return env.page->state() == AnalyticsSetupPage::State::normal; }));
+    }
+
+    // Turning analytics off when the server keeps no data of the app leaves the page.
+    void turningOffWithoutKeptDataLeavesThePage()
+    {
+        PageEnv env;
+        {
+            std::lock_guard guard(env.api().lock());
+            env.api().db().exec(QStringLiteral("UPDATE analytics_inboxes SET holds_data = 0 WHERE id = ?"), {env.inbox});
+        }
+        bool left = false;
+        env.page->leaveAction = [&] { left = true; };
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::turnOff);
+        QTest::qWait(30);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::turnOff);
+        AppButton *off = buttonTitled(section, QStringLiteral("Turn analytics off…"));
+        QVERIFY(off);
+        off->click();
+        auto *confirm = section->findChild<FeedbackInlineConfirm *>();
+        QVERIFY(confirm);
+        confirm->confirmButton()->click();
+        QVERIFY(env.waitUntil([&] { return left; }));
+    }
+
+    void sourceLines_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<int>>("marked");
+        QTest::newRow("final line feed and an empty line") << QStringLiteral("a\n\nb\n") << QStringList{"a", " ", "b", " "} << QList<int>{};
+        QTest::newRow("marker needs its colon and its case")
+            << QStringLiteral("// EDIT: your key\n// EDIT your key\n// edit: your key\nlet x = 1 // EDIT:")
+            << QStringList{"// EDIT: your key", "// EDIT your key", "// edit: your key", "let x = 1 // EDIT:"} << QList<int>{0, 3};
+        QTest::newRow("carriage returns stay") << QStringLiteral("a\r\nb") << QStringList{"a\r", "b"} << QList<int>{};
+        QTest::newRow("empty") << QString() << QStringList{" "} << QList<int>{};
+    }
+    void sourceLines()
+    {
+        QFETCH(QString, code);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, marked);
+        const auto lines = AnalyticsSetupSourceBox::lines(code);
+        QStringList gotTexts;
+        QList<int> gotMarked;
+        for (int i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].id, i);
+            gotTexts << lines[i].text;
+            if (lines[i].marked)
+                gotMarked << i;
+        }
+        QCOMPARE(gotTexts, texts);
+        QCOMPARE(gotMarked, marked);
+    }
+
+    // The code section's source box: the snippet as it came, its "EDIT:" lines tinted, long lines
+    // scrolled sideways rather than wrapped, and a 3,000-line snippet opened quickly.
+    void theSourceBoxShowsTheSnippet()
+    {
+        PageEnv env;
+        env.load();
+        auto *box = env.page->section(AnalyticsSetupFormat::Part::code)->findChild<AnalyticsSetupSourceBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->height(), 380);
+        QCOMPARE(box->accessibleName(), env.page->store().payload()->snippets.first().label + QStringLiteral(" code"));
+        QCOMPARE(box->editor()->toPlainText(), env.page->store().payload()->snippets.first().code);
+        QVERIFY(!box->markedLines().isEmpty());
+        QCOMPARE(box->editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+        env.page->scroll()->verticalScrollBar()->setValue(box->mapTo(env.page->scroll()->widget(), QPoint(0, 0)).y() - 120);
+        QTest::qWait(30);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-code")));
+
+        QStringList longCode;
+        for (int i = 0; i < 3000; ++i)
+            longCode << (i % 50 == 0 ? QStringLiteral("// EDIT: value %1").arg(i) : QStringLiteral("Quenmoor.track(\"event_%1\") // a line long enough to scroll sideways in the box").arg(i));
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        host.resize(600, 420);
+        host.show();
+        QElapsedTimer clock;
+        clock.start();
+        auto *big = new AnalyticsSetupSourceBox(longCode.join(QLatin1Char('\n')), 380, QStringLiteral("Swift code"));
+        column->addWidget(big);
+        QCoreApplication::processEvents();
+        host.repaint();
+        qInfo("source box of 3,000 lines opened in %lld ms", clock.elapsed());
+        QCOMPARE(big->markedLines().size(), 60);
+        QVERIFY(big->editor()->horizontalScrollBar()->maximum() > 0);
+        QM_VERIFY_LAYOUT(&host);
     }
 
     void offAndOnAgain()

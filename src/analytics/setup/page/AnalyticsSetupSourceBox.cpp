@@ -1,0 +1,107 @@
+#include "analytics/setup/page/AnalyticsSetupSourceBox.h"
+
+#include "ui/Theme.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont sourceBoxFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(12);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+} // namespace
+
+QList<AnalyticsSetupSourceBox::Line> AnalyticsSetupSourceBox::lines(const QString &code)
+{
+    QList<Line> out;
+    const QList<QStringView> rawLines = QStringView(code).split(QLatin1Char('\n'));
+    out.reserve(rawLines.size());
+    int id = 0;
+    for (const QStringView raw : rawLines) {
+        Line line;
+        line.id = id++;
+        line.text = raw.isEmpty() ? QStringLiteral(" ") : raw.toString();
+        line.marked = raw.contains(QLatin1String("EDIT:"));
+        out.append(line);
+    }
+    return out;
+}
+
+AnalyticsSetupSourceBox::AnalyticsSetupSourceBox(const QString &code, int height, const QString &accessibilityLabel, QWidget *parent)
+    : QWidget(parent), m_editor(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("setupSourceBox"));
+    setAccessibleName(accessibilityLabel);
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(this);
+    // Inside the 1-point edge; the rounded corners stay clear of the text.
+    column->setContentsMargins(1, 1, 1, 1);
+    column->addWidget(m_editor);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setReadOnly(true);
+    m_editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_editor->setFont(sourceBoxFont());
+    m_editor->setAccessibleName(accessibilityLabel);
+    m_editor->viewport()->setAutoFillBackground(false);
+    m_editor->setAutoFillBackground(false);
+    // The box paints its own fill: the editor's base stays clear; its text colour follows the theme.
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_editor->setPalette(palette);
+    m_editor->document()->setDocumentMargin(12);
+    // The text as it came: the editor keeps every character, empty lines keep their height.
+    m_editor->setPlainText(code);
+    mark();
+}
+
+void AnalyticsSetupSourceBox::mark()
+{
+    // One tint per line that holds the marker, across the whole visible width.
+    QList<QTextEdit::ExtraSelection> marks;
+    m_marked.clear();
+    QColor tint = Theme::textPrimary();
+    tint.setAlphaF(0.07);
+    for (QTextBlock block = m_editor->document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (!block.text().contains(QLatin1String("EDIT:")))
+            continue;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(block);
+        selection.format.setBackground(tint);
+        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        marks.append(selection);
+        m_marked.append(block.blockNumber());
+    }
+    m_editor->setExtraSelections(marks);
+}
+
+bool AnalyticsSetupSourceBox::event(QEvent *event)
+{
+    // The tint is read from the theme: made again when the appearance changes.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        mark();
+    return QWidget::event(event);
+}
+
+void AnalyticsSetupSourceBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, Theme::opacity(Theme::subtleFill(), 0.35));
+    painter.setPen(QPen(Theme::hairline(), 1));
+    painter.drawPath(shape);
+}
