@@ -10,6 +10,7 @@
 #include "analytics/setup/page/AnalyticsSetupFrameViews.h"
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
+#include "analytics/setup/page/AnalyticsSetupSectionState.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "app/shell/ScreenshotMode.h"

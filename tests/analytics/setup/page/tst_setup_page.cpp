@@ -912,11 +912,11 @@ private slots:
         env.load();
         env.page->go(AnalyticsSetupFormat::Part::turnOff);
         QTest::qWait(30);
-        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::turnOff);
-        AppButton *off = buttonTitled(section, QStringLiteral("Turn analytics off…"));
+        AppButton *off = buttonTitled(env.page->section(AnalyticsSetupFormat::Part::turnOff), QStringLiteral("Turn analytics off"));
         QVERIFY(off);
         off->click();
-        auto *confirm = section->findChild<FeedbackInlineConfirm *>();
+        // The section is built again with its question open.
+        auto *confirm = env.page->section(AnalyticsSetupFormat::Part::turnOff)->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm"));
         QVERIFY(confirm);
         confirm->confirmButton()->click();
         QVERIFY(env.waitUntil([&] { return left; }));
