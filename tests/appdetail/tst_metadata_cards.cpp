@@ -13,6 +13,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/SymbolView.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -357,6 +358,10 @@ private slots:
         shots.added = QList<QString>{QStringLiteral("https://img.example.test/1.png"), QStringLiteral("file:///etc/passwd")};
         ChangePreview withCount(shots);
         QCOMPARE(labelText(&withCount, QStringLiteral("count")), QStringLiteral("5 → 6"));
+        // A screen reader reads the change, not "right arrow".
+        QAccessibleInterface *count = QAccessible::queryAccessibleInterface(withCount.findChild<QLabel *>(QStringLiteral("count")));
+        QVERIFY(count);
+        QCOMPARE(count->text(QAccessible::Name), QStringLiteral("5 to 6"));
         const auto thumbs = withCount.findChildren<RoundedRemoteImage *>();
         QCOMPARE(thumbs.size(), 2);
         QCOMPARE(thumbs.first()->size(), QSize(64, 118));

@@ -6,6 +6,7 @@
 #include "optimizer/CoverageCard.h"
 #include "optimizer/MetadataOptimizerView.h"
 #include "optimizer/OptimizerWidgets.h"
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -232,6 +233,36 @@ private slots:
         chip->click();
         QCOMPARE(s.model().keywords(), QStringLiteral("photo,maker"));
         QCOMPARE(s.named<QPlainTextEdit>(QStringLiteral("Keyword field"))->toPlainText(), QStringLiteral("photo,maker"));
+    }
+
+    // Enough tracked words to wrap the "Add these words" chips over several lines at the window's
+    // width: the card gives every line of chips, and the wrapped subtitle, the height it needs.
+    void manySuggestionsWrapInTheirCard()
+    {
+        Screen s(QStringLiteral("ios"), false, [](OptimizerEnv &env) {
+            QStringList terms;
+            for (const char *term : {"budget planner", "habit journal", "sleep sounds", "recipe organizer", "workout timer",
+                                     "language flashcards", "expense splitter", "weather radar", "podcast player",
+                                     "meditation guide", "calorie counter", "password vault", "grocery checklist",
+                                     "travel itinerary", "piano lessons", "stargazing atlas"})
+                terms << QString::fromLatin1(term);
+            std::lock_guard guard(env.api().lock());
+            standin::addTrackedKeywords(env.api(), env.appId, terms, QStringLiteral("us"));
+        });
+        s.view->resize(1180, 760);
+        FakePollClock::settle(50);
+        auto *card = s.view->findChild<QWidget *>(QStringLiteral("suggestionsCard"));
+        QVERIFY(card && card->isVisibleTo(s.view));
+        QVERIFY(s.model().analysis()->suggestions.size() >= 30);
+        // More than one line of chips: the last chip sits below the first.
+        QList<QAbstractButton *> chips;
+        for (auto *b : card->findChildren<QAbstractButton *>())
+            if (b->accessibleName().startsWith(QStringLiteral("Add ")) && b->isVisibleTo(card))
+                chips << b;
+        QVERIFY(chips.size() >= 30);
+        QVERIFY(chips.last()->mapTo(card, QPoint()).y() > chips.first()->mapTo(card, QPoint()).y());
+        QM_VERIFY_LAYOUT(s.view);
+        QVERIFY(testsupport::saveInBothAppearances(*card, QStringLiteral("optimizer-many-suggestions")));
     }
 
     void screenshots()
