@@ -5,6 +5,7 @@
 #include "appdetail/metadata/MarketsCards.h"
 #include "appdetail/metadata/MetadataTab.h"
 #include "appdetail/metadata/MetadataTimeline.h"
+#include "support/LayoutCheck.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
@@ -20,6 +21,16 @@
 
 using namespace appdetail;
 using Scope = MetadataTimelineFilter::Scope;
+
+// Shows the tab at the page's width (once) and runs the layout check on what it draws now.
+#define QM_VERIFY_SHOWN_TAB(tab)              \
+    do {                                      \
+        if (!(tab).isVisible()) {             \
+            (tab).resize(960, 700);           \
+            (tab).show();                     \
+        }                                     \
+        QM_VERIFY_LAYOUT(&(tab));             \
+    } while (false)
 
 namespace {
 MetadataChange change(const QString &field, std::optional<MetadataValue> from = std::nullopt, std::optional<MetadataValue> to = std::nullopt)
@@ -169,12 +180,14 @@ private slots:
         const AppDetail d = timelineDetail();
         MetadataTab tab;
         tab.setDetail(d);
+        QM_VERIFY_SHOWN_TAB(tab);
         MetadataChangesBody *body = tab.changesBody();
         QCOMPARE(pillLabels(body->scopePills()), (QStringList{"Everything", "My app", "Competitors"}));
         QCOMPARE(body->scopePills().at(1)->count(), std::optional<qint64>(2));
         QCOMPARE(body->scopePills().at(2)->count(), std::optional<qint64>(3));
         QVERIFY(!body->findChild<QLabel *>(QStringLiteral("countLine")));
         body->scopePills().at(2)->click();
+        QM_VERIFY_SHOWN_TAB(tab);
         body = tab.changesBody();
         QVERIFY(body->scopePills().at(2)->isActive());
         QCOMPARE(shownIds(body), (QList<qint64>{2, 3, 5}));
@@ -201,6 +214,7 @@ private slots:
         d.metadataChanges = {item(1, true, QStringLiteral("2026-03-02")), item(2, true, QStringLiteral("2026-03-02"), {})};
         MetadataTab tab;
         tab.setDetail(d);
+        QM_VERIFY_SHOWN_TAB(tab);
         QCOMPARE(shownIds(tab.changesBody()), QList<qint64>{1});
         QCOMPARE(labelText(tab.changesBody(), QStringLiteral("countLine")), QStringLiteral("Showing 1 of 2 captured changes."));
     }
@@ -244,13 +258,16 @@ private slots:
     {
         MetadataTab tab;
         tab.setDetail(timelineDetail());
+        QM_VERIFY_SHOWN_TAB(tab);
         QCOMPARE(pillLabels(tab.changesBody()->fieldPills()), (QStringList{"Title", "Price"}));
         tab.changesBody()->fieldPills().first()->click();
+        QM_VERIFY_SHOWN_TAB(tab);
         QVERIFY(tab.changesBody()->fieldPills().first()->isActive());
         QCOMPARE(shownIds(tab.changesBody()), (QList<qint64>{1, 4, 5}));
         // Item 4 keeps only its title change.
         QCOMPARE(tab.changesBody()->findChildren<ChangePreview *>().size(), 3);
         tab.changesBody()->fieldPills().first()->click();
+        QM_VERIFY_SHOWN_TAB(tab);
         QCOMPARE(shownIds(tab.changesBody()).size(), 5);
     }
 
@@ -259,6 +276,7 @@ private slots:
     {
         MetadataTab tab;
         tab.setDetail(timelineDetail());
+        QM_VERIFY_SHOWN_TAB(tab);
         auto summary = [&tab] { return tab.listingCard()->findChild<QLabel *>(QStringLiteral("summary"))->text(); };
         QVERIFY(summary().startsWith(QStringLiteral("🇺🇸 US")));
         tab.changesBody()->marketPicker()->pick(QStringLiteral("gb"));
@@ -270,13 +288,16 @@ private slots:
         QVERIFY(tab.changesBody()->findChild<QWidget *>(QStringLiteral("noMatch")));
         QCOMPARE(tab.changesBody()->dayBlockCount(), 0);
         tab.changesBody()->findChild<AppButton *>(QStringLiteral("clearFilters"))->click();
+        QM_VERIFY_SHOWN_TAB(tab);
         QCOMPARE(tab.filters().market, QStringLiteral("all"));
         QCOMPARE(int(tab.filters().scope), int(Scope::all));
         QCOMPARE(shownIds(tab.changesBody()).size(), 5);
         QVERIFY(summary().startsWith(QStringLiteral("🇺🇸 US")));
         // The filters outlive a reload of the detail.
         tab.changesBody()->scopePills().at(2)->click();
+        QM_VERIFY_SHOWN_TAB(tab);
         tab.setDetail(timelineDetail());
+        QM_VERIFY_SHOWN_TAB(tab);
         QCOMPARE(int(tab.filters().scope), int(Scope::competitors));
         QVERIFY(tab.changesBody()->scopePills().at(2)->isActive());
     }
@@ -287,6 +308,7 @@ private slots:
         d.metadataChanges.clear();
         MetadataTab tab;
         tab.setDetail(d);
+        QM_VERIFY_SHOWN_TAB(tab);
         QVERIFY(tab.changesBody()->findChild<QLabel *>(QStringLiteral("emptyText")));
         QVERIFY(!tab.changesBody()->findChild<QWidget *>(QStringLiteral("filterBar")));
         QCOMPARE(tab.cardNames(), (QStringList{"listing", "metadataChangesCard"}));

@@ -10,7 +10,6 @@
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
-#include "support/LayoutCheck.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -45,6 +44,7 @@ struct Screen {
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(view->model().analysis().has_value() && !view->model().isLoading(), 10000);
         FakePollClock::settle(50);
+        testsupport::verifyLayout(view, __FILE__, __LINE__);  // the loaded screen, as first shown
     }
     ~Screen() { delete view; }
     MetadataOptimizerViewModel &model() { return view->model(); }
@@ -86,12 +86,14 @@ private slots:
             s.view->show();
             FakePollClock::settle(50);
             QCOMPARE(s.env.live->reads, 1);
+            QM_VERIFY_LAYOUT(s.view);
         }
         {
             Screen s(QStringLiteral("ios"), false);
             QVERIFY(s.named<QAbstractButton>(QStringLiteral("Add your Admin key")));  // history off, no key: the notice
             s.env.saveAdminKey();
             QTRY_VERIFY(!s.named<QAbstractButton>(QStringLiteral("Add your Admin key")) || !s.named<QAbstractButton>(QStringLiteral("Add your Admin key"))->isVisibleTo(s.view));
+            QM_VERIFY_LAYOUT(s.view);
         }
         {
             Screen s(QStringLiteral("android"), true);
@@ -114,10 +116,12 @@ private slots:
         QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::textSecondary());
         QVERIFY(s.view->saveButton()->isEnabled());
         QCOMPARE(s.view->coverageCard()->model().resetCount(), resets);
+        QM_VERIFY_LAYOUT(s.view);
         QTest::keyClick(title, Qt::Key_A);
         QCOMPARE(s.counter(QStringLiteral("Title"))->text(), QStringLiteral("31/30"));
         QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::negativeRed());
         QCOMPARE(s.model().overBudgetFields().size(), 1);
+        QM_VERIFY_LAYOUT(s.view);
         QCOMPARE(s.view->coverageCard()->model().resetCount(), resets);
     }
 
@@ -149,6 +153,7 @@ private slots:
         QTest::keyClicks(field, QStringLiteral(",x"));
         QCOMPARE(s.model().keywords(), keywords + QStringLiteral(",x"));
         QVERIFY(s.model().hasUnsavedChanges());
+        QM_VERIFY_LAYOUT(s.view);
     }
 
     void overBudgetSaveAsksFirst()
@@ -166,6 +171,7 @@ private slots:
         QTest::mouseClick(s.view->saveButton(), Qt::LeftButton);
         s.dialogButton(s.view->overBudgetDialog(), QStringLiteral("Save draft"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(s.model().message().has_value() && !s.model().isSaving(), 10000);
+        QM_VERIFY_LAYOUT(s.view);
         QCOMPARE(s.model().title(), QString(31, u'x'));  // saved unchanged
         // At every limit: no question.
         s.model().setTitle(QString(30, u'y'));
@@ -181,6 +187,7 @@ private slots:
         s.model().selectMarket(QStringLiteral("fr"));
         QTRY_VERIFY(s.view->pendingMarketDialog());
         QCOMPARE(s.view->pendingMarketDialog()->text(), QStringLiteral("You have unsaved changes for US."));
+        QM_VERIFY_LAYOUT(s.view);
         s.dialogButton(s.view->pendingMarketDialog(), QStringLiteral("Cancel"))->click();
         QTRY_VERIFY(!s.model().pendingMarket());
         QCOMPARE(s.model().country(), QStringLiteral("us"));
@@ -192,6 +199,7 @@ private slots:
         QTRY_COMPARE(s.model().country(), QStringLiteral("fr"));
         QVERIFY(!s.model().pendingMarket());
         QCOMPARE(s.named<QPlainTextEdit>(QStringLiteral("Keyword field"))->toPlainText(), QString());
+        QM_VERIFY_LAYOUT(s.view);
     }
 
     void texts()
@@ -233,6 +241,7 @@ private slots:
         chip->click();
         QCOMPARE(s.model().keywords(), QStringLiteral("photo,maker"));
         QCOMPARE(s.named<QPlainTextEdit>(QStringLiteral("Keyword field"))->toPlainText(), QStringLiteral("photo,maker"));
+        QM_VERIFY_LAYOUT(s.view);
     }
 
     // Enough tracked words to wrap the "Add these words" chips over several lines at the window's

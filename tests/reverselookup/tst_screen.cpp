@@ -282,7 +282,7 @@ private slots:
         QVERIFY(env.waitUntil([&] { return tab.store().ranking().has_value(); }));
         QCOMPARE(tab.table()->display(), ReverseKeywordTable::Display::empty);
         QVERIFY(!tab.table()->offersDeepen());  // never on the app page
-        QM_VERIFY_LAYOUT(&tab);
+        QVERIFY(testsupport::saveInBothAppearances(tab, QStringLiteral("ranking-keywords-empty")));
         // The page answering from its saved copy puts the table offline, without the tab's banner.
         tab.setPageOffline(true);
         QVERIFY(tab.table()->isOffline());

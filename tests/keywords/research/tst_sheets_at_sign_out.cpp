@@ -26,6 +26,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/FakePollClock.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/controls/KitPaint.h"
 
@@ -192,6 +193,7 @@ private slots:
         QPointer<QDialog> open = screen->findChild<QDialog *>();
         QVERIFY(open);
         QVERIFY(open->isVisible());
+        QM_VERIFY_LAYOUT(open.data());
 
         QTRY_COMPARE(auth.state(), AuthStore::State::loggedOut());
         QTRY_VERIFY(!root.mainView());
