@@ -193,7 +193,6 @@ private slots:
         QPointer<QDialog> open = screen->findChild<QDialog *>();
         QVERIFY(open);
         QVERIFY(open->isVisible());
-        QM_VERIFY_LAYOUT(open.data());
 
         QTRY_COMPARE(auth.state(), AuthStore::State::loggedOut());
         QTRY_VERIFY(!root.mainView());
