@@ -22,16 +22,6 @@
 using namespace appdetail;
 using Scope = MetadataTimelineFilter::Scope;
 
-// Shows the tab at the page's width (once) and runs the layout check on what it draws now.
-#define QM_VERIFY_SHOWN_TAB(tab)              \
-    do {                                      \
-        if (!(tab).isVisible()) {             \
-            (tab).resize(960, 700);           \
-            (tab).show();                     \
-        }                                     \
-        QM_VERIFY_LAYOUT(&(tab));             \
-    } while (false)
-
 namespace {
 MetadataChange change(const QString &field, std::optional<MetadataValue> from = std::nullopt, std::optional<MetadataValue> to = std::nullopt)
 {
@@ -180,14 +170,14 @@ private slots:
         const AppDetail d = timelineDetail();
         MetadataTab tab;
         tab.setDetail(d);
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         MetadataChangesBody *body = tab.changesBody();
         QCOMPARE(pillLabels(body->scopePills()), (QStringList{"Everything", "My app", "Competitors"}));
         QCOMPARE(body->scopePills().at(1)->count(), std::optional<qint64>(2));
         QCOMPARE(body->scopePills().at(2)->count(), std::optional<qint64>(3));
         QVERIFY(!body->findChild<QLabel *>(QStringLiteral("countLine")));
         body->scopePills().at(2)->click();
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         body = tab.changesBody();
         QVERIFY(body->scopePills().at(2)->isActive());
         QCOMPARE(shownIds(body), (QList<qint64>{2, 3, 5}));
@@ -214,7 +204,7 @@ private slots:
         d.metadataChanges = {item(1, true, QStringLiteral("2026-03-02")), item(2, true, QStringLiteral("2026-03-02"), {})};
         MetadataTab tab;
         tab.setDetail(d);
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(shownIds(tab.changesBody()), QList<qint64>{1});
         QCOMPARE(labelText(tab.changesBody(), QStringLiteral("countLine")), QStringLiteral("Showing 1 of 2 captured changes."));
     }
@@ -258,16 +248,16 @@ private slots:
     {
         MetadataTab tab;
         tab.setDetail(timelineDetail());
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(pillLabels(tab.changesBody()->fieldPills()), (QStringList{"Title", "Price"}));
         tab.changesBody()->fieldPills().first()->click();
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QVERIFY(tab.changesBody()->fieldPills().first()->isActive());
         QCOMPARE(shownIds(tab.changesBody()), (QList<qint64>{1, 4, 5}));
         // Item 4 keeps only its title change.
         QCOMPARE(tab.changesBody()->findChildren<ChangePreview *>().size(), 3);
         tab.changesBody()->fieldPills().first()->click();
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(shownIds(tab.changesBody()).size(), 5);
     }
 
@@ -276,7 +266,7 @@ private slots:
     {
         MetadataTab tab;
         tab.setDetail(timelineDetail());
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         auto summary = [&tab] { return tab.listingCard()->findChild<QLabel *>(QStringLiteral("summary"))->text(); };
         QVERIFY(summary().startsWith(QStringLiteral("🇺🇸 US")));
         tab.changesBody()->marketPicker()->pick(QStringLiteral("gb"));
@@ -288,16 +278,16 @@ private slots:
         QVERIFY(tab.changesBody()->findChild<QWidget *>(QStringLiteral("noMatch")));
         QCOMPARE(tab.changesBody()->dayBlockCount(), 0);
         tab.changesBody()->findChild<AppButton *>(QStringLiteral("clearFilters"))->click();
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(tab.filters().market, QStringLiteral("all"));
         QCOMPARE(int(tab.filters().scope), int(Scope::all));
         QCOMPARE(shownIds(tab.changesBody()).size(), 5);
         QVERIFY(summary().startsWith(QStringLiteral("🇺🇸 US")));
         // The filters outlive a reload of the detail.
         tab.changesBody()->scopePills().at(2)->click();
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         tab.setDetail(timelineDetail());
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(int(tab.filters().scope), int(Scope::competitors));
         QVERIFY(tab.changesBody()->scopePills().at(2)->isActive());
     }
@@ -308,7 +298,7 @@ private slots:
         d.metadataChanges.clear();
         MetadataTab tab;
         tab.setDetail(d);
-        QM_VERIFY_SHOWN_TAB(tab);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QVERIFY(tab.changesBody()->findChild<QLabel *>(QStringLiteral("emptyText")));
         QVERIFY(!tab.changesBody()->findChild<QWidget *>(QStringLiteral("filterBar")));
         QCOMPARE(tab.cardNames(), (QStringList{"listing", "metadataChangesCard"}));

@@ -21,16 +21,6 @@
 
 using namespace appdetail;
 
-// Shows the panel at the page's width (once) and runs the layout check on what it draws now.
-#define QM_VERIFY_SHOWN_PANEL(panel)          \
-    do {                                      \
-        if (!(panel).isVisible()) {           \
-            (panel).resize(960, 700);         \
-            (panel).show();                   \
-        }                                     \
-        QM_VERIFY_LAYOUT(&(panel));           \
-    } while (false)
-
 namespace {
 AppDetail playDetail(PlayConsolePanel panel)
 {
@@ -176,7 +166,7 @@ private slots:
         p.settingsUrl = url;
         PerformancePanel panel;
         panel.setDetail(playDetail(p), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames(), QStringList{QStringLiteral("playNotice")});
         QCOMPARE(panel.actionButton() != nullptr, button);
         if (button)
@@ -187,21 +177,21 @@ private slots:
     {
         PerformancePanel panel;
         panel.setDetail(playDetail(readyPlay()), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames(), (QStringList{"header", "playSummary", "playFunnel", "playTrend", "playSearchTerms", "playCountries", "playSources"}));
         const auto charts = panel.findChildren<AreaTrendChart *>();
         QCOMPARE(charts.size(), 2);
         QCOMPARE(charts.first()->values().size(), 30);
         QSignalSpy spy(&panel, &PerformancePanel::stateChanged);
         panel.rangePills()->pills().at(0)->click();
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(panel.state().range, PerfRange::d7);
         QCOMPARE(panel.findChildren<AreaTrendChart *>().first()->values().size(), 7);
         PlayConsolePanel noVisitors = readyPlay();
         noVisitors.summary->visitors = 0;
         panel.setDetail(playDetail(noVisitors), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(!panel.cardNames().contains(QStringLiteral("playFunnel")));
     }
 
@@ -229,12 +219,12 @@ private slots:
             p.owned = owned.toBool();
         PerformancePanel panel;
         panel.setDetail(ascDetail(p), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames(), QStringList{card});
         if (card != QLatin1String("notOwnedCard")) {
             QSignalSpy spy(&panel, &PerformancePanel::openSettingsRequested);
             panel.actionButton()->click();
-            QM_VERIFY_SHOWN_PANEL(panel);
+            QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
             QCOMPARE(spy.count(), 1);
         }
     }
@@ -243,7 +233,7 @@ private slots:
     {
         PerformancePanel panel;
         panel.setDetail(ascDetail(ownedPanel()), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames(), (QStringList{"header", "changeLegend", "summaryTiles", "conversionFunnel", "subscriptions",
                                                  "acquisition", "proceeds", "topCountries", "trafficSources", "conversionRate",
                                                  "impressionsBySource", "downloadsByDevice", "sessionsByAppVersion", "engagement",
@@ -262,7 +252,7 @@ private slots:
                                              {QStringLiteral("crashes"), false}};
         PerformancePanel panel;
         panel.setDetail(ascDetail(p), days(400, true));
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         const QStringList names = panel.cardNames();
         QVERIFY(names.contains(QStringLiteral("deviceSplitNote")));
         QVERIFY(names.contains(QStringLiteral("conversionFunnelNoSplit")));
@@ -275,7 +265,7 @@ private slots:
         PerformanceState all = panel.state();
         all.range = PerfRange::all;
         panel.setState(all);
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.findChildren<AreaTrendChart *>().size() > 0, true);
         for (AreaTrendChart *chart : panel.findChildren<AreaTrendChart *>())
             QVERIFY(chart->values().size() <= 60);
@@ -283,7 +273,7 @@ private slots:
         for (AppStoreDay &d : *p.series)
             d.impressions.reset();
         panel.setDetail(ascDetail(p), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(!panel.cardNames().contains(QStringLiteral("conversionFunnelNoSplit")));
     }
 
@@ -293,9 +283,9 @@ private slots:
         PerformanceState st;
         st.range = PerfRange::all;
         panel.setState(st);
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         panel.setDetail(ascDetail(ownedPanel(90)), days(400, false));
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         bool saw400 = false;
         for (AreaTrendChart *chart : panel.findChildren<AreaTrendChart *>())
             saw400 = saw400 || chart->values().size() == 400;
@@ -308,7 +298,7 @@ private slots:
         p.analyticsRequested = false;
         PerformancePanel panel;
         panel.setDetail(ascDetail(p), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(panel.cardNames().contains(QStringLiteral("analyticsNotRequested")));
         p.analyticsRequested.reset();
         for (AppStoreDay &d : *p.series) {
@@ -316,7 +306,7 @@ private slots:
             d.sessions.reset();
         }
         panel.setDetail(ascDetail(p), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(panel.cardNames().contains(QStringLiteral("analyticsWaiting")));
     }
 
@@ -332,7 +322,7 @@ private slots:
         }
         PerformancePanel panel;
         panel.setDetail(ascDetail(p), {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(!panel.cardNames().contains(QStringLiteral("subscriptions")));
         QVERIFY(!panel.cardNames().contains(QStringLiteral("proceeds")));
     }
@@ -379,7 +369,7 @@ private slots:
         PerformancePanel panel;
         const AppDetail detail = ascDetail(ownedPanel(120));
         panel.setDetail(detail, {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         const int shown = int(panel.cardNames().size());
         QCOMPARE(panel.cardsBuiltInLastChange(), shown);
         const auto widgets = [&panel] {
@@ -392,7 +382,7 @@ private slots:
         // The same detail again (a sync that brought nothing new): nothing is made.
         QHash<QString, QWidget *> before = widgets();
         panel.setDetail(detail, {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardsBuiltInLastChange(), 0);
         QCOMPARE(widgets(), before);
 
@@ -400,7 +390,7 @@ private slots:
         PerformanceState st = panel.state();
         st.range = PerfRange::d7;
         panel.setState(st);
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QHash<QString, QWidget *> after = widgets();
         for (const char *kept : {"topCountries", "trafficSources", "impressionsBySource", "downloadsByDevice",
                                  "sessionsByAppVersion", "changeImpact", "changeLegend"})
@@ -412,7 +402,7 @@ private slots:
         before = after;
         st.impactWindowKey = QStringLiteral("30");
         panel.setState(st);
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardsBuiltInLastChange(), 1);
         after = widgets();
         for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -423,11 +413,11 @@ private slots:
         noTraffic.appStore.device = QStringLiteral("mobile");
         noTraffic.appStore.deviceSplit = QHash<QString, bool>{{QStringLiteral("trafficSources"), false}};
         panel.setDetail(noTraffic, {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(!panel.cardNames().contains(QStringLiteral("trafficSources")));
         QVERIFY(panel.findChildren<QWidget *>(QStringLiteral("trafficSources")).isEmpty());
         panel.setDetail(detail, {});
-        QM_VERIFY_SHOWN_PANEL(panel);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames().indexOf(QStringLiteral("trafficSources")),
                  panel.cardNames().indexOf(QStringLiteral("topCountries")) + 1);
     }
