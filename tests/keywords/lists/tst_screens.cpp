@@ -16,6 +16,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
@@ -68,6 +69,7 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_lists_screens"));
+        kit::setInstantMotionForTesting(true);  // the selection bar is checked where it lands, not half-way in
     }
 
     // ---- the Lists screen -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 
@@ -63,6 +64,7 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_research_screen"));
         registerAppFonts();  // as the application does: screenshots in Instrument Sans
+        kit::setInstantMotionForTesting(true);  // the selection bar is checked where it lands, not half-way in
     }
 
     void emptyStateThenResults()
@@ -204,7 +206,6 @@ private slots:
         QCOMPARE(s.view.results().selectedTerms(), QSet<QString>({"b two", "c three", "d four"}));
         QTRY_VERIFY(s.view.selectionToolbar()->isPresented());
         QCOMPARE(s.view.selectionToolbar()->count(), 3);
-        QTest::qWait(300);  // the bar's slide-in ends
         QM_VERIFY_LAYOUT(&s.view);
         // A plain click on a row selects nothing.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, s.cellCenter(QStringLiteral("a one"), KeywordResultsModel::keywordColumn));
@@ -221,7 +222,6 @@ private slots:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, s.cellCenter(QStringLiteral("c three"), KeywordResultsModel::removeColumn));
         QCOMPARE(s.env.model->workingTerms().size(), 3);
         QVERIFY(s.view.results().selectedTerms().isEmpty());
-        QTest::qWait(300);  // the bar's slide-out ends
         QM_VERIFY_LAYOUT(&s.view);
     }
 
