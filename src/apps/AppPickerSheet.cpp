@@ -140,13 +140,14 @@ public:
         p->drawText(QRect(x + 14, r.top() + 18, r.right() - x - 84, 16), Qt::AlignLeft | Qt::AlignVCenter, pickerDetailText(app));
         p->setPen(Theme::textTertiary());
         if (state == 2) {
-            p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("…"));
+            // The small spinner of the row being picked, stepped by the shared spinner clock.
+            kit::paintSpinner(*p, QRectF(r.right() - 14, r.center().y() - 7, 14, 14), Theme::textSecondary(),
+                              kit::SpinnerClock::shared().phase());
         } else if (state == 1) {
             p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("This app"));
         } else {
-            const QPointF c(r.right() - 4, r.center().y());
-            p->setPen(QPen(Theme::textTertiary(), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p->drawPolyline(QPolygonF({c + QPointF(-2, -4), c + QPointF(2, 0), c + QPointF(-2, 4)}));
+            kit::paintSymbol(*p, QStringLiteral("chevron.right"), Theme::textTertiary(),
+                             QRectF(r.right() - 12, r.center().y() - 7, 12, 14), 11);
         }
         p->restore();
     }
@@ -292,10 +293,13 @@ void AppPickerSheet::pick(int row)
         return;
     const TrackedAppListItem app = m_model->apps().at(row);
     m_model->setBusyId(app.id);
+    m_rowSpinner = std::make_unique<kit::SpinnerListener>(m_list->viewport());
+    m_rowSpinner->setActive(true);
     m_error.reset();
     render();
     QCoro::connect(runPick(m_onPick, app), this, [this](std::optional<QString> error) {
         m_model->setBusyId(std::nullopt);
+        m_rowSpinner.reset();
         if (error) {
             m_error = error;
             render();

@@ -7,6 +7,7 @@
 //
 // Opened with open()/show(); deletes itself when closed.
 #include "apps/TrackedAppModels.h"
+#include "ui/controls/KitPaint.h"
 
 #include <QAbstractListModel>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class APIClient;
@@ -85,6 +87,7 @@ private:
     AppPickerModel *m_model = nullptr;
     QStackedWidget *m_body = nullptr;
     QListView *m_list = nullptr;
+    std::unique_ptr<kit::SpinnerListener> m_rowSpinner;  // turns the busy row's spinner while a pick runs
     QLabel *m_emptyTitle = nullptr;
     QWidget *m_errorBox = nullptr;
     QLabel *m_errorText = nullptr;

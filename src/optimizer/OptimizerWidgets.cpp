@@ -469,9 +469,6 @@ Card *wordCard(const QString &title, const std::optional<QString> &subtitle)
 {
     auto *card = new Card(18);
     card->contentLayout()->setSpacing(10);
-    // Its content wraps (chips, the subtitle): a top-aligned layout would keep its size hint's
-    // height, one line of chips, while the card is given the height the wrapped lines need.
-    card->contentLayout()->setAlignment(Qt::Alignment());
     auto *header = new SectionHeader(title, subtitle);
     if (header->subtitleLabel())
         header->subtitleLabel()->setWordWrap(true);

@@ -302,7 +302,8 @@ ReverseKeywordTable::ReverseKeywordTable(ReverseRankingStore *store, bool allows
     auto *emptyStack = new QVBoxLayout(m_empty);
     emptyStack->setContentsMargins(20, 40, 20, 40);
     emptyStack->setSpacing(10);
-    emptyStack->setAlignment(Qt::AlignHCenter);
+    // Centred item by item, not as a block: a centred layout keeps its size hint's width, narrower
+    // than the box, and its wrapped texts would need more lines than the box was given.
     auto *emptyTitle = label(QStringLiteral("No ranking keywords in our index yet"), 14, 500, Theme::Role::textPrimary, m_empty);
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyStack->addWidget(emptyTitle);
@@ -311,7 +312,13 @@ ReverseKeywordTable::ReverseKeywordTable(ReverseRankingStore *store, bool allows
                             13, 400, Theme::Role::textSecondary, m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyText->setMaximumWidth(440);
-    emptyStack->addWidget(emptyText, 0, Qt::AlignHCenter);
+    // Centred by the stretches on both sides: an item centred by alignment gets its size hint's
+    // width while its height is asked at the full width, and the wrapped lines were cut.
+    auto *emptyTextRow = new QHBoxLayout;
+    emptyTextRow->addStretch(1);
+    emptyTextRow->addWidget(emptyText, 10);
+    emptyTextRow->addStretch(1);
+    emptyStack->addLayout(emptyTextRow);
     m_emptyDeepen = new AppButton(QStringLiteral("Deepen coverage"), QStringLiteral("arrow.down.to.line"), AppButtonVariant::secondary,
                                   AppButtonSize::small, m_empty);
     emptyStack->addWidget(m_emptyDeepen, 0, Qt::AlignHCenter);

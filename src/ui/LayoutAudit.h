@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -215,8 +216,15 @@ inline void settle(QWidget *root)
             layout->invalidate();
             layout->activate();
         }
+        // Laying a child out may add or remove children here (a file dialog builds its parts
+        // lazily): walk a guarded copy of the list, not the live one.
+        QList<QPointer<QWidget>> children;
         for (QObject *child : w->children()) {
             if (auto *cw = qobject_cast<QWidget *>(child))
+                children.append(cw);
+        }
+        for (const QPointer<QWidget> &cw : children) {
+            if (cw)
                 visit(cw);
         }
     };

@@ -1,5 +1,6 @@
 #pragma once
 // The page of a newly tracked app on the stand-in server, shown offscreen at 1200 × 900 and loaded.
+#include "support/LayoutCheck.h"
 #include "AppDetailTestKit.h"
 #include "app/AppRouter.h"
 #include "appdetail/AppDetailPage.h"
@@ -21,5 +22,6 @@ struct ShownAppPage {
         page->show();
         QVERIFY(QTest::qWaitFor([this] { return page->model().detail().has_value() && !page->model().isLoading(); }, 15000));
         QCoreApplication::processEvents();
+        testsupport::verifyLayout(page.get(), __FILE__, __LINE__);  // the loaded page, as first shown
     }
 };

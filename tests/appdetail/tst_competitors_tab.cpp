@@ -104,6 +104,9 @@ private slots:
         AppRouter router;
         CompetitorsTab tab(&router);
         tab.setDetail(detail());
+        tab.resize(960, 700);
+        tab.show();
+        QM_VERIFY_LAYOUT(&tab);
         QCOMPARE(tab.cardNames(), (QStringList{"competitors", "keywordGap"}));
         QVERIFY(tab.findChild<QWidget *>(QStringLiteral("competitor.1"))->findChild<QAbstractButton *>(QStringLiteral("lookup")));
         QVERIFY(!tab.findChild<QWidget *>(QStringLiteral("competitor.2"))->findChild<QAbstractButton *>(QStringLiteral("lookup")));
@@ -130,6 +133,7 @@ private slots:
         tab.findChild<QWidget *>(QStringLiteral("competitor.2"))->findChild<QAbstractButton *>(QStringLiteral("remove"))->click();
         QCOMPARE(removed.count(), 1);
         QCOMPARE(removed.at(0).at(0).toLongLong(), 2);
+        QM_VERIFY_LAYOUT(&tab);
     }
 
     void emptyListsAndMacHelp()
@@ -140,6 +144,9 @@ private slots:
         d.competitors.clear();
         d.gap.clear();
         tab.setDetail(d);
+        tab.resize(960, 700);
+        tab.show();
+        QM_VERIFY_LAYOUT(&tab);
         QCOMPARE(tab.cardNames(), QStringList{QStringLiteral("competitors")});
         QCOMPARE(tab.addButton()->toolTip(), QStringLiteral("Find a competitor on the Mac App Store"));
     }
@@ -163,13 +170,17 @@ private slots:
     void sheetBodyStates()
     {
         auto *sheet = new AddCompetitorSheet(nullptr);
+        sheet->show();
+        QM_VERIFY_LAYOUT(sheet);
         QCOMPARE(sheet->bodyState(), QStringLiteral("prompt"));
         QVERIFY(!sheet->searchButton()->isEnabled());
         sheet->showResults({});
         QCOMPARE(sheet->bodyState(), QStringLiteral("empty"));
+        QM_VERIFY_LAYOUT(sheet);
         sheet->showResults({result(StorePlatform::ios, QStringLiteral("555"), std::nullopt), result(StorePlatform::ios, QStringLiteral("9"), std::nullopt)});
         QCOMPARE(sheet->bodyState(), QStringLiteral("results"));
         QCOMPARE(sheet->addButtons().size(), 2);
+        QM_VERIFY_LAYOUT(sheet);
         delete sheet;
     }
 };

@@ -68,6 +68,7 @@ private slots:
         QPointer<RankTrendSheet> sheet = p.sheets<RankTrendSheet>().first();
         QVERIFY(sheet->isVisible());
         QCOMPARE(sheet->chartPoints().size(), 30);
+        QM_VERIFY_LAYOUT(sheet.data());
         // Closing deletes it.
         sheet->close();
         QTRY_VERIFY(!sheet);
@@ -84,6 +85,7 @@ private slots:
         QPointer<PopularityTrendSheet> sheet = p.sheets<PopularityTrendSheet>().first();
         QVERIFY(sheet->isVisible());
         QVERIFY(sheet->parentWidget() == p.page.get());
+        QM_VERIFY_LAYOUT(sheet.data());
         sheet->close();
         QTRY_VERIFY(!sheet);
         emit p.page->keywordsTab()->popularityTrendRequested(-1);
@@ -107,6 +109,7 @@ private slots:
         QVERIFY(sheet->parentWidget() == p.page.get());
         QTRY_COMPARE(sheet->chart()->points().last().position, std::optional<int>(int(row.id % 50 + 100)));
         QCOMPARE(sheet->chart()->points().at(28).position, std::optional<int>(int(row.id % 50 + 101)));
+        QM_VERIFY_LAYOUT(sheet.data());
         sheet->close();
         QTRY_VERIFY(!sheet);
     }
@@ -150,6 +153,7 @@ private slots:
         else
             QCOMPARE(list->apps().size(), initial.size());
         QVERIFY(!list->apps().isEmpty());
+        QM_VERIFY_LAYOUT(sheet);
         sheet->close();
     }
 
@@ -164,6 +168,7 @@ private slots:
         QCOMPARE(p.sheets<OpportunitiesSheet>().size(), 1);
         OpportunitiesSheet *sheet = p.sheets<OpportunitiesSheet>().first();
         QCOMPARE(sheet->tableModel().gap(), gap);
+        QM_VERIFY_LAYOUT(sheet);
         const QString term = sheet->tableModel().visibleRows().first().term;
         sheet->addTerm(term);
         QTRY_COMPARE(p.env.keywordCount(p.appId), 2);
@@ -175,6 +180,7 @@ private slots:
         // The open sheet keeps the row, marked added.
         QVERIFY(sheet->tableModel().isAdded(term));
         QCOMPARE(sheet->tableModel().rowCount(), gap.size());
+        QM_VERIFY_LAYOUT(sheet);
         sheet->close();
     }
 

@@ -5,6 +5,7 @@
 #include "appdetail/metadata/MarketsCards.h"
 #include "appdetail/metadata/MetadataTab.h"
 #include "appdetail/metadata/MetadataTimeline.h"
+#include "support/LayoutCheck.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
@@ -13,6 +14,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/SymbolView.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
@@ -168,12 +170,14 @@ private slots:
         const AppDetail d = timelineDetail();
         MetadataTab tab;
         tab.setDetail(d);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         MetadataChangesBody *body = tab.changesBody();
         QCOMPARE(pillLabels(body->scopePills()), (QStringList{"Everything", "My app", "Competitors"}));
         QCOMPARE(body->scopePills().at(1)->count(), std::optional<qint64>(2));
         QCOMPARE(body->scopePills().at(2)->count(), std::optional<qint64>(3));
         QVERIFY(!body->findChild<QLabel *>(QStringLiteral("countLine")));
         body->scopePills().at(2)->click();
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         body = tab.changesBody();
         QVERIFY(body->scopePills().at(2)->isActive());
         QCOMPARE(shownIds(body), (QList<qint64>{2, 3, 5}));
@@ -200,6 +204,7 @@ private slots:
         d.metadataChanges = {item(1, true, QStringLiteral("2026-03-02")), item(2, true, QStringLiteral("2026-03-02"), {})};
         MetadataTab tab;
         tab.setDetail(d);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(shownIds(tab.changesBody()), QList<qint64>{1});
         QCOMPARE(labelText(tab.changesBody(), QStringLiteral("countLine")), QStringLiteral("Showing 1 of 2 captured changes."));
     }
@@ -243,13 +248,16 @@ private slots:
     {
         MetadataTab tab;
         tab.setDetail(timelineDetail());
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(pillLabels(tab.changesBody()->fieldPills()), (QStringList{"Title", "Price"}));
         tab.changesBody()->fieldPills().first()->click();
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QVERIFY(tab.changesBody()->fieldPills().first()->isActive());
         QCOMPARE(shownIds(tab.changesBody()), (QList<qint64>{1, 4, 5}));
         // Item 4 keeps only its title change.
         QCOMPARE(tab.changesBody()->findChildren<ChangePreview *>().size(), 3);
         tab.changesBody()->fieldPills().first()->click();
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(shownIds(tab.changesBody()).size(), 5);
     }
 
@@ -258,6 +266,7 @@ private slots:
     {
         MetadataTab tab;
         tab.setDetail(timelineDetail());
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         auto summary = [&tab] { return tab.listingCard()->findChild<QLabel *>(QStringLiteral("summary"))->text(); };
         QVERIFY(summary().startsWith(QStringLiteral("🇺🇸 US")));
         tab.changesBody()->marketPicker()->pick(QStringLiteral("gb"));
@@ -269,13 +278,16 @@ private slots:
         QVERIFY(tab.changesBody()->findChild<QWidget *>(QStringLiteral("noMatch")));
         QCOMPARE(tab.changesBody()->dayBlockCount(), 0);
         tab.changesBody()->findChild<AppButton *>(QStringLiteral("clearFilters"))->click();
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(tab.filters().market, QStringLiteral("all"));
         QCOMPARE(int(tab.filters().scope), int(Scope::all));
         QCOMPARE(shownIds(tab.changesBody()).size(), 5);
         QVERIFY(summary().startsWith(QStringLiteral("🇺🇸 US")));
         // The filters outlive a reload of the detail.
         tab.changesBody()->scopePills().at(2)->click();
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         tab.setDetail(timelineDetail());
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QCOMPARE(int(tab.filters().scope), int(Scope::competitors));
         QVERIFY(tab.changesBody()->scopePills().at(2)->isActive());
     }
@@ -286,6 +298,7 @@ private slots:
         d.metadataChanges.clear();
         MetadataTab tab;
         tab.setDetail(d);
+        QM_VERIFY_LAYOUT_SHOWN(tab, 960, 700);
         QVERIFY(tab.changesBody()->findChild<QLabel *>(QStringLiteral("emptyText")));
         QVERIFY(!tab.changesBody()->findChild<QWidget *>(QStringLiteral("filterBar")));
         QCOMPARE(tab.cardNames(), (QStringList{"listing", "metadataChangesCard"}));
@@ -357,6 +370,10 @@ private slots:
         shots.added = QList<QString>{QStringLiteral("https://img.example.test/1.png"), QStringLiteral("file:///etc/passwd")};
         ChangePreview withCount(shots);
         QCOMPARE(labelText(&withCount, QStringLiteral("count")), QStringLiteral("5 → 6"));
+        // A screen reader reads the change, not "right arrow".
+        QAccessibleInterface *count = QAccessible::queryAccessibleInterface(withCount.findChild<QLabel *>(QStringLiteral("count")));
+        QVERIFY(count);
+        QCOMPARE(count->text(QAccessible::Name), QStringLiteral("5 to 6"));
         const auto thumbs = withCount.findChildren<RoundedRemoteImage *>();
         QCOMPARE(thumbs.size(), 2);
         QCOMPARE(thumbs.first()->size(), QSize(64, 118));

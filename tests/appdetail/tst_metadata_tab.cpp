@@ -3,6 +3,7 @@
 #include "appdetail/metadata/MetadataTab.h"
 #include "appdetail/metadata/MetadataTimeline.h"
 #include "appdetail/performance/PanelPieces.h"
+#include "support/LayoutCheck.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QAbstractButton>
@@ -106,11 +107,15 @@ private slots:
     {
         MetadataTab tab;
         tab.setDetail(detail());
+        tab.resize(960, 700);
+        tab.show();
+        QM_VERIFY_LAYOUT(&tab);
         auto *toggle = tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"));
         QCOMPARE(toggle->accessibleName(), QStringLiteral("Show listing"));
         toggle->click();
         QVERIFY(listingOpen());
         QCOMPARE(tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->accessibleName(), QStringLiteral("Hide listing"));
+        QM_VERIFY_LAYOUT(&tab);
         MetadataTab other;
         other.setDetail(detail());
         QCOMPARE(other.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->accessibleName(), QStringLiteral("Hide listing"));
@@ -123,6 +128,7 @@ private slots:
         play.trackedApp.platform = StorePlatform::android;
         tab.setDetail(play);
         QVERIFY(tab.keywordHistorySlot()->isHidden());
+        QM_VERIFY_LAYOUT(&tab);
     }
 
     void changesRemakeOnlyTheCardsTheyFeed()
@@ -131,6 +137,9 @@ private slots:
         d.availability = {MarketAvailability{QStringLiteral("us"), true, false, false}};
         MetadataTab tab;
         tab.setDetail(d);
+        tab.resize(960, 700);
+        tab.show();
+        QM_VERIFY_LAYOUT(&tab);
         QWidget *listing = tab.listingCard();
         MetadataChangesBody *changes = tab.changesBody();
         QWidget *markets = tab.findChild<QWidget *>(QStringLiteral("markets"));
@@ -139,12 +148,14 @@ private slots:
         tab.setScope(MetadataTimelineFilter::Scope::competitors);
         QCOMPARE(tab.listingCard(), listing);
         QVERIFY(tab.changesBody() != changes);
+        QM_VERIFY_LAYOUT(&tab);
         changes = tab.changesBody();
         // The market feeds the listing as well; the markets card stays.
         tab.setMarket(QStringLiteral("de"));
         QVERIFY(tab.listingCard() != listing);
         QVERIFY(tab.changesBody() != changes);
         QCOMPARE(tab.findChild<QWidget *>(QStringLiteral("markets")), markets);
+        QM_VERIFY_LAYOUT(&tab);
         // The same detail again remakes nothing; the order stays.
         listing = tab.listingCard();
         changes = tab.changesBody();
@@ -158,6 +169,7 @@ private slots:
         QVERIFY(!tab.listingCard());
         QVERIFY(!tab.changesBody());
         QCOMPARE(tab.cardNames(), QStringList());
+        QM_VERIFY_LAYOUT(&tab);
     }
 };
 

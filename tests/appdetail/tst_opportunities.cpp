@@ -188,22 +188,29 @@ private slots:
         FakePollClock clock;
         {
             auto *sheet = new OpportunitiesSheet({}, StorePlatform::ios, clock);
+            sheet->show();
             QCOMPARE(sheet->bodyState(), QStringLiteral("empty"));
+            QM_VERIFY_LAYOUT(sheet);
             QVERIFY(!sheet->filterButton() && !sheet->copyAllButton());
             delete sheet;
         }
         auto *sheet = new OpportunitiesSheet({gap(QStringLiteral("a"), 1, 1, 20), gap(QStringLiteral("b"), 1, 1, 30)}, StorePlatform::ios, clock);
+        sheet->show();
         QCOMPARE(sheet->bodyState(), QStringLiteral("table"));
+        QM_VERIFY_LAYOUT(sheet);
         sheet->setFilter(popularityBounds(90, std::nullopt));
         QCOMPARE(sheet->bodyState(), QStringLiteral("noMatch"));
+        QM_VERIFY_LAYOUT(sheet);
         QCOMPARE(sheet->filterButton()->filter(), popularityBounds(90, std::nullopt));
         sheet->setFilter({});
         QCOMPARE(sheet->bodyState(), QStringLiteral("table"));
         // A pending row keeps the table up under any filter.
         delete sheet;
         sheet = new OpportunitiesSheet({gap(QStringLiteral("a"), 1, 1, 20), pendingGap(QStringLiteral("p"))}, StorePlatform::ios, clock);
+        sheet->show();
         sheet->setFilter(popularityBounds(90, std::nullopt));
         QCOMPARE(sheet->bodyState(), QStringLiteral("table"));
+        QM_VERIFY_LAYOUT(sheet);
         QCOMPARE(sheet->tableModel().rowCount(), 1);
         QVERIFY(sheet->tableModel().index(0, 0).data(tableroles::RowPendingRole).toBool());
         delete sheet;
@@ -218,11 +225,14 @@ private slots:
         sheet->copyAllButton()->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha, zeta"));
         QCOMPARE(sheet->copyAllButton()->title(), std::optional<QString>(QStringLiteral("Copied")));
+        sheet->show();
+        QM_VERIFY_LAYOUT(sheet);
         clock.advance(1500);
         sheet->copyAllButton()->click();  // does not restart the first wait
         clock.advance(500);
         QVERIFY(!sheet->copiedAll());
         QCOMPARE(sheet->copyAllButton()->title(), std::optional<QString>(QStringLiteral("Copy all")));
+        QM_VERIFY_LAYOUT(sheet);
         sheet->setFilter(popularityBounds(60, std::nullopt));
         sheet->copyAll();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha"));
@@ -237,6 +247,7 @@ private slots:
         QSignalSpy added(sheet, &OpportunitiesSheet::termAdded);
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QM_VERIFY_LAYOUT(sheet);
         OpportunitiesTable *table = sheet->table();
         const auto clickAdd = [table](int row) {
             const QModelIndex index = table->model()->index(row, OpportunitiesTableModel::addColumn);
@@ -253,6 +264,7 @@ private slots:
         clickAdd(1);  // a pending row can be added too
         QCOMPARE(added.count(), 2);
         QVERIFY(sheet->tableModel().isAdded(QStringLiteral("first")));
+        QM_VERIFY_LAYOUT(sheet);
         delete sheet;
     }
 

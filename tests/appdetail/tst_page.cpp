@@ -11,6 +11,7 @@
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SelectionControls.h"
 
 #include <QAccessible>
@@ -39,6 +40,7 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_appdetail_page"));
         QSettings().clear();
+        kit::setInstantMotionForTesting(true);  // the selection bar is checked where it lands, not half-way in
     }
 
     void headerAndStoreButton_data()
@@ -70,6 +72,7 @@ private slots:
         QCOMPARE(QSettings().value(QLatin1String(appdetail::tabSettingKey)).toString(), QStringLiteral("performance"));
         p.page->selectTab(appdetail::DetailTab::competitors);
         QCOMPARE(QSettings().value(QLatin1String(appdetail::tabSettingKey)).toString(), QStringLiteral("Competitors"));
+        QM_VERIFY_LAYOUT(p.page);
         p.page->selectTab(appdetail::DetailTab::keywords);
     }
 
@@ -85,6 +88,7 @@ private slots:
         p.page->selectTab(appdetail::DetailTab::metadata);
         QCOMPARE(card->store()->appId(), std::optional<qint64>(p.appId));
         QCOMPARE(card->store()->itunesId(), p.page->model().detail()->trackedApp.itunesId);
+        QM_VERIFY_LAYOUT(p.page);
         QVERIFY(!p.page->model().detail()->appStore.owned.value_or(false));
         if (!card->store()->hasLoaded())
             QVERIFY(!card->shouldShow());
@@ -101,12 +105,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(starter->display() == StarterKeywordsView::Display::list
                                      || starter->display() == StarterKeywordsView::Display::empty,
                                  10000);
+        QM_VERIFY_LAYOUT(p.page);
         AppButton *track = starter->display() == StarterKeywordsView::Display::list ? starter->trackButton() : starter->ownNameButton();
         QVERIFY(track->isEnabled());
         QTest::mouseClick(track, Qt::LeftButton);
         // The chosen terms are tracked: the table replaces the suggestions.
         QTRY_VERIFY_WITH_TIMEOUT(p.table().rowCount() > 0, 10000);
         QTRY_VERIFY(!tab->starterArea()->isVisible());
+        QM_VERIFY_LAYOUT(p.page);
     }
 
     void selectionToolbarCopyAndEscape()
@@ -121,12 +127,14 @@ private slots:
         QCOMPARE(t.selection().count(), 3);
         QVERIFY(p.page->selectionToolbar()->isPresented());
         QCOMPARE(p.page->selectionToolbar()->count(), 3);
+        QM_VERIFY_LAYOUT(p.page);
 
         p.page->copySelectedKeywords();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha, beta, gamma"));
 
         p.page->selectTab(appdetail::DetailTab::performance);
         QVERIFY(!p.page->selectionToolbar()->isPresented());
+        QM_VERIFY_LAYOUT(p.page);
         p.page->selectTab(appdetail::DetailTab::keywords);
         QVERIFY(p.page->selectionToolbar()->isPresented());
 
@@ -144,6 +152,7 @@ private slots:
         p.page->confirmBulkRemove();
         QVERIFY(p.page->openDialog());
         QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Remove 1 keyword?"));
+        QM_VERIFY_LAYOUT(p.page->openDialog());
         p.page->openDialog()->cancelButton()->click();
         QCOMPARE(t.selection().count(), 1);  // Cancel keeps the selection
 
@@ -151,9 +160,11 @@ private slots:
         p.page->confirmBulkRemove();
         QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Remove 2 keywords?"));
         QCOMPARE(p.page->openDialog()->messageText(), QStringLiteral("This stops tracking the selected keywords for this app."));
+        QM_VERIFY_LAYOUT(p.page->openDialog());
         p.page->openDialog()->confirmButton()->click();
         QVERIFY(t.selection().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(p.page->model().detail()->keywords.size(), 1, 15000);
+        QM_VERIFY_LAYOUT(p.page);
     }
 
     void storefrontChange()
@@ -165,11 +176,14 @@ private slots:
         QVERIFY(p.page->openDialog());
         QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Change storefront?"));
         QVERIFY(!p.page->openDialog()->confirmButton());
+        QM_VERIFY_LAYOUT(p.page->openDialog());
         p.page->openDialog()->cancelButton()->click();
         p.page->requestStorefrontChange(QStringLiteral("de"));
         QCOMPARE(p.page->openDialog()->confirmButton()->title(), std::optional<QString>(QStringLiteral("Move to Germany")));
+        QM_VERIFY_LAYOUT(p.page->openDialog());
         p.page->openDialog()->confirmButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(p.page->model().detail()->trackedApp.country, QStringLiteral("de"), 15000);
+        QM_VERIFY_LAYOUT(p.page);
     }
 
     void stopTrackingGoesBack()
@@ -178,6 +192,7 @@ private slots:
         QCOMPARE(p.router.path().size(), 1);
         p.page->confirmStopTracking();
         QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Stop tracking this app?"));
+        QM_VERIFY_LAYOUT(p.page->openDialog());
         p.page->openDialog()->confirmButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(p.router.path().size(), 0, 15000);
     }
@@ -188,6 +203,7 @@ private slots:
         p.page->confirmKeywordRemoval(p.table().idAt(0));
         QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Stop tracking \u201Csleep sounds\u201D?"));
         QCOMPARE(p.page->openDialog()->messageText(), QStringLiteral("This also discards its rank history."));
+        QM_VERIFY_LAYOUT(p.page->openDialog());
         p.page->openDialog()->cancelButton()->click();
         QVERIFY(p.page->model().detail()->keywords.size() == 1);
     }
@@ -225,6 +241,7 @@ private slots:
         p.page->selectTab(appdetail::DetailTab::rankingKeywords);
         QTRY_VERIFY_WITH_TIMEOUT(!chip->badgeText().isEmpty(), 15000);
         QVERIFY(chip->badgeText().toLongLong() > 0);
+        QM_VERIFY_LAYOUT(p.page);
         p.page->selectTab(appdetail::DetailTab::keywords);
     }
 
@@ -232,8 +249,10 @@ private slots:
     {
         Page p({QStringLiteral("a")});
         auto *table = p.page->keywordsTab()->table();
+        p.page->resize(959, 900);
         table->applyWidth(959);
         QVERIFY(table->isColumnHidden(TrackedKeywordTableModel::trendColumn));
+        QM_VERIFY_LAYOUT(p.page);
         table->applyWidth(960);
         QVERIFY(!table->isColumnHidden(TrackedKeywordTableModel::trendColumn));
         table->applyWidth(0);

@@ -270,6 +270,8 @@ private slots:
         QCOMPARE(cells.size(), 1);
         QCOMPARE(cells.first().value, value);
         QCOMPARE(int(cells.first().role), role);
+        // The arrow of an after-only value is read as a word.
+        QCOMPARE(cells.first().spoken, value.startsWith(QStringLiteral("→")) ? QStringLiteral("now 42") : QString());
     }
 
     void impactStatusLine()

@@ -4,6 +4,7 @@
 // subscription tiles in one or two rows, and the engagement card's blocks.
 #include "appdetail/performance/AnalyticsCards.h"
 #include "appdetail/performance/PerformanceWidgets.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/StatTiles.h"
@@ -251,13 +252,16 @@ private slots:
         wide->resize(wide->oneRowWidth() + 40, 80);
         wide->show();
         QVERIFY(wide->isOneRow());
+        QM_VERIFY_LAYOUT(wide);
         QScopedPointer<SubscriptionTiles> narrow(make());
         narrow->resize(narrow->oneRowWidth() - 40, 160);
         narrow->show();
         QVERIFY(!narrow->isOneRow());
+        QM_VERIFY_LAYOUT(narrow);
         // Growing wide enough puts them back in one row.
         narrow->resize(narrow->oneRowWidth() + 10, 80);
         QVERIFY(narrow->isOneRow());
+        QM_VERIFY_LAYOUT(narrow);
     }
 
     void impactGridColumns_data()

@@ -166,6 +166,7 @@ private slots:
         p.settingsUrl = url;
         PerformancePanel panel;
         panel.setDetail(playDetail(p), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames(), QStringList{QStringLiteral("playNotice")});
         QCOMPARE(panel.actionButton() != nullptr, button);
         if (button)
@@ -176,18 +177,21 @@ private slots:
     {
         PerformancePanel panel;
         panel.setDetail(playDetail(readyPlay()), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames(), (QStringList{"header", "playSummary", "playFunnel", "playTrend", "playSearchTerms", "playCountries", "playSources"}));
         const auto charts = panel.findChildren<AreaTrendChart *>();
         QCOMPARE(charts.size(), 2);
         QCOMPARE(charts.first()->values().size(), 30);
         QSignalSpy spy(&panel, &PerformancePanel::stateChanged);
         panel.rangePills()->pills().at(0)->click();
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(panel.state().range, PerfRange::d7);
         QCOMPARE(panel.findChildren<AreaTrendChart *>().first()->values().size(), 7);
         PlayConsolePanel noVisitors = readyPlay();
         noVisitors.summary->visitors = 0;
         panel.setDetail(playDetail(noVisitors), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(!panel.cardNames().contains(QStringLiteral("playFunnel")));
     }
 
@@ -215,10 +219,12 @@ private slots:
             p.owned = owned.toBool();
         PerformancePanel panel;
         panel.setDetail(ascDetail(p), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames(), QStringList{card});
         if (card != QLatin1String("notOwnedCard")) {
             QSignalSpy spy(&panel, &PerformancePanel::openSettingsRequested);
             panel.actionButton()->click();
+            QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
             QCOMPARE(spy.count(), 1);
         }
     }
@@ -227,6 +233,7 @@ private slots:
     {
         PerformancePanel panel;
         panel.setDetail(ascDetail(ownedPanel()), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames(), (QStringList{"header", "changeLegend", "summaryTiles", "conversionFunnel", "subscriptions",
                                                  "acquisition", "proceeds", "topCountries", "trafficSources", "conversionRate",
                                                  "impressionsBySource", "downloadsByDevice", "sessionsByAppVersion", "engagement",
@@ -245,6 +252,7 @@ private slots:
                                              {QStringLiteral("crashes"), false}};
         PerformancePanel panel;
         panel.setDetail(ascDetail(p), days(400, true));
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         const QStringList names = panel.cardNames();
         QVERIFY(names.contains(QStringLiteral("deviceSplitNote")));
         QVERIFY(names.contains(QStringLiteral("conversionFunnelNoSplit")));
@@ -257,6 +265,7 @@ private slots:
         PerformanceState all = panel.state();
         all.range = PerfRange::all;
         panel.setState(all);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.findChildren<AreaTrendChart *>().size() > 0, true);
         for (AreaTrendChart *chart : panel.findChildren<AreaTrendChart *>())
             QVERIFY(chart->values().size() <= 60);
@@ -264,6 +273,7 @@ private slots:
         for (AppStoreDay &d : *p.series)
             d.impressions.reset();
         panel.setDetail(ascDetail(p), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(!panel.cardNames().contains(QStringLiteral("conversionFunnelNoSplit")));
     }
 
@@ -273,7 +283,9 @@ private slots:
         PerformanceState st;
         st.range = PerfRange::all;
         panel.setState(st);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         panel.setDetail(ascDetail(ownedPanel(90)), days(400, false));
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         bool saw400 = false;
         for (AreaTrendChart *chart : panel.findChildren<AreaTrendChart *>())
             saw400 = saw400 || chart->values().size() == 400;
@@ -286,6 +298,7 @@ private slots:
         p.analyticsRequested = false;
         PerformancePanel panel;
         panel.setDetail(ascDetail(p), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(panel.cardNames().contains(QStringLiteral("analyticsNotRequested")));
         p.analyticsRequested.reset();
         for (AppStoreDay &d : *p.series) {
@@ -293,6 +306,7 @@ private slots:
             d.sessions.reset();
         }
         panel.setDetail(ascDetail(p), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(panel.cardNames().contains(QStringLiteral("analyticsWaiting")));
     }
 
@@ -308,6 +322,7 @@ private slots:
         }
         PerformancePanel panel;
         panel.setDetail(ascDetail(p), {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(!panel.cardNames().contains(QStringLiteral("subscriptions")));
         QVERIFY(!panel.cardNames().contains(QStringLiteral("proceeds")));
     }
@@ -324,8 +339,10 @@ private slots:
         panel.show();
         QCOMPARE(panel.state().impactWindowKey, QStringLiteral("14"));
         QCOMPARE(panel.impactWindowPills()->pills().size(), 2);
+        QM_VERIFY_LAYOUT(&panel);
         panel.impactWindowPills()->pills().at(1)->click();
         QCOMPARE(panel.state().impactWindowKey, QStringLiteral("30"));
+        QM_VERIFY_LAYOUT(&panel);
 
         // Impacts that arrive while the panel is already shown pick their default too; a later
         // answer with the card on screen keeps the user's choice.
@@ -352,6 +369,7 @@ private slots:
         PerformancePanel panel;
         const AppDetail detail = ascDetail(ownedPanel(120));
         panel.setDetail(detail, {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         const int shown = int(panel.cardNames().size());
         QCOMPARE(panel.cardsBuiltInLastChange(), shown);
         const auto widgets = [&panel] {
@@ -364,6 +382,7 @@ private slots:
         // The same detail again (a sync that brought nothing new): nothing is made.
         QHash<QString, QWidget *> before = widgets();
         panel.setDetail(detail, {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardsBuiltInLastChange(), 0);
         QCOMPARE(widgets(), before);
 
@@ -371,6 +390,7 @@ private slots:
         PerformanceState st = panel.state();
         st.range = PerfRange::d7;
         panel.setState(st);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QHash<QString, QWidget *> after = widgets();
         for (const char *kept : {"topCountries", "trafficSources", "impressionsBySource", "downloadsByDevice",
                                  "sessionsByAppVersion", "changeImpact", "changeLegend"})
@@ -382,6 +402,7 @@ private slots:
         before = after;
         st.impactWindowKey = QStringLiteral("30");
         panel.setState(st);
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardsBuiltInLastChange(), 1);
         after = widgets();
         for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -392,9 +413,11 @@ private slots:
         noTraffic.appStore.device = QStringLiteral("mobile");
         noTraffic.appStore.deviceSplit = QHash<QString, bool>{{QStringLiteral("trafficSources"), false}};
         panel.setDetail(noTraffic, {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QVERIFY(!panel.cardNames().contains(QStringLiteral("trafficSources")));
         QVERIFY(panel.findChildren<QWidget *>(QStringLiteral("trafficSources")).isEmpty());
         panel.setDetail(detail, {});
+        QM_VERIFY_LAYOUT_SHOWN(panel, 960, 700);
         QCOMPARE(panel.cardNames().indexOf(QStringLiteral("trafficSources")),
                  panel.cardNames().indexOf(QStringLiteral("topCountries")) + 1);
     }

@@ -136,6 +136,9 @@ private slots:
     {
         RatingsTab tab;
         tab.setDetail(richDetail(), {});
+        tab.resize(960, 700);
+        tab.show();
+        QM_VERIFY_LAYOUT(&tab);
         QCOMPARE(tab.cardNames(), (QStringList{"ratings", "countryRatings", "reviewInsights", "recentReviews"}));
         QCOMPARE(tab.findChild<QLabel *>(QStringLiteral("average"))->text(), QStringLiteral("4.50"));
         QVERIFY(tab.findChild<QWidget *>(QStringLiteral("histogram")));
@@ -153,6 +156,7 @@ private slots:
         QCOMPARE(tab.findChild<AreaTrendChart *>(QStringLiteral("ratingTrend"))->values().size(), 60);
         tab.rangePills()->pills().at(0)->click();
         QCOMPARE(tab.findChild<AreaTrendChart *>(QStringLiteral("ratingTrend"))->values().size(), 7);
+        QM_VERIFY_LAYOUT(&tab);
     }
 
     void sparseDetail()
@@ -166,6 +170,9 @@ private slots:
         d.reviewInsights = in;
         RatingsTab tab;
         tab.setDetail(d, {});
+        tab.resize(960, 700);
+        tab.show();
+        QM_VERIFY_LAYOUT(&tab);
         QCOMPARE(tab.cardNames(), (QStringList{"ratings", "recentReviews"}));
         QCOMPARE(tab.findChild<QLabel *>(QStringLiteral("average"))->text(), QStringLiteral("-"));
         QVERIFY(!tab.findChild<AreaTrendChart *>());

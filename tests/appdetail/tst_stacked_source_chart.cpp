@@ -71,6 +71,8 @@ private slots:
         QCOMPARE(chart.height(), 180);
         QVERIFY(chart.summary().endsWith(QStringLiteral("Not enough data yet")));
         chart.resize(400, 180);
+        chart.show();
+        QM_VERIFY_LAYOUT(&chart);
         QVERIFY(!chart.grab().isNull());
     }
 
@@ -100,6 +102,7 @@ private slots:
         QCOMPARE(tip.title, std::optional<QString>(QStringLiteral("2026-12-02T08:30:00Z")));
         QCOMPARE(tip.value, QStringLiteral("Impressions"));
         QCOMPARE(tip.change, std::optional<QString>(QStringLiteral("Title changed")));
+        QM_VERIFY_LAYOUT(&chart);
         // A day without a date has an empty title and no note.
         QCOMPARE(chart.tooltipFor(3).title, std::optional<QString>(QString()));
         QCOMPARE(chart.tooltipFor(3).change, std::nullopt);

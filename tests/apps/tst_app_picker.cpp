@@ -2,7 +2,9 @@
 // error text keeping the sheet open, success closing it.
 #include "apps/AppPickerSheet.h"
 #include "apps/AppsTestKit.h"
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/BusyIndicator.h"
 
 #include <QLabel>
@@ -15,12 +17,12 @@
 
 namespace {
 
-QCoro::Task<std::optional<QString>> answerLater(std::optional<QString> answer, int *calls)
+QCoro::Task<std::optional<QString>> answerLater(std::optional<QString> answer, int *calls, int delayMs = 30)
 {
     ++*calls;
     QTimer timer;
     timer.setSingleShot(true);
-    timer.start(30);
+    timer.start(delayMs);
     co_await timer;
     co_return answer;
 }
@@ -83,9 +85,10 @@ private slots:
         const qint64 c = env.trackOnServer(QStringLiteral("1500023757"));
         int calls = 0;
         std::optional<QString> answer = QStringLiteral("That app has too many keywords.");
+        int delayMs = 1500;  // the first pick stays busy long enough to be looked at
         QPointer<AppPickerSheet> sheet = new AppPickerSheet(
             QStringLiteral("Add keywords to…"), QStringLiteral("Pick an app."), {c}, std::nullopt,
-            [&](TrackedAppListItem) { return answerLater(answer, &calls); }, &env.client);
+            [&](TrackedAppListItem) { return answerLater(answer, &calls, delayMs); }, &env.client);
         sheet->show();  // loads once shown
         // While loading: a spinner, not a "Loading…" text.
         if (sheet->isLoading()) {
@@ -104,7 +107,14 @@ private slots:
         sheet->pick(1);  // refused while the first runs
         QCOMPARE(calls, 1);
         QCOMPARE(sheet->model()->busyId(), std::optional<qint64>(a));
-        QTRY_VERIFY(sheet->errorMessage().has_value());
+        // The busy row turns a small spinner (not a "…" text) on the shared spinner clock.
+        QVERIFY(kit::SpinnerClock::shared().isRunning());
+        QM_VERIFY_LAYOUT(sheet.data());
+        QVERIFY(testsupport::saveInBothAppearances(*sheet, QStringLiteral("app-picker-busy")));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->errorMessage().has_value(), 5000);
+        QVERIFY(!kit::SpinnerClock::shared().isRunning());  // the spinner left the clock with the pick
+        QM_VERIFY_LAYOUT(sheet.data());
+        delayMs = 30;
         QVERIFY(!sheet->model()->busyId());
         answer.reset();
         sheet->pick(1);

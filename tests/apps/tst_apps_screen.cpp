@@ -36,6 +36,7 @@ class TestAppsScreen : public QObject {
         {
             QTRY_VERIFY(!env.model->isLoading());
             QCoreApplication::processEvents();
+            QM_VERIFY_LAYOUT(&view);
         }
     };
 
@@ -86,6 +87,7 @@ private slots:
         QCOMPARE(s.view.shownApps().first().id, a);
         emit s.view.rosterTable()->dataHeader()->sortClicked(AppsRosterModel::keywordsColumn);
         QCOMPARE(s.view.shownApps().first().id, b);
+        QM_VERIFY_LAYOUT(&s.view);
         const QRect row = s.view.rosterTable()->visualRect(s.view.rosterModel()->index(0, AppsRosterModel::appColumn));
         QTest::mouseClick(s.view.rosterTable()->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(s.router.path().size(), 1);
@@ -104,7 +106,9 @@ private slots:
         QVERIFY(s.view.shownApps().isEmpty());
         s.view.setAppsCountryFilter(QString());
         QCOMPARE(s.view.shownApps().size(), 1);
+        QM_VERIFY_LAYOUT(&s.view);
         s.view.selectTab(AppsTab::apps);
+        QM_VERIFY_LAYOUT(&s.view);
         QCOMPARE(QSettings().value(QLatin1String(appsTabSettingKey)).toString(), QStringLiteral("Apps"));
     }
 
@@ -118,10 +122,12 @@ private slots:
         QVERIFY(s.env.model->isImporting());
         QVERIFY(!s.view.importButton()->isEnabled());
         QVERIFY(s.view.importButton()->isLoading());
+        QM_VERIFY_LAYOUT(&s.view);
         QTest::mouseClick(s.view.importButton(), Qt::LeftButton);  // ignored
         QTRY_VERIFY(!s.env.model->isImporting());
         QCOMPARE(s.env.model->apps().size(), 2);
         QTRY_VERIFY(!s.view.importBanner()->isVisible());
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     // With an Admin key the banner runs the App Store Connect import: its own texts, a progress
@@ -146,6 +152,7 @@ private slots:
             texts << l->text();
         QVERIFY(texts.contains(QStringLiteral("Import them with their keywords and set up analytics - one click.")));
         QVERIFY(!view.importProgressLine()->isVisible());
+        QM_VERIFY_LAYOUT(&view);
 
         QStringList progress;
         bool startableWhileBusy = false;
@@ -160,6 +167,7 @@ private slots:
         QVERIFY(!startableWhileBusy);
         QTRY_VERIFY(!view.importProgressLine()->isVisible());
         QVERIFY(view.importButton()->isEnabled());
+        QM_VERIFY_LAYOUT(&view);
         waitForCacheWritesForTesting();
     }
 
@@ -178,6 +186,7 @@ private slots:
         QTest::mouseClick(view.importButton(), Qt::LeftButton);
         QTRY_COMPARE(view.importProgressLine()->text(), QStringLiteral("Connect a read-only key first, then sync owned apps."));
         QVERIFY(view.importProgressLine()->isVisible());
+        QM_VERIFY_LAYOUT(&view);
         QCOMPARE(model.importableCount(), 2);  // the backend's own import was not asked for
         waitForCacheWritesForTesting();
     }
@@ -213,6 +222,7 @@ private slots:
         QVERIFY(env.keys.credentials().has_value());
         QCOMPARE(model.importableCount(), 2);  // the backend's own import was not asked for
         QTRY_VERIFY(!view.importProgressLine()->isVisible());
+        QM_VERIFY_LAYOUT(&view);
         waitForCacheWritesForTesting();
     }
 
@@ -221,12 +231,17 @@ private slots:
         Screen s;
         s.settle();
         s.view.selectTab(AppsTab::lists);
+        QM_VERIFY_LAYOUT(&s.view);
         NewAppsListSheet *sheet = s.view.openNewListSheet();
         QCOMPARE(sheet->country(), s.env.model->country());
+        QTRY_VERIFY(sheet->isVisible());
+        QM_VERIFY_LAYOUT(sheet);
         sheet->nameField()->setText(QStringLiteral("Launch"));
+        QM_VERIFY_LAYOUT(sheet);
         sheet->create();
         QTRY_COMPARE(s.env.model->keywordLists().size(), 1);
         QCOMPARE(s.env.model->keywordLists().first().name, QStringLiteral("Launch"));
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     // The Apps and Lists tabs read as page tabs: the shown one selected (not both "checked"), and

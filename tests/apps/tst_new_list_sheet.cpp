@@ -1,6 +1,7 @@
 // The new keyword list sheet: when "Create" can run, what it hands to the owner's action, that it
 // closes whatever the outcome, and the variant of the keyword lists screen.
 #include "apps/NewAppsListSheet.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
@@ -72,10 +73,13 @@ private slots:
         sheet->show();
         QCOMPARE(sheet->country(), QStringLiteral("de"));
         sheet->termsEditor()->setPlainText(QStringLiteral("photo editor,  collage\nfilters"));
+        QM_VERIFY_LAYOUT(sheet.data());
         emit sheet->platformSwitch()->selectionChanged(StorePlatform::android);
+        QM_VERIFY_LAYOUT(sheet.data());
         QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
         QVERIFY(sheet->isSaving());
         QVERIFY(sheet->createButton()->isLoading());
+        QM_VERIFY_LAYOUT(sheet.data());
         QTRY_VERIFY(done);
         QCOMPARE(sent.name, QStringLiteral("Untitled list"));
         QCOMPARE(sent.terms, QStringLiteral("photo editor,  collage\nfilters"));
@@ -106,6 +110,9 @@ private slots:
         for (QLabel *l : sheet->findChildren<QLabel *>())
             captionShown |= l->text() == QStringLiteral("Keywords (comma separated)");
         QVERIFY(captionShown);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QM_VERIFY_LAYOUT(sheet);
         sheet->nameField()->setText(QStringLiteral("x"));
         sheet->create();
         QVERIFY(!sheet->createButton()->isLoading());

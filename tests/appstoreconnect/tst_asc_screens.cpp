@@ -1,7 +1,6 @@
 // The App Store Connect section of Settings and the Admin key step, driven against the stand-in;
 // screenshots go to artifacts/appstoreconnect.
 #include "AscTestKit.h"
-#include "support/LayoutCheck.h"
 #include "appstoreconnect/ASCConnectView.h"
 #include "appstoreconnect/ASCKeyForm.h"
 #include "onboarding/OnboardingSteps.h"
@@ -296,11 +295,13 @@ private slots:
         i.connection = IntegrationsResponse::Connection{};
         i.health = IntegrationsResponse::Health{QStringLiteral("vendor_unreadable"), QStringLiteral("We couldn't read your sales reports.")};
         ASCConnectView view(env.client, i, nullptr);
+        QM_VERIFY_LAYOUT_SHOWN(view, 760, 600);
         QVERIFY(texts(&view).contains(QStringLiteral("Sales sync is paused")));
         QVERIFY(texts(&view).contains(QStringLiteral("We couldn't read your sales reports. Re-submit your key and vendor number with Update key to resume syncing.")));
         i.health = IntegrationsResponse::Health{QStringLiteral("ok"), QStringLiteral("fine")};
         i.connection->vendorError = QStringLiteral("Vendor number not found");
         view.setIntegrations(i);
+        QM_VERIFY_LAYOUT(&view);
         QVERIFY(!texts(&view).contains(QStringLiteral("Sales sync is paused")));
         i.health.reset();
         i.connection->status.reset();

@@ -48,6 +48,7 @@ class TestDashboardScreen : public QObject {
             QTRY_VERIFY(!env.model->isLoading());
             env.model->apply(answer);
             QCoreApplication::processEvents();
+            QM_VERIFY_LAYOUT(&view);
         }
         // Scrolls the page until the widget is in view, where a click reaches it.
         void reveal(QWidget *widget)
@@ -89,10 +90,12 @@ private slots:
         QCOMPARE(s.view.moversPanel()->width(), 380);
         s.env.model->apply(sampleDashboard(3, false));
         QCOMPARE(s.view.layout(), DashboardView::Layout::search);
+        QM_VERIFY_LAYOUT(&s.view);
         QVERIFY(!s.view.portfolioTiles() && !s.view.reachPanel());
         QVERIFY(s.view.moversPanel());
         s.env.model->reset();
         QCOMPARE(s.view.layout(), DashboardView::Layout::gettingStarted);
+        QM_VERIFY_LAYOUT(&s.view);
         // The getting-started card offers the example terms twice.
         int chips = 0;
         for (auto *chip : s.view.findChildren<Chip *>())
@@ -106,8 +109,10 @@ private slots:
         s.view.show();
         auto loading = s.env.model->load();
         QCOMPARE(s.view.layout(), DashboardView::Layout::loading);
+        QM_VERIFY_LAYOUT(&s.view);
         testsupport::run(std::move(loading));
         QCOMPARE(s.view.layout(), DashboardView::Layout::gettingStarted);
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void searchHandsTheTextToResearch()
@@ -176,6 +181,7 @@ private slots:
         QCOMPARE(s.view.researchCountry(), QStringLiteral("us"));
         QVERIFY(s.view.countryPicker());
         QCOMPARE(s.view.countryPicker()->selection(), QStringLiteral("us"));
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void listsAndAppsActions()
@@ -210,6 +216,7 @@ private slots:
         QVERIFY(rows.first().impressions.has_value());
         QVERIFY(!rows.last().impressions.has_value());  // apps without impressions go last
         QVERIFY(s.view.sortHeaders().at(1)->isActive());
+        QM_VERIFY_LAYOUT(&s.view);
         QTest::mouseClick(s.view.sortHeaders().at(1), Qt::LeftButton);
         QCOMPARE(QSettings().value(QLatin1String(appSortSettingKey)).toString(), QStringLiteral("impressions:a"));
         QVERIFY(!s.view.appsModel()->apps().last().impressions.has_value());
@@ -226,12 +233,14 @@ private slots:
         QCOMPARE(s.view.appsModel()->rowCount(), 0);
         QVERIFY(s.view.noMatchLabel()->isVisibleTo(&s.view));
         QCOMPARE(s.view.noMatchLabel()->text(), QStringLiteral("No apps match \u201Czz\u201D."));
+        QM_VERIFY_LAYOUT(&s.view);
         // The filter still applies after a reload that leaves 3 apps (and no field).
         s.env.model->apply(sampleDashboard(3, false));
         QVERIFY(!s.view.filterField());
         QCOMPARE(s.view.appsModel()->rowCount(), 0);
         s.view.setAppFilter(QStringLiteral("photo"));
         QCOMPARE(s.view.appsModel()->rowCount(), 1);
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void rowsShowFiguresAndOpenApps()
@@ -305,6 +314,7 @@ private slots:
         QVERIFY(guard);
         QCOMPARE(s.view.moversPanel()->sheet(), sheet);
         QCOMPARE(sheet->model()->rowCount(), 9);
+        QM_VERIFY_LAYOUT(sheet);
         // A row of the sheet closes the sheet before the app opens.
         bool sheetOpenAtOpen = true;
         connect(&s.router, &AppRouter::pathChanged, this, [&] { sheetOpenAtOpen = guard && guard->isVisible(); });
@@ -346,9 +356,11 @@ private slots:
         };
         QTRY_COMPARE(shownCharts(), 1);
         QTRY_COMPARE(s.view.portfolioTiles()->tiles().at(0)->label(), QStringLiteral("Impressions 7 days"));
+        QM_VERIFY_LAYOUT(&s.view);
         QTest::mouseClick(reach->metricPills()->pills().at(1), Qt::LeftButton);
         QCOMPARE(QSettings().value(QLatin1String(reachMetricSettingKey)).toString(), QStringLiteral("downloads"));
         QCOMPARE(reach->chart()->label(), QStringLiteral("Downloads"));
+        QM_VERIFY_LAYOUT(&s.view);
         // Without a series: two tiles and the invitation; never checked hides the counts.
         answer.portfolio->series = std::nullopt;
         answer.portfolio->lastCheckedAt = RankCheckState::never();
@@ -360,6 +372,7 @@ private slots:
         QCOMPARE(tiles.at(0)->value(), QStringLiteral("-"));
         QCOMPARE(tiles.at(0)->meta(), std::optional<QString>("Not checked yet"));
         QVERIFY(!s.view.reachPanel()->chart());
+        QM_VERIFY_LAYOUT(&s.view);
         // Both connect actions open Settings.
         auto *connect = s.view.findChild<ConnectAscAction *>();
         QVERIFY(connect);

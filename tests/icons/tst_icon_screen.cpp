@@ -26,6 +26,8 @@ class TestIconScreen : public QObject {
             QVERIFY(QTest::qWaitForWindowExposed(&view));
             env.waitUntil([this] { return env.model->context().has_value(); });
             env.model->setSaveFileChooser(&env.chooser);
+            QCoreApplication::processEvents();
+            testsupport::verifyLayout(&view, __FILE__, __LINE__);  // the screen as first shown
         }
     };
 
@@ -56,6 +58,8 @@ private slots:
         CreditsBadge badge;
         IconGeneratorContext c{credits, allowance, QStringLiteral("Jan 1"), {}, {}};
         badge.setValues(c);
+        badge.show();
+        QM_VERIFY_LAYOUT(&badge);
         QCOMPARE(badge.fillWidth(), fill);
         QCOMPARE(badge.isLow(), low);
         QCOMPARE(badge.showsAllowance(), allowance >= 1);
@@ -82,15 +86,18 @@ private slots:
         QCOMPARE(s.view.stylePicker()->options().at(1).label, QStringLiteral("3D"));
         QCOMPARE(s.view.generateButton()->title(), std::optional<QString>("Generate 4 icons"));
         QVERIFY(!s.view.generateButton()->isEnabled());
+        QM_VERIFY_LAYOUT(&s.view);
         s.view.appNameField()->setText(QStringLiteral("Focus Timer"));
         s.view.descriptionEditor()->setPlainText(QStringLiteral("A calm timer"));
         QCOMPARE(s.env.model->appName(), QStringLiteral("Focus Timer"));
         QVERIFY(s.view.generateButton()->isEnabled());
+        QM_VERIFY_LAYOUT(&s.view);
         s.env.setCredits(3);
         testsupport::run(s.env.model->load());
         QCOMPARE(s.view.generateButton()->title(), std::optional<QString>("Out of credits"));
         QVERIFY(!s.view.generateButton()->isEnabled());
         QVERIFY(s.view.creditsBadge()->isLow());
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void previewFollowsTheGeneration()
@@ -98,14 +105,17 @@ private slots:
         Screen s(QStringLiteral("endless"));
         // No generation: four dashed placeholders and the hint.
         QVERIFY(s.view.previewTiles().isEmpty());
+        QM_VERIFY_LAYOUT(&s.view);
         s.env.model->setAppName(QStringLiteral("Focus Timer"));
         s.env.model->setPrompt(QStringLiteral("A calm timer"));
         testsupport::run(s.env.model->generate());
         QVERIFY(s.view.generateButton()->isLoading());
         QVERIFY(!s.view.checkStatusButton());
+        QM_VERIFY_LAYOUT(&s.view);
         for (int i = 0; i < IconGeneratorViewModel::maxPolls; ++i)
             s.env.nextPoll();
         QTRY_VERIFY(s.view.checkStatusButton());
+        QM_VERIFY_LAYOUT(&s.view);
         QTest::mouseClick(s.view.checkStatusButton(), Qt::LeftButton);
         QVERIFY(s.env.model->isGenerating());
         // A failed generation that still has images shows the images.
@@ -117,6 +127,7 @@ private slots:
         QTRY_COMPARE(s.view.previewTiles().size(), 2);
         // A file: address keeps its placeholder.
         QVERIFY(!s.view.previewTiles().first()->hasImage());
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void historyCardsAndScreenshots()

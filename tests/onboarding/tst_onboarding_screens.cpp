@@ -114,12 +114,14 @@ private slots:
         QVERIFY(step.keyForm()->isVisible());
         QVERIFY(!step.warningLabel()->isVisible());
         QVERIFY(!step.connectButton()->isEnabled());
+        QM_VERIFY_LAYOUT(&step);
         const AdminKeyCredentials finance = env.makeKey(QStringLiteral("finance"));
         step.form()->issuerField()->setText(finance.issuerId);
         step.form()->keyIdField()->setText(finance.keyId);
         QVERIFY(!step.connectButton()->isEnabled());  // no key file yet
         step.setKeyText(finance.privateKeyPEM);
         QVERIFY(step.connectButton()->isEnabled());
+        QM_VERIFY_LAYOUT(&step);
 
         // A refused key: the message shows, every field stays.
         env.force(QStringLiteral("POST"), QStringLiteral("/api/v1/settings/integrations"),
@@ -139,6 +141,7 @@ private slots:
         QVERIFY(answer && answer->connection);
         QCOMPARE(answer->connection->keyId, std::optional<QString>(finance.keyId));
         QVERIFY(!step.error());
+        QM_VERIFY_LAYOUT(&step);
     }
 
     void readOnlyStepShowsTheConnectedCard()
@@ -311,9 +314,11 @@ private slots:
         auto *wizard = root.findChild<OnboardingWizardView *>();
         QTRY_VERIFY(wizard->isVisible());
         QVERIFY(root.findChild<MainView *>());  // still built underneath
+        QM_VERIFY_LAYOUT(wizard);
         QTest::mouseClick(wizard->skipButton(), Qt::LeftButton);
         QTRY_VERIFY(!root.findChild<OnboardingWizardView *>());
         QTRY_VERIFY(env.serverOnboarded());
+        QM_VERIFY_LAYOUT(&root);
     }
 };
 

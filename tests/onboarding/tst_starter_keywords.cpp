@@ -117,6 +117,7 @@ private slots:
         table.show();
         QVERIFY(StarterKeywordsTable::allTicked(rows, table.unticked()));
         QCOMPARE(table.model().headerCheck(), (HeaderCheck{true, false}));
+        QM_VERIFY_LAYOUT(&table);
         // Popularity, highest first; equal values A to Z.
         QCOMPARE(terms(table.model().sortedRows()), (QStringList{QStringLiteral("gamma"), QStringLiteral("alpha"), QStringLiteral("beta")}));
 
@@ -137,6 +138,7 @@ private slots:
         table.setRows(rows + QList<ReverseKeywordRow>{row(4, QStringLiteral("delta"), 5, 10)}, StorePlatform::ios, QStringLiteral("us"));
         QCOMPARE(table.unticked(), QSet<qint64>{3});
         QVERIFY(table.model().selection().contains(4));
+        QM_VERIFY_LAYOUT(&table);
 
         // Header clicks: popularity (already sorted, descending) flips; position starts ascending.
         table.model().headerClicked(ReverseKeywordSortField::popularity);
@@ -149,6 +151,7 @@ private slots:
         // 959 points is compact, 960 is not.
         table.resize(959, 300);
         QTRY_VERIFY(table.view()->isCompact());
+        QM_VERIFY_LAYOUT(&table);
         table.resize(960, 300);
         QTRY_VERIFY(!table.view()->isCompact());
         // Every row is laid out: no scrolling of its own.

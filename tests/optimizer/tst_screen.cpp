@@ -6,10 +6,10 @@
 #include "optimizer/CoverageCard.h"
 #include "optimizer/MetadataOptimizerView.h"
 #include "optimizer/OptimizerWidgets.h"
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
-#include "support/LayoutCheck.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -44,6 +44,7 @@ struct Screen {
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(view->model().analysis().has_value() && !view->model().isLoading(), 10000);
         FakePollClock::settle(50);
+        testsupport::verifyLayout(view, __FILE__, __LINE__);  // the loaded screen, as first shown
     }
     ~Screen() { delete view; }
     MetadataOptimizerViewModel &model() { return view->model(); }
@@ -85,12 +86,14 @@ private slots:
             s.view->show();
             FakePollClock::settle(50);
             QCOMPARE(s.env.live->reads, 1);
+            QM_VERIFY_LAYOUT(s.view);
         }
         {
             Screen s(QStringLiteral("ios"), false);
             QVERIFY(s.named<QAbstractButton>(QStringLiteral("Add your Admin key")));  // history off, no key: the notice
             s.env.saveAdminKey();
             QTRY_VERIFY(!s.named<QAbstractButton>(QStringLiteral("Add your Admin key")) || !s.named<QAbstractButton>(QStringLiteral("Add your Admin key"))->isVisibleTo(s.view));
+            QM_VERIFY_LAYOUT(s.view);
         }
         {
             Screen s(QStringLiteral("android"), true);
@@ -113,10 +116,12 @@ private slots:
         QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::textSecondary());
         QVERIFY(s.view->saveButton()->isEnabled());
         QCOMPARE(s.view->coverageCard()->model().resetCount(), resets);
+        QM_VERIFY_LAYOUT(s.view);
         QTest::keyClick(title, Qt::Key_A);
         QCOMPARE(s.counter(QStringLiteral("Title"))->text(), QStringLiteral("31/30"));
         QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::negativeRed());
         QCOMPARE(s.model().overBudgetFields().size(), 1);
+        QM_VERIFY_LAYOUT(s.view);
         QCOMPARE(s.view->coverageCard()->model().resetCount(), resets);
     }
 
@@ -148,6 +153,7 @@ private slots:
         QTest::keyClicks(field, QStringLiteral(",x"));
         QCOMPARE(s.model().keywords(), keywords + QStringLiteral(",x"));
         QVERIFY(s.model().hasUnsavedChanges());
+        QM_VERIFY_LAYOUT(s.view);
     }
 
     void overBudgetSaveAsksFirst()
@@ -165,6 +171,7 @@ private slots:
         QTest::mouseClick(s.view->saveButton(), Qt::LeftButton);
         s.dialogButton(s.view->overBudgetDialog(), QStringLiteral("Save draft"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(s.model().message().has_value() && !s.model().isSaving(), 10000);
+        QM_VERIFY_LAYOUT(s.view);
         QCOMPARE(s.model().title(), QString(31, u'x'));  // saved unchanged
         // At every limit: no question.
         s.model().setTitle(QString(30, u'y'));
@@ -180,6 +187,7 @@ private slots:
         s.model().selectMarket(QStringLiteral("fr"));
         QTRY_VERIFY(s.view->pendingMarketDialog());
         QCOMPARE(s.view->pendingMarketDialog()->text(), QStringLiteral("You have unsaved changes for US."));
+        QM_VERIFY_LAYOUT(s.view);
         s.dialogButton(s.view->pendingMarketDialog(), QStringLiteral("Cancel"))->click();
         QTRY_VERIFY(!s.model().pendingMarket());
         QCOMPARE(s.model().country(), QStringLiteral("us"));
@@ -191,6 +199,7 @@ private slots:
         QTRY_COMPARE(s.model().country(), QStringLiteral("fr"));
         QVERIFY(!s.model().pendingMarket());
         QCOMPARE(s.named<QPlainTextEdit>(QStringLiteral("Keyword field"))->toPlainText(), QString());
+        QM_VERIFY_LAYOUT(s.view);
     }
 
     void texts()
@@ -232,6 +241,37 @@ private slots:
         chip->click();
         QCOMPARE(s.model().keywords(), QStringLiteral("photo,maker"));
         QCOMPARE(s.named<QPlainTextEdit>(QStringLiteral("Keyword field"))->toPlainText(), QStringLiteral("photo,maker"));
+        QM_VERIFY_LAYOUT(s.view);
+    }
+
+    // Enough tracked words to wrap the "Add these words" chips over several lines at the window's
+    // width: the card gives every line of chips, and the wrapped subtitle, the height it needs.
+    void manySuggestionsWrapInTheirCard()
+    {
+        Screen s(QStringLiteral("ios"), false, [](OptimizerEnv &env) {
+            QStringList terms;
+            for (const char *term : {"budget planner", "habit journal", "sleep sounds", "recipe organizer", "workout timer",
+                                     "language flashcards", "expense splitter", "weather radar", "podcast player",
+                                     "meditation guide", "calorie counter", "password vault", "grocery checklist",
+                                     "travel itinerary", "piano lessons", "stargazing atlas"})
+                terms << QString::fromLatin1(term);
+            std::lock_guard guard(env.api().lock());
+            standin::addTrackedKeywords(env.api(), env.appId, terms, QStringLiteral("us"));
+        });
+        s.view->resize(1180, 760);
+        FakePollClock::settle(50);
+        auto *card = s.view->findChild<QWidget *>(QStringLiteral("suggestionsCard"));
+        QVERIFY(card && card->isVisibleTo(s.view));
+        QVERIFY(s.model().analysis()->suggestions.size() >= 30);
+        // More than one line of chips: the last chip sits below the first.
+        QList<QAbstractButton *> chips;
+        for (auto *b : card->findChildren<QAbstractButton *>())
+            if (b->accessibleName().startsWith(QStringLiteral("Add ")) && b->isVisibleTo(card))
+                chips << b;
+        QVERIFY(chips.size() >= 30);
+        QVERIFY(chips.last()->mapTo(card, QPoint()).y() > chips.first()->mapTo(card, QPoint()).y());
+        QM_VERIFY_LAYOUT(s.view);
+        QVERIFY(testsupport::saveInBothAppearances(*card, QStringLiteral("optimizer-many-suggestions")));
     }
 
     void screenshots()

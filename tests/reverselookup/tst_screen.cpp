@@ -63,6 +63,7 @@ private slots:
         ReverseKeywordTable *table = view.table();
         QCOMPARE(table->display(), ReverseKeywordTable::Display::rows);
         QVERIFY(table->offersDeepen());
+        QM_VERIFY_LAYOUT(&view);
         // Selection toolbar.
         table->model().toggle(table->model().sortedRows().at(0).keywordId);
         table->model().toggle(table->model().sortedRows().at(2).keywordId);
@@ -76,6 +77,7 @@ private slots:
         testsupport::run(table->saveList(QStringLiteral("Rivals")));
         QCOMPARE(table->statusMessage(), QStringLiteral("Saved the list \u201CRivals\u201D with 2 keywords."));
         QVERIFY(table->model().selection().isEmpty());
+        QM_VERIFY_LAYOUT(&view);
     }
 
     // A lookup handed over while another app is shown asks only for the new app: the storefront
@@ -92,6 +94,7 @@ private slots:
         const StoreAppRef before{StorePlatform::ios, QStringLiteral("314159")};
         model.lookup(before, QStringLiteral("us"), std::nullopt);
         QVERIFY(env.waitUntil([&] { return model.store().ranking().has_value(); }));
+        QM_VERIFY_LAYOUT(&view);
         QList<ReverseRankingRequest> asked;
         connect(&model.store(), &ReverseRankingStore::changed, this, [&] {
             if (model.store().request() && (asked.isEmpty() || asked.last() != *model.store().request()))
@@ -140,6 +143,7 @@ private slots:
         testsupport::run(store.show(ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("5")}, QStringLiteral("us"))));
         QCOMPARE(table.display(), ReverseKeywordTable::Display::rows);
         QTRY_COMPARE(table.view()->isCompact(), width < 960);
+        QM_VERIFY_LAYOUT(&window);
         const QList<ReverseKeywordRow> &rows = table.model().sortedRows();
         const int row = int(std::find_if(rows.cbegin(), rows.cend(), [&](const ReverseKeywordRow &r) { return r.term == term; }) - rows.cbegin());
         QVERIFY(row < rows.size());
@@ -155,6 +159,7 @@ private slots:
         if (opens) {
             QCOMPARE(table.trendSheet()->range(), PopularityTrendRange::d90);
             QCOMPARE(table.trendSheet()->chart()->data().size(), 3);
+            QM_VERIFY_LAYOUT(table.trendSheet());
             table.trendSheet()->close();
             QTRY_VERIFY(!table.trendSheet());
         }
@@ -200,6 +205,7 @@ private slots:
         model.setQuery(QStringLiteral("photo"));
         testsupport::run(model.search(view.country()));
         QVERIFY(!model.searchResults().isEmpty());
+        QM_VERIFY_LAYOUT(&view);
         // The results card is rebuilt as the model changes: always take the row on screen.
         const auto firstRow = [&view]() -> ReverseResultRow * {
             for (ReverseResultRow *row : view.findChildren<ReverseResultRow *>(QStringLiteral("result0")))
@@ -216,6 +222,7 @@ private slots:
         QVERIFY(view.grab().save(testsupport::artifactsDir(QStringLiteral("screens")) + QStringLiteral("/reverse-lookup-results-light.png")));
         firstRow()->click();
         QVERIFY(model.selectedApp().has_value());
+        QM_VERIFY_LAYOUT(&view);
     }
 
     // The walk-through of a looked-up app that is still deepening: the banner, then the add-to-app
@@ -275,23 +282,30 @@ private slots:
         QVERIFY(env.waitUntil([&] { return tab.store().ranking().has_value(); }));
         QCOMPARE(tab.table()->display(), ReverseKeywordTable::Display::empty);
         QVERIFY(!tab.table()->offersDeepen());  // never on the app page
+        QVERIFY(testsupport::saveInBothAppearances(tab, QStringLiteral("ranking-keywords-empty")));
         // The page answering from its saved copy puts the table offline, without the tab's banner.
         tab.setPageOffline(true);
         QVERIFY(tab.table()->isOffline());
         QVERIFY(!tab.findChild<OfflineBanner *>()->isVisible());
+        QM_VERIFY_LAYOUT(&tab);
         tab.setPageOffline(false);
         QVERIFY(!tab.table()->isOffline());
         env.forceJson(QStringLiteral("GET"), QStringLiteral("apps/%1/ranking-keywords").arg(app), rankingGb);
         tab.pickCountry(QStringLiteral("gb"));
         QVERIFY(env.waitUntil([&] { return tab.store().ranking() && tab.store().ranking()->country == QStringLiteral("gb"); }));
+        QM_VERIFY_LAYOUT(&tab);
 
         ReverseRankingStore lookup(&env.client, &env.auth, &env.clock);
         ReverseKeywordTable withDeepen(&lookup, true, &env.client);
         QCOMPARE(withDeepen.display(), ReverseKeywordTable::Display::placeholder);
+        withDeepen.resize(1000, 600);
+        withDeepen.show();
+        QM_VERIFY_LAYOUT(&withDeepen);
         env.forceJson(QStringLiteral("GET"), QStringLiteral("reverse-lookup"), lookupNotFound);
         testsupport::run(lookup.show(ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("5")}, QStringLiteral("us"))));
         QCOMPARE(withDeepen.display(), ReverseKeywordTable::Display::empty);
         QVERIFY(withDeepen.offersDeepen());
+        QM_VERIFY_LAYOUT(&withDeepen);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QWidget>
 
 namespace testsupport {
@@ -13,9 +14,20 @@ QStringList layoutProblems(QWidget *root, const LayoutCheckOptions &options)
     return layoutaudit::problems(root, layoutaudit::Options{options.tolerance});
 }
 
-bool verifyLayout(QWidget *root, const char *file, int line, const LayoutCheckOptions &options)
+bool verifyLayout(QWidget *rootWidget, const char *file, int line, const LayoutCheckOptions &options)
 {
+    // The events let through below may delete the widget (a sign-out takes its screen): a
+    // failure, not a crash.
+    const QPointer<QWidget> root(rootWidget);
+    const auto gone = [&] {
+        if (root || !rootWidget)
+            return false;
+        QTest::qFail("layout check: the widget was deleted while it was being checked", file, line);
+        return true;
+    };
     QApplication::processEvents();
+    if (gone())
+        return false;
     // A screen or card shown on its own window stands where a scrolling page would give it all
     // the height it asks for: a window shorter than that grows first, so that what is measured
     // is the content, not the test's window.
@@ -29,13 +41,19 @@ bool verifyLayout(QWidget *root, const char *file, int line, const LayoutCheckOp
         if (need > root->height())
             root->resize(root->width(), std::min(need, root->maximumHeight()));
         QApplication::processEvents();
+        if (gone())
+            return false;
     }
     // Twice, with the events in between: a scroll area sizes its page when the page's layout
     // request arrives.
     layoutaudit::settle(root);
     QApplication::processEvents();
+    if (gone())
+        return false;
     layoutaudit::settle(root);
     QApplication::processEvents();
+    if (gone())
+        return false;
     const QStringList problems = layoutProblems(root, options);
     if (problems.isEmpty())
         return true;

@@ -33,3 +33,14 @@ bool verifyLayout(QWidget *root, const char *file, int line, const LayoutCheckOp
         if (!testsupport::verifyLayout(&*(root), __FILE__, __LINE__))                \
             return;                                                                   \
     } while (false)
+
+// For a tab or card built on its own and changed step by step: shows it at `width`×`height` the
+// first time (a page would), then runs the check on what it draws now.
+#define QM_VERIFY_LAYOUT_SHOWN(widget, width, height) \
+    do {                                              \
+        if (!(widget).isVisible()) {                  \
+            (widget).resize((width), (height));       \
+            (widget).show();                          \
+        }                                             \
+        QM_VERIFY_LAYOUT(&(widget));                  \
+    } while (false)

@@ -187,6 +187,7 @@ ChangePreview::ChangePreview(const MetadataChange &change, QWidget *parent) : QW
         if (from && to) {
             auto *count = label(QString(*from + QStringLiteral(" → ") + *to), 11, 400, Theme::Role::textPrimary);
             count->setObjectName(QStringLiteral("count"));
+            count->setAccessibleName(*from + QStringLiteral(" to ") + *to);  // not "right arrow"
             inner->addWidget(count);
         }
         if (change.added && !change.added->isEmpty()) {

@@ -300,6 +300,7 @@ QList<ImpactCell> impactCells(const ImpactWindow &window)
             cell.emphasized = false;
         } else {
             cell.value = QStringLiteral("→ ") + flexibleDecimal(*it->after, 0, 1);
+            cell.spoken = QStringLiteral("now ") + flexibleDecimal(*it->after, 0, 1);
         }
         cells.append(cell);
     }

@@ -108,6 +108,7 @@ struct ImpactCell {
     QString value;
     Theme::Role role;
     bool emphasized;  // semibold with tabular digits; the plain "-" is not
+    QString spoken = {};  // what a screen reader reads when it differs from `value` ("now 42" for "→ 42")
 };
 // The rows of a window: metrics of the fixed list that have a before or an after value.
 QList<ImpactCell> impactCells(const ImpactWindow &window);

@@ -152,6 +152,7 @@ QWidget *funnelConnector(std::optional<double> rate, const QString &label, std::
     if (const auto changeText = funnelChangeText(change)) {
         auto *c = text(*changeText, 10, 500, *change > 0 ? Theme::Role::positiveGreen : Theme::Role::negativeRed);
         c->setObjectName(QStringLiteral("funnelChange"));
+        c->setAccessibleName(QString(*changeText).replace(QStringLiteral("↑"), QStringLiteral("up")).replace(QStringLiteral("↓"), QStringLiteral("down")));
         c->setAlignment(Qt::AlignCenter);
         v->addWidget(c);
     }
@@ -800,6 +801,8 @@ QWidget *PerformancePanel::buildChangeImpact(const QList<ChangeImpact> &impacts)
                     row->addWidget(text(cell.label, 11, 400, Theme::Role::textSecondary));
                     auto *value = text(cell.value, 11, cell.emphasized ? 600 : 400, cell.role);
                     value->setObjectName(QStringLiteral("value"));
+                    if (!cell.spoken.isEmpty())
+                        value->setAccessibleName(cell.spoken);
                     row->addWidget(value);
                     row->addStretch();
                     cellWidgets << w;

@@ -11,13 +11,38 @@
 
 // MARK: Card
 
+namespace {
+
+// The card's content stack, packed at the top and, unless something in it grows sideways or wraps,
+// at the left, but as tall as it needs at the width it gets. (A QVBoxLayout aligned top-left
+// keeps its size hint's height, so wrapped text and flowing chips past the first lines were cut
+// while the card itself was given their height.)
+class CardContentLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    void setGeometry(const QRect &rect) override
+    {
+        const Qt::Orientations grows = expandingDirections();
+        const bool wraps = hasHeightForWidth();
+        int width = rect.width();
+        if (!(grows & Qt::Horizontal) && !wraps)
+            width = std::min(width, sizeHint().width());
+        int height = rect.height();
+        if (!(grows & Qt::Vertical))
+            height = std::min(height, wraps ? heightForWidth(width) : sizeHint().height());
+        QVBoxLayout::setGeometry(QRect(rect.topLeft(), QSize(width, height)));
+    }
+};
+
+} // namespace
+
 Card::Card(qreal padding, QWidget *content, QWidget *parent) : QWidget(parent), m_padding(padding)
 {
-    m_layout = new QVBoxLayout(this);
+    m_layout = new CardContentLayout(this);
     const int pad = int(std::lround(padding));
     m_layout->setContentsMargins(pad, pad, pad, pad);
     m_layout->setSpacing(8);
-    m_layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     if (content)
         m_layout->addWidget(content);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -167,9 +167,13 @@ private slots:
         AffectedKeywordsTable table(KeywordHistoryEntry{{}, false, {}, {}, {}, QList<KeywordHistoryAffected>(7), 7}, false);
         QCOMPARE(table.shownRows(), 6);
         QCOMPARE(table.toggleButton()->title(), QStringLiteral("Show all 7 keywords"));
+        table.resize(900, 400);
+        table.show();
+        QM_VERIFY_LAYOUT(&table);
         table.toggleButton()->click();
         QCOMPARE(table.shownRows(), 7);
         QCOMPARE(table.toggleButton()->title(), QStringLiteral("Show fewer"));
+        QM_VERIFY_LAYOUT(&table);
     }
 
     void termsModelFiltersAndSearches()
@@ -252,6 +256,7 @@ private slots:
         card.show();
         QCOMPARE(card.currentState(), KeywordHistoryCard::ViewState::ready);
         QCOMPARE(card.findChildren<KeywordVersionRow *>().size(), 6);
+        QM_VERIFY_LAYOUT(&card);
         auto *showAll = card.findChild<AppButton *>(QStringLiteral("showAllVersions"));
         QCOMPARE(showAll->title(), QStringLiteral("Show all 7 versions"));
         showAll->click();
@@ -259,10 +264,12 @@ private slots:
         QCOMPARE(card.findChildren<KeywordVersionRow *>().size() - 6, 7);  // the old card goes later
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(card.findChildren<KeywordVersionRow *>().size(), 7);
+        QM_VERIFY_LAYOUT(&card);
         card.pickLocale(QStringLiteral("ja"));
         QVERIFY(!card.showsAllVersions());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(card.findChildren<KeywordVersionRow *>().size(), 0);  // ja has no versions
+        QM_VERIFY_LAYOUT(&card);
         card.pickLocale(QStringLiteral("en-US"));
 
         QVERIFY(testsupport::saveInBothAppearances(card, QStringLiteral("keyword-history-versions")));
@@ -276,6 +283,7 @@ private slots:
         emit store.changed();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(card.termsTable()->searchField()->text(), QStringLiteral("edit"));
+        QM_VERIFY_LAYOUT(&card);
     }
 
     // A store change or a page sync that changes nothing on the card leaves it as it is: an opened
@@ -298,8 +306,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         auto *table = card.findChild<AffectedKeywordsTable *>();
         QVERIFY(table && table->toggleButton());
+        QM_VERIFY_LAYOUT(&card);
         table->toggleButton()->click();
         QVERIFY(table->isExpanded());
+        QM_VERIFY_LAYOUT(&card);
         QPointer<AffectedKeywordsTable> same(table);
         auto *picker = card.findChild<AppButton *>(QStringLiteral("localePicker"));
         QVERIFY(picker);
@@ -315,6 +325,7 @@ private slots:
         QVERIFY(same);
         QVERIFY(same->isExpanded());
         QVERIFY(popover && popover->isVisible());
+        QM_VERIFY_LAYOUT(&card);
         popover->close();
 
         card.setMode(KeywordHistoryCard::Mode::terms);
@@ -349,15 +360,18 @@ private slots:
         sheet->show();
         QCOMPARE(sheet->verdict(), KeywordVerdict::skip);
         QCOMPARE(sheet->counterText(), QStringLiteral("4/500"));
+        QM_VERIFY_LAYOUT(sheet);
         sheet->setNote(QString(600, QLatin1Char('x')));
         QCOMPARE(sheet->note().size(), 500);
         QCOMPARE(sheet->counterText(), QStringLiteral("500/500"));
+        QM_VERIFY_LAYOUT(sheet);
         sheet->setNote(QStringLiteral("short"));
         QVERIFY(KeywordNoteSheet::summary(term).startsWith(QStringLiteral("ran in 1 version")));
         sheet->save();
         QVERIFY(env.waitUntil([&] { return alive && !alive->isSaving(); }));
         QCOMPARE(sheet->errorText(), QStringLiteral("The note may not be greater than 500 characters."));
         QVERIFY(sheet->isVisible());
+        QM_VERIFY_LAYOUT(sheet);
         fail = false;
         sheet->save();
         QVERIFY(env.waitUntil([&] { return !alive || !alive->isVisible(); }));
@@ -409,6 +423,7 @@ private slots:
         card.noteSheet()->save();
         QVERIFY(env.waitUntil([&] { return !card.noteSheet(); }));
         QVERIFY(env.settle(store));
+        QM_VERIFY_LAYOUT(&card);
         const auto saved = store.history()->terms.value(en);
         QVERIFY(std::any_of(saved.cbegin(), saved.cend(), [](const KeywordHistoryTerm &t) { return t.term == QStringLiteral("retro") && t.note; }));
     }

@@ -12,9 +12,11 @@
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/ListKeywordTableModel.h"
 #include "keywords/lists/NewListSheet.h"
+#include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
@@ -53,6 +55,8 @@ struct DetailScreen {
         view.show();
         QTest::qWaitForWindowExposed(&view);
         ListsEnv::waitUntil([this] { return view.model().detail().has_value(); });
+        QCoreApplication::processEvents();
+        testsupport::verifyLayout(&view, __FILE__, __LINE__);  // the list as first shown
     }
 };
 } // namespace
@@ -65,6 +69,7 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_lists_screens"));
+        kit::setInstantMotionForTesting(true);  // the selection bar is checked where it lands, not half-way in
     }
 
     // ---- the Lists screen -------------------------------------------------------------------
@@ -76,6 +81,7 @@ private slots:
             ListsScreen s(env);
             QVERIFY(ListsEnv::waitUntil([&] { return !s.view.model().storefronts().isEmpty(); }));
             QVERIFY(s.view.showsEmptyState());
+            QM_VERIFY_LAYOUT(&s.view);
         }
         env.makeList(QStringLiteral("First"), QStringLiteral("a"));
         env.makeList(QStringLiteral("Second"), QString());
@@ -85,6 +91,7 @@ private slots:
         QCOMPARE(s.view.rows().first()->list().name, QStringLiteral("Second"));
         // One divider between the two rows.
         QCOMPARE(s.view.rows().first()->parentWidget()->findChildren<HairlineDivider *>().size(), 1);
+        QM_VERIFY_LAYOUT(&s.view);
         QCOMPARE(KeywordListRowButton::countText(1204), QStringLiteral("1,204 keywords"));
         QCOMPARE(KeywordListRowButton::countText(1), QStringLiteral("1 keywords"));
         QCOMPARE(KeywordListRowButton::countText(std::nullopt), QString());
@@ -99,9 +106,11 @@ private slots:
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete"));
         menu->actions().first()->trigger();
         QVERIFY(ListsEnv::waitUntil([&] { return s.view.rows().size() == 1; }));
+        QM_VERIFY_LAYOUT(&s.view);
         s.view.rows().first()->showContextMenu(QPoint(10, 10));
         s.view.rows().first()->contextMenu()->actions().first()->trigger();
         QVERIFY(ListsEnv::waitUntil([&] { return s.view.showsEmptyState(); }));
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void newListSheet()
@@ -115,17 +124,20 @@ private slots:
         QCOMPARE(sheet->country(), QStringLiteral("us"));
         QCOMPARE(sheet->platform(), StorePlatform::ios);
         QVERIFY(!sheet->createButton()->isEnabled());
+        QM_VERIFY_LAYOUT(sheet);
         sheet->nameField()->setText(QStringLiteral("  "));
         QVERIFY(sheet->createButton()->isEnabled());
         sheet->nameField()->setText(QString());
         sheet->termsEditor()->setPlainText(QStringLiteral("a, b"));
         QVERIFY(sheet->createButton()->isEnabled());
+        QM_VERIFY_LAYOUT(sheet);
         QPointer<NewListSheet> guard(sheet);
         QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
         QVERIFY(ListsEnv::waitUntil([&] { return !guard; }));
         QCOMPARE(s.view.rows().size(), 1);
         QCOMPARE(s.view.rows().first()->list().name, QStringLiteral("Untitled list"));
         QCOMPARE(s.view.rows().first()->list().keywordsCount.value_or(-1), 2);
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void refusedCreateKeepsTheSheetOpen()
@@ -140,6 +152,8 @@ private slots:
         QCOMPARE(sheet->errorLabel()->text(), QStringLiteral("The name may not be greater than 120 characters."));
         QVERIFY(s.view.rows().isEmpty());
         QCOMPARE(s.view.errorLabel()->text(), sheet->errorLabel()->text());
+        QM_VERIFY_LAYOUT(sheet.data());
+        QM_VERIFY_LAYOUT(&s.view);
         QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
         QVERIFY(ListsEnv::waitUntil([&] { return !sheet; }));
     }
@@ -164,12 +178,14 @@ private slots:
         testsupport::run(s.view.model().add(s.view.addCountry()));
         QVERIFY(ListsEnv::waitUntil([&] { return s.view.model().detail()->keywords.size() == 3; }));
         QCOMPARE(s.view.addField()->text(), QString());
+        QM_VERIFY_LAYOUT(&s.view);
 
         // Copy all: every term in the backend's order, whatever the table shows.
         KeywordFilterState filter;
         filter.popMin = 101;
         s.view.tableModel().setFilter(filter);
         QVERIFY(s.view.noMatchLabel()->isVisible());
+        QM_VERIFY_LAYOUT(&s.view);
         s.view.copyAll();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("zeta, alpha, beta"));
         QCOMPARE(s.view.copyAllButton()->title().value_or(QString()), QStringLiteral("Copied"));
@@ -185,11 +201,13 @@ private slots:
         ListAlert *alert = s.view.openAlert();
         QVERIFY(alert && alert->isVisible());
         QCOMPARE(alert->field()->text(), QStringLiteral("Old name"));
+        QM_VERIFY_LAYOUT(alert);
         alert->field()->setText(QString(121, QLatin1Char('x')));
         alert->confirm();
         QVERIFY(ListsEnv::waitUntil([&] { return s.view.errorLabel()->isVisible(); }));
         QCOMPARE(s.view.errorLabel()->text(), QStringLiteral("The name may not be greater than 120 characters."));
         QCOMPARE(s.view.titleLabel()->text(), QStringLiteral("Old name"));
+        QM_VERIFY_LAYOUT(&s.view);
 
         // The next success takes the message away.
         s.view.beginRename();
@@ -197,6 +215,7 @@ private slots:
         s.view.openAlert()->confirm();
         QVERIFY(ListsEnv::waitUntil([&] { return s.view.titleLabel()->text() == QStringLiteral("New name"); }));
         QVERIFY(!s.view.errorLabel()->isVisible());
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void deleteLeavesOnlyWhenTheBackendDeleted()
@@ -210,10 +229,12 @@ private slots:
         }
         s.view.beginDelete();
         QCOMPARE(s.view.openAlert()->options().confirmTitle, QStringLiteral("Delete list"));
+        QM_VERIFY_LAYOUT(s.view.openAlert());
         s.view.openAlert()->confirm();
         QVERIFY(ListsEnv::waitUntil([&] { return s.view.errorLabel()->isVisible(); }));
         QCOMPARE(s.router.path().size(), 1);
         QCOMPARE(s.view.errorLabel()->text(), QStringLiteral("Keyword list not found."));
+        QM_VERIFY_LAYOUT(&s.view);
 
         const qint64 other = env.makeList(QStringLiteral("Other"), QStringLiteral("b"));
         DetailScreen t(env, other);
@@ -238,6 +259,7 @@ private slots:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, center(2));
         QCOMPARE(model.selectedRows().size(), 3);
         QVERIFY(s.view.selectionToolbar()->isPresented());
+        QM_VERIFY_LAYOUT(&s.view);
         QTest::keyClick(table, Qt::Key_Escape);
         QVERIFY(model.selectedRows().isEmpty());
         QVERIFY(!s.view.selectionToolbar()->isPresented());
@@ -246,10 +268,12 @@ private slots:
 
         s.view.beginBulkRemove();
         QCOMPARE(s.view.openAlert()->options().title, QStringLiteral("Remove 2 keywords from this list?"));
+        QM_VERIFY_LAYOUT(s.view.openAlert());
         s.view.openAlert()->confirm();
         QVERIFY(model.selectedRows().isEmpty());
         QVERIFY(ListsEnv::waitUntil([&] { return s.view.model().detail()->keywords.size() == 2; }));
         QCOMPARE(env.rowCount(id), 2);
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void rankingAppsSheetIsKeyedByTermCountryAndStore()
@@ -263,6 +287,7 @@ private slots:
         QPointer<ListCompetitorsSheet> first = s.view.competitorsSheet();
         QVERIFY(first && first->isVisible());
         QCOMPARE(first->context().id(), QStringLiteral("habit tracker|us|ios"));
+        QM_VERIFY_LAYOUT(first.data());
         s.view.showRankingApps(row);
         QCOMPARE(s.view.competitorsSheet(), first.data());  // same id keeps the sheet
         row.country = QStringLiteral("gb");

@@ -12,6 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SelectionControls.h"
 #include "ui/controls/TextFields.h"
 
@@ -39,6 +40,7 @@ class TestScreen : public QObject {
             view.show();
             QVERIFY2(QTest::qWaitForWindowExposed(&view), "window shown");
             env.waitUntil([this] { return !env.model->storefronts().isEmpty(); });
+            testsupport::verifyLayout(&view, __FILE__, __LINE__);  // the screen as first shown
         }
         void type(const QString &text)
         {
@@ -46,6 +48,7 @@ class TestScreen : public QObject {
             view.submit();
             env.settleTasks();
             QCoreApplication::processEvents();
+            testsupport::verifyLayout(&view, __FILE__, __LINE__);  // the researched terms
         }
         QPoint cellCenter(const QString &term, int column)
         {
@@ -61,6 +64,7 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_research_screen"));
         registerAppFonts();  // as the application does: screenshots in Instrument Sans
+        kit::setInstantMotionForTesting(true);  // the selection bar is checked where it lands, not half-way in
     }
 
     void emptyStateThenResults()
@@ -72,11 +76,13 @@ private slots:
         // Typing is what enables the button.
         QTest::keyClicks(s.view.termField()->lineEdit(), QStringLiteral("photo editor, meditation"));
         QTRY_VERIFY(s.view.researchButton()->isEnabled());
+        QM_VERIFY_LAYOUT(&s.view);
         QTest::mouseClick(s.view.researchButton(), Qt::LeftButton);
         QVERIFY(s.env.settleTasks());
         QTRY_VERIFY(s.view.table()->isVisible());
         QVERIFY(!s.view.emptyState()->isVisible());
         QCOMPARE(s.view.table()->model()->rowCount(), 2);
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     // A screen reader reads what the research table paints: popularity, difficulty and verdict
@@ -126,6 +132,7 @@ private slots:
             }
         }
         QCOMPARE(resolved, QSet<QString>({"alpha", "beta", "gamma"}));
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     // Restoring the saved research at start-up (which moves the selection to its country and
@@ -146,6 +153,7 @@ private slots:
         QCOMPARE(env.model->country(), QStringLiteral("gb"));
         QCOMPARE(env.model->platform(), StorePlatform::android);
         QVERIFY(env.settleTasks());
+        QM_VERIFY_LAYOUT(&view);
         waitForCacheWritesForTesting();
         const auto saved = readCachedResponse<KeywordResearchViewModel::CachedResearch>(QLatin1String(KeywordResearchViewModel::resultsCacheKey));
         QVERIFY(saved);
@@ -162,6 +170,7 @@ private slots:
         CountryPicker *picker = s.view.countryPicker();
         picker->open();
         QTRY_VERIFY(picker->listView() && picker->listView()->isVisible());
+        QM_VERIFY_LAYOUT(picker->listView()->window());
         QScrollBar *bar = picker->listView()->verticalScrollBar();
         const int offset = bar->maximum() / 2;
         bar->setValue(offset);
@@ -184,6 +193,7 @@ private slots:
         QVERIFY(s.env.settleTasks());
         QCOMPARE(s.env.model->country(), QStringLiteral("gb"));
         QCOMPARE(s.env.model->workingTerms().size(), 2);
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void modifierClicksSelectAndEscapeClears()
@@ -196,6 +206,7 @@ private slots:
         QCOMPARE(s.view.results().selectedTerms(), QSet<QString>({"b two", "c three", "d four"}));
         QTRY_VERIFY(s.view.selectionToolbar()->isPresented());
         QCOMPARE(s.view.selectionToolbar()->count(), 3);
+        QM_VERIFY_LAYOUT(&s.view);
         // A plain click on a row selects nothing.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, s.cellCenter(QStringLiteral("a one"), KeywordResultsModel::keywordColumn));
         QCOMPARE(s.view.results().selectedTerms().size(), 3);
@@ -211,6 +222,7 @@ private slots:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, s.cellCenter(QStringLiteral("c three"), KeywordResultsModel::removeColumn));
         QCOMPARE(s.env.model->workingTerms().size(), 3);
         QVERIFY(s.view.results().selectedTerms().isEmpty());
+        QM_VERIFY_LAYOUT(&s.view);
     }
 
     void compactLayoutUnder960()
@@ -234,6 +246,8 @@ private slots:
         s.type(QStringLiteral("one"));
         QCOMPARE(s.view.saveAsListMessage(), QStringLiteral("Save the 1 keyword you’re researching as a new list."));
         SaveListDialog dialog(s.view.saveAsListMessage());
+        dialog.show();
+        QM_VERIFY_LAYOUT(&dialog);
         dialog.nameField()->setText(QStringLiteral("   "));
         QVERIFY(!dialog.saveButton()->isEnabled());
         dialog.nameField()->setText(QStringLiteral(" Travel "));
@@ -241,6 +255,8 @@ private slots:
         QCOMPARE(dialog.name(), QStringLiteral("Travel"));
         PopularityTrendSheet sheet(QStringLiteral("one"), {});
         QCOMPARE(sheet.range(), PopularityTrendRange::d90);
+        sheet.show();
+        QM_VERIFY_LAYOUT(&sheet);
     }
 
     void screenshots()

@@ -26,6 +26,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/FakePollClock.h"
+#include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/controls/KitPaint.h"
 
