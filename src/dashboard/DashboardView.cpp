@@ -142,7 +142,9 @@ DashboardView::DashboardView(DashboardViewModel &model, AppRouter &router, QWidg
     connect(&m_model, &DashboardViewModel::changed, this, &DashboardView::rebuild);
     kit::followTheme(this, [this] { applyTheme(); });
     applyTheme();
-    rebuild();
+    // Nothing is built before the screen is first shown: its load starts then and decides the
+    // layout (a screen made at launch would otherwise build the getting-started card only to
+    // replace it with the loading state before anything is drawn).
 }
 
 DashboardView::~DashboardView() = default;
@@ -269,6 +271,8 @@ void DashboardView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         startUp();
+    if (!m_built)
+        rebuild();
 }
 
 QList<AppButton *> DashboardView::searchButtons() const

@@ -153,7 +153,12 @@ void AuthStore::cacheUser(const User &user)
     } catch (const std::exception &) {
         return;
     }
-    QSettings().setValue(QString::fromLatin1(cachedUserKey), bytes);
+    // The same user as last time (every start) leaves the settings file alone: a write rewrites
+    // and flushes the whole file on the main thread just before the main window is built.
+    QSettings settings;
+    if (settings.value(QString::fromLatin1(cachedUserKey)).toByteArray() == bytes)
+        return;
+    settings.setValue(QString::fromLatin1(cachedUserKey), bytes);
 }
 
 std::optional<User> AuthStore::loadCachedUser() const

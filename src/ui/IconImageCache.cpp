@@ -2,6 +2,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/Paths.h"
+#include "ui/ImageBytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -90,6 +91,7 @@ std::optional<QImage> IconImageCache::decodeIconImage(const QByteArray &data)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    presetImageFormat(reader, data);
     reader.setAutoTransform(true);
     // Vector images may hold text, which needs the GUI font database; a process without a
     // QGuiApplication (command-line tools, non-GUI tests) can't render them.

@@ -1,5 +1,9 @@
 #include "ui/ImageLoader.h"
 
+#include "ui/ImageBytes.h"
+
+#include <QBuffer>
+#include <QImageReader>
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,8 +16,13 @@
 namespace {
 std::optional<QImage> decodeImage(const QByteArray &bytes)
 {
-    QImage image;
-    if (!image.loadFromData(bytes) || image.isNull())
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    presetImageFormat(reader, bytes);
+    QImage image = reader.read();
+    if (image.isNull())
         return std::nullopt;
     return image;
 }

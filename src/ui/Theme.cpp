@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QResource>
 #include <QThread>
 
 namespace {
@@ -216,8 +217,15 @@ void registerAppFonts()
     const QDir fonts(QStringLiteral(":/fonts"));
     for (const char *pattern : {"*.ttf", "*.otf"}) {
         const QStringList files = fonts.entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);
-        for (const QString &file : files)
-            QFontDatabase::addApplicationFont(fonts.filePath(file));  // -1 (not a font) is skipped
+        for (const QString &file : files) {
+            // A face stored uncompressed is handed over where it lies in the binary: read through
+            // a file, each of the eight faces would be copied onto the heap for good.
+            const QResource resource(fonts.filePath(file));
+            if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.size() > 0)
+                QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+            else
+                QFontDatabase::addApplicationFont(fonts.filePath(file));  // -1 (not a font) is skipped
+        }
     }
     // Instrument Sans is the application font: a text without a font of its own (a plain label,
     // a field's text and placeholder, a tooltip) never falls back to the system's sans serif.

@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/Cards.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SmallViews.h"
@@ -113,6 +114,35 @@ private slots:
         testsupport::run(std::move(loading));
         QCOMPARE(s.view.layout(), DashboardView::Layout::gettingStarted);
         QM_VERIFY_LAYOUT(&s.view);
+    }
+
+    // A screen made before it is shown (the main window makes the Overview at launch) builds
+    // nothing until then: its first load decides what it shows, so the getting-started card is
+    // never built only to be replaced by the loading state.
+    void nothingIsBuiltBeforeTheFirstShow()
+    {
+        {
+            Screen s;
+            QVERIFY(s.view.findChildren<Chip *>().isEmpty());
+            QVERIFY(s.view.findChildren<Card *>().isEmpty());
+            s.view.show();
+            QCOMPARE(s.view.layout(), DashboardView::Layout::loading);  // the show's load runs
+            QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+            QTRY_VERIFY(!s.env.model->isLoading());
+            QCOMPARE(s.view.layout(), DashboardView::Layout::gettingStarted);  // an empty account
+            QVERIFY(!s.view.findChildren<Chip *>().isEmpty());
+            QM_VERIFY_LAYOUT(&s.view);
+        }
+        // A model that holds apps already shows them at the first show, before its load has
+        // answered.
+        Screen s;
+        s.env.model->apply(sampleDashboard(3, true));
+        s.view.show();
+        QCOMPARE(s.view.layout(), DashboardView::Layout::portfolio);
+        QVERIFY(s.view.portfolioTiles() && s.view.moversPanel());
+        QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+        QM_VERIFY_LAYOUT(&s.view);
+        QTRY_VERIFY(!s.env.model->isLoading());
     }
 
     void searchHandsTheTextToResearch()

@@ -23,6 +23,10 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <tuple>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QString kToken = QStringLiteral("api_token");
@@ -152,6 +156,7 @@ private slots:
     void restoreWithoutTokenMakesNoRequest();
     void restore_data();
     void restore();
+    void sameUserLeavesTheSettingsFileAlone();
     void activationRefreshIsThrottled();
     void activationAfterOfflineLaunchFetchesAtOnce();
     void refreshFailures();
@@ -274,6 +279,43 @@ void TestAuthStore::restore()
     QCOMPARE(resets, 0);
     // The launch fallback leaves the throttle stamp absent; a fetch sets it.
     QCOMPARE(env.store.activationThrottle().last.has_value(), fault.isEmpty());
+}
+
+// A start that fetches the same user as the last one doesn't rewrite the settings file; a user
+// whose details changed is written.
+void TestAuthStore::sameUserLeavesTheSettingsFileAlone()
+{
+    const QString file = QSettings().fileName();
+    // The file's identity and time of change: a rewrite (a new file renamed into place, or the
+    // same file written again) changes one of them.
+    const auto fileStamp = [&file] {
+        struct stat st{};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return std::make_tuple(ino_t(0), qint64(0), qint64(0));
+        return std::make_tuple(st.st_ino, qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec));
+    };
+    Env env;
+    const qint64 id = env.addUser({.name = "Same", .email = "same@example.com", .password = "password1"});
+    env.keychain.write(env.issueToken(id), kToken, Keychain::Accessibility::afterFirstUnlock);
+    testsupport::run(env.store.restoreSession());
+    QCOMPARE(cachedUserJson()->value("name").toString(), "Same");
+    const auto written = fileStamp();
+    QVERIFY(std::get<0>(written) != 0);
+
+    // The next start: another store, the same user from the server.
+    QTest::qWait(20);  // a rewrite now would carry a later time
+    {
+        AuthStore again{env.client, env.keychain};
+        testsupport::run(again.restoreSession());
+        QCOMPARE(again.state().kind(), Kind::active);
+        QVERIFY(again.activationThrottle().last.has_value());  // the fetch still counts
+    }
+    QCOMPARE(fileStamp(), written);
+
+    env.renameUser(id, "Renamed");
+    testsupport::run(env.store.refreshUser());
+    QCOMPARE(cachedUserJson()->value("name").toString(), "Renamed");
+    QVERIFY(fileStamp() != written);
 }
 
 void TestAuthStore::activationRefreshIsThrottled()

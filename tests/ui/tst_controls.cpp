@@ -17,6 +17,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
+#include "ui/lux/LuxFrame.h"
 #include "ui/lux/LuxKeyForm.h"
 
 #include <QAccessible>
@@ -32,6 +33,10 @@
 #include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace {
 QAccessibleInterface *a11y(QWidget *w)
@@ -559,6 +564,29 @@ private slots:
             QVERIFY2(button.left() == 0, qPrintable(QStringLiteral("x %1 (file chosen: %2)").arg(button.left()).arg(chosen)));
             QCOMPARE(button.width(), form.fileButton()->sizeHint().width());
         }
+    }
+
+    // The backdrop's grain: 128 x 128 grey bytes from the system's random source, made once and
+    // shared by every backdrop.
+    void luxGrainIsRandomAndMadeOnce()
+    {
+        const QImage &grain = luxGrainImage();
+        QCOMPARE(grain.size(), QSize(128, 128));
+        QCOMPARE(grain.format(), QImage::Format_Grayscale8);
+        QCOMPARE(&luxGrainImage(), &grain);
+        std::array<int, 256> counts{};
+        double sum = 0;
+        for (int y = 0; y < grain.height(); ++y) {
+            const uchar *line = grain.constScanLine(y);
+            for (int x = 0; x < grain.width(); ++x) {
+                ++counts[line[x]];
+                sum += line[x];
+            }
+        }
+        // 16,384 uniform bytes: every value turns up (each is missing with odds of about 1e-28)
+        // and the mean is 127.5 within a few standard errors (0.58 each).
+        QVERIFY(std::count(counts.begin(), counts.end(), 0) == 0);
+        QVERIFY(std::abs(sum / (128 * 128) - 127.5) < 4);
     }
 
     void luxButtonLoadingKeepsItEnabled()

@@ -3,10 +3,12 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPalette>
+#include <QResource>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -142,6 +144,14 @@ private slots:
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Instrument Sans")));
         const QStringList styles = QFontDatabase::styles(QStringLiteral("Instrument Sans"));
         QVERIFY2(styles.size() >= 4, qPrintable(styles.join(u',')));
+        // Every face is embedded uncompressed, so that it is registered where it lies in the
+        // binary rather than copied onto the heap.
+        const QStringList faces = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::Files);
+        QCOMPARE(faces.size(), 8);
+        for (const QString &face : faces) {
+            const QResource resource(QStringLiteral(":/fonts/") + face);
+            QVERIFY2(resource.compressionAlgorithm() == QResource::NoCompression, qPrintable(face));
+        }
     }
 
     void tabularDigits_data()

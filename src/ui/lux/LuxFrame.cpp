@@ -12,9 +12,32 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstring>
 
+#include <sys/random.h>
+
 // MARK: Grain
+
+namespace {
+
+// Fills the buffer from the kernel's random source (getrandom); false if it cannot.
+bool fillFromSystemRandom(uchar *out, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = getrandom(out + done, size - done, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += size_t(got);
+    }
+    return true;
+}
+
+} // namespace
 
 const QImage &luxGrainImage()
 {
@@ -25,10 +48,14 @@ const QImage &luxGrainImage()
             empty.fill(0);
             return empty;
         }
-        // 16,384 bytes from the system's cryptographically secure generator.
-        std::vector<quint32> words(128 * 128 / 4);
-        QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
-        std::memcpy(image.bits(), words.data(), size_t(128 * 128));
+        // 16,384 bytes from the system's cryptographically secure generator, asked for in one
+        // call: the generator's word-by-word path costs milliseconds of the first frame where
+        // each word is a processor instruction that a virtual machine traps.
+        if (!fillFromSystemRandom(image.bits(), size_t(128 * 128))) {
+            std::vector<quint32> words(128 * 128 / 4);
+            QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+            std::memcpy(image.bits(), words.data(), size_t(128 * 128));
+        }
         return image;
     }();
     return grain;
