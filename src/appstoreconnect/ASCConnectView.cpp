@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
@@ -42,15 +43,10 @@ ThemedLabel *note(const QString &text, QWidget *parent, Theme::Role role = Theme
     return textLabel(text, 11, 400, role, parent);
 }
 
-QFrame *divider(QWidget *parent)
+// The rule between the key blocks: the kit's hairline, which follows the appearance as it changes.
+QWidget *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Theme::hairline());
-    line->setPalette(pal);
-    return line;
+    return new HairlineDivider(parent);
 }
 
 // A label and its value on one line, at most 460 wide, with a help text.
