@@ -30,8 +30,8 @@ function(qm_use_pch)
   endforeach()
 endfunction()
 
-# qm_unity(<target>... [BATCH <n>]): the target's .cpp files are compiled in batches of
-# <n>, by default QUENMOOR_UNITY_BATCH (one unit includes several files, so shared headers and template
+# qm_unity(<target>... [BATCH <n>]): the target's .cpp files are compiled in batches of <n>, by
+# default QUENMOOR_UNITY_BATCH (one unit includes several files, so shared headers and template
 # instantiations are compiled once per batch rather than once per file). Every file-local name
 # (anonymous namespace, static) must therefore be unique within its target. A file that cannot
 # share a unit sets the source property SKIP_UNITY_BUILD_INCLUSION (qm_unity_skip below).
