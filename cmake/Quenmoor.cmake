@@ -2,8 +2,9 @@
 
 set(QM_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/pch.h")
 
-option(QUENMOOR_UNITY "Compile the libraries' and the stand-in's sources in unity batches" ON)
+option(QUENMOOR_UNITY "Compile the libraries', the stand-in's and the tests' sources in unity batches" ON)
 set(QUENMOOR_UNITY_BATCH 4 CACHE STRING "Source files per unity batch")
+set(QUENMOOR_TEST_UNITY_BATCH 4 CACHE STRING "Test classes per unity batch of a test executable")
 
 # One precompiled header for the whole build: every library, executable, test and benchmark
 # reuses it (building it takes about as long as compiling a large unit, so it is built once).
@@ -29,18 +30,22 @@ function(qm_use_pch)
   endforeach()
 endfunction()
 
-# qm_unity(<target>...): the target's .cpp files are compiled in batches of
-# QUENMOOR_UNITY_BATCH (one unit includes several files, so shared headers and template
+# qm_unity(<target>... [BATCH <n>]): the target's .cpp files are compiled in batches of <n>, by
+# default QUENMOOR_UNITY_BATCH (one unit includes several files, so shared headers and template
 # instantiations are compiled once per batch rather than once per file). Every file-local name
 # (anonymous namespace, static) must therefore be unique within its target. A file that cannot
 # share a unit sets the source property SKIP_UNITY_BUILD_INCLUSION (qm_unity_skip below).
 function(qm_unity)
+  cmake_parse_arguments(A "" "BATCH" "" ${ARGN})
   if(NOT QUENMOOR_UNITY)
     return()
   endif()
-  foreach(t IN LISTS ARGN)
+  if(NOT A_BATCH)
+    set(A_BATCH ${QUENMOOR_UNITY_BATCH})
+  endif()
+  foreach(t IN LISTS A_UNPARSED_ARGUMENTS)
     set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                          UNITY_BUILD_BATCH_SIZE ${QUENMOOR_UNITY_BATCH})
+                                          UNITY_BUILD_BATCH_SIZE ${A_BATCH})
     # GCC takes an included .cpp for a header and warns about its coroutine frames holding
     # file-local types; in a file compiled alone that is fine, and so it is in a batch.
     target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
@@ -117,6 +122,7 @@ function(qm_add_tests dir)
     get_filename_component(base "${t}" NAME_WE)
     string(REGEX REPLACE "^tst_" "" short "${base}")
     set(QM_TEST_NAME "${short}")
+    string(MAKE_C_IDENTIFIER "${short}" QM_TEST_ID)
     set(QM_TEST_FILE "${t}")
     get_filename_component(QM_TEST_FILE_NAME "${t}" NAME)
     set(unit "${CMAKE_CURRENT_BINARY_DIR}/classes/${area}/${base}.cpp")
@@ -134,6 +140,9 @@ function(qm_add_tests dir)
   # -O1 compiles the test units markedly faster.
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   qm_use_pch(${exe})
+  # The classes of an area are compiled in unity batches too, so a test file's file-local names
+  # (anonymous namespace, static) must be unique within its area: name them after the file.
+  qm_unity(${exe} BATCH ${QUENMOOR_TEST_UNITY_BATCH})
   foreach(short IN LISTS names)
     add_test(NAME "${area}/${short}" COMMAND ${exe} "${short}")
     set_tests_properties("${area}/${short}" PROPERTIES TIMEOUT ${A_TIMEOUT}

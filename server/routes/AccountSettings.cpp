@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kRecoveryCodeCount = 10;
 
-void ensureTables(Api &api)
+void ensureAccountSettingsTables(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS two_factor_pending (user_id INTEGER PRIMARY KEY REFERENCES users(id)"
@@ -41,7 +41,7 @@ Row userRow(Api &api, qint64 userId)
     return *api.db().one(QStringLiteral("SELECT * FROM users WHERE id = ?"), {userId});
 }
 
-QString text(const QJsonObject &body, const char *key)
+QString accountSettingsText(const QJsonObject &body, const char *key)
 {
     const QJsonValue v = body.value(QLatin1String(key));
     return v.isString() ? v.toString() : QString();
@@ -83,7 +83,7 @@ std::optional<Reply> checkCurrentPassword(Api &api, qint64 userId, const QJsonOb
     const QString stored = userRow(api, userId).value(QStringLiteral("password_hash")).toString();
     if (stored.isEmpty())
         return std::nullopt;
-    const QString password = text(body, "current_password");
+    const QString password = accountSettingsText(body, "current_password");
     if (password.isEmpty())
         return fieldError(QStringLiteral("current_password"), QStringLiteral("The current password field is required."));
     const bool ok = api.unlocked([&] { return verifyPassword(password, stored); });
@@ -221,7 +221,7 @@ Reply startTwoFactor(Api &api, const Call &call)
 Reply confirmTwoFactor(Api &api, const Call &call)
 {
     const qint64 userId = *call.userId;
-    const QString code = text(call.body(), "code");
+    const QString code = accountSettingsText(call.body(), "code");
     if (code.trimmed().isEmpty())
         return fieldError(QStringLiteral("code"), QStringLiteral("The code field is required."));
     const auto pending = api.db().one(QStringLiteral("SELECT secret FROM two_factor_pending WHERE user_id = ?"), {userId});
@@ -263,9 +263,9 @@ Reply changePassword(Api &api, const Call &call)
     const qint64 userId = *call.userId;
     const QJsonObject body = call.body();
     const QString stored = userRow(api, userId).value(QStringLiteral("password_hash")).toString();
-    const QString current = text(body, "current_password");
-    const QString password = text(body, "password");
-    const QString confirmation = text(body, "password_confirmation");
+    const QString current = accountSettingsText(body, "current_password");
+    const QString password = accountSettingsText(body, "password");
+    const QString confirmation = accountSettingsText(body, "password_confirmation");
     Refusal refusal;
     const auto add = [&refusal](const QString &field, const QString &message) { refusal.add(field, message); };
     if (!stored.isEmpty() && current.isEmpty())
@@ -306,8 +306,8 @@ Reply updateProfile(Api &api, const Call &call)
 {
     const qint64 userId = *call.userId;
     const QJsonObject body = call.body();
-    const QString name = text(body, "name").trimmed();
-    const QString email = text(body, "email").trimmed();
+    const QString name = accountSettingsText(body, "name").trimmed();
+    const QString email = accountSettingsText(body, "email").trimmed();
     static const QRegularExpression address(QStringLiteral(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"));
     Refusal refusal;
     if (name.isEmpty())
@@ -391,7 +391,7 @@ QJsonValue referrals(Api &api, qint64 userId)
 void registerAccountSettingsRoutes(Api &api)
 {
     // Registered after the sign-in routes, which make the recovery code table of sign-in.
-    ensureTables(api);
+    ensureAccountSettingsTables(api);
     Api *a = &api;
     api.get(QStringLiteral("settings/security"), [a](const Call &call) { return security(*a, *call.userId); });
     api.post(QStringLiteral("settings/two-factor"), [a](const Call &call) { return startTwoFactor(*a, call); });

@@ -36,7 +36,7 @@ const QStringList kMacDevices = {"Mac14,2", "MacBookPro18,3"};
 const QStringList kPlans = {"free", "free", "free", "plus", "pro"};
 const QStringList kSources = {"organic", "organic", "search_ads", "referral"};
 
-QString platformOf(qint64 inboxId, Rng &rng)
+QString simulatorPlatformOf(qint64 inboxId, Rng &rng)
 {
     // Each app leans to one store; some installs come from the others.
     const int lean = int(mix(quint64(inboxId)) % 3);
@@ -90,7 +90,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         // The sample rate keeps a stable share of installs.
         if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)
             continue;
-        in.platform = platformOf(app.inboxId, rng);
+        in.platform = simulatorPlatformOf(app.inboxId, rng);
         // Mostly the release current on that day, sometimes an older one.
         const int current = std::min(int(versions.size()) - 1, age / 40);
         in.version = versions[std::min(int(versions.size()) - 1, current + (rng.unit() < 0.2 ? 1 : 0))];

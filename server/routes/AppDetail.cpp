@@ -33,12 +33,12 @@ namespace standin {
 
 namespace {
 
-struct StorefrontInfo {
+struct AppDetailStorefrontInfo {
     const char *code;
     const char *name;
 };
 
-const StorefrontInfo kStorefronts[] = {
+const AppDetailStorefrontInfo kAppDetailStorefronts[] = {
     {"us", "United States"}, {"gb", "United Kingdom"}, {"ca", "Canada"},  {"au", "Australia"}, {"de", "Germany"},
     {"fr", "France"},        {"es", "Spain"},          {"it", "Italy"},   {"jp", "Japan"},     {"br", "Brazil"},
 };
@@ -72,16 +72,16 @@ QString isoAt(qint64 ms)
 
 bool hasStorefront(const QString &code)
 {
-    for (const auto &s : kStorefronts)
+    for (const auto &s : kAppDetailStorefronts)
         if (code == QLatin1String(s.code))
             return true;
     return false;
 }
 
-QJsonArray storefrontsJson()
+QJsonArray appDetailStorefrontsJson()
 {
     QJsonArray out;
-    for (const auto &s : kStorefronts)
+    for (const auto &s : kAppDetailStorefronts)
         out.append(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(s.code)}, {QStringLiteral("name"), QString::fromUtf8(s.name)}});
     return out;
 }
@@ -203,7 +203,7 @@ PanelVariant variantOf(Api &api, const Row &app)
     return defaultPanelVariant(num(app, "id"), str(app, "platform"), num(app, "owned") != 0);
 }
 
-QJsonObject change(const QString &field, const QJsonValue &to = QJsonValue())
+QJsonObject appDetailChange(const QString &field, const QJsonValue &to = QJsonValue())
 {
     QJsonObject o{{QStringLiteral("field"), field}};
     if (!to.isNull() && !to.isUndefined())
@@ -326,11 +326,11 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
     const QString second = today.addDays(-12).toString(Qt::ISODate);
     panel.insert(QStringLiteral("change_events"),
                  QJsonArray{QJsonObject{{QStringLiteral("date"), QString(first + QStringLiteral("T09:30:00Z"))},
-                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("title")), change(QStringLiteral("screenshots"))}}},
+                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("title")), appDetailChange(QStringLiteral("screenshots"))}}},
                             QJsonObject{{QStringLiteral("date"), first},
-                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("version"), appVersionText(name))}}},
+                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("version"), appVersionText(name))}}},
                             QJsonObject{{QStringLiteral("date"), second},
-                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("subtitle"))}}}});
+                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("subtitle"))}}}});
     const auto window = [](bool complete, bool confounded, double k) {
         return QJsonObject{{QStringLiteral("complete"), complete}, {QStringLiteral("confounded"), confounded},
                            {QStringLiteral("metrics"), QJsonObject{{QStringLiteral("impressions"), delta(21000 * k, 23400 * k)},
@@ -340,11 +340,11 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
     };
     panel.insert(QStringLiteral("change_impacts"),
                  QJsonArray{QJsonObject{{QStringLiteral("date"), first},
-                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("title")), change(QStringLiteral("version"), appVersionText(name))}},
+                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("title")), appDetailChange(QStringLiteral("version"), appVersionText(name))}},
                                         {QStringLiteral("windows"), QJsonObject{{QStringLiteral("7"), window(true, false, 1)},
                                                                                 {QStringLiteral("30"), window(true, true, 4)}}}},
                             QJsonObject{{QStringLiteral("date"), second},
-                                        {QStringLiteral("changes"), QJsonArray{change(QStringLiteral("subtitle"))}},
+                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("subtitle"))}},
                                         {QStringLiteral("windows"), QJsonObject{{QStringLiteral("7"), window(false, false, 1)}}}}});
     return panel;
 }
@@ -465,7 +465,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);
     out.insert(QStringLiteral("app_store"), variantAppStorePanel(app, device, variant, today));
-    out.insert(QStringLiteral("storefronts"), storefrontsJson());
+    out.insert(QStringLiteral("storefronts"), appDetailStorefrontsJson());
     if (variant >= PanelVariant::playReady)
         out.insert(QStringLiteral("play_console"), playPanel(app, variant));
     else if (platform == QLatin1String("android"))

@@ -17,7 +17,7 @@ QString variantKey(qint64 appId)
     return QStringLiteral("listing_variant.") + QString::number(appId);
 }
 
-QString str(const Row &row, const char *key)
+QString listingVariantsStr(const Row &row, const char *key)
 {
     return row.value(QLatin1String(key)).toString();
 }
@@ -53,10 +53,10 @@ QJsonObject item(qint64 id, const QString &name, const QString &icon, bool self,
 QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competitors)
 {
     const qint64 id = app.value(QStringLiteral("id")).toLongLong();
-    const QString name = str(app, "name");
-    const QString country = str(app, "country");
+    const QString name = listingVariantsStr(app, "name");
+    const QString country = listingVariantsStr(app, "country");
     const QString site = api.siteAddress();
-    const QString icon = site + QStringLiteral("/icons/") + str(app, "store_id") + QStringLiteral(".svg");
+    const QString icon = site + QStringLiteral("/icons/") + listingVariantsStr(app, "store_id") + QStringLiteral(".svg");
     const QString version = appVersionText(name);
     QJsonArray shots;
     for (int n = 1; n <= 2; ++n)
@@ -77,8 +77,8 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competi
         QString rivalIcon = site + QStringLiteral("/icons/900000001.svg");
         const QList<Row> tracked = api.db().query(QStringLiteral("SELECT name, store_id FROM tracked_competitors WHERE app_id = ? ORDER BY id LIMIT 1"), {id});
         if (!tracked.isEmpty()) {
-            rival = str(tracked.first(), "name");
-            rivalIcon = site + QStringLiteral("/icons/") + str(tracked.first(), "store_id") + QStringLiteral(".svg");
+            rival = listingVariantsStr(tracked.first(), "name");
+            rivalIcon = site + QStringLiteral("/icons/") + listingVariantsStr(tracked.first(), "store_id") + QStringLiteral(".svg");
         }
         out.append(item(base + 3, rival, rivalIcon, false, country, today.addDays(-3), QStringLiteral("05:40 UTC"),
                         QJsonArray{change(QStringLiteral("icon"), QString(rivalIcon + QStringLiteral("?v=1")), QString(rivalIcon + QStringLiteral("?v=2"))),
@@ -99,7 +99,7 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competi
 
 QJsonObject listing(const QString &site, const Row &app, const QString &country, const QString &currency, double price, bool notOnMac)
 {
-    const QString name = str(app, "name");
+    const QString name = listingVariantsStr(app, "name");
     QJsonObject o{{QStringLiteral("country"), country},
                   {QStringLiteral("name"), name},
                   {QStringLiteral("version"), appVersionText(name)},
@@ -143,7 +143,7 @@ void setListingVariant(Api &api, qint64 appId, ListingVariant variant)
 
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
 {
-    const QString country = str(app, "country");
+    const QString country = listingVariantsStr(app, "country");
     const ListingVariant variant = listingVariantOf(api, app);
     const QJsonArray counts{12, 8, 30, 120, 410};
     QJsonObject out;

@@ -16,7 +16,7 @@ QString at(const QDate &day)
     return QString(dayText(day) + QStringLiteral("T06:00:00Z"));
 }
 
-QString text(const Row &row, const char *key)
+QString pageSectionsText(const Row &row, const char *key)
 {
     return row.value(QLatin1String(key)).toString();
 }
@@ -43,12 +43,12 @@ QJsonObject appStoreDay(const QString &seed, const QDate &day)
 
 QJsonObject appListingExtras(const Row &app)
 {
-    const QString name = text(app, "name");
+    const QString name = pageSectionsText(app, "name");
     QJsonObject o{{QStringLiteral("genres"), QJsonArray{QStringLiteral("Productivity")}},
                   {QStringLiteral("description"), QString(name + QStringLiteral(" helps you get more done every day."))},
                   {QStringLiteral("price"), 0.0},
                   {QStringLiteral("currency"), QStringLiteral("USD")}};
-    if (text(app, "platform") == QLatin1String("android"))
+    if (pageSectionsText(app, "platform") == QLatin1String("android"))
         o.insert(QStringLiteral("short_description"), QString(name + QStringLiteral(", simply.")));
     else
         o.insert(QStringLiteral("languages"), QJsonArray{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("pt-BR")});
@@ -58,8 +58,8 @@ QJsonObject appListingExtras(const Row &app)
 QJsonObject appPageSections(const Row &app, const QDate &today)
 {
     const qint64 id = app.value(QStringLiteral("id")).toLongLong();
-    const QString name = text(app, "name");
-    const QString country = text(app, "country");
+    const QString name = pageSectionsText(app, "name");
+    const QString country = pageSectionsText(app, "country");
 
     QJsonArray ratingHistory;
     for (int back = 29; back >= 0; --back) {
@@ -97,13 +97,13 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
 
 QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, const QDate &today)
 {
-    if (text(app, "platform") == QLatin1String("android"))
+    if (pageSectionsText(app, "platform") == QLatin1String("android"))
         return QJsonObject{{QStringLiteral("connected"), false}};
     if (app.value(QStringLiteral("owned")).toInt() == 0)
         return QJsonObject{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), false}};
     // "all" and no device give the same figures; a device narrows them to its own.
     const bool narrowed = device && *device != QLatin1String("all");
-    const QString seed = text(app, "store_id") + (narrowed ? *device : QString());
+    const QString seed = pageSectionsText(app, "store_id") + (narrowed ? *device : QString());
     QJsonArray series;
     double downloads = 0, impressions = 0, proceeds = 0;
     for (int back = 399; back >= 0; --back) {
@@ -126,7 +126,7 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, 
                                                               {QStringLiteral("proceeds"), proceeds}}},
                       {QStringLiteral("deltas"), QJsonObject{{QStringLiteral("downloads"), 4.2}, {QStringLiteral("impressions"), -1.5}}},
                       {QStringLiteral("series"), series},
-                      {QStringLiteral("territories"), QJsonArray{QJsonObject{{QStringLiteral("country"), text(app, "country")},
+                      {QStringLiteral("territories"), QJsonArray{QJsonObject{{QStringLiteral("country"), pageSectionsText(app, "country")},
                                                                              {QStringLiteral("downloads"), downloads}}}},
                       {QStringLiteral("traffic_sources"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("news.example")},
                                                                                  {QStringLiteral("type"), QStringLiteral("Web Referrer")},
@@ -141,7 +141,7 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, 
 
 QJsonObject playConsolePanel(const Row &app, const QDate &today)
 {
-    const QString seed = text(app, "store_id");
+    const QString seed = pageSectionsText(app, "store_id");
     QJsonArray series;
     double installs = 0, visitors = 0, acquisitions = 0;
     for (int back = 29; back >= 0; --back) {
@@ -168,7 +168,7 @@ QJsonObject playConsolePanel(const Row &app, const QDate &today)
                                                                {QStringLiteral("conversion_rate"), acquisitions / visitors * 100},
                                                                {QStringLiteral("crashes"), 3.0},
                                                                {QStringLiteral("anrs"), 1.0}}},
-                       {QStringLiteral("countries"), QJsonArray{QJsonObject{{QStringLiteral("value"), text(app, "country")},
+                       {QStringLiteral("countries"), QJsonArray{QJsonObject{{QStringLiteral("value"), pageSectionsText(app, "country")},
                                                                             {QStringLiteral("acquisitions"), acquisitions},
                                                                             {QStringLiteral("visitors"), visitors}}}}};
 }

@@ -61,7 +61,7 @@ namespace {
 
 const QString kOwnedSeeds[] = {QStringLiteral("1500023757"), QStringLiteral("1500166299")};
 
-QString platformOf(const QString &raw)
+QString appsPlatformOf(const QString &raw)
 {
     const QString p = raw.toLower();
     if (p == QLatin1String("android") || p == QLatin1String("mac"))
@@ -163,7 +163,7 @@ qint64 track(Api &api, qint64 userId, const QString &platform, const QString &st
     return api.db().lastInsertId();
 }
 
-QJsonObject fieldError(const char *field, const QString &message)
+QJsonObject appsFieldError(const char *field, const QString &message)
 {
     return QJsonObject{{QLatin1String(field), QJsonArray{message}}};
 }
@@ -186,7 +186,7 @@ void registerAppsRoutes(Api &api)
                          {QStringLiteral("storefronts"), serviceStorefronts()},
                          {QStringLiteral("importable_count"), importableCount(*a, user, country)}};
         if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
-            const QString platform = platformOf(call.query("platform").value_or(QStringLiteral("ios")));
+            const QString platform = appsPlatformOf(call.query("platform").value_or(QStringLiteral("ios")));
             body.insert(QStringLiteral("search_results"), rankedApps(*a, q->trimmed().toLower(), country, platform, 0, 20));
         } else {
             body.insert(QStringLiteral("search_results"), QJsonArray());
@@ -198,16 +198,16 @@ void registerAppsRoutes(Api &api)
     // the Mac App Store, {"platform": "android", "store_id"} for Google Play, with "country".
     api.post(QStringLiteral("apps"), [a](const Call &call) {
         const QJsonObject body = call.body();
-        const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
+        const QString platform = appsPlatformOf(body.value(QStringLiteral("platform")).toString());
         QString storeId = body.value(QStringLiteral("store_id")).toString();
         if (platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())
             storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
         if (storeId.isEmpty())
-            return Reply::validation(fieldError("itunes_id", QStringLiteral("Choose an app to track.")),
+            return Reply::validation(appsFieldError("itunes_id", QStringLiteral("Choose an app to track.")),
                                      QStringLiteral("Choose an app to track."));
         const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
         if (!isServiceStorefront(country))
-            return Reply::validation(fieldError("country", QStringLiteral("The selected country is invalid.")),
+            return Reply::validation(appsFieldError("country", QStringLiteral("The selected country is invalid.")),
                                      QStringLiteral("The selected country is invalid."));
         const qint64 id = track(*a, *call.userId, platform, storeId, country, false);
         return Reply::json(QJsonObject{{QStringLiteral("tracked_app"), QJsonObject{{QStringLiteral("id"), id}}}}, 201);

@@ -83,7 +83,7 @@ QString newKeyId()
     return id;
 }
 
-void ensureTables(Api &api)
+void ensureAscTables(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS asc_keys (key_id TEXT PRIMARY KEY, role TEXT NOT NULL, public_pem TEXT NOT NULL,"
@@ -209,7 +209,7 @@ int catalogueSize(Api &api)
     return api.setting(QString::fromLatin1(ascCatalogueSizeSetting), QStringLiteral("3")).toInt();
 }
 
-CatalogueApp catalogueApp(Api &api, int i)
+CatalogueApp ascCatalogueApp(Api &api, int i)
 {
     static const QStringList primaries{QStringLiteral("en-US"), QStringLiteral("de-DE"), QStringLiteral("ja"), QStringLiteral("en-GB"),
                                        QStringLiteral("fr-FR")};
@@ -238,8 +238,8 @@ std::optional<CatalogueApp> findApp(Api &api, const QString &id)
 {
     const int n = catalogueSize(api);
     for (int i = 0; i < n; ++i)
-        if (catalogueApp(api, i).id == id)
-            return catalogueApp(api, i);
+        if (ascCatalogueApp(api, i).id == id)
+            return ascCatalogueApp(api, i);
     return std::nullopt;
 }
 
@@ -354,7 +354,7 @@ Reply listApps(Api &api, const Call &call)
     QJsonArray rows;
     const int n = catalogueSize(api);
     for (int i = 0; i < n; ++i) {
-        const CatalogueApp a = catalogueApp(api, i);
+        const CatalogueApp a = ascCatalogueApp(api, i);
         rows.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("apps")},
                                 {QStringLiteral("id"), a.id},
                                 {QStringLiteral("attributes"), QJsonObject{{QStringLiteral("name"), a.name},
@@ -511,7 +511,7 @@ Reply appInfoLocalizations(Api &api, const Call &call)
     return Reply::json(QJsonObject{{QStringLiteral("data"), rows}, {QStringLiteral("links"), QJsonObject{}}});
 }
 
-Reply availability(Api &api, const Call &call)
+Reply ascAvailability(Api &api, const Call &call)
 {
     const auto app = findApp(api, call.param(0));
     if (!app)
@@ -609,7 +609,7 @@ QString ascIssuerId(Api &api)
 
 std::optional<QString> ascKeyRole(Api &api, const QString &keyId)
 {
-    ensureTables(api);
+    ensureAscTables(api);
     const auto row = api.db().one(QStringLiteral("SELECT role FROM asc_keys WHERE key_id = ?"), {keyId});
     if (!row)
         return std::nullopt;
@@ -618,7 +618,7 @@ std::optional<QString> ascKeyRole(Api &api, const QString &keyId)
 
 bool ascKeyMatches(Api &api, const QString &keyId, const QString &privateKeyPem)
 {
-    ensureTables(api);
+    ensureAscTables(api);
     const auto row = api.db().one(QStringLiteral("SELECT public_pem FROM asc_keys WHERE key_id = ?"), {keyId});
     if (!row)
         return false;
@@ -628,7 +628,7 @@ bool ascKeyMatches(Api &api, const QString &keyId, const QString &privateKeyPem)
 
 std::pair<QString, QString> ascMakeKey(Api &api, const QString &role)
 {
-    ensureTables(api);
+    ensureAscTables(api);
     PKey key(EVP_EC_gen("P-256"));
     if (!key)
         throw std::runtime_error("key generation failed");
@@ -643,7 +643,7 @@ std::pair<QString, QString> ascMakeKey(Api &api, const QString &role)
 
 void registerAscRoutes(Api &api)
 {
-    ensureTables(api);
+    ensureAscTables(api);
     Api *a = &api;
     api.page("GET", QStringLiteral("asc/access/integrations/api"), [a](const Call &) { return keysPage(*a); });
     api.page("POST", QStringLiteral("asc/access/integrations/api"), [a](const Call &call) { return makeKey(*a, call); });
@@ -670,7 +670,7 @@ void registerAscRoutes(Api &api)
     guarded("GET", versionLocalizations, QStringLiteral("asc/v1/appStoreVersions/:id/appStoreVersionLocalizations"));
     guarded("GET", appInfos, QStringLiteral("asc/v1/apps/:id/appInfos"));
     guarded("GET", appInfoLocalizations, QStringLiteral("asc/v1/appInfos/:id/appInfoLocalizations"));
-    guarded("GET", availability, QStringLiteral("asc/v1/apps/:id/appAvailabilityV2"));
+    guarded("GET", ascAvailability, QStringLiteral("asc/v1/apps/:id/appAvailabilityV2"));
     guarded("GET", territoryAvailabilities, QStringLiteral("asc/v2/appAvailabilities/:id/territoryAvailabilities"));
 }
 

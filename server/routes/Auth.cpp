@@ -198,7 +198,7 @@ void addError(QJsonObject &errors, const QString &field, const QString &message)
     errors.insert(field, list);
 }
 
-bool looksLikeEmail(const QString &email)
+bool authLooksLikeEmail(const QString &email)
 {
     static const QRegularExpression rx(QStringLiteral(R"(^[^@\s]+@[^@\s.]+(\.[^@\s.]+)+$)"));
     return rx.match(email).hasMatch();
@@ -351,7 +351,7 @@ Reply registerAccount(Api &api, const Call &call)
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must not contain control characters."));
     else if (invisibleCharacters(email))
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must not contain invisible characters."));
-    else if (!looksLikeEmail(email))
+    else if (!authLooksLikeEmail(email))
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must be a valid email address."));
     else if (userByEmail(api, email))
         addError(errors, QStringLiteral("email"), QStringLiteral("The email has already been taken."));

@@ -87,7 +87,7 @@ int rankedCount(const QString &term, const QString &country, const QString &plat
     return stableInt({term, country, platform, QStringLiteral("count")}, 12, 90);
 }
 
-QJsonObject fieldError(const char *field, const char *message)
+QJsonObject competitorsFieldError(const char *field, const char *message)
 {
     return QJsonObject{{QString::fromLatin1(field), QJsonArray{QString::fromLatin1(message)}}};
 }
@@ -161,17 +161,17 @@ void registerCompetitorRoutes(Api &api)
             ? platformText
             : QStringLiteral("ios");
         if (term.isEmpty())
-            return Reply::validation(fieldError("term", "The term field is required."), QStringLiteral("The term field is required."));
+            return Reply::validation(competitorsFieldError("term", "The term field is required."), QStringLiteral("The term field is required."));
         static const QRegularExpression countryCode(QStringLiteral("^[a-z]{2}$"));
         if (!countryCode.match(country).hasMatch())
-            return Reply::validation(fieldError("country", "The selected country is invalid."),
+            return Reply::validation(competitorsFieldError("country", "The selected country is invalid."),
                                      QStringLiteral("The selected country is invalid."));
         bool ok = true;
         int offset = 0;
         if (const auto o = call.query("offset"))
             offset = o->toInt(&ok);
         if (!ok || offset < 0 || offset > kMaxOffset)
-            return Reply::validation(fieldError("offset", "The offset must be a whole number from 0 to 100000."),
+            return Reply::validation(competitorsFieldError("offset", "The offset must be a whole number from 0 to 100000."),
                                      QStringLiteral("The offset must be a whole number from 0 to 100000."));
 
         const QString norm = term.toLower();

@@ -50,14 +50,14 @@ struct PortfolioFacts {
     bool ascConnected = false;
 };
 
-bool hasTable(Api &api, const char *name)
+bool dashboardHasTable(Api &api, const char *name)
 {
     return api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
                         {QString::fromLatin1(name)})
         .has_value();
 }
 
-QString text(const Row &row, const char *column)
+QString dashboardText(const Row &row, const char *column)
 {
     return row.value(QString::fromLatin1(column)).toString();
 }
@@ -69,7 +69,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
 {
     ensureTrackedAppsSchema(api);
     PortfolioFacts facts;
-    if (hasTable(api, "keyword_lists"))
+    if (dashboardHasTable(api, "keyword_lists"))
         facts.keywordLists = api.db()
                                  .one(QStringLiteral("SELECT COUNT(*) AS n FROM keyword_lists WHERE user_id = ?"), {userId})
                                  ->value(QStringLiteral("n"))
@@ -80,18 +80,18 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
     for (const Row &row : api.db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {userId})) {
         AppFacts app;
         app.id = row.value(QStringLiteral("id")).toLongLong();
-        app.name = text(row, "name");
-        app.iconUrl = text(row, "icon_url");
-        app.country = text(row, "country");
-        app.platform = text(row, "platform");
+        app.name = dashboardText(row, "name");
+        app.iconUrl = dashboardText(row, "icon_url");
+        app.country = dashboardText(row, "country");
+        app.platform = dashboardText(row, "platform");
         app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
         app.trackedMs = row.value(QStringLiteral("created_ms")).toLongLong();
-        app.syncedAt = text(row, "created_at");
+        app.syncedAt = dashboardText(row, "created_at");
         for (const Row &k : trackedKeywords(api, app.id)) {
             KeywordFacts kw;
-            kw.term = text(k, "term");
+            kw.term = dashboardText(k, "term");
             for (const QDate &day : checkDays)
-                kw.checks.append(rankOn(app.id, kw.term, text(k, "country"), day));
+                kw.checks.append(rankOn(app.id, kw.term, dashboardText(k, "country"), day));
             // Some keywords entered the ranking at the last check: no earlier position.
             if (stableInt({QString::number(app.id), kw.term, u"entered"}, 0, 7) == 0)
                 kw.checks.first() = std::nullopt;
@@ -156,7 +156,7 @@ qint64 impressionsOn(const AppFacts &app, const QDate &day)
     return stableInt({QString::number(app.id), day.toString(Qt::ISODate), u"impr"}, 200, 1800);
 }
 
-QJsonObject appJson(const AppFacts &app)
+QJsonObject dashboardAppJson(const AppFacts &app)
 {
     QJsonObject o{{QStringLiteral("id"), app.id},
                   {QStringLiteral("name"), app.name},
@@ -276,7 +276,7 @@ void registerDashboardRoutes(Api &api)
         QJsonArray apps;
         bool anyKeywords = false;
         for (const AppFacts &app : facts.apps) {
-            apps.append(appJson(app));
+            apps.append(dashboardAppJson(app));
             anyKeywords = anyKeywords || !app.keywords.isEmpty();
         }
         QJsonObject o{{QStringLiteral("apps"), apps},

@@ -50,12 +50,12 @@ void ensureSchema(Db &db)
 
 // ---- made-up content ----------------------------------------------------------------------
 
-void putU32(QByteArray &out, quint32 v)
+void feedbackPutU32(QByteArray &out, quint32 v)
 {
     out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
 }
 
-quint32 crc32(const QByteArray &data)
+quint32 feedbackCrc32(const QByteArray &data)
 {
     static quint32 table[256];
     static bool ready = false;
@@ -94,14 +94,14 @@ QByteArray screenshotPng(int w, int h, quint64 seed)
     }
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     auto chunk = [&png](const char *type, const QByteArray &data) {
-        putU32(png, quint32(data.size()));
+        feedbackPutU32(png, quint32(data.size()));
         const QByteArray body = QByteArray(type) + data;
         png.append(body);
-        putU32(png, crc32(body));
+        feedbackPutU32(png, feedbackCrc32(body));
     };
     QByteArray header;
-    putU32(header, quint32(w));
-    putU32(header, quint32(h));
+    feedbackPutU32(header, quint32(w));
+    feedbackPutU32(header, quint32(h));
     header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
     chunk("IHDR", header);
     chunk("IDAT", qCompress(raw, 6).mid(4));  // qCompress puts a length before the zlib stream
@@ -269,7 +269,7 @@ QString attachmentUrl(Api &api, qint64 id)
            + QString::number(expires) + QStringLiteral("&sig=") + signature(api, id, expires);
 }
 
-QJsonObject appJson(const Row &inbox)
+QJsonObject feedbackAppJson(const Row &inbox)
 {
     return QJsonObject{{QStringLiteral("name"), inbox.value(QStringLiteral("app_name")).toString()},
                        {QStringLiteral("platform"), inbox.value(QStringLiteral("platform")).toString()}};
@@ -289,7 +289,7 @@ QJsonObject rowJson(const Row &t, const Row &inbox)
     QJsonObject o{
         {QStringLiteral("id"), t.value(QStringLiteral("id")).toLongLong()},
         {QStringLiteral("inbox_id"), t.value(QStringLiteral("inbox_id")).toLongLong()},
-        {QStringLiteral("app"), appJson(inbox)},
+        {QStringLiteral("app"), feedbackAppJson(inbox)},
         {QStringLiteral("status"), t.value(QStringLiteral("status")).toString()},
         {QStringLiteral("preview"), t.value(QStringLiteral("preview")).toString()},
         {QStringLiteral("end_user"), endUser},
@@ -327,7 +327,7 @@ QJsonObject reviewJson(const Row &t, const Row &inbox)
     return review;
 }
 
-QJsonObject detailJson(Api &api, const Row &t, const Row &inbox)
+QJsonObject feedbackDetailJson(Api &api, const Row &t, const Row &inbox)
 {
     Db &db = api.db();
     const qint64 id = t.value(QStringLiteral("id")).toLongLong();
@@ -406,7 +406,7 @@ Reply detailReply(Api &api, qint64 id)
 {
     const auto t = api.db().one(QStringLiteral("SELECT * FROM fb_threads WHERE id = ?"), {id});
     const auto inbox = api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ?"), {t->value(QStringLiteral("inbox_id"))});
-    return Reply::json(detailJson(api, *t, *inbox));
+    return Reply::json(feedbackDetailJson(api, *t, *inbox));
 }
 
 qint64 unreadCount(Api &api, qint64 userId, std::optional<qint64> inboxId = std::nullopt)
@@ -421,7 +421,7 @@ qint64 unreadCount(Api &api, qint64 userId, std::optional<qint64> inboxId = std:
     return api.db().one(sql, params)->value(QStringLiteral("n")).toLongLong();
 }
 
-Reply notFound()
+Reply feedbackNotFound()
 {
     return Reply::error(404, QStringLiteral("This conversation no longer exists."));
 }
@@ -449,7 +449,7 @@ void registerFeedbackInboxRoutes(Api &api)
         for (const Row &i : a->db().query(QStringLiteral("SELECT * FROM fb_inboxes WHERE user_id = ? ORDER BY id"), {*call.userId})) {
             const qint64 id = i.value(QStringLiteral("id")).toLongLong();
             inboxes.append(QJsonObject{{QStringLiteral("id"), id},
-                                       {QStringLiteral("app"), appJson(i)},
+                                       {QStringLiteral("app"), feedbackAppJson(i)},
                                        {QStringLiteral("verified"), i.value(QStringLiteral("verified")).toInt() != 0},
                                        {QStringLiteral("unread_count"), unreadCount(*a, *call.userId, id)},
                                        {QStringLiteral("accepting"), i.value(QStringLiteral("accepting")).toInt() != 0},
@@ -515,7 +515,7 @@ void registerFeedbackInboxRoutes(Api &api)
     api.get(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {
         const auto owned = ownedThread(*a, call);
         if (!owned)
-            return notFound();
+            return feedbackNotFound();
         const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
         a->db().exec(QStringLiteral("UPDATE fb_threads SET unread = 0 WHERE id = ?"), {id});
         return detailReply(*a, id);
@@ -524,7 +524,7 @@ void registerFeedbackInboxRoutes(Api &api)
     api.patch(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {
         const auto owned = ownedThread(*a, call);
         if (!owned)
-            return notFound();
+            return feedbackNotFound();
         const QString status = call.body().value(QStringLiteral("status")).toString();
         if (status != QLatin1String("open") && status != QLatin1String("resolved"))
             return Reply::validation(QJsonObject{{QStringLiteral("status"), QJsonArray{QStringLiteral("The status must be open or resolved.")}}});
@@ -538,7 +538,7 @@ void registerFeedbackInboxRoutes(Api &api)
     api.post(QStringLiteral("inbox/threads/:id/review-request"), [a](const Call &call) {
         const auto owned = ownedThread(*a, call);
         if (!owned)
-            return notFound();
+            return feedbackNotFound();
         const QJsonObject review = reviewJson(owned->first, owned->second);
         if (!review.value(QStringLiteral("allowed")).toBool())
             return Reply::error(422, QStringLiteral("A review request cannot be sent for this conversation."));
@@ -553,7 +553,7 @@ void registerFeedbackInboxRoutes(Api &api)
     api.post(QStringLiteral("inbox/threads/:id/messages"), [a](const Call &call) {
         const auto owned = ownedThread(*a, call);
         if (!owned)
-            return notFound();
+            return feedbackNotFound();
         if (owned->second.value(QStringLiteral("mode")).toString() == QLatin1String("collect"))
             return Reply::error(422, QStringLiteral("Replies are off for this app (feedback only)."));
         QString message;
@@ -601,7 +601,7 @@ void registerFeedbackInboxRoutes(Api &api)
     api.post(QStringLiteral("inbox/threads/:id/spam"), [a](const Call &call) {
         const auto owned = ownedThread(*a, call);
         if (!owned)
-            return notFound();
+            return feedbackNotFound();
         const Row &t = owned->first;
         a->db().exec(QStringLiteral("INSERT INTO fb_blocked(inbox_id, sender) VALUES(?, ?)"), {t.value(QStringLiteral("inbox_id")), t.value(QStringLiteral("sender"))});
         a->db().exec(QStringLiteral("UPDATE fb_threads SET removed = 1 WHERE id = ?"), {t.value(QStringLiteral("id"))});
@@ -613,7 +613,7 @@ void registerFeedbackInboxRoutes(Api &api)
     api.del(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {
         const auto owned = ownedThread(*a, call);
         if (!owned)
-            return notFound();
+            return feedbackNotFound();
         a->db().exec(QStringLiteral("UPDATE fb_threads SET removed = 1 WHERE id = ?"), {owned->first.value(QStringLiteral("id"))});
         return Reply::json(QJsonObject{{QStringLiteral("deleted"), true}});
     });

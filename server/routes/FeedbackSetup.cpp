@@ -27,7 +27,7 @@ namespace standin {
 
 namespace {
 
-void ensureSchema(Db &db)
+void ensureFeedbackSetupSchema(Db &db)
 {
     db.script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS fb_inbox_setup (inbox_id INTEGER PRIMARY KEY, tracked_app_id INTEGER,"
@@ -150,7 +150,7 @@ QJsonObject inboxJson(Api &api, qint64 inboxId)
     return inboxJson(api, *api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ?"), {inboxId}));
 }
 
-Reply notFound()
+Reply feedbackSetupNotFound()
 {
     return Reply::error(404, QStringLiteral("That inbox does not exist."));
 }
@@ -183,7 +183,7 @@ Reply setup(Api &api, qint64 userId)
     return Reply::json(out);
 }
 
-Reply enable(Api &api, const Call &call)
+Reply feedbackSetupEnable(Api &api, const Call &call)
 {
     const QJsonValue v = call.body().value(QStringLiteral("tracked_app_id"));
     const auto app = v.isDouble() ? api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ? AND user_id = ?"), {v.toInteger(), *call.userId})
@@ -362,7 +362,7 @@ Reply deleteInbox(Api &api, const Call &call, const Row &inbox)
 
 FeedbackInboxKeys feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName)
 {
-    ensureSchema(api.db());
+    ensureFeedbackSetupSchema(api.db());
     if (!ownInbox(api, userId, inboxId))
         api.db().exec(QStringLiteral("INSERT OR IGNORE INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting)"
                                      " VALUES(?, ?, ?, 'ios', 'conversation', 1, 1)"),
@@ -378,9 +378,9 @@ FeedbackInboxKeys feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, con
 void registerFeedbackSetupRoutes(Api &api)
 {
     Api *a = &api;
-    ensureSchema(api.db());
+    ensureFeedbackSetupSchema(api.db());
     api.get(QStringLiteral("inbox/setup"), [a](const Call &call) { return setup(*a, *call.userId); });
-    api.post(QStringLiteral("inbox/inboxes"), [a](const Call &call) { return enable(*a, call); });
+    api.post(QStringLiteral("inbox/inboxes"), [a](const Call &call) { return feedbackSetupEnable(*a, call); });
 
     // Every route below works on one inbox of the caller's; another account's is "not found".
     auto withInbox = [a](std::function<Reply(const Call &, const Row &)> handler) {
@@ -388,7 +388,7 @@ void registerFeedbackSetupRoutes(Api &api)
             bool ok = false;
             const qint64 id = call.param(0).toLongLong(&ok);
             const auto inbox = ok ? ownInbox(*a, *call.userId, id) : std::nullopt;
-            return inbox ? handler(call, *inbox) : notFound();
+            return inbox ? handler(call, *inbox) : feedbackSetupNotFound();
         };
     };
     api.patch(QStringLiteral("inbox/inboxes/:id"), withInbox([a](const Call &call, const Row &inbox) {

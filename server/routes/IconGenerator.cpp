@@ -31,7 +31,7 @@ const QStringList &styles()
     return list;
 }
 
-void ensureSchema(Db &db)
+void ensureIconGeneratorSchema(Db &db)
 {
     db.script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS icon_credits (user_id INTEGER PRIMARY KEY, credits INTEGER NOT NULL);"
@@ -196,7 +196,7 @@ QJsonObject fieldErrors(const QList<std::pair<QString, QString>> &errors)
 
 void registerIconGeneratorRoutes(Api &api)
 {
-    ensureSchema(api.db());
+    ensureIconGeneratorSchema(api.db());
     Api *a = &api;
 
     api.get(QStringLiteral("icon-generator"), [a](const Call &call) {

@@ -14,7 +14,7 @@ namespace standin {
 
 namespace {
 
-void ensureTables(Api &api)
+void ensureIntegrationsTables(Api &api)
 {
     ensureTrackedAppsSchema(api);
     api.db().script(QStringLiteral(
@@ -162,7 +162,7 @@ Reply syncOwned(Api &api, const Call &call)
                                    {QStringLiteral("keywords_seeded"), seeded}});
 }
 
-std::optional<qint64> ownedApp(Api &api, const Call &call)
+std::optional<qint64> integrationsOwnedApp(Api &api, const Call &call)
 {
     bool ok = false;
     const qint64 id = call.param(0).toLongLong(&ok);
@@ -173,7 +173,7 @@ std::optional<qint64> ownedApp(Api &api, const Call &call)
 
 Reply listingVersions(Api &api, const Call &call)
 {
-    const auto appId = ownedApp(api, call);
+    const auto appId = integrationsOwnedApp(api, call);
     if (!appId)
         return Reply::error(404, QStringLiteral("App not found."));
     const QJsonValue versions = call.body().value(QStringLiteral("versions"));
@@ -196,7 +196,7 @@ Reply listingVersions(Api &api, const Call &call)
 
 Reply liveListing(Api &api, const Call &call)
 {
-    const auto appId = ownedApp(api, call);
+    const auto appId = integrationsOwnedApp(api, call);
     if (!appId)
         return Reply::error(404, QStringLiteral("App not found."));
     const QJsonValue byCountry = call.body().value(QStringLiteral("by_country"));
@@ -216,7 +216,7 @@ Reply liveListing(Api &api, const Call &call)
 
 void registerIntegrationRoutes(Api &api)
 {
-    ensureTables(api);
+    ensureIntegrationsTables(api);
     Api *a = &api;
     api.get(QStringLiteral("settings/integrations"), [a](const Call &call) { return Reply::json(integrations(*a, *call.userId)); });
     api.post(QStringLiteral("settings/integrations"), [a](const Call &call) { return connect(*a, call); });
@@ -246,7 +246,7 @@ void connectAscTeamKey(Api &api, qint64 userId, const QString &name)
 
 bool ascConnected(Api &api, qint64 userId)
 {
-    ensureTables(api);
+    ensureIntegrationsTables(api);
     return api.db().one(QStringLiteral("SELECT 1 AS x FROM asc_connections WHERE user_id = ?"), {userId}).has_value();
 }
 

@@ -27,7 +27,7 @@ constexpr int kNoteLimit = 500;
 constexpr int kAffectedShown = 5;
 constexpr int kWindowDays = 14;
 
-void ensureTables(Api &api)
+void ensureKeywordHistoryTables(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS listing_versions (app_id INTEGER NOT NULL, version_id TEXT NOT NULL, body TEXT NOT NULL,"
@@ -389,7 +389,7 @@ Reply putNote(Api &api, const Call &call)
 void registerKeywordHistoryRoutes(Api &api)
 {
     ensureTrackedAppsSchema(api);
-    ensureTables(api);
+    ensureKeywordHistoryTables(api);
     Api *a = &api;
     api.get(QStringLiteral("apps/:id/keyword-history"), [a](const Call &call) { return getHistory(*a, call); });
     api.put(QStringLiteral("apps/:id/keyword-history/note"), [a](const Call &call) { return putNote(*a, call); });

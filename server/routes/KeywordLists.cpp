@@ -20,7 +20,7 @@ namespace {
 
 const QString kListNotFound = QStringLiteral("Keyword list not found.");
 
-void ensureSchema(Api &api)
+void ensureKeywordListsSchema(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS keyword_lists (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
@@ -83,7 +83,7 @@ int addTerms(Api &api, qint64 listId, const QStringList &terms, const QString &c
 }
 
 // One row of a list: the research figures of its term, or a pending row while they are computed.
-QJsonObject rowJson(Api &api, const Row &row)
+QJsonObject keywordListRowJson(Api &api, const Row &row)
 {
     const QString term = row.value(QStringLiteral("term")).toString();
     const QString country = row.value(QStringLiteral("country")).toString();
@@ -116,7 +116,7 @@ Reply invalid(const QString &field, const QString &message)
 qint64 createKeywordList(Api &api, qint64 userId, const QString &name, const QString &country, const QStringList &terms,
                          const QString &platform)
 {
-    ensureSchema(api);
+    ensureKeywordListsSchema(api);
     api.db().exec(QStringLiteral("INSERT INTO keyword_lists(user_id, name, country, created_at) VALUES(?, ?, ?, ?)"),
                   {userId, name, country, isoNow()});
     const qint64 listId = api.db().lastInsertId();
@@ -126,7 +126,7 @@ qint64 createKeywordList(Api &api, qint64 userId, const QString &name, const QSt
 
 void registerKeywordListRoutes(Api &api)
 {
-    ensureSchema(api);
+    ensureKeywordListsSchema(api);
 
     // The caller's lists, newest first, with the storefronts offered for new lists.
     api.get(QStringLiteral("keyword-lists"), [&api](const Call &call) {
@@ -170,7 +170,7 @@ void registerKeywordListRoutes(Api &api)
         for (const Row &row : api.db().query(QStringLiteral("SELECT keyword_id, term, country, platform FROM keyword_list_terms "
                                                             "WHERE list_id = ? ORDER BY id"),
                                              {list->value(QStringLiteral("id")).toLongLong()}))
-            keywords.append(rowJson(api, row));
+            keywords.append(keywordListRowJson(api, row));
         const QJsonObject head{{QStringLiteral("id"), list->value(QStringLiteral("id")).toLongLong()},
                                {QStringLiteral("name"), list->value(QStringLiteral("name")).toString()},
                                {QStringLiteral("country"), list->value(QStringLiteral("country")).toString()}};

@@ -72,12 +72,12 @@ QString platformOf(const QString &raw)
 
 namespace {
 
-qint64 nowMs()
+qint64 keywordsNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-void ensureSchema(Api &api)
+void ensureKeywordsSchema(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS keyword_terms (id INTEGER PRIMARY KEY AUTOINCREMENT, norm TEXT NOT NULL UNIQUE, term TEXT NOT NULL);"
@@ -229,7 +229,7 @@ ResolveContext resolveContext(Api &api, const QString &country, const QString &p
 {
     return ResolveContext{country,
                           platform,
-                          nowMs(),
+                          keywordsNowMs(),
                           api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong(),
                           api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong(),
                           trendWeeks()};
@@ -332,12 +332,12 @@ std::optional<QJsonObject> researchResult(Api &api, const QString &term, const Q
 
 void startComputing(Api &api, const QString &term, const QString &country, const QString &platform)
 {
-    firstSeen(api, normalized(term), country, platformOf(platform), nowMs());
+    firstSeen(api, normalized(term), country, platformOf(platform), keywordsNowMs());
 }
 
 void registerKeywordRoutes(Api &api)
 {
-    ensureSchema(api);
+    ensureKeywordsSchema(api);
 
     // The research context: storefronts, remembered filters, the per-add limit, recent searches.
     api.get(QStringLiteral("keywords"), [&api](const Call &call) {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSupportMessageLimit = 5000;  // user-perceived characters
 
-void ensureTables(Api &api)
+void ensureOnboardingTables(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS support_messages (id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -56,7 +56,7 @@ Reply support(Api &api, const Call &call)
 
 void registerOnboardingRoutes(Api &api)
 {
-    ensureTables(api);
+    ensureOnboardingTables(api);
     Api *a = &api;
     api.post(QStringLiteral("onboarding"), [a](const Call &call) {
         a->db().exec(QStringLiteral("UPDATE users SET onboarded = 1 WHERE id = ?"), {*call.userId});

@@ -26,7 +26,7 @@ const QSet<QString> &stopWords()
     return words;
 }
 
-void ensureTables(Api &api)
+void ensureOptimizerTables(Api &api)
 {
     ensureTrackedAppsSchema(api);
     api.db().script(QStringLiteral(
@@ -38,7 +38,7 @@ void ensureTables(Api &api)
         "  PRIMARY KEY(app_id, version_id));"));
 }
 
-QString str(const Row &r, const char *k) { return r.value(QLatin1String(k)).toString(); }
+QString optimizerStr(const Row &r, const char *k) { return r.value(QLatin1String(k)).toString(); }
 
 qint64 scalars(const QString &text)
 {
@@ -140,7 +140,7 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
     const auto keywordRows = api.db().query(QStringLiteral("SELECT term, in_listing FROM tracked_keywords WHERE app_id = ? AND country = ? ORDER BY id"),
                                             {app.id, country});
     for (const Row &k : keywordRows) {
-        const QString term = str(k, "term");
+        const QString term = optimizerStr(k, "term");
         QStringList termWords;
         for (const QString &w : words(term))
             if (!stopWords().contains(w))
@@ -259,10 +259,10 @@ std::optional<AppInfo> appFor(Api &api, const Call &call)
     const auto row = trackedApp(api, *call.userId, id);
     if (!row)
         return std::nullopt;
-    QString platform = str(*row, "platform").toLower();
+    QString platform = optimizerStr(*row, "platform").toLower();
     if (platform != QLatin1String("android") && platform != QLatin1String("mac"))
         platform = QStringLiteral("ios");
-    return AppInfo{id, platform, str(*row, "country"), str(*row, "store_id"), *row};
+    return AppInfo{id, platform, optimizerStr(*row, "country"), optimizerStr(*row, "store_id"), *row};
 }
 
 // The app's own storefront first, then the markets of its tracked keywords, then "us" and "jp".
@@ -270,8 +270,8 @@ QJsonArray marketsJson(Api &api, const AppInfo &app)
 {
     QStringList codes{app.country};
     for (const Row &r : api.db().query(QStringLiteral("SELECT DISTINCT country FROM tracked_keywords WHERE app_id = ? ORDER BY country"), {app.id}))
-        if (!codes.contains(str(r, "country")))
-            codes.append(str(r, "country"));
+        if (!codes.contains(optimizerStr(r, "country")))
+            codes.append(optimizerStr(r, "country"));
     for (const char *extra : {"us", "jp"})
         if (!codes.contains(QLatin1String(extra)))
             codes.append(QLatin1String(extra));
@@ -301,7 +301,7 @@ std::optional<qint64> ownedAppId(Api &api, const AppInfo &app, qint64 userId)
 std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, qint64 userId, const QString &country, qint64 keywordCount)
 {
     const QString seed = QString::number(app.id) + country;
-    const QString name = str(app.row, "name");
+    const QString name = optimizerStr(app.row, "name");
     if (app.platform == QLatin1String("android")) {
         if (keywordCount == 0 && country != app.country)
             return std::nullopt;
@@ -317,10 +317,10 @@ std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, qint64 userId,
         if (!stored)
             stored = api.db().one(QStringLiteral("SELECT title, subtitle, keywords, updated_at FROM live_listings WHERE app_id = ? AND country = ?"), {id, country});
     if (stored) {
-        QJsonObject o{{"synced_at", str(*stored, "updated_at")}, {"stale", false}};
+        QJsonObject o{{"synced_at", optimizerStr(*stored, "updated_at")}, {"stale", false}};
         for (const char *k : {"title", "subtitle", "keywords"})
             if (!stored->value(QLatin1String(k)).isNull())
-                o.insert(QLatin1String(k), str(*stored, k));
+                o.insert(QLatin1String(k), optimizerStr(*stored, k));
         return o;
     }
     if (keywordCount == 0 && country != app.country)
@@ -346,7 +346,7 @@ QJsonObject historyJson(Api &api, const AppInfo &app, qint64 userId)
     // Terms of every version but the newest one that the newest no longer uses.
     QList<QJsonObject> parsed;
     for (const Row &r : versions)
-        parsed.append(QJsonDocument::fromJson(str(r, "body").toUtf8()).object());
+        parsed.append(QJsonDocument::fromJson(optimizerStr(r, "body").toUtf8()).object());
     std::sort(parsed.begin(), parsed.end(), [](const QJsonObject &a, const QJsonObject &b) { return a["version"].toString() < b["version"].toString(); });
     QSet<QString> current;
     for (const QJsonValue &l : parsed.last()["localizations"].toArray())
@@ -374,9 +374,9 @@ Draft savedDraft(Api &api, const AppInfo &app, const QString &country)
 {
     if (const auto r = api.db().one(QStringLiteral("SELECT title, subtitle, keywords, description FROM optimizer_drafts WHERE app_id = ? AND country = ?"),
                                     {app.id, country}))
-        return {str(*r, "title"), str(*r, "subtitle"), str(*r, "keywords"), str(*r, "description")};
+        return {optimizerStr(*r, "title"), optimizerStr(*r, "subtitle"), optimizerStr(*r, "keywords"), optimizerStr(*r, "description")};
     // No draft yet: start from the app's name.
-    return {str(app.row, "name"), QString(), QString(), QString()};
+    return {optimizerStr(app.row, "name"), QString(), QString(), QString()};
 }
 
 QJsonObject draftJson(const Draft &d, bool play)
@@ -398,19 +398,19 @@ qint64 keywordCount(Api &api, const AppInfo &app, const QString &country)
     return api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_keywords WHERE app_id = ? AND country = ?"), {app.id, country})->value("n").toLongLong();
 }
 
-Reply notFound() { return Reply::error(404, QStringLiteral("App not found.")); }
+Reply optimizerNotFound() { return Reply::error(404, QStringLiteral("App not found.")); }
 
 } // namespace
 
 void registerOptimizerRoutes(Api &api)
 {
-    ensureTables(api);
+    ensureOptimizerTables(api);
     Api *a = &api;
 
     api.get(QStringLiteral("apps/:id/optimize"), [a](const Call &call) {
         const auto app = appFor(*a, call);
         if (!app)
-            return notFound();
+            return optimizerNotFound();
         const QString country = marketOf(call, *app);
         // Test knob: the answer for this market waits until the setting changes.
         while (a->setting(QStringLiteral("optimizer.hold_country")) == country)
@@ -418,10 +418,10 @@ void registerOptimizerRoutes(Api &api)
         const bool play = app->platform == QLatin1String("android");
         const Draft d = savedDraft(*a, *app, country);
         const qint64 count = keywordCount(*a, *app, country);
-        QJsonObject tracked{{"id", app->id}, {"name", str(app->row, "name")}, {"country", app->country}, {"platform", app->platform},
+        QJsonObject tracked{{"id", app->id}, {"name", optimizerStr(app->row, "name")}, {"country", app->country}, {"platform", app->platform},
                             {"store_id", app->storeId}};
-        if (!str(app->row, "icon_url").isEmpty())
-            tracked.insert("icon_url", str(app->row, "icon_url"));
+        if (!optimizerStr(app->row, "icon_url").isEmpty())
+            tracked.insert("icon_url", optimizerStr(app->row, "icon_url"));
         if (!play && app->storeId.toLongLong() > 0)
             tracked.insert("itunes_id", app->storeId.toLongLong());
         QJsonObject body{{"tracked_app", tracked},
@@ -443,7 +443,7 @@ void registerOptimizerRoutes(Api &api)
     api.get(QStringLiteral("apps/:id/optimize/analyze"), [a](const Call &call) {
         const auto app = appFor(*a, call);
         if (!app)
-            return notFound();
+            return optimizerNotFound();
         const QString country = marketOf(call, *app);
         const Draft d{call.query("meta_title").value_or(QString()), call.query("meta_subtitle").value_or(QString()),
                       call.query("meta_keywords").value_or(QString()), call.query("meta_description").value_or(QString())};
@@ -454,7 +454,7 @@ void registerOptimizerRoutes(Api &api)
     api.put(QStringLiteral("apps/:id/optimize"), [a](const Call &call) {
         const auto app = appFor(*a, call);
         if (!app)
-            return notFound();
+            return optimizerNotFound();
         const QJsonObject b = call.body();
         QJsonObject errors;
         for (const char *k : {"meta_title", "meta_subtitle"})

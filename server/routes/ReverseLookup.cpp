@@ -26,12 +26,12 @@ namespace {
 
 constexpr int kThreshold = 50;
 
-const char *const kFirstWords[] = {"photo", "habit", "budget", "focus", "sleep", "recipe", "workout", "journal",
+const char *const kReverseLookupFirstWords[] = {"photo", "habit", "budget", "focus", "sleep", "recipe", "workout", "journal",
                                    "travel", "music", "study", "water", "daily", "mood", "plant", "money"};
-const char *const kSecondWords[] = {"tracker", "editor", "planner", "timer", "app", "journal", "coach", "log",
+const char *const kReverseLookupSecondWords[] = {"tracker", "editor", "planner", "timer", "app", "journal", "coach", "log",
                                     "widget", "notes", "guide", "reminder", "diary", "scanner", "maker", "list"};
 
-void ensureTables(Api &api)
+void ensureReverseLookupTables(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS reverse_deepen (store_key TEXT PRIMARY KEY, started_ms INTEGER NOT NULL);"));
@@ -69,7 +69,7 @@ QString rowTerm(const QString &key, int i)
 {
     const int offset = stableInt({key, QStringLiteral("offset")}, 0, 255);
     const int n = (offset + i * 7) % 256;
-    return QString::fromLatin1(kFirstWords[n / 16]) + QLatin1Char(' ') + QString::fromLatin1(kSecondWords[n % 16]);
+    return QString::fromLatin1(kReverseLookupFirstWords[n / 16]) + QLatin1Char(' ') + QString::fromLatin1(kReverseLookupSecondWords[n % 16]);
 }
 
 QJsonObject demandBand(int band)
@@ -238,7 +238,7 @@ Reply deepen(Api &api, const Call &call)
 void registerReverseLookupRoutes(Api &api)
 {
     ensureTrackedAppsSchema(api);
-    ensureTables(api);
+    ensureReverseLookupTables(api);
     Api *a = &api;
     api.get(QStringLiteral("reverse-lookup"), [a](const Call &call) { return lookup(*a, call); });
     api.get(QStringLiteral("apps/:id/ranking-keywords"), [a](const Call &call) { return rankingKeywords(*a, call); });

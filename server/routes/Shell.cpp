@@ -20,7 +20,7 @@ namespace {
 
 constexpr qint64 kHandoffLifetime = 60;  // seconds
 
-QString esc(const QString &s)
+QString shellEsc(const QString &s)
 {
     return s.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
 }
@@ -37,11 +37,11 @@ QByteArray sitePage(const QString &title, const QString &body)
         "h1{font-size:20px;margin:0 0 8px}p{color:#666;font-size:14px;line-height:1.5}"
         "code{background:#f2f2f2;padding:1px 5px;border-radius:5px}a{color:#1a75cc}"
         "</style></head><body><main>%2</main></body></html>")
-        .arg(esc(title), body);
+        .arg(shellEsc(title), body);
     return html.toUtf8();
 }
 
-void ensureTables(Api &api)
+void ensureShellTables(Api &api)
 {
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS handoff_tokens (token_hash TEXT PRIMARY KEY,"
@@ -94,8 +94,8 @@ Reply handoffPage(Api &api, const Call &call)
     const QString path = row->value(QStringLiteral("path")).toString();
     const QString body = QStringLiteral("<h1>Quenmoor</h1><p>Signed in as <strong>%1</strong> (%2).</p>"
                                         "<p>You are viewing <code>%3</code> on the Quenmoor web site.</p>")
-                             .arg(esc(user.value(QStringLiteral("name")).toString()),
-                                  esc(user.value(QStringLiteral("email")).toString()), esc(path));
+                             .arg(shellEsc(user.value(QStringLiteral("name")).toString()),
+                                  shellEsc(user.value(QStringLiteral("email")).toString()), shellEsc(path));
     return Reply::html(sitePage(QStringLiteral("Quenmoor"), body)).withHeader("Cache-Control", "no-store").withHeader("Referrer-Policy", "no-referrer");
 }
 
@@ -115,7 +115,7 @@ Reply appcast(Api &api)
         "<item><title>Quenmoor %2</title><version>%2</version><link>%1</link>"
         "<pubDate>%3</pubDate><description>%4</description></item>\n"
         "</channel></rss>\n")
-        .arg(esc(link), esc(version), rfc2822(QDateTime::currentDateTimeUtc()), esc(notes));
+        .arg(shellEsc(link), shellEsc(version), rfc2822(QDateTime::currentDateTimeUtc()), shellEsc(notes));
     Reply r;
     r.body = xml.toUtf8();
     r.contentType = "application/rss+xml; charset=utf-8";
@@ -126,7 +126,7 @@ Reply appcast(Api &api)
 
 void registerShellRoutes(Api &api)
 {
-    ensureTables(api);
+    ensureShellTables(api);
     Api *a = &api;
 
     api.get(QStringLiteral("mac/min-version"), [a](const Call &) {
@@ -150,7 +150,7 @@ void registerShellRoutes(Api &api)
         return Reply::html(sitePage(QStringLiteral("Download Quenmoor"),
                                     QStringLiteral("<h1>Download Quenmoor</h1><p>The newest version is <strong>%1</strong>.</p>"
                                                    "<p>Install it with your system's package manager or from this page's package.</p>")
-                                        .arg(esc(version))));
+                                        .arg(shellEsc(version))));
     });
 }
 

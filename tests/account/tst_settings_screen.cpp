@@ -41,7 +41,7 @@ QCoro::Task<QByteArray> noFeed(QUrl)
     co_return QByteArray();
 }
 
-const QString kPassword = QStringLiteral("secret-pass-1");
+const QString kSettingsScreenPassword = QStringLiteral("secret-pass-1");
 
 // A signed-in window's worth of Settings: the stand-in, the session, the model and the screen.
 struct ScreenEnv {
@@ -249,7 +249,7 @@ private slots:
         SettingsScreen &screen = s.open();
         SecuritySectionView &security = s.security();
         QVERIFY(!security.saveButton()->isEnabled());
-        QTest::keyClicks(security.currentPasswordInput()->lineEdit(), kPassword);
+        QTest::keyClicks(security.currentPasswordInput()->lineEdit(), kSettingsScreenPassword);
         QTest::keyClicks(security.newPasswordInput()->lineEdit(), QStringLiteral("new-pass-123"));
         QTest::keyClicks(security.confirmPasswordInput()->lineEdit(), QStringLiteral("new-pass-124"));
         QVERIFY(security.saveButton()->isEnabled());
@@ -262,7 +262,7 @@ private slots:
         QM_VERIFY_LAYOUT(&screen);
         s.shoot(security.saveButton(), QStringLiteral("settings-password-error"));
 
-        QTest::keyClicks(security.currentPasswordInput()->lineEdit(), kPassword);
+        QTest::keyClicks(security.currentPasswordInput()->lineEdit(), kSettingsScreenPassword);
         QTest::keyClicks(security.newPasswordInput()->lineEdit(), QStringLiteral("new-pass-123"));
         QTest::keyClicks(security.confirmPasswordInput()->lineEdit(), QStringLiteral("new-pass-123"));
         QTest::keyClick(security.confirmPasswordInput()->lineEdit(), Qt::Key_Return);
@@ -314,7 +314,7 @@ private slots:
         QM_VERIFY_LAYOUT(sheet);
         QVERIFY(testsupport::saveInBothAppearances(*sheet, QStringLiteral("sheet-enrollment-password-error")));
 
-        sheet->passwordField()->setText(kPassword);
+        sheet->passwordField()->setText(kSettingsScreenPassword);
         QTest::mouseClick(sheet->continueButton(), Qt::LeftButton);
         QVERIFY(s.env.waitUntil([&] { return sheet->flow().step() == EnrollmentFlow::Step::scan; }));
         QVERIFY(sheet->qrLabel()->isVisible());
@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(prompt->passwordField()->text(), QStringLiteral("wrong"));  // kept
         QM_VERIFY_LAYOUT(prompt);
         QVERIFY(testsupport::saveInBothAppearances(*prompt, QStringLiteral("sheet-password-prompt-error")));
-        prompt->passwordField()->setText(kPassword);
+        prompt->passwordField()->setText(kSettingsScreenPassword);
         QTest::keyClick(prompt->passwordField()->lineEdit(), Qt::Key_Return);
         QVERIFY(s.env.waitUntil([&] { return security.codesSheet() && security.codesSheet()->isVisible(); }));
         RecoveryCodesSheet *codesSheet = security.codesSheet();
@@ -385,7 +385,7 @@ private slots:
         QTest::mouseClick(security.regenerateButton(), Qt::LeftButton);
         prompt = security.promptSheet();
         QVERIFY(prompt);
-        prompt->passwordField()->setText(kPassword);
+        prompt->passwordField()->setText(kSettingsScreenPassword);
         prompt->submit();
         QTest::mouseClick(prompt->closeButton(), Qt::LeftButton);
         QVERIFY(s.env.waitUntil([&] { return security.codesSheet() && security.codesSheet()->isVisible(); }));
@@ -396,7 +396,7 @@ private slots:
         prompt = security.promptSheet();
         QM_VERIFY_LAYOUT(prompt);
         QVERIFY(testsupport::saveInBothAppearances(*prompt, QStringLiteral("sheet-password-prompt")));
-        prompt->passwordField()->setText(kPassword);
+        prompt->passwordField()->setText(kSettingsScreenPassword);
         QTest::mouseClick(prompt->confirmButton(), Qt::LeftButton);
         QVERIFY(s.env.waitUntil([&] { return security.enableButton()->isVisible(); }));
         QVERIFY(!security.codesSheet());

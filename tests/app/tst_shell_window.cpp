@@ -56,7 +56,7 @@
 
 namespace {
 
-class Wake : public QObject {
+class ShellWindowWake : public QObject {
     Q_OBJECT
 public:
     void fire() { emit fired(); }

@@ -95,7 +95,7 @@ void TestWebHandoff::handoffURL()
 }
 
 namespace {
-struct Env {
+struct WebHandoffEnv {
     testsupport::LocalServer server;
     InMemoryKeychain keychain;
     APIClient api{server.siteAddress(), &keychain};
@@ -124,7 +124,7 @@ QCoro::Task<std::pair<int, QByteArray>> fetch(QNetworkAccessManager *network, QU
 
 void TestWebHandoff::signedInOpensTheHandoffPageOnce()
 {
-    Env env;
+    WebHandoffEnv env;
     env.signIn();
     QVERIFY(env.auth.state().isActive());
     const QUrl url = testsupport::run(WebHandoff::resolveURL(QStringLiteral("  billing "), &env.auth));
@@ -143,7 +143,7 @@ void TestWebHandoff::signedInOpensTheHandoffPageOnce()
 
 void TestWebHandoff::withoutSessionTheFallbackOpens()
 {
-    Env env;
+    WebHandoffEnv env;
     // Signed out: the plain page (the path as given, not normalised).
     QCOMPARE(testsupport::run(WebHandoff::resolveURL(QStringLiteral(""), &env.auth)), env.api.websiteURL(QString()));
     env.signIn();
@@ -163,7 +163,7 @@ void TestWebHandoff::aSilentServerFallsBackAfterTheTimeout()
         while (QTcpSocket *s = silent.nextPendingConnection())
             held.append(s);
     });
-    Env env;
+    WebHandoffEnv env;
     env.signIn();
     APIClient silentApi(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), &env.keychain);
     AuthStore silentAuth(silentApi, env.keychain);
@@ -200,7 +200,7 @@ void TestWebHandoff::anUnreadableKeyringOpensThePlainPage()
 {
     QFETCH(bool, fail);
     QFETCH(int, delayMs);
-    Env env;
+    WebHandoffEnv env;
     env.signIn();
     QVERIFY(env.auth.state().isActive());
     env.keychain.setFailReads(fail);

@@ -33,7 +33,7 @@ CompetitorRow competitor(qint64 id, std::optional<StorePlatform> platform, std::
     return c;
 }
 
-AppDetail detail(std::optional<StorePlatform> platform = std::nullopt)
+AppDetail competitorsTabDetail(std::optional<StorePlatform> platform = std::nullopt)
 {
     AppDetail d;
     d.trackedApp.platform = platform;
@@ -78,7 +78,7 @@ private slots:
     {
         AppRouter router;
         CompetitorsTab tab(&router);
-        AppDetail d = detail();
+        AppDetail d = competitorsTabDetail();
         const GapRow first = d.gap.first();
         d.gap.clear();
         for (int i = 0; i < 40; ++i) {
@@ -103,7 +103,7 @@ private slots:
     {
         AppRouter router;
         CompetitorsTab tab(&router);
-        tab.setDetail(detail());
+        tab.setDetail(competitorsTabDetail());
         tab.resize(960, 700);
         tab.show();
         QM_VERIFY_LAYOUT(&tab);
@@ -140,7 +140,7 @@ private slots:
     {
         AppRouter router;
         CompetitorsTab tab(&router);
-        AppDetail d = detail(StorePlatform::mac);
+        AppDetail d = competitorsTabDetail(StorePlatform::mac);
         d.competitors.clear();
         d.gap.clear();
         tab.setDetail(d);
@@ -153,7 +153,7 @@ private slots:
 
     void sheetResultRules()
     {
-        const AppDetail d = detail(StorePlatform::mac);
+        const AppDetail d = competitorsTabDetail(StorePlatform::mac);
         // The tracked app itself (mac, 1400000001) is left out; the same id on another store stays.
         const QList<CompetitorApp> results = {result(std::nullopt, QStringLiteral("1400000001"), std::nullopt),
                                               result(StorePlatform::ios, QStringLiteral("1400000001"), std::nullopt),

@@ -26,8 +26,8 @@ using namespace appdetail;
 
 namespace {
 // The page with its sheets, which open as its children.
-struct Page : ShownAppPage {
-    Page(const QStringList &keywords, const QString &platform = QStringLiteral("ios")) : ShownAppPage(keywords, {}, platform) {}
+struct DetailSheetsPage : ShownAppPage {
+    DetailSheetsPage(const QStringList &keywords, const QString &platform = QStringLiteral("ios")) : ShownAppPage(keywords, {}, platform) {}
     AppDetailViewModel &model() { return page->model(); }
     const TrackedKeywordRow &keyword(int i) { return model().detail()->keywords.at(i); }
     template <class Sheet>
@@ -61,7 +61,7 @@ private slots:
 
     void rankTrendOpensFromTheKeywordsTab()
     {
-        Page p({QStringLiteral("habit"), QStringLiteral("planner")});
+        DetailSheetsPage p({QStringLiteral("habit"), QStringLiteral("planner")});
         const TrackedKeywordRow row = p.keyword(1);
         emit p.page->keywordsTab()->rankTrendRequested(row.id);
         QCOMPARE(p.sheets<RankTrendSheet>().size(), 1);
@@ -78,7 +78,7 @@ private slots:
 
     void popularityHistoryOpensFromTheKeywordsTab()
     {
-        Page p({QStringLiteral("habit"), QStringLiteral("planner")});
+        DetailSheetsPage p({QStringLiteral("habit"), QStringLiteral("planner")});
         const TrackedKeywordRow row = p.keyword(0);
         emit p.page->keywordsTab()->popularityTrendRequested(row.id);
         QCOMPARE(p.sheets<PopularityTrendSheet>().size(), 1);
@@ -94,7 +94,7 @@ private slots:
 
     void rankTrendShowsTheRowsLocalHistory()
     {
-        Page p({QStringLiteral("habit"), QStringLiteral("planner")});
+        DetailSheetsPage p({QStringLiteral("habit"), QStringLiteral("planner")});
         QTemporaryDir dir;
         HistoryWriter writer(HistoryStore::Options{dir.filePath(QStringLiteral("data")), QString(), {}});
         // Positions kept on this computer that the server's history does not have.
@@ -130,7 +130,7 @@ private slots:
 
     void rankingAppsUseTheKeywordsOwnStorefront()
     {
-        Page p({QStringLiteral("habit")}, QStringLiteral("android"));
+        DetailSheetsPage p({QStringLiteral("habit")}, QStringLiteral("android"));
         {
             std::lock_guard guard(p.env.api().lock());
             standin::addTrackedKeywords(p.env.api(), p.appId, {QStringLiteral("\"quoted\" planner")}, QStringLiteral("de"));
@@ -159,7 +159,7 @@ private slots:
 
     void opportunitiesAddTracksTheTerm()
     {
-        Page p({QStringLiteral("planner")});
+        DetailSheetsPage p({QStringLiteral("planner")});
         const QList<GapRow> gap = p.model().detail()->gap;
         QVERIFY(!gap.isEmpty());
         for (const GapRow &g : gap)
@@ -186,7 +186,7 @@ private slots:
 
     void gallery()
     {
-        Page p({QStringLiteral("habit"), QStringLiteral("planner"), QStringLiteral("focus"), QStringLiteral("sleep"), QStringLiteral("notes"),
+        DetailSheetsPage p({QStringLiteral("habit"), QStringLiteral("planner"), QStringLiteral("focus"), QStringLiteral("sleep"), QStringLiteral("notes"),
                 QStringLiteral("todo")});
         // The rank trend shows the keyword with the most ranked days.
         const auto rankedDays = [](const TrackedKeywordRow &k) {

@@ -9,7 +9,7 @@ using namespace appdetail;
 
 namespace {
 // "term:popularity:difficulty:current:band:source" with "-" for absent values.
-TrackedKeywordRow row(qint64 id, const QString &fields)
+TrackedKeywordRow keywordOrderRow(qint64 id, const QString &fields)
 {
     const QStringList p = fields.split(u':');
     TrackedKeywordRow r;
@@ -31,7 +31,7 @@ QList<TrackedKeywordRow> rows(const QStringList &specs)
 {
     QList<TrackedKeywordRow> out;
     for (int i = 0; i < specs.size(); ++i)
-        out.append(row(i + 1, specs.at(i)));
+        out.append(keywordOrderRow(i + 1, specs.at(i)));
     return out;
 }
 

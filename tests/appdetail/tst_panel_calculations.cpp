@@ -9,7 +9,7 @@
 using namespace appdetail;
 
 namespace {
-MetadataChange change(const QString &field, std::optional<MetadataValue> to = std::nullopt)
+MetadataChange panelCalculationsChange(const QString &field, std::optional<MetadataValue> to = std::nullopt)
 {
     MetadataChange c;
     c.field = field;
@@ -105,16 +105,16 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, label);
         QFETCH(QString, chip);
-        const MetadataChange c = change(field, to.isEmpty() ? std::nullopt : std::optional(MetadataValue::fromText(to)));
+        const MetadataChange c = panelCalculationsChange(field, to.isEmpty() ? std::nullopt : std::optional(MetadataValue::fromText(to)));
         QCOMPARE(changeLabel(c), label);
         QCOMPARE(impactChangeChip(c), chip);
     }
 
     void changeLabelsMergePerDayInEventOrder()
     {
-        ChangeEvent first{QStringLiteral("2026-03-04T09:30:00Z"), {change(QStringLiteral("title")), change(QStringLiteral("screenshots"))}};
-        ChangeEvent second{QStringLiteral("2026-03-04"), {change(QStringLiteral("version"), MetadataValue::fromNumber(3))}};
-        ChangeEvent other{QStringLiteral("2026-03-09"), {change(QStringLiteral("icon"))}};
+        ChangeEvent first{QStringLiteral("2026-03-04T09:30:00Z"), {panelCalculationsChange(QStringLiteral("title")), panelCalculationsChange(QStringLiteral("screenshots"))}};
+        ChangeEvent second{QStringLiteral("2026-03-04"), {panelCalculationsChange(QStringLiteral("version"), MetadataValue::fromNumber(3))}};
+        ChangeEvent other{QStringLiteral("2026-03-09"), {panelCalculationsChange(QStringLiteral("icon"))}};
         const ChangeMap map = changeLabelsByDay({first, second, other});
         QCOMPARE(map.size(), 2);
         QCOMPARE(map.value(QStringLiteral("2026-03-04")), QStringLiteral("Title changed, Screenshots updated, Updated to v3"));

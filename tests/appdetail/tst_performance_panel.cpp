@@ -94,7 +94,7 @@ QList<AppStoreDay> days(int count, bool analytics)
     return out;
 }
 
-SourceBreakdown breakdown(const QStringList &sources, const QList<AppStoreDay> &series)
+SourceBreakdown performancePanelBreakdown(const QStringList &sources, const QList<AppStoreDay> &series)
 {
     SourceBreakdown b;
     b.sources = sources;
@@ -129,11 +129,11 @@ AppStorePanel ownedPanel(int count = 60)
     impact.windows.insert(QStringLiteral("7"), w);
     impact.windows.insert(QStringLiteral("30"), ImpactWindow{});
     p.changeImpacts = QList<ChangeImpact>{impact};
-    p.impressionsBySource = breakdown({QStringLiteral("App Store Search"), QStringLiteral("App Store Browse"),
+    p.impressionsBySource = performancePanelBreakdown({QStringLiteral("App Store Search"), QStringLiteral("App Store Browse"),
                                        QStringLiteral("App Referrer"), QStringLiteral("Web Referrer")},
                                       *p.series);
-    p.downloadsByDevice = breakdown({QStringLiteral("iPhone"), QStringLiteral("iPad"), QStringLiteral("Mac")}, *p.series);
-    p.sessionsByAppVersion = breakdown({QStringLiteral("3.1"), QStringLiteral("3.2"), QStringLiteral("4.0")}, *p.series);
+    p.downloadsByDevice = performancePanelBreakdown({QStringLiteral("iPhone"), QStringLiteral("iPad"), QStringLiteral("Mac")}, *p.series);
+    p.sessionsByAppVersion = performancePanelBreakdown({QStringLiteral("3.1"), QStringLiteral("3.2"), QStringLiteral("4.0")}, *p.series);
     return p;
 }
 } // namespace

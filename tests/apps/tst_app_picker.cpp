@@ -27,7 +27,7 @@ QCoro::Task<std::optional<QString>> answerLater(std::optional<QString> answer, i
     co_return answer;
 }
 
-TrackedAppListItem item(qint64 id, std::optional<StorePlatform> platform, qint64 keywords = 1)
+TrackedAppListItem appPickerItem(qint64 id, std::optional<StorePlatform> platform, qint64 keywords = 1)
 {
     TrackedAppListItem a;
     a.id = id;
@@ -51,13 +51,13 @@ private slots:
 
     void storeFilterAndTexts()
     {
-        const QList<TrackedAppListItem> apps{item(1, std::nullopt), item(2, StorePlatform::android), item(3, StorePlatform::ios)};
+        const QList<TrackedAppListItem> apps{appPickerItem(1, std::nullopt), appPickerItem(2, StorePlatform::android), appPickerItem(3, StorePlatform::ios)};
         QCOMPARE(appsOfStore(apps, StorePlatform::android).size(), 1);
         QCOMPARE(appsOfStore(apps, StorePlatform::ios).size(), 2);
         QCOMPARE(appsOfStore(apps, std::nullopt).size(), 3);
-        QCOMPARE(pickerDetailText(item(1, {}, 1)), QStringLiteral("🇩🇪 DE · 1 keyword"));
-        QCOMPARE(pickerDetailText(item(1, {}, 1024)), QStringLiteral("🇩🇪 DE · 1,024 keywords"));
-        QCOMPARE(pickerDetailText(item(1, {}, 0)), QStringLiteral("🇩🇪 DE · 0 keywords"));
+        QCOMPARE(pickerDetailText(appPickerItem(1, {}, 1)), QStringLiteral("🇩🇪 DE · 1 keyword"));
+        QCOMPARE(pickerDetailText(appPickerItem(1, {}, 1024)), QStringLiteral("🇩🇪 DE · 1,024 keywords"));
+        QCOMPARE(pickerDetailText(appPickerItem(1, {}, 0)), QStringLiteral("🇩🇪 DE · 0 keywords"));
         QCOMPARE(pickerEmptyText(std::nullopt), QStringLiteral("No tracked apps yet."));
         QCOMPARE(pickerEmptyText(StorePlatform::android), QStringLiteral("No tracked Google Play apps yet."));
     }
@@ -65,7 +65,7 @@ private slots:
     void offlineShowsTheSavedCopy()
     {
         AppsEnv env;
-        saveCachedResponse(QList<TrackedAppListItem>{item(1, std::nullopt), item(2, StorePlatform::android)}, QLatin1String(appsIndexCacheKey));
+        saveCachedResponse(QList<TrackedAppListItem>{appPickerItem(1, std::nullopt), appPickerItem(2, StorePlatform::android)}, QLatin1String(appsIndexCacheKey));
         waitForCacheWritesForTesting();
         env.server.stop();
         auto *sheet = new AppPickerSheet(QStringLiteral("Add keywords to…"), QStringLiteral("Pick an app."), {}, StorePlatform::ios,

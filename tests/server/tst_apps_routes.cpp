@@ -16,7 +16,7 @@
 
 namespace {
 
-struct Answer {
+struct AppsRoutesAnswer {
     int status = 0;
     QJsonObject json;
 };
@@ -34,7 +34,7 @@ struct Client {
         otherToken = api.issueToken(standin::createUser(api, {.name = "B", .email = "b@example.com", .password = "secret-pass-2"}));
     }
 
-    Answer send(const QByteArray &method, const QString &path, const QJsonObject &body = {}, bool other = false)
+    AppsRoutesAnswer send(const QByteArray &method, const QString &path, const QJsonObject &body = {}, bool other = false)
     {
         QNetworkAccessManager nam;
         QNetworkRequest req{QUrl(server.siteAddress() + QStringLiteral("/api/v1/") + path)};
@@ -45,7 +45,7 @@ struct Client {
                                                : nam.sendCustomRequest(req, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
         QSignalSpy spy(reply, &QNetworkReply::finished);
         spy.wait(10000);
-        Answer a;
+        AppsRoutesAnswer a;
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.json = QJsonDocument::fromJson(reply->readAll()).object();
         reply->deleteLater();
@@ -61,7 +61,7 @@ struct Client {
 
     qint64 track(const QJsonObject &body)
     {
-        const Answer a = send("POST", QStringLiteral("apps"), body);
+        const AppsRoutesAnswer a = send("POST", QStringLiteral("apps"), body);
         return a.json.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("id")).toInteger();
     }
 };
@@ -74,7 +74,7 @@ private slots:
     void indexAndSearch()
     {
         Client c;
-        Answer a = c.send("GET", QStringLiteral("apps?country=us"));
+        AppsRoutesAnswer a = c.send("GET", QStringLiteral("apps?country=us"));
         QCOMPARE(a.status, 200);
         for (const char *key : {"apps", "keyword_lists", "storefronts", "search_results"})
             QVERIFY2(a.json.value(QLatin1String(key)).isArray(), key);
@@ -92,7 +92,7 @@ private slots:
         const qint64 id = c.track({{"itunes_id", 1500007919}, {"country", "us"}});
         QVERIFY(id > 0);
         QCOMPARE(c.track({{"itunes_id", 1500007919}, {"country", "us"}}), id);  // tracked once
-        const Answer index = c.send("GET", QStringLiteral("apps"));
+        const AppsRoutesAnswer index = c.send("GET", QStringLiteral("apps"));
         const QJsonObject app = index.json.value(QStringLiteral("apps")).toArray().first().toObject();
         QCOMPARE(app.value(QStringLiteral("store_id")).toString(), QStringLiteral("1500007919"));
         QVERIFY(app.value(QStringLiteral("last_checked_at")).isNull());  // no keywords: never checked
@@ -102,10 +102,10 @@ private slots:
     void importOwnedTracksOwnApps()
     {
         Client c;
-        const Answer a = c.send("POST", QStringLiteral("apps/import-owned"), {{"country", "us"}});
+        const AppsRoutesAnswer a = c.send("POST", QStringLiteral("apps/import-owned"), {{"country", "us"}});
         QCOMPARE(a.status, 200);
         QCOMPARE(a.json.value(QStringLiteral("imported")).toInt(), 2);
-        const Answer index = c.send("GET", QStringLiteral("apps?country=us"));
+        const AppsRoutesAnswer index = c.send("GET", QStringLiteral("apps?country=us"));
         QCOMPARE(index.json.value(QStringLiteral("importable_count")).toInt(), 0);
         QVERIFY(index.json.value(QStringLiteral("apps")).toArray().first().toObject().value(QStringLiteral("owned")).toBool());
     }
@@ -115,12 +115,12 @@ private slots:
         Client c;
         c.checkAtOnce();
         const qint64 id = c.track({{"platform", "android"}, {"store_id", "com.example.notes"}, {"country", "us"}});
-        Answer a = c.send("POST", QStringLiteral("apps/%1/keywords").arg(id), {{"keywords", "notes, todo\nplanner,notes"}, {"country", "us"}});
+        AppsRoutesAnswer a = c.send("POST", QStringLiteral("apps/%1/keywords").arg(id), {{"keywords", "notes, todo\nplanner,notes"}, {"country", "us"}});
         QCOMPARE(a.status, 200);
         QVERIFY(a.json.value(QStringLiteral("message")).isString());
         a = c.send("POST", QStringLiteral("apps/%1/competitors").arg(id), {{"itunes_id", 1500015838}});
         QCOMPARE(a.status, 200);
-        const Answer page = c.send("GET", QStringLiteral("apps/%1").arg(id));
+        const AppsRoutesAnswer page = c.send("GET", QStringLiteral("apps/%1").arg(id));
         QCOMPARE(page.status, 200);
         QCOMPARE(page.json.value(QStringLiteral("keywords")).toArray().size(), 3);
         QCOMPARE(page.json.value(QStringLiteral("keywords")).toArray().first().toObject().value(QStringLiteral("history")).toArray().size(), 30);
@@ -146,7 +146,7 @@ private slots:
             std::lock_guard guard(c.server.server().api().lock());
             standin::setPanelVariant(c.server.server().api(), id, standin::PanelVariant::basic);
         }
-        const Answer page = c.send("GET", QStringLiteral("apps/%1?device=mac").arg(id));
+        const AppsRoutesAnswer page = c.send("GET", QStringLiteral("apps/%1?device=mac").arg(id));
         const QJsonObject panel = page.json.value(QStringLiteral("app_store")).toObject();
         QCOMPARE(panel.value(QStringLiteral("series")).toArray().size(), 400);
         QCOMPARE(panel.value(QStringLiteral("device")).toString(), QStringLiteral("mac"));

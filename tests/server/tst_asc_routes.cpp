@@ -24,7 +24,7 @@
 
 namespace {
 
-struct Answer {
+struct AscRoutesAnswer {
     int status = 0;
     QByteArray body;
     QJsonObject json;
@@ -32,7 +32,7 @@ struct Answer {
     QByteArray disposition;
 };
 
-Answer send(const QString &url, const QByteArray &method, const QByteArray &body = {}, const QString &token = {},
+AscRoutesAnswer send(const QString &url, const QByteArray &method, const QByteArray &body = {}, const QString &token = {},
             const QByteArray &contentType = "application/json")
 {
     QNetworkAccessManager nam;
@@ -48,7 +48,7 @@ Answer send(const QString &url, const QByteArray &method, const QByteArray &body
     }
     QSignalSpy spy(reply, &QNetworkReply::finished);
     spy.wait(10000);
-    Answer a;
+    AscRoutesAnswer a;
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.body = reply->readAll();
     a.json = QJsonDocument::fromJson(a.body).object();
@@ -121,16 +121,16 @@ private slots:
     void keysPageMakesKeysThatDownloadOnce()
     {
         Team team;
-        const Answer page = send(team.url(QStringLiteral("/asc/access/integrations/api")), "GET");
+        const AscRoutesAnswer page = send(team.url(QStringLiteral("/asc/access/integrations/api")), "GET");
         QCOMPARE(page.status, 200);
         QVERIFY(page.body.contains(team.issuer.toUtf8()));
-        const Answer made = send(team.url(QStringLiteral("/asc/access/integrations/api")), "POST", "role=admin", {}, "application/x-www-form-urlencoded");
+        const AscRoutesAnswer made = send(team.url(QStringLiteral("/asc/access/integrations/api")), "POST", "role=admin", {}, "application/x-www-form-urlencoded");
         QCOMPARE(made.status, 200);
         QVERIFY(made.body.startsWith("-----BEGIN PRIVATE KEY-----"));
         const QByteArray keyId = made.disposition.mid(made.disposition.indexOf("AuthKey_") + 8).chopped(4);
         QVERIFY(made.disposition.endsWith(".p8\""));
         QCOMPARE(keyId.size(), 10);
-        const Answer listed = send(team.url(QStringLiteral("/asc/access/integrations/api")), "GET");
+        const AscRoutesAnswer listed = send(team.url(QStringLiteral("/asc/access/integrations/api")), "GET");
         QVERIFY(listed.body.contains(keyId));
         QVERIFY(!listed.body.contains("PRIVATE KEY"));  // shown once, never again
         QCOMPARE(send(team.url(QStringLiteral("/asc/access/integrations/api")), "POST", "role=owner", {}, "application/x-www-form-urlencoded").status, 400);
@@ -177,7 +177,7 @@ private slots:
             parts[1] = QString::fromLatin1(b64(QJsonDocument(claims).toJson(QJsonDocument::Compact)));
             t = parts.join(QLatin1Char('.'));
         }
-        const Answer a = send(team.url(QStringLiteral("/asc/v1/apps?limit=1")), "GET", {}, t);
+        const AscRoutesAnswer a = send(team.url(QStringLiteral("/asc/v1/apps?limit=1")), "GET", {}, t);
         QCOMPARE(a.status, status);
         if (status == 401)
             QCOMPARE(a.json["errors"].toArray()[0].toObject()["code"].toString(), QStringLiteral("NOT_AUTHORIZED"));
@@ -196,18 +196,18 @@ private slots:
                                                                                 {"attributes", QJsonObject{{"accessType", "ONGOING"}}},
                                                                                 {"relationships", QJsonObject{{"app", QJsonObject{{"data", QJsonObject{{"type", "apps"}, {"id", appId}}}}}}}}}})
                                     .toJson();
-        const Answer created = send(team.url(QStringLiteral("/asc/v1/analyticsReportRequests")), "POST", body, t);
+        const AscRoutesAnswer created = send(team.url(QStringLiteral("/asc/v1/analyticsReportRequests")), "POST", body, t);
         QCOMPARE(created.status, 201);
         QCOMPARE(created.json["data"].toObject()["attributes"].toObject()["accessType"].toString(), QStringLiteral("ONGOING"));
-        const Answer again = send(team.url(QStringLiteral("/asc/v1/analyticsReportRequests")), "POST", body, t);
+        const AscRoutesAnswer again = send(team.url(QStringLiteral("/asc/v1/analyticsReportRequests")), "POST", body, t);
         QCOMPARE(again.status, 409);
-        const Answer listed = send(team.url(QStringLiteral("/asc/v1/apps/%1/analyticsReportRequests").arg(appId)), "GET", {}, t);
+        const AscRoutesAnswer listed = send(team.url(QStringLiteral("/asc/v1/apps/%1/analyticsReportRequests").arg(appId)), "GET", {}, t);
         QCOMPARE(listed.json["data"].toArray().size(), 1);
-        const Answer unknown = send(team.url(QStringLiteral("/asc/v1/apps/123/appInfos")), "GET", {}, t);
+        const AscRoutesAnswer unknown = send(team.url(QStringLiteral("/asc/v1/apps/123/appInfos")), "GET", {}, t);
         QCOMPARE(unknown.status, 404);
         QCOMPARE(unknown.json["errors"].toArray()[0].toObject()["code"].toString(), QStringLiteral("NOT_FOUND"));
         // Pages link on with absolute addresses.
-        const Answer page = send(team.url(QStringLiteral("/asc/v1/apps?limit=1")), "GET", {}, t);
+        const AscRoutesAnswer page = send(team.url(QStringLiteral("/asc/v1/apps?limit=1")), "GET", {}, t);
         QVERIFY(page.json["links"].toObject()["next"].toString().startsWith(team.server.siteAddress() + QStringLiteral("/asc/v1/apps?")));
     }
 
@@ -218,28 +218,28 @@ private slots:
         Team team;
         const QString t = team.goodToken(team.key(QStringLiteral("admin")));
         const QString appId = QString::number(1480000000LL + 7919);
-        const Answer infos = send(team.url(QStringLiteral("/asc/v1/apps/%1/appInfos").arg(appId)), "GET", {}, t);
+        const AscRoutesAnswer infos = send(team.url(QStringLiteral("/asc/v1/apps/%1/appInfos").arg(appId)), "GET", {}, t);
         QCOMPARE(infos.status, 200);
         const QJsonArray rows = infos.json["data"].toArray();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].toObject()["attributes"].toObject()["state"].toString(), QStringLiteral("PREPARE_FOR_SUBMISSION"));
         QCOMPARE(rows[1].toObject()["attributes"].toObject()["state"].toString(), QStringLiteral("READY_FOR_DISTRIBUTION"));
         const auto subtitle = [&](const QJsonValue &row) {
-            const Answer l = send(team.url(QStringLiteral("/asc/v1/appInfos/%1/appInfoLocalizations").arg(row.toObject()["id"].toString())), "GET", {}, t);
+            const AscRoutesAnswer l = send(team.url(QStringLiteral("/asc/v1/appInfos/%1/appInfoLocalizations").arg(row.toObject()["id"].toString())), "GET", {}, t);
             return l.json["data"].toArray()[0].toObject()["attributes"].toObject()["subtitle"].toString();
         };
         QVERIFY(subtitle(rows[0]).endsWith(QLatin1String(" (new)")));
         QVERIFY(!subtitle(rows[1]).isEmpty() && !subtitle(rows[1]).endsWith(QLatin1String(" (new)")));
         QCOMPARE(send(team.url(QStringLiteral("/asc/v1/apps/%1/appInfos?limit=1").arg(appId)), "GET", {}, t).json["data"].toArray().size(), 1);
 
-        const Answer bad = send(team.url(QStringLiteral("/asc/v1/apps/%1/appStoreVersions?filter%5Bplatform%5D=WATCH").arg(appId)), "GET", {}, t);
+        const AscRoutesAnswer bad = send(team.url(QStringLiteral("/asc/v1/apps/%1/appStoreVersions?filter%5Bplatform%5D=WATCH").arg(appId)), "GET", {}, t);
         QCOMPARE(bad.status, 400);
         const QJsonObject badError = bad.json["errors"].toArray()[0].toObject();
         QCOMPARE(badError["code"].toString(), QStringLiteral("PARAMETER_ERROR.INVALID"));
         QVERIFY(badError["detail"].toString().contains(QLatin1String("'WATCH'")));
 
         team.api().setSetting(QString::fromLatin1(standin::ascAgreementsMissingSetting), QStringLiteral("1"));
-        const Answer refused = send(team.url(QStringLiteral("/asc/v1/apps")), "GET", {}, t);
+        const AscRoutesAnswer refused = send(team.url(QStringLiteral("/asc/v1/apps")), "GET", {}, t);
         QCOMPARE(refused.status, 403);
         const QJsonObject e = refused.json["errors"].toArray()[0].toObject();
         QCOMPARE(e["code"].toString(), QStringLiteral("FORBIDDEN.REQUIRED_AGREEMENTS_MISSING_OR_EXPIRED"));
@@ -274,7 +274,7 @@ private slots:
             body["private_key"] = team.key(QStringLiteral("finance")).second;
         if (change == QLatin1String("nopem"))
             body.remove("private_key");
-        const Answer a = send(team.url(QStringLiteral("/api/v1/settings/integrations")), "POST", QJsonDocument(body).toJson(), team.sessionToken);
+        const AscRoutesAnswer a = send(team.url(QStringLiteral("/api/v1/settings/integrations")), "POST", QJsonDocument(body).toJson(), team.sessionToken);
         if (field.isEmpty()) {
             QCOMPARE(a.status, 200);
             QCOMPARE(a.json["connection"].toObject()["issuer_id"].toString(), team.issuer);
@@ -291,11 +291,11 @@ private slots:
     {
         Team team;
         const QByteArray sync = R"({"country":"us","apps":[{"itunes_id":1480007919,"platform":"ios"}]})";
-        const Answer synced = send(team.url(QStringLiteral("/api/v1/apps/sync-owned")), "POST", sync, team.sessionToken);
+        const AscRoutesAnswer synced = send(team.url(QStringLiteral("/api/v1/apps/sync-owned")), "POST", sync, team.sessionToken);
         QCOMPARE(synced.json["imported"].toInt(), 1);
         // The imported app is one of the tracked apps: listed by GET apps (marked owned, with its
         // seeds as keywords) and opened by GET apps/{id}.
-        const Answer index = send(team.url(QStringLiteral("/api/v1/apps")), "GET", {}, team.sessionToken);
+        const AscRoutesAnswer index = send(team.url(QStringLiteral("/api/v1/apps")), "GET", {}, team.sessionToken);
         QCOMPARE(index.status, 200);
         const QJsonArray apps = index.json["apps"].toArray();
         QCOMPARE(apps.size(), 1);
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(send(path, "PUT", versions(501, 1), team.sessionToken).status, 422);
         QCOMPARE(send(path, "PUT", versions(1, 81), team.sessionToken).status, 422);
         QCOMPARE(send(team.url(QStringLiteral("/api/v1/apps/999999/listing-versions")), "PUT", versions(1, 1), team.sessionToken).status, 404);
-        const Answer live = send(team.url(QStringLiteral("/api/v1/apps/%1/live-listing").arg(id)), "PUT", R"({"by_country":{"us":{"title":"T"},"de":{}}})",
+        const AscRoutesAnswer live = send(team.url(QStringLiteral("/api/v1/apps/%1/live-listing").arg(id)), "PUT", R"({"by_country":{"us":{"title":"T"},"de":{}}})",
                                  team.sessionToken);
         QCOMPARE(live.status, 200);
     }

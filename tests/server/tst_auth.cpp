@@ -30,12 +30,12 @@ private slots:
 
 namespace {
 
-struct Answer {
+struct AuthAnswer {
     int status = 0;
     QJsonObject json;
 };
 
-Answer send(const QString &url, const QByteArray &method, const QJsonObject &body = {}, const QString &token = {})
+AuthAnswer authSend(const QString &url, const QByteArray &method, const QJsonObject &body = {}, const QString &token = {})
 {
     QNetworkAccessManager nam;
     QNetworkRequest req{QUrl(url)};
@@ -51,7 +51,7 @@ Answer send(const QString &url, const QByteArray &method, const QJsonObject &bod
     }
     QSignalSpy spy(reply, &QNetworkReply::finished);
     spy.wait(10000);
-    Answer a;
+    AuthAnswer a;
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.json = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
@@ -121,24 +121,24 @@ void TestAuthRoutes::loginAsksForSecondFactorThenAcceptsTotpOnce()
     addUser(server, {.name = "T", .email = "t@example.com", .password = "password1", .totpSecret = secret});
     const QString url = server.siteAddress() + "/api/v1/auth/login";
 
-    Answer a = send(url, "POST", loginBody("t@example.com", "password1"));
+    AuthAnswer a = authSend(url, "POST", loginBody("t@example.com", "password1"));
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json, QJsonObject({{"two_factor_required", true}}));
 
     QJsonObject body = loginBody("t@example.com", "password1");
     body["code"] = "000000" == standin::totpCode(secret, QDateTime::currentSecsSinceEpoch()) ? "111111" : "000000";
-    a = send(url, "POST", body);
+    a = authSend(url, "POST", body);
     QCOMPARE(a.status, 422);
     QVERIFY(!a.json["errors"].toObject()["code"].toArray().isEmpty());
 
     body["code"] = standin::totpCode(secret, QDateTime::currentSecsSinceEpoch());
-    a = send(url, "POST", body);
+    a = authSend(url, "POST", body);
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json["token"].toString().size(), 64);
     QCOMPARE(a.json["user"].toObject()["email"].toString(), "t@example.com");
 
     // The same code again is a replay.
-    a = send(url, "POST", body);
+    a = authSend(url, "POST", body);
     QCOMPARE(a.status, 422);
 }
 
@@ -153,10 +153,10 @@ void TestAuthRoutes::recoveryCodeWorksOnce()
 
     QJsonObject body = loginBody("r@example.com", "password1");
     body["recovery_code"] = code;
-    Answer a = send(server.siteAddress() + "/api/v1/auth/login", "POST", body);
+    AuthAnswer a = authSend(server.siteAddress() + "/api/v1/auth/login", "POST", body);
     QCOMPARE(a.status, 200);
     QVERIFY(a.json.contains("token"));
-    a = send(server.siteAddress() + "/api/v1/auth/login", "POST", body);
+    a = authSend(server.siteAddress() + "/api/v1/auth/login", "POST", body);
     QCOMPARE(a.status, 422);
     QVERIFY(!a.json["errors"].toObject()["recovery_code"].toArray().isEmpty());
 }
@@ -167,14 +167,14 @@ void TestAuthRoutes::wrongPasswordAndUnknownAddressLookAlike()
     addUser(server, {.name = "W", .email = "w@example.com", .password = "password1"});
     addUser(server, {.name = "S", .email = "social@example.com"});  // no password of its own
     const QString url = server.siteAddress() + "/api/v1/auth/login";
-    const Answer wrong = send(url, "POST", loginBody("w@example.com", "password2"));
-    const Answer unknown = send(url, "POST", loginBody("nobody@example.com", "password1"));
-    const Answer noPassword = send(url, "POST", loginBody("social@example.com", "password1"));
+    const AuthAnswer wrong = authSend(url, "POST", loginBody("w@example.com", "password2"));
+    const AuthAnswer unknown = authSend(url, "POST", loginBody("nobody@example.com", "password1"));
+    const AuthAnswer noPassword = authSend(url, "POST", loginBody("social@example.com", "password1"));
     QCOMPARE(wrong.status, 422);
     QCOMPARE(wrong.json, unknown.json);
     QCOMPARE(wrong.json, noPassword.json);
     QVERIFY(!wrong.json.contains("message"));
-    QCOMPARE(send(url, "POST", loginBody("W@Example.com", "password1")).status, 200);
+    QCOMPARE(authSend(url, "POST", loginBody("W@Example.com", "password1")).status, 200);
 }
 
 void TestAuthRoutes::registrationFieldErrors_data()
@@ -222,7 +222,7 @@ void TestAuthRoutes::registrationFieldErrors()
     testsupport::LocalServer server;
     addUser(server, {.name = "T", .email = "taken@example.com", .password = "password1"});
     addUser(server, {.name = "U", .email = "\u00FCnal@example.com"});
-    const Answer a = send(server.siteAddress() + "/api/v1/auth/register", "POST", body);
+    const AuthAnswer a = authSend(server.siteAddress() + "/api/v1/auth/register", "POST", body);
     QCOMPARE(a.status, 422);
     QCOMPARE(a.json["errors"].toObject(), errors);
     QCOMPARE(a.json["message"].toString(), errors.begin().value().toArray().first().toString());
@@ -235,7 +235,7 @@ void TestAuthRoutes::registrationSignsIn()
     const QJsonObject body{{"name", "New"}, {"email", "new@example.com"}, {"password", "password1"},
                            {"password_confirmation", "password1"}, {"device_name", "d"}, {"terms", "1"},
                            {"referral_code", "FRIEND"}, {"marketing", "1"}};
-    const Answer a = send(server.siteAddress() + "/api/v1/auth/register", "POST", body);
+    const AuthAnswer a = authSend(server.siteAddress() + "/api/v1/auth/register", "POST", body);
     QCOMPARE(a.status, 200);
     const QJsonObject user = a.json["user"].toObject();
     QCOMPARE(user["name"].toString(), "New");
@@ -243,7 +243,7 @@ void TestAuthRoutes::registrationSignsIn()
     QCOMPARE(user["onboarded"].toBool(), false);
     for (const char *key : {"id", "name", "email", "is_admin", "onboarded", "email_verified"})
         QVERIFY2(user.contains(key), key);
-    const Answer me = send(server.siteAddress() + "/api/v1/user", "GET", {}, a.json["token"].toString());
+    const AuthAnswer me = authSend(server.siteAddress() + "/api/v1/user", "GET", {}, a.json["token"].toString());
     QCOMPARE(me.status, 200);
     QCOMPARE(me.json["user"].toObject(), user);
 
@@ -251,7 +251,7 @@ void TestAuthRoutes::registrationSignsIn()
     QJsonObject joined = body;
     joined["email"] = "joined@example.com";
     joined["name"] = QStringLiteral("Ana \U0001F469\u200D\U0001F4BB \u0915\u094D\u200D\u0937");
-    const Answer j = send(server.siteAddress() + "/api/v1/auth/register", "POST", joined);
+    const AuthAnswer j = authSend(server.siteAddress() + "/api/v1/auth/register", "POST", joined);
     QCOMPARE(j.status, 200);
     QCOMPARE(j.json["user"].toObject()["name"].toString(), joined["name"].toString());
 }
@@ -266,17 +266,17 @@ void TestAuthRoutes::socialCodeIsRedeemedOnce()
         code = standin::mintSocialCode(server.server().api(), id);
     }
     const QString url = server.siteAddress() + "/api/v1/auth/social/exchange";
-    Answer a = send(url, "POST", {{"code", code}, {"device_name", "d"}});
+    AuthAnswer a = authSend(url, "POST", {{"code", code}, {"device_name", "d"}});
     QCOMPARE(a.status, 200);
     QCOMPARE(a.json["user"].toObject()["id"].toInteger(), id);
     QCOMPARE(a.json["user"].toObject()["has_password"].toBool(), false);
-    a = send(url, "POST", {{"code", code}, {"device_name", "d"}});
+    a = authSend(url, "POST", {{"code", code}, {"device_name", "d"}});
     QCOMPARE(a.status, 422);
     QVERIFY(!a.json["errors"].toObject()["code"].toArray().isEmpty());
-    a = send(url, "POST", {{"code", "made-up"}, {"device_name", "d"}});
+    a = authSend(url, "POST", {{"code", "made-up"}, {"device_name", "d"}});
     QCOMPARE(a.status, 422);
 
-    const Answer providers = send(server.siteAddress() + "/api/v1/auth/providers", "GET");
+    const AuthAnswer providers = authSend(server.siteAddress() + "/api/v1/auth/providers", "GET");
     QCOMPARE(providers.json["providers"].toArray(), QJsonArray({"google", "apple"}));
 }
 
@@ -285,18 +285,18 @@ void TestAuthRoutes::logoutRevokesTheToken()
     testsupport::LocalServer server;
     addUser(server, {.name = "L", .email = "l@example.com", .password = "password1"});
     const QString base = server.siteAddress() + "/api/v1/";
-    const QString t1 = send(base + "auth/login", "POST", loginBody("l@example.com", "password1")).json["token"].toString();
-    const QString t2 = send(base + "auth/login", "POST", loginBody("l@example.com", "password1")).json["token"].toString();
+    const QString t1 = authSend(base + "auth/login", "POST", loginBody("l@example.com", "password1")).json["token"].toString();
+    const QString t2 = authSend(base + "auth/login", "POST", loginBody("l@example.com", "password1")).json["token"].toString();
     QVERIFY(!t1.isEmpty() && t1 != t2);
     // Only hashes of tokens are stored.
     QVERIFY(!server.server().db().one("SELECT * FROM tokens WHERE token_hash = ?", {t1}));
 
-    QCOMPARE(send(base + "user", "GET", {}, t1).status, 200);
-    QCOMPARE(send(base + "auth/logout", "POST", {}, t1).status, 204);
-    QCOMPARE(send(base + "user", "GET", {}, t1).status, 401);
-    QCOMPARE(send(base + "auth/logout", "POST", {}, t1).status, 401);
+    QCOMPARE(authSend(base + "user", "GET", {}, t1).status, 200);
+    QCOMPARE(authSend(base + "auth/logout", "POST", {}, t1).status, 204);
+    QCOMPARE(authSend(base + "user", "GET", {}, t1).status, 401);
+    QCOMPARE(authSend(base + "auth/logout", "POST", {}, t1).status, 401);
     // The other device's token still works.
-    QCOMPARE(send(base + "user", "GET", {}, t2).status, 200);
+    QCOMPARE(authSend(base + "user", "GET", {}, t2).status, 200);
 }
 
 void TestAuthRoutes::demoAccountNeedsSettingOrRandomPassword()

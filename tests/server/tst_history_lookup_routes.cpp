@@ -15,16 +15,16 @@
 #include <QTest>
 
 namespace {
-struct Answer {
+struct HistoryLookupAnswer {
     int status = 0;
     QJsonObject body;
 };
 
-struct Client {
+struct HistoryLookupClient {
     testsupport::LocalServer &server;
     QByteArray token;
 
-    Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
+    HistoryLookupAnswer call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
     {
         QNetworkAccessManager nam;
         QNetworkRequest req{QUrl(server.siteAddress() + QStringLiteral("/api/v1/") + path)};
@@ -39,7 +39,7 @@ struct Client {
         }
         QSignalSpy spy(reply, &QNetworkReply::finished);
         spy.wait(10000);
-        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
+        HistoryLookupAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
         reply->deleteLater();
         return a;
     }
@@ -82,7 +82,7 @@ private slots:
     {
         testsupport::LocalServer server;
         const Account a = signIn(server, QStringLiteral("a@example.test"));
-        Client c{server, a.token};
+        HistoryLookupClient c{server, a.token};
         const qint64 owned = addApp(server, a.user, QStringLiteral("1"), true);
         const qint64 other = addApp(server, a.user, QStringLiteral("2"), false);
         QCOMPARE(c.call("GET", QStringLiteral("apps/%1/keyword-history").arg(owned)).body.value("history").toObject().value("status").toString(),
@@ -115,7 +115,7 @@ private slots:
 
         // Another account's app is not found.
         const Account b = signIn(server, QStringLiteral("b@example.test"));
-        Client stranger{server, b.token};
+        HistoryLookupClient stranger{server, b.token};
         QCOMPARE(stranger.call("GET", QStringLiteral("apps/%1/keyword-history").arg(owned)).status, 404);
     }
 
@@ -123,11 +123,11 @@ private slots:
     {
         testsupport::LocalServer server;
         const Account a = signIn(server, QStringLiteral("a@example.test"));
-        Client c{server, a.token};
+        HistoryLookupClient c{server, a.token};
         const qint64 app = addApp(server, a.user, QStringLiteral("1"), true);
         c.call("PUT", QStringLiteral("apps/%1/listing-versions").arg(app),
                QJsonObject{{"versions", QJsonArray{version("a", "1.0", "READY_FOR_SALE", "2025-01-01", "photo")}}});
-        const Answer saved = c.call("PUT", QStringLiteral("apps/%1/keyword-history/note").arg(app),
+        const HistoryLookupAnswer saved = c.call("PUT", QStringLiteral("apps/%1/keyword-history/note").arg(app),
                                     QJsonObject{{"locale", "en-US"}, {"term", "photo"}, {"retest", "skip"}, {"note", "flat"}});
         QCOMPARE(saved.status, 200);
         QCOMPARE(saved.body.value("note").toObject().value("retest").toString(), QStringLiteral("skip"));
@@ -152,8 +152,8 @@ private slots:
     {
         testsupport::LocalServer server;
         const Account a = signIn(server, QStringLiteral("a@example.test"));
-        Client c{server, a.token};
-        const Answer found = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=314&country=gb"));
+        HistoryLookupClient c{server, a.token};
+        const HistoryLookupAnswer found = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=314&country=gb"));
         QCOMPARE(found.status, 200);
         QCOMPARE(found.body.value("selected_app_status").toString(), QStringLiteral("found"));
         QCOMPARE(found.body.value("country").toString(), QStringLiteral("gb"));

@@ -33,19 +33,19 @@ private slots:
 };
 
 namespace {
-struct Answer {
+struct IconDashboardAnswer {
     int status = 0;
     QByteArray body;
     QByteArray contentType;
     QJsonValue json() const { return QJsonDocument::fromJson("[" + body + "]").array().at(0); }
 };
 
-struct Env {
+struct IconDashboardEnv {
     testsupport::LocalServer server;
     QByteArray token;
     QNetworkAccessManager nam;
     qint64 userId = 0;
-    Env()
+    IconDashboardEnv()
     {
         auto &api = server.server().api();
         std::lock_guard guard(api.lock());
@@ -59,7 +59,7 @@ struct Env {
         std::lock_guard guard(api.lock());
         api.setSetting(key, value);
     }
-    Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}, bool withToken = true,
+    IconDashboardAnswer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}, bool withToken = true,
                 bool absolute = false)
     {
         QNetworkRequest req(QUrl(absolute ? path : server.siteAddress() + "/api/v1/" + path));
@@ -71,12 +71,12 @@ struct Env {
                                                     : nam.get(req);
         QSignalSpy spy(reply, &QNetworkReply::finished);
         spy.wait(10000);
-        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+        IconDashboardAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
                  reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
         reply->deleteLater();
         return a;
     }
-    Answer generate(const QString &name = QStringLiteral("Focus Timer"), const QString &style = QStringLiteral("flat"))
+    IconDashboardAnswer generate(const QString &name = QStringLiteral("Focus Timer"), const QString &style = QStringLiteral("flat"))
     {
         return call("POST", "icon-generator",
                     {{"app_name", name}, {"description", QStringLiteral("A calm timer")}, {"style", style}});
@@ -103,13 +103,13 @@ void TestIconDashboardRoutes::validation()
     QFETCH(QJsonObject, body);
     QFETCH(int, credits);
     QFETCH(QStringList, fields);
-    Env env;
+    IconDashboardEnv env;
     {
         auto &api = env.server.server().api();
         std::lock_guard guard(api.lock());
         api.db().exec(QStringLiteral("INSERT INTO icon_credits(user_id, credits) VALUES(?, ?)"), {env.userId, credits});
     }
-    const Answer a = env.call("POST", "icon-generator", body);
+    const IconDashboardAnswer a = env.call("POST", "icon-generator", body);
     QCOMPARE(a.status, 422);
     const QJsonObject errors = a.json().toObject().value("errors").toObject();
     QStringList keys = errors.keys();
@@ -122,13 +122,13 @@ void TestIconDashboardRoutes::validation()
 
 void TestIconDashboardRoutes::generationLifecycle()
 {
-    Env env;
+    IconDashboardEnv env;
     env.setting(QStringLiteral("icons.pending_ms"), QStringLiteral("600000"));
     const QJsonObject context = env.call("GET", "icon-generator").json().toObject();
     QCOMPARE(context.value("allowance").toInt(), 40);
     QCOMPARE(context.value("styles").toArray(), (QJsonArray{"flat", "3d", "gradient"}));
     QVERIFY(!context.value("resets_on").toString().isEmpty());
-    const Answer made = env.generate();
+    const IconDashboardAnswer made = env.generate();
     QCOMPARE(made.status, 201);
     const QJsonObject g = made.json().toObject().value("generation").toObject();
     QCOMPARE(g.value("status").toString(), QStringLiteral("pending"));
@@ -147,7 +147,7 @@ void TestIconDashboardRoutes::generationLifecycle()
     QCOMPARE(done.value("status").toString(), QStringLiteral("completed"));
     const QJsonArray images = done.value("images").toArray();
     QCOMPARE(images.size(), 4);
-    const Answer png = env.call("GET", images.at(0).toString(), {}, false, true);
+    const IconDashboardAnswer png = env.call("GET", images.at(0).toString(), {}, false, true);
     QCOMPARE(png.status, 200);
     QCOMPARE(png.contentType, QByteArray("image/png"));
     QVERIFY(png.body.startsWith("\x89PNG\r\n\x1a\n"));
@@ -159,7 +159,7 @@ void TestIconDashboardRoutes::generationLifecycle()
 
 void TestIconDashboardRoutes::failureRefundsCredits()
 {
-    Env env;
+    IconDashboardEnv env;
     env.setting(QStringLiteral("icons.outcome"), QStringLiteral("failed"));
     const QJsonObject g = env.generate().json().toObject().value("generation").toObject();
     const QJsonObject after =
@@ -173,8 +173,8 @@ void TestIconDashboardRoutes::failureRefundsCredits()
 
 void TestIconDashboardRoutes::unknownGenerationIsNull()
 {
-    Env env;
-    const Answer a = env.call("GET", "icon-generator/4242");
+    IconDashboardEnv env;
+    const IconDashboardAnswer a = env.call("GET", "icon-generator/4242");
     QCOMPARE(a.status, 200);
     QVERIFY(a.json().isNull());
     env.setting(QStringLiteral("icons.outcome"), QStringLiteral("null"));
@@ -184,8 +184,8 @@ void TestIconDashboardRoutes::unknownGenerationIsNull()
 
 void TestIconDashboardRoutes::freshDashboardHasNoPortfolio()
 {
-    Env env;
-    const Answer a = env.call("GET", "dashboard");
+    IconDashboardEnv env;
+    const IconDashboardAnswer a = env.call("GET", "dashboard");
     QCOMPARE(a.status, 200);
     const QJsonObject d = a.json().toObject();
     QCOMPARE(d.value("apps").toArray().size(), 0);
@@ -198,7 +198,7 @@ void TestIconDashboardRoutes::freshDashboardHasNoPortfolio()
 
 void TestIconDashboardRoutes::dashboardFromTrackedApps()
 {
-    Env env;
+    IconDashboardEnv env;
     {
         auto &api = env.server.server().api();
         std::lock_guard guard(api.lock());
@@ -257,7 +257,7 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
 
 void TestIconDashboardRoutes::dashboardFollowsTheAscConnection()
 {
-    Env env;
+    IconDashboardEnv env;
     const auto connected = [&] { return env.call("GET", "dashboard").json().toObject().value("asc_connected"); };
     QCOMPARE(connected(), QJsonValue(false));
     QString issuer;

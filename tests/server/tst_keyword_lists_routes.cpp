@@ -15,16 +15,16 @@
 #include <QTest>
 
 namespace {
-struct Answer {
+struct KeywordListsAnswer {
     int status = 0;
     QJsonObject body;
 };
 
-struct Client {
+struct KeywordListsClient {
     testsupport::LocalServer &server;
     QByteArray token;
 
-    Answer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}, bool withBody = false)
+    KeywordListsAnswer call(const QByteArray &method, const QString &path, const QJsonObject &body = {}, bool withBody = false)
     {
         QNetworkAccessManager nam;
         QNetworkRequest req{QUrl(server.siteAddress() + QStringLiteral("/api/v1/") + path)};
@@ -39,13 +39,13 @@ struct Client {
         }
         QSignalSpy spy(reply, &QNetworkReply::finished);
         spy.wait(10000);
-        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
+        KeywordListsAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
         reply->deleteLater();
         return a;
     }
 };
 
-QByteArray signIn(testsupport::LocalServer &server, const QString &email)
+QByteArray keywordListsSignIn(testsupport::LocalServer &server, const QString &email)
 {
     standin::Api &api = server.server().api();
     std::lock_guard guard(api.lock());
@@ -71,12 +71,12 @@ private slots:
     void listLifecycle()
     {
         testsupport::LocalServer server;
-        Client c{server, signIn(server, QStringLiteral("a@example.test"))};
+        KeywordListsClient c{server, keywordListsSignIn(server, QStringLiteral("a@example.test"))};
         {
             std::lock_guard guard(server.server().api().lock());
             server.server().api().setSetting(QStringLiteral("keywords.pending_ms"), QStringLiteral("600000"));
         }
-        const Answer created = c.call("POST", QStringLiteral("keyword-lists"),
+        const KeywordListsAnswer created = c.call("POST", QStringLiteral("keyword-lists"),
                                       {{"name", "  Trip "}, {"terms", "Beach, hotel\nflights\r\n, beach"}, {"country", "GB"}, {"platform", "android"}});
         QCOMPARE(created.status, 201);
         const QJsonObject list = created.body.value("list").toObject();
@@ -85,12 +85,12 @@ private slots:
         QCOMPARE(list.value("keywords_count").toInt(), 3);
         const QString id = QString::number(list.value("id").toInteger());
 
-        Answer index = c.call("GET", QStringLiteral("keyword-lists"));
+        KeywordListsAnswer index = c.call("GET", QStringLiteral("keyword-lists"));
         QCOMPARE(index.body.value("lists").toArray().size(), 1);
         QVERIFY(!index.body.value("storefronts").toArray().isEmpty());
 
         // New rows are pending, with no figures yet.
-        Answer detail = c.call("GET", QStringLiteral("keyword-lists/") + id);
+        KeywordListsAnswer detail = c.call("GET", QStringLiteral("keyword-lists/") + id);
         QCOMPARE(termsOf(detail.body), (QStringList{"beach|gb|android", "hotel|gb|android", "flights|gb|android"}));
         QJsonObject first = detail.body.value("keywords").toArray().first().toObject();
         QVERIFY(first.value("pending").toBool());
@@ -107,7 +107,7 @@ private slots:
         QVERIFY(first.contains("difficulty") && first.contains("apps_in_ranking") && first.value("results_count").toInt() > 0);
 
         // Adding: the whole text split by the server; rows already there are kept once.
-        Answer added = c.call("POST", QStringLiteral("keyword-lists/%1/keywords").arg(id),
+        KeywordListsAnswer added = c.call("POST", QStringLiteral("keyword-lists/%1/keywords").arg(id),
                               {{"term", "hotel, spa\nresort"}, {"country", "us"}, {"platform", "ios"}});
         QCOMPARE(added.status, 201);
         added = c.call("POST", QStringLiteral("keyword-lists/%1/keywords").arg(id), {{"term", "hotel"}, {"country", "us"}, {"platform", "ios"}});
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(termsOf(detail.body), (QStringList{"hotel|gb|android", "flights|gb|android", "resort|us|ios"}));
 
         // Renaming: blank refused, a name saved trimmed.
-        const Answer blank = c.call("PATCH", QStringLiteral("keyword-lists/") + id, {{"name", "  "}});
+        const KeywordListsAnswer blank = c.call("PATCH", QStringLiteral("keyword-lists/") + id, {{"name", "  "}});
         QCOMPARE(blank.status, 422);
         QCOMPARE(blank.body.value("message").toString(), QStringLiteral("The name field is required."));
         QCOMPARE(c.call("PATCH", QStringLiteral("keyword-lists/") + id, {{"name", " Holiday "}}).status, 200);
@@ -166,14 +166,14 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QJsonObject, body);
         testsupport::LocalServer server;
-        Client owner{server, signIn(server, QStringLiteral("owner@example.test"))};
-        Client other{server, signIn(server, QStringLiteral("other@example.test"))};
+        KeywordListsClient owner{server, keywordListsSignIn(server, QStringLiteral("owner@example.test"))};
+        KeywordListsClient other{server, keywordListsSignIn(server, QStringLiteral("other@example.test"))};
         const QString id = QString::number(
             owner.call("POST", QStringLiteral("keyword-lists"), {{"name", "Private"}, {"terms", "a"}}).body.value("list").toObject().value("id").toInteger());
-        const Answer a = other.call(method, QStringLiteral("keyword-lists/") + id + path, body);
+        const KeywordListsAnswer a = other.call(method, QStringLiteral("keyword-lists/") + id + path, body);
         QCOMPARE(a.status, 404);
         QCOMPARE(a.body.value("message").toString(), QStringLiteral("Keyword list not found."));
-        const Answer still = owner.call("GET", QStringLiteral("keyword-lists/") + id);
+        const KeywordListsAnswer still = owner.call("GET", QStringLiteral("keyword-lists/") + id);
         QCOMPARE(still.body.value("list").toObject().value("name").toString(), QStringLiteral("Private"));
         QCOMPARE(still.body.value("keywords").toArray().size(), 1);
     }

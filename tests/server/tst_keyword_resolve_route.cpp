@@ -68,7 +68,7 @@ struct Session {
     }
 };
 
-QStringList termsOf(const QJsonArray &results)
+QStringList resolveRouteTermsOf(const QJsonArray &results)
 {
     QStringList out;
     for (const QJsonValue &v : results)
@@ -101,11 +101,11 @@ private slots:
         s.setPendingMs(0);
         const QJsonArray first = s.resolve({QStringLiteral("Beta"), QStringLiteral("alpha"), QStringLiteral(" beta "), QString(),
                                             QStringLiteral("Gamma")});
-        QCOMPARE(termsOf(first), (QStringList{QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("gamma")}));
+        QCOMPARE(resolveRouteTermsOf(first), (QStringList{QStringLiteral("beta"), QStringLiteral("alpha"), QStringLiteral("gamma")}));
 
         // Known and new terms mixed: the known keep their ids, the new get ids of their own.
         const QJsonArray second = s.resolve({QStringLiteral("delta"), QStringLiteral("ALPHA"), QStringLiteral("beta")});
-        QCOMPARE(termsOf(second), (QStringList{QStringLiteral("delta"), QStringLiteral("alpha"), QStringLiteral("beta")}));
+        QCOMPARE(resolveRouteTermsOf(second), (QStringList{QStringLiteral("delta"), QStringLiteral("alpha"), QStringLiteral("beta")}));
         const auto idOf = [](const QJsonArray &results, int i) {
             return results.at(i).toObject().value(QStringLiteral("keyword")).toObject().value(QStringLiteral("id")).toInteger();
         };
@@ -138,7 +138,7 @@ private slots:
         s.setPendingMs(600000);
         QVERIFY(s.resolve({QStringLiteral("fresh"), QStringLiteral("newer")}).isEmpty());
         s.setPendingMs(0);
-        QCOMPARE(termsOf(s.resolve({QStringLiteral("fresh"), QStringLiteral("newer")})).size(), 2);
+        QCOMPARE(resolveRouteTermsOf(s.resolve({QStringLiteral("fresh"), QStringLiteral("newer")})).size(), 2);
     }
 
     void loggedTermsBecomeTheNewestRecentSearches_data()

@@ -18,13 +18,13 @@
 #include <mutex>
 
 namespace {
-struct Answer {
+struct OptimizerAnswer {
     int status = 0;
     QByteArray body;
     QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
 };
 
-struct Env {
+struct OptimizerEnv {
     testsupport::LocalServer server;
     QByteArray token;
     qint64 iosApp = 0;
@@ -32,7 +32,7 @@ struct Env {
     qint64 otherApp = 0;
     QNetworkAccessManager nam;
 
-    Env()
+    OptimizerEnv()
     {
         auto &api = server.server().api();
         std::lock_guard guard(api.lock());
@@ -55,7 +55,7 @@ struct Env {
         otherApp = standin::createTrackedApp(api, other, seed);
     }
 
-    Answer send(const QByteArray &method, const QString &path, const QByteArray &query = {}, const QJsonObject *body = nullptr)
+    OptimizerAnswer send(const QByteArray &method, const QString &path, const QByteArray &query = {}, const QJsonObject *body = nullptr)
     {
         QUrl url(server.siteAddress() + QStringLiteral("/api/v1/") + path);
         if (!query.isEmpty())
@@ -67,7 +67,7 @@ struct Env {
                                     : nam.sendCustomRequest(req, method);
         QSignalSpy spy(reply, &QNetworkReply::finished);
         spy.wait(15000);
-        Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+        OptimizerAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
         reply->deleteLater();
         return a;
     }
@@ -90,8 +90,8 @@ class OptimizerRoutesTest : public QObject {
 private slots:
     void defaultMarketIsTheAppsStorefront()
     {
-        Env env;
-        const QJsonObject o = env.send("GET", Env::path(env.iosApp, "/optimize")).object();
+        OptimizerEnv env;
+        const QJsonObject o = env.send("GET", OptimizerEnv::path(env.iosApp, "/optimize")).object();
         QCOMPARE(o[QStringLiteral("country")].toString(), QStringLiteral("de"));
         QCOMPARE(o[QStringLiteral("target_count")].toInt(), 3);
         QCOMPARE(o[QStringLiteral("tracked_app")][QStringLiteral("itunes_id")].toInteger(), 1500000001);
@@ -107,15 +107,15 @@ private slots:
         QVERIFY(!fields.contains(QStringLiteral("description")));
         QVERIFY(o.contains(QStringLiteral("live")));
         // A market without keywords has no live copy.
-        QVERIFY(!env.send("GET", Env::path(env.iosApp, "/optimize"), "country=jp").object().contains(QStringLiteral("live")));
+        QVERIFY(!env.send("GET", OptimizerEnv::path(env.iosApp, "/optimize"), "country=jp").object().contains(QStringLiteral("live")));
     }
 
     void analysisCoversTrackedKeywords()
     {
-        Env env;
+        OptimizerEnv env;
         const QByteArray q = "country=de&meta_title=" + enc(QStringLiteral("Photo Editor \U0001F1E9\U0001F1EA")) + "&meta_subtitle="
             + enc(QStringLiteral("Collage & photo")) + "&meta_keywords=" + enc(QStringLiteral("camera,a"));
-        const Answer a = env.send("GET", Env::path(env.iosApp, "/optimize/analyze"), q);
+        const OptimizerAnswer a = env.send("GET", OptimizerEnv::path(env.iosApp, "/optimize/analyze"), q);
         QCOMPARE(a.status, 200);
         const QJsonObject an = a.object()[QStringLiteral("analysis")].toObject();
         QCOMPARE(an[QStringLiteral("fields")][QStringLiteral("title")][QStringLiteral("length")].toInt(), 15);  // flag counts 2
@@ -134,20 +134,20 @@ private slots:
 
     void longDescriptionTravelsInTheQuery()
     {
-        Env env;
+        OptimizerEnv env;
         // 4,000 scalars of astral characters, percent-encoded: about 48 KB of query.
         const QString description = QString::fromUcs4(std::u32string(4000, U'\U0001D11E').data(), 4000);
         const QByteArray q = "meta_title=x&meta_subtitle=y&meta_description=" + enc(description);
         QVERIFY(q.size() >= 48000);
-        const Answer a = env.send("GET", Env::path(env.playApp, "/optimize/analyze"), q);
+        const OptimizerAnswer a = env.send("GET", OptimizerEnv::path(env.playApp, "/optimize/analyze"), q);
         QCOMPARE(a.status, 200);
         QCOMPARE(a.object()[QStringLiteral("analysis")][QStringLiteral("fields")][QStringLiteral("description")][QStringLiteral("length")].toInt(), 4000);
     }
 
     void googlePlayFieldsAndStuffing()
     {
-        Env env;
-        const QJsonObject o = env.send("GET", Env::path(env.playApp, "/optimize")).object();
+        OptimizerEnv env;
+        const QJsonObject o = env.send("GET", OptimizerEnv::path(env.playApp, "/optimize")).object();
         const QJsonObject fields = o[QStringLiteral("analysis")][QStringLiteral("fields")].toObject();
         QCOMPARE(fields[QStringLiteral("subtitle")][QStringLiteral("limit")].toInt(), 80);
         QCOMPARE(fields[QStringLiteral("description")][QStringLiteral("limit")].toInt(), 4000);
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(o[QStringLiteral("metadata")].toObject().contains(QStringLiteral("description")));
         const QString desc = QStringLiteral("Filters for you. Filters galore. Filters again. Filters. Filters everywhere and more words here to pad it out a lot.");
         const QByteArray q = "meta_title=Snapper&meta_subtitle=" + enc(QStringLiteral("The photo editor")) + "&meta_description=" + enc(desc);
-        const QJsonObject an = env.send("GET", Env::path(env.playApp, "/optimize/analyze"), q).object()[QStringLiteral("analysis")].toObject();
+        const QJsonObject an = env.send("GET", OptimizerEnv::path(env.playApp, "/optimize/analyze"), q).object()[QStringLiteral("analysis")].toObject();
         const QJsonObject filters = rowFor(an, QStringLiteral("filters"));
         QCOMPARE(filters[QStringLiteral("mentions")].toInt(), 5);
         QCOMPARE(filters[QStringLiteral("density_flag")].toString(), QStringLiteral("high"));
@@ -166,29 +166,29 @@ private slots:
 
     void draftsAreSavedPerMarket()
     {
-        Env env;
+        OptimizerEnv env;
         const QJsonObject body{{QStringLiteral("country"), QStringLiteral("fr")}, {QStringLiteral("meta_title"), QStringLiteral("Foto Snap")},
                                {QStringLiteral("meta_subtitle"), QString()}, {QStringLiteral("meta_keywords"), QStringLiteral("foto,snap")}};
-        const Answer saved = env.send("PUT", Env::path(env.iosApp, "/optimize"), {}, &body);
+        const OptimizerAnswer saved = env.send("PUT", OptimizerEnv::path(env.iosApp, "/optimize"), {}, &body);
         QCOMPARE(saved.status, 200);
         QCOMPARE(saved.object()[QStringLiteral("metadata")][QStringLiteral("keywords")].toString(), QStringLiteral("foto,snap"));
-        const QJsonObject fr = env.send("GET", Env::path(env.iosApp, "/optimize"), "country=fr").object();
+        const QJsonObject fr = env.send("GET", OptimizerEnv::path(env.iosApp, "/optimize"), "country=fr").object();
         QCOMPARE(fr[QStringLiteral("metadata")][QStringLiteral("title")].toString(), QStringLiteral("Foto Snap"));
         QVERIFY(fr[QStringLiteral("markets")][1][QStringLiteral("has_draft")].toBool());
-        const QJsonObject de = env.send("GET", Env::path(env.iosApp, "/optimize")).object();
+        const QJsonObject de = env.send("GET", OptimizerEnv::path(env.iosApp, "/optimize")).object();
         QCOMPARE(de[QStringLiteral("metadata")][QStringLiteral("title")].toString(), QStringLiteral("Snapper"));
         const QJsonObject bad{{QStringLiteral("meta_title"), 5}};
-        QCOMPARE(env.send("PUT", Env::path(env.iosApp, "/optimize"), {}, &bad).status, 422);
+        QCOMPARE(env.send("PUT", OptimizerEnv::path(env.iosApp, "/optimize"), {}, &bad).status, 422);
     }
 
     void otherAccountsAppsAreNotFound()
     {
-        Env env;
+        OptimizerEnv env;
         for (const char *rest : {"/optimize", "/optimize/analyze"}) {
-            const Answer a = env.send("GET", Env::path(env.otherApp, rest));
+            const OptimizerAnswer a = env.send("GET", OptimizerEnv::path(env.otherApp, rest));
             QCOMPARE(a.status, 404);
             QCOMPARE(a.object()[QStringLiteral("message")].toString(), QStringLiteral("App not found."));
-            QCOMPARE(env.send("GET", Env::path(999999, rest)).status, 404);
+            QCOMPARE(env.send("GET", OptimizerEnv::path(999999, rest)).status, 404);
         }
     }
 };

@@ -17,11 +17,11 @@ private slots:
 };
 
 namespace {
-struct Answer {
+struct RoutingAnswer {
     int status;
     QByteArray body;
 };
-Answer fetch(const QString &url, const QByteArray &token = {})
+RoutingAnswer routingFetch(const QString &url, const QByteArray &token = {})
 {
     QNetworkAccessManager nam;
     QNetworkRequest req{QUrl(url)};
@@ -30,7 +30,7 @@ Answer fetch(const QString &url, const QByteArray &token = {})
     QNetworkReply *reply = nam.get(req);
     QSignalSpy spy(reply, &QNetworkReply::finished);
     spy.wait(10000);
-    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    RoutingAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     reply->deleteLater();
     return a;
 }
@@ -40,7 +40,7 @@ void TestRouting::healthNeedsNoToken()
 {
     testsupport::LocalServer server;
     QVERIFY(server.ok());
-    const Answer a = fetch(server.siteAddress() + "/api/v1/health");
+    const RoutingAnswer a = routingFetch(server.siteAddress() + "/api/v1/health");
     QCOMPARE(a.status, 200);
     QCOMPARE(QJsonDocument::fromJson(a.body).object().value("ok").toBool(), true);
 }
@@ -48,7 +48,7 @@ void TestRouting::healthNeedsNoToken()
 void TestRouting::unknownPathIs404WithMessage()
 {
     testsupport::LocalServer server;
-    const Answer a = fetch(server.siteAddress() + "/api/v1/no-such-thing");
+    const RoutingAnswer a = routingFetch(server.siteAddress() + "/api/v1/no-such-thing");
     QCOMPARE(a.status, 404);
     QVERIFY(QJsonDocument::fromJson(a.body).object().contains("message"));
 }

@@ -29,13 +29,13 @@ private slots:
 
 namespace {
 
-struct Answer {
+struct SignInPagesAnswer {
     int status = 0;
     QByteArray body;
     QString location;
 };
 
-Answer send(const QString &method, const QString &url, const QByteArray &body = {}, const QByteArray &type = {})
+SignInPagesAnswer signInPagesSend(const QString &method, const QString &url, const QByteArray &body = {}, const QByteArray &type = {})
 {
     QNetworkAccessManager nam;
     QNetworkRequest req{QUrl(url)};
@@ -46,7 +46,7 @@ Answer send(const QString &method, const QString &url, const QByteArray &body = 
     QSignalSpy spy(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
         spy.wait(10000);
-    Answer a;
+    SignInPagesAnswer a;
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     a.body = reply->readAll();
     a.location = QString::fromUtf8(reply->rawHeader("Location"));
@@ -54,12 +54,12 @@ Answer send(const QString &method, const QString &url, const QByteArray &body = 
     return a;
 }
 
-Answer postJson(const QString &url, const QJsonObject &o)
+SignInPagesAnswer postJson(const QString &url, const QJsonObject &o)
 {
-    return send(QStringLiteral("POST"), url, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json");
+    return signInPagesSend(QStringLiteral("POST"), url, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json");
 }
 
-Answer postForm(const QString &url, const QList<std::pair<QString, QString>> &fields)
+SignInPagesAnswer postForm(const QString &url, const QList<std::pair<QString, QString>> &fields)
 {
     QByteArray body;
     for (const auto &[k, v] : fields) {
@@ -67,7 +67,7 @@ Answer postForm(const QString &url, const QList<std::pair<QString, QString>> &fi
             body += '&';
         body += QUrl::toPercentEncoding(k) + '=' + QUrl::toPercentEncoding(v);
     }
-    return send(QStringLiteral("POST"), url, body, "application/x-www-form-urlencoded");
+    return signInPagesSend(QStringLiteral("POST"), url, body, "application/x-www-form-urlencoded");
 }
 
 QString queryValue(const QUrl &url, const QString &name)
@@ -99,7 +99,7 @@ void TestSignInPages::forgotPasswordAnswers()
     QFETCH(QString, emailError);
     testsupport::LocalServer server;
     QVERIFY(server.ok());
-    const Answer a = postJson(server.siteAddress() + "/api/v1/auth/forgot-password", body);
+    const SignInPagesAnswer a = postJson(server.siteAddress() + "/api/v1/auth/forgot-password", body);
     QCOMPARE(a.status, status);
     const QJsonObject o = QJsonDocument::fromJson(a.body).object();
     if (emailError.isEmpty()) {
@@ -131,7 +131,7 @@ void TestSignInPages::redirectPageChecksItsLink()
     QFETCH(QString, path);
     QFETCH(int, status);
     testsupport::LocalServer server;
-    const Answer a = send(QStringLiteral("GET"), server.siteAddress() + path);
+    const SignInPagesAnswer a = signInPagesSend(QStringLiteral("GET"), server.siteAddress() + path);
     QCOMPARE(a.status, status);
     QVERIFY(a.body.contains("<html"));
 }
@@ -143,7 +143,7 @@ void TestSignInPages::redirectPageEscapesWhatItShows()
                              .arg(QString::fromLatin1(QUrl::toPercentEncoding("\"><script>alert(1)</script>")),
                                   QString::fromLatin1(QUrl::toPercentEncoding("s'\"<b>")),
                                   QString::fromLatin1(QUrl::toPercentEncoding("<img src=x onerror=alert(2)>")));
-    const Answer a = send(QStringLiteral("GET"), server.siteAddress() + path);
+    const SignInPagesAnswer a = signInPagesSend(QStringLiteral("GET"), server.siteAddress() + path);
     QCOMPARE(a.status, 200);
     QVERIFY(!a.body.contains("<script>"));
     QVERIFY(!a.body.contains("<img"));
@@ -156,7 +156,7 @@ void TestSignInPages::continueSendsAOneTimeCodeBack()
 {
     testsupport::LocalServer server;
     const QString page = server.siteAddress() + "/auth/google/redirect";
-    const Answer a = postForm(page, {{"scheme", "quenmoor"}, {"client", "mac"}, {"state", "st4te"},
+    const SignInPagesAnswer a = postForm(page, {{"scheme", "quenmoor"}, {"client", "mac"}, {"state", "st4te"},
                                      {"name", "Demo"}, {"email", "demo@quenmoor.test"}, {"action", "continue"}});
     QCOMPARE(a.status, 303);
     const QUrl callback(a.location);
@@ -167,25 +167,25 @@ void TestSignInPages::continueSendsAOneTimeCodeBack()
     QVERIFY(a.body.contains("Open Quenmoor"));
 
     const QString exchange = server.siteAddress() + "/api/v1/auth/social/exchange";
-    const Answer first = postJson(exchange, {{"code", code}, {"device_name", "Quenmoor - test"}});
+    const SignInPagesAnswer first = postJson(exchange, {{"code", code}, {"device_name", "Quenmoor - test"}});
     QCOMPARE(first.status, 200);
     const QJsonObject signedIn = QJsonDocument::fromJson(first.body).object();
     QVERIFY(!signedIn.value("token").toString().isEmpty());
     QCOMPARE(signedIn.value("user").toObject().value("email").toString(), QStringLiteral("demo@quenmoor.test"));
 
-    const Answer again = postJson(exchange, {{"code", code}, {"device_name", "Quenmoor - test"}});
+    const SignInPagesAnswer again = postJson(exchange, {{"code", code}, {"device_name", "Quenmoor - test"}});
     QCOMPARE(again.status, 422);
 }
 
 void TestSignInPages::continueCreatesAnAccountForANewAddress()
 {
     testsupport::LocalServer server;
-    const Answer a = postForm(server.siteAddress() + "/auth/apple/redirect",
+    const SignInPagesAnswer a = postForm(server.siteAddress() + "/auth/apple/redirect",
                               {{"scheme", "quenmoor"}, {"name", "Ada"}, {"email", "ada@example.com"}, {"action", "continue"}});
     QCOMPARE(a.status, 303);
     const QUrl callback(a.location);
     QVERIFY(!QUrlQuery(callback).hasQueryItem("state"));
-    const Answer ex = postJson(server.siteAddress() + "/api/v1/auth/social/exchange",
+    const SignInPagesAnswer ex = postJson(server.siteAddress() + "/api/v1/auth/social/exchange",
                                {{"code", queryValue(callback, "code")}, {"device_name", "Quenmoor - test"}});
     QCOMPARE(ex.status, 200);
     const QJsonObject user = QJsonDocument::fromJson(ex.body).object().value("user").toObject();
@@ -198,23 +198,23 @@ void TestSignInPages::cancelAndBadInputs()
     testsupport::LocalServer server;
     const QString page = server.siteAddress() + "/auth/google/redirect";
 
-    const Answer cancelled = postForm(page, {{"scheme", "quenmoor"}, {"state", "x"}, {"action", "cancel"}});
+    const SignInPagesAnswer cancelled = postForm(page, {{"scheme", "quenmoor"}, {"state", "x"}, {"action", "cancel"}});
     QCOMPARE(cancelled.status, 303);
     const QUrl callback(cancelled.location);
     QCOMPARE(queryValue(callback, "error"), QStringLiteral("Sign-in was cancelled."));
     QCOMPARE(queryValue(callback, "state"), QStringLiteral("x"));
     QVERIFY(!QUrlQuery(callback).hasQueryItem("code"));
 
-    const Answer badEmail = postForm(page, {{"scheme", "quenmoor"}, {"name", "A"}, {"email", "<b>nope"}, {"action", "continue"}});
+    const SignInPagesAnswer badEmail = postForm(page, {{"scheme", "quenmoor"}, {"name", "A"}, {"email", "<b>nope"}, {"action", "continue"}});
     QCOMPARE(badEmail.status, 200);
     QVERIFY(badEmail.location.isEmpty());
     QVERIFY(badEmail.body.contains("Please enter a valid email address."));
     QVERIFY(badEmail.body.contains("&lt;b&gt;nope"));
 
-    const Answer noName = postForm(page, {{"scheme", "quenmoor"}, {"name", " "}, {"email", "a@b.co"}, {"action", "continue"}});
+    const SignInPagesAnswer noName = postForm(page, {{"scheme", "quenmoor"}, {"name", " "}, {"email", "a@b.co"}, {"action", "continue"}});
     QVERIFY(noName.body.contains("Please enter a name."));
 
-    const Answer badScheme = postForm(page, {{"scheme", "javascript"}, {"name", "A"}, {"email", "a@b.co"}, {"action", "continue"}});
+    const SignInPagesAnswer badScheme = postForm(page, {{"scheme", "javascript"}, {"name", "A"}, {"email", "a@b.co"}, {"action", "continue"}});
     QCOMPARE(badScheme.status, 400);
     QVERIFY(badScheme.location.isEmpty());
 }
@@ -233,21 +233,21 @@ void TestSignInPages::onlyTheProvidersOwnIdentitySignsIn()
         return postForm(server.siteAddress() + "/auth/" + provider + "/redirect",
                         {{"scheme", "quenmoor"}, {"name", "Someone"}, {"email", email}, {"action", "continue"}});
     };
-    auto userOf = [&](const Answer &a) {
-        const Answer ex = postJson(exchange, {{"code", queryValue(QUrl(a.location), "code")}, {"device_name", "d"}});
+    auto userOf = [&](const SignInPagesAnswer &a) {
+        const SignInPagesAnswer ex = postJson(exchange, {{"code", queryValue(QUrl(a.location), "code")}, {"device_name", "d"}});
         return QJsonDocument::fromJson(ex.body).object().value("user").toObject().value("id").toInteger();
     };
 
     // Typing the address of a password account (in any case) signs nobody in.
     for (const QString &email : {QStringLiteral("victim@example.com"), QStringLiteral("VICTIM@Example.com")}) {
-        const Answer refused = continueAs("google", email);
+        const SignInPagesAnswer refused = continueAs("google", email);
         QCOMPARE(refused.status, 200);
         QVERIFY(refused.location.isEmpty());
         QVERIFY(refused.body.contains("already exists"));
     }
 
     // An identity made on the page signs in to the same account again, through that provider only.
-    const Answer first = continueAs("apple", "new@example.com");
+    const SignInPagesAnswer first = continueAs("apple", "new@example.com");
     QCOMPARE(first.status, 303);
     const qint64 made = userOf(first);
     QVERIFY(made > 0 && made != passwordAccount);

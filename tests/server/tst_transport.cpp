@@ -99,18 +99,18 @@ QByteArray post(const QByteArray &path, const QByteArray &body, const QByteArray
            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-struct Answer {
+struct TransportAnswer {
     int status = 0;
     QByteArray body;
 };
 
-Answer fetch(QNetworkAccessManager &nam, const QString &url, const QByteArray &method = "GET")
+TransportAnswer fetch(QNetworkAccessManager &nam, const QString &url, const QByteArray &method = "GET")
 {
     QNetworkReply *reply = nam.sendCustomRequest(QNetworkRequest(QUrl::fromEncoded(url.toUtf8())), method);
     QSignalSpy spy(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
         spy.wait(15000);
-    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    TransportAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     reply->deleteLater();
     return a;
 }
@@ -216,7 +216,7 @@ void TestTransport::longRequestTargetArrivesWhole()
     testsupport::LocalServer server;
     QNetworkAccessManager nam;
     const QByteArray term = QByteArray(64 * 1024, 'q');
-    const Answer a = fetch(nam, server.siteAddress() + "/api/v1/debug/echo?term=" + term + "%3F?");
+    const TransportAnswer a = fetch(nam, server.siteAddress() + "/api/v1/debug/echo?term=" + term + "%3F?");
     QCOMPARE(a.status, 200);
     const QJsonObject echo = QJsonDocument::fromJson(a.body).object();
     QCOMPARE(echo.value("query").toObject().value("term").toString(), QString::fromLatin1(term + "??"));

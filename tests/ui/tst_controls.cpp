@@ -44,7 +44,7 @@ QAccessibleInterface *a11y(QWidget *w)
     return QAccessible::queryAccessibleInterface(w);
 }
 
-void hover(QWidget *w)
+void controlsHover(QWidget *w)
 {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QCoreApplication::sendEvent(w, &enter);
@@ -81,7 +81,7 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicked.count(), 2);
         // Entering a disabled button never sets hover.
-        hover(&button);
+        controlsHover(&button);
         QVERIFY(!button.isHovering());
         QCOMPARE(button.height(), 36);
 
@@ -153,14 +153,14 @@ private slots:
     void hoverStaysWhenDisabledUnderThePointer()
     {
         AppButton button(QStringLiteral("Save"), std::nullopt, AppButtonVariant::secondary);
-        hover(&button);
+        controlsHover(&button);
         QVERIFY(button.isHovering());
         button.setEnabled(false);
         QVERIFY(button.isHovering());
         QCOMPARE(button.currentColors().fill, Theme::hairline());
         QCOMPARE(button.currentColors().opacity, 0.5);
         AppButton primary(QStringLiteral("Save"), std::nullopt, AppButtonVariant::primary);
-        hover(&primary);
+        controlsHover(&primary);
         primary.setEnabled(false);
         QCOMPARE(primary.currentColors().fill, Theme::subtleFill());
         QCOMPARE(primary.currentColors().opacity, 1.0);
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(written.count(), 2);  // the same value is written again
         pills.setSelection(30);
         QVERIFY(first->isSelected() && !second->isSelected());
-        hover(second);
+        controlsHover(second);
         QCOMPARE(second->textColor(), Theme::textPrimary());
         QVERIFY(a11y(first)->state().selected);
         QCOMPARE(a11y(first)->role(), QAccessible::Button);

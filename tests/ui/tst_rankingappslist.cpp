@@ -22,11 +22,11 @@
 
 namespace {
 
-struct Env {
+struct RankingAppsListEnv {
     testsupport::LocalServer server;
     InMemoryKeychain keychain;
     APIClient client{server.siteAddress(), &keychain};
-    Env()
+    RankingAppsListEnv()
     {
         auto &api = server.server().api();
         std::lock_guard guard(api.lock());
@@ -35,7 +35,7 @@ struct Env {
     }
 };
 
-QJsonObject fetchPage(Env &env, const QString &query)
+QJsonObject fetchPage(RankingAppsListEnv &env, const QString &query)
 {
     // The server's own answer, read straight from the wire, to compare the list with.
     const QByteArray bytes = testsupport::run(env.client.request(QStringLiteral("keywords/competitors"), HTTPMethod::get,
@@ -66,7 +66,7 @@ private slots:
     // The wire format of the stand-in server: 30 per page, has_more, snake_case keys.
     void serverPages()
     {
-        Env env;
+        RankingAppsListEnv env;
         const QJsonObject first = fetchPage(env, QStringLiteral("term=photo editor&country=us&platform=ios&offset=0"));
         const QJsonArray apps = first.value(QStringLiteral("competitors")).toArray();
         QVERIFY(first.contains(QStringLiteral("has_more")));
@@ -86,7 +86,7 @@ private slots:
     // Opened without apps: offset 0 at once, then "Load more" walks the pages until has_more is false.
     void pagesThroughTheRanking()
     {
-        Env env;
+        RankingAppsListEnv env;
         RankingAppsList list(QStringLiteral("budget"), QStringLiteral("us"), StorePlatform::ios, {}, &env.client);
         list.resize(600, 500);
         RankingAppsListModel *m = list.model();
@@ -124,7 +124,7 @@ private slots:
     // Apps handed in are shown without a request; "Load more" fetches offset 0 and replaces them.
     void handedInAppsAreReplacedByTheFirstPage()
     {
-        Env env;
+        RankingAppsListEnv env;
         QList<CompetitorApp> cached;
         for (int i = 0; i < 10; ++i)
             cached << app(QStringLiteral("cached.%1").arg(i), QStringLiteral("Cached %1").arg(i));
@@ -169,7 +169,7 @@ private slots:
     // A failing request keeps the rows, shows the error text and "Retry" with the same offset.
     void failureAndRetry()
     {
-        Env env;
+        RankingAppsListEnv env;
         RankingAppsList list(QStringLiteral("notes"), QStringLiteral("us"), StorePlatform::mac, {}, &env.client);
         list.show();
         RankingAppsListModel *m = list.model();
@@ -194,7 +194,7 @@ private slots:
     // An answer that doesn't decode is a decoding failure; a signed-out request shows its text too.
     void decodingAndUnauthorized()
     {
-        Env env;
+        RankingAppsListEnv env;
         InMemoryKeychain empty;
         APIClient signedOut(env.server.siteAddress(), &empty);
         RankingAppsListModel model(QStringLiteral("notes"), QStringLiteral("us"), StorePlatform::ios, {}, &signedOut);
@@ -211,7 +211,7 @@ private slots:
     // No second request while one runs.
     void noOverlappingLoads()
     {
-        Env env;
+        RankingAppsListEnv env;
         RankingAppsListModel m(QStringLiteral("radio"), QStringLiteral("us"), StorePlatform::ios, {}, &env.client);
         QSignalSpy spy(&m, &RankingAppsListModel::appsChanged);
         m.loadMore();
@@ -243,7 +243,7 @@ private slots:
     // An empty first page shows "No apps found"; an empty later page leaves the rows.
     void emptyPages()
     {
-        Env env;
+        RankingAppsListEnv env;
         RankingAppsList empty(QStringLiteral("!!!"), QStringLiteral("us"), StorePlatform::ios, {}, &env.client);
         QVERIFY(!empty.showsEmptyState());
         empty.show();

@@ -4,6 +4,7 @@
 #include "service/APIClient.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -41,6 +42,7 @@ struct FeedbackFilters {
     static QString leadingCharacters(const QString &text, int count);
     static constexpr int maxQueryCharacters = 100;
 };
+Q_DECLARE_METATYPE(FeedbackFilters)
 
 namespace feedbackcache {
 inline constexpr const char *inboxesKey = "feedback_inboxes";

@@ -27,7 +27,7 @@ const char *kOptions =
     "\"segment\":{\"user_props\":[{\"key\":\"plan\",\"values\":[{\"value\":\"pro\",\"installs\":90},{\"value\":\"free\",\"installs\":700}]}],"
     "\"events\":[\"app_open\",\"purchase\",\"trial_start\"]},\"today\":\"2024-03-10\"}";
 
-struct Fixture {
+struct AnalyticsViewsFixture {
     QTemporaryDir dir;
     std::shared_ptr<FakeAnalyticsService> service = std::make_shared<FakeAnalyticsService>();
     AnalyticsSession session{[] {}, nullptr};
@@ -38,7 +38,7 @@ struct Fixture {
     QWidget host;
     QVBoxLayout *column;
 
-    Fixture()
+    AnalyticsViewsFixture()
     {
         setCacheFolderForTesting(dir.filePath(QStringLiteral("cache")));
         host.setAutoFillBackground(true);
@@ -54,7 +54,7 @@ struct Fixture {
         column->setContentsMargins(24, 20, 24, 20);
         column->setSpacing(12);
     }
-    ~Fixture() { waitForCacheWritesForTesting(); }
+    ~AnalyticsViewsFixture() { waitForCacheWritesForTesting(); }
     void show(int width, int height)
     {
         column->addStretch(1);
@@ -91,7 +91,7 @@ class TestAnalyticsViews : public QObject {
 private slots:
     void filterBarWhileLoadingAndAfterAFailure()
     {
-        Fixture f;
+        AnalyticsViewsFixture f;
         AnalyticsFilterState filters;
         filters.country = QStringLiteral("de");
         f.store.setFilters(filters);
@@ -123,7 +123,7 @@ private slots:
 
     void filterBarWithEveryPill()
     {
-        Fixture f;
+        AnalyticsViewsFixture f;
         f.loadOptions(kOptions);
         AnalyticsFilterState filters;
         filters.period = AnalyticsPeriodChoice::days(45);
@@ -205,7 +205,7 @@ private slots:
         QVERIFY(AnalyticsIgnoredFilters::text({"uprop"}, {}, QStringLiteral("Revenue")).startsWith(QStringLiteral("Revenue not")));
         QCOMPARE(AnalyticsIgnoredFilters::text({}, {}, std::nullopt), QString());
         QCOMPARE(AnalyticsIgnoredFilters::text({"odd"}, {"store"}, std::nullopt), QStringLiteral("Not filtered by odd, store"));
-        Fixture f;
+        AnalyticsViewsFixture f;
         auto *chips = new QWidget;
         auto *row = new QHBoxLayout(chips);
         row->setContentsMargins(0, 0, 0, 0);
@@ -221,7 +221,7 @@ private slots:
 
     void reportStates()
     {
-        Fixture f;
+        AnalyticsViewsFixture f;
         AnalyticsReport<AnalyticsViewsResponse> report(QStringLiteral("views"), std::nullopt, true);
         auto *label = new QLabel(QStringLiteral("Saved views: the report's own view"));
         auto *content = new AnalyticsReportContent(&report, [] { return new AnalyticsReportSkeleton; }, [label] { return label; });
@@ -274,7 +274,7 @@ private slots:
 
     void skeletons()
     {
-        Fixture f;
+        AnalyticsViewsFixture f;
         auto *four = new AnalyticsPanelsSkeleton(4);
         f.column->addWidget(four);
         f.column->addWidget(new AnalyticsFlowSkeleton(5, true));
@@ -289,7 +289,7 @@ private slots:
 
     void tabStrips()
     {
-        Fixture f;
+        AnalyticsViewsFixture f;
         auto *tabs = new AnalyticsTabStrip(&f.store);
         auto *sub = new AnalyticsSubStrip(&f.store);
         f.column->addWidget(tabs, 0, Qt::AlignLeft);

@@ -16,16 +16,16 @@ using Query = QMap<QString, std::optional<QString>>;
 AnalyticsJSON definitionOf(const char *text) { return AnalyticsJSON::fromJson(json::parse(QByteArray(text)), json::Keys::plain); }
 
 template <class T>
-T fromWire(const QByteArray &text)
+T funnelsLogicFromWire(const QByteArray &text)
 {
     return AnalyticsService::decodeAnalytics<T>(text);
 }
 
 // A funnel step from a compact literal answer.
-AnalyticsFunnelStep funnelStep(const char *text) { return fromWire<AnalyticsFunnelStep>(QByteArray(text)); }
+AnalyticsFunnelStep funnelStep(const char *text) { return funnelsLogicFromWire<AnalyticsFunnelStep>(QByteArray(text)); }
 QList<AnalyticsFunnelStep> funnelSteps(const char *array)
 {
-    return fromWire<AnalyticsFunnelReport>(QByteArray(R"({"filters": {"from": "a", "to": "b"}, "steps": )") + array + "}").steps;
+    return funnelsLogicFromWire<AnalyticsFunnelReport>(QByteArray(R"({"filters": {"from": "a", "to": "b"}, "steps": )") + array + "}").steps;
 }
 QStringList idsOf(const QList<AnalyticsFunnelStep> &steps)
 {
@@ -48,11 +48,11 @@ AnalyticsCompareSegment segment(qint64 complete, qint64 trial, qint64 paid, cons
 CompareCell cell(const char *step, qint64 complete = 100, qint64 trial = 100, qint64 paid = 100)
 {
     AnalyticsCompareSegment seg = segment(complete, trial, paid, "[]");
-    return {fromWire<AnalyticsCompareStep>(QByteArray(step)), seg};
+    return {funnelsLogicFromWire<AnalyticsCompareStep>(QByteArray(step)), seg};
 }
 AnalyticsCompareTest test(const char *metric, const char *verdict, qint64 window = 7, qint64 eligibleA = 100, qint64 eligibleB = 100)
 {
-    return fromWire<AnalyticsCompareTest>(QStringLiteral(R"({"metric": "%1", "primary": true, "window_days": %2,
+    return funnelsLogicFromWire<AnalyticsCompareTest>(QStringLiteral(R"({"metric": "%1", "primary": true, "window_days": %2,
         "eligible_a": {"count": 0, "installs": %3}, "eligible_b": {"count": 0, "installs": %4}, "verdict": "%5"})")
                                               .arg(metric).arg(window).arg(eligibleA).arg(eligibleB).arg(verdict)
                                               .toUtf8());
@@ -406,7 +406,7 @@ private slots:
     // ---- headline, installs panel, completion chart ----
     void completionSeriesAndDays()
     {
-        const auto r = fromWire<AnalyticsFunnelReport>(R"({"filters": {"from": "a", "to": "b"}, "daily": [
+        const auto r = funnelsLogicFromWire<AnalyticsFunnelReport>(R"({"filters": {"from": "a", "to": "b"}, "daily": [
             {"date": "2024-03-01", "installs": 19, "completed": 5, "completion_rate": 0.26},
             {"date": "2024-03-02", "installs": 20, "completed": 5, "completion_rate": 0.25},
             {"date": "2024-03-03", "installs": 40, "completed": 5},
@@ -447,7 +447,7 @@ private slots:
         const QJsonObject overrides = json::parse("{" + extra + "}").toObject();
         for (auto it = overrides.begin(); it != overrides.end(); ++it)
             answer.insert(it.key(), it.value());
-        const auto r = fromWire<AnalyticsFunnelReport>(json::serialize(answer));
+        const auto r = funnelsLogicFromWire<AnalyticsFunnelReport>(json::serialize(answer));
         QCOMPARE(FunnelInstallsFigures::storeNote(r), (FunnelInstallsFigures::StoreLine{text, isNote}));
         const QString hint = FunnelInstallsFigures::installsHint(r);
         QVERIFY2(hint.startsWith(QStringLiteral("First tracked opens, Mar 5 - Apr 2, 2024. Store downloads are the ")), qPrintable(hint));
@@ -456,7 +456,7 @@ private slots:
 
     void completionPointsAndRuns()
     {
-        const auto r = fromWire<AnalyticsFunnelReport>(R"({"filters": {"from": "a", "to": "b"}, "daily": [
+        const auto r = funnelsLogicFromWire<AnalyticsFunnelReport>(R"({"filters": {"from": "a", "to": "b"}, "daily": [
             {"date": "2024-03-01", "installs": 20, "completed": 0, "completion_rate": 0.4236},
             {"date": "2024-03-02", "installs": 20, "completed": 0, "completion_rate": 0.42345},
             {"date": "2024-03-03T00:00:00Z", "installs": 20, "completed": 0, "completion_rate": 1},
@@ -485,7 +485,7 @@ private slots:
 
     void markerTexts()
     {
-        const auto r = fromWire<AnalyticsFunnelReport>(R"({"filters": {"from": "a", "to": "b"}, "markers": [
+        const auto r = funnelsLogicFromWire<AnalyticsFunnelReport>(R"({"filters": {"from": "a", "to": "b"}, "markers": [
             {"date": "2024-03-05", "kind": "version", "label": "2.1", "fields": []},
             {"date": "2024-03-09", "kind": "listing", "label": "Screenshots", "fields": ["screenshots"]},
             {"date": "2024-03-05", "kind": "price", "label": "Title", "fields": ["title"]}]})");

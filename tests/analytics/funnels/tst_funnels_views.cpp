@@ -24,14 +24,14 @@
 #include <QTest>
 
 namespace {
-struct Env : SignedInEnv {
+struct FunnelsViewsEnv : SignedInEnv {
     std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
     AnalyticsSession session{[] {}, nullptr};
     AnalyticsIndexStore index{service, std::nullopt, session};
     AnalyticsToasts toasts;
     std::unique_ptr<AnalyticsAppStore> store;
 
-    explicit Env(const QString &app = QStringLiteral("Trailhead"), AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::funnel))
+    explicit FunnelsViewsEnv(const QString &app = QStringLiteral("Trailhead"), AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::funnel))
     {
         setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
         // The app's clock and the server agree on the day.
@@ -91,7 +91,7 @@ private slots:
 
     void funnelPageAgainstTheStandIn()
     {
-        Env env;
+        FunnelsViewsEnv env;
         env.setSetting(QStringLiteral("analytics.funnel.optional"), QStringLiteral("1"));
         env.setSetting(QStringLiteral("analytics.funnel.store_downloads"), QStringLiteral("below"));
         auto *tab = new AnalyticsFunnelTab(*env.store);
@@ -138,7 +138,7 @@ private slots:
 
     void funnelWithoutInstallsShowsTheNote()
     {
-        Env env(QStringLiteral("Quiet Hours"));
+        FunnelsViewsEnv env(QStringLiteral("Quiet Hours"));
         AnalyticsFilterState filters;
         filters.country = QStringLiteral("de");
         env.store->setFilters(filters);
@@ -152,7 +152,7 @@ private slots:
 
     void comparePageVersionsAndCountries()
     {
-        Env env(QStringLiteral("Trailhead"), AnalyticsPage::plain(AnalyticsPage::Kind::compare));
+        FunnelsViewsEnv env(QStringLiteral("Trailhead"), AnalyticsPage::plain(AnalyticsPage::Kind::compare));
         AnalyticsFilterState filters;
         filters.period = AnalyticsPeriodChoice::days(90);
         filters.version = QStringLiteral("2.9.0");
@@ -212,7 +212,7 @@ private slots:
 
     void customFunnelBuiltStepByStep()
     {
-        Env env(QStringLiteral("Trailhead"), AnalyticsPage::customFunnel(std::nullopt));
+        FunnelsViewsEnv env(QStringLiteral("Trailhead"), AnalyticsPage::customFunnel(std::nullopt));
         testsupport::run(env.store->loadOptions());
         auto *tab = new AnalyticsCustomFunnelTab(*env.store, std::nullopt);
         Window window(tab);
@@ -254,7 +254,7 @@ private slots:
 
     void savedCustomFunnelRenamedAndDeleted()
     {
-        Env env(QStringLiteral("Trailhead"), AnalyticsPage::plain(AnalyticsPage::Kind::overview));
+        FunnelsViewsEnv env(QStringLiteral("Trailhead"), AnalyticsPage::plain(AnalyticsPage::Kind::overview));
         qint64 viewId = 0;
         {
             std::lock_guard guard(env.api().lock());

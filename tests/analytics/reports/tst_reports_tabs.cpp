@@ -12,7 +12,7 @@
 
 namespace {
 const QByteArray kOptions = R"({"filters":{},"segment":{"events":["purchase","app_open","refund"]},"today":"2024-03-10"})";
-const QByteArray kRetention = R"({"filters":{"from":"2023-12-12","to":"2024-03-10"},"cohorts":[]})";
+const QByteArray kReportsTabsRetention = R"({"filters":{"from":"2023-12-12","to":"2024-03-10"},"cohorts":[]})";
 
 struct Fixture {
     QTemporaryDir dir;
@@ -128,7 +128,7 @@ private slots:
         first->fail(APIError::validation({{QStringLiteral("start"), {QStringLiteral("Unknown.")}}}, QStringLiteral("Unknown.")));
         QTest::qWait(50);
         QCOMPARE(model.events().start, QStringLiteral("signup"));
-        second->answer(kRetention);
+        second->answer(kReportsTabsRetention);
         QVERIFY(f.until([&] { return model.report().value().has_value() && !model.report().isLoading(); }));
         QVERIFY(!model.report().failure());
         QCOMPARE(model.eventNames(), (QStringList{QStringLiteral("purchase"), QStringLiteral("app_open"), QStringLiteral("refund")}));

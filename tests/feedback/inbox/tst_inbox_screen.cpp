@@ -28,7 +28,6 @@
 
 #include <QCoro/QCoroTimer>
 
-Q_DECLARE_METATYPE(FeedbackFilters)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {

@@ -15,7 +15,6 @@
 
 using Limits = FeedbackAttachmentLimits;
 
-Q_DECLARE_METATYPE(FeedbackFilters)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
