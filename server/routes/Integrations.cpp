@@ -231,14 +231,14 @@ void registerIntegrationRoutes(Api &api)
 
 void storeListingVersion(Api &api, qint64 appId, const QJsonObject &version)
 {
-    ensureTables(api);
+    ensureIntegrationsTables(api);
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO listing_versions(app_id, version_id, body) VALUES(?, ?, ?)"),
                   {appId, version.value(QStringLiteral("id")).toString(), QString::fromUtf8(QJsonDocument(version).toJson(QJsonDocument::Compact))});
 }
 
 void connectAscTeamKey(Api &api, qint64 userId, const QString &name)
 {
-    ensureTables(api);
+    ensureIntegrationsTables(api);
     const QString keyId = ascMakeKey(api, QStringLiteral("finance")).first;
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO asc_connections(user_id, name, issuer_id, key_id, has_vendor, created_at) VALUES(?, ?, ?, ?, 1, ?)"),
                   {userId, name, ascIssuerId(api), keyId, isoNow()});
