@@ -391,6 +391,8 @@ private:
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
+        if (keepAlive && clientFinishedSending())
+            keepAlive = false;  // its last answer: say so, rather than promise a connection that ends
         send(render(reply, keepAlive, headOnly));
         if (!keepAlive) {
             m_closing = true;
@@ -461,6 +463,21 @@ private:
     }
 
     void restartTimer() { m_timer.start(limits().idleTimeoutMs); }
+
+    // True when the client has shut its sending side and nothing it sent is left unread. Qt only
+    // notices that end of input on a later read, which can come after the answer is ready (a busy
+    // machine, a request read in several parts); the system already knows.
+    bool clientFinishedSending() const
+    {
+        if (!m_jobs.empty() || !m_heads.empty() || !m_head.isEmpty() || m_phase != Phase::head || m_socket->bytesAvailable() > 0)
+            return false;
+        char next = 0;
+        ssize_t n = -1;
+        do
+            n = ::recv(int(m_socket->socketDescriptor()), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        return n == 0;
+    }
 
     // ---- a client that half-closes -------------------------------------------------------
     // A client may shut its sending side right after its request and still read the answer.

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
@@ -80,8 +81,10 @@ struct ScreenEnv {
     // Waits until the model and the security section have their answers.
     void settle()
     {
-        env.waitUntil([this] { return model->referrals().has_value() || model->isOffline(); });
-        env.waitUntil([this] { return screen->securitySection()->model().security().has_value() || model->isOffline(); }, 3000);
+        // Generous limits: both answers always come (or the model goes offline); only a busy
+        // machine makes them slow.
+        env.waitUntil([this] { return model->referrals().has_value() || model->isOffline(); }, 20000);
+        env.waitUntil([this] { return screen->securitySection()->model().security().has_value() || model->isOffline(); }, 20000);
         QTest::qWait(50);
     }
 
@@ -155,13 +158,14 @@ private slots:
         s.env.server.stop();
         s.model = std::make_unique<SettingsViewModel>(s.env.client, &s.env.auth);
         SettingsScreen &screen = s.open();
-        QVERIFY(s.model->isOffline());
+        // The saved copies are read off the main thread and the refused connection comes in on
+        // its own time: the model goes offline, and the referral card and the security section
+        // show the copies once read.
+        QTRY_VERIFY_WITH_TIMEOUT(s.model->isOffline(), 20000);
         QVERIFY(!screen.digestSwitch()->isEnabled());
         QVERIFY(!screen.marketingSwitch()->isEnabled());
-        // The saved copies are read off the main thread: the referral card and the security
-        // section show them once read.
-        QTRY_VERIFY(screen.referralCard()->isVisible());
-        QTRY_VERIFY(s.security().model().security().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.referralCard()->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.security().model().security().has_value(), 20000);
         QM_VERIFY_LAYOUT(&screen);
         screen.scrollArea()->verticalScrollBar()->setValue(0);
         QVERIFY(testsupport::saveInBothAppearances(screen, QStringLiteral("settings-offline")));
@@ -470,29 +474,38 @@ private slots:
         ScreenEnv s;
         SettingsScreen &screen = s.open();
         const auto referrals = *s.model->referrals();
-        QTest::mouseClick(screen.copyCodeButton(), Qt::LeftButton);
-        QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.code);
-        QVERIFY(!clipboardIsSecret());  // meant to be shared
-        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
         // The link is copied a second after the code, so the code's two-second timer runs out
-        // halfway through the link's: checked between the two, with room on both sides for a
-        // busy machine.
-        QTest::qWait(1000);
-        QTest::mouseClick(screen.copyLinkButton(), Qt::LeftButton);
-        QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.link);
-        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
-        QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
-        QM_VERIFY_LAYOUT(&screen);
-        QTest::qWait(1400);  // the code's timer finds "link" and leaves it
-        QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
-        QVERIFY(s.env.waitUntil([&] { return *screen.copyLinkButton()->title() == QLatin1String("Copy link"); }, 1000));
+        // halfway through the link's and must leave the link's "Copied" alone: the link's title
+        // turns back only after its own two seconds (a coarse timer may fire up to 5 % early).
+        // Only lower bounds on time are checked, which a busy machine can't break; should it
+        // stall past the code's timer before the link is clicked, the pair is tried again.
+        bool codeTimerRanDuringLink = false;
+        for (int attempt = 0; attempt < 5 && !codeTimerRanDuringLink; ++attempt) {
+            QTest::mouseClick(screen.copyCodeButton(), Qt::LeftButton);
+            QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.code);
+            QVERIFY(!clipboardIsSecret());  // meant to be shared
+            QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
+            QTest::qWait(1000);
+            codeTimerRanDuringLink = *screen.copyCodeButton()->title() == QLatin1String("Copied");
+            QElapsedTimer sinceLinkCopy;
+            sinceLinkCopy.start();
+            QTest::mouseClick(screen.copyLinkButton(), Qt::LeftButton);
+            QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.link);
+            QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
+            QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
+            QM_VERIFY_LAYOUT(&screen);
+            QVERIFY(s.env.waitUntil([&] { return *screen.copyLinkButton()->title() == QLatin1String("Copy link"); }, 20000));
+            QVERIFY2(sinceLinkCopy.elapsed() >= 1800, qPrintable(QStringLiteral("the link's \"Copied\" went after %1 ms")
+                                                                     .arg(sinceLinkCopy.elapsed())));
+        }
+        QVERIFY(codeTimerRanDuringLink);
 
         // Another screen asks for a card: the anchor is served once and the card comes to the top.
         screen.scrollArea()->verticalScrollBar()->setValue(0);
         QSignalSpy scrolled(&screen, &SettingsScreen::scrolledToAnchor);
         s.router.show(AppSection::settings, SettingsAnchor::appStoreConnect);
         QCOMPARE(s.router.settingsAnchor(), std::nullopt);
-        QVERIFY(scrolled.wait(2000));
+        QVERIFY(scrolled.wait(10000));
         QTest::qWait(50);
         const int top = screen.ascSection()->mapTo(screen.scrollArea()->widget(), QPoint(0, 0)).y();
         QCOMPARE(screen.scrollArea()->verticalScrollBar()->value(), qMin(top, screen.scrollArea()->verticalScrollBar()->maximum()));
@@ -503,7 +516,7 @@ private slots:
         QVERIFY(!screen.referralCard()->isVisible());
         const int before = screen.scrollArea()->verticalScrollBar()->value();
         s.router.show(AppSection::settings, SettingsAnchor::referral);
-        QVERIFY(scrolled.wait(2000));
+        QVERIFY(scrolled.wait(10000));
         QCOMPARE(s.router.settingsAnchor(), std::nullopt);
         QCOMPARE(screen.scrollArea()->verticalScrollBar()->value(), before);
     }

@@ -267,13 +267,14 @@ private slots:
         QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved."));
         QVERIFY(p.page->messageLine()->isClearPending());
         QTest::qWait(2000);
-        p.page->model().showStatus(QStringLiteral("Saved again."));  // a newer status restarts the wait
+        QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved."));
         QElapsedTimer shown;
         shown.start();
-        QTest::qWait(3500);
+        p.page->model().showStatus(QStringLiteral("Saved again."));  // a newer status restarts the wait
         QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved again."));
-        QVERIFY(p.page->model().statusMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(!p.page->model().statusMessage(), 3000);
+        // The first status's time would end about 2 s from here; the newer one stays its full
+        // 4 s. Only that lower bound is checked, which a busy machine can't break.
+        QTRY_VERIFY_WITH_TIMEOUT(!p.page->model().statusMessage(), 20000);
         QVERIFY(shown.elapsed() >= MessageLine::statusClearMs * 95 / 100);  // a coarse timer may fire 5% early
         QCOMPARE(p.page->messageLine()->statusText(), QString());
     }

@@ -75,7 +75,8 @@ void shoot(QWidget *w, const QString &name)
 struct Host {
     AscEnv &env;
     ASCConnectView *view = nullptr;
-    int reloads = 0;
+    int reloads = 0;      // started
+    int reloadsShown = 0; // answered and put into the view
 };
 
 QCoro::Task<void> reloadInto(Host *host)
@@ -84,6 +85,7 @@ QCoro::Task<void> reloadInto(Host *host)
     QCoro::Task<QByteArray> request = host->env.client.request(QStringLiteral("settings/integrations"));
     const QByteArray body = co_await std::move(request);
     host->view->setIntegrations(APIClient::decode<IntegrationsResponse>(body));
+    ++host->reloadsShown;
 }
 
 } // namespace
@@ -155,6 +157,8 @@ private slots:
         QCOMPARE(find<QLabel>(&view, QStringLiteral("importSummary"))->text(), env.importer->lastSummary()->longText());
         QVERIFY(env.importer->lastSummary()->longText().startsWith(QStringLiteral("Imported 4 apps, 6 analytics requests, ")));
         QTRY_COMPARE_WITH_TIMEOUT(host.reloads, 2, 10000);
+        // The shot shows the reloaded section, not one rebuilding as the answer comes in.
+        QTRY_COMPARE_WITH_TIMEOUT(host.reloadsShown, 2, 20000);
         shoot(&view, QStringLiteral("section-imported"));
 
         // An import step changes the import block in place: the key form being filled in above it

@@ -6,6 +6,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 class TestOptimizerViewModel : public QObject {
@@ -89,12 +91,27 @@ void TestOptimizerViewModel::analysisAfterMarketSwitchIsDropped()
     env.makeModel();
     env.load();
     auto &m = *env.model;
+    // The analysis answers, counted as the client receives them.
+    int analysisAnswers = 0;
+    auto *network = env.client.findChild<QNetworkAccessManager *>();
+    QVERIFY(network);
+    QObject::connect(network, &QNetworkAccessManager::finished, &m, [&analysisAnswers](QNetworkReply *reply) {
+        if (reply->url().path().endsWith(QLatin1String("/optimize/analyze")))
+            ++analysisAnswers;
+    });
     m.setTitle(QStringLiteral("Photo Editor"));
-    env.clock.advance(MetadataOptimizerViewModel::analysisDelayMs);  // request sent
-    QVERIFY(m.isAnalyzing());
-    env.load(QStringLiteral("fr"));  // a load comes in between
-    QTRY_VERIFY_WITH_TIMEOUT(env.clock.sleeperCount() == 0, 2000);
-    FakePollClock::settle(200);
+    {
+        // The server holds its answers (its handlers run under this lock) until the load has
+        // started, however quickly it would answer the analysis.
+        std::unique_lock answersWait(env.api().lock());
+        env.clock.advance(MetadataOptimizerViewModel::analysisDelayMs);  // request sent
+        QVERIFY(m.isAnalyzing());
+        auto loading = m.load(QStringLiteral("fr"));  // a load comes in between
+        answersWait.unlock();
+        testsupport::run(std::move(loading));
+    }
+    QCOMPARE(env.clock.sleeperCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(analysisAnswers, 1, 20000);  // the analysis answer arrives, and is dropped
     QCOMPARE(m.country(), QStringLiteral("fr"));
     QCOMPARE(m.analysis()->fields.title.value, QStringLiteral("Snapper"));
     QVERIFY(!m.isAnalyzing());

@@ -4,7 +4,11 @@
 #include "ReverseFixtures.h"
 #include "ReverseTestKit.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
+
+#include <mutex>
 
 using namespace reversefixtures;
 
@@ -181,10 +185,26 @@ private slots:
         ReverseRankingStore store(&env.client, &env.auth, &env.clock);
         testsupport::run(store.show(ReverseRankingRequest::trackedApp(first, std::nullopt, QStringLiteral("us"))));
         QCOMPARE(env.clock.sleeperCount(), 1);
-        env.clock.advance(7000);  // the first poll's reload is sent; its answer is not read yet
-        QCOMPARE(env.clock.sleeperCount(), 0);
-        testsupport::run(store.show(ReverseRankingRequest::trackedApp(second, std::nullopt, QStringLiteral("us"))));
-        FakePollClock::settle(300);  // the first reload's answer arrives
+        // The answers to the first app's requests, counted as the client receives them.
+        int firstReloadAnswers = 0;
+        auto *network = env.client.findChild<QNetworkAccessManager *>();
+        QVERIFY(network);
+        const QString firstPath = QStringLiteral("/apps/%1/ranking-keywords").arg(first);
+        QObject::connect(network, &QNetworkAccessManager::finished, &store, [&](QNetworkReply *reply) {
+            if (reply->url().path().endsWith(firstPath))
+                ++firstReloadAnswers;
+        });
+        {
+            // The server holds its answers (its handlers run under this lock) until the other
+            // request is shown, however quickly it would answer.
+            std::unique_lock answersWait(env.api().lock());
+            env.clock.advance(7000);  // the first poll's reload is sent; its answer is not read yet
+            QCOMPARE(env.clock.sleeperCount(), 0);
+            auto showSecond = store.show(ReverseRankingRequest::trackedApp(second, std::nullopt, QStringLiteral("us")));
+            answersWait.unlock();
+            testsupport::run(std::move(showSecond));
+        }
+        QVERIFY(env.waitUntil([&] { return firstReloadAnswers == 1; }));  // the first reload's answer arrives
         QCOMPARE(env.clock.sleeperCount(), 1);  // the second request's poll alone
         QCOMPARE(store.pollPasses(), 0);
         QVERIFY(store.isPolling());

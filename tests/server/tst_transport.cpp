@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TestTransport : public QObject {
@@ -435,8 +436,14 @@ void TestTransport::halfClosedRequestIsAnswered()
     timeval tv{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
-    QCOMPARE(::shutdown(fd, SHUT_WR), 0);
+    {
+        // The request and the end of input both go out before any handler can answer (handlers
+        // run under the lock), as from a client that shuts its side right after the request; a
+        // busy machine could otherwise let the answer go out between the two, as a keep-alive one.
+        std::lock_guard handlersWait(server.server().api().lock());
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+        QCOMPARE(::shutdown(fd, SHUT_WR), 0);
+    }
 
     // Read to the end: the answer, then the server's own close.
     QByteArray answer;

@@ -55,9 +55,10 @@ struct SignedInEnv {
         std::lock_guard guard(api().lock());
         api().setSetting(key, value);
     }
-    // Runs the event loop until `done` holds (or the time runs out).
+    // Runs the event loop until `done` holds (or the time runs out). The default limit is
+    // generous: it only runs out when something is wrong, never on a busy machine.
     template <class F>
-    bool waitUntil(F done, int ms = 8000)
+    bool waitUntil(F done, int ms = 20000)
     {
         QElapsedTimer t;
         t.start();

@@ -31,6 +31,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <utility>
+
 namespace {
 constexpr int kFrameMaxWidth = 1180;
 
@@ -254,9 +256,9 @@ AnalyticsAppView::~AnalyticsAppView()
 {
     m_dayClockRun.reset();
     disconnect(m_store.get(), nullptr, this, nullptr);
-    // The pages and models hold the store: they go first.
-    delete m_scroll;
-    m_scroll = nullptr;
+    // The pages and models hold the store: they go first. The scroll area is forgotten before it
+    // goes, so that the viewport's events during its destruction find no half-destroyed area.
+    delete std::exchange(m_scroll, nullptr);
 }
 
 void AnalyticsAppView::build()
@@ -421,7 +423,7 @@ void AnalyticsAppView::hideEvent(QHideEvent *event)
 
 bool AnalyticsAppView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && m_scroll && watched == m_scroll->viewport())
         m_header->setTabsInline(m_scroll->viewport()->width() >= inlineTabsWidth);
     return QWidget::eventFilter(watched, event);
 }

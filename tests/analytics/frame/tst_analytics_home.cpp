@@ -33,6 +33,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <mutex>
+
 namespace {
 struct HomeEnv : SignedInEnv {
     std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
@@ -203,10 +205,16 @@ private slots:
         HomeEnv env;
         AnalyticsIndexView home(env.index, env.router);
         home.resize(1180, 760);
-        home.show();
-        QCOMPARE(home.showing(), QStringLiteral("skeleton"));
-        QM_VERIFY_LAYOUT(&home);
-        QVERIFY(testsupport::saveInBothAppearances(home, QStringLiteral("analytics-home-loading")));
+        {
+            // The server holds its answer (its handlers run under this lock) while the skeleton
+            // is captured: a quick answer would otherwise replace it halfway through the shots.
+            std::unique_lock answerWaits(env.api().lock());
+            home.show();
+            QCOMPARE(home.showing(), QStringLiteral("skeleton"));
+            QM_VERIFY_LAYOUT(&home);
+            QVERIFY(testsupport::saveInBothAppearances(home, QStringLiteral("analytics-home-loading")));
+            QCOMPARE(home.showing(), QStringLiteral("skeleton"));
+        }
         QVERIFY(env.waitUntil([&] { return home.showing() == QLatin1String("loaded"); }));
     }
 

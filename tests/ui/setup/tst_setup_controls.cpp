@@ -9,6 +9,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,10 +91,17 @@ private slots:
         QCOMPARE(copies.at(0).at(0).toString(), field.value());
         QVERIFY(field.isCopied());
         QCOMPARE(field.copyButton()->title(), std::optional<QString>(QStringLiteral("Copied")));
-        QTest::qWait(1500);
+        QTest::qWait(1000);
+        QVERIFY(field.isCopied());
+        QElapsedTimer sinceSecondPress;
+        sinceSecondPress.start();
         field.copyButton()->click();  // a second press does not extend the first one's time
         QCOMPARE(copies.size(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!field.isCopied(), 900);
+        // The first press's 2 s end about 1 s from here, the second press's own 2 s (less the 5 %
+        // a coarse timer may fire early) not before 1.9 s: the bound between the two leaves a busy
+        // machine room on both sides.
+        QTRY_VERIFY_WITH_TIMEOUT(!field.isCopied(), 20000);
+        QVERIFY2(sinceSecondPress.elapsed() < 1900, qPrintable(QString::number(sinceSecondPress.elapsed())));
         QCOMPARE(field.copyButton()->title(), std::optional<QString>(QStringLiteral("Copy")));
         QM_VERIFY_LAYOUT(&field);
     }

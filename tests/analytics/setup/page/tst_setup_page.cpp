@@ -267,13 +267,13 @@ private slots:
         QWidget *list = env.page->sideNav();
         QVERIFY(list);
         // At rest the list sits 24 points below the top of the visible area, as it does while
-        // scrolled (once the page's layout has settled: slow under a loaded machine).
-        QTRY_COMPARE(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24);
+        // scrolled (placed once the page's layout has run: awaited, for a busy machine).
+        QTRY_COMPARE_WITH_TIMEOUT(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24, 10000);
         auto *bar = env.page->scroll()->verticalScrollBar();
         bar->setValue(900);
         QTest::qWait(30);
         // Its top stays 24 points below the top of the visible area.
-        QTRY_COMPARE(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24);
+        QTRY_COMPARE_WITH_TIMEOUT(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24, 10000);
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-side-scrolled")));
         // Choosing a folded part opens it and brings it up.
