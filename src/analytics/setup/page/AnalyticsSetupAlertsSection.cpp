@@ -7,7 +7,6 @@
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
-#include "analytics/setup/page/AnalyticsSetupAlertsSummary.h"
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
@@ -58,30 +57,6 @@ QString analyticsAlertRowIdentity(const AnalyticsAlertRule &rule)
 {
     return QString::number(rule.id) + QLatin1Char(':') + rawValue(rule.kind) + QLatin1Char(':')
            + (rule.thresholdPercent ? QString::number(*rule.thresholdPercent) : QStringLiteral("-"));
-}
-
-AnalyticsSetupAlertsSummary::AnalyticsSetupAlertsSummary(const QList<AnalyticsAlertRule> &rules, QWidget *parent) : QWidget(parent)
-{
-    const auto [summary, firing] = AnalyticsSetupFormat::alertsSummary(rules);
-    auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    m_summary = new ThemedLabel(summary, tabularDigits(appFont(13)), Theme::Role::textSecondary);
-    m_summary->setObjectName(QStringLiteral("alertsSummaryText"));
-    line->addWidget(m_summary);
-    if (firing) {
-        auto *group = new QWidget;
-        group->setObjectName(QStringLiteral("alertsFiring"));
-        auto *groupLine = new QHBoxLayout(group);
-        groupLine->setContentsMargins(0, 0, 0, 0);
-        groupLine->setSpacing(5);
-        groupLine->addWidget(new SetupStatusDot(7, [] { return Theme::color(Theme::Role::negativeRed); }), 0, Qt::AlignVCenter);
-        m_firing = new ThemedLabel(*firing, tabularDigits(appFont(13)), Theme::Role::negativeRed);
-        groupLine->addWidget(m_firing);
-        line->addWidget(group);
-    }
-    line->addStretch(1);
-    setAccessibleName(summary + (firing ? QStringLiteral(", ") + *firing : QString()));
 }
 
 AnalyticsSetupSectionState &AnalyticsSetupPage::sectionState()

@@ -407,8 +407,17 @@ void AnalyticsSetupPage::rebuild()
     }
     if (payload) {
         m_state = payload->disabled ? State::off : State::normal;
-        if (!m_steps)
+        // The steps draft starts over from the saved steps when they change (compared on what can
+        // be edited) and after each saved steps write; unsaved edits go with it.
+        QList<AnalyticsSetupStep::Editable> savedSteps;
+        for (const AnalyticsSetupStep &step : payload->setup.steps)
+            savedSteps.append(step.editable());
+        AnalyticsSetupSectionState &state = sectionState();
+        if (!m_steps || state.stepsDraftFrom != savedSteps || state.stepsSavesSeen != m_store->stepsSaves()) {
             m_steps = AnalyticsStepsDraft::fromSaved(payload->setup.steps);
+            state.stepsDraftFrom = savedSteps;
+            state.stepsSavesSeen = m_store->stepsSaves();
+        }
         if (!m_mode) {
             m_mode = payload->setup.settings.sampleMode;
             m_percent = AnalyticsSetupFormat::samplePercentText(payload->setup.settings.sampleRate);
@@ -490,6 +499,23 @@ QWidget *AnalyticsSetupPage::noticeFor(int sectionKind, qint64 alertId)
     if (!notice)
         return nullptr;
     return new FeedbackSetupFieldError(notice->text);
+}
+
+void AnalyticsSetupPage::openAppKeyLink(const QString &link)
+{
+    if (QUrl(link.trimmed()).scheme() != QLatin1String(AnalyticsSetupLinks::inAppScheme)) {
+        openLink(link);
+        return;
+    }
+    if (feedbackSetupAction) {
+        feedbackSetupAction(m_app.inboxID());
+        return;
+    }
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<AnalyticsAppView *>(w)) {
+            frame->router().openFeedbackSetup(m_app.inboxID());
+            return;
+        }
 }
 
 void AnalyticsSetupPage::openLink(const QString &link)
@@ -681,13 +707,13 @@ QByteArray AnalyticsSetupPage::sectionInputs(Part part) const
     case Part::aiPrompt:
         break;  // the prompt itself is compared apart
     case Part::code:
-        out = QByteArray::number(m_snippet);  // the snippets themselves are compared apart
+        break;  // the snippets themselves are compared apart; the view state rebuilds on its own
         break;
     case Part::events:
         out = json::encode(s.standardEvents, json::Keys::plain);
         break;
     case Part::check:
-        out = QByteArray::number(p.app.received);
+        out = p.app.lastReceivedAt.value_or(QString()).toUtf8() + (p.app.lastReceivedAt ? "+" : "-");
         break;
     case Part::revenue:
         out = json::encode(s.revenue, json::Keys::plain) + QByteArray::number(s.moneyProviders);

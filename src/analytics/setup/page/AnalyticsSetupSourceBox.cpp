@@ -95,13 +95,62 @@ bool AnalyticsSetupSourceBox::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void AnalyticsSetupSourceBox::paintEvent(QPaintEvent *)
+namespace {
+
+void paintSetupTextBoxFrame(QWidget *box)
 {
-    QPainter painter(this);
+    QPainter painter(box);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    shape.addRoundedRect(QRectF(box->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter.fillPath(shape, Theme::opacity(Theme::subtleFill(), 0.35));
     painter.setPen(QPen(Theme::hairline(), 1));
     painter.drawPath(shape);
+}
+
+} // namespace
+
+void AnalyticsSetupSourceBox::paintEvent(QPaintEvent *)
+{
+    paintSetupTextBoxFrame(this);
+}
+
+AnalyticsSetupCodeBox::AnalyticsSetupCodeBox(const QString &text, int height, const QString &accessibilityLabel, QWidget *parent)
+    : QWidget(parent), m_editor(new QTextEdit(this))
+{
+    setObjectName(QStringLiteral("setupCodeBox"));
+    setAccessibleName(accessibilityLabel);
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->addWidget(m_editor);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setReadOnly(true);
+    m_editor->setAcceptRichText(false);
+    m_editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_editor->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setFont(sourceBoxFont());
+    m_editor->setAccessibleName(accessibilityLabel);
+    m_editor->viewport()->setAutoFillBackground(false);
+    m_editor->setAutoFillBackground(false);
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_editor->setPalette(palette);
+    m_editor->document()->setDocumentMargin(11);
+    m_editor->setPlainText(text);
+    // 3 points between lines, on every paragraph of the text.
+    QTextCursor all(m_editor->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(spaced);
+}
+
+void AnalyticsSetupCodeBox::paintEvent(QPaintEvent *)
+{
+    paintSetupTextBoxFrame(this);
 }
