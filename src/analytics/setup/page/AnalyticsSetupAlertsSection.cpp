@@ -18,6 +18,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -68,8 +69,22 @@ AnalyticsSetupSectionState &AnalyticsSetupPage::sectionState()
 
 void AnalyticsSetupPage::rebuildSection(Part part)
 {
-    m_built.remove(part);
+    // The section's row stays in the column (the page is not built anew, the scroll position
+    // stays); only its inputs are forgotten, so the next pass builds it again.
+    if (m_built.contains(part))
+        m_built[part].inputs = QByteArrayLiteral("|stale|");
+    // A control of the old section that has the focus lets go of it first: hiding it would pass
+    // the focus on to the next control and scroll the page there.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *old = m_sections.value(part);
+    const bool focusInside = focus && old && old->isAncestorOf(focus);
+    const QString focusName = focusInside ? focus->objectName() : QString();
+    if (focusInside)
+        focus->clearFocus();
     rebuild();
+    if (!focusName.isEmpty())
+        if (QWidget *again = m_sections.value(part) ? m_sections.value(part)->findChild<QWidget *>(focusName) : nullptr)
+            again->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *AnalyticsSetupPage::alertsSection(bool paused)

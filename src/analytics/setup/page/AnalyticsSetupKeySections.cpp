@@ -158,7 +158,7 @@ QWidget *AnalyticsSetupPage::promptSection()
 {
     const QString prompt = m_store->payload()->prompt;
     auto *section = new FeedbackSetupSection(
-        AnalyticsSetupFormat::title(Part::aiPrompt),
+        QStringLiteral("Set it up with your AI coding assistant"),
         QStringLiteral("Paste this into Claude Code, Cursor or Codex inside your app's project. It finds the onboarding screens, asks you "
                        "to confirm the step names, then adds a small event queue: no SDK, the code is yours."),
         false);
@@ -208,7 +208,7 @@ QWidget *AnalyticsSetupPage::codeSection()
     const auto &snippets = m_store->payload()->snippets;
     AnalyticsSetupSectionState &state = sectionState();
     auto *section = new FeedbackSetupSection(
-        AnalyticsSetupFormat::title(Part::code),
+        QStringLiteral("Or write it yourself"),
         QStringLiteral("A complete event queue per language, with your key filled in: install id, a queue kept on disk, batches every 30 "
                        "seconds and when the app goes to the background, retries, sampling and delete my data. Lines marked EDIT need a look."),
         false);

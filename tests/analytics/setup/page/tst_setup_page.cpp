@@ -1255,8 +1255,15 @@ private slots:
         QCOMPARE(section->findChild<QLabel *>(QStringLiteral("stepsOrderNote"))->text(),
                  QStringLiteral("Your order. A hidden step is only left out of the funnel; its data stays."));
         QVERIFY(buttonTitled(section, QStringLiteral("Use the app's order")));
-        section->findChild<SetupCheckBox *>(QStringLiteral("stepHide:") + saved[0].key)->click();
+        // Rebuilding the section keeps the page where it was and the focus on the control.
+        const int scrolled = env.page->scroll()->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        auto *hideBox = section->findChild<SetupCheckBox *>(QStringLiteral("stepHide:") + saved[0].key);
+        hideBox->setFocus();
+        hideBox->click();
         QTest::qWait(30);
+        QCOMPARE(env.page->scroll()->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), QStringLiteral("stepHide:") + saved[0].key);
         section = env.page->section(AnalyticsSetupFormat::Part::steps);
         QVERIFY(section->findChild<SetupCheckBox *>(QStringLiteral("stepHide:") + saved[0].key)->isChecked());
         QCOMPARE(section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[0].key)->text().size(), max);
