@@ -34,6 +34,7 @@
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
@@ -1312,6 +1313,35 @@ private slots:
         QCOMPARE(badge.height(), badge.sizeHint().height());
         QVERIFY(badge.width() >= QFontMetricsF(appFont(11.5, 500)).horizontalAdvance(badge.text()) + 14);
         QM_VERIFY_LAYOUT(&badge);
+    }
+
+    // Each provider row's buttons stand at its right end, 12 in from the edge, wide or narrow.
+    void revenueButtonsStandAtTheRightEnd_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1180;
+        QTest::newRow("narrow") << 640;
+    }
+    void revenueButtonsStandAtTheRightEnd()
+    {
+        QFETCH(int, width);
+        PageEnv env(width);
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::revenue);
+        QTest::qWait(350);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::revenue);
+        const auto rows = section->findChild<QWidget *>(QStringLiteral("revenueProviders"))->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^revenueRow:")));
+        QVERIFY(!rows.isEmpty());
+        for (QWidget *row : rows) {
+            AppButton *last = nullptr;
+            for (AppButton *b : row->findChildren<AppButton *>())
+                if (b->parentWidget() == row && b->isVisibleTo(row) && (!last || b->x() > last->x()))
+                    last = b;
+            QVERIFY2(last, qPrintable(row->objectName()));
+            QCOMPARE(last->geometry().right(), row->width() - 12 - 1);
+        }
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-") + QString::fromLatin1(QTest::currentDataTag())));
     }
 
     void offAndOnAgain()
