@@ -30,19 +30,6 @@
 
 namespace {
 
-// The event name as a button: its label is a child, the button paints only its focus ring.
-class AlertsEventButton : public PlainButton {
-public:
-    using PlainButton::PlainButton;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintFocusRing(p, QRectF(rect()), 4);
-    }
-};
-
 ThemedLabel *alertsEventFontLabel(const QString &event)
 {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -164,7 +151,7 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
         c.setAlphaF(0.2);
         return c;
     }), 0, Qt::AlignVCenter);
-    auto *event = new AlertsEventButton;
+    auto *event = new SetupFocusRingButton;
     auto *eventLine = new QHBoxLayout(event);
     eventLine->setContentsMargins(0, 0, 0, 0);
     ThemedLabel *eventName = alertsEventFontLabel(rule.event);

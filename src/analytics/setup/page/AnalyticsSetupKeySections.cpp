@@ -12,6 +12,7 @@
 
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"
+#include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
 #include "feedback/inbox/FeedbackText.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
@@ -28,19 +29,6 @@
 
 namespace {
 
-// The code section's "Show the code" row: the whole label is the button; it paints its focus ring.
-class CodeDisclosureButton : public PlainButton {
-public:
-    using PlainButton::PlainButton;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintFocusRing(p, QRectF(rect()), 4);
-    }
-};
-
 // A copy button's two faces: "Copied" with a check mark for 2 seconds after a copy.
 void showSetupCopied(AppButton *button, bool copied, const QString &idleTitle)
 {
@@ -48,6 +36,27 @@ void showSetupCopied(AppButton *button, bool copied, const QString &idleTitle)
         return;
     button->setTitle(copied ? QStringLiteral("Copied") : idleTitle);
     button->setSystemImage(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+}
+
+// The prompt's or the code's copy button, found again by `name` after the section is rebuilt.
+// `copied` is the section state's flag, so a rebuilt button still reads "Copied" until the first
+// running reset ends it.
+AppButton *setupTimedCopyButton(QWidget *page, const QString &name, const QString &idleTitle, AppButtonVariant variant, bool &copied,
+                                std::function<void()> copy)
+{
+    auto *button = new AppButton(idleTitle, QStringLiteral("doc.on.doc"), variant, AppButtonSize::small);
+    button->setObjectName(name);
+    showSetupCopied(button, copied, idleTitle);
+    QObject::connect(button, &AppButton::clicked, page, [page, name, idleTitle, &copied, copy] {
+        copy();
+        copied = true;
+        showSetupCopied(page->findChild<AppButton *>(name), true, idleTitle);
+        QTimer::singleShot(2000, page, [page, name, idleTitle, &copied] {
+            copied = false;
+            showSetupCopied(page->findChild<AppButton *>(name), false, idleTitle);
+        });
+    });
+    return button;
 }
 
 // The previous key, its first 10 characters as code, and until when it keeps working.
@@ -172,22 +181,9 @@ QWidget *AnalyticsSetupPage::promptSection()
         flow->addWidget(new SymbolLabel(QStringLiteral("sparkles"), 11, line, appFont(12), Theme::Role::textSecondary, 6));
     section->content()->addWidget(features);
     section->content()->addWidget(new AnalyticsSetupCodeBox(prompt, 290, QStringLiteral("AI prompt preview")));
-    const QString idle = QStringLiteral("Copy prompt");
-    auto *copy = new AppButton(idle, QStringLiteral("doc.on.doc"), AppButtonVariant::primary, AppButtonSize::small);
-    copy->setObjectName(QStringLiteral("promptCopy"));
-    showSetupCopied(copy, sectionState().promptCopied, idle);
+    auto *copy = setupTimedCopyButton(this, QStringLiteral("promptCopy"), QStringLiteral("Copy prompt"), AppButtonVariant::primary,
+                                      sectionState().promptCopied, [this, prompt] { m_store->copy(prompt); });
     copy->setEnabled(!prompt.isEmpty());
-    QPointer<AppButton> button(copy);
-    connect(copy, &AppButton::clicked, this, [this, prompt, idle] {
-        m_store->copy(prompt);
-        sectionState().promptCopied = true;
-        showSetupCopied(findChild<AppButton *>(QStringLiteral("promptCopy")), true, idle);
-        // The first reset to end brings the title back.
-        QTimer::singleShot(2000, this, [this, idle] {
-            sectionState().promptCopied = false;
-            showSetupCopied(findChild<AppButton *>(QStringLiteral("promptCopy")), false, idle);
-        });
-    });
     section->actions()->addWidget(copy);
     return section;
 }
@@ -212,7 +208,7 @@ QWidget *AnalyticsSetupPage::codeSection()
         QStringLiteral("A complete event queue per language, with your key filled in: install id, a queue kept on disk, batches every 30 "
                        "seconds and when the app goes to the background, retries, sampling and delete my data. Lines marked EDIT need a look."),
         false);
-    auto *disclosure = new CodeDisclosureButton;
+    auto *disclosure = new SetupFocusRingButton;
     disclosure->setObjectName(QStringLiteral("codeDisclosure"));
     disclosure->setCursor(Qt::PointingHandCursor);
     auto *disclosureRow = new QHBoxLayout(disclosure);
@@ -260,21 +256,10 @@ QWidget *AnalyticsSetupPage::codeSection()
     auto *file = new ThemedLabel(shown->file, mono, Theme::Role::textSecondary);
     file->setObjectName(QStringLiteral("codeFile"));
     bar->addWidget(file, 0, Qt::AlignVCenter);
-    const QString idle = QStringLiteral("Copy");
-    auto *copy = new AppButton(idle, QStringLiteral("doc.on.doc"), AppButtonVariant::ghost, AppButtonSize::small);
-    copy->setObjectName(QStringLiteral("codeCopy"));
-    copy->setAccessibilityLabel(QStringLiteral("Copy the ") + shown->label + QStringLiteral(" code"));
-    showSetupCopied(copy, state.codeCopied, idle);
     const QString code = shown->code;
-    connect(copy, &AppButton::clicked, this, [this, code, idle] {
-        m_store->copy(code);
-        sectionState().codeCopied = true;
-        showSetupCopied(findChild<AppButton *>(QStringLiteral("codeCopy")), true, idle);
-        QTimer::singleShot(2000, this, [this, idle] {
-            sectionState().codeCopied = false;
-            showSetupCopied(findChild<AppButton *>(QStringLiteral("codeCopy")), false, idle);
-        });
-    });
+    auto *copy = setupTimedCopyButton(this, QStringLiteral("codeCopy"), QStringLiteral("Copy"), AppButtonVariant::ghost, state.codeCopied,
+                                      [this, code] { m_store->copy(code); });
+    copy->setAccessibilityLabel(QStringLiteral("Copy the ") + shown->label + QStringLiteral(" code"));
     bar->addWidget(copy, 0, Qt::AlignVCenter);
     stack->addLayout(bar);
     stack->addWidget(new AnalyticsSetupSourceBox(shown->code, 380, shown->label + QStringLiteral(" code")));

@@ -118,3 +118,9 @@ AnalyticsSetupCopyButton::AnalyticsSetupCopyButton(const QString &label, QWidget
         });
     });
 }
+
+void SetupFocusRingButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintFocusRing(p, QRectF(rect()), 4);
+}

@@ -4,6 +4,7 @@
 // provider and the compact copy button of a privacy label card.
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/PlainButton.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -82,4 +83,15 @@ public:
 
 private:
     int m_pressesShowing = 0;
+};
+
+// A button made of its child widgets (an alert's event name, the code's "Show the code" row): it
+// paints only its focus ring.
+class SetupFocusRingButton : public PlainButton {
+    Q_OBJECT
+public:
+    using PlainButton::PlainButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
