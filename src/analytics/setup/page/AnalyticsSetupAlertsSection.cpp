@@ -18,7 +18,6 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -60,18 +59,7 @@ void AnalyticsSetupPage::rebuildSection(Part part)
     // stays); only its inputs are forgotten, so the next pass builds it again.
     if (m_built.contains(part))
         m_built[part].inputs = QByteArrayLiteral("|stale|");
-    // A control of the old section that has the focus lets go of it first: hiding it would pass
-    // the focus on to the next control and scroll the page there.
-    QWidget *focus = QApplication::focusWidget();
-    QWidget *old = m_sections.value(part);
-    const bool focusInside = focus && old && old->isAncestorOf(focus);
-    const QString focusName = focusInside ? focus->objectName() : QString();
-    if (focusInside)
-        focus->clearFocus();
     rebuild();
-    if (!focusName.isEmpty())
-        if (QWidget *again = m_sections.value(part) ? m_sections.value(part)->findChild<QWidget *>(focusName) : nullptr)
-            again->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *AnalyticsSetupPage::alertsSection(bool paused)

@@ -15,6 +15,7 @@
 
 #include <QBoxLayout>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QHash>
 #include <QPainter>
@@ -74,6 +75,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
+        setupFieldFollowsTheme(this);
         {
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
@@ -378,6 +380,7 @@ QWidget *AnalyticsSetupPage::stepsSection()
         line->addWidget(label, 1);
         auto *hide = new SetupCheckBox(QStringLiteral("Hide"), 12);
         hide->setObjectName(QStringLiteral("stepHide:") + step.key);
+        hide->setLabelSymbol(QStringLiteral("eye.slash"), 11);
         hide->setAccessibleName(QStringLiteral("Hide ") + step.key);
         hide->setChecked(step.hidden);
         connect(hide, &SetupCheckBox::toggled, this, [this, i](bool on) {
@@ -449,6 +452,8 @@ QWidget *AnalyticsSetupPage::stepsSection()
     note->setObjectName(QStringLiteral("stepsOrderNote"));
     note->setWordWrap(true);
     note->setMinimumHeight(28);
+    // Wrapped only when the footer is narrower than the note: up to 380 wide it keeps one line.
+    note->setMinimumWidth(std::min(380, QFontMetrics(note->font()).horizontalAdvance(note->text()) + 2));
     flow->addWidget(note);
     section->content()->addWidget(footer);
     if (QWidget *n = noticeFor(int(SetupSectionKind::steps)))

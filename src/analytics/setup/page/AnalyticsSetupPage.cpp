@@ -20,6 +20,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -572,6 +573,14 @@ bool AnalyticsSetupPage::updateInPlace()
         const BuiltSection row = sectionRow(part);
         QWidget *old = m_sections.value(part);
         if (row.widget != old) {
+            // A control of the old section that has the focus lets go of it first: hiding it
+            // would pass the focus on to the next control and scroll the page there. The control
+            // of the same name in the new section takes it back.
+            QWidget *focus = QApplication::focusWidget();
+            const bool focusInside = focus && old && old->isAncestorOf(focus);
+            const QString focusName = focusInside ? focus->objectName() : QString();
+            if (focusInside)
+                focus->clearFocus();
             // Only the changed section is replaced; the others keep their widgets and geometry.
             delete m_sectionColumn->replaceWidget(old, row.widget);
             row.widget->show();
@@ -580,6 +589,9 @@ bool AnalyticsSetupPage::updateInPlace()
                 old->deleteLater();
             }
             m_sections.insert(part, row.widget);
+            if (!focusName.isEmpty())
+                if (QWidget *again = row.widget->findChild<QWidget *>(focusName); again && again->isEnabled())
+                    again->setFocus(Qt::OtherFocusReason);
         }
         m_built.insert(part, row);
     }

@@ -57,6 +57,10 @@ private:
     bool m_bad;
 };
 
+// Gives a field painted by the page (clear background) the theme's text and placeholder colours;
+// called before it paints, so a change of appearance while it is shown reaches it.
+void setupFieldFollowsTheme(QLineEdit *field);
+
 // A whole-percent field 64 wide: digits to the right on a faint fill, radius 6, a red edge while
 // its text is not allowed.
 class SetupPercentField : public QLineEdit {

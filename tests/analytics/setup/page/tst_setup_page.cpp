@@ -1344,6 +1344,40 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-") + QString::fromLatin1(QTest::currentDataTag())));
     }
 
+    // The server refuses the third row's name: its message stands under that row only, at the
+    // name field's edge, which turns red; the section shows no notice and the draft stays.
+    void aRefusedStepNameStandsUnderItsRow()
+    {
+        PageEnv env;
+        env.load();
+        const auto saved = env.page->store().payload()->setup.steps;
+        QVERIFY(saved.size() >= 3);
+        env.setSetting(QStringLiteral("analytics.setup.step_label_max"), QStringLiteral("4"));
+        env.page->go(AnalyticsSetupFormat::Part::steps);
+        QTest::qWait(350);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::steps);
+        auto *label = section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[2].key);
+        label->setFocus();
+        QTest::keyClicks(label, QStringLiteral("Choose a plan"));
+        const int scrolled = env.page->scroll()->verticalScrollBar()->value();
+        section->findChild<AppButton *>(QStringLiteral("stepsSave"))->setFocus();
+        section->findChild<AppButton *>(QStringLiteral("stepsSave"))->click();
+        QVERIFY(env.waitUntil([&] { return env.page->store().fieldError(QStringLiteral("steps.2.label")).has_value(); }));
+        QTest::qWait(50);
+        // The sections the answer rebuilt leave the page where it was.
+        QCOMPARE(env.page->scroll()->verticalScrollBar()->value(), scrolled);
+        section = env.page->section(AnalyticsSetupFormat::Part::steps);
+        const auto errors = section->findChildren<FeedbackSetupFieldError *>();
+        QCOMPARE(errors.size(), 1);
+        QWidget *row = section->findChild<QWidget *>(QStringLiteral("stepRow:") + saved[2].key);
+        QVERIFY(row->isAncestorOf(errors.first()));
+        QCOMPARE(errors.first()->mapTo(row, QPoint(0, 0)).x() + errors.first()->contentsMargins().left(), 12 + 188);
+        QCOMPARE(section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[2].key)->text(), QStringLiteral("Choose a plan"));
+        QVERIFY(!env.page->store().notice(AnalyticsSetupStore::Section::of(AnalyticsSetupStore::Section::Kind::steps)));
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-steps-refused")));
+    }
+
     void offAndOnAgain()
     {
         PageEnv env;
