@@ -1378,6 +1378,24 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-steps-refused")));
     }
 
+    // On a narrow window the open code panel, the events grid and the steps rows still fit.
+    void reworkedSectionsFitANarrowWindow()
+    {
+        PageEnv env(640);
+        env.load();
+        env.page->section(AnalyticsSetupFormat::Part::code)->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
+        QTest::qWait(30);
+        env.page->setOpen(AnalyticsSetupFormat::Part::events, true);
+        QTest::qWait(30);
+        for (const auto part : {AnalyticsSetupFormat::Part::appKey, AnalyticsSetupFormat::Part::code, AnalyticsSetupFormat::Part::events,
+                                AnalyticsSetupFormat::Part::steps}) {
+            env.page->go(part);
+            QTest::qWait(350);
+            QM_VERIFY_LAYOUT(env.page);
+            QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-narrow-") + AnalyticsSetupFormat::rawValue(part)));
+        }
+    }
+
     void offAndOnAgain()
     {
         PageEnv env;
