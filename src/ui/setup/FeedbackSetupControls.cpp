@@ -739,10 +739,19 @@ SetupCheckBox::SetupCheckBox(const QString &text, qreal fontSize, QWidget *paren
     kit::followTheme(this);
 }
 
+void SetupCheckBox::setLabelSymbol(const QString &symbol, qreal symbolSize)
+{
+    m_symbol = symbol;
+    m_symbolSize = symbolSize;
+    updateGeometry();
+    update();
+}
+
 QSize SetupCheckBox::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return QSize(int(std::ceil(kSetupCheckSize + kSetupCheckGap + fm.horizontalAdvance(text()))) + 2,
+    const qreal symbolWidth = m_symbol.isEmpty() ? 0 : m_symbolSize + 4;
+    return QSize(int(std::ceil(kSetupCheckSize + kSetupCheckGap + symbolWidth + fm.horizontalAdvance(text()))) + 2,
                  std::max(int(kSetupCheckSize) + 4, fm.height() + 4));
 }
 
@@ -765,8 +774,14 @@ void SetupCheckBox::paintEvent(QPaintEvent *)
     }
     if (hasFocus())
         kit::strokeInside(p, box.adjusted(-2, -2, 2, 2), 6, Theme::opacity(Theme::accentBlue(), 0.6), 1.5);
+    qreal textLeft = box.right() + kSetupCheckGap;
+    const QColor labelColour = Theme::opacity(m_symbol.isEmpty() ? Theme::textPrimary() : Theme::textSecondary(), fade);
+    if (!m_symbol.isEmpty()) {
+        kit::paintSymbol(p, m_symbol, labelColour, QRectF(textLeft, (height() - m_symbolSize) / 2.0, m_symbolSize, m_symbolSize), m_symbolSize);
+        textLeft += m_symbolSize + 4;
+    }
     p.setFont(font());
-    p.setPen(Theme::opacity(Theme::textPrimary(), fade));
-    const QRectF textRect(box.right() + kSetupCheckGap, 0, width() - box.right() - kSetupCheckGap, height());
+    p.setPen(labelColour);
+    const QRectF textRect(textLeft, 0, width() - textLeft, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }

@@ -309,12 +309,19 @@ class SetupCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     SetupCheckBox(const QString &text, qreal fontSize, QWidget *parent = nullptr);
+    // A symbol before the text (`symbolSize` points, 4 before the text), the label in the
+    // secondary text colour: a compact toggle such as a list row's "Hide".
+    void setLabelSymbol(const QString &symbol, qreal symbolSize);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
+
+private:
+    QString m_symbol;
+    qreal m_symbolSize = 0;
 };
 
 // A plain link-style button: text underlined, wrapping over as many lines as it needs, never cut.

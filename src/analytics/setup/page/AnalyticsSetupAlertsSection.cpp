@@ -7,7 +7,6 @@
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
-#include "analytics/setup/page/AnalyticsSetupAlertsSummary.h"
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
@@ -30,19 +29,6 @@
 
 namespace {
 
-// The event name as a button: its label is a child, the button paints only its focus ring.
-class AlertsEventButton : public PlainButton {
-public:
-    using PlainButton::PlainButton;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        paintFocusRing(p, QRectF(rect()), 4);
-    }
-};
-
 ThemedLabel *alertsEventFontLabel(const QString &event)
 {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -60,30 +46,6 @@ QString analyticsAlertRowIdentity(const AnalyticsAlertRule &rule)
            + (rule.thresholdPercent ? QString::number(*rule.thresholdPercent) : QStringLiteral("-"));
 }
 
-AnalyticsSetupAlertsSummary::AnalyticsSetupAlertsSummary(const QList<AnalyticsAlertRule> &rules, QWidget *parent) : QWidget(parent)
-{
-    const auto [summary, firing] = AnalyticsSetupFormat::alertsSummary(rules);
-    auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    m_summary = new ThemedLabel(summary, tabularDigits(appFont(13)), Theme::Role::textSecondary);
-    m_summary->setObjectName(QStringLiteral("alertsSummaryText"));
-    line->addWidget(m_summary);
-    if (firing) {
-        auto *group = new QWidget;
-        group->setObjectName(QStringLiteral("alertsFiring"));
-        auto *groupLine = new QHBoxLayout(group);
-        groupLine->setContentsMargins(0, 0, 0, 0);
-        groupLine->setSpacing(5);
-        groupLine->addWidget(new SetupStatusDot(7, [] { return Theme::color(Theme::Role::negativeRed); }), 0, Qt::AlignVCenter);
-        m_firing = new ThemedLabel(*firing, tabularDigits(appFont(13)), Theme::Role::negativeRed);
-        groupLine->addWidget(m_firing);
-        line->addWidget(group);
-    }
-    line->addStretch(1);
-    setAccessibleName(summary + (firing ? QStringLiteral(", ") + *firing : QString()));
-}
-
 AnalyticsSetupSectionState &AnalyticsSetupPage::sectionState()
 {
     if (!m_sectionState)
@@ -93,7 +55,10 @@ AnalyticsSetupSectionState &AnalyticsSetupPage::sectionState()
 
 void AnalyticsSetupPage::rebuildSection(Part part)
 {
-    m_built.remove(part);
+    // The section's row stays in the column (the page is not built anew, the scroll position
+    // stays); only its inputs are forgotten, so the next pass builds it again.
+    if (m_built.contains(part))
+        m_built[part].inputs = QByteArrayLiteral("|stale|");
     rebuild();
 }
 
@@ -174,7 +139,7 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
         c.setAlphaF(0.2);
         return c;
     }), 0, Qt::AlignVCenter);
-    auto *event = new AlertsEventButton;
+    auto *event = new SetupFocusRingButton;
     auto *eventLine = new QHBoxLayout(event);
     eventLine->setContentsMargins(0, 0, 0, 0);
     ThemedLabel *eventName = alertsEventFontLabel(rule.event);

@@ -10,7 +10,12 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include "ui/FlowLayout.h"
+#include "ui/Formatting.h"
+
 #include <QBoxLayout>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QHash>
 #include <QPainter>
@@ -34,6 +39,56 @@ QString setupGraphemeCut(const QString &text, qsizetype limit)
     }
     return text;
 }
+
+// A step's row of the steps list, on a faint fill while the step is hidden.
+class StepsSectionRow : public QWidget {
+public:
+    explicit StepsSectionRow(bool hidden, QWidget *parent = nullptr) : QWidget(parent), m_hidden(hidden) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_hidden)
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.4));
+    }
+
+private:
+    bool m_hidden;
+};
+
+// A step's name field: 13 points, 9 inside, 30 high on a faint fill with a radius-6 edge, red
+// while the server refused the name.
+class StepsSectionLabelField : public QLineEdit {
+public:
+    StepsSectionLabelField(const QString &text, bool invalid, QWidget *parent = nullptr) : QLineEdit(text, parent), m_invalid(invalid)
+    {
+        setFont(appFont(13));
+        setFixedHeight(30);
+        setMinimumWidth(120);
+        setFrame(false);
+        setTextMargins(9, 0, 9, 0);
+        setStyleSheet(QStringLiteral("background: transparent;"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        setupFieldFollowsTheme(this);
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(Theme::opacity(Theme::subtleFill(), 0.35));
+            p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        QLineEdit::paintEvent(event);
+    }
+
+private:
+    bool m_invalid;
+};
 
 // One sampling mode as a selectable card: a radio mark, the title and what the mode does.
 class AnalyticsSampleModeCard : public PlainButton {
@@ -251,61 +306,156 @@ QWidget *AnalyticsSetupPage::collectionSection()
 QWidget *AnalyticsSetupPage::stepsSection()
 {
     const AnalyticsSetup &setup = m_store->payload()->setup;
-    auto *section = new FeedbackSetupSection(AnalyticsSetupFormat::title(Part::steps),
-                                             QStringLiteral("Name the steps the app reports, hide the ones the funnel should skip. Up to %1 steps.")
-                                                 .arg(setup.maxSteps),
-                                             false);
+    const bool saving = m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::steps));
+    auto *section = new FeedbackSetupSection(
+        AnalyticsSetupFormat::title(Part::steps),
+        QStringLiteral("The funnel's columns, as your app sends them in onboarding_step. Rename them here (the app keeps sending the same "
+                       "keys), change the order, or hide one. Up to %1 steps per app.")
+            .arg(setup.maxSteps),
+        false);
     if (m_steps->steps.isEmpty()) {
-        section->content()->addWidget(setupText(QStringLiteral("No onboarding steps reported yet.")));
+        auto *empty = new SetupListFrame(true);
+        empty->setObjectName(QStringLiteral("stepsEmpty"));
+        auto *pad = new QVBoxLayout(empty);
+        pad->setContentsMargins(12, 14, 12, 14);
+        const QString text = QStringLiteral("No steps yet. They show up here once the app sends its first `onboarding_step` from a release build.");
+        pad->addWidget(new SetupRichLabel([text] {
+            return setupInlineMarkdownHtml(text, Theme::color(Theme::Role::textSecondary), Theme::color(Theme::Role::subtleFill));
+        }, appFont(13)));
+        section->content()->addWidget(empty);
+        if (QWidget *n = noticeFor(int(SetupSectionKind::steps)))
+            section->content()->addWidget(n);
         return section;
     }
-    for (int i = 0; i < m_steps->steps.size(); ++i) {
+
+    auto *save = new AppButton(saving ? QStringLiteral("Saving...") : QStringLiteral("Save steps"), std::nullopt, AppButtonVariant::outline,
+                               AppButtonSize::small);
+    save->setObjectName(QStringLiteral("stepsSave"));
+    save->setLoading(saving);
+    // Enabled while the draft differs from the saved steps; a label edit updates it in place.
+    const auto refreshSave = [this, save, saving] {
+        save->setEnabled(!saving && m_steps->differsFrom(m_store->payload()->setup.steps));
+    };
+    refreshSave();
+
+    auto *list = new SetupListFrame;
+    list->setObjectName(QStringLiteral("stepsList"));
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(1, 1, 1, 1);
+    rows->setSpacing(1);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(12);
+    const int count = int(m_steps->steps.size());
+    for (int i = 0; i < count; ++i) {
         const auto &step = m_steps->steps[i];
-        auto *line = new QWidget;
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        auto *label = new QLineEdit(step.label);
+        auto *rowWidget = new StepsSectionRow(step.hidden);
+        rowWidget->setObjectName(QStringLiteral("stepRow:") + step.key);
+        auto *rowColumn = new QVBoxLayout(rowWidget);
+        rowColumn->setContentsMargins(12, 7, 12, 7);
+        rowColumn->setSpacing(4);
+        auto *line = new QHBoxLayout;
+        line->setSpacing(10);
+        auto *position = new ThemedLabel(QString::number(i + 1), tabularDigits(appFont(12)), Theme::Role::textSecondary);
+        position->setFixedWidth(18);
+        line->addWidget(position);
+        auto *key = new ThemedLabel(step.key, mono, step.hidden ? Theme::Role::textSecondary : Theme::Role::textPrimary);
+        key->setElided(Qt::ElideMiddle);
+        key->setFixedWidth(150);
+        key->setToolTip(step.key);
+        line->addWidget(key);
+        const auto labelError = m_store->fieldError(QStringLiteral("steps.%1.label").arg(i));
+        auto *label = new StepsSectionLabelField(step.label, bool(labelError));
+        label->setObjectName(QStringLiteral("stepLabel:") + step.key);
         label->setPlaceholderText(step.key);
+        label->setAccessibleName(QStringLiteral("Name for ") + step.key);
         const qint64 limit = setup.stepLabelMax;
-        connect(label, &QLineEdit::textEdited, this, [this, i, label, limit](const QString &t) {
+        connect(label, &QLineEdit::textEdited, this, [this, i, label, limit, refreshSave](const QString &t) {
             const QString cut = setupGraphemeCut(t, limit);
             if (cut != t)
                 label->setText(cut);
-            m_steps->steps[i].label = cut;
+            if (i < m_steps->steps.size())
+                m_steps->steps[i].label = cut;
+            refreshSave();
         });
-        row->addWidget(label, 1);
-        auto *hidden = new SetupCheckBox(QStringLiteral("Hidden"), 12);
-        hidden->setChecked(step.hidden);
-        connect(hidden, &SetupCheckBox::toggled, this, [this, i](bool on) { m_steps->steps[i].hidden = on; });
-        row->addWidget(hidden);
-        auto *rowBlock = new QWidget;
-        auto *rowColumn = new QVBoxLayout(rowBlock);
-        rowColumn->setContentsMargins(0, 0, 0, 0);
-        rowColumn->addWidget(line);
-        if (const auto error = m_store->fieldError(QStringLiteral("steps.%1.label").arg(i)))
-            rowColumn->addWidget(new FeedbackSetupFieldError(*error));
-        section->content()->addWidget(new FeedbackSetupRow(step.key, std::nullopt, rowBlock, m_scroll->layoutContext()));
+        line->addWidget(label, 1);
+        auto *hide = new SetupCheckBox(QStringLiteral("Hide"), 12);
+        hide->setObjectName(QStringLiteral("stepHide:") + step.key);
+        hide->setLabelSymbol(QStringLiteral("eye.slash"), 11);
+        hide->setAccessibleName(QStringLiteral("Hide ") + step.key);
+        hide->setChecked(step.hidden);
+        connect(hide, &SetupCheckBox::toggled, this, [this, i](bool on) {
+            if (i < m_steps->steps.size())
+                m_steps->steps[i].hidden = on;
+            rebuildSection(Part::steps);
+        });
+        line->addWidget(hide);
+        auto *moves = new QHBoxLayout;
+        moves->setSpacing(0);
+        auto *up = new AppButton(std::nullopt, QStringLiteral("arrow.up"), AppButtonVariant::ghost, AppButtonSize::icon);
+        up->setAccessibilityLabel(QStringLiteral("Move ") + step.key + QStringLiteral(" up"));
+        up->setObjectName(QStringLiteral("stepUp:") + step.key);
+        up->setEnabled(i > 0);
+        connect(up, &AppButton::clicked, this, [this, i] {
+            if (i > 0 && i < m_steps->steps.size()) {
+                m_steps->steps.move(i, i - 1);
+                m_steps->customOrder = true;
+                rebuildSection(Part::steps);
+            }
+        });
+        auto *down = new AppButton(std::nullopt, QStringLiteral("arrow.down"), AppButtonVariant::ghost, AppButtonSize::icon);
+        down->setAccessibilityLabel(QStringLiteral("Move ") + step.key + QStringLiteral(" down"));
+        down->setObjectName(QStringLiteral("stepDown:") + step.key);
+        down->setEnabled(i + 1 < count);
+        connect(down, &AppButton::clicked, this, [this, i] {
+            if (i + 1 < m_steps->steps.size()) {
+                m_steps->steps.move(i, i + 1);
+                m_steps->customOrder = true;
+                rebuildSection(Part::steps);
+            }
+        });
+        moves->addWidget(up);
+        moves->addWidget(down);
+        line->addLayout(moves);
+        rowColumn->addLayout(line);
+        if (labelError) {
+            auto *error = new FeedbackSetupFieldError(*labelError);
+            error->setContentsMargins(188, 0, 0, 0);
+            rowColumn->addWidget(error);
+        }
+        rows->addWidget(rowWidget);
     }
-    if (const auto error = m_store->fieldError(QStringLiteral("steps")))
-        section->content()->addWidget(new FeedbackSetupFieldError(*error));
-    auto *actions = new FeedbackSetupActions(m_scroll->layoutContext());
-    auto *save = setupButton(QStringLiteral("Save steps"), AppButtonVariant::primary);
-    save->setEnabled(!m_store->isBusy(AnalyticsSetupStore::Busy::of(AnalyticsSetupStore::Busy::Kind::steps)));
+    section->content()->addWidget(list);
+    auto listError = m_store->fieldError(QStringLiteral("steps"));
+    if (!listError)
+        listError = m_store->fieldError(QStringLiteral("custom_order"));
+    if (listError)
+        section->content()->addWidget(new FeedbackSetupFieldError(*listError));
+
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("stepsFooter"));
+    auto *flow = new FlowLayout(8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    footer->setLayout(flow);
     connect(save, &AppButton::clicked, this, [this] { startSetupAction(m_store->saveSteps(*m_steps)); });
-    actions->add(save);
-    auto *order = setupButton(QStringLiteral("Use the app's order"), AppButtonVariant::ghost);
-    connect(order, &AppButton::clicked, this, [this] {
-        m_steps = m_steps->inUsageOrder(m_store->payload()->setup.steps);
-        rebuild();
-    });
-    actions->add(order);
-    auto *revert = setupButton(QStringLiteral("Revert"), AppButtonVariant::ghost);
-    connect(revert, &AppButton::clicked, this, [this] {
-        m_steps = AnalyticsStepsDraft::fromSaved(m_store->payload()->setup.steps);
-        rebuild();
-    });
-    actions->add(revert);
-    section->content()->addWidget(actions);
+    flow->addWidget(save);
+    if (m_steps->customOrder) {
+        auto *order = new AppButton(QStringLiteral("Use the app's order"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
+        connect(order, &AppButton::clicked, this, [this] {
+            m_steps = m_steps->inUsageOrder(m_store->payload()->setup.steps);
+            rebuildSection(Part::steps);
+        });
+        flow->addWidget(order);
+    }
+    auto *note = new ThemedLabel((m_steps->customOrder ? QStringLiteral("Your order.") : QStringLiteral("Ordered by the index your app sends."))
+                                     + QStringLiteral(" A hidden step is only left out of the funnel; its data stays."),
+                                 appFont(12), Theme::Role::textSecondary);
+    note->setObjectName(QStringLiteral("stepsOrderNote"));
+    note->setWordWrap(true);
+    note->setMinimumHeight(28);
+    // Wrapped only when the footer is narrower than the note: up to 380 wide it keeps one line.
+    note->setMinimumWidth(std::min(380, QFontMetrics(note->font()).horizontalAdvance(note->text()) + 2));
+    flow->addWidget(note);
+    section->content()->addWidget(footer);
     if (QWidget *n = noticeFor(int(SetupSectionKind::steps)))
         section->content()->addWidget(n);
     return section;

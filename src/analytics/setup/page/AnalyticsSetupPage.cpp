@@ -20,6 +20,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -407,8 +408,17 @@ void AnalyticsSetupPage::rebuild()
     }
     if (payload) {
         m_state = payload->disabled ? State::off : State::normal;
-        if (!m_steps)
+        // The steps draft starts over from the saved steps when they change (compared on what can
+        // be edited) and after each saved steps write; unsaved edits go with it.
+        QList<AnalyticsSetupStep::Editable> savedSteps;
+        for (const AnalyticsSetupStep &step : payload->setup.steps)
+            savedSteps.append(step.editable());
+        AnalyticsSetupSectionState &state = sectionState();
+        if (!m_steps || state.stepsDraftFrom != savedSteps || state.stepsSavesSeen != m_store->stepsSaves()) {
             m_steps = AnalyticsStepsDraft::fromSaved(payload->setup.steps);
+            state.stepsDraftFrom = savedSteps;
+            state.stepsSavesSeen = m_store->stepsSaves();
+        }
         if (!m_mode) {
             m_mode = payload->setup.settings.sampleMode;
             m_percent = AnalyticsSetupFormat::samplePercentText(payload->setup.settings.sampleRate);
@@ -492,6 +502,23 @@ QWidget *AnalyticsSetupPage::noticeFor(int sectionKind, qint64 alertId)
     return new FeedbackSetupFieldError(notice->text);
 }
 
+void AnalyticsSetupPage::openAppKeyLink(const QString &link)
+{
+    if (QUrl(link.trimmed()).scheme() != QLatin1String(AnalyticsSetupLinks::inAppScheme)) {
+        openLink(link);
+        return;
+    }
+    if (feedbackSetupAction) {
+        feedbackSetupAction(m_app.inboxID());
+        return;
+    }
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<AnalyticsAppView *>(w)) {
+            frame->router().openFeedbackSetup(m_app.inboxID());
+            return;
+        }
+}
+
 void AnalyticsSetupPage::openLink(const QString &link)
 {
     const auto target = AnalyticsSetupLinks::route(link);
@@ -546,6 +573,14 @@ bool AnalyticsSetupPage::updateInPlace()
         const BuiltSection row = sectionRow(part);
         QWidget *old = m_sections.value(part);
         if (row.widget != old) {
+            // A control of the old section that has the focus lets go of it first: hiding it
+            // would pass the focus on to the next control and scroll the page there. The control
+            // of the same name in the new section takes it back.
+            QWidget *focus = QApplication::focusWidget();
+            const bool focusInside = focus && old && old->isAncestorOf(focus);
+            const QString focusName = focusInside ? focus->objectName() : QString();
+            if (focusInside)
+                focus->clearFocus();
             // Only the changed section is replaced; the others keep their widgets and geometry.
             delete m_sectionColumn->replaceWidget(old, row.widget);
             row.widget->show();
@@ -554,6 +589,9 @@ bool AnalyticsSetupPage::updateInPlace()
                 old->deleteLater();
             }
             m_sections.insert(part, row.widget);
+            if (!focusName.isEmpty())
+                if (QWidget *again = row.widget->findChild<QWidget *>(focusName); again && again->isEnabled())
+                    again->setFocus(Qt::OtherFocusReason);
         }
         m_built.insert(part, row);
     }
@@ -681,13 +719,13 @@ QByteArray AnalyticsSetupPage::sectionInputs(Part part) const
     case Part::aiPrompt:
         break;  // the prompt itself is compared apart
     case Part::code:
-        out = QByteArray::number(m_snippet);  // the snippets themselves are compared apart
+        break;  // the snippets themselves are compared apart; the view state rebuilds on its own
         break;
     case Part::events:
         out = json::encode(s.standardEvents, json::Keys::plain);
         break;
     case Part::check:
-        out = QByteArray::number(p.app.received);
+        out = p.app.lastReceivedAt.value_or(QString()).toUtf8() + (p.app.lastReceivedAt ? "+" : "-");
         break;
     case Part::revenue:
         out = json::encode(s.revenue, json::Keys::plain) + QByteArray::number(s.moneyProviders);

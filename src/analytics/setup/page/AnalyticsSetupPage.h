@@ -46,6 +46,11 @@ public:
     // the page scrolls, never past the bottom of the page row: `pageTop` is the row's top in the
     // scroll view's visible coordinates (negative once scrolled out), `pageHeight` its height.
     static qreal navOffset(qreal pageTop, qreal pageHeight, qreal navHeight);
+    // The app key section's line about the previous key (Markdown): its first 10 characters as
+    // code, then until when it keeps working (left out when the time is absent or unreadable).
+    static QString previousKeyLine(const QString &previousKey, const std::optional<QString> &expiresAt);
+    // The snippet the code section shows: the chosen one, else the first; none without snippets.
+    static const AnalyticsSnippet *currentSnippet(const QList<AnalyticsSnippet> &snippets, const std::optional<QString> &selected);
     // From this page width on, the navigation is a list in a side column that stays in view;
     // below it, a menu pill at the top of the main column.
     static constexpr int kSideNavFrom = 1000;
@@ -65,6 +70,11 @@ public:
     // Back to the screen before the page (the frame's router); `leaveAction` replaces it in tests.
     void leave();
     std::function<void()> leaveAction;
+    // A link opened inside the app key section: any "quenmoor-setup" link opens the feedback
+    // setup of this app's inbox (`feedbackSetupAction` replaces the router in tests); web links
+    // open in the browser; nothing else opens.
+    void openAppKeyLink(const QString &link);
+    std::function<void(qint64 inbox)> feedbackSetupAction;
     // How long `go` takes to scroll to a part, in milliseconds (after 30 of layout).
     static constexpr int kGoDurationMs = 250;
 
@@ -119,7 +129,6 @@ private:
     State m_state = State::loading;
     QMap<AnalyticsSetupFormat::Part, QWidget *> m_sections;
     // View state kept across rebuilds.
-    int m_snippet = 0;
     QSet<AnalyticsSetupFormat::Part> m_opened;
     std::optional<AnalyticsStepsDraft> m_steps;
     std::optional<AnalyticsSampleMode> m_mode;

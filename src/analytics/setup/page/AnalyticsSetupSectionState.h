@@ -2,6 +2,7 @@
 // What the Setup page's sections keep while the page lives (drafts, open confirmations): a
 // section built anew after a store change reads it back, so a rebuild loses no edit.
 #include "analytics/setup/AnalyticsSetupDrafts.h"
+#include "analytics/setup/AnalyticsSetupModels.h"
 
 #include <QHash>
 #include <QSet>
@@ -26,6 +27,17 @@ struct AnalyticsSetupSectionState {
     QString eraseValue;
     bool eraseConfirming = false;
     bool turnOffConfirming = false;
+    // The app key section: whether "Issue a new App key?" is open.
+    bool appKeyConfirming = false;
+    // The code section: whether its panel is open, the snippet chosen (by id), and whether the
+    // prompt's and the code's copy buttons read "Copied" (2 seconds after a copy).
+    bool codeOpen = false;
+    std::optional<QString> selectedSnippet;
+    bool promptCopied = false;
+    bool codeCopied = false;
+    // The saved steps (and the count of saved steps writes) the steps draft was last reset from.
+    std::optional<QList<AnalyticsSetupStep::Editable>> stepsDraftFrom;
+    int stepsSavesSeen = -1;
     // The saved sampling the collection section's choice was last reset from.
     std::optional<std::pair<AnalyticsSampleMode, std::optional<double>>> savedSampling;
 };

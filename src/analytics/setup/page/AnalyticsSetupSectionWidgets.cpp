@@ -88,8 +88,19 @@ void SetupPercentField::setInvalid(bool invalid)
     update();
 }
 
+void setupFieldFollowsTheme(QLineEdit *field)
+{
+    QPalette colours = field->palette();
+    if (colours.color(QPalette::Text) == Theme::textPrimary() && colours.color(QPalette::PlaceholderText) == Theme::textTertiary())
+        return;
+    colours.setColor(QPalette::Text, Theme::textPrimary());
+    colours.setColor(QPalette::PlaceholderText, Theme::textTertiary());
+    field->setPalette(colours);
+}
+
 void SetupPercentField::paintEvent(QPaintEvent *event)
 {
+    setupFieldFollowsTheme(this);
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -117,4 +128,10 @@ AnalyticsSetupCopyButton::AnalyticsSetupCopyButton(const QString &label, QWidget
             setSystemImage(QStringLiteral("doc.on.doc"));
         });
     });
+}
+
+void SetupFocusRingButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintFocusRing(p, QRectF(rect()), 4);
 }

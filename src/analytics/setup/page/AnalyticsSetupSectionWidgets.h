@@ -4,6 +4,7 @@
 // provider and the compact copy button of a privacy label card.
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/PlainButton.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -56,6 +57,10 @@ private:
     bool m_bad;
 };
 
+// Gives a field painted by the page (clear background) the theme's text and placeholder colours;
+// called before it paints, so a change of appearance while it is shown reaches it.
+void setupFieldFollowsTheme(QLineEdit *field);
+
 // A whole-percent field 64 wide: digits to the right on a faint fill, radius 6, a red edge while
 // its text is not allowed.
 class SetupPercentField : public QLineEdit {
@@ -82,4 +87,15 @@ public:
 
 private:
     int m_pressesShowing = 0;
+};
+
+// A button made of its child widgets (an alert's event name, the code's "Show the code" row): it
+// paints only its focus ring.
+class SetupFocusRingButton : public PlainButton {
+    Q_OBJECT
+public:
+    using PlainButton::PlainButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };

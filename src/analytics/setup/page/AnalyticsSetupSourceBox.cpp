@@ -19,6 +19,32 @@ QFont sourceBoxFont()
     return font;
 }
 
+// What the source box and the prompt's box share: a fixed height, the editor inside the 1-point
+// edge (the rounded corners stay clear of the text), read-only but selectable, the scroll bar
+// down always shown, clear of any fill of its own (the box paints it), the theme's text colour.
+template <class Editor>
+void setupTextBox(QWidget *box, Editor *editor, const QString &name, int height, const QString &accessibilityLabel)
+{
+    box->setObjectName(name);
+    box->setAccessibleName(accessibilityLabel);
+    box->setFixedHeight(height);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->addWidget(editor);
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setReadOnly(true);
+    editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    editor->setFont(sourceBoxFont());
+    editor->setAccessibleName(accessibilityLabel);
+    editor->viewport()->setAutoFillBackground(false);
+    editor->setAutoFillBackground(false);
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    editor->setPalette(palette);
+}
+
 } // namespace
 
 QList<AnalyticsSetupSourceBox::Line> AnalyticsSetupSourceBox::lines(const QString &code)
@@ -40,27 +66,8 @@ QList<AnalyticsSetupSourceBox::Line> AnalyticsSetupSourceBox::lines(const QStrin
 AnalyticsSetupSourceBox::AnalyticsSetupSourceBox(const QString &code, int height, const QString &accessibilityLabel, QWidget *parent)
     : QWidget(parent), m_editor(new QPlainTextEdit(this))
 {
-    setObjectName(QStringLiteral("setupSourceBox"));
-    setAccessibleName(accessibilityLabel);
-    setFixedHeight(height);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto *column = new QVBoxLayout(this);
-    // Inside the 1-point edge; the rounded corners stay clear of the text.
-    column->setContentsMargins(1, 1, 1, 1);
-    column->addWidget(m_editor);
-    m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setReadOnly(true);
-    m_editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setupTextBox(this, m_editor, QStringLiteral("setupSourceBox"), height, accessibilityLabel);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_editor->setFont(sourceBoxFont());
-    m_editor->setAccessibleName(accessibilityLabel);
-    m_editor->viewport()->setAutoFillBackground(false);
-    m_editor->setAutoFillBackground(false);
-    // The box paints its own fill: the editor's base stays clear; its text colour follows the theme.
-    QPalette palette = m_editor->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    m_editor->setPalette(palette);
     m_editor->document()->setDocumentMargin(12);
     // The text as it came: the editor keeps every character, empty lines keep their height.
     m_editor->setPlainText(code);
@@ -95,13 +102,45 @@ bool AnalyticsSetupSourceBox::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void AnalyticsSetupSourceBox::paintEvent(QPaintEvent *)
+namespace {
+
+void paintSetupTextBoxFrame(QWidget *box)
 {
-    QPainter painter(this);
+    QPainter painter(box);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    shape.addRoundedRect(QRectF(box->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter.fillPath(shape, Theme::opacity(Theme::subtleFill(), 0.35));
     painter.setPen(QPen(Theme::hairline(), 1));
     painter.drawPath(shape);
+}
+
+} // namespace
+
+void AnalyticsSetupSourceBox::paintEvent(QPaintEvent *)
+{
+    paintSetupTextBoxFrame(this);
+}
+
+AnalyticsSetupCodeBox::AnalyticsSetupCodeBox(const QString &text, int height, const QString &accessibilityLabel, QWidget *parent)
+    : QWidget(parent), m_editor(new QTextEdit(this))
+{
+    setupTextBox(this, m_editor, QStringLiteral("setupCodeBox"), height, accessibilityLabel);
+    m_editor->setAcceptRichText(false);
+    m_editor->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->document()->setDocumentMargin(11);
+    m_editor->setPlainText(text);
+    // 3 points between lines, on every paragraph of the text.
+    QTextCursor all(m_editor->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
+    all.mergeBlockFormat(spaced);
+}
+
+void AnalyticsSetupCodeBox::paintEvent(QPaintEvent *)
+{
+    paintSetupTextBoxFrame(this);
 }

@@ -4,6 +4,7 @@
 // the code box's fill and edge. Only the lines in view are laid out, so a long snippet opens at
 // once.
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QString>
 #include <QList>
 
@@ -33,4 +34,19 @@ private:
     void mark();
     QPlainTextEdit *m_editor;
     QList<int> m_marked;
+};
+
+// A box of wrapped text for the AI prompt: monospaced 12 with 3 between lines, wrapped to the box's
+// width, scrolling down, selectable, 12 of padding, on the source box's fill and edge.
+class AnalyticsSetupCodeBox : public QWidget {
+    Q_OBJECT
+public:
+    AnalyticsSetupCodeBox(const QString &text, int height, const QString &accessibilityLabel, QWidget *parent = nullptr);
+    QTextEdit *editor() const { return m_editor; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QTextEdit *m_editor;
 };

@@ -3,11 +3,13 @@
 // value until the server has the change (pausing asks first), the side list or menu pill by width,
 // the get-started checklist until the first event, a privacy address of another scheme left unlinked, and a
 // revenue source whose code cannot be sent.
-#include "analytics/setup/page/AnalyticsSetupAlertsSummary.h"
 #include "analytics/setup/page/AnalyticsSetupFrameViews.h"
 #include "analytics/setup/page/AnalyticsSetupPage.h"
 #include "analytics/setup/page/AnalyticsSetupSourceBox.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
+#include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
+#include "feedback/setup/FeedbackSetupService.h"
+#include "ui/controls/SymbolView.h"
 #include "routes/AnalyticsStore.h"
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "analytics/data/AnalyticsReportViews.h"
@@ -32,6 +34,7 @@
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
@@ -511,12 +514,14 @@ private slots:
         QFETCH(QList<AnalyticsAlertRule>, rules);
         QFETCH(QString, summary);
         QFETCH(QString, firing);
-        AnalyticsSetupAlertsSummary view(rules);
-        view.resize(view.sizeHint().expandedTo(QSize(260, 0)));
+        // The folded alerts header draws the summary, then the red dot and the firing count.
+        const auto [text, firingText] = AnalyticsSetupFormat::alertsSummary(rules);
+        AnalyticsSetupFoldedHeader view(QStringLiteral("Alerts"), text, firingText);
+        view.resize(view.sizeHint().expandedTo(QSize(420, 0)));
         view.show();
-        QCOMPARE(view.summaryLabel()->text(), summary);
-        QCOMPARE(view.firingLabel() ? view.firingLabel()->text() : QString(), firing);
-        QCOMPARE(view.findChild<QWidget *>(QStringLiteral("alertsFiring")) != nullptr, !firing.isEmpty());
+        QCOMPARE(view.summary(), summary);
+        QCOMPARE(view.firing().value_or(QString()), firing);
+        QCOMPARE(view.shownSummary(), summary);
         QM_VERIFY_LAYOUT(&view);
         if (QByteArray(QTest::currentDataTag()) == "off rules do not count")
             QVERIFY(testsupport::saveInBothAppearances(view, QStringLiteral("analytics-setup-alerts-summary")));
@@ -958,6 +963,8 @@ private slots:
     {
         PageEnv env;
         env.load();
+        env.page->section(AnalyticsSetupFormat::Part::code)->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
+        QTest::qWait(30);
         auto *box = env.page->section(AnalyticsSetupFormat::Part::code)->findChild<AnalyticsSetupSourceBox *>();
         QVERIFY(box);
         QCOMPARE(box->height(), 380);
@@ -987,6 +994,406 @@ private slots:
         QCOMPARE(big->markedLines().size(), 60);
         QVERIFY(big->editor()->horizontalScrollBar()->maximum() > 0);
         QM_VERIFY_LAYOUT(&host);
+    }
+
+    // The previous key's line: its first 10 characters as code, then the date (left out when absent
+    // or unreadable, so the full stop follows at once).
+    void previousKeyLine_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expires");  // empty: absent
+        QTest::addColumn<QString>("line");
+        QTest::newRow("long key, no date") << QStringLiteral("qm_pub_1234567890abc") << QString()
+                                           << QStringLiteral("The previous key `qm_pub_123...` keeps working until .");
+        QTest::newRow("short key whole") << QStringLiteral("abc") << QStringLiteral("not a time")
+                                         << QStringLiteral("The previous key `abc...` keeps working until .");
+        QTest::newRow("a back-quote cannot end the code")  << QStringLiteral("ab`c") << QString() << QStringLiteral("The previous key `abc...` keeps working until .");
+        QTest::newRow("code kept as it stands") << QStringLiteral("a*b_c") << QString() << QStringLiteral("The previous key `a*b_c...` keeps working until .");
+    }
+    void previousKeyLine()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, expires);
+        QFETCH(QString, line);
+        QCOMPARE(AnalyticsSetupPage::previousKeyLine(key, expires.isEmpty() ? std::nullopt : std::optional<QString>(expires)), line);
+        const QString dated = AnalyticsSetupPage::previousKeyLine(key, QStringLiteral("2024-03-17T10:00:00Z"));
+        QVERIFY(dated.contains(QStringLiteral("2024")));
+        QVERIFY(dated.endsWith(QLatin1Char('.')) && !dated.endsWith(QStringLiteral("until .")));
+    }
+
+    // "Rotate" opens the question and is off while it is open; cancelling sends nothing; issuing
+    // closes it and shows the new key and the previous one. The "Feedback" link opens the feedback
+    // setup of this inbox, whatever its host.
+    void appKeyRotatesAfterAsking()
+    {
+        PageEnv env;
+        env.page->store().rotate = [&env](qint64 id) -> QCoro::Task<AnalyticsKeyRotation> {
+            LiveFeedbackSetupService feedback(env.client);
+            QCoro::Task<FeedbackRotateKeyResponse> t = feedback.rotateKey(id);
+            const FeedbackRotateKeyResponse r = co_await std::move(t);
+            co_return AnalyticsKeyRotation{r.keyGraceDays, r.inbox.publicKey, r.inbox.previousPublicKey, r.inbox.previousKeyExpiresAt};
+        };
+        env.load();
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::appKey);
+        const QString oldKey = env.page->store().payload()->setup.appKey;
+        QCOMPARE(section->findChild<FeedbackCopyField *>(QStringLiteral("appKeyField"))->value(), oldKey);
+        QCOMPARE(section->findChild<FeedbackCopyField *>(QStringLiteral("apiBaseField"))->value(), env.page->store().payload()->setup.apiBase);
+        QVERIFY(buttonTitled(section, QStringLiteral("Rotate"))->isEnabled());
+        QVERIFY(!section->findChild<QWidget *>(QStringLiteral("appKeyPrevious")));
+        buttonTitled(section, QStringLiteral("Rotate"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::appKey);
+        auto *confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"));
+        QVERIFY(confirm);
+        QVERIFY(!buttonTitled(section, QStringLiteral("Rotate"))->isEnabled());
+        const auto labels = confirm->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text() == QStringLiteral("Issue a new App key?"); }));
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel *l) {
+            return l->text().startsWith(QStringLiteral("The current key keeps working for %1 days,").arg(env.page->store().payload()->setup.keyGraceDays));
+        }));
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-app-key-confirm")));
+        confirm->cancelButton()->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::appKey);
+        QVERIFY(!section->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm")));
+        QCOMPARE(env.page->store().payload()->setup.appKey, oldKey);
+        buttonTitled(section, QStringLiteral("Rotate"))->click();
+        QTest::qWait(30);
+        env.page->section(AnalyticsSetupFormat::Part::appKey)->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"))->confirmButton()->click();
+        QVERIFY(env.waitUntil([&] {
+            return env.page->store().payload()->setup.appKey != oldKey
+                   && !env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"));
+        }));
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::appKey);
+        auto *previous = section->findChild<QLabel *>(QStringLiteral("appKeyPrevious"));
+        QVERIFY(previous);
+        QVERIFY(previous->text().contains(oldKey.left(10).toHtmlEscaped() + QStringLiteral("...")));
+        QVERIFY(buttonTitled(section, QStringLiteral("Rotate"))->isEnabled());
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-app-key-rotated")));
+
+        QList<qint64> opened;
+        env.page->feedbackSetupAction = [&](qint64 inbox) { opened.append(inbox); };
+        auto *note = section->findChild<QLabel *>(QStringLiteral("appKeyNote"));
+        QVERIFY(note && note->text().contains(QStringLiteral("quenmoor-setup://feedback")));
+        emit note->linkActivated(QStringLiteral("quenmoor-setup://feedback"));
+        env.page->openAppKeyLink(QStringLiteral("quenmoor-setup://anything/else"));
+        env.page->openAppKeyLink(QStringLiteral("file:///etc/passwd"));
+        QCOMPARE(opened, (QList<qint64>{env.inbox, env.inbox}));
+    }
+
+    // The prompt wraps in its box and its copy button says "Copied" for 2 seconds.
+    void promptWrapsAndCopies()
+    {
+        PageEnv env;
+        QStringList copied;
+        env.page->store().copy = [&](const QString &text) { copied.append(text); };
+        env.load();
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::aiPrompt);
+        auto *box = section->findChild<AnalyticsSetupCodeBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->accessibleName(), QStringLiteral("AI prompt preview"));
+        QCOMPARE(box->height(), 290);
+        QCOMPARE(box->editor()->lineWrapMode(), QTextEdit::WidgetWidth);
+        QCOMPARE(box->editor()->toPlainText(), env.page->store().payload()->prompt);
+        QVERIFY(box->editor()->horizontalScrollBar()->maximum() == 0);
+        const auto features = section->findChild<QWidget *>(QStringLiteral("promptFeatures"))->findChildren<SymbolLabel *>();
+        QCOMPARE(features.size(), 3);
+        QCOMPARE(features.last()->label()->text(), QStringLiteral("Offline queue, retries and \"delete my data\""));
+        auto *copy = section->findChild<AppButton *>(QStringLiteral("promptCopy"));
+        QCOMPARE(copy->title(), QStringLiteral("Copy prompt"));
+        QVERIFY(copy->isEnabled());
+        env.page->go(AnalyticsSetupFormat::Part::aiPrompt);
+        QTest::qWait(350);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-prompt")));
+        copy->click();
+        QCOMPARE(copied, QStringList{env.page->store().payload()->prompt});
+        QCOMPARE(copy->title(), QStringLiteral("Copied"));
+        QCOMPARE(copy->systemImage(), QStringLiteral("checkmark"));
+        QTRY_COMPARE_WITH_TIMEOUT(copy->title(), std::optional<QString>(QStringLiteral("Copy prompt")), 3000);
+        QCOMPARE(copy->systemImage(), QStringLiteral("doc.on.doc"));
+    }
+
+    void currentSnippet()
+    {
+        QList<AnalyticsSnippet> snippets(2);
+        snippets[0].id = QStringLiteral("swift");
+        snippets[1].id = QStringLiteral("kotlin");
+        QCOMPARE(AnalyticsSetupPage::currentSnippet({}, QStringLiteral("swift")), nullptr);
+        QCOMPARE(AnalyticsSetupPage::currentSnippet(snippets, std::nullopt), &snippets[0]);
+        QCOMPARE(AnalyticsSetupPage::currentSnippet(snippets, QStringLiteral("kotlin")), &snippets[1]);
+        QCOMPARE(AnalyticsSetupPage::currentSnippet(snippets, QStringLiteral("gone")), &snippets[0]);
+    }
+
+    // The code starts folded behind "Show the code"; open, the pills choose a snippet (a fresh box),
+    // the file name and copy button stand at the right, "Copied" carries over to another snippet,
+    // and folding and opening again keeps the choice.
+    void codeDisclosureAndPills()
+    {
+        PageEnv env;
+        QStringList copied;
+        env.page->store().copy = [&](const QString &text) { copied.append(text); };
+        env.load();
+        const auto snippets = env.page->store().payload()->snippets;
+        QVERIFY(snippets.size() >= 2);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::code);
+        auto *disclosure = section->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"));
+        QCOMPARE(disclosure->accessibleName(), QStringLiteral("Show the code"));
+        QVERIFY(!section->findChild<QWidget *>(QStringLiteral("codePanel")));
+        disclosure->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::code);
+        QCOMPARE(section->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->accessibleName(), QStringLiteral("Hide the code"));
+        auto *pills = section->findChild<SegmentedPills *>(QStringLiteral("codePills"));
+        QCOMPARE(pills->pills().size(), snippets.size());
+        QCOMPARE(pills->selection().toString(), snippets[0].id);
+        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("codeFile"))->text(), snippets[0].file);
+        QCOMPARE(section->findChild<AnalyticsSetupSourceBox *>()->accessibleName(), snippets[0].label + QStringLiteral(" code"));
+        auto *copy = section->findChild<AppButton *>(QStringLiteral("codeCopy"));
+        QCOMPARE(copy->accessibilityLabel(), QStringLiteral("Copy the ") + snippets[0].label + QStringLiteral(" code"));
+        // The file name and the copy button stand at the right end of the bar.
+        QVERIFY(copy->mapTo(section, QPoint(copy->width(), 0)).x() > section->width() - 40);
+        env.page->go(AnalyticsSetupFormat::Part::code);
+        QTest::qWait(350);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-code-open")));
+        copy->click();
+        QCOMPARE(copied, QStringList{snippets[0].code});
+        pills->pills()[1]->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::code);
+        QCOMPARE(section->findChild<AnalyticsSetupSourceBox *>()->accessibleName(), snippets[1].label + QStringLiteral(" code"));
+        QCOMPARE(section->findChild<AnalyticsSetupSourceBox *>()->editor()->verticalScrollBar()->value(), 0);
+        copy = section->findChild<AppButton *>(QStringLiteral("codeCopy"));
+        QCOMPARE(copy->title(), QStringLiteral("Copied"));
+        QTRY_COMPARE_WITH_TIMEOUT(copy->title(), std::optional<QString>(QStringLiteral("Copy")), 3000);
+        section->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::code);
+        QVERIFY(!section->findChild<QWidget *>(QStringLiteral("codePanel")));
+        section->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::code);
+        QCOMPARE(section->findChild<SegmentedPills *>(QStringLiteral("codePills"))->selection().toString(), snippets[1].id);
+    }
+
+    // The standard events as a grid (name, when, props with "required"), the note, and the check
+    // line: "Nothing received yet." for a silent app, the time of the last event otherwise.
+    void standardEventsAndCheck()
+    {
+        PageEnv env;
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::events);
+        QTest::qWait(350);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::events);
+        const auto events = env.page->store().payload()->setup.standardEvents;
+        QVERIFY(!events.isEmpty());
+        for (const auto &e : events) {
+            QVERIFY2(section->findChild<QLabel *>(QStringLiteral("standardEvent:") + e.name), qPrintable(e.name));
+            for (const auto &prop : e.props) {
+                auto *line = section->findChild<QLabel *>(QStringLiteral("standardEventProp:") + prop.key);
+                QVERIFY(line);
+                if (prop.required)
+                    QVERIFY(line->text().contains(QStringLiteral("required")));
+            }
+        }
+        const bool anyWithout = std::any_of(events.begin(), events.end(), [](const auto &e) { return e.props.isEmpty(); });
+        const auto labels = section->findChildren<QLabel *>();
+        QCOMPARE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text() == QStringLiteral("none"); }), anyWithout);
+        QVERIFY(section->findChild<QLabel *>(QStringLiteral("standardEventsNote"))->text().contains(QStringLiteral("app_background")));
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-events")));
+
+        QWidget *check = env.page->section(AnalyticsSetupFormat::Part::check);
+        auto *status = check->findChild<QLabel *>(QStringLiteral("checkStatus"));
+        QVERIFY(status->text().startsWith(QStringLiteral("Last event ")) && status->text().endsWith(QLatin1Char('.')));
+        buttonTitled(check, QStringLiteral("Open Live"))->click();
+        QCOMPARE(env.app->page().kind(), AnalyticsPage::Kind::live);
+
+        PageEnv silent(1180, true);
+        silent.load();
+        QCOMPARE(silent.page->section(AnalyticsSetupFormat::Part::check)->findChild<QLabel *>(QStringLiteral("checkStatus"))->text(),
+                 QStringLiteral("Nothing received yet."));
+        silent.page->go(AnalyticsSetupFormat::Part::check);
+        QTest::qWait(350);
+        QM_VERIFY_LAYOUT(silent.page);
+        QVERIFY(testsupport::saveInBothAppearances(*silent.page, QStringLiteral("analytics-setup-check-silent")));
+    }
+
+    // Steps: a name is cut to the longest label, "Save steps" only while the draft differs, moving
+    // gives "Your order." and "Use the app's order", which brings the saved order back; hiding
+    // tints the row. A silent app shows the dashed empty box and no footer.
+    void stepsEditMoveAndHide()
+    {
+        PageEnv env;
+        env.load();
+        const auto saved = env.page->store().payload()->setup.steps;
+        QVERIFY(saved.size() >= 2);
+        env.page->go(AnalyticsSetupFormat::Part::steps);
+        QTest::qWait(350);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::steps);
+        auto *save = section->findChild<AppButton *>(QStringLiteral("stepsSave"));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!section->findChild<AppButton *>(QStringLiteral("stepUp:") + saved[0].key)->isEnabled());
+        QVERIFY(!section->findChild<AppButton *>(QStringLiteral("stepDown:") + saved.last().key)->isEnabled());
+        QCOMPARE(section->findChild<AppButton *>(QStringLiteral("stepUp:") + saved[0].key)->accessibilityLabel(),
+                 QStringLiteral("Move ") + saved[0].key + QStringLiteral(" up"));
+        auto *label = section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[0].key);
+        QCOMPARE(label->accessibleName(), QStringLiteral("Name for ") + saved[0].key);
+        label->setFocus();
+        label->selectAll();
+        const qint64 max = env.page->store().payload()->setup.stepLabelMax;
+        QTest::keyClicks(label, QString(int(max) + 5, QLatin1Char('x')));
+        QCOMPARE(label->text().size(), max);
+        QVERIFY(save->isEnabled());
+        QVERIFY(label->hasFocus());
+        section->findChild<AppButton *>(QStringLiteral("stepDown:") + saved[0].key)->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::steps);
+        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("stepsOrderNote"))->text(),
+                 QStringLiteral("Your order. A hidden step is only left out of the funnel; its data stays."));
+        QVERIFY(buttonTitled(section, QStringLiteral("Use the app's order")));
+        // Rebuilding the section keeps the page where it was and the focus on the control.
+        const int scrolled = env.page->scroll()->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        auto *hideBox = section->findChild<SetupCheckBox *>(QStringLiteral("stepHide:") + saved[0].key);
+        hideBox->setFocus();
+        hideBox->click();
+        QTest::qWait(30);
+        QCOMPARE(env.page->scroll()->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), QStringLiteral("stepHide:") + saved[0].key);
+        section = env.page->section(AnalyticsSetupFormat::Part::steps);
+        QVERIFY(section->findChild<SetupCheckBox *>(QStringLiteral("stepHide:") + saved[0].key)->isChecked());
+        QCOMPARE(section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[0].key)->text().size(), max);
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-steps-edited")));
+        buttonTitled(section, QStringLiteral("Use the app's order"))->click();
+        QTest::qWait(30);
+        section = env.page->section(AnalyticsSetupFormat::Part::steps);
+        QVERIFY(!buttonTitled(section, QStringLiteral("Use the app's order")));
+        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("stepsOrderNote"))->text(),
+                 QStringLiteral("Ordered by the index your app sends. A hidden step is only left out of the funnel; its data stays."));
+
+        PageEnv silent(1180, true);
+        silent.load();
+        QVERIFY(silent.page->store().payload()->setup.steps.isEmpty());
+        silent.page->go(AnalyticsSetupFormat::Part::steps);
+        QTest::qWait(350);
+        QWidget *empty = silent.page->section(AnalyticsSetupFormat::Part::steps);
+        QVERIFY(empty->findChild<QWidget *>(QStringLiteral("stepsEmpty")));
+        QVERIFY(!empty->findChild<AppButton *>(QStringLiteral("stepsSave")));
+        QM_VERIFY_LAYOUT(silent.page);
+        QVERIFY(testsupport::saveInBothAppearances(*silent.page, QStringLiteral("analytics-setup-steps-empty")));
+    }
+
+    // The copy button goes back to "Copy" 2 seconds after the first of two presses; its accessible
+    // label stays. A badge keeps its one line.
+    void copyButtonAndBadge()
+    {
+        AnalyticsSetupCopyButton button(QStringLiteral("Data collected"));
+        int copies = 0;
+        connect(&button, &AppButton::clicked, [&] { ++copies; });
+        button.show();
+        QElapsedTimer clock;
+        clock.start();
+        button.click();
+        QCOMPARE(button.title(), QStringLiteral("Copied"));
+        QCOMPARE(button.systemImage(), QStringLiteral("checkmark"));
+        QTest::qWait(1000);
+        button.click();
+        QCOMPARE(copies, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(button.title(), std::optional<QString>(QStringLiteral("Copy")), 3000);
+        QVERIFY(clock.elapsed() < 2900);
+        QCOMPARE(button.accessibilityLabel(), QStringLiteral("Copy Data collected"));
+        AnalyticsSetupStatusBadge badge(QStringLiteral("Waiting for the first event"), false);
+        badge.show();
+        QCOMPARE(badge.height(), badge.sizeHint().height());
+        QVERIFY(badge.width() >= QFontMetricsF(appFont(11.5, 500)).horizontalAdvance(badge.text()) + 14);
+        QM_VERIFY_LAYOUT(&badge);
+    }
+
+    // Each provider row's buttons stand at its right end, 12 in from the edge, wide or narrow.
+    void revenueButtonsStandAtTheRightEnd_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1180;
+        QTest::newRow("narrow") << 640;
+    }
+    void revenueButtonsStandAtTheRightEnd()
+    {
+        QFETCH(int, width);
+        PageEnv env(width);
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::revenue);
+        QTest::qWait(350);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::revenue);
+        const auto rows = section->findChild<QWidget *>(QStringLiteral("revenueProviders"))->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^revenueRow:")));
+        QVERIFY(!rows.isEmpty());
+        for (QWidget *row : rows) {
+            AppButton *last = nullptr;
+            for (AppButton *b : row->findChildren<AppButton *>())
+                if (b->parentWidget() == row && b->isVisibleTo(row) && (!last || b->x() > last->x()))
+                    last = b;
+            QVERIFY2(last, qPrintable(row->objectName()));
+            QCOMPARE(last->geometry().right(), row->width() - 12 - 1);
+        }
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-") + QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // The server refuses the third row's name: its message stands under that row only, at the
+    // name field's edge, which turns red; the section shows no notice and the draft stays.
+    void aRefusedStepNameStandsUnderItsRow()
+    {
+        PageEnv env;
+        env.load();
+        const auto saved = env.page->store().payload()->setup.steps;
+        QVERIFY(saved.size() >= 3);
+        env.setSetting(QStringLiteral("analytics.setup.step_label_max"), QStringLiteral("4"));
+        env.page->go(AnalyticsSetupFormat::Part::steps);
+        QTest::qWait(350);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::steps);
+        auto *label = section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[2].key);
+        label->setFocus();
+        QTest::keyClicks(label, QStringLiteral("Choose a plan"));
+        const int scrolled = env.page->scroll()->verticalScrollBar()->value();
+        section->findChild<AppButton *>(QStringLiteral("stepsSave"))->setFocus();
+        section->findChild<AppButton *>(QStringLiteral("stepsSave"))->click();
+        QVERIFY(env.waitUntil([&] { return env.page->store().fieldError(QStringLiteral("steps.2.label")).has_value(); }));
+        QTest::qWait(50);
+        // The sections the answer rebuilt leave the page where it was.
+        QCOMPARE(env.page->scroll()->verticalScrollBar()->value(), scrolled);
+        section = env.page->section(AnalyticsSetupFormat::Part::steps);
+        const auto errors = section->findChildren<FeedbackSetupFieldError *>();
+        QCOMPARE(errors.size(), 1);
+        QWidget *row = section->findChild<QWidget *>(QStringLiteral("stepRow:") + saved[2].key);
+        QVERIFY(row->isAncestorOf(errors.first()));
+        QCOMPARE(errors.first()->mapTo(row, QPoint(0, 0)).x() + errors.first()->contentsMargins().left(), 12 + 188);
+        QCOMPARE(section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[2].key)->text(), QStringLiteral("Choose a plan"));
+        QVERIFY(!env.page->store().notice(AnalyticsSetupStore::Section::of(AnalyticsSetupStore::Section::Kind::steps)));
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-steps-refused")));
+    }
+
+    // On a narrow window the open code panel, the events grid and the steps rows still fit.
+    void reworkedSectionsFitANarrowWindow()
+    {
+        PageEnv env(640);
+        env.load();
+        env.page->section(AnalyticsSetupFormat::Part::code)->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
+        QTest::qWait(30);
+        env.page->setOpen(AnalyticsSetupFormat::Part::events, true);
+        QTest::qWait(30);
+        for (const auto part : {AnalyticsSetupFormat::Part::appKey, AnalyticsSetupFormat::Part::code, AnalyticsSetupFormat::Part::events,
+                                AnalyticsSetupFormat::Part::steps}) {
+            env.page->go(part);
+            QTest::qWait(350);
+            QM_VERIFY_LAYOUT(env.page);
+            QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-narrow-") + AnalyticsSetupFormat::rawValue(part)));
+        }
     }
 
     void offAndOnAgain()
