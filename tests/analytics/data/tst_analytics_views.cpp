@@ -113,8 +113,9 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(f.host, QStringLiteral("analytics-filter-bar-failed")));
         // "Try again" loads again and shows its progress meanwhile.
         f.service->automatic.remove(QStringLiteral("options"));
+        const int optionCalls = f.service->count(QStringLiteral("options"));
         bar->retryRow()->button()->click();
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("options")) == optionCalls + 1; }, 20000));
         QVERIFY(bar->retryRow()->button()->isLoading());
         f.service->last(QStringLiteral("options"))->answer(kOptions);
         QVERIFY(settleUntil([&] { return f.store.options().has_value(); }));
@@ -231,8 +232,10 @@ private slots:
         QM_VERIFY_LAYOUT(&f.host);
         QVERIFY(testsupport::saveInBothAppearances(f.host, QStringLiteral("analytics-report-placeholder")));
 
+        // Each load reads the saved copy on a worker thread before it asks the service: the
+        // request is awaited, not a fixed time (a busy machine can take longer than any).
         report.load(&f.store, {}, false);
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("views")) == 1; }, 20000));
         f.service->last(QStringLiteral("views"))->fail(APIError::offline());
         QVERIFY(settleUntil([&] { return !report.isLoading(); }));
         QCOMPARE(content->showing(), AnalyticsReportContent::Showing::problem);
@@ -246,7 +249,7 @@ private slots:
         content->problem()->findChild<AppButton *>()->click();
         QVERIFY(retried);
         report.load(&f.store, {}, false);
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("views")) == 2; }, 20000));
         QCOMPARE(content->showing(), AnalyticsReportContent::Showing::placeholder);
         f.service->last(QStringLiteral("views"))->answer("{}");
         QVERIFY(settleUntil([&] { return !report.isLoading(); }));
@@ -259,7 +262,7 @@ private slots:
         filters.country = QStringLiteral("de");
         f.store.setFilters(filters);
         report.load(&f.store, {}, true);
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("views")) == 3; }, 20000));
         QCOMPARE(content->contentOpacity(), 0.6);  // refreshing
         f.service->last(QStringLiteral("views"))->fail(APIError::offline());
         QVERIFY(settleUntil([&] { return !report.isLoading(); }));

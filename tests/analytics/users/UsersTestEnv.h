@@ -9,8 +9,15 @@
 #include "ui/Theme.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPainter>
 #include <QWidget>
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+#include <exception>
+#include <memory>
 
 // The page background in the current appearance, behind the page under test.
 class UsersPageHost : public QWidget {
@@ -24,19 +31,45 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::pageBackground()); }
 };
 
-// Forwards to the live service and counts the requests by path.
+// Forwards to the live service and counts the requests by path. The answer of the next GET of a
+// path can be held at the client once it has come back from the network, until released: an
+// answer pinned "on its way" while the test starts a newer request.
 class CountingAnalyticsService final : public AnalyticsService {
 public:
     explicit CountingAnalyticsService(APIClient &api) : m_live(api) {}
     QHash<QString, int> gets;
     QList<AnalyticsQuery> queries;
     int count(const QString &path) const { return gets.value(path); }
+    // GETs of the path whose answer (or failure) has come back from the network, held or not.
+    int answered(const QString &path) const { return m_holds->answered.value(path); }
+    // GETs of the path whose answer has been handed on to the caller.
+    int delivered(const QString &path) const { return m_holds->delivered.value(path); }
+    void holdNextAnswer(const QString &path) { m_holds->holdNext.insert(path); }
+    void releaseAnswers() { ++m_holds->releases; }
 
     QCoro::Task<QByteArray> getRaw(qint64 inboxID, QString path, AnalyticsQuery query) override
     {
         ++gets[path];
         queries.append(query);
-        return m_live.getRaw(inboxID, path, query);
+        // Only the shared state is used after the answer: the service may be gone by then.
+        std::shared_ptr<Holds> holds = m_holds;
+        const bool held = holds->holdNext.remove(path);
+        const int releasesAtStart = holds->releases;
+        QByteArray bytes;
+        std::exception_ptr error;
+        try {
+            QCoro::Task<QByteArray> request = m_live.getRaw(inboxID, path, query);
+            bytes = co_await std::move(request);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ++holds->answered[path];
+        while (held && holds->releases == releasesAtStart)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        ++holds->delivered[path];
+        if (error)
+            std::rethrow_exception(error);
+        co_return bytes;
     }
     QCoro::Task<QByteArray> sendRaw(qint64 inboxID, QString path, HTTPMethod method, std::optional<QByteArray> body) override
     {
@@ -46,7 +79,14 @@ public:
     QCoro::Task<QByteArray> enableRaw(qint64 trackedAppId) override { return m_live.enableRaw(trackedAppId); }
 
 private:
+    struct Holds {
+        QSet<QString> holdNext;
+        QHash<QString, int> answered;
+        QHash<QString, int> delivered;
+        int releases = 0;
+    };
     LiveAnalyticsService m_live;
+    std::shared_ptr<Holds> m_holds = std::make_shared<Holds>();
 };
 
 // A poll clock that notes every pause asked of it and hands it on.

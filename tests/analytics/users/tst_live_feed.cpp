@@ -165,16 +165,21 @@ private slots:
     void staleAnswersAreDropped()
     {
         FeedEnv env;
-        env.setSetting(QStringLiteral("analytics.delay_ms.live"), QStringLiteral("400"));
+        // The first load's answer is kept at the client until the newer load has been answered:
+        // it arrives after the newer one, whatever the machine's speed.
+        env.counting->holdNextAnswer(QStringLiteral("live"));
         env.feed->setVisible(true);  // the slow first load
-        QVERIFY(env.settleUntil([&] { return env.requests() == 1; }));
-        FakePollClock::settle(50);
-        env.setSetting(QStringLiteral("analytics.delay_ms.live"), QStringLiteral("0"));
+        QVERIFY(env.settleUntil([&] { return env.counting->answered(QStringLiteral("live")) == 1; }));
+        QVERIFY(env.feed->isLoading());
+        QVERIFY(!env.feed->report());
         env.force(QStringLiteral("GET"), env.apiPath(env.inbox, QStringLiteral("live")),
                   standin::Reply::json(QJsonObject{{"last_received_at", "2024-03-10T11:00:00Z"}, {"events", QJsonArray{}}}));
         testsupport::run(env.feed->load());  // newer, answered at once
+        QCOMPARE(env.counting->delivered(QStringLiteral("live")), 1);
         QCOMPARE(env.feed->report()->lastReceivedAt, std::optional<QString>(QStringLiteral("2024-03-10T11:00:00Z")));
-        FakePollClock::settle(700);  // the slow answer arrives and is dropped
+        env.counting->releaseAnswers();  // the slow answer arrives and is dropped
+        QVERIFY(env.settleUntil([&] { return env.counting->delivered(QStringLiteral("live")) == 2; }));
+        FakePollClock::settle(50);
         QCOMPARE(env.feed->report()->lastReceivedAt, std::optional<QString>(QStringLiteral("2024-03-10T11:00:00Z")));
         QVERIFY(env.feed->report()->events.isEmpty());
     }
