@@ -75,55 +75,32 @@ QCoro::Task<void> AnalyticsPromptStore::report(PostDismissal post, QString path)
 // ---- prompt banner ------------------------------------------------------------------------------------------
 
 AnalyticsPromptBanner::AnalyticsPromptBanner(AppContext &context, AnalyticsPromptStore &store, QWidget *parent)
-    : QWidget(parent), m_context(context), m_store(store)
+    : ProductPromptBanner(context,
+                          {QStringLiteral("chart.bar"), QStringLiteral("New: app analytics."),
+                           QStringLiteral("See where new users leave your app's onboarding, how many reach the paywall and pay, and what "
+                                          "people do in the app after that. No SDK: a few lines of code."),
+                           QStringLiteral("docs/onboarding-analytics")},
+                          parent),
+      m_store(store)
 {
     setObjectName(QStringLiteral("analyticsPromptBanner"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 7, 16, 7);
-    row->setSpacing(10);
-    row->addWidget(new SymbolView(QStringLiteral("chart.bar"), 12, Theme::Role::textPrimary, 1.0, this));
-    auto *text = new ThemedLabel(QString(), appFont(12), Theme::Role::textSecondary, 1.0, this);
-    text->setTextFormat(Qt::RichText);  // our own fixed sentence in two weights
-    text->setWordWrap(true);
-    const auto renderText = [text] {
-        text->setText(QStringLiteral("<span style=\"font-weight:600; color:%1\">New: app analytics.</span> See where new users leave your "
-                                     "app's onboarding, how many reach the paywall and pay, and what people do in the app after that. No "
-                                     "SDK: a few lines of code.")
-                          .arg(Theme::textPrimary().name()));
-    };
-    renderText();
-    connect(&Theme::shared(), &Theme::changed, text, renderText);
-    row->addWidget(text, 1);
-    row->addSpacing(8);
-    m_setup = new AppButton(QStringLiteral("Set it up"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small, this);
-    m_how = new AppButton(QStringLiteral("How it works"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, this);
-    m_dismiss = new BannerDismissButton(QStringLiteral("Dismiss - it won't show again on any device."), this);
-    row->addWidget(m_setup);
-    row->addWidget(m_how);
-    row->addWidget(m_dismiss);
-    connect(m_setup, &QAbstractButton::clicked, this, [this] { m_context.router.show(AppSection::analytics); });
-    connect(m_how, &QAbstractButton::clicked, this,
-            [this] { openInDefaultBrowser(m_context.api.websiteURL(QStringLiteral("docs/onboarding-analytics"))); });
-    connect(static_cast<QAbstractButton *>(m_dismiss), &QAbstractButton::clicked, this, [this] {
-        if (const auto user = m_context.user())
-            m_store.dismiss(user->id);
-    });
     connect(&m_store, &AnalyticsPromptStore::changed, this, &AnalyticsPromptBanner::refresh);
-    connect(&m_context.router, &AppRouter::sectionChanged, this, &AnalyticsPromptBanner::refresh);
-    connect(&m_context.auth, &AuthStore::stateChanged, this, &AnalyticsPromptBanner::refresh);
     refresh();
 }
 
-void AnalyticsPromptBanner::refresh()
+bool AnalyticsPromptBanner::shouldShow(const User &user, AppSection section) const
 {
-    const auto user = m_context.user();
-    setVisible(user && m_store.shouldShow(*user, m_context.router.section()));
+    return m_store.shouldShow(user, section);
 }
 
-void AnalyticsPromptBanner::paintEvent(QPaintEvent *)
+void AnalyticsPromptBanner::dismiss(qint64 userID)
 {
-    QPainter p(this);
-    p.fillRect(rect(), Theme::subtleFill());
+    m_store.dismiss(userID);
+}
+
+void AnalyticsPromptBanner::openSetup()
+{
+    m_context.router.show(AppSection::analytics);
 }
 
 // ---- usage banner ------------------------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 // analytics." banner shows (the server asks for it, this user has not dismissed it on this
 // computer, the Analytics section is not selected) and remembers dismissals here at once (in the
 // settings under "analytics_prompt_dismissed_user_ids") and for every device by telling the
-// backend. `AnalyticsUsageBanner` shows the account's analytics allowance notice.
+// backend; `AnalyticsPromptBanner` is that banner. `AnalyticsUsageBanner` shows the account's analytics allowance notice.
 #include "app/AppSection.h"
+#include "app/ProductPromptBanner.h"
 #include "app/Route.h"
 #include "service/AccountRecords.h"
 
@@ -50,24 +51,18 @@ private:
     QSet<qint64> m_dismissed;
 };
 
-class AnalyticsPromptBanner : public QWidget {
+class AnalyticsPromptBanner : public ProductPromptBanner {
     Q_OBJECT
 public:
     AnalyticsPromptBanner(AppContext &context, AnalyticsPromptStore &store, QWidget *parent = nullptr);
-    AppButton *setUpButton() const { return m_setup; }
-    AppButton *howButton() const { return m_how; }
-    QWidget *dismissButton() const { return m_dismiss; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    bool shouldShow(const User &user, AppSection section) const override;
+    void dismiss(qint64 userID) override;
+    void openSetup() override;
 
 private:
-    void refresh();
-    AppContext &m_context;
     AnalyticsPromptStore &m_store;
-    AppButton *m_setup;
-    AppButton *m_how;
-    QWidget *m_dismiss;
 };
 
 // The notice about the account's analytics event allowance: its title and message, a link to the
