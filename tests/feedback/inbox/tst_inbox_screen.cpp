@@ -164,14 +164,25 @@ private slots:
             s.view.noInboxesView()->setupButton()->click();
             QCOMPARE(s.router.currentRoute()->kind(), Route::Kind::feedbackSetup);
         }
+        // Loading: the first answer is held at the stand-in while the page is checked.
+        {
+            Screen s(10, QStringLiteral("conversation"), false);
+            std::unique_lock held(s.env.api().lock());
+            s.view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+            QCOMPARE(s.view.state(), FeedbackInboxView::State::loading);
+            QM_VERIFY_LAYOUT(&s.view);
+            held.unlock();
+            QVERIFY(s.env.waitUntil([&] { return s.view.state() == FeedbackInboxView::State::split; }));
+        }
         // Offline before anything is known: the message, "Try again" keeps it while offline.
         {
             Screen s(10, QStringLiteral("conversation"), false);
             s.env.server.stop();
             s.view.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&s.view));
+            // The load starts with the view; its failure arrives through the event loop.
             QCOMPARE(s.view.state(), FeedbackInboxView::State::loading);
-            QM_VERIFY_LAYOUT(&s.view);
+            QVERIFY(QTest::qWaitForWindowExposed(&s.view));
             QVERIFY(s.env.waitUntil([&] { return s.view.state() == FeedbackInboxView::State::message; }));
             QCOMPARE(s.view.messageLabel()->text(), QStringLiteral("You\u2019re offline. Feedback loads when you\u2019re back online."));
             QM_VERIFY_LAYOUT(&s.view);
