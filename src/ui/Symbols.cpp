@@ -10,11 +10,12 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
 #include <QThread>
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace symbols {
 
@@ -32,13 +33,39 @@ Style parseStyle(const QString &text, int &shape)
         return Style::outline;
     if (text == QLatin1String("fill"))
         return Style::fillAll;
-    static const QRegularExpression re(QStringLiteral("^(fill|knock)(\\d+)$"));
-    const auto m = re.match(text);
-    if (m.hasMatch()) {
-        shape = m.captured(2).toInt();
-        return m.captured(1) == QLatin1String("fill") ? Style::fillOne : Style::knockout;
+    // "fillN" or "knockN": plain string tests, so reading the table needs no pattern engine at
+    // start-up (compiling one maps and touches the whole PCRE library).
+    for (const auto &[prefix, style] : {std::pair{QLatin1String("fill"), Style::fillOne}, std::pair{QLatin1String("knock"), Style::knockout}}) {
+        if (!text.startsWith(prefix) || text.size() == prefix.size())
+            continue;
+        const QStringView digits = QStringView(text).mid(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+            return Style::outline;
+        bool ok = false;
+        const int n = digits.toInt(&ok);
+        if (!ok)
+            return Style::outline;
+        shape = n;
+        return style;
     }
     return Style::outline;
+}
+
+// The line's words, split at any run of white space.
+QList<QStringView> symbolsWords(QStringView line)
+{
+    QList<QStringView> out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        const bool space = i == line.size() || line.at(i).isSpace();
+        if (space && start >= 0) {
+            out.append(line.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return out;
 }
 
 const Table &loadTable()
@@ -50,18 +77,17 @@ const Table &loadTable()
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return t;
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        static const QRegularExpression ws(QStringLiteral("\\s+"));
         for (const QString &raw : lines) {
             const QString line = raw.trimmed();
             if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
                 continue;
-            const QStringList f = line.split(ws, Qt::SkipEmptyParts);
+            const QList<QStringView> f = symbolsWords(line);
             if (f.size() < 2)
                 continue;
             Entry e;
-            e.name = f[0];
-            e.glyph = f[1];
-            e.style = parseStyle(f.value(2), e.shape);
+            e.name = f[0].toString();
+            e.glyph = f[1].toString();
+            e.style = parseStyle(f.size() > 2 ? f[2].toString() : QString(), e.shape);
             t.byName.insert(e.name, int(t.entries.size()));
             t.entries.append(e);
         }
@@ -100,27 +126,55 @@ QString glyphPath(const QString &name)
 
 namespace {
 
-// The glyph's SVG text split into its root tag and its shapes.
-struct GlyphSource {
-    QByteArray rootTag;          // "<svg ...>"
-    QList<QByteArray> shapes;    // "<path .../>", "<circle .../>", ...
-};
-
-GlyphSource splitGlyph(const QByteArray &svg)
+// A byte that may continue a tag name (what ends one is anything else).
+bool symbolsNameByte(char c)
 {
-    GlyphSource g;
-    static const QRegularExpression rootRe(QStringLiteral("<svg\\b[^>]*>"));
-    static const QRegularExpression shapeRe(
-        QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
-    const QString text = QString::fromUtf8(svg);
-    const auto root = rootRe.match(text);
-    if (root.hasMatch())
-        g.rootTag = root.captured(0).toUtf8();
-    auto it = shapeRe.globalMatch(text);
-    while (it.hasNext())
-        g.shapes.append(it.next().captured(0).toUtf8());
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || (c & 0x80);
+}
+
+// The element starting at `from` ("<name ...>") when it is one of `names`: its whole text up to
+// and including the first '>', which must close it ("/>") unless `selfClosing` is false.
+QByteArray symbolsElementAt(const QByteArray &svg, qsizetype from, std::initializer_list<const char *> names, bool selfClosing)
+{
+    for (const char *name : names) {
+        const qsizetype nameEnd = from + 1 + qsizetype(qstrlen(name));
+        if (nameEnd > svg.size() || QByteArrayView(svg).sliced(from + 1, nameEnd - from - 1) != QByteArrayView(name))
+            continue;
+        if (nameEnd < svg.size() && symbolsNameByte(svg.at(nameEnd)))
+            continue;  // a longer name ("<svgx", "<pathway")
+        const qsizetype close = svg.indexOf('>', nameEnd);
+        if (close < 0 || (selfClosing && (close == nameEnd || svg.at(close - 1) != '/')))
+            return {};
+        return svg.mid(from, close - from + 1);
+    }
+    return {};
+}
+
+} // namespace
+
+symbols::GlyphParts symbols::splitGlyph(const QByteArray &svg)
+{
+    GlyphParts g;
+    qsizetype at = svg.indexOf('<');
+    while (at >= 0 && g.rootTag.isEmpty()) {
+        g.rootTag = symbolsElementAt(svg, at, {"svg"}, false);
+        at = svg.indexOf('<', at + 1);
+    }
+    at = svg.indexOf('<');
+    while (at >= 0) {
+        const QByteArray shape = symbolsElementAt(svg, at, {"path", "circle", "rect", "line", "polyline", "polygon", "ellipse"}, true);
+        if (!shape.isEmpty()) {
+            g.shapes.append(shape);
+            at += shape.size();
+        } else {
+            ++at;
+        }
+        at = svg.indexOf('<', at);
+    }
     return g;
 }
+
+namespace {
 
 QByteArray withFill(QByteArray shape)
 {
@@ -159,7 +213,7 @@ QImage renderMask(const symbols::Entry &e, const QByteArray &svg, int px)
 {
     if (e.style == symbols::Style::outline)
         return renderDocument(QByteArray(svg).replace("currentColor", "#000000"), px);
-    const GlyphSource g = splitGlyph(svg);
+    const symbols::GlyphParts g = symbols::splitGlyph(svg);
     if (g.rootTag.isEmpty() || g.shapes.isEmpty())
         return renderDocument(QByteArray(svg).replace("currentColor", "#000000"), px);
     switch (e.style) {

@@ -3,6 +3,7 @@
 // SVG glyphs and tinted in one colour. The name table lives in src/ui/symbols.txt (embedded as
 // ":/symbols/symbols.txt"): each name maps to a glyph and a style (outline, filled, or filled with
 // the inner strokes cut out, for the solid ".fill" symbols).
+#include <QByteArray>
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -32,6 +33,14 @@ const QList<Entry> &table();
 std::optional<Entry> entry(const QString &name);
 // ":/symbols/<glyph>.svg" for a symbol name (or a lucide glyph name given directly); empty when unknown.
 QString glyphPath(const QString &name);
+
+// A glyph's SVG text taken apart for the filled styles: its root tag ("<svg ...>") and its
+// self-closing shapes ("<path .../>", "<circle .../>", ...) in document order.
+struct GlyphParts {
+    QByteArray rootTag;
+    QList<QByteArray> shapes;
+};
+GlyphParts splitGlyph(const QByteArray &svg);
 
 } // namespace symbols
 

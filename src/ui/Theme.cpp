@@ -215,9 +215,13 @@ void registerAppFonts()
     done = true;
     ensureAppAssets();
     const QDir fonts(QStringLiteral(":/fonts"));
-    for (const char *pattern : {"*.ttf", "*.otf"}) {
-        const QStringList files = fonts.entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name);
-        for (const QString &file : files) {
+    // The suffixes are tested here rather than given as name filters: QDir turns those into
+    // patterns, and compiling one maps and touches the whole PCRE library at start-up.
+    const QStringList all = fonts.entryList(QDir::Files, QDir::Name);
+    for (const char *suffix : {".ttf", ".otf"}) {
+        for (const QString &file : all) {
+            if (!file.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+                continue;
             // A face stored uncompressed is handed over where it lies in the binary: read through
             // a file, each of the eight faces would be copied onto the heap for good.
             const QResource resource(fonts.filePath(file));

@@ -1,7 +1,9 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QSet>
 #include <QtTest>
@@ -56,6 +58,77 @@ private slots:
                               "app.dashed", "star.fill", "arrow.down", "arrow.up", "chevron.up.chevron.down",
                               "slider.horizontal.3", "xmark", "checkmark", "globe", "wifi.slash", "magnifyingglass"})
             QVERIFY2(symbols::entry(QString::fromLatin1(n)).has_value(), n);
+    }
+
+    // The table is read as written: name, glyph and style of every line, split at any white
+    // space, "fillN"/"knockN" with their shape number, anything else an outline.
+    void tableAsWritten()
+    {
+        QFile file(QStringLiteral(":/symbols/symbols.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        static const QRegularExpression ws(QStringLiteral("\\s+"));
+        static const QRegularExpression styled(QStringLiteral("^(fill|knock)(\\d+)$"));
+        QList<symbols::Entry> expected;
+        for (const QString &raw : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            const QStringList f = line.split(ws, Qt::SkipEmptyParts);
+            if (line.startsWith(QLatin1Char('#')) || f.size() < 2)
+                continue;
+            symbols::Entry e{f[0], f[1]};
+            const QString style = f.value(2);
+            if (style == QLatin1String("fill")) {
+                e.style = symbols::Style::fillAll;
+            } else if (const auto m = styled.match(style); m.hasMatch()) {
+                e.style = m.captured(1) == QLatin1String("fill") ? symbols::Style::fillOne : symbols::Style::knockout;
+                e.shape = m.captured(2).toInt();
+            }
+            expected.append(e);
+        }
+        const QList<symbols::Entry> &table = symbols::table();
+        QCOMPARE(table.size(), expected.size());
+        int styledCount = 0;
+        for (qsizetype i = 0; i < table.size(); ++i) {
+            QCOMPARE(table.at(i).name, expected.at(i).name);
+            QCOMPARE(table.at(i).glyph, expected.at(i).glyph);
+            QCOMPARE(int(table.at(i).style), int(expected.at(i).style));
+            QCOMPARE(table.at(i).shape, expected.at(i).shape);
+            styledCount += table.at(i).style != symbols::Style::outline;
+        }
+        QVERIFY(styledCount >= 10);
+    }
+
+    // A glyph is taken apart into its root tag and its self-closing shapes, as a pattern search
+    // for "<svg ...>" and "<shape .../>" finds them: every embedded glyph, and odd texts.
+    void glyphParts_data()
+    {
+        QTest::addColumn<QByteArray>("svg");
+        QDir dir(QStringLiteral(":/symbols"));
+        for (const QString &name : dir.entryList(QDir::Files))
+            if (name.endsWith(QLatin1String(".svg"))) {
+                QFile f(dir.filePath(name));
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QTest::newRow(qPrintable(name)) << f.readAll();
+            }
+        QTest::newRow("longer names") << QByteArray("<svgx a><svg\nwidth=\"2\"><pathway d=\"1\"/><polyline points=\"1\"/><rect/><line x=\"1\"></line></svg>");
+        QTest::newRow("unclosed") << QByteArray("<svg><circle r=\"1\"/><path d=\"1\"");
+        QTest::newRow("no root") << QByteArray("<g><ellipse rx=\"1\" /><polygon points=\"1\"/ ></g>");
+        QTest::newRow("shape inside a shape") << QByteArray("<svg><path d=\"<rect/>\"/></svg>");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void glyphParts()
+    {
+        QFETCH(QByteArray, svg);
+        static const QRegularExpression rootRe(QStringLiteral("<svg\\b[^>]*>"));
+        static const QRegularExpression shapeRe(QStringLiteral("<(path|circle|rect|line|polyline|polygon|ellipse)\\b[^>]*/>"));
+        const QString text = QString::fromUtf8(svg);
+        const auto root = rootRe.match(text);
+        QList<QByteArray> shapes;
+        auto it = shapeRe.globalMatch(text);
+        while (it.hasNext())
+            shapes.append(it.next().captured(0).toUtf8());
+        const symbols::GlyphParts parts = symbols::splitGlyph(svg);
+        QCOMPARE(parts.rootTag, root.hasMatch() ? root.captured(0).toUtf8() : QByteArray());
+        QCOMPARE(parts.shapes, shapes);
     }
 
     // Solid symbols fill their outer shape and cut the inner strokes out of it.
