@@ -134,23 +134,23 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     const qreal subTop = top + 21;
     p->setFont(appFont(12));
     qreal sx = textLeft;
-    const auto drawPiece = [&](const QString &text, const QColor &color) {
-        const qreal w = QFontMetricsF(p->font()).horizontalAdvance(text);
+    const auto drawPiece = [&](const QString &text, const QColor &color, bool flag) {
+        const qreal w = flag ? flagTextAdvance(p->font(), text) : QFontMetricsF(p->font()).horizontalAdvance(text);
         if (sx >= textRight)
             return;
         p->setPen(color);
         p->drawText(QRectF(sx, subTop, std::min(w + 1, textRight - sx), 16), Qt::AlignLeft | Qt::AlignVCenter, text);
         sx += w + 6;
     };
-    drawPiece(flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper(), Theme::textPrimary());
+    drawPiece(flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper(), Theme::textPrimary(), true);
     const StorePlatform platform = app.platform.value_or(StorePlatform::ios);
     if (const auto mark = storeMarkRect(r, app)) {
         StoreIcon::paintMark(*p, *mark, platform, Theme::textSecondary());
         sx = mark->right() + 6;
     }
-    drawPiece(keywordsText(app), Theme::textSecondary());
+    drawPiece(keywordsText(app), Theme::textSecondary(), false);
     if (app.syncedAt)
-        drawPiece(QStringLiteral("\u00B7 ") + *app.syncedAt, Theme::textTertiary());
+        drawPiece(QStringLiteral("\u00B7 ") + *app.syncedAt, Theme::textTertiary(), false);
     p->restore();
 }
 
@@ -164,7 +164,7 @@ std::optional<QRectF> DashboardRowDelegate::storeMarkRect(const QRectF &row, con
     const qreal textRight = inner.right() - trailing - 14;
     const qreal subTop = inner.center().y() - (19 + 2 + 16) / 2.0 + 21;
     const QString storefront = flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper();
-    const qreal storefrontWidth = QFontMetricsF(appFont(12)).horizontalAdvance(storefront);
+    const qreal storefrontWidth = flagTextAdvance(appFont(12), storefront);
     if (textLeft >= textRight)
         return std::nullopt;
     const qreal x = textLeft + storefrontWidth + 6;

@@ -463,7 +463,7 @@ void MoverRow::paintMover(QPainter &p, const QRect &rect, const DashboardMover &
     p.setFont(appFont(11));
     const QString store = flagEmoji(mover.country) + QLatin1Char(' ') + mover.country.toUpper();
     p.setPen(Theme::textPrimary());
-    const qreal storeW = QFontMetricsF(p.font()).horizontalAdvance(store);
+    const qreal storeW = flagTextAdvance(p.font(), store);
     p.drawText(QRectF(inner.left(), inner.top() + 20, storeW + 1, 15), Qt::AlignLeft | Qt::AlignVCenter, store);
     p.setPen(Theme::textSecondary());
     const qreal nameLeft = inner.left() + storeW + 6;

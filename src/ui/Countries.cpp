@@ -1,6 +1,7 @@
 #include "ui/Countries.h"
 
 #include <QCollator>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
 #include <QTextBoundaryFinder>
@@ -24,6 +25,20 @@ QString flagEmoji(const QString &code)
         out += QString::fromUcs4(&shifted, 1);
     }
     return out;
+}
+
+qreal flagTextAdvance(const QFont &font, const QString &text)
+{
+    // A handful of storefronts in a few fonts: a small table, emptied should it ever grow large.
+    thread_local QHash<QString, qreal> advances;
+    const QString key = font.key() + QChar(0) + text;
+    if (const auto it = advances.constFind(key); it != advances.constEnd())
+        return *it;
+    if (advances.size() >= 1024)
+        advances.clear();
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    advances.insert(key, advance);
+    return advance;
 }
 
 namespace {

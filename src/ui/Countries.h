@@ -1,6 +1,7 @@
 #pragma once
 // Country codes and text ordering shared by pickers, menus and sortable tables.
 #include <QCollatorSortKey>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,11 @@
 // The flag emoji of a two-letter code in any case (us -> 🇺🇸); empty unless the upper-cased code
 // is exactly two characters.
 QString flagEmoji(const QString &code);
+
+// The advance of a text that holds a flag ("🇺🇸 US"), in `font`: measured once per font and text
+// and remembered. The flags are colour bitmap glyphs whose advance the text engine does not
+// keep, so every measuring of such a text would decode the flag's image again.
+qreal flagTextAdvance(const QFont &font, const QString &text);
 
 // Localized, case-insensitive ordering for text columns: whether a sorts before b (ascending) or
 // after b (descending). Equal texts give false both ways.

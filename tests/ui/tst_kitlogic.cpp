@@ -5,6 +5,7 @@
 #include "ui/KeywordFilterState.h"
 #include "ui/SortState.h"
 #include "ui/StoreMarks.h"
+#include "ui/Theme.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -179,6 +180,38 @@ private slots:
         QCOMPARE(countryFrequencies({QStringLiteral("fr"), QStringLiteral("de")}),
                  (QList<CountryFrequency>{{QStringLiteral("de"), 1}, {QStringLiteral("fr"), 1}}));
         QVERIFY(countryFrequencies({}).isEmpty());
+    }
+
+    // A storefront label's advance is measured once per font and text, and is what measuring it
+    // gives: in every font the screens draw storefronts in, with and without a flag.
+    void flagTextAdvances_data()
+    {
+        registerAppFonts();
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QString>("text");
+        const QList<QPair<const char *, QFont>> fonts{{"11", appFont(11)},
+                                                      {"12", appFont(12)},
+                                                      {"13 medium", appFont(13, 500)},
+                                                      {"13 tabular", tabularDigits(appFont(13, 600))}};
+        for (const auto &[name, font] : fonts) {
+            QTest::addRow("%s us", name) << font << (flagEmoji(QStringLiteral("us")) + QStringLiteral(" US"));
+            QTest::addRow("%s de flag", name) << font << flagEmoji(QStringLiteral("de"));
+            QTest::addRow("%s plain", name) << font << QStringLiteral("GB");
+        }
+    }
+    void flagTextAdvances()
+    {
+        QFETCH(QFont, font);
+        QFETCH(QString, text);
+        const qreal measured = QFontMetricsF(font).horizontalAdvance(text);
+        QVERIFY(measured > 0);
+        QCOMPARE(flagTextAdvance(font, text), measured);
+        QCOMPARE(flagTextAdvance(font, text), measured);  // the remembered one
+        // Another size of the same face is its own entry.
+        QFont larger = font;
+        larger.setPixelSize(font.pixelSize() * 2);
+        QCOMPARE(flagTextAdvance(larger, text), QFontMetricsF(larger).horizontalAdvance(text));
+        QVERIFY(flagTextAdvance(larger, text) > measured);
     }
 
     void flowRows()

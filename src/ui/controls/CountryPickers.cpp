@@ -67,7 +67,7 @@ public:
         const QString flag = flagEmoji(code);
         qreal x = content.left();
         if (!flag.isEmpty()) {
-            const qreal w = fm.horizontalAdvance(flag);
+            const qreal w = flagTextAdvance(font, flag);
             painter->setPen(Theme::textPrimary());
             painter->drawText(QRectF(x, content.top(), w + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
             x += w + 8;
@@ -173,7 +173,7 @@ void paintCountryOptionRow(QPainter &painter, const QRectF &content, const QStri
     painter.setPen(Theme::textPrimary());
     painter.setFont(labelFont);
     if (!flag.isEmpty()) {
-        const qreal w = labelMetrics.horizontalAdvance(flag);
+        const qreal w = flagTextAdvance(labelFont, flag);
         painter.drawText(QRectF(x, content.top(), w + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
         x += w + 8;
     }
@@ -444,7 +444,7 @@ QSize CountryPicker::sizeHint() const
     const QString flag = flagEmoji(m_selection);
     qreal w = 0;
     if (!flag.isEmpty())
-        w += fm.horizontalAdvance(flag) + 6;
+        w += flagTextAdvance(appFont(kCountryPickerSurroundingFont, 400), flag) + 6;
     w += fm.horizontalAdvance(triggerText()) + 6 + 4 + 10;
     return QSize(int(std::ceil(w)) + 20, int(std::ceil(fm.height())) + 12);
 }
@@ -471,7 +471,7 @@ void CountryPicker::paintEvent(QPaintEvent *)
     qreal x = content.left();
     const QString flag = flagEmoji(m_selection);
     if (!flag.isEmpty()) {
-        const qreal w = fm.horizontalAdvance(flag);
+        const qreal w = flagTextAdvance(font, flag);
         p.drawText(QRectF(x, content.top(), w + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
         x += w + 6;
     }
@@ -620,7 +620,7 @@ QSize CountryFilterButton::sizeHint() const
     } else {
         const QString flag = flagEmoji(m_selection);
         if (!flag.isEmpty())
-            w += fm.horizontalAdvance(flag) + 6;
+            w += flagTextAdvance(appFont(13, 500), flag) + 6;
     }
     w += fm.horizontalAdvance(triggerText()) + 6 + 9;
     return QSize(int(std::ceil(w)) + 24, 32);
@@ -648,7 +648,7 @@ void CountryFilterButton::paintEvent(QPaintEvent *)
     } else {
         const QString flag = flagEmoji(m_selection);
         if (!flag.isEmpty()) {
-            const qreal w = fm.horizontalAdvance(flag);
+            const qreal w = flagTextAdvance(font, flag);
             p.drawText(QRectF(x, content.top(), w + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
             x += w + 6;
         }
