@@ -139,7 +139,11 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
         if (sx >= textRight)
             return;
         p->setPen(color);
-        p->drawText(QRectF(sx, subTop, std::min(w + 1, textRight - sx), 16), Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QRectF box(sx, subTop, std::min(w + 1, textRight - sx), 16);
+        if (flag)
+            drawFlagText(*p, box, text);
+        else
+            p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
         sx += w + 6;
     };
     drawPiece(flagEmoji(app.country) + QLatin1Char(' ') + app.country.toUpper(), Theme::textPrimary(), true);

@@ -464,7 +464,7 @@ void MoverRow::paintMover(QPainter &p, const QRect &rect, const DashboardMover &
     const QString store = flagEmoji(mover.country) + QLatin1Char(' ') + mover.country.toUpper();
     p.setPen(Theme::textPrimary());
     const qreal storeW = flagTextAdvance(p.font(), store);
-    p.drawText(QRectF(inner.left(), inner.top() + 20, storeW + 1, 15), Qt::AlignLeft | Qt::AlignVCenter, store);
+    drawFlagText(p, QRectF(inner.left(), inner.top() + 20, storeW + 1, 15), store);
     p.setPen(Theme::textSecondary());
     const qreal nameLeft = inner.left() + storeW + 6;
     p.drawText(QRectF(nameLeft, inner.top() + 20, std::max<qreal>(0, textRight - nameLeft), 15), Qt::AlignLeft | Qt::AlignVCenter,

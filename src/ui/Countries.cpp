@@ -2,11 +2,14 @@
 
 #include <QCollator>
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
 #include <QHash>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <memory>
 
 QString flagEmoji(const QString &code)
 {
@@ -39,6 +42,55 @@ qreal flagTextAdvance(const QFont &font, const QString &text)
     const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
     advances.insert(key, advance);
     return advance;
+}
+
+void drawFlagText(QPainter &painter, const QRectF &rect, const QString &text)
+{
+    // Laid out as the painter lays out a one-line text in a rectangle (no wrapping, trailing
+    // spaces kept, the painter's direction), and kept with its shaped glyphs.
+    thread_local QHash<QString, std::shared_ptr<QTextLayout>> layouts;
+    if (painter.layoutDirection() == Qt::RightToLeft) {
+        // The painter mirrors the alignment then; drawn its own way.
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        return;
+    }
+    const QFont font = painter.font();
+    const qreal lineWidth = std::max<qreal>(0, rect.width());
+    const QString key = font.key() + QChar(0) + QString::number(lineWidth) + QChar(0) + text;
+    std::shared_ptr<QTextLayout> layout = layouts.value(key);
+    if (!layout) {
+        if (layouts.size() >= 256)
+            layouts.clear();
+        layout = std::make_shared<QTextLayout>(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(lineWidth);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        layouts.insert(key, layout);
+    }
+    if (layout->lineCount() == 0)
+        return;
+    const QTextLine line = layout->lineAt(0);
+    const qreal height = line.ascent() + line.descent();  // unrounded, as the painter places it
+    const qreal width = line.naturalTextWidth();
+    const qreal yoff = (rect.height() - height) / 2;
+    const bool clip = yoff < 0 || width > rect.width() || height > rect.height();
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    line.draw(&painter, QPointF(rect.x(), rect.y() + yoff));
+    if (clip)
+        painter.restore();
 }
 
 namespace {

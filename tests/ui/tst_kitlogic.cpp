@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 #include <QWidget>
 #include <QtTest>
 
@@ -212,6 +213,55 @@ private slots:
         larger.setPixelSize(font.pixelSize() * 2);
         QCOMPARE(flagTextAdvance(larger, text), QFontMetricsF(larger).horizontalAdvance(text));
         QVERIFY(flagTextAdvance(larger, text) > measured);
+    }
+
+    // A flag label drawn from its kept layout is the same, pixel for pixel, as the painter's own
+    // drawing of it in that rectangle: fitting, clipped at the bottom or at the right, in either
+    // direction, the first time and from what was kept.
+    void flagTextDrawsAsThePainter_data()
+    {
+        registerAppFonts();
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<bool>("rightToLeft");
+        const QString us = flagEmoji(QStringLiteral("us")) + QStringLiteral(" US");
+        const QString jp = flagEmoji(QStringLiteral("jp"));
+        const qreal usWidth = QFontMetricsF(appFont(11)).horizontalAdvance(us);
+        QTest::newRow("mover row") << appFont(11) << us << QRectF(16.3, 29, usWidth + 1, 15) << false;
+        QTest::newRow("apps table") << appFont(12) << us << QRectF(58, 31.5, 80, 16) << false;
+        QTest::newRow("picker flag") << appFont(13, 500) << jp << QRectF(12, 0, flagTextAdvance(appFont(13, 500), jp) + 1, 32) << false;
+        QTest::newRow("low rect") << appFont(13) << us << QRectF(4, 6, 90, 9) << false;
+        QTest::newRow("narrow rect") << appFont(12) << us << QRectF(4, 6, 14, 16) << false;
+        QTest::newRow("right to left") << appFont(12) << us << QRectF(20, 10, 80, 16) << true;
+    }
+    void flagTextDrawsAsThePainter()
+    {
+        QFETCH(QFont, font);
+        QFETCH(QString, text);
+        QFETCH(QRectF, rect);
+        QFETCH(bool, rightToLeft);
+        const auto draw = [&](bool kept) {
+            QImage image(120, 50, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            p.setFont(font);
+            p.setPen(QColor(30, 60, 90));
+            if (kept)
+                drawFlagText(p, rect, text);
+            else
+                p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+            p.fillRect(QRectF(0, 0, 2, 2), Qt::red);  // the clip, if any, was taken back
+            return image;
+        };
+        const QImage painted = draw(false);
+        QCOMPARE(draw(true), painted);
+        QCOMPARE(draw(true), painted);
+        QImage blank(painted.size(), painted.format());
+        blank.fill(Qt::white);
+        QPainter(&blank).fillRect(QRectF(0, 0, 2, 2), Qt::red);
+        QVERIFY(painted != blank);
     }
 
     void flowRows()

@@ -69,7 +69,7 @@ public:
         if (!flag.isEmpty()) {
             const qreal w = flagTextAdvance(font, flag);
             painter->setPen(Theme::textPrimary());
-            painter->drawText(QRectF(x, content.top(), w + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
+            drawFlagText(*painter, QRectF(x, content.top(), w + 1, content.height()), flag);
             x += w + 8;
         }
         const qreal checkW = selected ? 11 + 8 : 0;
@@ -174,7 +174,7 @@ void paintCountryOptionRow(QPainter &painter, const QRectF &content, const QStri
     painter.setFont(labelFont);
     if (!flag.isEmpty()) {
         const qreal w = flagTextAdvance(labelFont, flag);
-        painter.drawText(QRectF(x, content.top(), w + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
+        drawFlagText(painter, QRectF(x, content.top(), w + 1, content.height()), flag);
         x += w + 8;
     }
     qreal right = content.right();
@@ -472,7 +472,7 @@ void CountryPicker::paintEvent(QPaintEvent *)
     const QString flag = flagEmoji(m_selection);
     if (!flag.isEmpty()) {
         const qreal w = flagTextAdvance(font, flag);
-        p.drawText(QRectF(x, content.top(), w + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
+        drawFlagText(p, QRectF(x, content.top(), w + 1, content.height()), flag);
         x += w + 6;
     }
     const qreal chevron = 10;
@@ -649,7 +649,7 @@ void CountryFilterButton::paintEvent(QPaintEvent *)
         const QString flag = flagEmoji(m_selection);
         if (!flag.isEmpty()) {
             const qreal w = flagTextAdvance(font, flag);
-            p.drawText(QRectF(x, content.top(), w + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, flag);
+            drawFlagText(p, QRectF(x, content.top(), w + 1, content.height()), flag);
             x += w + 6;
         }
     }
