@@ -482,6 +482,22 @@ struct Codec<QJsonArray> {
     static QJsonValue write(const QJsonArray &v, Keys) { return v; }
 };
 
+// An enumeration the wire carries as a name. rawValue(value) (found by argument-dependent lookup)
+// gives a value's name; FromRaw reads a name back: into the value itself, or into an optional, in
+// which case a name it doesn't know reads as Fallback. A value that is not text fails. Used as
+//   template <> struct json::Codec<AlertKind> : json::NamedEnum<AlertKind, &alertKindFromRaw, AlertKind::stopped> {};
+template <class E, auto FromRaw, auto... Fallback>
+struct NamedEnum {
+    static E read(const QJsonValue &v, Keys keys)
+    {
+        if constexpr (sizeof...(Fallback) == 0)
+            return FromRaw(Codec<QString>::read(v, keys));
+        else
+            return FromRaw(Codec<QString>::read(v, keys)).value_or(Fallback...);
+    }
+    static QJsonValue write(E value, Keys) { return rawValue(value); }
+};
+
 template <class T>
 struct Codec<std::optional<T>> {
     static std::optional<T> read(const QJsonValue &v, Keys keys)
