@@ -52,3 +52,6 @@ QString deviceLabel(PerformanceDevice device)
     }
     return QStringLiteral("iPhone and iPad");
 }
+
+QM_JSON_INSTANTIATE(PlayConsolePanel)
+QM_JSON_INSTANTIATE(AppStorePanel)

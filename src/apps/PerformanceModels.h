@@ -124,6 +124,7 @@ struct PlayConsolePanel {
                                json::field("sources", &T::sources), json::field("searchTerms", &T::searchTerms));
     }
 };
+QM_JSON_EXTERN(PlayConsolePanel)
 QM_RECORD_HASH(PlayConsolePanel)
 
 // ---- App Store -------------------------------------------------------------------------------
@@ -349,4 +350,5 @@ struct AppStorePanel {
             json::field("device", &T::device), json::field("deviceSplit", &T::deviceSplit));
     }
 };
+QM_JSON_EXTERN(AppStorePanel)
 QM_RECORD_HASH(AppStorePanel)

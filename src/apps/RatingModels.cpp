@@ -35,3 +35,5 @@ std::optional<QList<int>> decodeStarCounts(const QJsonObject &container, const Q
     const QJsonValue v = it.value();
     return readStarCounts(&v, json::Keys::wire);
 }
+
+QM_JSON_INSTANTIATE(ReviewInsights)

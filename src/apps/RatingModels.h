@@ -107,4 +107,5 @@ struct ReviewInsights {
                                json::field("negativeTerms", &T::negativeTerms));
     }
 };
+QM_JSON_EXTERN(ReviewInsights)
 QM_RECORD_HASH(ReviewInsights)

@@ -64,6 +64,7 @@ struct TrackedAppListItem {
                                json::field("storeId", &T::storeId));
     }
 };
+QM_JSON_EXTERN(TrackedAppListItem)
 QM_RECORD_HASH(TrackedAppListItem)
 
 // The body of GET "apps". Lists that are missing or null read as empty, a missing or null count

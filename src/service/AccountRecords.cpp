@@ -42,3 +42,7 @@ size_t qHash(const Storefront &s, size_t seed) noexcept
 {
     return qHashMulti(seed, s.code, s.name);
 }
+
+QM_JSON_INSTANTIATE(UserEnvelope)
+QM_JSON_INSTANTIATE(Storefront)
+QM_JSON_INSTANTIATE(QList<Storefront>)

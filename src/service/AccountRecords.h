@@ -63,6 +63,7 @@ struct UserEnvelope {
     bool operator==(const UserEnvelope &) const = default;
     static auto jsonFields() { return std::make_tuple(json::field("user", &UserEnvelope::user)); }
 };
+QM_JSON_EXTERN(UserEnvelope)
 
 // One App Store storefront (a country). Identity: code.
 struct Storefront {
@@ -76,3 +77,5 @@ struct Storefront {
     }
 };
 size_t qHash(const Storefront &storefront, size_t seed = 0) noexcept;
+QM_JSON_EXTERN(Storefront)
+QM_JSON_EXTERN(QList<Storefront>)

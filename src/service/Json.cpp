@@ -126,6 +126,43 @@ AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names)
     return t;
 }
 
+void findFields(const QJsonObject &obj, const QList<QString> &names, QJsonValue *values, bool *found)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto it = obj.constFind(names[i]);
+        if (it != obj.constEnd()) {
+            values[i] = it.value();
+            found[i] = true;
+        }
+    }
+}
+
+void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTable &table, QJsonValue *values, bool *found)
+{
+    const qsizetype n = table.names.size();
+    qsizetype hits = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        auto it = obj.constFind(table.names[i]);
+        if (it == obj.constEnd() && keys == Keys::analytics && !table.snake[i].isEmpty())
+            it = obj.constFind(table.snake[i]);
+        if (it != obj.constEnd()) {
+            values[i] = it.value();
+            found[i] = true;
+            ++hits;
+        }
+    }
+    // Keys in another spelling (Plan_Name, a__b) are converted one by one.
+    if (keys == Keys::analytics && hits < n && obj.size() > hits) {
+        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+            auto idx = table.byName.constFind(analyticsKey(it.key(), keys));
+            if (idx != table.byName.constEnd() && !found[*idx]) {
+                values[*idx] = it.value();
+                found[*idx] = true;
+            }
+        }
+    }
+}
+
 void appendString(QByteArray &out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
@@ -299,3 +336,5 @@ QByteArray serialize(const QJsonValue &value)
 }
 
 } // namespace json
+
+QM_JSON_COMMON_MEMBERS_(template)

@@ -148,6 +148,14 @@ struct Codec;
 template <class T>
 void emitJson(const T &value, Keys keys, QByteArray &out);
 
+// Reads and writes a value of any type through its Codec (defined below). A record's coding
+// reaches its fields' values through these, so a record whose family compiles its coding once
+// (QM_JSON_EXTERN) is called, not compiled again, inside the records that hold it.
+template <class T>
+T fromJson(const QJsonValue &value, Keys keys = Keys::wire);
+template <class T>
+QJsonValue toJson(const T &value, Keys keys = Keys::wire);
+
 namespace detail {
 [[noreturn]] void fail(const char *expected, const QJsonValue &got);
 [[noreturn]] void failMissing(const QString &key);
@@ -219,93 +227,73 @@ const KeyTable &keyTable()
     return table;
 }
 
-template <class R, class M>
-void readField(R &out, const Field<R, M> &f, const QJsonValue *v, const QString &key, Keys keys)
+// Finds the value of each field of a record under its key (nullptr entries stay unset);
+// names[i] is the key of field i.
+void findFields(const QJsonObject &obj, const QList<QString> &names, QJsonValue *values, bool *found);
+// The same in the analytics mode: under the field name or its snake_case form, else under any
+// key that converts to the field name.
+void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTable &table, QJsonValue *values, bool *found);
+
+// Reads one field's value into dst: v is the value under the field's key, nullptr when the key
+// is missing; key names the field in an error's path. Depends on the member type only, so a
+// member type's reading is compiled once however many records hold it.
+template <class M>
+void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool lenient, bool orDefault,
+                M (*read)(const QJsonValue *, Keys))
 {
     if (v && v->isUndefined())
         v = nullptr;
-    if (f.read) {
+    if (read) {
         try {
-            out.*(f.member) = f.read(v, keys);
+            dst = read(v, keys);
         } catch (const DecodeError &e) {
             rethrowIn(key, e);
         }
         return;
     }
-    if (f.orDefault && (!v || v->isNull())) {
-        out.*(f.member) = M{};
+    if (orDefault && (!v || v->isNull())) {
+        dst = M{};
         return;
     }
     if constexpr (IsOptional<M>::value) {
         using Inner = typename M::value_type;
         if (!v || v->isNull() || v->isUndefined()) {
-            out.*(f.member) = std::nullopt;
+            dst = std::nullopt;
             return;
         }
-        if (f.lenient) {
+        if (lenient) {
             try {
-                out.*(f.member) = Codec<Inner>::read(*v, keys);
+                dst = fromJson<Inner>(*v, keys);
             } catch (const DecodeError &) {
-                out.*(f.member) = std::nullopt;
+                dst = std::nullopt;
             }
             return;
         }
         try {
-            out.*(f.member) = Codec<Inner>::read(*v, keys);
+            dst = fromJson<Inner>(*v, keys);
         } catch (const DecodeError &e) {
             rethrowIn(key, e);
         }
     } else {
         if (!v) {
             if constexpr (requires { Codec<M>::missing(); }) {
-                out.*(f.member) = Codec<M>::missing();
+                dst = Codec<M>::missing();
                 return;
             }
             failMissing(key);
         }
         try {
-            out.*(f.member) = Codec<M>::read(*v, keys);
+            dst = fromJson<M>(*v, keys);
         } catch (const DecodeError &e) {
             rethrowIn(key, e);
         }
     }
 }
 
-template <class R>
-R readAnalyticsRecord(const QJsonObject &obj, Keys keys)
+template <class R, class M>
+inline void readField(R &out, const Field<R, M> &f, const QJsonValue *v, const QString &key, Keys keys)
 {
-    const AnalyticsKeyTable &table = analyticsKeyTable<R>();
-    constexpr std::size_t n = std::tuple_size_v<decltype(R::jsonFields())>;
-    std::array<QJsonValue, n> values;
-    std::array<bool, n> found{};
-    qsizetype hits = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        auto it = obj.constFind(table.names[qsizetype(i)]);
-        if (it == obj.constEnd() && keys == Keys::analytics && !table.snake[qsizetype(i)].isEmpty())
-            it = obj.constFind(table.snake[qsizetype(i)]);
-        if (it != obj.constEnd()) {
-            values[i] = it.value();
-            found[i] = true;
-            ++hits;
-        }
-    }
-    // Keys in another spelling (Plan_Name, a__b) are converted one by one.
-    if (keys == Keys::analytics && hits < qsizetype(n) && obj.size() > hits) {
-        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
-            auto idx = table.byName.constFind(analyticsKey(it.key(), keys));
-            if (idx != table.byName.constEnd() && !found[std::size_t(*idx)]) {
-                values[std::size_t(*idx)] = it.value();
-                found[std::size_t(*idx)] = true;
-            }
-        }
-    }
-    R out{};
-    std::size_t i = 0;
-    std::apply([&](const auto &...f) {
-        ((readField(out, f, found[i] ? &values[i] : nullptr, table.names[qsizetype(i)],
-                    memberKeys(Keys::analytics, table.names[qsizetype(i)])), ++i), ...);
-    }, R::jsonFields());
-    return out;
+    readMember<M>(out.*(f.member), v, key, keys, f.lenient, f.orDefault, f.read);
 }
 
 template <class R>
@@ -314,27 +302,63 @@ R readRecord(const QJsonValue &value, Keys keys)
     if (!value.isObject())
         fail("an object", value);
     const QJsonObject obj = value.toObject();
-    if (isAnalytics(keys))
-        return readAnalyticsRecord<R>(obj, keys);
-    const KeyTable &table = keyTable<R>();
     constexpr std::size_t n = std::tuple_size_v<decltype(R::jsonFields())>;
     std::array<QJsonValue, n> values;
     std::array<bool, n> found{};
-    const QList<QString> &names = keys == Keys::wire ? table.wire : table.plain;
-    // A field is read under its own key only: a key in another spelling is not taken for it.
-    for (std::size_t i = 0; i < n; ++i) {
-        auto it = obj.constFind(names[qsizetype(i)]);
-        if (it != obj.constEnd()) {
-            values[i] = it.value();
-            found[i] = true;
-        }
+    const QList<QString> *names;
+    if (isAnalytics(keys)) {
+        const AnalyticsKeyTable &table = analyticsKeyTable<R>();
+        findAnalyticsFields(obj, keys, table, values.data(), found.data());
+        names = &table.names;
+    } else {
+        const KeyTable &table = keyTable<R>();
+        // A field is read under its own key only: a key in another spelling is not taken for it.
+        names = keys == Keys::wire ? &table.wire : &table.plain;
+        findFields(obj, *names, values.data(), found.data());
     }
+    // In the analytics mode every field's value is read in that mode (a field named "props" or
+    // "values" keeps its members' keys); memberKeys() leaves the other modes as they are.
+    const Keys fieldMode = isAnalytics(keys) ? Keys::analytics : keys;
     R out{};
     std::size_t i = 0;
     std::apply([&](const auto &...f) {
-        ((readField(out, f, found[i] ? &values[i] : nullptr, names[qsizetype(i)], keys), ++i), ...);
+        ((readField(out, f, found[i] ? &values[i] : nullptr, (*names)[qsizetype(i)], memberKeys(fieldMode, (*names)[qsizetype(i)])), ++i), ...);
     }, R::jsonFields());
     return out;
+}
+
+// Writes one field's value under its key (an absent optional is left out).
+template <class M>
+void writeMember(QJsonObject &obj, const QString &name, const M &m, Keys keys)
+{
+    if constexpr (IsOptional<M>::value) {
+        if (m)
+            obj.insert(name, toJson<typename M::value_type>(*m, keys));
+    } else {
+        obj.insert(name, toJson<M>(m, keys));
+    }
+}
+
+// Appends one field as "<key>":<value>, after a comma unless it is the first written (an absent
+// optional is left out).
+template <class M>
+void emitMember(QByteArray &out, bool &first, const QByteArray &name, const M &m, Keys keys)
+{
+    if constexpr (IsOptional<M>::value) {
+        if (!m)
+            return;
+        if (!first)
+            out += ',';
+        first = false;
+        out += name;
+        emitJson<typename M::value_type>(*m, keys, out);
+    } else {
+        if (!first)
+            out += ',';
+        first = false;
+        out += name;
+        emitJson<M>(m, keys, out);
+    }
 }
 
 template <class R>
@@ -344,18 +368,7 @@ QJsonValue writeRecord(const R &value, Keys keys)
     const QList<QString> &names = keys == Keys::wire ? table.wire : table.plain;
     QJsonObject obj;
     qsizetype i = 0;
-    auto put = [&](const auto &f) {
-        using M = typename std::decay_t<decltype(f)>::Member;
-        const M &m = value.*(f.member);
-        if constexpr (IsOptional<M>::value) {
-            if (m)
-                obj.insert(names[i], Codec<typename M::value_type>::write(*m, keys));
-        } else {
-            obj.insert(names[i], Codec<M>::write(m, keys));
-        }
-        ++i;
-    };
-    std::apply([&](const auto &...f) { (put(f), ...); }, R::jsonFields());
+    std::apply([&](const auto &...f) { (writeMember(obj, names[i++], value.*(f.member), keys), ...); }, R::jsonFields());
     return obj;
 }
 template <class R>
@@ -366,27 +379,7 @@ void emitRecord(const R &value, Keys keys, QByteArray &out)
     out += '{';
     bool first = true;
     qsizetype i = 0;
-    auto put = [&](const auto &f) {
-        using M = typename std::decay_t<decltype(f)>::Member;
-        const M &m = value.*(f.member);
-        if constexpr (IsOptional<M>::value) {
-            if (m) {
-                if (!first)
-                    out += ',';
-                first = false;
-                out += names[i];
-                emitJson<typename M::value_type>(*m, keys, out);
-            }
-        } else {
-            if (!first)
-                out += ',';
-            first = false;
-            out += names[i];
-            emitJson<M>(m, keys, out);
-        }
-        ++i;
-    };
-    std::apply([&](const auto &...f) { (put(f), ...); }, R::jsonFields());
+    std::apply([&](const auto &...f) { (emitMember(out, first, names[i++], value.*(f.member), keys), ...); }, R::jsonFields());
     out += '}';
 }
 
@@ -489,17 +482,33 @@ struct Codec<QJsonArray> {
     static QJsonValue write(const QJsonArray &v, Keys) { return v; }
 };
 
+// An enumeration the wire carries as a name. rawValue(value) (found by argument-dependent lookup)
+// gives a value's name; FromRaw reads a name back: into the value itself, or into an optional, in
+// which case a name it doesn't know reads as Fallback. A value that is not text fails. Used as
+//   template <> struct json::Codec<AlertKind> : json::NamedEnum<AlertKind, &alertKindFromRaw, AlertKind::stopped> {};
+template <class E, auto FromRaw, auto... Fallback>
+struct NamedEnum {
+    static E read(const QJsonValue &v, Keys keys)
+    {
+        if constexpr (sizeof...(Fallback) == 0)
+            return FromRaw(Codec<QString>::read(v, keys));
+        else
+            return FromRaw(Codec<QString>::read(v, keys)).value_or(Fallback...);
+    }
+    static QJsonValue write(E value, Keys) { return rawValue(value); }
+};
+
 template <class T>
 struct Codec<std::optional<T>> {
     static std::optional<T> read(const QJsonValue &v, Keys keys)
     {
         if (v.isNull() || v.isUndefined())
             return std::nullopt;
-        return Codec<T>::read(v, keys);
+        return fromJson<T>(v, keys);
     }
     static QJsonValue write(const std::optional<T> &v, Keys keys)
     {
-        return v ? Codec<T>::write(*v, keys) : QJsonValue(QJsonValue::Null);
+        return v ? toJson<T>(*v, keys) : QJsonValue(QJsonValue::Null);
     }
     static void writeText(const std::optional<T> &v, Keys keys, QByteArray &out)
     {
@@ -522,7 +531,7 @@ struct Codec<QList<T>> {
         qsizetype i = 0;
         for (const QJsonValue &e : arr) {
             try {
-                out.append(Codec<T>::read(e, detail::elementKeys(keys)));
+                out.append(fromJson<T>(e, detail::elementKeys(keys)));
             } catch (const DecodeError &err) {
                 detail::rethrowIn(QStringLiteral("[%1]").arg(i), err);
             }
@@ -534,7 +543,7 @@ struct Codec<QList<T>> {
     {
         QJsonArray arr;
         for (const T &e : v)
-            arr.append(Codec<T>::write(e, keys));
+            arr.append(toJson<T>(e, keys));
         return arr;
     }
     static void writeText(const QList<T> &v, Keys keys, QByteArray &out)
@@ -562,7 +571,7 @@ struct MapCodec {
             // The analytics mode converts map keys too (not those directly under "props"/"values").
             const QString key = isAnalytics(keys) ? detail::analyticsKey(it.key(), keys) : it.key();
             try {
-                out.insert(key, Codec<T>::read(it.value(), detail::memberKeys(keys, key)));
+                out.insert(key, fromJson<T>(it.value(), detail::memberKeys(keys, key)));
             } catch (const DecodeError &err) {
                 detail::rethrowIn(it.key(), err);
             }
@@ -573,7 +582,7 @@ struct MapCodec {
     {
         QJsonObject obj;
         for (auto it = v.constBegin(); it != v.constEnd(); ++it)
-            obj.insert(it.key(), Codec<T>::write(it.value(), keys));
+            obj.insert(it.key(), toJson<T>(it.value(), keys));
         return obj;
     }
     // Map keys carry no order of their own: they are written sorted, as a QJsonObject holds them,
@@ -609,13 +618,13 @@ QJsonValue parse(const QByteArray &bytes);
 QByteArray serialize(const QJsonValue &value);
 
 template <class T>
-T fromJson(const QJsonValue &value, Keys keys = Keys::wire)
+T fromJson(const QJsonValue &value, Keys keys)
 {
     return Codec<T>::read(value, keys);
 }
 
 template <class T>
-QJsonValue toJson(const T &value, Keys keys = Keys::wire)
+QJsonValue toJson(const T &value, Keys keys)
 {
     return Codec<T>::write(value, keys);
 }
@@ -637,6 +646,27 @@ QByteArray encode(const T &value, Keys keys = Keys::wire)
 
 } // namespace json
 
+// The field coding of the member types most records hold is compiled once, in Json.cpp.
+#define QM_JSON_MEMBER_(kw, ...)                                                                           \
+    kw void readMember<__VA_ARGS__>(__VA_ARGS__ &, const QJsonValue *, const QString &, Keys, bool, bool, \
+                                    __VA_ARGS__ (*)(const QJsonValue *, Keys));                          \
+    kw void writeMember<__VA_ARGS__>(QJsonObject &, const QString &, const __VA_ARGS__ &, Keys);          \
+    kw void emitMember<__VA_ARGS__>(QByteArray &, bool &, const QByteArray &, const __VA_ARGS__ &, Keys);
+#define QM_JSON_COMMON_MEMBERS_(kw)                                                                          \
+    namespace json::detail {                                                                                 \
+    QM_JSON_MEMBER_(kw, QString) QM_JSON_MEMBER_(kw, int) QM_JSON_MEMBER_(kw, qint64)                       \
+    QM_JSON_MEMBER_(kw, double) QM_JSON_MEMBER_(kw, bool)                                                    \
+    QM_JSON_MEMBER_(kw, std::optional<QString>) QM_JSON_MEMBER_(kw, std::optional<int>)                     \
+    QM_JSON_MEMBER_(kw, std::optional<qint64>) QM_JSON_MEMBER_(kw, std::optional<double>)                   \
+    QM_JSON_MEMBER_(kw, std::optional<bool>)                                                                \
+    QM_JSON_MEMBER_(kw, QList<QString>) QM_JSON_MEMBER_(kw, QList<int>) QM_JSON_MEMBER_(kw, QList<qint64>)  \
+    QM_JSON_MEMBER_(kw, QList<double>) QM_JSON_MEMBER_(kw, std::optional<QList<QString>>)                   \
+    QM_JSON_MEMBER_(kw, std::optional<QList<int>>) QM_JSON_MEMBER_(kw, std::optional<QList<qint64>>)        \
+    QM_JSON_MEMBER_(kw, std::optional<QList<double>>)                                                       \
+    QM_JSON_MEMBER_(kw, QJsonValue) QM_JSON_MEMBER_(kw, QJsonObject) QM_JSON_MEMBER_(kw, std::optional<QJsonObject>) \
+    }
+QM_JSON_COMMON_MEMBERS_(extern template)
+
 // ---- compiling a model's coding once --------------------------------------------------------
 //
 // The coding of a large record is a deep tree of templates; compiled in every unit that decodes
@@ -644,12 +674,16 @@ QByteArray encode(const T &value, Keys keys = Keys::wire)
 //     QM_JSON_EXTERN(AppDetail)
 // after the record, and its .cpp holds
 //     QM_JSON_INSTANTIATE(AppDetail)
-// Every unit that includes the header then compiles calls to fromJson/toJson/decode/encode only.
+// Every unit that includes the header then compiles calls to fromJson/toJson/decode/encode only,
+// and so does the coding of every record that holds an AppDetail (a field, a list element, a map
+// value): nested records reach their coding through fromJson/toJson/emitJson. A record that the
+// answers of several families hold belongs to the family that declares it.
 // Both macros go at global scope; the type may be a template instance (QList<Row>).
 #define QM_JSON_CODING_(kw, ...)                                                                 \
     namespace json {                                                                             \
     kw __VA_ARGS__ fromJson<__VA_ARGS__>(const QJsonValue &, Keys);                              \
     kw QJsonValue toJson<__VA_ARGS__>(const __VA_ARGS__ &, Keys);                                \
+    kw void emitJson<__VA_ARGS__>(const __VA_ARGS__ &, Keys, QByteArray &);                      \
     kw __VA_ARGS__ decode<__VA_ARGS__>(const QByteArray &, Keys);                                \
     kw QByteArray encode<__VA_ARGS__>(const __VA_ARGS__ &, Keys);                                \
     }

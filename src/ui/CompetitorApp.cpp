@@ -35,3 +35,6 @@ size_t qHash(const CompetitorApp &app, size_t seed)
     h = opt(app.installs, h);
     return h;
 }
+
+QM_JSON_INSTANTIATE(CompetitorApp)
+QM_JSON_INSTANTIATE(QList<CompetitorApp>)

@@ -40,5 +40,7 @@ struct CompetitorApp {
                                json::field("installs", &CompetitorApp::installs));
     }
 };
+QM_JSON_EXTERN(CompetitorApp)
+QM_JSON_EXTERN(QList<CompetitorApp>)
 
 size_t qHash(const CompetitorApp &app, size_t seed = 0);

@@ -217,3 +217,5 @@ qreal popularityColumnWidth(StorePlatform platform, bool compact)
         return 130;
     return compact ? 150 : 200;
 }
+
+QM_JSON_INSTANTIATE(DemandBand)

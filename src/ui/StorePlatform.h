@@ -73,6 +73,7 @@ struct DemandBand {
     }
 };
 inline size_t qHash(const DemandBand &d, size_t seed = 0) { return qHashMulti(seed, d.band, d.label); }
+QM_JSON_EXTERN(DemandBand)
 
 // The store web sites (configuration).
 extern const char *const appStoreWebBase;    // "https://apps.apple.com/"

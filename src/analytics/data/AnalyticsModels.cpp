@@ -482,3 +482,8 @@ AnalyticsEnableResponse json::Codec<AnalyticsEnableResponse>::read(const QJsonVa
     r.inboxId = json::detail::readRecord<Identified>(v, keys).id;
     return r;
 }
+
+QM_JSON_INSTANTIATE(AnalyticsAppHeader)
+QM_JSON_INSTANTIATE(AnalyticsViewFilters)
+QM_JSON_INSTANTIATE(AnalyticsCount)
+QM_JSON_INSTANTIATE(AnalyticsIndexResponse)

@@ -59,6 +59,7 @@ struct json::Codec<AnalyticsAppHeader> {
     static QJsonValue write(const AnalyticsAppHeader &v, json::Keys keys) { return json::detail::writeRecord(v, keys); }
     static void writeText(const AnalyticsAppHeader &v, json::Keys keys, QByteArray &out) { json::detail::emitRecord(v, keys, out); }
 };
+QM_JSON_EXTERN(AnalyticsAppHeader)
 
 struct AnalyticsHeaderResponse {
     AnalyticsAppHeader app;
@@ -123,6 +124,7 @@ struct json::Codec<AnalyticsViewFilters> {
     static void writeText(const AnalyticsViewFilters &v, json::Keys keys, QByteArray &out) { json::detail::emitRecord(v, keys, out); }
     static AnalyticsViewFilters missing() { return {}; }
 };
+QM_JSON_EXTERN(AnalyticsViewFilters)
 
 // A count (scaled up when sampled) and the distinct installs behind it.
 struct AnalyticsCount {
@@ -137,6 +139,7 @@ struct json::Codec<AnalyticsCount> {
     static QJsonValue write(const AnalyticsCount &v, json::Keys keys) { return json::detail::writeRecord(v, keys); }
     static void writeText(const AnalyticsCount &v, json::Keys keys, QByteArray &out) { json::detail::emitRecord(v, keys, out); }
 };
+QM_JSON_EXTERN(AnalyticsCount)
 
 struct AnalyticsWindowFigure {
     qint64 days = 0;
@@ -158,15 +161,9 @@ const QList<AnalyticsStageKind> &allAnalyticsStageKinds();
 QString rawValue(AnalyticsStageKind kind);
 std::optional<AnalyticsStageKind> analyticsStageKindFromRaw(const QString &raw);
 bool isMonetization(AnalyticsStageKind kind);
+// An unknown name reads as `step`.
 template <>
-struct json::Codec<AnalyticsStageKind> {
-    // An unknown name reads as `step`.
-    static AnalyticsStageKind read(const QJsonValue &v, json::Keys keys)
-    {
-        return analyticsStageKindFromRaw(json::Codec<QString>::read(v, keys)).value_or(AnalyticsStageKind::step);
-    }
-    static QJsonValue write(AnalyticsStageKind k, json::Keys) { return rawValue(k); }
-};
+struct json::Codec<AnalyticsStageKind> : json::NamedEnum<AnalyticsStageKind, &analyticsStageKindFromRaw, AnalyticsStageKind::step> {};
 
 struct AnalyticsDailyEvents {
     QString date;
@@ -293,11 +290,9 @@ private:
     QString m_raw;
 };
 inline size_t qHash(const AnalyticsViewKind &k, size_t seed = 0) noexcept { return qHashMulti(seed, int(k.known()), k.rawValue()); }
+inline QString rawValue(const AnalyticsViewKind &k) { return k.rawValue(); }
 template <>
-struct json::Codec<AnalyticsViewKind> {
-    static AnalyticsViewKind read(const QJsonValue &v, json::Keys keys) { return AnalyticsViewKind::fromRaw(json::Codec<QString>::read(v, keys)); }
-    static QJsonValue write(const AnalyticsViewKind &k, json::Keys) { return k.rawValue(); }
-};
+struct json::Codec<AnalyticsViewKind> : json::NamedEnum<AnalyticsViewKind, &AnalyticsViewKind::fromRaw> {};
 
 struct AnalyticsSavedView {
     qint64 id = 0;
@@ -453,6 +448,7 @@ struct json::Codec<AnalyticsIndexResponse> {
     static QJsonValue write(const AnalyticsIndexResponse &v, json::Keys keys) { return json::detail::writeRecord(v, keys); }
     static void writeText(const AnalyticsIndexResponse &v, json::Keys keys, QByteArray &out) { json::detail::emitRecord(v, keys, out); }
 };
+QM_JSON_EXTERN(AnalyticsIndexResponse)
 
 // The answer of turning analytics on; the inbox id comes in one of four shapes ("inboxId", an
 // "inbox" object's id, an "app" object's id, a top-level "id").

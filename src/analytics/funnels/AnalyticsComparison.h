@@ -40,13 +40,8 @@ struct json::Codec<AnalyticsCompareMetric> {
     static QJsonValue write(AnalyticsCompareMetric m, json::Keys) { return rawValue(m); }
 };
 template <>
-struct json::Codec<AnalyticsCompareVerdict> {
-    static AnalyticsCompareVerdict read(const QJsonValue &v, json::Keys keys)
-    {
-        return analyticsCompareVerdictFromRaw(json::Codec<QString>::read(v, keys)).value_or(AnalyticsCompareVerdict::inconclusive);
-    }
-    static QJsonValue write(AnalyticsCompareVerdict verdict, json::Keys) { return rawValue(verdict); }
-};
+struct json::Codec<AnalyticsCompareVerdict>
+    : json::NamedEnum<AnalyticsCompareVerdict, &analyticsCompareVerdictFromRaw, AnalyticsCompareVerdict::inconclusive> {};
 
 template <class T>
 struct AnalyticsCompareByMetric {

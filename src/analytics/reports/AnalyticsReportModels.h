@@ -56,14 +56,9 @@ struct AnalyticsPathNode {
 };
 size_t qHash(const AnalyticsPathNode &n, size_t seed = 0) noexcept;
 
+inline QString rawValue(AnalyticsPathNode::Kind kind) { return AnalyticsPathNode::rawValue(kind); }
 template <>
-struct json::Codec<AnalyticsPathNode::Kind> {
-    static AnalyticsPathNode::Kind read(const QJsonValue &v, json::Keys keys)
-    {
-        return AnalyticsPathNode::kindFromRaw(json::Codec<QString>::read(v, keys));
-    }
-    static QJsonValue write(AnalyticsPathNode::Kind k, json::Keys) { return AnalyticsPathNode::rawValue(k); }
-};
+struct json::Codec<AnalyticsPathNode::Kind> : json::NamedEnum<AnalyticsPathNode::Kind, &AnalyticsPathNode::kindFromRaw> {};
 template <>
 struct json::Codec<AnalyticsPathNode> {
     static AnalyticsPathNode read(const QJsonValue &v, json::Keys keys);
@@ -205,14 +200,10 @@ struct RevenueIntegrationHealth {
     }
 };
 size_t qHash(const RevenueIntegrationHealth &h, size_t seed = 0) noexcept;
+inline QString rawValue(RevenueIntegrationHealth::Status status) { return RevenueIntegrationHealth::rawValue(status); }
 template <>
-struct json::Codec<RevenueIntegrationHealth::Status> {
-    static RevenueIntegrationHealth::Status read(const QJsonValue &v, json::Keys keys)
-    {
-        return RevenueIntegrationHealth::statusFromRaw(json::Codec<QString>::read(v, keys));
-    }
-    static QJsonValue write(RevenueIntegrationHealth::Status s, json::Keys) { return RevenueIntegrationHealth::rawValue(s); }
-};
+struct json::Codec<RevenueIntegrationHealth::Status>
+    : json::NamedEnum<RevenueIntegrationHealth::Status, &RevenueIntegrationHealth::statusFromRaw> {};
 
 struct PaywallReport {
     AnalyticsFiltersEcho filters;

@@ -21,13 +21,7 @@ QString rawValue(AnalyticsAlertKind kind);
 std::optional<AnalyticsAlertKind> analyticsAlertKindFromRaw(const QString &raw);
 inline size_t qHash(AnalyticsAlertKind kind, size_t seed = 0) noexcept { return qHash(rawValue(kind), seed); }
 template <>
-struct json::Codec<AnalyticsAlertKind> {
-    static AnalyticsAlertKind read(const QJsonValue &v, json::Keys keys)
-    {
-        return analyticsAlertKindFromRaw(json::Codec<QString>::read(v, keys)).value_or(AnalyticsAlertKind::stopped);
-    }
-    static QJsonValue write(AnalyticsAlertKind k, json::Keys) { return rawValue(k); }
-};
+struct json::Codec<AnalyticsAlertKind> : json::NamedEnum<AnalyticsAlertKind, &analyticsAlertKindFromRaw, AnalyticsAlertKind::stopped> {};
 
 struct AnalyticsAlertRule {
     qint64 id = 0;

@@ -32,12 +32,6 @@ double doubleOr(const QJsonValue *v, json::Keys keys)
 {
     return (!v || v->isNull()) ? D : json::Codec<double>::read(*v, keys);
 }
-// An enumeration read from its raw text; any other text reads as `Fallback`.
-template <class E, std::optional<E> (*FromRaw)(const QString &), E Fallback>
-struct LenientEnum {
-    static E read(const QJsonValue &v, json::Keys keys) { return FromRaw(json::Codec<QString>::read(v, keys)).value_or(Fallback); }
-    static QJsonValue write(E value, json::Keys) { return rawValue(value); }
-};
 } // namespace analyticsSetupJson
 
 // ---- enumerations ----------------------------------------------------------------------------
@@ -48,7 +42,7 @@ std::optional<AnalyticsSampleMode> analyticsSampleModeFromRaw(const QString &raw
 inline size_t qHash(AnalyticsSampleMode mode, size_t seed = 0) noexcept { return qHash(rawValue(mode), seed); }
 template <>
 struct json::Codec<AnalyticsSampleMode>
-    : analyticsSetupJson::LenientEnum<AnalyticsSampleMode, &analyticsSampleModeFromRaw, AnalyticsSampleMode::autoMode> {};
+    : json::NamedEnum<AnalyticsSampleMode, &analyticsSampleModeFromRaw, AnalyticsSampleMode::autoMode> {};
 
 enum class AnalyticsRevenueStatus { off, waiting, ok, error };
 QString rawValue(AnalyticsRevenueStatus status);
@@ -56,7 +50,7 @@ std::optional<AnalyticsRevenueStatus> analyticsRevenueStatusFromRaw(const QStrin
 inline size_t qHash(AnalyticsRevenueStatus status, size_t seed = 0) noexcept { return qHash(rawValue(status), seed); }
 template <>
 struct json::Codec<AnalyticsRevenueStatus>
-    : analyticsSetupJson::LenientEnum<AnalyticsRevenueStatus, &analyticsRevenueStatusFromRaw, AnalyticsRevenueStatus::off> {};
+    : json::NamedEnum<AnalyticsRevenueStatus, &analyticsRevenueStatusFromRaw, AnalyticsRevenueStatus::off> {};
 
 enum class AnalyticsEraseKind { user, install };
 QString rawValue(AnalyticsEraseKind kind);

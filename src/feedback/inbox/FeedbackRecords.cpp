@@ -42,3 +42,6 @@ FeedbackThreadRow FeedbackThreadDetail::row() const
     return FeedbackThreadRow{id,       inboxId,    app,           category, status,     preview,        endUser,
                              platform, appVersion, lastMessageAt, unread,   needsReply, reviewRequested};
 }
+
+QM_JSON_INSTANTIATE(FeedbackThreadDetail)
+QM_JSON_INSTANTIATE(FeedbackThreadsResponse)

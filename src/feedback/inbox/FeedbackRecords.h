@@ -209,6 +209,7 @@ struct FeedbackThreadDetail {
                                json::field("review", &R::review));
     }
 };
+QM_JSON_EXTERN(FeedbackThreadDetail)
 
 struct FeedbackAttachmentLimits {
     qint64 maxFiles = 5;
@@ -244,6 +245,7 @@ struct FeedbackThreadsResponse {
                                json::field("nextOffset", &R::nextOffset), json::field("attachmentLimits", &R::attachmentLimits));
     }
 };
+QM_JSON_EXTERN(FeedbackThreadsResponse)
 
 struct FeedbackUnreadResponse {
     qint64 unread = 0;

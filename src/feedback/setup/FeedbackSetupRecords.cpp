@@ -66,3 +66,5 @@ FeedbackInboxPatch FeedbackInboxPatch::webhook(const FeedbackSetupInbox &inbox, 
         patch.webhookFormat = rawValue(*format);
     return patch;
 }
+
+QM_JSON_INSTANTIATE(FeedbackSetupResponse)

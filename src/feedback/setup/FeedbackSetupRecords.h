@@ -170,6 +170,7 @@ struct FeedbackSetupResponse {
                                json::field("webSetupUrl", &R::webSetupUrl));
     }
 };
+QM_JSON_EXTERN(FeedbackSetupResponse)
 
 struct FeedbackEnableResponse {
     bool created = false;

@@ -35,3 +35,6 @@ QString RecentSearch::id() const
 {
     return term + QLatin1Char('|') + country + QLatin1Char('|') + rawValue(platform.value_or(StorePlatform::ios));
 }
+
+QM_JSON_INSTANTIATE(PopularityPoint)
+QM_JSON_INSTANTIATE(KeywordResult)

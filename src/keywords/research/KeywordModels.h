@@ -37,6 +37,7 @@ struct PopularityPoint {
     }
 };
 size_t qHash(const PopularityPoint &p, size_t seed = 0);
+QM_JSON_EXTERN(PopularityPoint)
 // The weekly values as a sparkline role reads them: an int per week, invalid where a week has none.
 QVariantList trendValues(const std::optional<QList<PopularityPoint>> &trend);
 
@@ -72,6 +73,7 @@ struct KeywordResult {
                                json::field("demand", &KeywordResult::demand));
     }
 };
+QM_JSON_EXTERN(KeywordResult)
 
 // One of the user's recent searches.
 struct RecentSearch {
