@@ -28,6 +28,20 @@ function(qm_use_pch)
   foreach(t IN LISTS ARGN)
     target_precompile_headers(${t} REUSE_FROM qm_pch)
   endforeach()
+  qm_light_moc_unit(${ARGN})
+endfunction()
+
+# qm_light_moc_unit(<target>...): AUTOMOC's mocs_compilation.cpp of these targets is compiled
+# without the precompiled header. Every class's moc code is compiled in its own .cpp
+# (#include "moc_X.cpp" at the end of X.cpp, see scripts/moc-includes), so that unit is empty and
+# loading the precompiled header would be all its cost. A header whose .cpp lacks the line still
+# builds: its moc code is then compiled there, parsing Qt's headers itself (slower).
+function(qm_light_moc_unit)
+  foreach(t IN LISTS ARGN)
+    get_target_property(dir ${t} BINARY_DIR)
+    set_source_files_properties("${dir}/${t}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${t}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
 endfunction()
 
 # qm_unity(<target>... [BATCH <n>]): the target's .cpp files are compiled in batches of <n>, by
