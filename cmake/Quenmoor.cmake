@@ -19,6 +19,8 @@ function(qm_pch_target)
       target_include_directories(qm_pch SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${m},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
     target_precompile_headers(qm_pch PRIVATE "${QM_PCH_HEADER}")
+    # It has no classes: no moc step, no moc unit.
+    set_target_properties(qm_pch PROPERTIES AUTOMOC OFF)
   endif()
 endfunction()
 
