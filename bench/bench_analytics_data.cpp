@@ -35,7 +35,7 @@ struct LiveAnswer {
     static auto jsonFields() { return std::make_tuple(json::field("events", &LiveAnswer::events), json::field("serverTime", &LiveAnswer::serverTime)); }
 };
 
-QByteArray makeAnswer(qsizetype target)
+QByteArray makeLiveAnswer(qsizetype target)
 {
     QByteArray out = "{\"server_time\":\"2024-03-10T12:00:00Z\",\"events\":[";
     int i = 0;
@@ -56,7 +56,7 @@ QByteArray makeAnswer(qsizetype target)
 
 int main()
 {
-    const QByteArray answer = makeAnswer(1 << 20);
+    const QByteArray answer = makeLiveAnswer(1 << 20);
     std::printf("answer: %lld bytes\n", qint64(answer.size()));
     const bench::Stats plain = bench::measure(15, [&] { QJsonDocument::fromJson(answer); });
     const bench::Stats keyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<LiveAnswer>(answer); });

@@ -10,7 +10,7 @@
 namespace {
 
 // A competitor-like app as the keyword endpoints send it.
-struct CompetitorApp {
+struct JsonDecodeBenchApp {
     qint64 appId = 0;
     QString name;
     QString developerName;
@@ -23,7 +23,7 @@ struct CompetitorApp {
 
     static auto jsonFields()
     {
-        using C = CompetitorApp;
+        using C = JsonDecodeBenchApp;
         return std::make_tuple(json::field("appId", &C::appId), json::field("name", &C::name),
                                json::field("developerName", &C::developerName), json::field("iconUrl", &C::iconUrl),
                                json::field("rating", &C::rating), json::field("ratingCount", &C::ratingCount, json::lenient),
@@ -31,12 +31,12 @@ struct CompetitorApp {
     }
 };
 
-struct CompetitorsResponse {
-    QList<CompetitorApp> apps;
+struct JsonDecodeBenchAnswer {
+    QList<JsonDecodeBenchApp> apps;
     bool hasMore = false;
     static auto jsonFields()
     {
-        return std::make_tuple(json::field("apps", &CompetitorsResponse::apps), json::field("hasMore", &CompetitorsResponse::hasMore));
+        return std::make_tuple(json::field("apps", &JsonDecodeBenchAnswer::apps), json::field("hasMore", &JsonDecodeBenchAnswer::hasMore));
     }
 };
 
@@ -89,11 +89,11 @@ void BM_DecodeRecords(benchmark::State &state)
 {
     const QByteArray &bytes = answer();
     for (auto _ : state) {
-        CompetitorsResponse r = json::decode<CompetitorsResponse>(bytes);
+        JsonDecodeBenchAnswer r = json::decode<JsonDecodeBenchAnswer>(bytes);
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    state.counters["records"] = double(json::decode<CompetitorsResponse>(bytes).apps.size());
+    state.counters["records"] = double(json::decode<JsonDecodeBenchAnswer>(bytes).apps.size());
 }
 
 } // namespace

@@ -13,11 +13,10 @@
 #include <QImage>
 #include <QSettings>
 
-using namespace appdetail;
-
 namespace {
 QList<GapRow> gapRows(int count)
 {
+    using namespace appdetail;
     static const char *const words[] = {"habit", "focus", "timer", "planner", "streak", "journal", "mood", "routine", "study", "goal"};
     QList<GapRow> rows;
     for (int i = 0; i < count; ++i) {
@@ -43,6 +42,7 @@ QList<GapRow> gapRows(int count)
 
 int main(int argc, char **argv)
 {
+    using namespace appdetail;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorBench"));

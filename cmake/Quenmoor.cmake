@@ -19,6 +19,8 @@ function(qm_pch_target)
       target_include_directories(qm_pch SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${m},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
     target_precompile_headers(qm_pch PRIVATE "${QM_PCH_HEADER}")
+    # It has no classes: no moc step, no moc unit.
+    set_target_properties(qm_pch PROPERTIES AUTOMOC OFF)
   endif()
 endfunction()
 
@@ -27,6 +29,20 @@ function(qm_use_pch)
   qm_pch_target()
   foreach(t IN LISTS ARGN)
     target_precompile_headers(${t} REUSE_FROM qm_pch)
+  endforeach()
+  qm_light_moc_unit(${ARGN})
+endfunction()
+
+# qm_light_moc_unit(<target>...): AUTOMOC's mocs_compilation.cpp of these targets is compiled
+# without the precompiled header. Every class's moc code is compiled in its own .cpp
+# (#include "moc_X.cpp" at the end of X.cpp, see scripts/moc-includes), so that unit is empty and
+# loading the precompiled header would be all its cost. A header whose .cpp lacks the line still
+# builds: its moc code is then compiled there, parsing Qt's headers itself (slower).
+function(qm_light_moc_unit)
+  foreach(t IN LISTS ARGN)
+    get_target_property(dir ${t} BINARY_DIR)
+    set_source_files_properties("${dir}/${t}_autogen/mocs_compilation.cpp" TARGET_DIRECTORY ${t}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endforeach()
 endfunction()
 

@@ -365,3 +365,5 @@ void SecuritySectionView::showCodes(const QStringList &codes)
     m_codesSheet = new RecoveryCodesSheet(codes, QStringLiteral("Recovery codes"), this);
     m_codesSheet->open();
 }
+
+#include "moc_SecuritySectionView.cpp"

@@ -111,3 +111,5 @@ QCoro::Task<void> SecuritySectionViewModel::changePassword(QString currentPasswo
     const QByteArray answer = co_await std::move(sending);
     acceptEmptyAnswer(answer);
 }
+
+#include "moc_SecuritySectionViewModel.cpp"

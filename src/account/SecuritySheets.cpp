@@ -610,3 +610,5 @@ void TwoFactorEnrollmentSheet::render()
     adjustSize();
     emit stepChanged();
 }
+
+#include "moc_SecuritySheets.cpp"

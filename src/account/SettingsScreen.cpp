@@ -575,3 +575,5 @@ void registerAccountSettings()
         return new SettingsScreen(std::move(services), context.user().value_or(User{}), parent);
     });
 }
+
+#include "moc_SettingsScreen.cpp"

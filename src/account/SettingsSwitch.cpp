@@ -47,3 +47,5 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
         p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     }
 }
+
+#include "moc_SettingsSwitch.cpp"

@@ -382,3 +382,5 @@ QCoro::Task<void> SettingsViewModel::disconnectIntegration()
     saveCachedResponse(m_integrations, QLatin1String(integrationsCacheKey));
     emit changed();
 }
+
+#include "moc_SettingsViewModel.cpp"

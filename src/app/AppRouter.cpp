@@ -116,3 +116,5 @@ std::optional<Route> AppRouter::currentRoute() const
         return std::nullopt;
     return m_path.last();
 }
+
+#include "moc_AppRouter.cpp"

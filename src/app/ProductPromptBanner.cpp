@@ -60,3 +60,5 @@ void ProductPromptBanner::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), Theme::subtleFill());
 }
+
+#include "moc_ProductPromptBanner.cpp"

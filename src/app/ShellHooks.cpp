@@ -82,3 +82,5 @@ void clearForTesting()
 }
 
 } // namespace shellhooks
+
+#include "moc_ShellHooks.cpp"

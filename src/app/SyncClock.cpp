@@ -61,3 +61,5 @@ SyncClock &SyncClock::system()
 }
 
 #include "SyncClock.moc"
+
+#include "moc_SyncClock.cpp"

@@ -150,3 +150,5 @@ QCoro::Task<void> SyncManager::runPass(std::shared_ptr<SyncCancelToken> token)
     ++m_passCount;
     emit passFinished();
 }
+
+#include "moc_SyncManager.cpp"

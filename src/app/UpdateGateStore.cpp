@@ -102,3 +102,5 @@ QCoro::Task<void> UpdateGateStore::check()
         co_return;
     apply(*answer);
 }
+
+#include "moc_UpdateGateStore.cpp"

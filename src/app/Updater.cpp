@@ -179,3 +179,5 @@ void UpdaterViewModel::checkForUpdates()
 {
     m_updater.checkForUpdates();
 }
+
+#include "moc_Updater.cpp"

@@ -721,3 +721,5 @@ void AppDetailPage::confirmCompetitorRemoval(qint64 competitorId)
     });
     openConfirmation(dialog);
 }
+
+#include "moc_AppDetailPage.cpp"

@@ -712,3 +712,5 @@ QCoro::Task<void> AppDetailViewModel::syncKeywordsFromASC()
     QCoro::Task<void> posting = postAndReload(path() + QStringLiteral("/sync-keywords"), body, &AppDetailViewModel::m_isSyncingKeywords);
     co_await std::move(posting);
 }
+
+#include "moc_AppDetailViewModel.cpp"

@@ -313,3 +313,5 @@ QString StatNumber::valueText() const
 {
     return m_value->text();
 }
+
+#include "moc_AppDetailWidgets.cpp"

@@ -315,3 +315,5 @@ void AppPickerSheet::render()
     m_errorBox->setVisible(m_error.has_value());
     m_errorText->setText(m_error.value_or(QString()));
 }
+
+#include "moc_AppPickerSheet.cpp"

@@ -181,3 +181,5 @@ QVariant AppsRosterModel::headerData(int section, Qt::Orientation orientation, i
     }
     return {};
 }
+
+#include "moc_AppsRoster.cpp"

@@ -754,3 +754,5 @@ void registerAppsSection()
         return new AppsView(AppsViewModel::shared(), &context.router, parent, &OwnedAppsImporter::shared(), &AdminKeyStore::shared());
     });
 }
+
+#include "moc_AppsView.cpp"

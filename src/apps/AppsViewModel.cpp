@@ -357,3 +357,5 @@ OwnedAppsBannerText ownedAppsBannerText(qint64 count, bool hasAdminKey)
             + QStringLiteral(" to track keywords. Connect your Admin key in Settings to also set up analytics.");
     return t;
 }
+
+#include "moc_AppsViewModel.cpp"

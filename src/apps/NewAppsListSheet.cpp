@@ -225,3 +225,5 @@ QCoro::Task<void> NewAppsListSheet::create()
     m_error->setText(*refusal);
     m_error->setVisible(!refusal->isEmpty());
 }
+
+#include "moc_NewAppsListSheet.cpp"

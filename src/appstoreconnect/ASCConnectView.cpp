@@ -652,3 +652,5 @@ std::pair<QString, QString> ASCConnectView::lastSyncedTexts(const QString &raw, 
     const QString help = us.toString(when.toLocalTime(), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
     return {relative, help};
 }
+
+#include "moc_ASCConnectView.cpp"

@@ -88,3 +88,5 @@ void ASCKeyForm::refreshFile()
     m_fileText->setText(m_fileName.value_or(QString()));
     m_fileRow->setVisible(m_fileName.has_value());
 }
+
+#include "moc_ASCKeyForm.cpp"

@@ -127,3 +127,5 @@ void AdminKeyStore::publish(std::optional<AdminKeyCredentials> credentials)
     m_credentials = std::move(credentials);
     emit credentialsChanged();
 }
+
+#include "moc_AdminKeyStore.cpp"

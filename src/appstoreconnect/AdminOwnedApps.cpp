@@ -107,3 +107,5 @@ void AdminOwnedApps::remember(const AdminKeyCredentials &credentials, const QStr
 {
     m_entry = Entry{credentials, QSet<QString>(ids.begin(), ids.end()), m_now()};
 }
+
+#include "moc_AdminOwnedApps.cpp"

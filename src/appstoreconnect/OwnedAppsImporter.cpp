@@ -272,3 +272,5 @@ void OwnedAppsImporter::startKeywordHistory(QStringList adamIds, AdminKeyCredent
     m_keywordHistory = makeCancelFlag();
     ListingVersionsUploader::uploadAll(m_api, m_clock, std::move(adamIds), std::move(credentials), m_keywordHistory);
 }
+
+#include "moc_OwnedAppsImporter.cpp"

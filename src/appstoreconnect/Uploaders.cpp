@@ -154,3 +154,5 @@ QCoro::Task<void> upload(APIClient &api, qint64 appId, QHash<QString, ASCLiveMet
 }
 
 } // namespace LiveListingUploader
+
+#include "moc_Uploaders.cpp"

@@ -234,3 +234,5 @@ void DashboardAppsView::leaveEvent(QEvent *event)
     QListView::leaveEvent(event);
     viewport()->update();
 }
+
+#include "moc_DashboardAppsTable.cpp"

@@ -662,3 +662,5 @@ QWidget *DashboardView::buildGettingStarted()
     col->addLayout(track);
     return w;
 }
+
+#include "moc_DashboardView.cpp"

@@ -140,3 +140,5 @@ void DashboardViewModel::reset()
     m_errorMessage = std::nullopt;
     emit changed();
 }
+
+#include "moc_DashboardViewModel.cpp"

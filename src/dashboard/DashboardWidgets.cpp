@@ -660,3 +660,5 @@ void MoversPanel::adoptSheet(AllMoversSheet *sheet)
     m_sheet = sheet;
     sheet->setMovers(m_movers);
 }
+
+#include "moc_DashboardWidgets.cpp"

@@ -76,3 +76,5 @@ QCoro::Task<HistoryWriter::AppSeries> HistoryWriter::appSeries(qint64 appId)
     QFuture<AppSeries> result = run(std::move(job));
     co_return co_await result;
 }
+
+#include "moc_HistoryWriter.cpp"

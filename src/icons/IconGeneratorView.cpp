@@ -686,3 +686,5 @@ void IconGeneratorView::showEvent(QShowEvent *event)
     if (!event->spontaneous())
         m_model.load();
 }
+
+#include "moc_IconGeneratorView.cpp"

@@ -369,3 +369,5 @@ void IconGeneratorViewModel::reset()
     m_fieldErrors.clear();
     emit changed();
 }
+
+#include "moc_IconGeneratorViewModel.cpp"

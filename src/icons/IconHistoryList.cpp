@@ -219,3 +219,5 @@ void HistoryListView::resizeEvent(QResizeEvent *event)
     doItemsLayout();
     fitHeight();
 }
+
+#include "moc_IconHistoryList.cpp"

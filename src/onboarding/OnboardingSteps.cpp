@@ -224,3 +224,5 @@ QCoro::Task<void> AdminKeyStep::connect()
     m_busy = false;
     refresh();
 }
+
+#include "moc_OnboardingSteps.cpp"

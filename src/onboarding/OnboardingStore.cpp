@@ -206,3 +206,5 @@ QWidget *OnboardingStore::createWizard(AppContext &context, QWidget *parent)
 {
     return new OnboardingWizardView(*this, context, parent);
 }
+
+#include "moc_OnboardingStore.cpp"

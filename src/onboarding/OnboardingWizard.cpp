@@ -337,3 +337,5 @@ void OnboardingWizardView::finish()
 {
     m_store.finish(m_context.router);
 }
+
+#include "moc_OnboardingWizard.cpp"

@@ -81,3 +81,5 @@ QCoro::Task<void> ReferralPromptStore::dismissPrompt()
         // Not retried: the banner stays hidden until the next load.
     }
 }
+
+#include "moc_ReferralPromptStore.cpp"

@@ -454,3 +454,5 @@ void StarterKeywordsView::render()
     case Display::empty: m_stack->setCurrentWidget(m_empty); break;
     }
 }
+
+#include "moc_StarterKeywords.cpp"

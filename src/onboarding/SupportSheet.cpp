@@ -279,3 +279,5 @@ QCoro::Task<void> SupportSheet::send()
     }
     refresh();
 }
+
+#include "moc_SupportSheet.cpp"

@@ -494,3 +494,5 @@ void OnboardingSyncStep::refresh()
     m_finish->setTitle(done ? QStringLiteral("Done") : QStringLiteral("Finish later"));
     m_finish->setVariant(done ? LuxButtonVariant::primary : LuxButtonVariant::secondary);
 }
+
+#include "moc_WizardSteps.cpp"

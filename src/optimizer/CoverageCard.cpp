@@ -463,3 +463,5 @@ void CoverageCard::resizeEvent(QResizeEvent *event)
     if (before != showsTrend())
         m_table->setColumnHidden(M::trendColumn, !showsTrend());
 }
+
+#include "moc_CoverageCard.cpp"

@@ -228,3 +228,5 @@ QVariant CoverageTableModel::headerData(int section, Qt::Orientation orientation
     static const char *const titles[] = {"Keyword", "Pop", "Diff", "Pos", "Trend", "Status"};
     return section >= 0 && section < columnCount_ ? QString::fromLatin1(titles[section]) : QVariant();
 }
+
+#include "moc_CoverageTableModel.cpp"

@@ -681,3 +681,5 @@ void MetadataOptimizerView::openPendingDialog()
     m_pendingDialog = box;
     box->open();
 }
+
+#include "moc_MetadataOptimizerView.cpp"

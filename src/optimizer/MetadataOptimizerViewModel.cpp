@@ -492,3 +492,5 @@ void MetadataOptimizerViewModel::appendKeyword(const QString &term)
 {
     setKeywords(optimizer::appendedKeyword(m_draft.keywords, term));
 }
+
+#include "moc_MetadataOptimizerViewModel.cpp"

@@ -577,3 +577,5 @@ QList<QWidget *> buildWordCards(MetadataOptimizerViewModel &model)
 }
 
 } // namespace optimizerui
+
+#include "moc_OptimizerWidgets.cpp"

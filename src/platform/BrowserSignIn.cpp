@@ -94,3 +94,5 @@ void BrowserSignIn::finish(Ending ending, const QUrl &callback)
 }
 
 } // namespace platform
+
+#include "moc_BrowserSignIn.cpp"

@@ -23,3 +23,5 @@ bool IncomingUrls::deliver(const QUrl &url)
     emit urlReceived(url);
     return true;
 }
+
+#include "moc_IncomingUrls.cpp"

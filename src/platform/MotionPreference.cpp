@@ -51,3 +51,5 @@ bool MotionPreference::readDesktop()
     }
     return gsettings.exitCode() == 0 && gsettings.readAllStandardOutput().trimmed() == "false";
 }
+
+#include "moc_MotionPreference.cpp"

@@ -132,3 +132,5 @@ bool SingleInstance::handOver(const QString &socketPath, const QList<QUrl> &urls
     }
     return socket.readLine().trimmed() == "ok";
 }
+
+#include "moc_SingleInstance.cpp"

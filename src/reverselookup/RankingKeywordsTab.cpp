@@ -85,3 +85,5 @@ void RankingKeywordsTab::setPageOffline(bool offline)
     m_pageOffline = offline;
     refresh();
 }
+
+#include "moc_RankingKeywordsTab.cpp"

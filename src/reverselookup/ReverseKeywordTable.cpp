@@ -600,3 +600,5 @@ QCoro::Task<void> ReverseKeywordTable::saveList(QString typedName)
     }
     render();
 }
+
+#include "moc_ReverseKeywordTable.cpp"

@@ -275,3 +275,5 @@ QVariant ReverseKeywordTableModel::headerData(int section, Qt::Orientation orien
         return QString();
     }
 }
+
+#include "moc_ReverseKeywordTableModel.cpp"

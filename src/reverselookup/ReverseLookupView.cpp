@@ -423,3 +423,5 @@ void registerReverseLookup()
         return new ReverseLookupView(ReverseLookupViewModel::shared(), &context.router, parent);
     });
 }
+
+#include "moc_ReverseLookupView.cpp"

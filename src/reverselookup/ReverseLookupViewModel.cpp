@@ -245,3 +245,5 @@ QCoro::Task<void> ReverseLookupViewModel::track(QString country)
     m_isTracking = false;
     emit changed();
 }
+
+#include "moc_ReverseLookupViewModel.cpp"

@@ -234,3 +234,5 @@ void ReverseRankingStore::clear()
     m_errorMessage.reset();
     emit changed();
 }
+
+#include "moc_ReverseRankingStore.cpp"

@@ -69,3 +69,5 @@ void ReverseResultRow::paintEvent(QPaintEvent *)
         kit::paintChrome(p, QRectF(rect()), 8, Theme::opacity(Theme::subtleFill(), 0.6), Qt::transparent);
     paintFocusRing(p, QRectF(rect()), 8);
 }
+
+#include "moc_ReverseResultRow.cpp"

@@ -443,3 +443,5 @@ void APIClient::mapStatus(int status, const QByteArray &body, const QByteArray &
         throw APIError::server(status, errorBody.message);
     }
 }
+
+#include "moc_APIClient.cpp"

@@ -607,3 +607,5 @@ QCoro::Task<void> AuthStore::exchangeSocialCode(QString code)
     if (failure)
         setErrorMessage(failure);
 }
+
+#include "moc_AuthStore.cpp"

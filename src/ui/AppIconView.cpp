@@ -118,3 +118,5 @@ void AppIconView::paintEvent(QPaintEvent *)
     const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
     paintIcon(p, square.adjusted(0.25, 0.25, -0.25, -0.25), m_image, m_corner);
 }
+
+#include "moc_AppIconView.cpp"

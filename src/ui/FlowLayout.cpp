@@ -177,3 +177,5 @@ void FlowLayout::setGeometry(const QRect &rect)
     for (int i = 0; i < items.size(); ++i)
         items[i]->setGeometry(QRect(qRound(frames[i].x()), qRound(frames[i].y()), qRound(frames[i].width()), qRound(frames[i].height())));
 }
+
+#include "moc_FlowLayout.cpp"

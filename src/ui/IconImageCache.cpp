@@ -290,3 +290,5 @@ QCoro::Task<void> IconImageCache::prefetchWorker(std::shared_ptr<PrefetchQueue> 
 }
 
 #include "IconImageCache.moc"
+
+#include "moc_IconImageCache.cpp"

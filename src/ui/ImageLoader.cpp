@@ -122,3 +122,5 @@ QCoro::Task<void> ImageLoader::runRequest(QUrl url)
     if (!got)
         m_failed.insert(url);
 }
+
+#include "moc_ImageLoader.cpp"

@@ -428,3 +428,5 @@ void DeleteButton::leaveEvent(QEvent *event)
     update();
     QAbstractButton::leaveEvent(event);
 }
+
+#include "moc_RankingAppsList.cpp"

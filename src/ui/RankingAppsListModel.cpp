@@ -84,3 +84,5 @@ void RankingAppsListModel::loadMore()
 {
     load();
 }
+
+#include "moc_RankingAppsListModel.cpp"

@@ -445,3 +445,5 @@ void StoreBadge::paintEvent(QPaintEvent *)
     const QRectF text(icon.right() + kBadgeGap, 0, width() - icon.right() - kBadgeGap - kBadgePadX, height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, displayName(m_platform));
 }
+
+#include "moc_StoreMarks.cpp"

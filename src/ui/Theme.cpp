@@ -268,3 +268,5 @@ QFont tabularDigits(QFont font)
     font.setFamilies({kTabularFamily, kFamily});
     return font;
 }
+
+#include "moc_Theme.cpp"

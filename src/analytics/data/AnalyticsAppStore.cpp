@@ -577,3 +577,5 @@ AnalyticsFailure AnalyticsAppStore::writeFailure(const std::exception_ptr &error
 }
 
 #include "AnalyticsAppStore.moc"
+
+#include "moc_AnalyticsAppStore.cpp"

@@ -447,3 +447,5 @@ QList<AnalyticsMenuRow> AnalyticsFilterBar::menuRows(const QString &name) const
     }
     return rows;
 }
+
+#include "moc_AnalyticsFilterBar.cpp"

@@ -337,3 +337,5 @@ void AnalyticsIndexStore::clearErrorMessage()
     m_errorMessage.reset();
     emit changed();
 }
+
+#include "moc_AnalyticsIndexStore.cpp"

@@ -422,3 +422,5 @@ Popover *AnalyticsMenuPill::openMenu()
     popover->present();
     return popover;
 }
+
+#include "moc_AnalyticsMenuPill.cpp"

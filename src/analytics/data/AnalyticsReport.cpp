@@ -43,3 +43,5 @@ std::optional<QString> AnalyticsReportBase::staleText() const
         return m_failure->beforeLastChangeMessage();
     return QStringLiteral("Could not update: ") + m_failure->text() + QStringLiteral(" These are the last numbers saved on this Mac.");
 }
+
+#include "moc_AnalyticsReport.cpp"

@@ -302,3 +302,5 @@ void AnalyticsReportContent::refresh()
     if (m_content)
         m_content->setVisible(m_showing == Showing::content);
 }
+
+#include "moc_AnalyticsReportViews.cpp"

@@ -310,3 +310,5 @@ void AnalyticsSubStrip::paintEvent(QPaintEvent *event)
     QPainter p(viewport());
     p.fillRect(QRect(0, viewport()->height() - 1, viewport()->width(), 1), Theme::hairline());
 }
+
+#include "moc_AnalyticsTabStrips.cpp"

@@ -50,3 +50,5 @@ void AnalyticsToasts::dismiss()
         emit changed();
     }
 }
+
+#include "moc_AnalyticsToasts.cpp"

@@ -377,3 +377,5 @@ void AnalyticsAlertPanel::paintEvent(QPaintEvent *)
     p.setBrush(Theme::opacity(Theme::subtleFill(), 0.45));
     p.drawRoundedRect(r, 8, 8);
 }
+
+#include "moc_AnalyticsAlertPanel.cpp"

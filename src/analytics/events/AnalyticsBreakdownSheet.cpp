@@ -530,3 +530,5 @@ void AnalyticsBreakdownSheet::done(int result)
         emit closeRequested();
     deleteLater();
 }
+
+#include "moc_AnalyticsBreakdownSheet.cpp"

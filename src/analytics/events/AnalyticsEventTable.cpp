@@ -502,3 +502,5 @@ void AnalyticsEventsSkeleton::paintEvent(QPaintEvent *)
         y += 22 + 14;
     }
 }
+
+#include "moc_AnalyticsEventTable.cpp"

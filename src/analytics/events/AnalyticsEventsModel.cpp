@@ -361,3 +361,5 @@ QCoro::Task<std::optional<QString>> AnalyticsEventsModel::pinTrend(QString event
     std::optional<QString> result = co_await std::move(pinning);
     co_return result;
 }
+
+#include "moc_AnalyticsEventsModel.cpp"

@@ -210,3 +210,5 @@ void registerAnalyticsEventsPages()
 {
     registerAnalyticsPage(AnalyticsPage::Kind::events, [](AnalyticsAppStore &store, QWidget *parent) { return new AnalyticsEventsTab(store, parent); });
 }
+
+#include "moc_AnalyticsEventsTab.cpp"

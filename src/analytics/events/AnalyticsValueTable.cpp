@@ -209,3 +209,5 @@ void AnalyticsValueTable::setReport(const AnalyticsEventBreakdownReport &report,
     m_model->setValues(report.values);
     m_view->setFixedHeight(m_view->fullHeight());
 }
+
+#include "moc_AnalyticsValueTable.cpp"

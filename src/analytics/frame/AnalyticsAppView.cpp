@@ -427,3 +427,5 @@ bool AnalyticsAppView::eventFilter(QObject *watched, QEvent *event)
         m_header->setTabsInline(m_scroll->viewport()->width() >= inlineTabsWidth);
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_AnalyticsAppView.cpp"

@@ -409,3 +409,5 @@ AnalyticsLegendItem::AnalyticsLegendItem(Swatch swatch, const QString &label, QW
     : AnalyticsLegendItem(std::move(swatch), new ThemedLabel(label, appFont(12), Theme::Role::textSecondary), parent)
 {
 }
+
+#include "moc_AnalyticsChartWidgets.cpp"

@@ -268,3 +268,5 @@ bool AnalyticsClockContent::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_AnalyticsClock.cpp"

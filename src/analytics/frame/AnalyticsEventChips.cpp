@@ -309,3 +309,5 @@ void AnalyticsBadge::paintEvent(QPaintEvent *)
     p.setPen(m_style == Style::outline || m_style == Style::strong ? Theme::textPrimary() : Theme::textSecondary());
     p.drawText(r, Qt::AlignCenter, shownText());
 }
+
+#include "moc_AnalyticsEventChips.cpp"

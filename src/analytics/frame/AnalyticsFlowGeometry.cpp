@@ -219,3 +219,5 @@ void AnalyticsColumnTiles::paintEvent(QPaintEvent *)
         p.drawPath(kit::roundedRect(rects[i], 8));
     }
 }
+
+#include "moc_AnalyticsFlowGeometry.cpp"

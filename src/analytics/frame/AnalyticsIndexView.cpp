@@ -800,3 +800,5 @@ void AnalyticsIndexView::refresh()
                             : QStringLiteral("<span style=\"color:%1\">Every app of yours we know of has analytics.</span>").arg(Theme::textSecondary().name()));
     }
 }
+
+#include "moc_AnalyticsIndexView.cpp"

@@ -347,3 +347,5 @@ void AnalyticsMethodNote::toggle()
     });
     popover->present();
 }
+
+#include "moc_AnalyticsNotices.cpp"

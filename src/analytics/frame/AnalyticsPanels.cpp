@@ -458,3 +458,5 @@ AnalyticsWindowPanel::AnalyticsWindowPanel(const Content &c, QWidget *parent)
     : AnalyticsPanel(c.label, c.hint, c.value, c.detail, new AnalyticsOneIn(c.oneInRate), parent)
 {
 }
+
+#include "moc_AnalyticsPanels.cpp"

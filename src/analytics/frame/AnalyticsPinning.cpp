@@ -186,3 +186,5 @@ void AnalyticsPinButton::dismissError()
     else
         m_error.reset();
 }
+
+#include "moc_AnalyticsPinning.cpp"

@@ -168,3 +168,5 @@ void AnalyticsUsageBanner::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Theme::opacity(Theme::warningAmber(), 0.08));
     p.fillRect(QRect(0, height() - 1, width(), 1), Theme::hairline());
 }
+
+#include "moc_AnalyticsPromptBanner.cpp"

@@ -232,3 +232,5 @@ bool AnalyticsWindowVisibilityReader::eventFilter(QObject *watched, QEvent *even
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_AnalyticsToastOverlay.cpp"

@@ -270,3 +270,5 @@ QWidget *AnalyticsTrendBars::tooltip() const
 {
     return static_cast<AnalyticsTrendBarsArea *>(m_area)->tooltip();
 }
+
+#include "moc_AnalyticsTrendBars.cpp"

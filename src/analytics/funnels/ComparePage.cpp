@@ -1058,3 +1058,5 @@ void AnalyticsCompareTab::loadRequested()
 void AnalyticsCompareTab::load() { QCoro::connect(m_report->load(&m_store, m_requested.queryItems(), true), this, [] {}); }
 
 void AnalyticsCompareTab::retry() { load(); }
+
+#include "moc_ComparePage.cpp"

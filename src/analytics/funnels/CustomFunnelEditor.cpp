@@ -495,3 +495,5 @@ QString CustomFunnelEditor::writeErrorText(const AnalyticsFailure &failure)
     }
     return failure.text();
 }
+
+#include "moc_CustomFunnelEditor.cpp"

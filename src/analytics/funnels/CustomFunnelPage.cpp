@@ -604,3 +604,5 @@ void AnalyticsCustomFunnelTab::storeChanged()
     m_key = key;
     QCoro::connect(m_editor->load(), this, [] {});
 }
+
+#include "moc_CustomFunnelPage.cpp"

@@ -693,3 +693,5 @@ void FunnelFlow::paintEvent(QPaintEvent *)
 FunnelCompactFlow::FunnelCompactFlow(const AnalyticsCustomFunnelReport &report, QWidget *parent) : FunnelFlow(report.steps, QString(), true, true, parent)
 {
 }
+
+#include "moc_FunnelFlow.cpp"

@@ -853,3 +853,5 @@ void AnalyticsFunnelTab::storeChanged()
     m_key = key;
     load();
 }
+
+#include "moc_FunnelPage.cpp"

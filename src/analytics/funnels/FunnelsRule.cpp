@@ -12,3 +12,5 @@ FunnelsRule::FunnelsRule(QWidget *parent, int height, bool band) : QWidget(paren
 }
 
 void FunnelsRule::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), m_band ? Theme::subtleFill() : Theme::hairline()); }
+
+#include "moc_FunnelsRule.cpp"

@@ -441,3 +441,5 @@ void ActiveInstallsChart::refresh()
     m_empty->setVisible(!plot);
     m_plot->setContent(m_days, plottedSeries());
 }
+
+#include "moc_ActiveInstallsChart.cpp"

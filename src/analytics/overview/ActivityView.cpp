@@ -500,3 +500,5 @@ ActivitySkeleton::ActivitySkeleton(QWidget *parent) : QWidget(parent)
     column->addLayout(row);
     column->addStretch(1);
 }
+
+#include "moc_ActivityView.cpp"

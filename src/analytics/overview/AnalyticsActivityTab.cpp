@@ -55,3 +55,5 @@ void AnalyticsActivityTab::storeChanged()
     if (isVisible() && m_loadedKey && *m_loadedKey != m_store->requestKey())
         reload();
 }
+
+#include "moc_AnalyticsActivityTab.cpp"

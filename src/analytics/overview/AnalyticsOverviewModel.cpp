@@ -144,3 +144,5 @@ QCoro::Task<void> AnalyticsOverviewModel::addSuggestion(int index)
     m_busySuggestion.reset();
     emit changed();
 }
+
+#include "moc_AnalyticsOverviewModel.cpp"

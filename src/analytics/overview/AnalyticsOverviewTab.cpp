@@ -478,3 +478,5 @@ void AnalyticsOverviewTab::storeChanged()
     if (m_store && isVisible() && m_headlineKey && *m_headlineKey != m_store->requestKey())
         loadHeadline();
 }
+
+#include "moc_AnalyticsOverviewTab.cpp"

@@ -449,3 +449,5 @@ void AnalyticsViewCardView::paintEvent(QPaintEvent *)
     p.setBrush(Theme::cardBackground());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
+
+#include "moc_AnalyticsViewCardView.cpp"

@@ -326,3 +326,5 @@ void OverviewHeadline::refresh()
         m_column->addWidget(m_ignored);
     }
 }
+
+#include "moc_OverviewHeadline.cpp"

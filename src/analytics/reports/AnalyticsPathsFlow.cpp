@@ -415,3 +415,5 @@ void AnalyticsPathsFlow::openNode(int column, const QString &key)
 }
 
 QList<AnalyticsPathsNodeView *> AnalyticsPathsFlow::nodeViews() const { return m_canvas->findChildren<AnalyticsPathsNodeView *>(); }
+
+#include "moc_AnalyticsPathsFlow.cpp"

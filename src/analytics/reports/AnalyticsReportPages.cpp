@@ -506,3 +506,5 @@ void registerAnalyticsReportPages()
                           [](AnalyticsAppStore &store, QWidget *parent) { return new AnalyticsRetentionTab(store, parent); });
     registerAnalyticsPage(AnalyticsPage::Kind::revenue, [](AnalyticsAppStore &store, QWidget *parent) { return new AnalyticsRevenueTab(store, parent); });
 }
+
+#include "moc_AnalyticsReportPages.cpp"

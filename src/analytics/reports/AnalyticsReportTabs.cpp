@@ -214,3 +214,5 @@ void AnalyticsRevenueTabModel::storeChanged()
 void AnalyticsRevenueTabModel::retry() { startReportsModelTask(this, m_report.load(&m_store, {}, true)); }
 
 void AnalyticsRevenueTabModel::connectSource() { m_store.open(AnalyticsPage::plain(AnalyticsPage::Kind::setup)); }
+
+#include "moc_AnalyticsReportTabs.cpp"

@@ -354,3 +354,5 @@ RetentionSkeleton::RetentionSkeleton(QWidget *parent) : QWidget(parent)
     v->addWidget(card);
     setAccessibleName(QStringLiteral("Loading"));
 }
+
+#include "moc_AnalyticsRetentionViews.cpp"

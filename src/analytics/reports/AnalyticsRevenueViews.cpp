@@ -473,3 +473,5 @@ PaywallSkeleton::PaywallSkeleton(QWidget *parent) : QWidget(parent)
     v->addStretch(1);
     setAccessibleName(QStringLiteral("Loading"));
 }
+
+#include "moc_AnalyticsRevenueViews.cpp"

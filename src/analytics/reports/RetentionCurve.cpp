@@ -292,3 +292,5 @@ void RetentionCurve::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     kit::paintChrome(p, QRectF(rect()), 12, Theme::cardBackground(), Theme::hairline());
 }
+
+#include "moc_RetentionCurve.cpp"

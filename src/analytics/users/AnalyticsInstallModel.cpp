@@ -118,3 +118,5 @@ QList<AnalyticsTimelineSession> AnalyticsInstallModel::joinSessions(const QList<
     out.append(older.mid(1));
     return out;
 }
+
+#include "moc_AnalyticsInstallModel.cpp"

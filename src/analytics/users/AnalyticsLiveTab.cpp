@@ -88,3 +88,5 @@ void AnalyticsLiveTab::render()
     if (m_stack->currentWidget() != target)
         m_stack->setCurrentWidget(target);
 }
+
+#include "moc_AnalyticsLiveTab.cpp"

@@ -566,3 +566,5 @@ void AnalyticsUserTab::render()
         m_stack->setCurrentWidget(m_skeleton);
     }
 }
+
+#include "moc_AnalyticsUserTab.cpp"

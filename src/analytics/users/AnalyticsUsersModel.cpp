@@ -209,3 +209,5 @@ QList<AnalyticsInstallRow> AnalyticsUsersModel::appendingUniqueRows(const QList<
             out.append(r);
     return out;
 }
+
+#include "moc_AnalyticsUsersModel.cpp"

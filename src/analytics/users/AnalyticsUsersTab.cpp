@@ -463,3 +463,5 @@ void AnalyticsUsersTab::paintEvent(QPaintEvent *)
         p.drawRoundedRect(f.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
 }
+
+#include "moc_AnalyticsUsersTab.cpp"

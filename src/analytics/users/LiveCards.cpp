@@ -1136,3 +1136,5 @@ void LiveSkeleton::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(0, 104, half, 360), kLiveCardRadius, kLiveCardRadius);
     p.drawRoundedRect(QRectF(half + 16, 104, half, 360), kLiveCardRadius, kLiveCardRadius);
 }
+
+#include "moc_LiveCards.cpp"

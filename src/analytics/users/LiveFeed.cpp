@@ -211,3 +211,5 @@ std::optional<QString> LiveFeed::problemText() const
         return std::nullopt;
     return m_failure->text();
 }
+
+#include "moc_LiveFeed.cpp"

@@ -114,3 +114,5 @@ bool LiveTickRepaint::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_LivePainting.cpp"

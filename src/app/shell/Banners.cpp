@@ -183,3 +183,5 @@ void ReferralBanner::setCopied(bool copied)
 {
     m_copy->setTitle(copied ? QStringLiteral("Copied") : QStringLiteral("Copy link"));
 }
+
+#include "moc_Banners.cpp"

@@ -97,3 +97,5 @@ void ForcedUpdateView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), Theme::pageBackground());
 }
+
+#include "moc_ForcedUpdateView.cpp"

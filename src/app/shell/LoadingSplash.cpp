@@ -62,3 +62,5 @@ void LoadingSplash::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_backdrop->setGeometry(rect());
 }
+
+#include "moc_LoadingSplash.cpp"

@@ -243,3 +243,5 @@ void MainView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), Theme::pageBackground());
 }
+
+#include "moc_MainView.cpp"

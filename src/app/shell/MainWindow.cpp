@@ -69,3 +69,5 @@ void MainWindow::showAbout()
     box->setInformativeText(QStringLiteral("Version ") + appVersionString());
     box->open();
 }
+
+#include "moc_MainWindow.cpp"

@@ -277,3 +277,5 @@ void RootView::resizeEvent(QResizeEvent *event)
     for (QWidget *child : findChildren<ForcedUpdateView *>(QString(), Qt::FindDirectChildrenOnly))
         child->setGeometry(rect());
 }
+
+#include "moc_RootView.cpp"

@@ -486,3 +486,5 @@ void TopNav::paintEvent(QPaintEvent *)
         kit::paintSymbol(p, QStringLiteral("chart.bar.fill"), Theme::pageBackground(), r.adjusted(6, 6, -6, -6), 14);
     }
 }
+
+#include "moc_TopNav.cpp"

@@ -63,3 +63,5 @@ void UpdaterWindow::present(const UpdaterController::Result &result)
     m_box = box;
     box->open();
 }
+
+#include "moc_UpdaterWindow.cpp"

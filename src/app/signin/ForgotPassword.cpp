@@ -78,3 +78,5 @@ QCoro::Task<void> ForgotPasswordModel::run(QPointer<ForgotPasswordModel> self, A
     self->m_sending = false;
     emit self->changed();
 }
+
+#include "moc_ForgotPassword.cpp"

@@ -124,3 +124,5 @@ void ForgotPasswordSheet::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), QColor::fromRgbF(0.075f, 0.075f, 0.082f));
 }
+
+#include "moc_ForgotPasswordSheet.cpp"

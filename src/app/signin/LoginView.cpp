@@ -139,3 +139,5 @@ void LoginView::showForgotPassword()
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet->open();
 }
+
+#include "moc_LoginView.cpp"

@@ -199,3 +199,5 @@ void RegisterView::submit()
     const QString referral = m_fields.value(QStringLiteral("referral_code"))->text();
     QCoro::connect(m_auth.registerAccount(name, email, password, referral, m_marketing->isChecked()), this, [] {});
 }
+
+#include "moc_RegisterView.cpp"

@@ -236,3 +236,5 @@ QIcon googleMarkIcon()
 }
 
 } // namespace signin
+
+#include "moc_SignInWidgets.cpp"

@@ -61,3 +61,5 @@ void installSocialSignIn(AuthStore &auth)
     }
     auth.setSocialSheetRunner(&SocialSheet::shared());
 }
+
+#include "moc_SocialSheet.cpp"

@@ -130,3 +130,5 @@ void SocialSignInButtons::start(SocialProvider provider)
     std::optional<QString> referral = m_context == Context::signUp ? m_referralCode : std::nullopt;
     QCoro::connect(m_auth.socialSignIn(provider, std::move(referral)), this, [] {});
 }
+
+#include "moc_SocialSignInButtons.cpp"

@@ -108,3 +108,5 @@ void TwoFactorView::verify()
     else
         QCoro::connect(m_auth.login(code, std::nullopt), this, [] {});
 }
+
+#include "moc_TwoFactorView.cpp"

@@ -181,3 +181,5 @@ void CompetitorsTab::rebuild()
     // The cards keep their own height when the page is taller (the tabs share one height).
     m_column->addStretch(1);
 }
+
+#include "moc_CompetitorsTab.cpp"

@@ -305,3 +305,5 @@ void KeywordsTab::updateTableHeight()
 {
     m_table->setFixedHeight(m_table->fullHeight());
 }
+
+#include "moc_KeywordsTab.cpp"

@@ -305,3 +305,5 @@ void TrackedKeywordTable::updateColumnWidths()
                                          {M::appsColumn, 96}, {M::actionsColumn, 30}});
     viewport()->update();
 }
+
+#include "moc_TrackedKeywordTable.cpp"

@@ -237,3 +237,5 @@ QString TrackedKeywordTableModel::selectedTermsText() const
         return {};
     return appdetail::copiedTerms(d->keywords, m_selection.selected(), m_sort, d->trackedApp.effectivePlatform());
 }
+
+#include "moc_TrackedKeywordTableModel.cpp"

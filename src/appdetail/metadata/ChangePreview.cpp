@@ -240,3 +240,5 @@ ChangePreview::ChangePreview(const MetadataChange &change, QWidget *parent) : QW
     }
     }
 }
+
+#include "moc_ChangePreview.cpp"

@@ -222,3 +222,5 @@ QWidget *MetadataTab::buildListingCard(const AppDetail &detail)
     }
     return card;
 }
+
+#include "moc_MetadataTab.cpp"

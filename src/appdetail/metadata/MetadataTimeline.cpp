@@ -253,3 +253,5 @@ QWidget *MetadataChangesBody::entryBlock(const MetadataChangeItem &item)
     }
     return block;
 }
+
+#include "moc_MetadataTimeline.cpp"

@@ -102,3 +102,5 @@ void BreakdownRowView::paintEvent(QPaintEvent *)
                QFontMetrics(nameFont).elidedText(m_cells.name, Qt::ElideRight, nameRect.width()));
 }
 
+
+#include "moc_PanelPieces.cpp"

@@ -817,3 +817,5 @@ QWidget *PerformancePanel::buildChangeImpact(const QList<ChangeImpact> &impacts)
     }
     return c;
 }
+
+#include "moc_PerformancePanel.cpp"

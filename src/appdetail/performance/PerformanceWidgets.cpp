@@ -270,3 +270,5 @@ void TrafficSourceBars::paintEvent(QPaintEvent *event)
         p.restore();
     }
 }
+
+#include "moc_PerformanceWidgets.cpp"

@@ -248,3 +248,5 @@ QString StackedSourceChart::summary() const
         text += QStringLiteral(" from %1 to %2").arg(d.first(), d.last());
     return text + QLatin1Char('.');
 }
+
+#include "moc_StackedSourceChart.cpp"

@@ -340,3 +340,5 @@ void RatingsTab::rebuild()
         add(c, QStringLiteral("recentReviews"));
     }
 }
+
+#include "moc_RatingsTab.cpp"

@@ -281,3 +281,5 @@ void openAddCompetitorSheet(QWidget *parent, AppDetailViewModel *model)
     auto *sheet = new AddCompetitorSheet(model, parent);
     sheet->open();
 }
+
+#include "moc_AddCompetitorSheet.cpp"

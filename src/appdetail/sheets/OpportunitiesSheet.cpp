@@ -320,3 +320,5 @@ void OpportunitiesSheet::addTerm(const QString &term)
     if (m_model->markAdded(term))
         emit termAdded(term);
 }
+
+#include "moc_OpportunitiesSheet.cpp"

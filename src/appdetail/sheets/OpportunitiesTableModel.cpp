@@ -117,3 +117,5 @@ void OpportunitiesTableModel::rebuild()
     endResetModel();
     emit rowsRebuilt();
 }
+
+#include "moc_OpportunitiesTableModel.cpp"

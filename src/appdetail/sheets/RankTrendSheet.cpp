@@ -80,3 +80,5 @@ QCoro::Task<void> RankTrendSheet::loadLocalHistory(HistoryWriter *writer)
     if (!history.isEmpty())
         setLocalHistory(std::move(history));
 }
+
+#include "moc_RankTrendSheet.cpp"

@@ -33,3 +33,5 @@ RankingAppsSheet::RankingAppsSheet(const TrackedKeywordRow &row, StorePlatform p
     m_list = new RankingAppsList(row.term, row.country, platform, row.appsInRanking.value_or(QList<CompetitorApp>{}), client);
     v->addWidget(m_list, 1);
 }
+
+#include "moc_RankingAppsSheet.cpp"

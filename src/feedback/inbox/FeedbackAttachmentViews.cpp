@@ -471,3 +471,5 @@ void FeedbackAttachmentGrid::openViewer(const FeedbackAttachment &attachment)
     m_viewer->setProperty("qmAttachment", attachment.id);
     m_viewer->open();
 }
+
+#include "moc_FeedbackAttachmentViews.cpp"

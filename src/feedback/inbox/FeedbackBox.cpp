@@ -16,3 +16,5 @@ void FeedbackBox::paintEvent(QPaintEvent *)
     p.setPen(m_edge ? QPen(m_edge(), 1) : QPen(Qt::NoPen));
     p.drawRoundedRect(r, m_radius, m_radius);
 }
+
+#include "moc_FeedbackBox.cpp"

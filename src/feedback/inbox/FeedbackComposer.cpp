@@ -388,3 +388,5 @@ void FeedbackComposer::dropEvent(QDropEvent *event)
         handleIncoming(*incoming);
     event->acceptProposedAction();
 }
+
+#include "moc_FeedbackComposer.cpp"

@@ -121,3 +121,5 @@ QCoro::Task<std::optional<QImage>> FeedbackImageLoader::runLoad(QString key, QUr
     promise->finish();
     co_return image;
 }
+
+#include "moc_FeedbackImageLoader.cpp"

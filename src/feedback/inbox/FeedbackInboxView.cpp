@@ -290,3 +290,5 @@ void FeedbackInboxView::registerSection()
         return new FeedbackPromptBanner(context, FeedbackPromptStore::shared(), parent);
     });
 }
+
+#include "moc_FeedbackInboxView.cpp"

@@ -720,3 +720,5 @@ QCoro::Task<void> FeedbackInboxViewModel::pollList()
         emitList();
     }
 }
+
+#include "moc_FeedbackInboxViewModel.cpp"

@@ -1111,3 +1111,5 @@ void FeedbackListPane::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     m_clock.stop();
 }
+
+#include "moc_FeedbackListViews.cpp"

@@ -32,3 +32,5 @@ void FeedbackPromptBanner::openSetup()
     m_context.router.show(AppSection::feedback);
     m_context.router.openFeedbackSetup(std::nullopt);
 }
+
+#include "moc_FeedbackPromptBanner.cpp"

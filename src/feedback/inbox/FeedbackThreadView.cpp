@@ -740,3 +740,5 @@ void FeedbackThreadView::paintEvent(QPaintEvent *)
     if (m_side->isVisible())
         p.fillRect(QRect(m_side->x(), m_side->y(), 1, m_side->height()), Theme::hairline());
 }
+
+#include "moc_FeedbackThreadView.cpp"

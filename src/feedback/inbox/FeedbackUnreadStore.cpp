@@ -103,3 +103,5 @@ QCoro::Task<FeedbackPromptStore::Response> FeedbackPromptStore::postDismiss(APIC
     const QByteArray bytes = co_await client.request(path, HTTPMethod::post);
     co_return APIClient::decode<Response>(bytes);
 }
+
+#include "moc_FeedbackUnreadStore.cpp"

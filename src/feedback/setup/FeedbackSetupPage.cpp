@@ -799,3 +799,5 @@ void FeedbackInboxSettingsView::render()
     m_webhook->render(inbox);
     m_danger->render(inbox);
 }
+
+#include "moc_FeedbackSetupPage.cpp"

@@ -700,3 +700,5 @@ QCoro::Task<bool> FeedbackSetupStore::deleteInbox(QString confirm)
                                     [this, kept, confirm] { return deleteWork(kept, confirm); });
     co_return co_await std::move(running);
 }
+
+#include "moc_FeedbackSetupStore.cpp"

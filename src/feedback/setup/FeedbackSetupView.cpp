@@ -646,3 +646,5 @@ void FeedbackSetupView::registerRoute()
                                      FeedbackSetupPageActions::standard(&context.auth, context.router), parent);
     });
 }
+
+#include "moc_FeedbackSetupView.cpp"

@@ -491,3 +491,5 @@ void KeywordHistoryCard::editTerm(const KeywordHistoryTerm &term)
     m_sheet = new KeywordNoteSheet(term, save, this);
     m_sheet->open();
 }
+
+#include "moc_KeywordHistoryCard.cpp"

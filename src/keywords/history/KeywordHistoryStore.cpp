@@ -298,3 +298,5 @@ QCoro::Task<void> KeywordHistoryStore::saveNote(QString locale, QString term, st
     saveCachedResponse(KeywordHistoryResponse{m_history}, cacheKey(app));
     emit changed();
 }
+
+#include "moc_KeywordHistoryStore.cpp"

@@ -647,3 +647,5 @@ QCoro::Task<void> KeywordNoteSheet::runSave()
     m_saveButton->setLoading(false);
     m_saveButton->setEnabled(true);
 }
+
+#include "moc_KeywordHistoryViews.cpp"

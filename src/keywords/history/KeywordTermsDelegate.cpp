@@ -164,3 +164,5 @@ QSize KeywordTermsDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     // Two lines of an 11-point note with 6 points above and below.
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 2 * QFontMetrics(appFont(11, 400)).lineSpacing() + 12);
 }
+
+#include "moc_KeywordTermsDelegate.cpp"

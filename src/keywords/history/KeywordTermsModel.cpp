@@ -173,3 +173,5 @@ QVariant KeywordTermsModel::headerData(int section, Qt::Orientation orientation,
         return {};
     return QString::fromLatin1(titles[section]).toUpper();
 }
+
+#include "moc_KeywordTermsModel.cpp"

@@ -154,3 +154,5 @@ QList<QWidget *> UsedBeforeWarnings::rows() const
 {
     return m_rows;
 }
+
+#include "moc_UsedBeforeWarnings.cpp"

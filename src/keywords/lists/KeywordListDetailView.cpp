@@ -399,3 +399,5 @@ void KeywordListDetailView::showRankingApps(const KeywordListRow &row)
     m_sheet = new ListCompetitorsSheet(context, this);
     m_sheet->open();
 }
+
+#include "moc_KeywordListDetailView.cpp"

@@ -335,3 +335,5 @@ QList<KeywordListRow> KeywordListDetailViewModel::sortRows(const QList<KeywordLi
         out.append(rows.at(i));
     return out;
 }
+
+#include "moc_KeywordListDetailViewModel.cpp"

@@ -284,3 +284,5 @@ void KeywordListsView::deleteList(qint64 id)
 {
     m_model->deleteList(id);  // runs on by itself; the row goes once the backend confirmed
 }
+
+#include "moc_KeywordListsView.cpp"

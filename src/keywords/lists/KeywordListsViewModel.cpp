@@ -89,3 +89,5 @@ QCoro::Task<bool> KeywordListsViewModel::deleteList(qint64 id)
     emit changed();
     co_return true;
 }
+
+#include "moc_KeywordListsViewModel.cpp"

@@ -61,3 +61,5 @@ void ListAlert::confirm()
     emit confirmed(text);
     accept();
 }
+
+#include "moc_ListAlerts.cpp"

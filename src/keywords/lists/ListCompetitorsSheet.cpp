@@ -5,3 +5,5 @@ ListCompetitorsSheet::ListCompetitorsSheet(const ListCompetitorContext &context,
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
+
+#include "moc_ListCompetitorsSheet.cpp"

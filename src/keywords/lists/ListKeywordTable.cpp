@@ -214,3 +214,5 @@ void ListKeywordTable::applyColumns()
     tablewiring::setContentWidths(this, {{Col::verdictColumn, m_verdictWidth}});
     viewport()->update();
 }
+
+#include "moc_ListKeywordTable.cpp"

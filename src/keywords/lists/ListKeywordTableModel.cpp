@@ -317,3 +317,5 @@ QList<KeywordListRow> ListKeywordTableModel::selectedRowsInOrder() const
             out.append(row);
     return out;
 }
+
+#include "moc_ListKeywordTableModel.cpp"

@@ -42,3 +42,5 @@ CompetitorsSheet::CompetitorsSheet(QString term, QString country, StorePlatform 
     setPalette(pal);
     setAutoFillBackground(true);
 }
+
+#include "moc_CompetitorsSheet.cpp"

@@ -577,3 +577,5 @@ void KeywordResearchView::showTrend(const QString &term)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
+
+#include "moc_KeywordResearchView.cpp"

@@ -775,3 +775,5 @@ QCoro::Task<void> KeywordResearchViewModel::saveAsList(QString name)
     m_saveMessage = message;
     emit changed();
 }
+
+#include "moc_KeywordResearchViewModel.cpp"

@@ -402,3 +402,5 @@ QString KeywordResultsModel::resultsStatusText(int shown, int total, bool filter
                                                         : groupedInteger(total);
     return text + (total == 1 ? QStringLiteral(" keyword") : QStringLiteral(" keywords"));
 }
+
+#include "moc_KeywordResultsModel.cpp"

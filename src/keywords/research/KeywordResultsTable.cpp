@@ -210,3 +210,5 @@ void KeywordResultsTable::updateColumnWidths()
                                          {KeywordResultsModel::removeColumn, 26}});
     viewport()->update();
 }
+
+#include "moc_KeywordResultsTable.cpp"

@@ -314,3 +314,5 @@ void PopularityTrendSheet::applyTheme()
     setPalette(pal);
     setAutoFillBackground(true);
 }
+
+#include "moc_PopularityTrendViews.cpp"

@@ -183,3 +183,5 @@ QString AreaTrendChart::summary() const
                 .arg(m_format.text(m_values.last()), m_format.text(*lo), m_format.text(*hi));
     return text;
 }
+
+#include "moc_AreaTrendChart.cpp"

@@ -347,3 +347,5 @@ void BarListView::paintEvent(QPaintEvent *)
                          labelMetrics.elidedText(row.label, Qt::ElideRight, labelWidth));
     }
 }
+
+#include "moc_BarListView.cpp"

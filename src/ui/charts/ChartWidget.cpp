@@ -245,3 +245,5 @@ void ChartWidget::changeEvent(QEvent *event)
         m_cacheValid = false;
     QWidget::changeEvent(event);
 }
+
+#include "moc_ChartWidget.cpp"

@@ -139,3 +139,5 @@ QString DualTrendChart::summary() const
         text += QStringLiteral(", %1 %2").arg(m_secondaryLabel, compactNumber(m_secondary.last(), false));
     return text + QLatin1Char('.');
 }
+
+#include "moc_DualTrendChart.cpp"

@@ -207,3 +207,5 @@ QString RankTrendChart::summary() const
         .arg(best)
         .arg(worst);
 }
+
+#include "moc_RankTrendChart.cpp"

@@ -84,3 +84,5 @@ void WebSparkline::paintEvent(QPaintEvent *)
         painter.drawText(box, Qt::AlignCenter, *m_placeholder);
     }
 }
+
+#include "moc_WebSparkline.cpp"

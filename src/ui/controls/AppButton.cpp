@@ -230,3 +230,5 @@ void AppButton::paintEvent(QPaintEvent *)
                    *m_title);
     }
 }
+
+#include "moc_AppButton.cpp"

@@ -248,3 +248,5 @@ void ScoreChip::paintEvent(QPaintEvent *)
     QPainter p(this);
     kit::paintScoreChip(p, QRectF(rect()), m_value, m_kind, m_source);
 }
+
+#include "moc_Badges.cpp"

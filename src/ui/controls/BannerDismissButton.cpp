@@ -18,3 +18,5 @@ void BannerDismissButton::paintEvent(QPaintEvent *)
     paintSymbol(p, QRectF(4, 4, 10, 10), QStringLiteral("xmark"), Theme::textSecondary());
     paintFocusRing(p, QRectF(rect()), 4);
 }
+
+#include "moc_BannerDismissButton.cpp"

@@ -33,3 +33,5 @@ void BusyIndicator::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     kit::paintSpinner(p, QRectF(rect()), m_tint ? m_tint() : Theme::color(m_role), kit::SpinnerClock::shared().phase());
 }
+
+#include "moc_BusyIndicator.cpp"

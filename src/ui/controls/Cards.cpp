@@ -149,3 +149,5 @@ void Tag::paintEvent(QPaintEvent *)
     QPainter p(this);
     paint(p, QRectF(rect()), m_text, m_color());
 }
+
+#include "moc_Cards.cpp"

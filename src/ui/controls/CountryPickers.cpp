@@ -659,3 +659,5 @@ void CountryFilterButton::paintEvent(QPaintEvent *)
     x += textW + 6;
     kit::paintSymbol(p, QStringLiteral("chevron.down"), Theme::textSecondary(), QRectF(x, content.center().y() - 5, 10, 10), 10);
 }
+
+#include "moc_CountryPickers.cpp"

@@ -225,3 +225,5 @@ void PlatformSwitch::Segment::paintEvent(QPaintEvent *)
     p.drawText(QRectF(content.left() + 18, content.top(), content.width() - 18, content.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shortName(m_platform));
 }
+
+#include "moc_DemandViews.cpp"

@@ -52,3 +52,5 @@ QString DraftTextEdit::spliceEdit(const QString &original, const QString &shownB
     const QString inserted = shownAfter.mid(prefix, shownAfter.size() - prefix - suffix);
     return original.left(start[size_t(prefix)]) + inserted + original.mid(start[size_t(shownBefore.size() - suffix)]);
 }
+
+#include "moc_DraftTextEdit.cpp"

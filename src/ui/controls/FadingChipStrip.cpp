@@ -81,3 +81,5 @@ void FadingChipStrip::wheelEvent(QWheelEvent *event)
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta / 2);
     event->accept();
 }
+
+#include "moc_FadingChipStrip.cpp"

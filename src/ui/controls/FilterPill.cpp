@@ -116,3 +116,5 @@ void OfflineBanner::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), Theme::opacity(Theme::warningAmber(), 0.12));
 }
+
+#include "moc_FilterPill.cpp"

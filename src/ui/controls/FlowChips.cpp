@@ -179,3 +179,5 @@ void FlowChipsInline::setItems(const QStringList &items)
         row->addWidget(new Tag(item, Theme::Role::textSecondary, this));
     updateGeometry();
 }
+
+#include "moc_FlowChips.cpp"

@@ -17,3 +17,5 @@ void HairlineDivider::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), Theme::hairline());
 }
+
+#include "moc_HairlineDivider.cpp"

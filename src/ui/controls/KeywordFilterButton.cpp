@@ -501,3 +501,5 @@ void KeywordFilterButton::paintEvent(QPaintEvent *)
         p.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, badge);
     }
 }
+
+#include "moc_KeywordFilterButton.cpp"

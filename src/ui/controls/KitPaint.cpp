@@ -186,3 +186,5 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
                             float(x.alphaF() + (y.alphaF() - x.alphaF()) * t));
 }
 } // namespace kit
+
+#include "moc_KitPaint.cpp"

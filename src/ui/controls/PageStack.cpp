@@ -33,3 +33,5 @@ void PageStack::setCurrentIndex(int index)
     updateGeometry();
     emit currentChanged(index);
 }
+
+#include "moc_PageStack.cpp"

@@ -47,3 +47,5 @@ void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal ra
     if (hasFocus())
         kit::strokeInside(painter, rect, radius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
 }
+
+#include "moc_PlainButton.cpp"

@@ -103,3 +103,5 @@ void Popover::hideEvent(QHideEvent *event)
         emit closed();
     }
 }
+
+#include "moc_Popover.cpp"

@@ -37,3 +37,5 @@ void PopularitySourceBadge::paintEvent(QPaintEvent *)
     QPainter p(this);
     tablepaint::paintSourceTag(p, rect(), 0, m_source);
 }
+
+#include "moc_PopularitySourceBadge.cpp"

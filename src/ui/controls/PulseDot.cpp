@@ -45,3 +45,5 @@ void PulseDot::paintEvent(QPaintEvent *)
     p.setBrush(Theme::opacity(Theme::textPrimary(), 0.4));
     p.drawEllipse(QRectF(0, 0, 8, 8));
 }
+
+#include "moc_PulseDot.cpp"

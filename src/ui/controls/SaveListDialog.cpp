@@ -53,3 +53,5 @@ QString SaveListDialog::name() const
 {
     return m_field->text().trimmed();
 }
+
+#include "moc_SaveListDialog.cpp"

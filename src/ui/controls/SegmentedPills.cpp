@@ -115,3 +115,5 @@ void SegmentedPills::PillButton::paintEvent(QPaintEvent *)
     p.setPen(textColor());
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_label);
 }
+
+#include "moc_SegmentedPills.cpp"

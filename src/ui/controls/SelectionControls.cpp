@@ -200,3 +200,5 @@ bool SelectionToolbar::eventFilter(QObject *watched, QEvent *event)
         applyTransition(m_t);
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_SelectionControls.cpp"

@@ -32,3 +32,5 @@ void SmallSpinner::paintEvent(QPaintEvent *)
     p.setPen(QPen(Theme::textSecondary(), 1.6, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, -angle * 16, 100 * 16);
 }
+
+#include "moc_SmallSpinner.cpp"

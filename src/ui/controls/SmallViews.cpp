@@ -231,3 +231,5 @@ void Chip::paintEvent(QPaintEvent *)
     p.drawText(QRectF(x, content.top(), right - x, content.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QFontMetricsF(font).elidedText(m_text, Qt::ElideRight, std::max<qreal>(0, right - x)));
 }
+
+#include "moc_SmallViews.cpp"

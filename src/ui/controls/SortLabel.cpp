@@ -77,3 +77,5 @@ void SortLabel::paintEvent(QPaintEvent *)
     paintFocusRing(p, r, 3);
     kit::paintSortLabel(p, r, m_title, m_active, m_ascending, isHovering());
 }
+
+#include "moc_SortLabel.cpp"

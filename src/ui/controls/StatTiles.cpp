@@ -54,3 +54,5 @@ void StatStrip::addWidget(QWidget *widget, int stretch)
 {
     m_row->addWidget(widget, stretch, Qt::AlignTop);
 }
+
+#include "moc_StatTiles.cpp"

@@ -62,3 +62,5 @@ SymbolLabel::SymbolLabel(const QString &symbol, qreal symbolSize, const QString 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
 }
+
+#include "moc_SymbolView.cpp"

@@ -221,3 +221,5 @@ void DebouncedTextField::paintEvent(QPaintEvent *event)
     const QRectF box(kTextFieldPadding, (height() - kSymbolSize) / 2.0, kSymbolSize, kSymbolSize);
     kit::paintSymbol(p, *m_systemImage, Theme::textSecondary(), box, kSymbolSize);
 }
+
+#include "moc_TextFields.cpp"

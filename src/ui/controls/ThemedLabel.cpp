@@ -73,3 +73,5 @@ void ThemedLabel::paintEvent(QPaintEvent *event)
     p.drawText(area, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine,
                fontMetrics().elidedText(line, m_elide, area.width()));
 }
+
+#include "moc_ThemedLabel.cpp"

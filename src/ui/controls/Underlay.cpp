@@ -313,3 +313,5 @@ void Underlay::paintHalo(QPainter &painter, QPointF centre, qreal diameter, cons
     const qreal margin = blurMargin(blurRadius);
     drawTinted(painter, alpha, color, centre - QPointF(diameter / 2 + margin, diameter / 2 + margin));
 }
+
+#include "moc_Underlay.cpp"

@@ -292,3 +292,5 @@ void LuxButton::paintEvent(QPaintEvent *)
                    *m_title);
     }
 }
+
+#include "moc_LuxButton.cpp"

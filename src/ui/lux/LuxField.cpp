@@ -307,3 +307,5 @@ void LuxCodeField::showEvent(QShowEvent *event)
             input->setFocus(Qt::OtherFocusReason);
     });
 }
+
+#include "moc_LuxField.cpp"

@@ -270,3 +270,5 @@ void LuxEntrance::finish()
         m_effect = nullptr;
     }
 }
+
+#include "moc_LuxFrame.cpp"

@@ -226,3 +226,5 @@ void LuxStatusRow::paintEvent(QPaintEvent *)
     p.setPen(Theme::luxText());
     p.drawText(QRectF(22, 0, r.width() - 22, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
 }
+
+#include "moc_LuxKeyForm.cpp"

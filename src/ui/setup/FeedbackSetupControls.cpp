@@ -785,3 +785,5 @@ void SetupCheckBox::paintEvent(QPaintEvent *)
     const QRectF textRect(textLeft, 0, width() - textLeft, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }
+
+#include "moc_FeedbackSetupControls.cpp"

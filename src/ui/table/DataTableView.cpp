@@ -282,3 +282,5 @@ void DataTableView::resizeEvent(QResizeEvent *event)
     QTableView::resizeEvent(event);
     emit widthChanged(viewport()->width());
 }
+
+#include "moc_DataTableView.cpp"

@@ -234,3 +234,5 @@ QSize SkeletonDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
 {
     return m_inner ? m_inner->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
 }
+
+#include "moc_TableDelegates.cpp"

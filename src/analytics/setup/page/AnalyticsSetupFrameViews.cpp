@@ -262,3 +262,5 @@ QString offMessage(const QString &name, bool kept, bool canTurnOn)
 }
 
 } // namespace AnalyticsSetupFrameText
+
+#include "moc_AnalyticsSetupFrameViews.cpp"

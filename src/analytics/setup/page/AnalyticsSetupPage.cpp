@@ -867,3 +867,5 @@ void registerAnalyticsSetupPages()
         return new AnalyticsSetupPage(store, parent);
     });
 }
+
+#include "moc_AnalyticsSetupPage.cpp"

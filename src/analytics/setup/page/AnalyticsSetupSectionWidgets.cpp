@@ -135,3 +135,5 @@ void SetupFocusRingButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     paintFocusRing(p, QRectF(rect()), 4);
 }
+
+#include "moc_AnalyticsSetupSectionWidgets.cpp"

@@ -144,3 +144,5 @@ void AnalyticsSetupCodeBox::paintEvent(QPaintEvent *)
 {
     paintSetupTextBoxFrame(this);
 }
+
+#include "moc_AnalyticsSetupSourceBox.cpp"

@@ -597,3 +597,5 @@ QCoro::Task<bool> AnalyticsSetupStore::turnOn()
     }
     co_return true;
 }
+
+#include "moc_AnalyticsSetupStore.cpp"
