@@ -78,6 +78,28 @@ struct PageEnv : SignedInEnv {
     {
         testsupport::run(page->store().load());
         QTest::qWait(30);
+        settle();
+    }
+    // The page lays its sections out over several event passes; on a busy machine 30 ms may not
+    // cover them all. Waits until no widget of the page moves or resizes between two looks.
+    void settle()
+    {
+        const auto shape = [this] {
+            QList<QRect> boxes;
+            for (const QWidget *w : page->findChildren<QWidget *>())
+                boxes.append(w->isVisible() ? w->geometry() : QRect());
+            return boxes;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        auto before = shape();
+        while (waited.elapsed() < 5000) {
+            QTest::qWait(30);
+            auto now = shape();
+            if (now == before)
+                return;
+            before = std::move(now);
+        }
     }
     template <class W>
     W *find(const QString &name) { return page->findChild<W *>(name); }
