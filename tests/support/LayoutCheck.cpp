@@ -44,16 +44,26 @@ bool verifyLayout(QWidget *rootWidget, const char *file, int line, const LayoutC
         if (gone())
             return false;
     }
-    // Twice, with the events in between: a scroll area sizes its page when the page's layout
-    // request arrives.
-    layoutaudit::settle(root);
-    QApplication::processEvents();
-    if (gone())
-        return false;
-    layoutaudit::settle(root);
-    QApplication::processEvents();
-    if (gone())
-        return false;
+    // Laid out with the events in between until nothing moves: a scroll area sizes its page when
+    // the page's layout request arrives, and the events may bring new content (an icon, a reply
+    // of the stand-in) that lays out again. At least twice, at most six times.
+    const auto geometries = [&root] {
+        QList<QRect> boxes;
+        for (const QWidget *w : root->findChildren<QWidget *>())
+            boxes.append(w->geometry());
+        return boxes;
+    };
+    QList<QRect> before;
+    for (int round = 0; round < 6; ++round) {
+        layoutaudit::settle(root);
+        QApplication::processEvents();
+        if (gone())
+            return false;
+        QList<QRect> now = geometries();
+        if (round > 0 && now == before)
+            break;
+        before = std::move(now);
+    }
     const QStringList problems = layoutProblems(root, options);
     if (problems.isEmpty())
         return true;
