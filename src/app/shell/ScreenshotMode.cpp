@@ -68,12 +68,6 @@ QString randomHex(int bytes)
     return QString::fromLatin1(b.toHex());
 }
 
-QList<ScreenshotCapture> &extraCaptures()
-{
-    static QList<ScreenshotCapture> captures;
-    return captures;
-}
-
 class Shooter {
 public:
     Shooter(QWidget *window, QString dir) : m_window(window), m_dir(std::move(dir)) {}
