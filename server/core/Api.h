@@ -131,6 +131,9 @@ public:
     // "http://127.0.0.1:<port>", known once the server listens.
     QString siteAddress() const { return m_siteAddress; }
     void setSiteAddress(QString a) { m_siteAddress = std::move(a); }
+    // PBKDF2 rounds of the password hashes made here (ServerOptions::passwordHashIterations).
+    int passwordHashIterations() const { return m_passwordHashIterations; }
+    void setPasswordHashIterations(int rounds) { m_passwordHashIterations = rounds; }
 
     // Settings of this run (from --set or a test), e.g. the minimum app version. They live in
     // memory only: a later run starts without them.
@@ -207,6 +210,7 @@ private:
     Db &m_db;
     QString m_dataDir;
     QString m_siteAddress;
+    int m_passwordHashIterations = 210000;
     std::mutex m_lock;
     mutable std::mutex m_settingsLock;
     QHash<QString, QString> m_settings;

@@ -40,6 +40,7 @@ StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>()
     }
     d->db = std::make_unique<Db>(dbPath);
     d->api = std::make_unique<Api>(*d->db, d->options.dataDir);
+    d->api->setPasswordHashIterations(d->options.passwordHashIterations);
     registerAllRoutes(*d->api);
     d->pool.setMaxThreadCount(kWorkers);
 }

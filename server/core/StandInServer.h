@@ -16,6 +16,10 @@ struct ServerOptions {
     int keepAliveSeconds = 5;
     // Larger request bodies are refused (413) before they are read.
     qint64 maxBodyBytes = 10 * 1024 * 1024;
+    // PBKDF2 rounds of the password hashes this server makes (a stored hash names its own count,
+    // so any count verifies). The default is what a real account store needs; a test suite that
+    // signs in thousands of times may lower it, as it needs no resistance to guessing.
+    int passwordHashIterations = 210000;
 };
 
 class StandInServer {

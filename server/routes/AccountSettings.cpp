@@ -285,7 +285,7 @@ Reply changePassword(Api &api, const Call &call)
         if (!ok)
             return fieldError(QStringLiteral("current_password"), QStringLiteral("The provided password does not match your current password."));
     }
-    const QString hash = api.unlocked([&] { return hashPassword(password); });
+    const QString hash = api.unlocked([&] { return hashPassword(password, api.passwordHashIterations()); });
     api.db().exec(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), {hash, userId});
     return Reply::noContent();
 }

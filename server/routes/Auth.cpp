@@ -26,7 +26,6 @@ namespace standin {
 
 namespace {
 
-constexpr int kPbkdf2Iterations = 210000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr qint64 kSocialCodeLifetime = 300;  // seconds
@@ -296,7 +295,7 @@ Reply login(Api &api, const Call &call)
     // The hash is checked off the handler lock: other requests go on meanwhile.
     const bool passwordOk = api.unlocked([&] {
         // Hash even for an unknown address, so that the answer time does not tell which addresses exist.
-        static const QString unusedHash = hashPassword(randomHex(16));
+        static const QString unusedHash = hashPassword(randomHex(16), api.passwordHashIterations());
         if (user && !stored.isEmpty())
             return verifyPassword(password, stored);
         verifyPassword(password, unusedHash);
@@ -376,7 +375,7 @@ Reply registerAccount(Api &api, const Call &call)
     NewUser u;
     u.name = name;
     u.email = email;
-    u.passwordHash = api.unlocked([&] { return hashPassword(password); });
+    u.passwordHash = api.unlocked([&] { return hashPassword(password, api.passwordHashIterations()); });
     // Another request may have taken the address while the password was hashed.
     if (userByEmail(api, email)) {
         QJsonObject e;
@@ -413,12 +412,12 @@ Reply exchangeSocialCode(Api &api, const Call &call)
 
 } // namespace
 
-QString hashPassword(const QString &password)
+QString hashPassword(const QString &password, int iterations)
 {
     const QByteArray salt = randomBytes(kSaltBytes);
-    const QByteArray hash = pbkdf2(password, salt, kPbkdf2Iterations);
+    const QByteArray hash = pbkdf2(password, salt, iterations);
     return QStringLiteral("pbkdf2_sha256$%1$%2$%3")
-        .arg(kPbkdf2Iterations)
+        .arg(iterations)
         .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
 }
 
@@ -472,7 +471,7 @@ qint64 createUser(Api &api, const NewUser &user)
         throw std::runtime_error("email already taken");
     const QVariant hash = !user.passwordHash.isEmpty() ? QVariant(user.passwordHash)
                           : user.password.isEmpty()   ? QVariant()
-                                                      : QVariant(hashPassword(user.password));
+                                                      : QVariant(hashPassword(user.password, api.passwordHashIterations()));
     const QVariant secret = user.totpSecret.isEmpty() ? QVariant() : QVariant(user.totpSecret);
     api.db().exec(QStringLiteral("INSERT INTO users(name, email, email_key, password_hash, is_admin, onboarded, email_verified,"
                                  " totp_secret, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -552,7 +551,7 @@ QString ensureDemoAccount(Api &api)
         if (configured.isEmpty() || verifyPassword(configured, existing->value(QStringLiteral("password_hash")).toString()))
             return {};
         api.db().exec(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"),
-                      {hashPassword(configured), existing->value(QStringLiteral("id")).toLongLong()});
+                      {hashPassword(configured, api.passwordHashIterations()), existing->value(QStringLiteral("id")).toLongLong()});
         return QStringLiteral("Demo account %1: password set from the setting demo_password.").arg(email);
     }
     NewUser u;

@@ -62,8 +62,9 @@ std::optional<qint64> socialIdentityUser(Api &api, const QString &provider, cons
 void linkSocialIdentity(Api &api, const QString &provider, const QString &email, qint64 userId);
 
 // Password hashes: "pbkdf2_sha256$<iterations>$<salt hex>$<hash hex>". Slow on purpose: inside a
-// handler, call them through Api::unlocked().
-QString hashPassword(const QString &password);
+// handler, call them through Api::unlocked(). Handlers pass api.passwordHashIterations().
+constexpr int kDefaultPasswordHashIterations = 210000;
+QString hashPassword(const QString &password, int iterations = kDefaultPasswordHashIterations);
 bool verifyPassword(const QString &password, const QString &stored);
 
 // TOTP (RFC 6238: HMAC-SHA-1, 30-second steps, 6 digits) over a base32 secret.

@@ -84,7 +84,7 @@ void TestAuthRoutes::passwordsAreSaltedSlowHashes()
         for (auto it = row.begin(); it != row.end(); ++it)
             QVERIFY2(!it.value().toString().contains(password), qPrintable(it.key()));
         const QString hash = row.value("password_hash").toString();
-        QVERIFY(hash.startsWith("pbkdf2_sha256$210000$"));
+        QVERIFY(hash.startsWith(QStringLiteral("pbkdf2_sha256$%1$").arg(testsupport::kTestPasswordHashIterations)));
         QVERIFY(standin::verifyPassword(password, hash));
         QVERIFY(!standin::verifyPassword(password + "x", hash));
     }
@@ -92,6 +92,10 @@ void TestAuthRoutes::passwordsAreSaltedSlowHashes()
     QVERIFY(rows[0].value("password_hash") != rows[1].value("password_hash"));
     QVERIFY(!standin::verifyPassword(password, QString()));
     QVERIFY(!standin::verifyPassword(password, "pbkdf2_sha256$x$00$00"));
+    // A server left at its defaults (the shipped stand-in) hashes with the full count.
+    const QString full = standin::hashPassword(password);
+    QVERIFY(full.startsWith("pbkdf2_sha256$210000$"));
+    QVERIFY(standin::verifyPassword(password, full));
 }
 
 void TestAuthRoutes::totpFollowsRfc6238_data()

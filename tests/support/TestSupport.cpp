@@ -12,6 +12,7 @@ LocalServer::LocalServer()
     options.dataDir = m_dir.path();
     options.port = 0;
     options.keepAliveSeconds = 1;  // tests stop servers often; don't wait long for idle connections
+    options.passwordHashIterations = kTestPasswordHashIterations;
     m_server = std::make_unique<standin::StandInServer>(options);
     m_ok = m_server->start();
     // Tests may use the test-only endpoints (debug/echo, debug/status/:code, debug/slow).

@@ -16,6 +16,11 @@
 
 namespace testsupport {
 
+// PBKDF2 rounds of the password hashes a LocalServer makes. The suite makes over a thousand of
+// them (accounts and sign-ins); at the stand-in's default count they took a third of its CPU
+// time. The hash's form and checks are the same at any count.
+inline constexpr int kTestPasswordHashIterations = 1000;
+
 // A stand-in server on an ephemeral loopback port with its state in a temporary folder.
 class LocalServer {
 public:
