@@ -16,6 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr const char *kStormPassword = "storm-password-1";
+
 std::string tokenFrom(const std::string &body)
 {
     const auto p = body.find("\"token\":\"");
@@ -32,10 +34,13 @@ std::string prepareSignInStorm(standin::StandInServer &server, const StormOption
     standin::Api &api = server.api();
     api.setSetting(QStringLiteral("keywords.pending_ms"), QStringLiteral("0"));
     std::lock_guard guard(api.lock());
+    // The signers share one password, hashed once: each of their sign-ins still checks it at the
+    // server's full cost, which is what the storm is about, without a slow hash per account here.
+    const QString hash = standin::hashPassword(QString::fromLatin1(kStormPassword), api.passwordHashIterations());
     for (int i = 0; i < options.signers; ++i)
         standin::createUser(api, {.name = QStringLiteral("Signer %1").arg(i),
                                   .email = QStringLiteral("signer%1@example.com").arg(i),
-                                  .password = QStringLiteral("password-%1").arg(i)});
+                                  .passwordHash = hash});
     const qint64 researcher = standin::createUser(api, {.name = QStringLiteral("R"), .email = QStringLiteral("r@example.com")});
     return api.issueToken(researcher).toStdString();
 }
@@ -64,8 +69,8 @@ StormFigures runSignInStorm(standin::StandInServer &server, const StormOptions &
                 const auto t0 = Clock::now();
                 int status = 0;
                 if (signer) {
-                    const std::string body = "{\"email\":\"signer" + std::to_string(c) + "@example.com\",\"password\":\"password-" +
-                                             std::to_string(c) + "\",\"device_name\":\"load\"}";
+                    const std::string body = "{\"email\":\"signer" + std::to_string(c) + "@example.com\",\"password\":\"" +
+                                             std::string(kStormPassword) + "\",\"device_name\":\"load\"}";
                     status = client.send("POST", "/api/v1/auth/login", body, {});
                 } else {
                     const std::string term = "term " + std::to_string(c) + " " + std::to_string(n % 40);
