@@ -1,6 +1,7 @@
 // A sign-in storm: clients signing in again and again must not hold up everybody else. Each
 // sign-in waits for a slow password hash; keyword requests beside them stay fast.
 #include "core/StandInServer.h"
+#include "routes/Auth.h"
 #include "support/LoadClient.h"
 #include "support/SignInStorm.h"
 
@@ -18,6 +19,9 @@ void TestSignInStorm::keywordRequestsStayFastWhileManySignIn()
     QTemporaryDir dir;
     standin::ServerOptions options;
     options.dataDir = dir.path();
+    // A quarter of the shipped rounds: each hash still takes tens of milliseconds, so the
+    // signers keep every hashing thread busy all through the storm, as at the full count.
+    options.passwordHashIterations = standin::kDefaultPasswordHashIterations / 4;
     standin::StandInServer server(options);
     testsupport::StormOptions storm;  // 80 signing in, 80 researching
     storm.milliseconds = 3000;
