@@ -3,8 +3,8 @@
 set(QM_PCH_HEADER "${CMAKE_SOURCE_DIR}/cmake/pch.h")
 
 option(QUENMOOR_UNITY "Compile the libraries', the stand-in's and the tests' sources in unity batches" ON)
-set(QUENMOOR_UNITY_BATCH 4 CACHE STRING "Source files per unity batch")
-set(QUENMOOR_TEST_UNITY_BATCH 4 CACHE STRING "Test classes per unity batch of a test executable")
+set(QUENMOOR_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(QUENMOOR_TEST_UNITY_BATCH 8 CACHE STRING "Test classes per unity batch of a test executable")
 
 # One precompiled header for the whole build: every library, executable, test and benchmark
 # reuses it (building it takes about as long as compiling a large unit, so it is built once).
@@ -152,9 +152,9 @@ function(qm_add_tests dir)
   endforeach()
   add_executable(${exe} ${units})
   target_link_libraries(${exe} PRIVATE qm_test_runner qm_test_common ${A_LIBS})
-  # The test code itself needs no -O2 (the code under test is the libraries', built as shipped);
-  # -O1 compiles the test units markedly faster.
-  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # The test code itself needs no optimising (the code under test is the libraries', built as
+  # shipped); -Og compiles the test units a tenth faster than -O1 and still runs them briskly.
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   qm_use_pch(${exe})
   # The classes of an area are compiled in unity batches too, so a test file's file-local names
   # (anonymous namespace, static) must be unique within its area: name them after the file.
