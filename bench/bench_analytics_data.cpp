@@ -12,7 +12,7 @@
 
 namespace {
 
-struct LiveEvent {
+struct DataBenchLiveEvent {
     qint64 id = 0;
     QString name;
     QString receivedAt;
@@ -23,16 +23,16 @@ struct LiveEvent {
     QHash<QString, AnalyticsJSON> props;
     static auto jsonFields()
     {
-        using E = LiveEvent;
+        using E = DataBenchLiveEvent;
         return std::make_tuple(json::field("id", &E::id), json::field("name", &E::name), json::field("receivedAt", &E::receivedAt),
                                json::field("installId", &E::installId), json::field("userId", &E::userId), json::field("platform", &E::platform),
                                json::field("appVersion", &E::appVersion), json::field("props", &E::props, json::orDefault));
     }
 };
-struct LiveAnswer {
-    QList<LiveEvent> events;
+struct DataBenchLiveAnswer {
+    QList<DataBenchLiveEvent> events;
     QString serverTime;
-    static auto jsonFields() { return std::make_tuple(json::field("events", &LiveAnswer::events), json::field("serverTime", &LiveAnswer::serverTime)); }
+    static auto jsonFields() { return std::make_tuple(json::field("events", &DataBenchLiveAnswer::events), json::field("serverTime", &DataBenchLiveAnswer::serverTime)); }
 };
 
 QByteArray makeLiveAnswer(qsizetype target)
@@ -59,8 +59,8 @@ int main()
     const QByteArray answer = makeLiveAnswer(1 << 20);
     std::printf("answer: %lld bytes\n", qint64(answer.size()));
     const bench::Stats plain = bench::measure(15, [&] { QJsonDocument::fromJson(answer); });
-    const bench::Stats keyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<LiveAnswer>(answer); });
-    const bench::Stats wire = bench::measure(15, [&] { json::decode<LiveAnswer>(answer, json::Keys::wire); });
+    const bench::Stats keyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<DataBenchLiveAnswer>(answer); });
+    const bench::Stats wire = bench::measure(15, [&] { json::decode<DataBenchLiveAnswer>(answer, json::Keys::wire); });
     bench::report("plain QJsonDocument parse of 1 MB", plain);
     bench::report("1 MB into the same records, backend keys", wire);
     bench::report("1 MB through the analytics key rule", keyed);

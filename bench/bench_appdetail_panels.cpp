@@ -2,6 +2,7 @@
 // 400 days of local history and every section shown (tiles, funnel, subscriptions, charts, top
 // countries, referrers, analytics, change impact), laid out and painted offscreen, and the same
 // for the Ratings & reviews tab with 400 days of rating history.
+#include "BenchSupport.h"
 #include "appdetail/performance/PerformancePanel.h"
 #include "appdetail/performance/StackedSourceChart.h"
 #include "appdetail/ratings/RatingsTab.h"
@@ -21,28 +22,8 @@
 
 namespace {
 
-struct Stats {
-    double median = 0;
-    double worst = 0;
-};
-
-Stats measure(int runs, const std::function<void()> &work)
-{
-    QList<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.last()};
-}
-
-void report(const char *name, Stats s)
-{
-    std::printf("%-56s median %8.2f ms   worst %8.2f ms   %s\n", name, s.median, s.worst, s.median < 16 ? "ok (<16 ms)" : "OVER 16 ms");
-}
+using bench::measure;
+using bench::report;
 
 QList<AppStoreDay> series(int count)
 {
