@@ -171,3 +171,40 @@ function(qm_add_tests dir)
     endif()
   endforeach()
 endfunction()
+
+# qm_light_moc_runs(): every AUTOMOC target of the build runs moc without the compiler's own
+# include folders (the standard library's, /usr/include). moc reads each header a class's header
+# includes to learn its macros, and the standard library's headers, half or more of its time,
+# hold nothing it needs: Qt's headers (their Q_MOC_INCLUDE lines, their macros) and the project's
+# are still found by their own folders, and the generated code is the same. Called once, after
+# every target is defined.
+function(qm_light_moc_runs)
+  get_target_property(QM_MOC_EXECUTABLE Qt6::moc LOCATION)
+  if(NOT QM_MOC_EXECUTABLE)
+    return()
+  endif()
+  set(patterns)
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    list(APPEND patterns "-I${dir}")
+  endforeach()
+  if(NOT patterns)
+    return()
+  endif()
+  list(JOIN patterns "|" QM_MOC_DROPPED_PATTERNS)
+  set(wrapper "${CMAKE_BINARY_DIR}/qm-moc.sh")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/moc.sh.in" "${wrapper}" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(dirs "${CMAKE_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(sub DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(automoc ${t} AUTOMOC)
+      if(automoc)
+        set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE "${wrapper}")
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
