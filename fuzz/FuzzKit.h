@@ -113,13 +113,16 @@ struct Registration {
 
 } // namespace fuzzkit
 
-// Defines the entry of the file's target over the given decoders.
-#define QM_FUZZ_DECODERS(...)                                                      \
+// Defines the entry of the file's target over the given decoders. Its names are numbered, as the
+// targets share one unity unit.
+#define QM_FUZZ_DECODERS(...) QM_FUZZ_DECODERS_NUMBERED(__COUNTER__, __VA_ARGS__)
+#define QM_FUZZ_DECODERS_NUMBERED(n, ...) QM_FUZZ_DECODERS_AS(n, __VA_ARGS__)
+#define QM_FUZZ_DECODERS_AS(n, ...)                                               \
     namespace {                                                                   \
-    int qmFuzzEntry(const uint8_t *data, std::size_t size)                        \
+    int qmFuzzEntry##n(const uint8_t *data, std::size_t size)                     \
     {                                                                             \
         static const fuzzkit::Decoder decoders[] = {__VA_ARGS__};                 \
         return fuzzkit::dispatch(decoders, data, size);                           \
     }                                                                             \
-    const fuzzkit::Registration qmFuzzRegistration(__FILE__, qmFuzzEntry);        \
+    const fuzzkit::Registration qmFuzzRegistration##n(__FILE__, qmFuzzEntry##n);  \
     }
