@@ -5,6 +5,7 @@
 // behind: its transaction is rolled back. Slow work (password hashing and the like) goes through
 // Api::unlocked(), which lets other requests run meanwhile.
 #include "core/Db.h"
+#include "core/StandInServer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -210,7 +211,7 @@ private:
     Db &m_db;
     QString m_dataDir;
     QString m_siteAddress;
-    int m_passwordHashIterations = 210000;
+    int m_passwordHashIterations = kDefaultPasswordHashIterations;
     std::mutex m_lock;
     mutable std::mutex m_settingsLock;
     QHash<QString, QString> m_settings;

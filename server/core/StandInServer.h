@@ -8,6 +8,9 @@ namespace standin {
 class Api;
 class Db;
 
+// PBKDF2 rounds of the stand-in's password hashes unless a server is told otherwise.
+inline constexpr int kDefaultPasswordHashIterations = 210000;
+
 struct ServerOptions {
     QString dataDir;           // folder of the SQLite state; empty: an in-memory database
     int port = 0;              // 0: an ephemeral port
@@ -19,7 +22,7 @@ struct ServerOptions {
     // PBKDF2 rounds of the password hashes this server makes (a stored hash names its own count,
     // so any count verifies). The default is what a real account store needs; a test suite that
     // signs in thousands of times may lower it, as it needs no resistance to guessing.
-    int passwordHashIterations = 210000;
+    int passwordHashIterations = kDefaultPasswordHashIterations;
 };
 
 class StandInServer {

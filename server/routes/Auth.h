@@ -5,6 +5,8 @@
 // is already held; anywhere else (tests, start-up) hold it while calling them:
 //     std::lock_guard guard(api.lock());
 //     const qint64 id = standin::createUser(api, {...});
+#include "core/StandInServer.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -63,7 +65,6 @@ void linkSocialIdentity(Api &api, const QString &provider, const QString &email,
 
 // Password hashes: "pbkdf2_sha256$<iterations>$<salt hex>$<hash hex>". Slow on purpose: inside a
 // handler, call them through Api::unlocked(). Handlers pass api.passwordHashIterations().
-constexpr int kDefaultPasswordHashIterations = 210000;
 QString hashPassword(const QString &password, int iterations = kDefaultPasswordHashIterations);
 bool verifyPassword(const QString &password, const QString &stored);
 
