@@ -20,6 +20,8 @@
 
 #include <cstring>
 #include <future>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace standin {
@@ -275,6 +277,20 @@ Reply signedIn(Api &api, qint64 userId, const QString &deviceName)
     return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), userJson(api, userId)}});
 }
 
+// A hash of no one's password at the given round count, made once per count. Checking a password
+// against it costs what checking a stored hash of this server costs; servers of one process
+// (the tests') may hash with different counts, so it is kept per count.
+const QString &unusedPasswordHash(int iterations)
+{
+    static std::mutex lock;
+    static std::map<int, QString> hashes;
+    std::lock_guard guard(lock);
+    auto it = hashes.find(iterations);
+    if (it == hashes.end())
+        it = hashes.emplace(iterations, hashPassword(randomHex(16), iterations)).first;
+    return it->second;
+}
+
 Reply login(Api &api, const Call &call)
 {
     const QJsonObject body = call.body();
@@ -295,10 +311,9 @@ Reply login(Api &api, const Call &call)
     // The hash is checked off the handler lock: other requests go on meanwhile.
     const bool passwordOk = api.unlocked([&] {
         // Hash even for an unknown address, so that the answer time does not tell which addresses exist.
-        static const QString unusedHash = hashPassword(randomHex(16), api.passwordHashIterations());
         if (user && !stored.isEmpty())
             return verifyPassword(password, stored);
-        verifyPassword(password, unusedHash);
+        verifyPassword(password, unusedPasswordHash(api.passwordHashIterations()));
         return false;
     });
     if (!passwordOk) {

@@ -1,9 +1,11 @@
 // The stand-in server's accounts: password hashes, TOTP, recovery and social codes, tokens.
 #include "core/Api.h"
 #include "core/Db.h"
+#include "core/StandInServer.h"
 #include "routes/Auth.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -179,6 +181,35 @@ void TestAuthRoutes::wrongPasswordAndUnknownAddressLookAlike()
     QCOMPARE(wrong.json, noPassword.json);
     QVERIFY(!wrong.json.contains("message"));
     QCOMPARE(authSend(url, "POST", loginBody("W@Example.com", "password1")).status, 200);
+
+    // Nor does the answer time, on a server that hashes with another count than the one above
+    // (which has already checked an unknown address): an unknown address costs a full check.
+    QTemporaryDir dir;
+    standin::ServerOptions options;
+    options.dataDir = dir.path();
+    options.passwordHashIterations = standin::kDefaultPasswordHashIterations;
+    standin::StandInServer full(options);
+    {
+        std::lock_guard guard(full.api().lock());
+        standin::createUser(full.api(), {.name = "F", .email = "f@example.com", .password = "password1"});
+    }
+    QVERIFY(full.start());
+    const QString fullUrl = full.siteAddress() + "/api/v1/auth/login";
+    QList<int> statuses;
+    const auto fastestLogin = [&](const QString &email) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            statuses.append(authSend(fullUrl, "POST", loginBody(email, "password2")).status);
+            fastest = std::min(fastest, t.elapsed());
+        }
+        return fastest;
+    };
+    const qint64 knownMs = fastestLogin("f@example.com");
+    const qint64 unknownMs = fastestLogin("nobody@example.com");
+    QCOMPARE(statuses, QList<int>(6, 422));
+    QVERIFY2(unknownMs * 4 >= knownMs, qPrintable(QStringLiteral("known %1 ms, unknown %2 ms").arg(knownMs).arg(unknownMs)));
 }
 
 void TestAuthRoutes::registrationFieldErrors_data()
