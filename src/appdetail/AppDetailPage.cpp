@@ -312,6 +312,11 @@ AppDetailPage::~AppDetailPage()
     delete m_model.data();
 }
 
+void registerAppDetailRoute()
+{
+    AppDetailPage::registerRoute();
+}
+
 void AppDetailPage::registerRoute()
 {
     registerRouteScreen(Route::Kind::app, [](AppContext &context, const Route &route, QWidget *parent) -> QWidget * {

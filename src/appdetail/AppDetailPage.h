@@ -95,3 +95,6 @@ private:
     QPointer<ConfirmationDialog> m_dialog;
     quint64 m_shownToken = 0;
 };
+
+// The same as the class's own register function, callable without this header's class.
+void registerAppDetailRoute();

@@ -234,6 +234,11 @@ MetadataOptimizerView::MetadataOptimizerView(MetadataOptimizerViewModel *model, 
 
 MetadataOptimizerView::~MetadataOptimizerView() = default;
 
+void registerMetadataOptimizerRoute()
+{
+    MetadataOptimizerView::registerRoute();
+}
+
 void MetadataOptimizerView::registerRoute()
 {
     registerRouteScreen(Route::Kind::optimize, [](AppContext &context, const Route &route, QWidget *parent) -> QWidget * {

@@ -110,3 +110,6 @@ private:
     QPointer<QMessageBox> m_pendingDialog;
     QPointer<QMessageBox> m_overBudgetDialog;
 };
+
+// The same as the class's own register function, callable without this header's class.
+void registerMetadataOptimizerRoute();

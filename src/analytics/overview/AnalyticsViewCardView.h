@@ -24,6 +24,8 @@ class ThemedLabel;
 using AnalyticsViewCardChartFactory = std::function<QWidget *(const AnalyticsViewCard &card, const QString &name, QWidget *parent)>;
 void registerViewCardChart(AnalyticsViewCard::ReportCase reportCase, AnalyticsViewCardChartFactory factory);
 void clearViewCardChartsForTesting();
+// The charts of funnel, retention and paths cards, drawn by those pages' compact views.
+void registerAnalyticsViewCardCharts();
 
 // A square symbol button (28 × 28) with a subtle fill while hovered.
 class AnalyticsGhostIconButton : public PlainButton {

@@ -275,6 +275,11 @@ void FeedbackInboxView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Theme::pageBackground());
 }
 
+void registerFeedbackInbox()
+{
+    FeedbackInboxView::registerSection();
+}
+
 void FeedbackInboxView::registerSection()
 {
     registerSectionScreen(AppSection::feedback, [](AppContext &context, QWidget *parent) -> QWidget * {

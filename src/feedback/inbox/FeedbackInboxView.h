@@ -76,3 +76,6 @@ private:
     QWidget *m_threadSkeleton;
     QPointer<FeedbackThreadView> m_thread;
 };
+
+// The same as the class's own register function, callable without this header's class.
+void registerFeedbackInbox();

@@ -639,6 +639,11 @@ void FeedbackSetupView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Theme::pageBackground());
 }
 
+void registerFeedbackSetupRoute()
+{
+    FeedbackSetupView::registerRoute();
+}
+
 void FeedbackSetupView::registerRoute()
 {
     registerRouteScreen(Route::Kind::feedbackSetup, [](AppContext &context, const Route &route, QWidget *parent) -> QWidget * {

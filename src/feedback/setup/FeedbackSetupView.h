@@ -134,3 +134,6 @@ private:
     QPointer<FeedbackEnablePanel> m_enable;
     QString m_detailKey;
 };
+
+// The same as the class's own register function, callable without this header's class.
+void registerFeedbackSetupRoute();
