@@ -172,25 +172,20 @@ function(qm_add_tests dir)
   endforeach()
 endfunction()
 
-# qm_light_moc_runs(): every AUTOMOC target of the build runs moc without the compiler's own
-# include folders (the standard library's, /usr/include). moc reads each header a class's header
-# includes to learn its macros, and the standard library's headers, half or more of its time,
-# hold nothing it needs: Qt's headers (their Q_MOC_INCLUDE lines, their macros) and the project's
-# are still found by their own folders, and the generated code is the same. Called once, after
-# every target is defined.
+# qm_light_moc_runs(): every AUTOMOC target of the build runs moc with the project's own include
+# folders only (the source and build trees). moc follows a class's header into each header it
+# includes, and reading Qt's and the standard library's headers was nearly all of its time (0.3 s a
+# class, 0.02 s without them). It needs nothing from them: it knows Qt's macros itself and writes
+# the same code, except that a Qt header's Q_MOC_INCLUDE lines (QSslError, QTextCursor) are then
+# not copied into the output; no class of ours uses those types in its signals or properties, and
+# one that did would fail to compile rather than misbehave. Called once, after every target is
+# defined.
 function(qm_light_moc_runs)
   get_target_property(QM_MOC_EXECUTABLE Qt6::moc LOCATION)
   if(NOT QM_MOC_EXECUTABLE)
     return()
   endif()
-  set(patterns)
-  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
-    list(APPEND patterns "-I${dir}")
-  endforeach()
-  if(NOT patterns)
-    return()
-  endif()
-  list(JOIN patterns "|" QM_MOC_DROPPED_PATTERNS)
+  set(QM_MOC_KEPT_PATTERNS "-I${CMAKE_SOURCE_DIR}/*|-I${CMAKE_SOURCE_DIR}|-I${CMAKE_BINARY_DIR}/*|-I${CMAKE_BINARY_DIR}")
   set(wrapper "${CMAKE_BINARY_DIR}/qm-moc.sh")
   configure_file("${CMAKE_SOURCE_DIR}/cmake/moc.sh.in" "${wrapper}" @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
