@@ -46,22 +46,44 @@ function(qm_light_moc_unit)
   endforeach()
 endfunction()
 
-# qm_unity(<target>... [BATCH <n>]): the target's .cpp files are compiled in batches of <n>, by
-# default QUENMOOR_UNITY_BATCH (one unit includes several files, so shared headers and template
-# instantiations are compiled once per batch rather than once per file). Every file-local name
-# (anonymous namespace, static) must therefore be unique within its target. A file that cannot
-# share a unit sets the source property SKIP_UNITY_BUILD_INCLUSION (qm_unity_skip below).
+# qm_unity(<target>... [BATCH <n>] [MAX <m>]): the target's .cpp files are compiled in batches of
+# at most <n>, by default QUENMOOR_UNITY_BATCH, or <m> when that is smaller (for a target whose
+# files are heavy enough that a batch of the usual size would be the build's slowest step). One
+# unit includes several files, so shared headers and template instantiations are compiled once
+# per batch rather than once per file. The files are shared out evenly over the fewest batches
+# (ten files in batches of eight make two of five, not eight and two), so no batch is larger than
+# it needs to be. Every file-local name (anonymous namespace, static) must therefore be unique
+# within its target. A file that cannot share a unit sets the source property
+# SKIP_UNITY_BUILD_INCLUSION (qm_unity_skip below).
 function(qm_unity)
-  cmake_parse_arguments(A "" "BATCH" "" ${ARGN})
+  cmake_parse_arguments(A "" "BATCH;MAX" "" ${ARGN})
   if(NOT QUENMOOR_UNITY)
     return()
   endif()
   if(NOT A_BATCH)
     set(A_BATCH ${QUENMOOR_UNITY_BATCH})
   endif()
+  if(A_MAX AND A_MAX LESS A_BATCH)
+    set(A_BATCH ${A_MAX})
+  endif()
   foreach(t IN LISTS A_UNPARSED_ARGUMENTS)
+    get_target_property(sources ${t} SOURCES)
+    set(count 0)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\.cpp$")
+        get_source_file_property(skip "${source}" SKIP_UNITY_BUILD_INCLUSION)
+        if(NOT skip)
+          math(EXPR count "${count} + 1")
+        endif()
+      endif()
+    endforeach()
+    set(size ${A_BATCH})
+    if(count GREATER A_BATCH AND A_BATCH GREATER 0)
+      math(EXPR batches "(${count} + ${A_BATCH} - 1) / ${A_BATCH}")
+      math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
+    endif()
     set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                                          UNITY_BUILD_BATCH_SIZE ${A_BATCH})
+                                          UNITY_BUILD_BATCH_SIZE ${size})
     # GCC takes an included .cpp for a header and warns about its coroutine frames holding
     # file-local types; in a file compiled alone that is fine, and so it is in a batch.
     target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
