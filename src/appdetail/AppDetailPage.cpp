@@ -314,11 +314,6 @@ AppDetailPage::~AppDetailPage()
 
 void registerAppDetailRoute()
 {
-    AppDetailPage::registerRoute();
-}
-
-void AppDetailPage::registerRoute()
-{
     registerRouteScreen(Route::Kind::app, [](AppContext &context, const Route &route, QWidget *parent) -> QWidget * {
         auto *model = new AppDetailViewModel(route.id(), context.api, context.auth);
         return new AppDetailPage(model, &context.router, parent);

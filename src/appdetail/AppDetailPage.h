@@ -36,8 +36,6 @@ public:
     AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidget *parent = nullptr);
     ~AppDetailPage() override;
 
-    // The route screen of a tracked app.
-    static void registerRoute();
 
     AppDetailViewModel &model() const { return *m_model; }
     TrackedKeywordTableModel &tableModel() const { return *m_table; }
@@ -96,5 +94,5 @@ private:
     quint64 m_shownToken = 0;
 };
 
-// The same as the class's own register function, callable without this header's class.
+// The route screen of a tracked app.
 void registerAppDetailRoute();

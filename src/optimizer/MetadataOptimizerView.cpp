@@ -236,11 +236,6 @@ MetadataOptimizerView::~MetadataOptimizerView() = default;
 
 void registerMetadataOptimizerRoute()
 {
-    MetadataOptimizerView::registerRoute();
-}
-
-void MetadataOptimizerView::registerRoute()
-{
     registerRouteScreen(Route::Kind::optimize, [](AppContext &context, const Route &route, QWidget *parent) -> QWidget * {
         auto *model = new MetadataOptimizerViewModel(route.id(), {context.api, context.auth, AdminKeyStore::shared(),
                                                                               PollClock::system(), OptimizerLiveSource::shared()});

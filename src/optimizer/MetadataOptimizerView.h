@@ -28,7 +28,6 @@ public:
     MetadataOptimizerView(MetadataOptimizerViewModel *model, AppRouter *router, QWidget *parent = nullptr);
     ~MetadataOptimizerView() override;
 
-    static void registerRoute();
 
     MetadataOptimizerViewModel &model() { return *m_model; }
     // Saves, or asks "Save anyway?" first when fields are over their limits.
@@ -111,5 +110,5 @@ private:
     QPointer<QMessageBox> m_overBudgetDialog;
 };
 
-// The same as the class's own register function, callable without this header's class.
+// The route screen of an app's metadata optimizer.
 void registerMetadataOptimizerRoute();

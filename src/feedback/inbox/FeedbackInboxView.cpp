@@ -277,11 +277,6 @@ void FeedbackInboxView::paintEvent(QPaintEvent *)
 
 void registerFeedbackInbox()
 {
-    FeedbackInboxView::registerSection();
-}
-
-void FeedbackInboxView::registerSection()
-{
     registerSectionScreen(AppSection::feedback, [](AppContext &context, QWidget *parent) -> QWidget * {
         return new FeedbackInboxView(FeedbackInboxViewModel::shared(), context.router, parent);
     });

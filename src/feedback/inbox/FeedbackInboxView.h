@@ -46,8 +46,6 @@ public:
     FeedbackNoInboxesView *noInboxesView() const { return m_noInboxes; }
     ThemedLabel *detailErrorLabel() const { return m_detailError; }
 
-    // The section's screen on the shared model.
-    static void registerSection();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -77,5 +75,5 @@ private:
     QPointer<FeedbackThreadView> m_thread;
 };
 
-// The same as the class's own register function, callable without this header's class.
+// The section's screen on the shared model.
 void registerFeedbackInbox();

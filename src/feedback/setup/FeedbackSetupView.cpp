@@ -641,13 +641,8 @@ void FeedbackSetupView::paintEvent(QPaintEvent *)
 
 void registerFeedbackSetupRoute()
 {
-    FeedbackSetupView::registerRoute();
-}
-
-void FeedbackSetupView::registerRoute()
-{
     registerRouteScreen(Route::Kind::feedbackSetup, [](AppContext &context, const Route &route, QWidget *parent) -> QWidget * {
-        return new FeedbackSetupView(makeStore(route.inboxID(), context.api, context.auth), context.router,
+        return new FeedbackSetupView(FeedbackSetupView::makeStore(route.inboxID(), context.api, context.auth), context.router,
                                      FeedbackSetupPageActions::standard(&context.auth, context.router), parent);
     });
 }

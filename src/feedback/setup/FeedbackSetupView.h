@@ -97,8 +97,6 @@ public:
 
     // The store with the application's service, pasteboard and inbox model.
     static std::unique_ptr<FeedbackSetupStore> makeStore(std::optional<qint64> initialInboxID, APIClient &api, AuthStore &auth);
-    // The route's screen.
-    static void registerRoute();
 
     FeedbackSetupStore &store() const { return *m_store; }
     State state() const { return m_state; }
@@ -135,5 +133,5 @@ private:
     QString m_detailKey;
 };
 
-// The same as the class's own register function, callable without this header's class.
+// The route's screen.
 void registerFeedbackSetupRoute();

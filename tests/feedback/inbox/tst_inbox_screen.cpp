@@ -542,7 +542,7 @@ private slots:
     {
         shellhooks::clearForTesting();
         clearScreenRegistryForTesting();
-        FeedbackInboxView::registerSection();
+        registerFeedbackInbox();
         QVERIFY(hasSectionScreen(AppSection::feedback));
         QCOMPARE(shellhooks::unreadFeedbackSource(), static_cast<UnreadFeedbackSource *>(&FeedbackUnreadStore::shared()));
         bool step = false;
