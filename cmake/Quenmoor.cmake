@@ -91,18 +91,21 @@ function(qm_unity)
 endfunction()
 
 # qm_unity_skip(<file>...): files compiled alone even in a unity build, called in the
-# CMakeLists.txt that defines their target. Only for a real reason: e.g. a unit that alone takes
-# most of a batch's time (it would make its batch the slowest step).
+# CMakeLists.txt that defines their target, before the target (qm_unity shares out the other
+# files). Only for a real reason: e.g. a unit that alone takes most of a batch's time (it would
+# make its batch the slowest step).
 macro(qm_unity_skip)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endmacro()
 
-# qm_add_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <dir>...] [NO_UNITY])
+# qm_add_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <dir>...] [NO_UNITY] [UNITY_MAX <m>])
 # A static library made of every .cpp/.h under the given folders (re-globbed at build time),
 # minus the folders listed under EXCLUDE (they belong to other libraries). Its .cpp files are
-# compiled in unity batches (qm_unity) unless NO_UNITY is given.
+# compiled in unity batches (qm_unity, at most <m> files a batch with UNITY_MAX: for a library
+# whose files are heavy enough that a batch of the usual size is the build's slowest step)
+# unless NO_UNITY is given.
 function(qm_add_library name)
-  cmake_parse_arguments(A "NO_UNITY" "" "DIRS;DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "UNITY_MAX" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(files)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -120,7 +123,7 @@ function(qm_add_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   qm_use_pch(${name})
   if(NOT A_NO_UNITY)
-    qm_unity(${name})
+    qm_unity(${name} MAX ${A_UNITY_MAX})
   endif()
 endfunction()
 
@@ -134,14 +137,14 @@ function(qm_test_runner_target)
   endif()
 endfunction()
 
-# qm_add_tests(<dir> LIBS <target>... [LABELS <label>...] [TIMEOUT <s>])
+# qm_add_tests(<dir> LIBS <target>... [LABELS <label>...] [TIMEOUT <s>] [UNITY_MAX <m>])
 # Every tst_*.cpp in <dir> (re-globbed at build time) is one test class of the area's executable
 # "qmtests_<area>" and one CTest test "<area>/<short>" (tst_<short>.cpp) that runs only that
 # class, in a process of its own. Test files keep the usual QTEST_MAIN(Class) + "tst_x.moc" form:
 # a generated unit per file turns that line into a registration (cmake/TestClassUnit.cpp.in).
 # "tst_<area>_<short>" stays a build target name (it builds the area's executable).
 function(qm_add_tests dir)
-  cmake_parse_arguments(A "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;UNITY_MAX" "LIBS;LABELS" ${ARGN})
   qm_test_runner_target()
   file(GLOB tests CONFIGURE_DEPENDS "${dir}/tst_*.cpp")
   if(NOT tests)
@@ -180,7 +183,7 @@ function(qm_add_tests dir)
   qm_use_pch(${exe})
   # The classes of an area are compiled in unity batches too, so a test file's file-local names
   # (anonymous namespace, static) must be unique within its area: name them after the file.
-  qm_unity(${exe} BATCH ${QUENMOOR_TEST_UNITY_BATCH})
+  qm_unity(${exe} BATCH ${QUENMOOR_TEST_UNITY_BATCH} MAX ${A_UNITY_MAX})
   foreach(short IN LISTS names)
     add_test(NAME "${area}/${short}" COMMAND ${exe} "${short}")
     set_tests_properties("${area}/${short}" PROPERTIES TIMEOUT ${A_TIMEOUT}
