@@ -210,7 +210,8 @@ function(qm_light_moc_runs)
   if(NOT QM_MOC_EXECUTABLE)
     return()
   endif()
-  set(QM_MOC_KEPT_PATTERNS "-I${CMAKE_SOURCE_DIR}/*|-I${CMAKE_SOURCE_DIR}|-I${CMAKE_BINARY_DIR}/*|-I${CMAKE_BINARY_DIR}")
+  # A shell case pattern: the folders quoted (a path may hold spaces), their subfolders too.
+  set(QM_MOC_KEPT_PATTERNS "\"-I${CMAKE_SOURCE_DIR}\"|\"-I${CMAKE_SOURCE_DIR}\"/*|\"-I${CMAKE_BINARY_DIR}\"|\"-I${CMAKE_BINARY_DIR}\"/*")
   set(wrapper "${CMAKE_BINARY_DIR}/qm-moc.sh")
   configure_file("${CMAKE_SOURCE_DIR}/cmake/moc.sh.in" "${wrapper}" @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
