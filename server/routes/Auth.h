@@ -17,15 +17,15 @@ namespace standin {
 class Api;
 
 struct NewUser {
-    QString name;
-    QString email;
-    QString password;            // empty: an account without a password (social sign-in only)
-    QString passwordHash;        // a hash made by hashPassword(); when set, `password` is not used
+    QString name{};
+    QString email{};
+    QString password{};          // empty: an account without a password (social sign-in only)
+    QString passwordHash{};      // a hash made by hashPassword(); when set, `password` is not used
     bool isAdmin = false;
     bool onboarded = false;
     bool emailVerified = false;
-    QString totpSecret;          // base32; empty: no two-factor step
-    QStringList recoveryCodes;   // single-use codes accepted in place of a TOTP code
+    QString totpSecret{};        // base32; empty: no two-factor step
+    QStringList recoveryCodes{}; // single-use codes accepted in place of a TOTP code
 };
 
 // Creates the account (its password salted and hashed, its recovery codes hashed) and returns

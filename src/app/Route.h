@@ -10,10 +10,10 @@ class Route {
 public:
     enum class Kind { app, list, optimize, feedbackSetup, analyticsApp };
 
-    static Route app(qint64 trackedAppId) { return Route(Kind::app, trackedAppId, {}); }
-    static Route list(qint64 keywordListId) { return Route(Kind::list, keywordListId, {}); }
-    static Route optimize(qint64 trackedAppId) { return Route(Kind::optimize, trackedAppId, {}); }
-    static Route feedbackSetup(std::optional<qint64> inboxID) { return Route(Kind::feedbackSetup, inboxID, {}); }
+    static Route app(qint64 trackedAppId) { return Route(Kind::app, trackedAppId); }
+    static Route list(qint64 keywordListId) { return Route(Kind::list, keywordListId); }
+    static Route optimize(qint64 trackedAppId) { return Route(Kind::optimize, trackedAppId); }
+    static Route feedbackSetup(std::optional<qint64> inboxID) { return Route(Kind::feedbackSetup, inboxID); }
     static Route analyticsApp(qint64 inboxID, std::optional<AnalyticsPage> page)
     {
         return Route(Kind::analyticsApp, inboxID, std::move(page));
@@ -34,6 +34,9 @@ public:
     QString key() const;
 
 private:
+    // The cases without a page leave it empty rather than moving an empty one in (which GCC 12
+    // takes for a read of an uninitialised page).
+    Route(Kind kind, std::optional<qint64> id) : m_kind(kind), m_id(id) {}
     Route(Kind kind, std::optional<qint64> id, std::optional<AnalyticsPage> page) : m_kind(kind), m_id(id), m_page(std::move(page)) {}
     Kind m_kind;
     std::optional<qint64> m_id;

@@ -26,10 +26,10 @@ struct AppMove {
 };
 
 struct ReachPoint {
-    QString date;
-    std::optional<qint64> impressions;
-    std::optional<qint64> downloads;
-    std::optional<qint64> pageViews;
+    QString date{};
+    std::optional<qint64> impressions{};
+    std::optional<qint64> downloads{};
+    std::optional<qint64> pageViews{};
     bool operator==(const ReachPoint &) const = default;
     static auto jsonFields()
     {

@@ -1,5 +1,6 @@
 #include "history/HistoryStore.h"
 
+#include "platform/OptionalCopies.h"
 #include "platform/Paths.h"
 #include "platform/Sqlite.h"
 
@@ -521,7 +522,9 @@ void HistoryStore::upsertRankPoints(qint64 appId, const QList<TrackedKeywordRow>
                 update.bind(1, *it).bind(2, position).run();
             } else {
                 insert.reset();
+                QM_OPTIONAL_COPIES_BEGIN
                 insert.bind(1, appId).bind(2, k.id).bind(3, k.term).bind(4, k.country).bind(5, day).bind(6, position).run();
+                QM_OPTIONAL_COPIES_END
                 rows.insert(key, m_db->lastInsertRowId());
             }
         }

@@ -105,20 +105,20 @@ struct MetadataField {
 };
 
 struct CoverageRow {
-    QString term;
-    QString status;  // "covered", "partial", "missing" (other texts kept as sent)
-    QStringList missingWords;
-    std::optional<qint64> popularity;
-    std::optional<QString> popularitySource;
-    std::optional<qint64> difficulty;
-    std::optional<bool> inListing;
-    std::optional<qint64> position;
-    std::optional<QList<std::optional<qint64>>> history;  // recent ranks; a day without one is empty
-    std::optional<QString> placement;
-    std::optional<qint64> mentions;
-    std::optional<double> density;  // percent of the description's words
-    std::optional<QString> densityFlag;
-    std::optional<DemandBand> demand;
+    QString term{};
+    QString status{};  // "covered", "partial", "missing" (other texts kept as sent)
+    QStringList missingWords{};
+    std::optional<qint64> popularity{};
+    std::optional<QString> popularitySource{};
+    std::optional<qint64> difficulty{};
+    std::optional<bool> inListing{};
+    std::optional<qint64> position{};
+    std::optional<QList<std::optional<qint64>>> history{};  // recent ranks; a day without one is empty
+    std::optional<QString> placement{};
+    std::optional<qint64> mentions{};
+    std::optional<double> density{};  // percent of the description's words
+    std::optional<QString> densityFlag{};
+    std::optional<DemandBand> demand{};
     bool operator==(const CoverageRow &) const = default;
     static auto jsonFields()
     {

@@ -24,6 +24,8 @@
 // files read as the record is declared); toJson() gives a QJsonObject, whose keys Qt sorts.
 // A custom Codec may add `static void writeText(const T&, json::Keys, QByteArray &out)` to write its
 // text directly; without one its write() value is serialised.
+#include "platform/OptionalCopies.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
@@ -245,7 +247,9 @@ void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool
         v = nullptr;
     if (read) {
         try {
+            QM_OPTIONAL_COPIES_BEGIN
             dst = read(v, keys);
+            QM_OPTIONAL_COPIES_END
         } catch (const DecodeError &e) {
             rethrowIn(key, e);
         }

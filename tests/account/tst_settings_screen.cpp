@@ -73,7 +73,8 @@ struct ScreenEnv {
         screen = std::make_unique<SettingsScreen>(std::move(services), env.auth.state().user().value_or(User{}));
         screen->resize(1180, 760);
         screen->show();
-        QTest::qWaitForWindowExposed(screen.get());
+        if (!QTest::qWaitForWindowExposed(screen.get()))
+            QTest::qFail("the window was never shown", __FILE__, __LINE__);
         settle();
         return *screen;
     }

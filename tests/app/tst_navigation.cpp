@@ -3,6 +3,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 class TestNavigation : public QObject {
     Q_OBJECT
@@ -206,6 +209,8 @@ void TestNavigation::routeKeyFollowsThePath()
     router.show(AppSection::reverseLookup);
     QCOMPARE(router.routeKey(), QStringLiteral("section:Reverse Lookup"));
 }
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestNavigation)
 #include "tst_navigation.moc"

@@ -53,6 +53,9 @@
 #include <QScopeGuard>
 
 #include <future>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 
@@ -723,6 +726,8 @@ void TestShellWindow::screenshots()
     }
     Theme::shared().setAppearance(Theme::Appearance::light);
 }
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestShellWindow)
 #include "tst_shell_window.moc"

@@ -66,10 +66,6 @@ KeywordFilterState popularityBounds(std::optional<int> lo, std::optional<int> hi
     return f;
 }
 
-void storeSort(const QString &raw)
-{
-    QSettings().setValue(QLatin1String(opportunitiesSortSettingKey), raw);
-}
 } // namespace
 
 class OpportunitiesTest : public QObject {

@@ -16,7 +16,7 @@ using namespace appdetail;
 
 namespace {
 struct DayValues {
-    std::optional<double> sessions, downloads, installations, deletions, impressions, conversionRate, crashes;
+    std::optional<double> sessions{}, downloads{}, installations{}, deletions{}, impressions{}, conversionRate{}, crashes{};
 };
 
 QList<AppStoreDay> series(const QList<DayValues> &values)

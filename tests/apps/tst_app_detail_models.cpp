@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 
@@ -390,6 +393,8 @@ private slots:
         QCOMPARE(json::decode<JSONValue>("false"), JSONValue::null());
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestAppDetailModels)
 #include "tst_app_detail_models.moc"

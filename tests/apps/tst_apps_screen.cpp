@@ -19,6 +19,9 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 class TestAppsScreen : public QObject {
     Q_OBJECT
@@ -306,6 +309,8 @@ private slots:
         Theme::shared().setAppearance(Theme::Appearance::light);
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestAppsScreen)
 #include "tst_apps_screen.moc"

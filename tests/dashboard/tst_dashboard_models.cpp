@@ -5,6 +5,9 @@
 #include "service/APIClient.h"
 
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<int>)
@@ -297,6 +300,8 @@ void TestDashboardModels::sumsAre64Bit()
     QCOMPARE(w->impressions.current, 2 * big);
     QCOMPARE(w->impressions.previous, std::optional<qint64>(2 * big));
 }
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestDashboardModels)
 #include "tst_dashboard_models.moc"

@@ -26,6 +26,9 @@
 #include <QHelpEvent>
 #include <QPointer>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 using namespace dashboardrules;
 
@@ -438,6 +441,8 @@ private slots:
         }
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestDashboardScreen)
 #include "tst_dashboard_screen.moc"

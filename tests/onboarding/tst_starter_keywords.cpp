@@ -12,6 +12,9 @@
 
 #include <QLabel>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 
@@ -237,6 +240,8 @@ private slots:
         QTRY_VERIFY(failed.display() != StarterKeywordsView::Display::failure);
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestStarterKeywords)
 #include "tst_starter_keywords.moc"

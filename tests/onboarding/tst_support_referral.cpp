@@ -17,6 +17,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 class TestSupportReferral : public QObject {
     Q_OBJECT
@@ -242,6 +245,8 @@ private slots:
         QVERIFY(!store.shouldShow());
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestSupportReferral)
 #include "tst_support_referral.moc"

@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include <mutex>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 using namespace reversefixtures;
 
@@ -302,6 +305,8 @@ private slots:
         QVERIFY(!store.errorMessage());
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestRankingStore)
 #include "tst_ranking_store.moc"

@@ -10,8 +10,17 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include "platform/OptionalCopies.h"
 
-Q_DECLARE_METATYPE(QueryMap)
+QM_OPTIONAL_COPIES_BEGIN
+
+namespace {
+// A query as a data column: wrapped, so the test data registers no container type for it.
+struct ApiClientQuery {
+    QueryMap items;
+};
+} // namespace
+Q_DECLARE_METATYPE(ApiClientQuery)
 Q_DECLARE_METATYPE(APIError::Kind)
 
 using testsupport::RawHttp;
@@ -54,28 +63,28 @@ private slots:
 
     void queryText_data()
     {
-        QTest::addColumn<QueryMap>("query");
+        QTest::addColumn<ApiClientQuery>("query");
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("empty") << QueryMap{} << QByteArray();
-        QTest::newRow("all absent") << QueryMap{{"a", std::nullopt}, {"b", std::nullopt}} << QByteArray();
-        QTest::newRow("empty value stays") << QueryMap{{"q", QString("")}, {"x", std::nullopt}} << QByteArray("q=");
-        QTest::newRow("plus and space") << QueryMap{{"v", QString("a+b c")}} << QByteArray("v=a%2Bb%20c");
-        QTest::newRow("numeric order") << QueryMap{{"p10", QString("3")}, {"p2", QString("2")}, {"a", QString("1")}}
+        QTest::newRow("empty") << ApiClientQuery{QueryMap{}} << QByteArray();
+        QTest::newRow("all absent") << ApiClientQuery{QueryMap{{"a", std::nullopt}, {"b", std::nullopt}}} << QByteArray();
+        QTest::newRow("empty value stays") << ApiClientQuery{QueryMap{{"q", QString("")}, {"x", std::nullopt}}} << QByteArray("q=");
+        QTest::newRow("plus and space") << ApiClientQuery{QueryMap{{"v", QString("a+b c")}}} << QByteArray("v=a%2Bb%20c");
+        QTest::newRow("numeric order") << ApiClientQuery{QueryMap{{"p10", QString("3")}, {"p2", QString("2")}, {"a", QString("1")}}}
                                        << QByteArray("a=1&p2=2&p10=3");
-        QTest::newRow("case sensitive order") << QueryMap{{"b", QString("1")}, {"B", QString("2")}, {"a", QString("3")}}
+        QTest::newRow("case sensitive order") << ApiClientQuery{QueryMap{{"b", QString("1")}, {"B", QString("2")}, {"a", QString("3")}}}
                                               << QByteArray("B=2&a=3&b=1");
-        QTest::newRow("ampersand and equals") << QueryMap{{"a=b&c", QString("x=y&z")}} << QByteArray("a%3Db%26c=x=y%26z");
-        QTest::newRow("allowed characters") << QueryMap{{"k", QString("-._~!$'()*,;:/?@")}}
+        QTest::newRow("ampersand and equals") << ApiClientQuery{QueryMap{{"a=b&c", QString("x=y&z")}}} << QByteArray("a%3Db%26c=x=y%26z");
+        QTest::newRow("allowed characters") << ApiClientQuery{QueryMap{{"k", QString("-._~!$'()*,;:/?@")}}}
                                             << QByteArray("k=-._~!$'()*,;:/?@");
-        QTest::newRow("utf-8, upper-case hex") << QueryMap{{"term", QString::fromUtf8("caf\xc3\xa9 #1%")}}
+        QTest::newRow("utf-8, upper-case hex") << ApiClientQuery{QueryMap{{"term", QString::fromUtf8("caf\xc3\xa9 #1%")}}}
                                                << QByteArray("term=caf%C3%A9%20%231%25");
-        QTest::newRow("brackets") << QueryMap{{"ids[]", QString("1")}} << QByteArray("ids%5B%5D=1");
+        QTest::newRow("brackets") << ApiClientQuery{QueryMap{{"ids[]", QString("1")}}} << QByteArray("ids%5B%5D=1");
     }
     void queryText()
     {
-        QFETCH(QueryMap, query);
+        QFETCH(ApiClientQuery, query);
         QFETCH(QByteArray, text);
-        QCOMPARE(APIClient::queryText(query), text);
+        QCOMPARE(APIClient::queryText(query.items), text);
     }
 
     void queryNameOrder_data()
@@ -102,25 +111,25 @@ private slots:
     void requestURL_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QueryMap>("query");
+        QTest::addColumn<ApiClientQuery>("query");
         QTest::addColumn<QByteArray>("url");
         const QByteArray base = "https://quenmoor.example/api/v1/";
-        QTest::newRow("plain") << "user" << QueryMap{} << base + "user";
-        QTest::newRow("nested") << "apps/12/keyword-history" << QueryMap{} << base + "apps/12/keyword-history";
-        QTest::newRow("leading slash") << "/user" << QueryMap{} << base + "user";
-        QTest::newRow("path characters") << "keywords/a b?#%\u00e9" << QueryMap{} << base + "keywords/a%20b%3F%23%25%C3%A9";
-        QTest::newRow("no query when all absent") << "apps" << QueryMap{{"q", std::nullopt}} << base + "apps";
-        QTest::newRow("query kept as built") << "keywords/competitors" << QueryMap{{"term", QString("a+b c")}, {"country", QString("us")}}
+        QTest::newRow("plain") << "user" << ApiClientQuery{QueryMap{}} << base + "user";
+        QTest::newRow("nested") << "apps/12/keyword-history" << ApiClientQuery{QueryMap{}} << base + "apps/12/keyword-history";
+        QTest::newRow("leading slash") << "/user" << ApiClientQuery{QueryMap{}} << base + "user";
+        QTest::newRow("path characters") << "keywords/a b?#%\u00e9" << ApiClientQuery{QueryMap{}} << base + "keywords/a%20b%3F%23%25%C3%A9";
+        QTest::newRow("no query when all absent") << "apps" << ApiClientQuery{QueryMap{{"q", std::nullopt}}} << base + "apps";
+        QTest::newRow("query kept as built") << "keywords/competitors" << ApiClientQuery{QueryMap{{"term", QString("a+b c")}, {"country", QString("us")}}}
                                              << base + "keywords/competitors?country=us&term=a%2Bb%20c";
-        QTest::newRow("encoded sub-delimiters kept") << "x" << QueryMap{{"k", QString("%2B&=")}} << base + "x?k=%252B%26=";
+        QTest::newRow("encoded sub-delimiters kept") << "x" << ApiClientQuery{QueryMap{{"k", QString("%2B&=")}}} << base + "x?k=%252B%26=";
     }
     void requestURL()
     {
         QFETCH(QString, path);
-        QFETCH(QueryMap, query);
+        QFETCH(ApiClientQuery, query);
         QFETCH(QByteArray, url);
         APIClient client(QStringLiteral("https://quenmoor.example"), nullptr);
-        const QUrl built = client.requestURL(path, query);
+        const QUrl built = client.requestURL(path, query.items);
         // QUrl must not re-normalise what was built (a %2B stays %2B, nothing is decoded).
         QCOMPARE(built.toEncoded(), url);
         QCOMPARE(QNetworkRequest(built).url().toEncoded(), url);
@@ -572,6 +581,8 @@ private slots:
         QCOMPARE(APIClient::decode<Greeting>(R"({"country_code":"FR"})").countryCode, QStringLiteral("FR"));
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestAPIClient)
 #include "tst_api_client.moc"

@@ -26,6 +26,9 @@
 #include <tuple>
 
 #include <sys/stat.h>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 
@@ -982,6 +985,8 @@ void TestAuthStore::anotherAccountStartsClean()
         QCOMPARE(resets, QStringList({"apps cache=0 active=0"}));
     }
 }
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestAuthStore)
 #include "tst_authstore.moc"

@@ -317,10 +317,10 @@ void AnalyticsViewSuggestions::setSuggestions(const QList<AnalyticsViewSuggestio
 
 void AnalyticsViewSuggestions::refreshBusy()
 {
-    const std::optional<int> busy = m_model ? m_model->busySuggestion() : std::nullopt;
+    const int busy = m_model ? m_model->busySuggestion().value_or(-1) : -1;  // -1: none busy
     for (int i = 0; i < m_buttons.size(); ++i) {
         m_buttons[i]->setLoading(busy == i);
-        m_buttons[i]->setEnabled(!busy.has_value());
+        m_buttons[i]->setEnabled(busy < 0);
     }
     const std::optional<QString> error = m_model ? m_model->errorText(AnalyticsOverviewModel::Place::suggestions()) : std::nullopt;
     m_error->setText(error.value_or(QString()));

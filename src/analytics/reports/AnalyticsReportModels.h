@@ -182,13 +182,13 @@ struct RevenueIntegrationHealth {
     // "ok" and "error" read as themselves; any other text as `waiting`.
     static Status statusFromRaw(const QString &raw);
 
-    QString provider;
+    QString provider{};
     Status status = Status::waiting;
-    std::optional<QString> lastReceivedAt;
+    std::optional<QString> lastReceivedAt{};
     qint64 eventsReceived = 0;
     qint64 unmatchedEvents = 0;
-    std::optional<QString> lastError;
-    std::optional<QString> lastErrorAt;
+    std::optional<QString> lastError{};
+    std::optional<QString> lastErrorAt{};
     friend bool operator==(const RevenueIntegrationHealth &, const RevenueIntegrationHealth &) = default;
     static auto jsonFields()
     {

@@ -137,17 +137,17 @@ struct KeywordHistory {
 
 // The optimizer's form of a term used before, across localizations.
 struct PastKeywordTerm {
-    QString term;
-    std::optional<QString> locale;
-    std::optional<QString> firstVersion;
-    std::optional<QString> firstDate;
-    std::optional<QString> lastVersion;
-    std::optional<QString> removedIn;
-    std::optional<QString> removedDate;
-    std::optional<qint64> stints;
-    std::optional<qint64> versions;
-    std::optional<QString> retest;
-    std::optional<QString> note;
+    QString term{};
+    std::optional<QString> locale{};
+    std::optional<QString> firstVersion{};
+    std::optional<QString> firstDate{};
+    std::optional<QString> lastVersion{};
+    std::optional<QString> removedIn{};
+    std::optional<QString> removedDate{};
+    std::optional<qint64> stints{};
+    std::optional<qint64> versions{};
+    std::optional<QString> retest{};
+    std::optional<QString> note{};
 
     // The locale ("" when absent), "|", the term.
     QString id() const { return locale.value_or(QString()) + QLatin1Char('|') + term; }

@@ -64,11 +64,11 @@ void repaintOnSelection(DataTableView *table, Model *model, Signal selectionChan
 
 // What a table's selection gestures do, by row.
 struct SelectionActions {
-    std::function<void(int row)> toggle;   // Ctrl-click on a row
-    std::function<void(int row)> extend;   // Shift-click on a row
-    std::function<void()> toggleAll;       // the header's select-all box
-    std::function<void()> clear;           // Escape; empty where the screen handles Escape itself
-    std::function<void(int row)> check;    // the row's checkbox; empty: as Ctrl-click
+    std::function<void(int row)> toggle{}; // Ctrl-click on a row
+    std::function<void(int row)> extend{}; // Shift-click on a row
+    std::function<void()> toggleAll{};     // the header's select-all box
+    std::function<void()> clear{};         // Escape; empty where the screen handles Escape itself
+    std::function<void(int row)> check{};  // the row's checkbox; empty: as Ctrl-click
 };
 
 // Puts the row checkbox in `checkboxColumn` and the select-all box in its header, and connects

@@ -7,6 +7,9 @@
 
 #include <QSet>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 using Query = QMap<QString, QString>;
 
@@ -232,6 +235,8 @@ private slots:
         QCOMPARE(day.currentDay(QDateTime(QDate(2024, 3, 1), QTime(0, 1), Qt::UTC)), QStringLiteral("2024-03-05"));
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestAnalyticsRules)
 #include "tst_analytics_rules.moc"

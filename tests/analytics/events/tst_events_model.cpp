@@ -5,6 +5,9 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct EventsEnv : EventsServerStore {
@@ -313,6 +316,8 @@ private slots:
         QVERIFY(!env.model->selectedBreakdown()->report);
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestEventsModel)
 #include "tst_events_model.moc"

@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct RaceFixture : EventsFakeStore {
@@ -216,6 +219,8 @@ private slots:
         QVERIFY(f.model->rules().isEmpty());
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestEventsModelRaces)
 #include "tst_events_model_races.moc"

@@ -47,7 +47,8 @@ struct PageEnv : EventsServerStore {
         column->addWidget(tab);
         host->resize(1180, 760);
         host->show();
-        QTest::qWaitForWindowExposed(host.get());
+        if (!QTest::qWaitForWindowExposed(host.get()))
+            QTest::qFail("the window was never shown", __FILE__, __LINE__);
     }
     ~PageEnv()
     {

@@ -34,6 +34,9 @@
 #include <QTest>
 
 #include <mutex>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct HomeEnv : SignedInEnv {
@@ -68,7 +71,8 @@ struct HomeEnv : SignedInEnv {
         auto view = std::make_unique<AnalyticsAppView>(store(inbox, std::move(page)), router);
         view->resize(width, 760);
         view->show();
-        QTest::qWaitForWindowExposed(view.get());
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            QTest::qFail("the window was never shown", __FILE__, __LINE__);
         AnalyticsAppView *v = view.get();
         waitUntil([v] { return !v->store().isLoadingHeader() && (v->store().app() || v->store().headerError()) && !v->store().isLoadingOptions(); });
         FakePollClock::settle(50);
@@ -576,6 +580,8 @@ private slots:
         QCOMPARE(on->today(), QStringLiteral("2024-03-10"));
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestAnalyticsHome)
 #include "tst_analytics_home.moc"

@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct PinEnv : SignedInEnv {
@@ -237,6 +240,8 @@ private slots:
         QCOMPARE(button->error(), std::nullopt);
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestAnalyticsPinning)
 #include "tst_analytics_pinning.moc"

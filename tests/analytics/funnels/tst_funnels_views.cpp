@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct FunnelsViewsEnv : SignedInEnv {
@@ -354,6 +357,8 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(compact, QStringLiteral("funnels-compact-flow")));
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestFunnelsViews)
 #include "tst_funnels_views.moc"

@@ -15,6 +15,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct ActivityEnv : SignedInEnv {
@@ -200,6 +203,8 @@ private slots:
         QVERIFY(env.waitUntil([&] { return tab.view() != nullptr; }));
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestActivityView)
 #include "tst_activity_view.moc"

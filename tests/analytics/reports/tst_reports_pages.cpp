@@ -17,6 +17,9 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 using Env = ReportsServerEnv;
@@ -195,6 +198,8 @@ private slots:
         }
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestReportsPages)
 #include "tst_reports_pages.moc"

@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 using Env = ReportsServerEnv;
@@ -284,6 +287,8 @@ private slots:
         QVERIFY(model.report().isOffline());
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestReportsServer)
 #include "tst_reports_server.moc"

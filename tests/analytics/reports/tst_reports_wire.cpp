@@ -8,6 +8,9 @@
 
 #include <QSet>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 template <class T>
@@ -362,6 +365,8 @@ private slots:
         }
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestReportsWire)
 #include "tst_reports_wire.moc"

@@ -7,6 +7,9 @@
 #include "UsersTestEnv.h"
 
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 constexpr qint64 kSecond = 1000;
@@ -236,6 +239,8 @@ private slots:
         QCOMPARE(LiveFeed::pauseAfter(failures).count(), seconds * 1000);
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestLiveFeed)
 #include "tst_live_feed.moc"

@@ -16,6 +16,9 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct PageEnv : UsersEnv {
@@ -167,6 +170,8 @@ private slots:
         QCOMPARE(env.counting->count(QStringLiteral("live")), requests);
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestLivePage)
 #include "tst_live_page.moc"

@@ -7,6 +7,9 @@
 
 #include <QSet>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct ModelEnv : UsersEnv {
@@ -207,6 +210,8 @@ private slots:
         QCOMPARE(ids, (QList<qint64>{1, 2, 3, 3, 4}));
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_GUILESS_MAIN(TestUsersModel)
 #include "tst_users_model.moc"

@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 struct PagesEnv : UsersEnv {
@@ -184,6 +187,8 @@ private slots:
         QM_VERIFY_LAYOUT(env.host);
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestUsersPages)
 #include "tst_users_pages.moc"

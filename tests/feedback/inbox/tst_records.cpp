@@ -12,6 +12,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 using Limits = FeedbackAttachmentLimits;
 
@@ -379,6 +382,8 @@ private slots:
     }
 };
 
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestRecords)
 #include "tst_records.moc"

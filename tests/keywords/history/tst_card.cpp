@@ -20,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 KeywordHistory readyHistory(int versions)
@@ -442,6 +445,8 @@ private slots:
         QVERIFY(card.grab().save(testsupport::artifactsDir(QStringLiteral("screens")) + QStringLiteral("/keyword-history-setup-light.png")));
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestKeywordHistoryCard)
 #include "tst_card.moc"

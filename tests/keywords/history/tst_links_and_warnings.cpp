@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 Q_DECLARE_METATYPE(KeywordHistoryLinks::Target)
 
@@ -79,6 +82,8 @@ private slots:
                  QStringLiteral("You marked it: don\u2019t retest"));
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestHistoryLinks)
 #include "tst_links_and_warnings.moc"

@@ -40,7 +40,8 @@ struct ListsScreen {
     {
         view.resize(1180, 760);
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view))
+            QTest::qFail("the window was never shown", __FILE__, __LINE__);
     }
 };
 
@@ -53,7 +54,8 @@ struct DetailScreen {
         router.push(Route::list(id));
         view.resize(1180, 760);
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        if (!QTest::qWaitForWindowExposed(&view))
+            QTest::qFail("the window was never shown", __FILE__, __LINE__);
         ListsEnv::waitUntil([this] { return view.model().detail().has_value(); });
         QCoreApplication::processEvents();
         testsupport::verifyLayout(&view, __FILE__, __LINE__);  // the list as first shown

@@ -1,5 +1,6 @@
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 
+#include "platform/OptionalCopies.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "feedback/setup/FeedbackSetupService.h"
 #include "platform/Desktop.h"
@@ -300,9 +301,11 @@ QCoro::Task<void> AnalyticsSetupStore::patchSettings(AnalyticsSettingsPatch patc
     QPointer<AnalyticsSetupStore> self(this);
     const auto svc = &m_app.service();
     const qint64 inbox = m_app.inboxID();
+    QM_OPTIONAL_COPIES_BEGIN  // the copy of the patch's variant
     std::function<QCoro::Task<AnalyticsSetupEnvelope>()> call = [svc, inbox, patch]() {
         return svc->send<AnalyticsSetupEnvelope>(inbox, QStringLiteral("settings"), HTTPMethod::patch, AnyEncodable(patch));
     };
+    QM_OPTIONAL_COPIES_END
     QCoro::Task<AnalyticsSetupEnvelope> request = written<AnalyticsSetupEnvelope>(QString(QStringLiteral("setup.") + busy.name()), call);
     const AnalyticsSetupEnvelope answer = co_await std::move(request);
     if (!self)

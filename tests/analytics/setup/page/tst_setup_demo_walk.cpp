@@ -22,6 +22,9 @@
 #include <QTest>
 
 #include <mutex>
+#include "platform/OptionalCopies.h"
+
+QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 const QString kWalkDemoPassword = QStringLiteral("walk-demo-password-1");
@@ -186,6 +189,8 @@ private slots:
         waitForCacheWritesForTesting();
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_MAIN(TestSetupDemoWalk)
 #include "tst_setup_demo_walk.moc"
