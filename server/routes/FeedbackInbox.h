@@ -5,6 +5,8 @@
 // These helpers touch the database without taking Api::lock(); outside a handler hold it.
 #include <QString>
 
+#include <optional>
+
 namespace standin {
 
 class Api;
@@ -18,8 +20,14 @@ struct NewFeedbackInbox {
     bool accepting = true;
 };
 
-// Makes an inbox for the user with its made-up conversations and returns its id.
-qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox);
+// Makes an inbox for the user with its made-up conversations and returns its id: `id` when
+// given (an id nextAppInboxId() handed out, or the user's analytics app's), else a new one.
+qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox, std::optional<qint64> id = std::nullopt);
+
+// Feedback inboxes and analytics apps share one id space: an app's analytics id is the id of its
+// feedback inbox, whose publishable key is the analytics app key. A new id of either is above
+// every id both hold (and at least `floor`), so neither can take an id the other uses.
+qint64 nextAppInboxId(Api &api, qint64 floor = 1);
 
 // Settings tests may set:
 //   "feedback.link_ttl"  seconds an attachment link stays valid (default 900)
