@@ -142,6 +142,14 @@ void sealEarlierTwoFactorData(Api &api)
 {
     Db &db = api.db();
     const bool oldCodes = db.one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'recovery_code_seals'")).has_value();
+    const bool clearSecrets =
+        db.one(QStringLiteral("SELECT 1 FROM users WHERE totp_secret IS NOT NULL AND totp_secret != '' AND totp_secret NOT LIKE 'sealed1:%'"
+                              " UNION ALL SELECT 1 FROM two_factor_pending WHERE secret NOT LIKE 'sealed1:%'"))
+            .has_value();
+    if (!oldCodes && !clearSecrets)
+        return;
+    // What is replaced is overwritten in the file, not only let go of.
+    db.script(QStringLiteral("PRAGMA secure_delete = ON;"));
     for (const Row &user : db.query(QStringLiteral("SELECT id, totp_secret FROM users WHERE totp_secret IS NOT NULL AND totp_secret != ''"))) {
         const qint64 userId = user.value(QStringLiteral("id")).toLongLong();
         const QString stored = user.value(QStringLiteral("totp_secret")).toString();
@@ -171,6 +179,8 @@ void sealEarlierTwoFactorData(Api &api)
             db.exec(QStringLiteral("UPDATE two_factor_pending SET secret = ? WHERE user_id = ?"),
                     {sealSecret(api, stored), pending.value(QStringLiteral("user_id"))});
     }
+    // The log still holds the pages as they were: fold it in and empty it.
+    db.script(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA secure_delete = OFF;"));
 }
 
 Reply codesReply(const QStringList &codes)

@@ -270,6 +270,7 @@ void TestAccountSettingsRoutes::anEarlierDataFolderKeepsItsTwoFactor()
 
     standin::StandInServer server(options);
     QVERIFY(server.start());
+    QVERIFY(!settingsFolderBytes(options.dataDir).contains(secret.toLatin1()));  // not even in a page let go of
     {
         std::lock_guard guard(server.api().lock());
         const QString stored = server.db().one(QStringLiteral("SELECT totp_secret FROM users WHERE email = ?"), {email})->value(QStringLiteral("totp_secret")).toString();
