@@ -473,10 +473,23 @@ qint64 nextAppInboxId(Api &api, qint64 floor)
     return std::max(floor, (top ? top->value(QStringLiteral("top")).toLongLong() : 0) + 1);
 }
 
+// The id of a new inbox: the next one after every inbox id ever handed out, passing over the ids
+// analytics apps hold (their feedback inbox, made when first needed, takes the same id).
+qint64 nextFeedbackInboxId(Api &api)
+{
+    ensureAnalyticsSchema(api);
+    const qint64 base = api.db().one(QStringLiteral(
+        "SELECT MAX(COALESCE((SELECT MAX(id) FROM fb_inboxes), 0),"
+        " COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'fb_inboxes'), 0)) AS base"))->value(QStringLiteral("base")).toLongLong();
+    return api.db().one(QStringLiteral("SELECT MIN(c) AS id FROM (SELECT ? + 1 AS c UNION ALL SELECT id + 1 FROM analytics_inboxes WHERE id > ?)"
+                                       " WHERE c NOT IN (SELECT id FROM analytics_inboxes)"),
+                        {base, base})->value(QStringLiteral("id")).toLongLong();
+}
+
 qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox, std::optional<qint64> id)
 {
     ensureSchema(api.db());
-    const qint64 inboxId = id ? *id : nextAppInboxId(api);
+    const qint64 inboxId = id ? *id : nextFeedbackInboxId(api);
     api.db().exec(QStringLiteral("INSERT INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting) VALUES(?,?,?,?,?,?,?)"),
                   {inboxId, userId, inbox.appName, inbox.platform, inbox.mode, inbox.verified ? 1 : 0, inbox.accepting ? 1 : 0});
     seedConversations(api, inboxId, inbox);
