@@ -162,6 +162,13 @@ void TestAnalyticsKeyRoutes::theTrackedAppLinksBothWays()
     QVERIFY(enabled.status == 200 || enabled.status == 201);
     QCOMPARE(enabled.body.value("inbox").toObject().value("id").toInteger(), id);
     QCOMPARE(enabled.body.value("inbox").toObject().value("public_key").toString(), key);
+    // Analytics on, its setup never opened, then feedback: the new inbox takes the app's id too.
+    const qint64 unopened = a.trackApp(QStringLiteral("Ember"));
+    const qint64 emberId = a.enableAnalytics(unopened);
+    const QJsonObject emberInbox = a.enableFeedback(unopened);
+    QCOMPARE(emberInbox.value("id").toInteger(), emberId);
+    QVERIFY(emberInbox.value("thread_count").toInteger() > 0);
+    QCOMPARE(a.setupOf(emberId).value("app_key").toString(), emberInbox.value("public_key").toString());
 }
 
 void TestAnalyticsKeyRoutes::anIdHeldByAnotherAccountsInboxShowsNoKey()
