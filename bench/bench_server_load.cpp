@@ -1,5 +1,7 @@
 // Load on the stand-in server, over loopback only: a sign-in storm (80 clients signing in again
-// and again beside 80 researching keywords) for 20 seconds, then one keep-alive client alone.
+// and again beside 80 researching keywords) for 20 seconds, then one keep-alive client alone,
+// then 80 clients sending wrong passwords to PUT settings/password beside the 80 researchers (up
+// to 10 seconds; keyword p99 <= 100 ms and health p50 <= 5 ms).
 // Reports latencies, statuses, lost writes and the single-client rate; passes when keyword
 // requests stay fast (p50 <= 5 ms, p99 <= 100 ms) and nothing is lost.
 //
@@ -21,15 +23,71 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
 using testsupport::LoadClient;
 using testsupport::percentile;
+
+// Wrong passwords at the settings routes: each of `tokens` sends PUT settings/password with a
+// wrong current password again and again, beside `researchers` asking for keywords once per
+// period and a few health probes. What the researchers and the probes wait is what the checks'
+// hashing costs everybody else.
+struct ServerLoadPasswordFigures {
+    std::vector<double> keywordMs, healthMs;
+    long refused = 0, otherAnswers = 0;
+};
+
+ServerLoadPasswordFigures serverLoadWrongPasswords(int port, const std::vector<std::string> &tokens, const std::string &researcherToken,
+                                                   int researchers, int periodMs, int milliseconds)
+{
+    ServerLoadPasswordFigures figures;
+    std::mutex lock;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    const std::string wrong = R"({"current_password":"not-the-password","password":"new-pass-123","password_confirmation":"new-pass-123"})";
+    for (const std::string &token : tokens)
+        threads.emplace_back([&, token] {
+            LoadClient client(port);
+            while (!stop.load()) {
+                const int status = client.send("PUT", "/api/v1/settings/password", wrong, token);
+                std::lock_guard guard(lock);
+                (status == 422 ? figures.refused : figures.otherAnswers) += 1;
+            }
+        });
+    constexpr int kHealthProbes = 4;
+    for (int c = 0; c < researchers + kHealthProbes; ++c)
+        threads.emplace_back([&, c] {
+            LoadClient client(port);
+            const bool probe = c >= researchers;
+            auto next = Clock::now();
+            for (long n = 0; !stop.load(); ++n) {
+                std::this_thread::sleep_until(next);
+                next = std::max(next + std::chrono::milliseconds(periodMs), Clock::now());
+                const auto t0 = Clock::now();
+                const std::string body = R"({"terms":["term )" + std::to_string(c) + " " + std::to_string(n % 40) + R"("],"country":"us"})";
+                const int status = probe ? client.send("GET", "/api/v1/health", {}, {})
+                                         : client.send("POST", "/api/v1/keywords/resolve", body, researcherToken);
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                std::lock_guard guard(lock);
+                (probe ? figures.healthMs : figures.keywordMs).push_back(ms);
+                if (status != 200)
+                    figures.otherAnswers += 1;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    stop = true;
+    for (auto &t : threads)
+        t.join();
+    return figures;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -103,7 +161,24 @@ int main(int argc, char **argv)
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     std::printf("one keep-alive client: %.0f requests/s (%ld requests, %ld not 200)\n", double(count) / elapsed, count, bad);
 
-    const bool pass = tally.serverErrors == 0 && tally.failures == 0 && up && storedResolves == tally.resolvesAnswered &&
+    // Wrong passwords at the settings routes, as many as the signers, beside the researchers.
+    std::vector<std::string> passwordTokens;
+    {
+        std::lock_guard guard(server.api().lock());
+        for (const auto &row : server.db().query(QStringLiteral("SELECT id FROM users WHERE email LIKE 'signer%' ORDER BY id")))
+            passwordTokens.push_back(server.api().issueToken(row.value(QStringLiteral("id")).toLongLong()).toStdString());
+    }
+    const ServerLoadPasswordFigures wrong =
+        serverLoadWrongPasswords(port, passwordTokens, researcherToken, storm.researchers, storm.periodMs, std::min(seconds, 10) * 1000);
+    const double wrongKeywordP99 = percentile(wrong.keywordMs, 0.99);
+    const double wrongHealthP50 = percentile(wrong.healthMs, 0.5);
+    const bool wrongOk = wrong.otherAnswers == 0 && wrongKeywordP99 <= 100.0 && wrongHealthP50 <= 5.0;
+    std::printf("wrong passwords (%zu clients, %ld refused, %ld other answers) beside %d researchers: keyword p50 %.2f ms, "
+                "p99 %.2f ms (budget 100 ms); health p50 %.2f ms (budget 5 ms), p99 %.2f ms: %s\n",
+                passwordTokens.size(), wrong.refused, wrong.otherAnswers, storm.researchers, percentile(wrong.keywordMs, 0.5),
+                wrongKeywordP99, wrongHealthP50, percentile(wrong.healthMs, 0.99), wrongOk ? "ok" : "OVER");
+
+    const bool pass = wrongOk && tally.serverErrors == 0 && tally.failures == 0 && up && storedResolves == tally.resolvesAnswered &&
                       storedTokens == tally.signInsAnswered && percentile(tally.keywordMs, 0.5) <= 5.0 &&
                       percentile(tally.keywordMs, 0.99) <= 100.0 && double(count) / elapsed >= 500.0;
     std::printf("%s\n", pass ? "PASS" : "FAIL");

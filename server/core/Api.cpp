@@ -1,11 +1,14 @@
 #include "core/Api.h"
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTextBoundaryFinder>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -14,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 namespace standin {
 
@@ -231,8 +235,22 @@ bool Call::hasJsonBody() const
     return !request->body.isEmpty() && err.error == QJsonParseError::NoError;
 }
 
-QList<FormPart> Call::formParts() const
+namespace {
+// A header line of a multipart part: any control character but the tab is refused, so that a
+// value can never end a line early (a lone CR) or carry bytes a later answer would repeat.
+bool formHeaderLineIsClean(const QByteArray &line)
 {
+    for (const char c : line)
+        if ((quint8(c) < 0x20 && c != '\t') || quint8(c) == 0x7f)
+            return false;
+    return true;
+}
+} // namespace
+
+QList<FormPart> Call::formParts(bool *wellFormed) const
+{
+    if (wellFormed)
+        *wellFormed = true;
     QList<FormPart> parts;
     const QByteArray type = request->header("content-type");
     if (!type.trimmed().toLower().startsWith("multipart/form-data"))
@@ -256,12 +274,27 @@ QList<FormPart> Call::formParts() const
         if (next < 0)
             break;
         FormPart part;
-        for (const QByteArray &line : b.mid(pos, headersEnd - pos).split('\n')) {
-            const qsizetype colon = line.indexOf(':');
+        // Header lines end with CRLF; a CR or LF anywhere else is a control character in a line.
+        const QByteArray block = b.mid(pos, headersEnd - pos);
+        QList<QByteArray> lines;
+        for (qsizetype from = 0;;) {
+            const qsizetype end = block.indexOf("\r\n", from);
+            lines.append(block.mid(from, end < 0 ? -1 : end - from));
+            if (end < 0)
+                break;
+            from = end + 2;
+        }
+        for (const QByteArray &text : lines) {
+            if (!formHeaderLineIsClean(text)) {
+                if (wellFormed)
+                    *wellFormed = false;
+                return {};
+            }
+            const qsizetype colon = text.indexOf(':');
             if (colon < 0)
                 continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
+            const QByteArray name = text.left(colon).trimmed().toLower();
+            const QByteArray value = text.mid(colon + 1).trimmed();
             if (name == "content-disposition") {
                 part.name = headerParameter(value, "name");
                 part.filename = headerParameter(value, "filename");
@@ -582,6 +615,115 @@ int stableInt(std::initializer_list<QStringView> parts, int lo, int hi)
     if (hi <= lo)
         return lo;
     return lo + int(stableHash(parts) % quint64(hi - lo + 1));
+}
+
+QByteArray Api::sealingKey()
+{
+    constexpr qsizetype kKeyBytes = 32;
+    std::lock_guard guard(m_sealingKeyLock);
+    if (!m_sealingKey.isEmpty())
+        return m_sealingKey;
+    QByteArray key;
+    if (m_dataDir.isEmpty()) {
+        key.resize(kKeyBytes);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeyBytes / 4);
+    } else {
+        const QString path = QDir(m_dataDir).filePath(QStringLiteral("seal.key"));
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            key = file.read(kKeyBytes + 1);
+            if (key.size() != kKeyBytes)
+                throw std::runtime_error("the sealing key file is damaged");
+        } else {
+            key.resize(kKeyBytes);
+            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeyBytes / 4);
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                || out.write(key) != kKeyBytes || !out.flush())
+                throw std::runtime_error("cannot write the sealing key file");
+        }
+    }
+    m_sealingKey = key;
+    return m_sealingKey;
+}
+
+namespace {
+constexpr char kSealedPrefix[] = "sealed1:";
+constexpr int kSealNonceBytes = 12;
+constexpr int kSealTagBytes = 16;
+} // namespace
+
+QString sealSecret(Api &api, const QString &plain)
+{
+    const QByteArray key = api.sealingKey();
+    const QByteArray text = plain.toUtf8();
+    QByteArray nonce(kSealNonceBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), kSealNonceBytes / 4);
+    QByteArray out(text.size() + 16, Qt::Uninitialized);
+    QByteArray tag(kSealTagBytes, Qt::Uninitialized);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int len = 0;
+    int total = 0;
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *n = reinterpret_cast<const unsigned char *>(nonce.constData());
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kSealNonceBytes, nullptr) != 1
+        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, k, n) != 1
+        || EVP_EncryptUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char *>(text.constData()), int(text.size())) != 1)
+        throw std::runtime_error("sealing failed");
+    total = len;
+    if (EVP_EncryptFinal_ex(ctx.get(), o + total, &len) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kSealTagBytes, tag.data()) != 1)
+        throw std::runtime_error("sealing failed");
+    total += len;
+    out.truncate(total);
+    return QString::fromLatin1(kSealedPrefix) + QString::fromLatin1(QByteArray(nonce + out + tag).toBase64());
+}
+
+bool isSealedSecret(const QString &stored)
+{
+    return stored.startsWith(QLatin1String(kSealedPrefix));
+}
+
+QString openSecret(Api &api, const QString &stored)
+{
+    if (!isSealedSecret(stored))
+        return stored;
+    const QByteArray raw = QByteArray::fromBase64(stored.mid(int(sizeof kSealedPrefix) - 1).toLatin1());
+    if (raw.size() < kSealNonceBytes + kSealTagBytes)
+        throw std::runtime_error("a sealed value is damaged");
+    const QByteArray key = api.sealingKey();
+    const QByteArray nonce = raw.left(kSealNonceBytes);
+    const QByteArray body = raw.mid(kSealNonceBytes, raw.size() - kSealNonceBytes - kSealTagBytes);
+    QByteArray tag = raw.right(kSealTagBytes);
+    QByteArray out(body.size() + 16, Qt::Uninitialized);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int len = 0;
+    int total = 0;
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
+        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kSealNonceBytes, nullptr) != 1
+        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                              reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
+        || EVP_DecryptUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char *>(body.constData()), int(body.size())) != 1)
+        throw std::runtime_error("a sealed value does not open");
+    total = len;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kSealTagBytes, tag.data()) != 1
+        || EVP_DecryptFinal_ex(ctx.get(), o + total, &len) != 1)
+        throw std::runtime_error("a sealed value does not open");
+    total += len;
+    out.truncate(total);
+    return QString::fromUtf8(out);
+}
+
+int graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
 }
 
 QString randomHex(int bytes)

@@ -69,7 +69,10 @@ struct Call {
     // Decoded query items in order ("+" reads as a space); for an
     // application/x-www-form-urlencoded body, its fields follow.
     QList<std::pair<QString, QString>> queryItems() const;
-    QList<FormPart> formParts() const;  // the parts of a multipart/form-data body
+    // The parts of a multipart/form-data body. A part header line holding a control character
+    // (a CR or LF inside the line, NUL, ...) makes the body malformed: `wellFormed` is then set
+    // false and no part is returned.
+    QList<FormPart> formParts(bool *wellFormed = nullptr) const;
 };
 
 struct Reply {
@@ -135,6 +138,12 @@ public:
     // PBKDF2 rounds of the password hashes made here (ServerOptions::passwordHashIterations).
     int passwordHashIterations() const { return m_passwordHashIterations; }
     void setPasswordHashIterations(int rounds) { m_passwordHashIterations = rounds; }
+
+    // The key that seals the secrets this server must read back (sealSecret() below): 32 random
+    // bytes kept in "seal.key" in the data folder, readable by its owner only, made on first use;
+    // a server without a data folder keeps one in memory. Never stored in the database, so the
+    // database alone opens nothing. Throws std::runtime_error when the file can't be read or made.
+    QByteArray sealingKey();
 
     // Settings of this run (from --set or a test), e.g. the minimum app version. They live in
     // memory only: a later run starts without them.
@@ -214,6 +223,8 @@ private:
     int m_passwordHashIterations = kDefaultPasswordHashIterations;
     std::mutex m_lock;
     mutable std::mutex m_settingsLock;
+    std::mutex m_sealingKeyLock;
+    QByteArray m_sealingKey;
     QHash<QString, QString> m_settings;
 };
 
@@ -221,6 +232,17 @@ private:
 quint64 stableHash(std::initializer_list<QStringView> parts);
 // A stable number in [lo, hi] for the parts.
 int stableInt(std::initializer_list<QStringView> parts, int lo, int hi);
+
+// Secrets that must be read back (a two-factor secret, recovery codes to show again) are kept
+// sealed: AES-256-GCM under Api::sealingKey(), as "sealed1:" + base64(nonce | ciphertext | tag).
+QString sealSecret(Api &api, const QString &plain);
+bool isSealedSecret(const QString &stored);
+// The plain text of a sealed value. A value kept before secrets were sealed (no "sealed1:") comes
+// back as it is. Throws std::runtime_error for a sealed value that does not open.
+QString openSecret(Api &api, const QString &stored);
+
+// Characters as a person sees them (grapheme clusters): the unit of every limit on outside text.
+int graphemeCount(const QString &text);
 
 QString randomHex(int bytes);
 QString sha256Hex(const QByteArray &data);

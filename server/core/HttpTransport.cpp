@@ -409,8 +409,12 @@ private:
         QByteArray out;
         out.reserve(256 + reply.body.size());
         out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-        if (!reply.contentType.isEmpty() && !bodyless)
-            out += "Content-Type: " + reply.contentType + "\r\n";
+        if (!reply.contentType.isEmpty() && !bodyless) {
+            // A type with a control character in it (it may come from stored data) goes out as bytes.
+            const bool clean = std::none_of(reply.contentType.cbegin(), reply.contentType.cend(),
+                                            [](char c) { return quint8(c) < 0x20 || quint8(c) == 0x7f; });
+            out += "Content-Type: " + (clean ? reply.contentType : QByteArray("application/octet-stream")) + "\r\n";
+        }
         for (const auto &[name, value] : reply.headers) {
             // Header values come from handlers; a line break would start a header of its own.
             if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)

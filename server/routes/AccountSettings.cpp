@@ -2,10 +2,11 @@
 // two-factor sign-in with its recovery codes, the passkeys list and the referral programme.
 //
 // Two-factor: POST settings/two-factor keeps a pending secret (RFC 6238, SHA-1, 6 digits, 30 s);
-// the account only needs a code at sign-in once a code confirmed it. Recovery codes are kept
-// hashed for sign-in, and sealed with a key drawn from the account's two-factor secret so that
-// they can be shown again.
+// the account only needs a code at sign-in once a code confirmed it. The secret is kept sealed
+// (sealSecret()), never in clear. Recovery codes are kept as hashes, which sign-in checks, and as
+// sealed copies so that they can be shown again; nothing in the database alone opens either.
 #include "core/Api.h"
+#include "core/Db.h"
 #include "routes/Auth.h"
 #include "routes/Routes.h"
 
@@ -27,9 +28,8 @@ void ensureAccountSettingsTables(Api &api)
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS two_factor_pending (user_id INTEGER PRIMARY KEY REFERENCES users(id)"
         "  ON DELETE CASCADE, secret TEXT NOT NULL, created_at TEXT NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS recovery_code_seals (user_id INTEGER NOT NULL REFERENCES users(id)"
-        "  ON DELETE CASCADE, position INTEGER NOT NULL, nonce TEXT NOT NULL, sealed TEXT NOT NULL,"
-        "  PRIMARY KEY(user_id, position));"
+        "CREATE TABLE IF NOT EXISTS recovery_code_copies (user_id INTEGER NOT NULL REFERENCES users(id)"
+        "  ON DELETE CASCADE, position INTEGER NOT NULL, sealed TEXT NOT NULL, PRIMARY KEY(user_id, position));"
         "CREATE TABLE IF NOT EXISTS notification_prefs (user_id INTEGER PRIMARY KEY REFERENCES users(id)"
         "  ON DELETE CASCADE, digest INTEGER NOT NULL, marketing INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS referral_state (user_id INTEGER PRIMARY KEY REFERENCES users(id)"
@@ -92,28 +92,13 @@ std::optional<Reply> checkCurrentPassword(Api &api, qint64 userId, const QJsonOb
     return std::nullopt;
 }
 
+// The account's two-factor secret, opened; empty when two-factor is off.
 QString enabledSecret(Api &api, qint64 userId)
 {
-    return userRow(api, userId).value(QStringLiteral("totp_secret")).toString();
+    return openSecret(api, userRow(api, userId).value(QStringLiteral("totp_secret")).toString());
 }
 
 // ---- recovery codes --------------------------------------------------------------------------
-
-QByteArray sealKey(const QString &secret, const QByteArray &nonce, int length)
-{
-    QByteArray key;
-    for (int block = 0; key.size() < length; ++block)
-        key += QMessageAuthenticationCode::hash(nonce + QByteArray::number(block), secret.toUtf8(), QCryptographicHash::Sha256);
-    return key.left(length);
-}
-
-QByteArray xorWith(const QByteArray &data, const QByteArray &key)
-{
-    QByteArray out = data;
-    for (qsizetype i = 0; i < out.size(); ++i)
-        out[i] = char(out[i] ^ key[i]);
-    return out;
-}
 
 QString codeHash(const QString &code)
 {
@@ -121,36 +106,81 @@ QString codeHash(const QString &code)
 }
 
 // Replaces the account's codes: hashed for sign-in, sealed for showing them again.
-QStringList issueRecoveryCodes(Api &api, qint64 userId, const QString &secret)
+QStringList issueRecoveryCodes(Api &api, qint64 userId)
 {
     api.db().exec(QStringLiteral("DELETE FROM recovery_codes WHERE user_id = ?"), {userId});
-    api.db().exec(QStringLiteral("DELETE FROM recovery_code_seals WHERE user_id = ?"), {userId});
+    api.db().exec(QStringLiteral("DELETE FROM recovery_code_copies WHERE user_id = ?"), {userId});
     QStringList codes;
     for (int i = 0; i < kRecoveryCodeCount; ++i) {
         const QString code = newRecoveryCode();
         codes << code;
-        const QByteArray nonce = randomHex(16).toLatin1();
-        const QByteArray plain = code.toUtf8();
         api.db().exec(QStringLiteral("INSERT INTO recovery_codes(user_id, code_hash) VALUES(?, ?)"), {userId, codeHash(code)});
-        api.db().exec(QStringLiteral("INSERT INTO recovery_code_seals(user_id, position, nonce, sealed) VALUES(?, ?, ?, ?)"),
-                      {userId, i, QString::fromLatin1(nonce), QString::fromLatin1(xorWith(plain, sealKey(secret, nonce, plain.size())).toHex())});
+        api.db().exec(QStringLiteral("INSERT INTO recovery_code_copies(user_id, position, sealed) VALUES(?, ?, ?)"),
+                      {userId, i, sealSecret(api, code)});
     }
     return codes;
 }
 
 // The codes not yet used to sign in, in the order they were issued.
-QStringList unusedRecoveryCodes(Api &api, qint64 userId, const QString &secret)
+QStringList unusedRecoveryCodes(Api &api, qint64 userId)
 {
     QStringList codes;
-    for (const Row &row : api.db().query(QStringLiteral("SELECT nonce, sealed FROM recovery_code_seals WHERE user_id = ? ORDER BY position"), {userId})) {
-        const QByteArray nonce = row.value(QStringLiteral("nonce")).toString().toLatin1();
-        const QByteArray sealed = QByteArray::fromHex(row.value(QStringLiteral("sealed")).toString().toLatin1());
-        const QString code = QString::fromUtf8(xorWith(sealed, sealKey(secret, nonce, int(sealed.size()))));
+    for (const Row &row : api.db().query(QStringLiteral("SELECT sealed FROM recovery_code_copies WHERE user_id = ? ORDER BY position"), {userId})) {
+        const QString code = openSecret(api, row.value(QStringLiteral("sealed")).toString());
         if (api.db().one(QStringLiteral("SELECT id FROM recovery_codes WHERE user_id = ? AND code_hash = ? AND used_at IS NULL"),
                          {userId, codeHash(code)}))
             codes << code;
     }
     return codes;
+}
+
+// Data folders of earlier versions kept the two-factor secrets (pending and confirmed) in clear
+// and sealed the recovery codes with a key drawn from the secret. Seals them all, and moves the
+// codes to copies sealed as every other secret; the old table goes once it is empty. Each step
+// can run again after an interruption.
+void sealEarlierTwoFactorData(Api &api)
+{
+    Db &db = api.db();
+    const bool oldCodes = db.one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'recovery_code_seals'")).has_value();
+    const bool clearSecrets =
+        db.one(QStringLiteral("SELECT 1 FROM users WHERE totp_secret IS NOT NULL AND totp_secret != '' AND totp_secret NOT LIKE 'sealed1:%'"
+                              " UNION ALL SELECT 1 FROM two_factor_pending WHERE secret NOT LIKE 'sealed1:%'"))
+            .has_value();
+    if (!oldCodes && !clearSecrets)
+        return;
+    // What is replaced is overwritten in the file, not only let go of.
+    db.script(QStringLiteral("PRAGMA secure_delete = ON;"));
+    for (const Row &user : db.query(QStringLiteral("SELECT id, totp_secret FROM users WHERE totp_secret IS NOT NULL AND totp_secret != ''"))) {
+        const qint64 userId = user.value(QStringLiteral("id")).toLongLong();
+        const QString stored = user.value(QStringLiteral("totp_secret")).toString();
+        if (isSealedSecret(stored))
+            continue;
+        if (oldCodes) {
+            for (const Row &row : db.query(QStringLiteral("SELECT position, nonce, sealed FROM recovery_code_seals WHERE user_id = ?"), {userId})) {
+                const QByteArray nonce = row.value(QStringLiteral("nonce")).toString().toLatin1();
+                const QByteArray sealed = QByteArray::fromHex(row.value(QStringLiteral("sealed")).toString().toLatin1());
+                QByteArray key;
+                for (int block = 0; key.size() < sealed.size(); ++block)
+                    key += QMessageAuthenticationCode::hash(nonce + QByteArray::number(block), stored.toUtf8(), QCryptographicHash::Sha256);
+                QByteArray code = sealed;
+                for (qsizetype i = 0; i < code.size(); ++i)
+                    code[i] = char(code[i] ^ key[i]);
+                db.exec(QStringLiteral("INSERT OR REPLACE INTO recovery_code_copies(user_id, position, sealed) VALUES(?, ?, ?)"),
+                        {userId, row.value(QStringLiteral("position")), sealSecret(api, QString::fromUtf8(code))});
+            }
+        }
+        db.exec(QStringLiteral("UPDATE users SET totp_secret = ? WHERE id = ?"), {sealSecret(api, stored), userId});
+    }
+    if (oldCodes)
+        db.script(QStringLiteral("DROP TABLE recovery_code_seals;"));
+    for (const Row &pending : db.query(QStringLiteral("SELECT user_id, secret FROM two_factor_pending"))) {
+        const QString stored = pending.value(QStringLiteral("secret")).toString();
+        if (!isSealedSecret(stored))
+            db.exec(QStringLiteral("UPDATE two_factor_pending SET secret = ? WHERE user_id = ?"),
+                    {sealSecret(api, stored), pending.value(QStringLiteral("user_id"))});
+    }
+    // The log still holds the pages as they were: fold it in and empty it.
+    db.script(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA secure_delete = OFF;"));
 }
 
 Reply codesReply(const QStringList &codes)
@@ -211,7 +241,7 @@ Reply startTwoFactor(Api &api, const Call &call)
     const QString secret = newTotpSecret();
     api.db().exec(QStringLiteral("INSERT INTO two_factor_pending(user_id, secret, created_at) VALUES(?, ?, ?) "
                                  "ON CONFLICT(user_id) DO UPDATE SET secret = excluded.secret, created_at = excluded.created_at"),
-                  {userId, secret, isoNow()});
+                  {userId, sealSecret(api, secret), isoNow()});
     const QString email = userRow(api, userId).value(QStringLiteral("email")).toString();
     const QString label = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Quenmoor:") + email, "@"));
     const QString url = QStringLiteral("otpauth://totp/%1?secret=%2&issuer=Quenmoor&algorithm=SHA1&digits=6&period=30").arg(label, secret);
@@ -227,12 +257,13 @@ Reply confirmTwoFactor(Api &api, const Call &call)
     const auto pending = api.db().one(QStringLiteral("SELECT secret FROM two_factor_pending WHERE user_id = ?"), {userId});
     if (!pending)
         return fieldError(QStringLiteral("code"), QStringLiteral("There is no two-factor setup to confirm."));
-    const QString secret = pending->value(QStringLiteral("secret")).toString();
-    if (!acceptTotpCode(api, userId, secret, code))
+    const QString sealed = pending->value(QStringLiteral("secret")).toString();
+    if (!acceptTotpCode(api, userId, openSecret(api, sealed), code))
         return fieldError(QStringLiteral("code"), QStringLiteral("The provided two-factor authentication code was invalid."));
-    api.db().exec(QStringLiteral("UPDATE users SET totp_secret = ? WHERE id = ?"), {secret, userId});
+    api.db().exec(QStringLiteral("UPDATE users SET totp_secret = ? WHERE id = ?"),
+                  {isSealedSecret(sealed) ? sealed : sealSecret(api, sealed), userId});
     api.db().exec(QStringLiteral("DELETE FROM two_factor_pending WHERE user_id = ?"), {userId});
-    return codesReply(issueRecoveryCodes(api, userId, secret));
+    return codesReply(issueRecoveryCodes(api, userId));
 }
 
 Reply disableTwoFactor(Api &api, const Call &call)
@@ -243,7 +274,7 @@ Reply disableTwoFactor(Api &api, const Call &call)
     api.db().exec(QStringLiteral("UPDATE users SET totp_secret = NULL WHERE id = ?"), {userId});
     api.db().exec(QStringLiteral("DELETE FROM two_factor_pending WHERE user_id = ?"), {userId});
     api.db().exec(QStringLiteral("DELETE FROM recovery_codes WHERE user_id = ?"), {userId});
-    api.db().exec(QStringLiteral("DELETE FROM recovery_code_seals WHERE user_id = ?"), {userId});
+    api.db().exec(QStringLiteral("DELETE FROM recovery_code_copies WHERE user_id = ?"), {userId});
     return Reply::noContent();
 }
 
@@ -255,7 +286,7 @@ Reply recoveryCodes(Api &api, const Call &call, bool regenerate)
     const QString secret = enabledSecret(api, userId);
     if (secret.isEmpty())
         return fieldError(QStringLiteral("two_factor"), QStringLiteral("Two-factor authentication is not enabled."));
-    return codesReply(regenerate ? issueRecoveryCodes(api, userId, secret) : unusedRecoveryCodes(api, userId, secret));
+    return codesReply(regenerate ? issueRecoveryCodes(api, userId) : unusedRecoveryCodes(api, userId));
 }
 
 Reply changePassword(Api &api, const Call &call)
@@ -316,7 +347,7 @@ Reply updateProfile(Api &api, const Call &call)
         refusal.add(QStringLiteral("name"), QStringLiteral("The name field must be a plain name of at most 255 characters."));
     if (email.isEmpty())
         refusal.add(QStringLiteral("email"), QStringLiteral("The email field is required."));
-    else if (hasForbiddenCharacters(email) || !address.match(email).hasMatch())
+    else if (hasForbiddenEmailCharacters(email) || !address.match(email).hasMatch())
         refusal.add(QStringLiteral("email"), QStringLiteral("The email field must be a valid email address."));
     else if (const auto owner = userForEmail(api, email); owner && *owner != userId)
         refusal.add(QStringLiteral("email"), QStringLiteral("The email has already been taken."));
@@ -392,14 +423,20 @@ void registerAccountSettingsRoutes(Api &api)
 {
     // Registered after the sign-in routes, which make the recovery code table of sign-in.
     ensureAccountSettingsTables(api);
+    sealEarlierTwoFactorData(api);
     Api *a = &api;
     api.get(QStringLiteral("settings/security"), [a](const Call &call) { return security(*a, *call.userId); });
-    api.post(QStringLiteral("settings/two-factor"), [a](const Call &call) { return startTwoFactor(*a, call); });
     api.post(QStringLiteral("settings/two-factor/confirm"), [a](const Call &call) { return confirmTwoFactor(*a, call); });
-    api.del(QStringLiteral("settings/two-factor"), [a](const Call &call) { return disableTwoFactor(*a, call); });
-    api.post(QStringLiteral("settings/two-factor/recovery-codes"), [a](const Call &call) { return recoveryCodes(*a, call, false); });
-    api.post(QStringLiteral("settings/two-factor/recovery-codes/regenerate"), [a](const Call &call) { return recoveryCodes(*a, call, true); });
-    api.put(QStringLiteral("settings/password"), [a](const Call &call) { return changePassword(*a, call); });
+    // The routes that check the current password wait for a password hash: like sign-in, they run
+    // whole on the hashing threads, so a burst of them never holds the request workers.
+    const Auth signedIn = Auth::required;
+    api.post(QStringLiteral("settings/two-factor"), [a](const Call &call) { return startTwoFactor(*a, call); }, signedIn, Lane::hashing);
+    api.del(QStringLiteral("settings/two-factor"), [a](const Call &call) { return disableTwoFactor(*a, call); }, signedIn, Lane::hashing);
+    api.post(QStringLiteral("settings/two-factor/recovery-codes"), [a](const Call &call) { return recoveryCodes(*a, call, false); },
+             signedIn, Lane::hashing);
+    api.post(QStringLiteral("settings/two-factor/recovery-codes/regenerate"), [a](const Call &call) { return recoveryCodes(*a, call, true); },
+             signedIn, Lane::hashing);
+    api.put(QStringLiteral("settings/password"), [a](const Call &call) { return changePassword(*a, call); }, signedIn, Lane::hashing);
 
     api.get(QStringLiteral("settings/profile"), [a](const Call &call) {
         return Reply::json(QJsonObject{{QStringLiteral("user"), profileUser(*a, *call.userId)}});

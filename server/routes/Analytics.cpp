@@ -17,25 +17,6 @@ namespace standin {
 
 namespace {
 
-bool hasTable(Api &api, const char *name)
-{
-    return api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {QString::fromLatin1(name)}).has_value();
-}
-
-// The feedback inbox of a tracked app, when the feedback area keeps one.
-std::optional<qint64> feedbackInboxId(Api &api, qint64 trackedAppId)
-{
-    if (!hasTable(api, "feedback_inboxes"))
-        return std::nullopt;
-    bool hasColumn = false;
-    for (const Row &c : api.db().query(QStringLiteral("PRAGMA table_info(feedback_inboxes)")))
-        hasColumn |= c.value(QStringLiteral("name")).toString() == QLatin1String("tracked_app_id");
-    if (!hasColumn)
-        return std::nullopt;
-    const auto row = api.db().one(QStringLiteral("SELECT id FROM feedback_inboxes WHERE tracked_app_id = ?"), {trackedAppId});
-    return row ? std::optional<qint64>(row->value(QStringLiteral("id")).toLongLong()) : std::nullopt;
-}
-
 QHash<QString, QString> queryOf(const Call &call)
 {
     QHash<QString, QString> out;
@@ -96,6 +77,15 @@ QJsonObject availableJson(const Row &app, const std::optional<Row> &inbox)
 Reply appsIndex(Api &api, const Call &call)
 {
     analyticsDelay(api, QStringLiteral("apps"));
+    // The page of apps that could get analytics starts at "offset": bounded, so that the page's
+    // end never overflows.
+    constexpr int kMaxAvailableOffset = 100000;
+    bool offsetOk = true;
+    const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt(&offsetOk);
+    if (!offsetOk || offset < 0 || offset > kMaxAvailableOffset) {
+        const QString msg = QStringLiteral("The offset must be a whole number from 0 to 100000.");
+        return Reply::validation(QJsonObject{{QStringLiteral("offset"), QJsonArray{msg}}}, msg);
+    }
     ensureAnalyticsSchema(api);
     ensureTrackedAppsSchema(api);
     const qint64 user = *call.userId;
@@ -121,7 +111,6 @@ Reply appsIndex(Api &api, const Call &call)
         candidates.append(app);
     }
     constexpr int kPage = 20;
-    const int offset = std::max(0, call.query("offset").value_or(QStringLiteral("0")).toInt());
     QJsonArray available;
     for (int i = offset; i < std::min<int>(candidates.size(), offset + kPage); ++i) {
         const qint64 id = candidates[i].value(QStringLiteral("id")).toLongLong();

@@ -187,10 +187,18 @@ QJsonObject setupJson(Api &api, const Row &inbox, const FeedbackInboxKeys &keys)
     return o;
 }
 
-FeedbackInboxKeys keysOf(Api &api, const Call &call, const Row &inbox)
+std::optional<FeedbackInboxKeys> keysOf(Api &api, const Call &call, const Row &inbox)
 {
     const QJsonObject header = analyticsHeaderJson(api, inbox);
-    return feedbackInboxKeys(api, *call.userId, setupInboxId(inbox), header.value(QStringLiteral("name")).toString());
+    return feedbackInboxKeys(api, *call.userId, setupInboxId(inbox), header.value(QStringLiteral("name")).toString(),
+                             inbox.value(QStringLiteral("tracked_app_id")).toLongLong());
+}
+
+// An analytics app whose id names another account's feedback inbox (data from before the two
+// shared one id space) has no key it may show.
+Reply keyUnavailable()
+{
+    return Reply::error(409, QStringLiteral("This app's key is not available."));
 }
 
 QString promptText(const QString &key)
@@ -251,7 +259,10 @@ QJsonObject privacyJson(Api &api)
 
 Reply getSetup(Api &api, const Call &call, const Row &inbox)
 {
-    const FeedbackInboxKeys keys = keysOf(api, call, inbox);
+    const std::optional<FeedbackInboxKeys> found = keysOf(api, call, inbox);
+    if (!found)
+        return keyUnavailable();
+    const FeedbackInboxKeys &keys = *found;
     QJsonObject answer{{"app", analyticsHeaderJson(api, inbox)},
                        {"setup", setupJson(api, inbox, keys)},
                        {"prompt", promptText(keys.publicKey)},
@@ -272,6 +283,9 @@ Row reread(Api &api, const Row &inbox)
 
 Reply patchSettings(Api &api, const Call &call, const Row &inbox)
 {
+    const std::optional<FeedbackInboxKeys> keys = keysOf(api, call, inbox);
+    if (!keys)
+        return keyUnavailable();
     const qint64 id = setupInboxId(inbox);
     const QJsonObject body = call.body();
     QJsonObject errors;
@@ -324,7 +338,7 @@ Reply patchSettings(Api &api, const Call &call, const Row &inbox)
                            s.value(QStringLiteral("key")).toString()});
         }
     }
-    return Reply::json(QJsonObject{{"setup", setupJson(api, reread(api, inbox), keysOf(api, call, inbox))}});
+    return Reply::json(QJsonObject{{"setup", setupJson(api, reread(api, inbox), *keys)}});
 }
 
 std::optional<QString> knownProvider(Api &api, const Call &call)
@@ -338,6 +352,9 @@ Reply connectRevenue(Api &api, const Call &call, const Row &inbox)
     const auto provider = knownProvider(api, call);
     if (!provider)
         return Reply::error(404, QStringLiteral("This revenue source is not supported."));
+    const std::optional<FeedbackInboxKeys> keys = keysOf(api, call, inbox);
+    if (!keys)
+        return keyUnavailable();
     const qint64 id = setupInboxId(inbox);
     // The secret is shown once; only its hash is kept.
     const QString secret = QStringLiteral("whsec_") + randomHex(20);
@@ -349,7 +366,7 @@ Reply connectRevenue(Api &api, const Call &call, const Row &inbox)
                                    {"secret", secret},
                                    // Apple cannot send headers: its address carries the secret.
                                    {"url", *provider == QLatin1String("apple") ? hookUrl(*provider, id) + QLatin1Char('/') + secret : hookUrl(*provider, id)},
-                                   {"setup", setupJson(api, inbox, keysOf(api, call, inbox))}});
+                                   {"setup", setupJson(api, inbox, *keys)}});
 }
 
 Reply disconnectRevenue(Api &api, const Call &call, const Row &inbox)
@@ -357,12 +374,15 @@ Reply disconnectRevenue(Api &api, const Call &call, const Row &inbox)
     const auto provider = knownProvider(api, call);
     if (!provider)
         return Reply::error(404, QStringLiteral("This revenue source is not supported."));
+    const std::optional<FeedbackInboxKeys> keys = keysOf(api, call, inbox);
+    if (!keys)
+        return keyUnavailable();
     const qint64 id = setupInboxId(inbox);
     const bool had = api.db().one(QStringLiteral("SELECT provider FROM analytics_revenue WHERE inbox_id = ? AND provider = ? AND status != 'off'"),
                                   {id, *provider})
                          .has_value();
     api.db().exec(QStringLiteral("UPDATE analytics_revenue SET status = 'off', secret_hash = NULL WHERE inbox_id = ? AND provider = ?"), {id, *provider});
-    return Reply::json(QJsonObject{{"setup", setupJson(api, inbox, keysOf(api, call, inbox))}, {"removed", had}});
+    return Reply::json(QJsonObject{{"setup", setupJson(api, inbox, *keys)}, {"removed", had}});
 }
 
 // A webhook from the provider: the first one moves the source from "waiting" to "ok".

@@ -2,6 +2,7 @@
 
 #include "routes/AnalyticsFrame.h"
 #include "routes/Auth.h"
+#include "routes/FeedbackInbox.h"
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
@@ -152,17 +153,15 @@ std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 tr
 }
 
 namespace {
-std::optional<qint64> feedbackInboxOf(Api &api, qint64 trackedAppId)
+// The user's feedback inbox of a tracked app, when it has one.
+std::optional<qint64> feedbackInboxOf(Api &api, qint64 userId, qint64 trackedAppId)
 {
-    if (!api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'feedback_inboxes'")))
+    if (!api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'fb_inbox_setup'")))
         return std::nullopt;
-    for (const Row &c : api.db().query(QStringLiteral("PRAGMA table_info(feedback_inboxes)")))
-        if (c.value(QStringLiteral("name")).toString() == QLatin1String("tracked_app_id")) {
-            const auto row = api.db().one(QStringLiteral("SELECT id FROM feedback_inboxes WHERE tracked_app_id = ?"), {trackedAppId});
-            if (row)
-                return row->value(QStringLiteral("id")).toLongLong();
-        }
-    return std::nullopt;
+    const auto row = api.db().one(QStringLiteral("SELECT s.inbox_id AS id FROM fb_inbox_setup s JOIN fb_inboxes i ON i.id = s.inbox_id"
+                                                 " WHERE s.tracked_app_id = ? AND i.user_id = ?"),
+                                  {trackedAppId, userId});
+    return row ? std::optional<qint64>(row->value(QStringLiteral("id")).toLongLong()) : std::nullopt;
 }
 } // namespace
 
@@ -173,18 +172,13 @@ qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
         return existing->value(QStringLiteral("id")).toLongLong();
     }
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    // The analytics app shares the feedback inbox's id when there is one (its app key is that inbox's).
-    std::optional<qint64> id = feedbackInboxOf(api, trackedAppId);
+    // The analytics app takes the id of the app's feedback inbox when it has one (its app key is
+    // that inbox's); else a fresh id of the space both share, clear of the low ids the first
+    // feedback inboxes get.
+    std::optional<qint64> id = feedbackInboxOf(api, userId, trackedAppId);
     if (id && api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE id = ?"), {*id}))
         id.reset();
-    if (id) {
-        api.db().exec(QStringLiteral("INSERT INTO analytics_inboxes(id, user_id, tracked_app_id, enabled_at) VALUES(?, ?, ?, ?)"),
-                      {*id, userId, trackedAppId, now});
-        return *id;
-    }
-    // Fresh ids stay clear of the low ids feedback inboxes use.
-    const auto top = api.db().one(QStringLiteral("SELECT MAX(id) AS top FROM analytics_inboxes"));
-    const qint64 next = std::max<qint64>(top ? top->value(QStringLiteral("top")).toLongLong() + 1 : 0, 5001);
+    const qint64 next = id ? *id : nextAppInboxId(api, 5001);
     api.db().exec(QStringLiteral("INSERT INTO analytics_inboxes(id, user_id, tracked_app_id, enabled_at) VALUES(?, ?, ?, ?)"),
                   {next, userId, trackedAppId, now});
     return next;

@@ -323,7 +323,7 @@ Reply login(Api &api, const Call &call)
         return Reply::validation(e);
     }
     const qint64 userId = user->value(QStringLiteral("id")).toLongLong();
-    const QString secret = user->value(QStringLiteral("totp_secret")).toString();
+    const QString secret = openSecret(api, user->value(QStringLiteral("totp_secret")).toString());
     if (!secret.isEmpty()) {
         const QString code = text(body, "code");
         const QString recovery = text(body, "recovery_code");
@@ -487,7 +487,7 @@ qint64 createUser(Api &api, const NewUser &user)
     const QVariant hash = !user.passwordHash.isEmpty() ? QVariant(user.passwordHash)
                           : user.password.isEmpty()   ? QVariant()
                                                       : QVariant(hashPassword(user.password, api.passwordHashIterations()));
-    const QVariant secret = user.totpSecret.isEmpty() ? QVariant() : QVariant(user.totpSecret);
+    const QVariant secret = user.totpSecret.isEmpty() ? QVariant() : QVariant(sealSecret(api, user.totpSecret));
     api.db().exec(QStringLiteral("INSERT INTO users(name, email, email_key, password_hash, is_admin, onboarded, email_verified,"
                                  " totp_secret, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {user.name, user.email.trimmed(), emailKey(user.email), hash, user.isAdmin, user.onboarded,

@@ -9,12 +9,14 @@
 #include "routes/FeedbackInbox.h"
 
 #include "core/Api.h"
+#include "routes/AnalyticsStore.h"
 #include "routes/Auth.h"
 #include "routes/Routes.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -376,14 +378,46 @@ QJsonObject feedbackDetailJson(Api &api, const Row &t, const Row &inbox)
     return o;
 }
 
+const QStringList kFeedbackImageTypes{QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/webp")};
+const QStringList kFeedbackLogExtensions{QStringLiteral("txt"), QStringLiteral("log")};
+constexpr const char *kFeedbackLogType = "text/plain";
+
+// The type a reply's file is kept as, or nothing for a file that is not one of the accepted
+// kinds: a log (".txt" or ".log") sent as plain text (or as bare bytes), or a JPEG, PNG or WebP
+// image. A type's parameters (";charset=...") are not part of it.
+std::optional<QString> acceptedAttachmentType(const FormPart &f)
+{
+    const QString type = f.contentType.section(u';', 0, 0).trimmed().toLower();
+    const QString ext = f.filename.section(u'.', -1).toLower();
+    if (f.filename.contains(u'.') && kFeedbackLogExtensions.contains(ext)) {
+        if (type.isEmpty() || type == QLatin1String(kFeedbackLogType) || type == QLatin1String("application/octet-stream"))
+            return QString::fromLatin1(kFeedbackLogType);
+        return std::nullopt;
+    }
+    if (kFeedbackImageTypes.contains(type))
+        return type;
+    return std::nullopt;
+}
+
+// "attachment" with the file's name: a plain ASCII fallback (quotes, backslashes and anything
+// outside printable ASCII replaced) and the exact name in RFC 5987 form.
+QString attachmentDisposition(const QString &name)
+{
+    QString plain;
+    for (const QChar c : name)
+        plain.append(c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\' ? c : QChar(u'_'));
+    return QStringLiteral("attachment; filename=\"%1\"; filename*=UTF-8''%2")
+        .arg(plain, QString::fromLatin1(QUrl::toPercentEncoding(name)));
+}
+
 QJsonObject limitsJson()
 {
     return QJsonObject{{QStringLiteral("max_files"), kMaxFiles},
                        {QStringLiteral("max_image_kb"), kMaxImageKb},
                        {QStringLiteral("max_log_kb"), kMaxLogKb},
                        {QStringLiteral("max_total_kb"), kMaxTotalKb},
-                       {QStringLiteral("image_types"), QJsonArray{QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/webp")}},
-                       {QStringLiteral("log_extensions"), QJsonArray{QStringLiteral("txt"), QStringLiteral("log")}}};
+                       {QStringLiteral("image_types"), QJsonArray::fromStringList(kFeedbackImageTypes)},
+                       {QStringLiteral("log_extensions"), QJsonArray::fromStringList(kFeedbackLogExtensions)}};
 }
 
 // The conversation and its inbox when both belong to the user and it was not removed.
@@ -428,14 +462,38 @@ Reply feedbackNotFound()
 
 } // namespace
 
-qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox)
+qint64 nextAppInboxId(Api &api, qint64 floor)
 {
     ensureSchema(api.db());
-    api.db().exec(QStringLiteral("INSERT INTO fb_inboxes(user_id, app_name, platform, mode, verified, accepting) VALUES(?,?,?,?,?,?)"),
-                  {userId, inbox.appName, inbox.platform, inbox.mode, inbox.verified ? 1 : 0, inbox.accepting ? 1 : 0});
-    const qint64 id = api.db().lastInsertId();
-    seedConversations(api, id, inbox);
-    return id;
+    ensureAnalyticsSchema(api);
+    // The sequence remembers the ids of deleted inboxes too: an id is never handed out twice.
+    const auto top = api.db().one(QStringLiteral(
+        "SELECT MAX(COALESCE((SELECT MAX(id) FROM fb_inboxes), 0), COALESCE((SELECT MAX(id) FROM analytics_inboxes), 0),"
+        " COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'fb_inboxes'), 0)) AS top"));
+    return std::max(floor, (top ? top->value(QStringLiteral("top")).toLongLong() : 0) + 1);
+}
+
+// The id of a new inbox: the next one after every inbox id ever handed out, passing over the ids
+// analytics apps hold (their feedback inbox, made when first needed, takes the same id).
+qint64 nextFeedbackInboxId(Api &api)
+{
+    ensureAnalyticsSchema(api);
+    const qint64 base = api.db().one(QStringLiteral(
+        "SELECT MAX(COALESCE((SELECT MAX(id) FROM fb_inboxes), 0),"
+        " COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'fb_inboxes'), 0)) AS base"))->value(QStringLiteral("base")).toLongLong();
+    return api.db().one(QStringLiteral("SELECT MIN(c) AS id FROM (SELECT ? + 1 AS c UNION ALL SELECT id + 1 FROM analytics_inboxes WHERE id > ?)"
+                                       " WHERE c NOT IN (SELECT id FROM analytics_inboxes)"),
+                        {base, base})->value(QStringLiteral("id")).toLongLong();
+}
+
+qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox, std::optional<qint64> id)
+{
+    ensureSchema(api.db());
+    const qint64 inboxId = id ? *id : nextFeedbackInboxId(api);
+    api.db().exec(QStringLiteral("INSERT INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting) VALUES(?,?,?,?,?,?,?)"),
+                  {inboxId, userId, inbox.appName, inbox.platform, inbox.mode, inbox.verified ? 1 : 0, inbox.accepting ? 1 : 0});
+    seedConversations(api, inboxId, inbox);
+    return inboxId;
 }
 
 void registerFeedbackInboxRoutes(Api &api)
@@ -544,9 +602,17 @@ void registerFeedbackInboxRoutes(Api &api)
             return Reply::error(422, QStringLiteral("A review request cannot be sent for this conversation."));
         const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-        addMessage(a->db(), id, QStringLiteral("developer"), QStringLiteral("review_request"),
-                   QStringLiteral("If the app helps you, would you leave a review? It means a lot."), now);
-        a->db().exec(QStringLiteral("UPDATE fb_threads SET review_requested = 1, last_message_at = ? WHERE id = ?"), {now, id});
+        // The inbox's own wording when its settings have one.
+        const auto custom = a->db().one(QStringLiteral("SELECT review_request_message FROM fb_inbox_setup WHERE inbox_id = ?"),
+                                        {owned->second.value(QStringLiteral("id"))});
+        const QString text = custom && !custom->value(QStringLiteral("review_request_message")).toString().isEmpty()
+                                 ? custom->value(QStringLiteral("review_request_message")).toString()
+                                 : QStringLiteral("If the app helps you, would you leave a review? It means a lot.");
+        addMessage(a->db(), id, QStringLiteral("developer"), QStringLiteral("review_request"), text, now);
+        // Asking for a review closes the conversation: "Resolve & ask for a review".
+        a->db().exec(QStringLiteral("UPDATE fb_threads SET review_requested = 1, status = 'resolved', needs_reply = 0, last_message_at = ?"
+                                    " WHERE id = ?"),
+                     {now, id});
         return detailReply(*a, id);
     });
 
@@ -559,7 +625,11 @@ void registerFeedbackInboxRoutes(Api &api)
         QString message;
         bool resolve = false;
         QList<FormPart> files;
-        for (const FormPart &part : call.formParts()) {
+        bool wellFormed = true;
+        const QList<FormPart> parts = call.formParts(&wellFormed);
+        if (!wellFormed)
+            return Reply::error(400, QStringLiteral("A part of the form has a control character in its headers."));
+        for (const FormPart &part : parts) {
             if (part.name == QLatin1String("message"))
                 message = QString::fromUtf8(part.content);
             else if (part.name == QLatin1String("resolve"))
@@ -574,24 +644,24 @@ void registerFeedbackInboxRoutes(Api &api)
         if (files.size() > kMaxFiles)
             return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QStringLiteral("Up to 5 files per message.")}}});
         qint64 total = 0;
+        QStringList storedTypes;
         for (const FormPart &f : files) {
-            const QString ext = f.filename.section(u'.', -1).toLower();
-            const bool log = f.filename.contains(u'.') && (ext == QLatin1String("txt") || ext == QLatin1String("log"));
-            const bool image = f.contentType == QLatin1String("image/png") || f.contentType == QLatin1String("image/jpeg")
-                               || f.contentType == QLatin1String("image/webp");
-            if (!log && !image)
+            const std::optional<QString> type = acceptedAttachmentType(f);
+            if (!type)
                 return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QString(f.filename + QStringLiteral(" is not an accepted file."))}}});
+            const bool log = *type == QLatin1String(kFeedbackLogType);
             if (f.content.size() > qint64(log ? kMaxLogKb : kMaxImageKb) * 1024)
                 return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QString(f.filename + QStringLiteral(" is too large."))}}});
             total += f.content.size();
+            storedTypes.append(*type);
         }
         if (total > qint64(kMaxTotalKb) * 1024)
             return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QStringLiteral("The files are too large together.")}}});
         const qint64 id = owned->first.value(QStringLiteral("id")).toLongLong();
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
         const qint64 messageId = addMessage(a->db(), id, QStringLiteral("developer"), QStringLiteral("message"), message, now);
-        for (const FormPart &f : files)
-            addAttachment(a->db(), messageId, f.filename, f.contentType, f.content);
+        for (qsizetype i = 0; i < files.size(); ++i)
+            addAttachment(a->db(), messageId, files[i].filename, storedTypes[i], files[i].content);
         a->db().exec(QStringLiteral("UPDATE fb_threads SET needs_reply = 0, unread = 0, last_message_at = ?,"
                                     " status = CASE WHEN ? THEN 'resolved' ELSE status END WHERE id = ?"),
                      {now, resolve ? 1 : 0, id});
@@ -644,12 +714,19 @@ void registerFeedbackInboxRoutes(Api &api)
         const QString sig = call.query("sig").value_or(QString());
         if (!ok || sig != signature(*a, id, expires) || expires < QDateTime::currentSecsSinceEpoch())
             return Reply::error(403, QStringLiteral("This link has expired."));
-        const auto row = a->db().one(QStringLiteral("SELECT mime, content FROM fb_attachments WHERE id = ?"), {id});
+        const auto row = a->db().one(QStringLiteral("SELECT name, mime, content FROM fb_attachments WHERE id = ?"), {id});
         if (!row)
             return Reply::error(404, QStringLiteral("Not found."));
+        // Served as a download of its accepted type only, never as a page of this origin (which
+        // also serves the sign-in hand-off pages): the browser must not guess another type.
+        const QString mime = row->value(QStringLiteral("mime")).toString();
         Reply r;
         r.body = row->value(QStringLiteral("content")).toByteArray();
-        r.contentType = row->value(QStringLiteral("mime")).toString().toUtf8();
+        r.contentType = kFeedbackImageTypes.contains(mime)        ? mime.toUtf8()
+                        : mime == QLatin1String(kFeedbackLogType) ? QByteArray("text/plain; charset=utf-8")
+                                                          : QByteArray("application/octet-stream");
+        r.withHeader("X-Content-Type-Options", "nosniff");
+        r.withHeader("Content-Disposition", attachmentDisposition(row->value(QStringLiteral("name")).toString()).toStdString());
         return r;
     });
 }

@@ -5,6 +5,8 @@
 // These helpers touch the database without taking Api::lock(); outside a handler hold it.
 #include <QString>
 
+#include <optional>
+
 namespace standin {
 
 class Api;
@@ -18,8 +20,16 @@ struct NewFeedbackInbox {
     bool accepting = true;
 };
 
-// Makes an inbox for the user with its made-up conversations and returns its id.
-qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox);
+// Feedback inboxes and analytics apps share one id space: an app's analytics id is the id of its
+// feedback inbox, whose publishable key is the analytics app key. A new inbox never takes an id an
+// analytics app holds, and a new analytics app's id is above every id both hold.
+
+// Makes an inbox for the user with its made-up conversations and returns its id: `id` when given
+// (the id of the user's analytics app of the same app), else the next free one.
+qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox, std::optional<qint64> id = std::nullopt);
+
+// The id of a new analytics app: above every id of both (and at least `floor`).
+qint64 nextAppInboxId(Api &api, qint64 floor);
 
 // Settings tests may set:
 //   "feedback.link_ttl"  seconds an attachment link stays valid (default 900)

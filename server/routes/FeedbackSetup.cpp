@@ -13,6 +13,7 @@
 //   "feedback.key_grace_days"  days a replaced key keeps working (default 7)
 #include "core/Api.h"
 #include "core/Db.h"
+#include "routes/AnalyticsStore.h"
 #include "routes/FeedbackInbox.h"
 #include "routes/Routes.h"
 
@@ -201,7 +202,16 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
     newInbox.appName = app->value(QStringLiteral("name")).toString();
     newInbox.platform = app->value(QStringLiteral("platform")).toString();
     newInbox.verified = app->value(QStringLiteral("owned")).toInt() != 0;
-    const qint64 inboxId = createFeedbackInbox(api, *call.userId, newInbox);
+    // An app with analytics already has its id: its feedback inbox takes it, so that the app key
+    // and the publishable key stay one key.
+    ensureAnalyticsSchema(api);
+    std::optional<qint64> analyticsId;
+    if (const auto analytics = analyticsInboxOfTrackedApp(api, *call.userId, appId)) {
+        const qint64 id = analytics->value(QStringLiteral("id")).toLongLong();
+        if (!api.db().one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ?"), {id}))
+            analyticsId = id;
+    }
+    const qint64 inboxId = createFeedbackInbox(api, *call.userId, newInbox, analyticsId);
     api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
                   {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), newInbox.verified ? QVariant(nowText()) : QVariant(),
@@ -245,11 +255,12 @@ Reply update(Api &api, const Call &call, qint64 inboxId)
         && (!format.isString() || !QStringList{QStringLiteral("json"), QStringLiteral("slack"), QStringLiteral("discord")}.contains(format.toString())))
         fail("webhook_format", QStringLiteral("The format must be json, slack or discord."));
     const QJsonValue message = body.value(QStringLiteral("review_request_message"));
-    if (body.contains(QStringLiteral("review_request_message")) && (!message.isString() || message.toString().size() > 600))
+    // Both limits count characters as the user sees them, as the client's counters do.
+    if (body.contains(QStringLiteral("review_request_message")) && (!message.isString() || graphemeCount(message.toString()) > 600))
         fail("review_request_message", QStringLiteral("The message may not be longer than 600 characters."));
     const QJsonValue url = body.value(QStringLiteral("webhook_url"));
     if (body.contains(QStringLiteral("webhook_url"))) {
-        if (!url.isString() || url.toString().size() > 2048)
+        if (!url.isString() || graphemeCount(url.toString()) > 2048)
             fail("webhook_url", QStringLiteral("The webhook address is too long."));
         else if (!url.toString().isEmpty())
             if (const auto problem = webhookAddressProblem(url.toString()))
@@ -360,19 +371,27 @@ Reply deleteInbox(Api &api, const Call &call, const Row &inbox)
 
 } // namespace
 
-FeedbackInboxKeys feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName)
+std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId)
 {
     ensureFeedbackSetupSchema(api.db());
-    if (!ownInbox(api, userId, inboxId))
-        api.db().exec(QStringLiteral("INSERT OR IGNORE INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting)"
+    // Ownership first: an id that is another account's inbox yields nothing of it.
+    if (api.db().one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ? AND user_id != ?"), {inboxId, userId}))
+        return std::nullopt;
+    if (!ownInbox(api, userId, inboxId)) {
+        api.db().exec(QStringLiteral("INSERT INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting)"
                                      " VALUES(?, ?, ?, 'ios', 'conversation', 1, 1)"),
                       {inboxId, userId, appName});
+        setupRow(api, inboxId);
+        // The new inbox is the tracked app's, unless the app already has one.
+        if (!api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {trackedAppId}))
+            api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET tracked_app_id = ? WHERE inbox_id = ?"), {trackedAppId, inboxId});
+    }
     const Row s = setupRow(api, inboxId);
     const auto text = [&](const char *column) -> std::optional<QString> {
         const QVariant v = s.value(QString::fromLatin1(column));
         return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
     };
-    return {s.value(QStringLiteral("public_key")).toString(), text("previous_public_key"), text("previous_key_expires_at")};
+    return FeedbackInboxKeys{s.value(QStringLiteral("public_key")).toString(), text("previous_public_key"), text("previous_key_expires_at")};
 }
 
 void registerFeedbackSetupRoutes(Api &api)

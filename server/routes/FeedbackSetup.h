@@ -14,8 +14,10 @@ struct FeedbackInboxKeys {
     std::optional<QString> previousKey;
     std::optional<QString> previousKeyExpiresAt;
 };
-// The keys of inbox `inboxId`; makes the user's inbox row (named `appName`) when it has none yet,
-// so that the inbox's key rotation answers for it. Call with the handler lock held.
-FeedbackInboxKeys feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName);
+// The keys of the user's inbox `inboxId` (an analytics app's id: the id of its feedback inbox).
+// Makes the user's inbox row (named `appName`, for tracked app `trackedAppId`) when the id has
+// none yet, so that the inbox's key rotation answers for it. Nothing when the id is another
+// account's inbox: its keys are never read. Call with the handler lock held.
+std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId);
 
 } // namespace standin

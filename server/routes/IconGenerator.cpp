@@ -254,7 +254,9 @@ void registerIconGeneratorRoutes(Api &api)
         bool ok = false;
         const qint64 id = call.param(0).toLongLong(&ok);
         std::optional<Row> row = ok ? generationRow(*a, *call.userId, id) : std::nullopt;
-        if (!row || row->value(QStringLiteral("outcome")).toString() == QLatin1String("null"))
+        if (!row)  // another account's generation, or none: alike
+            return Reply::error(404, QStringLiteral("That generation does not exist."));
+        if (row->value(QStringLiteral("outcome")).toString() == QLatin1String("null"))
             return Reply::json(QJsonValue(QJsonValue::Null));
         advance(*a, *row);
         row = generationRow(*a, *call.userId, id);

@@ -23,15 +23,6 @@ void ensureOnboardingTables(Api &api)
         "  page_url TEXT NOT NULL, created_at INTEGER NOT NULL);"));
 }
 
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 Reply support(Api &api, const Call &call)
 {
     const QJsonObject body = call.body();

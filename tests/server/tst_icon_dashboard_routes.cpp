@@ -26,7 +26,7 @@ private slots:
     void validation();
     void generationLifecycle();
     void failureRefundsCredits();
-    void unknownGenerationIsNull();
+    void unknownGenerationIsNotFound();
     void freshDashboardHasNoPortfolio();
     void dashboardFromTrackedApps();
     void dashboardFollowsTheAscConnection();
@@ -171,12 +171,13 @@ void TestIconDashboardRoutes::failureRefundsCredits()
     QCOMPARE(context.value("history").toArray().size(), 1);
 }
 
-void TestIconDashboardRoutes::unknownGenerationIsNull()
+void TestIconDashboardRoutes::unknownGenerationIsNotFound()
 {
     IconDashboardEnv env;
+    // An id no generation of the account has is not found, whoever's it may be; the client
+    // treats that as a poll without progress, as it does a JSON null.
     const IconDashboardAnswer a = env.call("GET", "icon-generator/4242");
-    QCOMPARE(a.status, 200);
-    QVERIFY(a.json().isNull());
+    QCOMPARE(a.status, 404);
     env.setting(QStringLiteral("icons.outcome"), QStringLiteral("null"));
     const QJsonObject g = env.generate().json().toObject().value("generation").toObject();
     QVERIFY(env.call("GET", "icon-generator/" + QString::number(g.value("id").toInteger())).json().isNull());

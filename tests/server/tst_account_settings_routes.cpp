@@ -1,0 +1,331 @@
+// The stand-in's account settings routes: password checks wait on the hashing threads, never on
+// the request workers; the two-factor secret and the recovery codes are unreadable from the data
+// folder's database, and a folder of an earlier version keeps working; the profile refuses
+// look-alike addresses as registration does; another account's icon generation is not found.
+#include "core/Api.h"
+#include "routes/Auth.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr const char *kSettingsPassword = "secret-pass-1";
+
+struct SettingsAnswer {
+    int status = 0;
+    QJsonObject body;
+};
+
+SettingsAnswer settingsCall(const QString &site, const QByteArray &token, const QByteArray &method, const QString &path,
+                            const QJsonObject &body = {})
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req{QUrl(site + QStringLiteral("/api/v1/") + path)};
+    if (!token.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + token);
+    req.setRawHeader("Accept", "application/json");
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    QNetworkReply *reply = nam.sendCustomRequest(req, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QSignalSpy spy(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        spy.wait(20000);
+    SettingsAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
+    reply->deleteLater();
+    return a;
+}
+
+qint64 settingsAccount(standin::Api &api, const QString &email)
+{
+    std::lock_guard guard(api.lock());
+    standin::NewUser account;
+    account.name = QStringLiteral("Settings");
+    account.email = email;
+    account.password = QString::fromLatin1(kSettingsPassword);
+    return standin::createUser(api, account);
+}
+
+QByteArray settingsToken(standin::Api &api, qint64 user)
+{
+    std::lock_guard guard(api.lock());
+    return api.issueToken(user).toUtf8();
+}
+
+// Every byte the data folder holds (the database, its write-ahead log, the key file).
+QByteArray settingsFolderBytes(const QString &dir)
+{
+    QByteArray all;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return all;
+}
+
+// Turns two-factor on through the routes; the secret and the codes handed out.
+std::pair<QString, QStringList> settingsEnableTwoFactor(const QString &site, const QByteArray &token)
+{
+    const SettingsAnswer started = settingsCall(site, token, "POST", QStringLiteral("settings/two-factor"),
+                                                {{"current_password", QString::fromLatin1(kSettingsPassword)}});
+    const QString secret = started.body.value("secret").toString();
+    const SettingsAnswer confirmed = settingsCall(site, token, "POST", QStringLiteral("settings/two-factor/confirm"),
+                                                  {{"code", standin::totpCode(secret, QDateTime::currentSecsSinceEpoch())}});
+    QStringList codes;
+    for (const QJsonValue &c : confirmed.body.value("recovery_codes").toArray())
+        codes << c.toString();
+    return {secret, codes};
+}
+
+QStringList settingsShownCodes(const QString &site, const QByteArray &token)
+{
+    QStringList codes;
+    const SettingsAnswer shown = settingsCall(site, token, "POST", QStringLiteral("settings/two-factor/recovery-codes"),
+                                              {{"current_password", QString::fromLatin1(kSettingsPassword)}});
+    for (const QJsonValue &c : shown.body.value("recovery_codes").toArray())
+        codes << c.toString();
+    return codes;
+}
+
+int settingsSignIn(const QString &site, const QString &email, const QJsonObject &second)
+{
+    QJsonObject body{{"email", email}, {"password", QString::fromLatin1(kSettingsPassword)}, {"device_name", "test"}};
+    for (auto it = second.begin(); it != second.end(); ++it)
+        body.insert(it.key(), it.value());
+    const SettingsAnswer a = settingsCall(site, {}, "POST", QStringLiteral("auth/login"), body);
+    return a.body.contains("token") ? 200 : a.status == 200 ? 0 : a.status;
+}
+
+} // namespace
+
+class TestAccountSettingsRoutes : public QObject {
+    Q_OBJECT
+private slots:
+    void passwordChecksLeaveTheWorkersFree();
+    void twoFactorSecretsAreSealed();
+    void anEarlierDataFolderKeepsItsTwoFactor();
+    void profileRefusesLookAlikeAddresses_data();
+    void profileRefusesLookAlikeAddresses();
+    void anotherAccountsIconGenerationIsNotFound();
+};
+
+void TestAccountSettingsRoutes::passwordChecksLeaveTheWorkersFree()
+{
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    const QByteArray token = settingsToken(api, settingsAccount(api, QStringLiteral("p@example.test")));
+
+    // Every hashing thread held by a job that waits for the gate: each password check waits.
+    QSemaphore gate;
+    std::atomic<int> holding{0};
+    const int threads = standin::hashingPool().maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        standin::startOnHashingPool([&gate, &holding] {
+            ++holding;
+            gate.acquire();
+        });
+    QTRY_COMPARE(holding.load(), threads);
+    struct GateOpener {
+        QSemaphore &gate;
+        int n;
+        ~GateOpener() { gate.release(n); }
+    } opener{gate, threads};
+
+    // More wrong password changes at once than there are request workers.
+    const QByteArray body = R"({"current_password":"wrong-password","password":"new-pass-123","password_confirmation":"new-pass-123"})";
+    const QByteArray request = "PUT /api/v1/settings/password HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                               "\r\nAccept: application/json\r\nContent-Type: application/json\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    std::vector<std::unique_ptr<QTcpSocket>> changes;
+    for (int i = 0; i < 80; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(server.server().port()));
+        QVERIFY(socket->waitForConnected(10000));
+        socket->write(request);
+        QVERIFY(socket->waitForBytesWritten(10000));
+        changes.push_back(std::move(socket));
+    }
+    // The checks wait for the hashing threads; everybody else is still answered meanwhile.
+    QTcpSocket health;
+    health.connectToHost(QHostAddress::LocalHost, quint16(server.server().port()));
+    QVERIFY(health.waitForConnected(10000));
+    health.write("GET /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray healthAnswer;
+    QTRY_VERIFY_WITH_TIMEOUT((healthAnswer += health.readAll()).contains("\r\n\r\n"), 15000);
+    QVERIFY2(healthAnswer.startsWith("HTTP/1.1 200"), healthAnswer.constData());
+    for (const auto &socket : changes)
+        QCOMPARE(socket->bytesAvailable(), qint64(0));  // no check got past the held hashing threads
+
+    gate.release(threads);
+    opener.n = 0;
+    for (const auto &socket : changes) {
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains("\r\n\r\n"), 30000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 422"), answer.constData());
+    }
+}
+
+void TestAccountSettingsRoutes::twoFactorSecretsAreSealed()
+{
+    QTemporaryDir dir;
+    standin::ServerOptions options;
+    options.dataDir = dir.path() + QStringLiteral("/server");
+    options.passwordHashIterations = testsupport::kTestPasswordHashIterations;
+    const QString email = QStringLiteral("t@example.test");
+    QString secret;
+    QStringList codes;
+    {
+        standin::StandInServer server(options);
+        QVERIFY(server.start());
+        const QByteArray token = settingsToken(server.api(), settingsAccount(server.api(), email));
+        std::tie(secret, codes) = settingsEnableTwoFactor(server.siteAddress(), token);
+        QVERIFY(!secret.isEmpty());
+        QCOMPARE(codes.size(), 10);
+        QCOMPARE(settingsShownCodes(server.siteAddress(), token), codes);
+    }
+    // Neither the secret nor a code is anywhere in the folder in clear.
+    const QByteArray bytes = settingsFolderBytes(options.dataDir);
+    QVERIFY(!bytes.contains(secret.toLatin1()));
+    for (const QString &code : codes)
+        QVERIFY2(!bytes.contains(code.toLatin1()), qPrintable(code));
+    // ... nor a key the database alone would give: the database holds no value it can open.
+    QVERIFY(QFile::exists(options.dataDir + QStringLiteral("/seal.key")));
+    QVERIFY(!(QFile::permissions(options.dataDir + QStringLiteral("/seal.key"))
+              & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+
+    // A later run of the same folder still signs in with a code and shows the codes.
+    standin::StandInServer again(options);
+    QVERIFY(again.start());
+    QCOMPARE(settingsSignIn(again.siteAddress(), email, {}), 0);  // asks for the second step
+    QCOMPARE(settingsSignIn(again.siteAddress(), email, {{"recovery_code", codes.first()}}), 200);
+    QCOMPARE(settingsSignIn(again.siteAddress(), email, {{"code", standin::totpCode(secret, QDateTime::currentSecsSinceEpoch() + 30)}}), 200);
+    const QByteArray token = settingsToken(again.api(), *standin::userForEmail(again.api(), email));
+    QCOMPARE(settingsShownCodes(again.siteAddress(), token), codes.mid(1));
+}
+
+void TestAccountSettingsRoutes::anEarlierDataFolderKeepsItsTwoFactor()
+{
+    QTemporaryDir dir;
+    standin::ServerOptions options;
+    options.dataDir = dir.path() + QStringLiteral("/server");
+    options.passwordHashIterations = testsupport::kTestPasswordHashIterations;
+    const QString email = QStringLiteral("old@example.test");
+    {
+        standin::StandInServer server(options);
+        settingsAccount(server.api(), email);
+    }
+    // The form an earlier version kept: the secret in clear, a pending one too, and the codes
+    // sealed with a key drawn from the secret.
+    const QString secret = standin::newTotpSecret();
+    QStringList codes;
+    for (int i = 0; i < 10; ++i)
+        codes << standin::newRecoveryCode();
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QString(options.dataDir + QStringLiteral("/standin.sqlite")).toUtf8().constData(), &db), SQLITE_OK);
+        QByteArray sql = "DROP TABLE IF EXISTS recovery_code_copies;"
+                         "CREATE TABLE recovery_code_seals (user_id INTEGER NOT NULL, position INTEGER NOT NULL, nonce TEXT NOT NULL,"
+                         " sealed TEXT NOT NULL, PRIMARY KEY(user_id, position));"
+                         "UPDATE users SET totp_secret = '" + secret.toLatin1() + "';"
+                         "INSERT INTO users(name, email, email_key, created_at) VALUES('P', 'pending@example.test', 'pending@example.test', '');"
+                         "INSERT INTO two_factor_pending(user_id, secret, created_at) SELECT id, 'PENDINGSECRETBASE32', '' FROM users"
+                         " WHERE email = 'pending@example.test';";
+        for (int i = 0; i < codes.size(); ++i) {
+            const QByteArray nonce = standin::randomHex(16).toLatin1();
+            const QByteArray plain = codes[i].toUtf8();
+            QByteArray key;
+            for (int block = 0; key.size() < plain.size(); ++block)
+                key += QMessageAuthenticationCode::hash(nonce + QByteArray::number(block), secret.toUtf8(), QCryptographicHash::Sha256);
+            QByteArray sealed = plain;
+            for (qsizetype k = 0; k < sealed.size(); ++k)
+                sealed[k] = char(sealed[k] ^ key[k]);
+            sql += "INSERT INTO recovery_code_seals VALUES((SELECT id FROM users WHERE email = 'old@example.test'), " + QByteArray::number(i) +
+                   ", '" + nonce + "', '" + sealed.toHex() + "');";
+            sql += "INSERT INTO recovery_codes(user_id, code_hash) VALUES((SELECT id FROM users WHERE email = 'old@example.test'), '" +
+                   standin::sha256Hex(codes[i].toLower().toUtf8()).toLatin1() + "');";
+        }
+        char *error = nullptr;
+        const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
+        QVERIFY2(rc == SQLITE_OK, error);
+        sqlite3_close(db);
+    }
+
+    standin::StandInServer server(options);
+    QVERIFY(server.start());
+    QVERIFY(!settingsFolderBytes(options.dataDir).contains(secret.toLatin1()));  // not even in a page let go of
+    {
+        std::lock_guard guard(server.api().lock());
+        const QString stored = server.db().one(QStringLiteral("SELECT totp_secret FROM users WHERE email = ?"), {email})->value(QStringLiteral("totp_secret")).toString();
+        QVERIFY(!stored.contains(secret));
+        QVERIFY(standin::isSealedSecret(stored));
+        QVERIFY(standin::isSealedSecret(server.db().one(QStringLiteral("SELECT secret FROM two_factor_pending"))->value(QStringLiteral("secret")).toString()));
+        QVERIFY(!server.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'recovery_code_seals'")).has_value());
+    }
+    QCOMPARE(settingsSignIn(server.siteAddress(), email, {{"code", standin::totpCode(secret, QDateTime::currentSecsSinceEpoch())}}), 200);
+    QCOMPARE(settingsSignIn(server.siteAddress(), email, {{"recovery_code", codes[3]}}), 200);
+    const QByteArray token = settingsToken(server.api(), *standin::userForEmail(server.api(), email));
+    QStringList left = codes;
+    left.removeAt(3);
+    QCOMPARE(settingsShownCodes(server.siteAddress(), token), left);
+}
+
+void TestAccountSettingsRoutes::profileRefusesLookAlikeAddresses_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<int>("status");
+    QTest::newRow("plain") << "renamed@example.test" << 200;
+    QTest::newRow("zero-width space") << QStringLiteral("rena\u200Bmed@example.test") << 422;
+    QTest::newRow("zero-width joiner") << QStringLiteral("rena\u200Dmed@example.test") << 422;
+    QTest::newRow("soft hyphen") << QStringLiteral("rena\u00ADmed@example.test") << 422;
+    QTest::newRow("word joiner") << QStringLiteral("renamed\u2060@example.test") << 422;
+    QTest::newRow("right-to-left mark") << QStringLiteral("renamed@exa\u200Fmple.test") << 422;
+}
+
+void TestAccountSettingsRoutes::profileRefusesLookAlikeAddresses()
+{
+    QFETCH(QString, email);
+    QFETCH(int, status);
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    const QByteArray token = settingsToken(api, settingsAccount(api, QStringLiteral("profile@example.test")));
+    const SettingsAnswer saved = settingsCall(server.siteAddress(), token, "PATCH", QStringLiteral("settings/profile"), {{"name", "Renamed"}, {"email", email}});
+    QCOMPARE(saved.status, status);
+    const QString now = settingsCall(server.siteAddress(), token, "GET", QStringLiteral("settings/profile")).body.value("user").toObject().value("email").toString();
+    QCOMPARE(now, status == 200 ? email : QStringLiteral("profile@example.test"));
+}
+
+void TestAccountSettingsRoutes::anotherAccountsIconGenerationIsNotFound()
+{
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    const QByteArray mine = settingsToken(api, settingsAccount(api, QStringLiteral("icons@example.test")));
+    const QByteArray other = settingsToken(api, settingsAccount(api, QStringLiteral("other@example.test")));
+    const SettingsAnswer made = settingsCall(server.siteAddress(), mine, "POST", QStringLiteral("icon-generator"),
+                                             {{"app_name", "Lighthouse"}, {"description", "A calm reading app"}, {"style", "flat"}});
+    QCOMPARE(made.status, 201);
+    const qint64 id = made.body.value("generation").toObject().value("id").toInteger();
+    QCOMPARE(settingsCall(server.siteAddress(), mine, "GET", QStringLiteral("icon-generator/%1").arg(id)).status, 200);
+    QCOMPARE(settingsCall(server.siteAddress(), other, "GET", QStringLiteral("icon-generator/%1").arg(id)).status, 404);
+    QCOMPARE(settingsCall(server.siteAddress(), mine, "GET", QStringLiteral("icon-generator/%1").arg(id + 1000)).status, 404);
+}
+
+QTEST_GUILESS_MAIN(TestAccountSettingsRoutes)
+#include "tst_account_settings_routes.moc"
