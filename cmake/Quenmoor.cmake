@@ -98,6 +98,37 @@ macro(qm_unity_skip)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endmacro()
 
+# The optimisation level. Everything is compiled at -O1 (CMAKE_CXX_FLAGS_RELWITHDEBINFO), the
+# tests at -Og; the targets whose own loops show in the benchmarks (JSON coding, table models,
+# chart painting) at -O2. QUENMOOR_O2 picks them: "default" (QM_O2_DEFAULT), "all", "none" or a
+# list of target names; "all" and "none" build the two folders that compare the levels.
+set(QUENMOOR_O2 "default" CACHE STRING "Targets compiled at -O2: default, all, none, or a list of target names")
+set(QM_O2_DEFAULT "")
+
+# qm_opt_level(<target>...): -O2 for those of the given targets that QUENMOOR_O2 picks.
+function(qm_opt_level)
+  foreach(t IN LISTS ARGN)
+    if(QUENMOOR_O2 STREQUAL "all")
+      set(o2 ON)
+    elseif(QUENMOOR_O2 STREQUAL "none")
+      set(o2 OFF)
+    elseif(QUENMOOR_O2 STREQUAL "default")
+      if(t IN_LIST QM_O2_DEFAULT)
+        set(o2 ON)
+      else()
+        set(o2 OFF)
+      endif()
+    elseif(t IN_LIST QUENMOOR_O2)
+      set(o2 ON)
+    else()
+      set(o2 OFF)
+    endif()
+    if(o2)
+      target_compile_options(${t} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O2>)
+    endif()
+  endforeach()
+endfunction()
+
 # qm_add_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <dir>...] [NO_UNITY] [UNITY_MAX <m>])
 # A static library made of every .cpp/.h under the given folders (re-globbed at build time),
 # minus the folders listed under EXCLUDE (they belong to other libraries). Its .cpp files are
@@ -125,6 +156,7 @@ function(qm_add_library name)
   if(NOT A_NO_UNITY)
     qm_unity(${name} MAX ${A_UNITY_MAX})
   endif()
+  qm_opt_level(${name})
 endfunction()
 
 # The main() shared by every test executable (tests/runner).
