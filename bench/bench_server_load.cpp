@@ -17,6 +17,8 @@
 #include "support/LoadClient.h"
 #include "support/SignInStorm.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -103,6 +105,9 @@ int main(int argc, char **argv)
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     std::printf("one keep-alive client: %.0f requests/s (%ld requests, %ld not 200)\n", double(count) / elapsed, count, bad);
 
+    bench::line("keyword requests under the storm, p50", percentile(tally.keywordMs, 0.5), "ms", 5.0);
+    bench::line("keyword requests under the storm, p99", percentile(tally.keywordMs, 0.99), "ms", 100.0);
+    bench::lineAtLeast("one keep-alive client", double(count) / elapsed, "r/s", 500.0);
     const bool pass = tally.serverErrors == 0 && tally.failures == 0 && up && storedResolves == tally.resolvesAnswered &&
                       storedTokens == tally.signInsAnswered && percentile(tally.keywordMs, 0.5) <= 5.0 &&
                       percentile(tally.keywordMs, 0.99) <= 100.0 && double(count) / elapsed >= 500.0;
