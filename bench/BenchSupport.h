@@ -47,7 +47,7 @@ inline constexpr double kFrameMs = 16;
 inline bool line(const char *name, double figure, const char *unit, double budget)
 {
     const bool ok = figure <= budget;
-    std::printf("%-58s  %9.2f %-2s %22s  budget %8.2f %-2s  %s\n", name, figure, unit, "", budget, unit, ok ? "ok" : "OVER");
+    std::printf("%-64s  %9.2f %-2s %22s  budget %8.2f %-2s  %s\n", name, figure, unit, "", budget, unit, ok ? "ok" : "OVER");
     std::fflush(stdout);
     return ok;
 }
@@ -56,7 +56,7 @@ inline bool line(const char *name, double figure, const char *unit, double budge
 inline bool report(const char *name, const Stats &s, double budgetMs)
 {
     const bool ok = s.median <= budgetMs;
-    std::printf("%-58s  %9.2f ms   worst %9.2f ms  budget %8.2f ms  %s\n", name, s.median, s.worst, budgetMs, ok ? "ok" : "OVER");
+    std::printf("%-64s  %9.2f ms   worst %9.2f ms  budget %8.2f ms  %s\n", name, s.median, s.worst, budgetMs, ok ? "ok" : "OVER");
     std::fflush(stdout);
     return ok;
 }
@@ -65,7 +65,7 @@ inline bool report(const char *name, const Stats &s, double budgetMs)
 inline bool lineAtLeast(const char *name, double figure, const char *unit, double floor)
 {
     const bool ok = figure >= floor;
-    std::printf("%-58s  %9.2f %-3s %21s  budget >= %6.0f %-3s  %s\n", name, figure, unit, "", floor, unit, ok ? "ok" : "OVER");
+    std::printf("%-64s  %9.2f %-3s %21s  budget >= %6.0f %-3s  %s\n", name, figure, unit, "", floor, unit, ok ? "ok" : "OVER");
     std::fflush(stdout);
     return ok;
 }
@@ -80,7 +80,7 @@ inline bool report(const char *name, const Stats &s)
 inline bool reportWorst(const char *name, const Stats &s, double budgetMs)
 {
     const bool ok = s.worst <= budgetMs;
-    std::printf("%-58s  %9.2f ms   (worst; median %8.2f ms)  budget %8.2f ms  %s\n", name, s.worst, s.median, budgetMs, ok ? "ok" : "OVER");
+    std::printf("%-64s  %9.2f ms   (worst; median %8.2f ms)  budget %8.2f ms  %s\n", name, s.worst, s.median, budgetMs, ok ? "ok" : "OVER");
     std::fflush(stdout);
     return ok;
 }
@@ -88,14 +88,14 @@ inline bool reportWorst(const char *name, const Stats &s, double budgetMs)
 // A part of a budgeted figure, shown for reading, held to nothing.
 inline void detail(const char *name, const Stats &s)
 {
-    std::printf("%-58s  %9.2f ms   worst %9.2f ms\n", name, s.median, s.worst);
+    std::printf("%-64s  %9.2f ms   worst %9.2f ms\n", name, s.median, s.worst);
     std::fflush(stdout);
 }
 
 // A single figure shown for reading, held to nothing.
 inline void figure(const char *name, double value, const char *unit)
 {
-    std::printf("%-58s  %9.2f %s\n", name, value, unit);
+    std::printf("%-64s  %9.2f %s\n", name, value, unit);
     std::fflush(stdout);
 }
 

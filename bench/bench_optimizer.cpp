@@ -20,6 +20,7 @@ namespace {
 
 using bench::measure;
 using bench::report;
+using bench::Stats;
 
 class NoLive final : public OptimizerLiveSource {
 public:
