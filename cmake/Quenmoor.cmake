@@ -31,7 +31,12 @@ endfunction()
 # chart painting) at -O2. QUENMOOR_O2 picks them: "default" (QM_O2_DEFAULT), "all", "none" or a
 # list of target names; "all" and "none" build the two folders that compare the levels.
 set(QUENMOOR_O2 "default" CACHE STRING "Targets compiled at -O2: default, all, none, or a list of target names")
-set(QM_O2_DEFAULT "")
+# The libraries whose benchmarks gain a fifth or more at -O2 (scripts/bench with a folder built
+# each way): the JSON coding (the service and the model families that compile their records'
+# coding), the research table, the apps models and the analytics models and event decoding; the
+# benchmarks, which compile the same templates in their own units, follow them.
+set(QM_O2_DEFAULT quenmoor_service quenmoor_research quenmoor_apps quenmoor_analytics_data quenmoor_analytics_events
+    quenmoor_analytics_users quenmoor_analytics_reports qm_bench)
 
 # qm_wants_o2(<target> <out>): whether QUENMOOR_O2 picks the target.
 function(qm_wants_o2 t out)
