@@ -61,10 +61,10 @@ int main()
     const bench::Stats plain = bench::measure(15, [&] { QJsonDocument::fromJson(answer); });
     const bench::Stats keyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<DataBenchLiveAnswer>(answer); });
     const bench::Stats wire = bench::measure(15, [&] { json::decode<DataBenchLiveAnswer>(answer, json::Keys::wire); });
-    bench::report("plain QJsonDocument parse of 1 MB", plain);
-    bench::report("1 MB into the same records, backend keys", wire);
-    bench::report("1 MB through the analytics key rule", keyed);
-    std::printf("ratio (median): %.2f (budget 2.0)\n", keyed.median / plain.median);
+    bench::detail("plain QJsonDocument parse of 1 MB", plain);
+    bench::detail("1 MB into the same records, backend keys", wire);
+    bench::detail("1 MB through the analytics key rule", keyed);
+    bench::line("1 MB into records, times a plain parse (median)", keyed.median / plain.median, "x", 2.0);
 
     using namespace standin::analytics;
     const QDate today(2024, 3, 10);
@@ -73,11 +73,11 @@ int main()
     bench::report("summary + options, one app, 90 days (budget 50)", bench::measure(5, [&] {
                       summarize(app, ninety, today, 86399);
                       optionsFor(app, ninety, today, 86399);
-                  }));
+                  }), 50);
     const Filter thirty = Filter::fromQuery({}, today, 30);
     bench::report("index of 50 apps, 30-day summaries (budget 200)", bench::measure(5, [&] {
                       for (int inbox = 1; inbox <= 50; ++inbox)
                           summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt}, thirty, today, 86399);
-                  }));
+                  }), 200);
     return 0;
 }

@@ -66,12 +66,12 @@ int main(int argc, char **argv)
         adoption.insert(QStringLiteral("custom_event_%1").arg(e), AnalyticsEventAdoption{50, 50, 0.25, 75, 40});
     // The answer is decoded on a worker thread (AnalyticsService::get of an events report); the
     // main thread only applies the decoded report to the table's model.
-    bench::report("decode 1,000 events x 30 days (worker thread)", bench::measure(15, [&] { decodeAnalyticsEventsReport(answer); }));
+    bench::report("decode 1,000 events x 30 days (worker thread)", bench::measure(15, [&] { decodeAnalyticsEventsReport(answer); }), bench::kFrameMs);
     const auto decoded = decodeAnalyticsEventsReport(answer);
     bench::report("apply it to the table's model (main thread)", bench::measure(15, [&] {
         model.setInputs(decoded, adoption, {}, std::nullopt);
-    }));
-    bench::report("  same, rows replaced (another report)", bench::measure(15, [&] {
+    }), bench::kFrameMs);
+    bench::detail("  same, rows replaced (another report)", bench::measure(15, [&] {
         model.setInputs(AnalyticsEventsReport{}, adoption, {}, std::nullopt);
         model.setInputs(decoded, adoption, {}, std::nullopt);
     }));
@@ -92,7 +92,7 @@ int main(int argc, char **argv)
                 x += widths[c];
             }
         }
-    }));
+    }), bench::kFrameMs);
 
     // The sheet's trend bars: 20 values over 30 days, 520 points wide.
     AnalyticsTrendBars bars(AnalyticsTrendBarsData::fromPropTrend(trendOf(20, 30)), 96);
@@ -102,6 +102,6 @@ int main(int argc, char **argv)
         bars.setData(AnalyticsTrendBarsData::fromPropTrend(trendOf(20, 30)));
         chart.fill(Qt::transparent);
         bars.render(&chart);
-    }));
+    }), bench::kFrameMs);
     return 0;
 }

@@ -45,8 +45,7 @@ int main(int argc, char **argv)
             benchClockNow = benchClockNow.addSecs(1);
             clock.tickNow();
         });
-        std::printf("%-48s median %8.3f ms   worst %8.3f ms   %s\n", "tick, 1,000 unchanged time texts", s.median, s.worst,
-                    s.median <= 1.0 ? "ok (<=1 ms)" : "OVER 1 ms");
+        bench::report("tick, 1,000 unchanged time texts", s, 1.0);
         QApplication::processEvents();
     }
     {
@@ -57,7 +56,7 @@ int main(int argc, char **argv)
             clock.tickNow();
             QApplication::processEvents();
         });
-        bench::report("tick, 1,000 changing texts (incl. repaint)", s);
+        bench::report("tick, 1,000 changing texts (incl. repaint)", s, bench::kFrameMs);
     }
     return 0;
 }

@@ -80,22 +80,22 @@ int main(int argc, char **argv)
     bench::report("paths layout, 4 levels x 60 nodes (budget 1)", bench::measure(200, [&] {
         const AnalyticsPathsGeometry::Layout l = AnalyticsPathsGeometry::layout(root, {}, 3, 360, 30);
         Q_UNUSED(l);
-    }));
+    }), 1);
 
     AnalyticsPathsFlow flow(paths, false);
     flow.resize(1100, 400);
     flow.show();
     QCoreApplication::processEvents();
     QPixmap canvas(flow.size());
-    bench::report("paths diagram, one drawing (budget 8)", bench::measure(50, [&] { flow.render(&canvas); }));
-    bench::report("  of which the bands and headings", bench::measure(50, [&] { flow.canvas()->render(&canvas, {}, {}, QWidget::RenderFlags()); }));
+    bench::report("paths diagram, one drawing (budget 8)", bench::measure(50, [&] { flow.render(&canvas); }), 8);
+    bench::detail("  of which the bands and headings", bench::measure(50, [&] { flow.canvas()->render(&canvas, {}, {}, QWidget::RenderFlags()); }));
     AnalyticsPathsReport typical = paths;
     typical.tree = benchNodes(0, 4, 100000, 8);
     AnalyticsPathsFlow typicalFlow(typical, false);
     typicalFlow.resize(1100, 400);
     typicalFlow.show();
     QCoreApplication::processEvents();
-    bench::report("paths diagram, 4 levels x 8 nodes, one drawing", bench::measure(50, [&] { typicalFlow.render(&canvas); }));
+    bench::report("paths diagram, 4 levels x 8 nodes, one drawing", bench::measure(50, [&] { typicalFlow.render(&canvas); }), bench::kFrameMs);
 
     const RetentionReport retention = benchRetention();
     RetentionTable table(retention, QStringLiteral("2024-03-10"));
@@ -103,17 +103,17 @@ int main(int argc, char **argv)
     table.show();
     QCoreApplication::processEvents();
     QPixmap tableCanvas(table.grid()->size());
-    bench::report("retention table, 60 weeks, whole grid (budget 8)", bench::measure(50, [&] { table.grid()->render(&tableCanvas); }));
+    bench::report("retention table, 60 weeks, whole grid (budget 8)", bench::measure(50, [&] { table.grid()->render(&tableCanvas); }), 8);
     QPixmap windowCanvas(table.grid()->width(), 760);
     bench::report("retention table, 60 weeks, a window's height", bench::measure(50, [&] {
         table.grid()->render(&windowCanvas, {}, QRegion(0, 0, table.grid()->width(), 760));
-    }));
+    }), bench::kFrameMs);
 
     RetentionCurve curve(retention, false);
     curve.resize(1000, 340);
     curve.show();
     QCoreApplication::processEvents();
     QPixmap curveCanvas(curve.plot()->size());
-    bench::report("retention curve, 60 weekly lines, one drawing (budget 8)", bench::measure(50, [&] { curve.plot()->render(&curveCanvas); }));
+    bench::report("retention curve, 60 weekly lines, one drawing (budget 8)", bench::measure(50, [&] { curve.plot()->render(&curveCanvas); }), 8);
     return 0;
 }

@@ -129,7 +129,7 @@ int main(int argc, char **argv)
             page.repaint();
             paintMs.append(phase.nsecsElapsed() / 1e6);
         });
-        bench::report(name, s);
+        bench::report(name, s, bench::kFrameMs);
         const auto medianOf = [](QList<double> v) {
             std::sort(v.begin(), v.end());
             return v[v.size() / 2];
@@ -153,8 +153,7 @@ int main(int argc, char **argv)
             delete box;
         });
         // Its budget is 50 ms (opening a box, not a frame of scrolling).
-        std::printf("%-48s median %8.2f ms   worst %8.2f ms   %s\n", "setup page: source box of 3,000 lines opened", s.median, s.worst,
-                    s.median <= 50 ? "ok (<=50 ms)" : "OVER 50 ms");
+        bench::report("setup page: source box of 3,000 lines opened", s, 50);
     }
     return 0;
 }

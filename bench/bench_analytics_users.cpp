@@ -60,12 +60,12 @@ int main(int argc, char **argv)
     bench::report("live tick, 1,000 events (pulse, journeys, repaint)", bench::measure(50, [&] {
         AnalyticsClock::shared().tickNow();
         host.repaint();
-    }));
+    }), 4);
 
-    bench::report("  pulse card repaint", bench::measure(50, [&] { view->pulse()->repaint(); }));
-    bench::report("  journeys list repaint", bench::measure(50, [&] { view->journeys()->list()->viewport()->repaint(); }));
-    bench::report("  events list repaint", bench::measure(50, [&] { view->events()->list()->viewport()->repaint(); }));
-    bench::report("  pulse math only", bench::measure(50, [&] { (void)view->pulse()->currentPulse(); }));
+    bench::detail("  pulse card repaint", bench::measure(50, [&] { view->pulse()->repaint(); }));
+    bench::detail("  journeys list repaint", bench::measure(50, [&] { view->journeys()->list()->viewport()->repaint(); }));
+    bench::detail("  events list repaint", bench::measure(50, [&] { view->events()->list()->viewport()->repaint(); }));
+    bench::detail("  pulse math only", bench::measure(50, [&] { (void)view->pulse()->currentPulse(); }));
 
     // A new report: 20 new events on top, 980 kept (the oldest 20 gone).
     LiveEventsModel model;
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     bench::report("new report of 1,000 events to the events list", bench::measure(50, [&] {
         model.setEvents((flip = !flip) ? next.events : first.events);
         list.doItemsLayout();
-    }));
+    }), bench::kFrameMs);
 
     QList<AnalyticsInstallRow> rows;
     for (int i = 0; i < 10000; ++i) {
@@ -101,6 +101,6 @@ int main(int argc, char **argv)
         const QList<AnalyticsInstallRow> out = AnalyticsUsersModel::appendingUniqueRows(rows, more);
         if (out.size() != 10190)
             std::abort();
-    }));
+    }), bench::kFrameMs);
     return 0;
 }

@@ -81,18 +81,18 @@ int main(int argc, char **argv)
         report("filter (popularity >= 30, difficulty <= 70)", measure(15, [&] {
                    table.setFilter(filter);
                    table.setFilter(KeywordFilterState{});
-               }));
+               }), bench::kFrameMs);
         using F = appdetail::KeywordSortField;
         const std::pair<const char *, F> fields[] = {{"sort by keyword", F::keyword}, {"sort by popularity", F::popularity},
                                                      {"sort by difficulty", F::difficulty}, {"sort by position", F::position}};
         for (const auto &[name, field] : fields)
-            report(name, measure(15, [&, field = field] { table.setSort(appdetail::KeywordSort{field, true}); }));
+            report(name, measure(15, [&, field = field] { table.setSort(appdetail::KeywordSort{field, true}); }), bench::kFrameMs);
         report("shift range selection over 5,000 rows", measure(15, [&] {
                    table.clearSelection();
                    table.handleRowClick(3, Qt::ControlModifier);
                    table.handleRowClick(4990, Qt::ShiftModifier);
-               }));
-        report("copy of 5,000 selected terms", measure(15, [&] { (void)table.selectedTermsText(); }));
+               }), bench::kFrameMs);
+        report("copy of 5,000 selected terms", measure(15, [&] { (void)table.selectedTermsText(); }), bench::kFrameMs);
     }
 
     {
@@ -107,11 +107,11 @@ int main(int argc, char **argv)
         AppDetailViewModel model(1, client, auth, PollClock::system(), history);
         TrackedKeywordTableModel table(model);
         // Storing the payload and rebuilding the table, then the local history arriving.
-        report("set the page payload (table rebuilt)", measure(20, [&] { model.setDetail(detail); }));
+        report("set the page payload (table rebuilt)", measure(20, [&] { model.setDetail(detail); }), bench::kFrameMs);
         report("local history applied (merge, table repaint)", measure(20, [&] {
                    model.setDetail(detail);
                    QCoreApplication::processEvents();
-               }));
+               }), bench::kFrameMs);
     }
     waitForCacheWritesForTesting();
     return 0;

@@ -134,7 +134,7 @@ int main(int argc, char **argv)
         fresh.resize(960, fresh.sizeHint().height());
         QPainter p(&canvas);
         fresh.render(&p);
-    }));
+    }), bench::kFrameMs);
     panel.setDetail(d, local);
     panel.resize(960, panel.sizeHint().height());
     QCoreApplication::processEvents();
@@ -144,7 +144,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QPainter p(&canvas);
         panel.render(&p);
-    }));
+    }), bench::kFrameMs);
     // A new day of local history: the cards that read the series are made again.
     QList<AppStoreDay> longer = local;
     report("one more day of history (laid out, painted)", measure(15, [&] {
@@ -156,7 +156,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QPainter p(&canvas);
         panel.render(&p);
-    }));
+    }), bench::kFrameMs);
     report("range change (30d re-cut, laid out, painted)", measure(15, [&] {
         appdetail::PerformanceState s = panel.state();
         s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QPainter p(&canvas);
         panel.render(&p);
-    }));
+    }), bench::kFrameMs);
     // What a reader sees: the same range change with only the first screenful (960 x 900) painted;
     // the charts further down build their paths when they are scrolled to.
     report("range change, one screenful painted", measure(15, [&] {
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QPainter p(&canvas);
         panel.render(&p, QPoint(), QRegion(0, 0, 960, 900));
-    }));
+    }), bench::kFrameMs);
     // The page shows the tab in a scroll area: a change repaints only the charts in its window
     // (960 x 900), the rest build their pictures when scrolled to.
     {
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
             s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
             inArea->setState(s);
             QCoreApplication::processEvents();
-        }));
+        }), bench::kFrameMs);
         QList<AppStoreDay> grown = local;
         report("one more day in the page's scroll area (what it paints)", measure(15, [&] {
             AppStoreDay next = grown.last();
@@ -201,7 +201,7 @@ int main(int argc, char **argv)
             grown << next;
             inArea->setDetail(d, grown);
             QCoreApplication::processEvents();
-        }));
+        }), bench::kFrameMs);
     }
     report("impact window change (laid out, painted)", measure(15, [&] {
         appdetail::PerformanceState s = panel.state();
@@ -210,7 +210,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QPainter p(&canvas);
         panel.render(&p);
-    }));
+    }), bench::kFrameMs);
 
     std::printf("Stacked source chart, 8 sources x 400 days\n");
     {
@@ -224,14 +224,14 @@ int main(int argc, char **argv)
             chart.resize(900, 220);
             QPainter p(&chartCanvas);
             chart.paintContent(p);
-        }));
+        }), bench::kFrameMs);
         StackedSourceChart chart(big, 220, changes, QStringLiteral("Impressions"));
         chart.resize(900, 220);
         report("repainted (hover moving)", measure(15, [&] {
             chart.hoverAt(chart.pointOf(std::rand() % 400, 0));
             QPainter p(&chartCanvas);
             chart.paintContent(p);
-        }));
+        }), bench::kFrameMs);
     }
 
     std::printf("Ratings & reviews tab, 400 days of rating history\n");
@@ -243,6 +243,6 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QPainter p(&canvas);
         ratings.render(&p);
-    }));
+    }), bench::kFrameMs);
     return 0;
 }

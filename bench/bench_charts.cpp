@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 #include <cmath>
 
@@ -73,8 +73,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     registerAppFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::googleLines(bench::runGoogle(argc, argv), {{"BM_AreaTrendPaint400", 8}, {"BM_AreaTrendHoverUpdate", 2}});
     return 0;
 }

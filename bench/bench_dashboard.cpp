@@ -7,6 +7,8 @@
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -71,9 +73,10 @@ int main(int argc, char **argv)
     const DashboardResponse answer = bigAnswer(500, 4);
     const QByteArray wire = json::encode(answer, json::Keys::wire);
     const double decodeApply = medianMs([&] { model.apply(APIClient::decode<DashboardResponse>(wire)); });
-    std::printf("decode + apply, 500 apps (%lld KB): %.2f ms\n", (long long)(wire.size() / 1024), decodeApply);
+    std::printf("answer: %lld KB\n", (long long)(wire.size() / 1024));
+    bench::line("decode + apply, 500 apps", decodeApply, "ms", bench::kFrameMs);
     const double decodeOnly = medianMs([&] { APIClient::decode<DashboardResponse>(wire); });
-    std::printf("  of which decode: %.2f ms\n", decodeOnly);
+    bench::figure("  of which decode", decodeOnly, "ms");
 
     const QList<DashboardApp> apps = model.apps();
     const QStringList keystrokes = {QStringLiteral("p"), QStringLiteral("ph"), QStringLiteral("pho"), QStringLiteral("phot"),
@@ -83,21 +86,21 @@ int main(int argc, char **argv)
         worstFilter = std::max(worstFilter, medianMs([&] {
             dashboardrules::filteredApps(apps, k, dashboardrules::AppSort{dashboardrules::AppSortField::impressions, false});
         }));
-    std::printf("filter per keystroke (sorted by impressions), 500 apps: %.2f ms (worst keystroke)\n", worstFilter);
+    bench::line("filter per keystroke by impressions, 500 apps (worst key)", worstFilter, "ms", bench::kFrameMs);
 
     for (auto field : {dashboardrules::AppSortField::name, dashboardrules::AppSortField::impressions,
                        dashboardrules::AppSortField::top10, dashboardrules::AppSortField::top50,
                        dashboardrules::AppSortField::vis}) {
         for (bool ascending : {true, false}) {
             const double ms = medianMs([&] { dashboardrules::filteredApps(apps, QString(), dashboardrules::AppSort{field, ascending}); });
-            std::printf("sort by %s %s, 500 apps: %.2f ms\n", qPrintable(dashboardrules::rawValue(field)),
-                        ascending ? "ascending" : "descending", ms);
+            const QByteArray name = "sort by " + dashboardrules::rawValue(field).toUtf8() + (ascending ? " ascending" : " descending") + ", 500 apps";
+            bench::line(name.constData(), ms, "ms", bench::kFrameMs);
         }
     }
 
     const QList<DashboardApp> moving = bigAnswer(500, 50).apps;
     const double movers = medianMs([&] { DashboardMover::collect(moving); });
-    std::printf("movers, 500 apps x 50 moves: %.2f ms\n", movers);
+    bench::line("movers, 500 apps x 50 moves", movers, "ms", bench::kFrameMs);
 
     QList<ReachPoint> series;
     QString day = QStringLiteral("2024-01-01");
@@ -108,7 +111,8 @@ int main(int argc, char **argv)
             ReachWindows::compute(series, QStringLiteral("2024-01-01"), reachRangeDays(range));
             currentReachPoints(series, reachRangeDays(range));
         });
-        std::printf("reach windows + current points, 1,000 days, range %s: %.2f ms\n", qPrintable(rawValue(range)), ms);
+        const QByteArray name = "reach windows + current points, 1,000 days, " + rawValue(range).toUtf8();
+        bench::line(name.constData(), ms, "ms", bench::kFrameMs);
     }
     return 0;
 }

@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         std::sort(times.begin(), times.end());
         replace = {times[times.size() / 2], times.last()};
     }
-    bench::report("first page applied over 5,000 rows", replace);
+    bench::report("first page applied over 5,000 rows", replace, bench::kFrameMs);
 
     bench::Stats append;
     {
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
         std::sort(times.begin(), times.end());
         append = {times[times.size() / 2], times.last()};
     }
-    bench::report("page of 50 appended to 5,000 rows", append);
+    bench::report("page of 50 appended to 5,000 rows", append, bench::kFrameMs);
 
     QList<FeedbackOutgoingFile> files;
     for (int i = 0; i < 5; ++i)
@@ -125,8 +125,7 @@ int main(int argc, char **argv)
         if (body.size() < 24 * 1024 * 1024 - 16)
             std::abort();
     });
-    std::printf("%-48s median %8.2f ms   worst %8.2f ms   %s\n", "24 MB multipart reply body", multipart.median, multipart.worst,
-                multipart.worst <= 50 ? "ok (<=50 ms)" : "OVER 50 ms");
+    bench::reportWorst("24 MB multipart reply body", multipart, 50);
 
     // A 4000 x 3000 PNG: the longest the event loop waits while it is fetched and thumbnailed.
     QImage picture(4000, 3000, QImage::Format_RGB32);
@@ -168,8 +167,8 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         total = std::max(total, whole.nsecsElapsed() / 1e6);
     }
-    std::printf("%-48s longest main-thread wait %6.2f ms (whole load %.0f ms, off the main thread)   %s\n",
-                "4000 x 3000 PNG thumbnail", worstGap, total, worstGap < 16 ? "ok (<16 ms)" : "OVER 16 ms");
+    bench::line("4000 x 3000 PNG thumbnail, longest main-thread wait", worstGap, "ms", bench::kFrameMs);
+    bench::figure("  whole load (off the main thread)", total, "ms");
     waitForCacheWritesForTesting();
     return 0;
 }

@@ -96,7 +96,7 @@ int main(int argc, char **argv)
         flowImage.fill(Qt::transparent);
         QPainter p(&flowImage);
         plot.paintPlot(p, flowSize, 2);
-    }));
+    }), bench::kFrameMs);
 
     CompareFlow compare(benchCompareReport(16), QStringLiteral("2.0"), QStringLiteral("2.1"));
     const QSize compareSize(16 * 84, 192);
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         compareImage.fill(Qt::transparent);
         QPainter p(&compareImage);
         compare.paintPlot(p, compareSize);
-    }));
+    }), bench::kFrameMs);
 
     FunnelCompletionChart chart(benchCompletionReport(400), QStringLiteral("2024-12-31"));
     chart.resize(1120, 400);
@@ -119,10 +119,10 @@ int main(int argc, char **argv)
         chartImage.fill(Qt::transparent);
         QPainter p(&chartImage);
         chart.paintPlot(p, QRectF(QPointF(0, 0), QSizeF(plotRect.size())));
-    }));
+    }), bench::kFrameMs);
     int step = 0;
     bench::report("completion chart, 400 days, hover", bench::measure(400, [&] {
         chart.hoverAt(40 + (step++ * 37) % (plotRect.width() - 80));
-    }));
+    }), bench::kFrameMs);
     return 0;
 }

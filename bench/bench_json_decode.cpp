@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 namespace {
 
@@ -100,4 +100,11 @@ void BM_DecodeRecords(benchmark::State &state)
 
 BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const auto times = bench::runGoogle(argc, argv);
+    const auto plain = times.find("BM_PlainParse"), records = times.find("BM_DecodeRecords");
+    if (plain != times.end() && records != times.end())
+        bench::line("1 MB into records, times a plain parse", records->second / plain->second, "x", 2.0);
+    return 0;
+}

@@ -99,7 +99,7 @@ int main(int argc, char **argv)
                    asc = !asc;
                    const auto rows = store.sortedRows();
                    Q_UNUSED(rows);
-               }));
+               }), bench::kFrameMs);
     }
     store.setSort({F::popularity, false});
 
@@ -110,19 +110,19 @@ int main(int argc, char **argv)
                filter.diffMax = 80 - round % 10;
                ++round;
                table.setFilter(filter);
-           }));
+           }), bench::kFrameMs);
     table.setFilter({});
 
     report("Shift-click range over 5,000 rows", measure(20, [&] {
                table.clearSelection();
                table.toggleSelection(table.rowAt(0)->id());
                table.extendSelection(table.rowAt(table.rowCount() - 1)->id());
-           }));
+           }), bench::kFrameMs);
     table.clearSelection();
 
     const QByteArray answer = json::encode(detail, json::Keys::wire);
     std::printf("poll answer: %lld bytes\n", qlonglong(answer.size()));
-    report("decode a poll answer (worker thread)", measure(10, [&] { APIClient::decode<KeywordListDetail>(answer); }));
+    report("decode a poll answer (worker thread)", measure(10, [&] { APIClient::decode<KeywordListDetail>(answer); }), bench::kFrameMs);
 
     // Each reload alternates between the answer with pending rows and the filled-in one, so every
     // apply changes 500 rows; under a popularity sort those rows also move.
@@ -134,8 +134,8 @@ int main(int argc, char **argv)
         report(label.c_str(), measure(20, [&] {
                    filled = !filled;
                    store.apply(filled ? detail : pending);
-               }));
+               }), bench::kFrameMs);
     }
-    report("apply a poll reload, nothing changed", measure(20, [&] { store.apply(detail); }));
+    report("apply a poll reload, nothing changed", measure(20, [&] { store.apply(detail); }), bench::kFrameMs);
     return 0;
 }

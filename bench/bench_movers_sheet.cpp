@@ -40,8 +40,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
-    std::printf("%-48s median %8.2f ms   worst %8.2f ms   %s\n", "open the sheet, 25,000 movers", open.median, open.worst,
-                open.median <= 100 ? "ok (<=100 ms)" : "OVER 100 ms");
+    bench::report("open the sheet, 25,000 movers", open, 100);
 
     AllMoversSheet *sheet = panel.showAll();
     QTest::qWaitForWindowExposed(sheet);
@@ -50,7 +49,7 @@ int main(int argc, char **argv)
         bar->setValue(bar->value() == bar->maximum() ? 0 : bar->maximum());
         sheet->view()->viewport()->repaint();
     });
-    bench::report("scroll the sheet end to end", scroll);
+    bench::report("scroll the sheet end to end", scroll, bench::kFrameMs);
     std::printf("widgets under the sheet: %lld\n", (long long)sheet->findChildren<QWidget *>().size());
     return 0;
 }

@@ -64,13 +64,13 @@ int main(int argc, char **argv)
             bench::report(label.constData(), bench::measure(25, [&] {
                               volatile qsizetype n = visibleGapIndexes(rows, filtered ? filter : KeywordFilterState{}, sort, StorePlatform::ios).size();
                               (void)n;
-                          }));
+                          }), bench::kFrameMs);
         }
     }
     bench::report("opportunities: 2000 rows by popularity, Google Play", bench::measure(25, [&] {
                       volatile qsizetype n = visibleGapIndexes(rows, filter, GapSort{GapSortField::popularity, false}, StorePlatform::android).size();
                       (void)n;
-                  }));
+                  }), bench::kFrameMs);
 
     // Through the sheet: a column click (sort, store, model reset) and a filter change, then a repaint.
     QSettings().remove(QLatin1String(opportunitiesSortSettingKey));
@@ -78,16 +78,16 @@ int main(int argc, char **argv)
     sheet.show();
     QCoreApplication::processEvents();
     QImage canvas(sheet.size(), QImage::Format_ARGB32_Premultiplied);
-    bench::report("opportunities sheet: column click", bench::measure(25, [&] { sheet.tableModel().toggleSort(GapSortField::term); }));
+    bench::report("opportunities sheet: column click", bench::measure(25, [&] { sheet.tableModel().toggleSort(GapSortField::term); }), bench::kFrameMs);
     bool on = false;
     bench::report("opportunities sheet: filter change", bench::measure(25, [&] {
                       on = !on;
                       sheet.setFilter(on ? filter : KeywordFilterState{});
-                  }));
+                  }), bench::kFrameMs);
     bench::report("opportunities sheet: column click + repaint", bench::measure(25, [&] {
                       sheet.tableModel().toggleSort(GapSortField::popularity);
                       sheet.render(&canvas);
-                  }));
+                  }), bench::kFrameMs);
     QSettings().remove(QLatin1String(opportunitiesSortSettingKey));
     return 0;
 }

@@ -19,12 +19,8 @@
 namespace {
 
 using bench::measure;
+using bench::report;
 using bench::Stats;
-
-void report(const char *name, const Stats &s, double budget)
-{
-    std::printf("%-56s median %7.2f ms   worst %7.2f ms   %s\n", name, s.median, s.worst, s.median <= budget ? "ok" : "OVER");
-}
 
 class NoLive final : public OptimizerLiveSource {
 public:

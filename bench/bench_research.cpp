@@ -100,7 +100,7 @@ int main(int argc, char **argv)
                    }
                    ++round;
                    model.storeResults(answer, QStringLiteral("us"), StorePlatform::ios);
-               }));
+               }), bench::kFrameMs);
 
         report("recompute 10,000 verdicts", measure(20, [&] {
                    int good = 0;
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
                        good += v.tone == VerdictBadge::Tone::good;
                    }
                    Q_UNUSED(good);
-               }));
+               }), bench::kFrameMs);
 
         using F = KeywordResultsModel::ResearchSortField;
         const std::pair<F, const char *> fields[] = {{F::keyword, "keyword"}, {F::popularity, "popularity"},
@@ -122,7 +122,7 @@ int main(int argc, char **argv)
             report(label.c_str(), measure(10, [&] {
                        asc = !asc;
                        rows.setSort({field, asc});
-                   }));
+                   }), bench::kFrameMs);
         }
         rows.setSort({F::keyword, true});
         int bound = 0;
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
                    f.popMin = 20 + (bound++ % 5);
                    f.diffMax = 60;
                    rows.setFilter(f);
-               }));
+               }), bench::kFrameMs);
         std::printf("shown after filter: %lld of %lld\n", qlonglong(rows.rowCount()), qlonglong(model.workingTerms().size()));
         model.cancelLoops();
     }
@@ -146,17 +146,17 @@ int main(int argc, char **argv)
                 body.terms.append(QStringLiteral("plain term %1").arg(chunk * 100 + i));
             testsupport::run(client.post(QStringLiteral("keywords/resolve"), body), 120000);
         }
-        std::printf("%-44s %8.1f ms\n", "10 resolve requests of 100 new terms alone", t.nsecsElapsed() / 1e6);
+        bench::figure("10 resolve requests of 100 new terms alone", t.nsecsElapsed() / 1e6, "ms");
         t.restart();
         for (int i = 0; i < 10; ++i) {
             KeywordResearchViewModel::ResolveBody body{{QStringLiteral("plain term 1")}, QStringLiteral("us"), StorePlatform::ios, false};
             testsupport::run(client.post(QStringLiteral("keywords/resolve"), body), 120000);
         }
-        std::printf("%-44s %8.1f ms\n", "10 resolve requests of 1 known term", t.nsecsElapsed() / 1e6);
+        bench::figure("10 resolve requests of 1 known term", t.nsecsElapsed() / 1e6, "ms");
         t.restart();
         for (int i = 0; i < 10; ++i)
             testsupport::run(client.request(QStringLiteral("keywords")), 120000);
-        std::printf("%-44s %8.1f ms\n", "10 GET keywords", t.nsecsElapsed() / 1e6);
+        bench::figure("10 GET keywords", t.nsecsElapsed() / 1e6, "ms");
     }
 
     // ---- 1,000 pasted terms end to end ----
@@ -170,8 +170,8 @@ int main(int argc, char **argv)
         t.start();
         testsupport::run(model.submitInput(), 120000);
         const double ms = t.nsecsElapsed() / 1e6;
-        std::printf("%-44s %8.1f ms   (%lld results, 10 requests of 100)\n", "resolve 1,000 pasted terms end to end", ms,
-                    qlonglong(model.results().size()));
+        bench::figure("resolve 1,000 pasted terms end to end", ms, "ms");
+        std::printf("  (%lld results, 10 requests of 100)\n", qlonglong(model.results().size()));
         model.cancelLoops();
     }
     waitForCacheWritesForTesting();

@@ -12,12 +12,11 @@
 namespace {
 
 using bench::measure;
-using bench::Stats;
 
 // The worst run, not the median, must fit in a frame here.
-void reportByWorst(const char *name, const Stats &s)
+void reportByWorst(const char *name, const bench::Stats &s)
 {
-    std::printf("%-48s median %8.2f ms   worst %8.2f ms   %s\n", name, s.median, s.worst, s.worst < 16 ? "ok (<16 ms)" : "OVER 16 ms");
+    bench::reportWorst(name, s, bench::kFrameMs);
 }
 
 QList<ReverseKeywordRow> rankingRows(int count)

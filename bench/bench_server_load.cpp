@@ -19,6 +19,8 @@
 #include "support/LoadClient.h"
 #include "support/SignInStorm.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -172,12 +174,18 @@ int main(int argc, char **argv)
         serverLoadWrongPasswords(port, passwordTokens, researcherToken, storm.researchers, storm.periodMs, std::min(seconds, 10) * 1000);
     const double wrongKeywordP99 = percentile(wrong.keywordMs, 0.99);
     const double wrongHealthP50 = percentile(wrong.healthMs, 0.5);
-    const bool wrongOk = wrong.otherAnswers == 0 && wrongKeywordP99 <= 100.0 && wrongHealthP50 <= 5.0;
     std::printf("wrong passwords (%zu clients, %ld refused, %ld other answers) beside %d researchers: keyword p50 %.2f ms, "
-                "p99 %.2f ms (budget 100 ms); health p50 %.2f ms (budget 5 ms), p99 %.2f ms: %s\n",
+                "p99 %.2f ms; health p50 %.2f ms, p99 %.2f ms\n",
                 passwordTokens.size(), wrong.refused, wrong.otherAnswers, storm.researchers, percentile(wrong.keywordMs, 0.5),
-                wrongKeywordP99, wrongHealthP50, percentile(wrong.healthMs, 0.99), wrongOk ? "ok" : "OVER");
+                wrongKeywordP99, wrongHealthP50, percentile(wrong.healthMs, 0.99));
 
+    const bool wrongOk = (wrong.otherAnswers == 0) &
+                         bench::line("keyword requests beside wrong passwords, p99", wrongKeywordP99, "ms", 100.0) &
+                         bench::line("health beside wrong passwords, p50", wrongHealthP50, "ms", 5.0);
+
+    bench::line("keyword requests under the storm, p50", percentile(tally.keywordMs, 0.5), "ms", 5.0);
+    bench::line("keyword requests under the storm, p99", percentile(tally.keywordMs, 0.99), "ms", 100.0);
+    bench::lineAtLeast("one keep-alive client", double(count) / elapsed, "r/s", 500.0);
     const bool pass = wrongOk && tally.serverErrors == 0 && tally.failures == 0 && up && storedResolves == tally.resolvesAnswered &&
                       storedTokens == tally.signInsAnswered && percentile(tally.keywordMs, 0.5) <= 5.0 &&
                       percentile(tally.keywordMs, 0.99) <= 100.0 && double(count) / elapsed >= 500.0;

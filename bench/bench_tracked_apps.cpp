@@ -8,7 +8,7 @@
 #include <QDate>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include "BenchSupport.h"
 
 namespace {
 
@@ -141,4 +141,17 @@ BENCHMARK(BM_SyncPassHistoryWrites)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_HistoryReads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Prune)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RosterSortAndFilter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The sync pass's writes and the prune run on the history's writer thread; the reads and the
+    // roster's order are what a screen waits for.
+    bench::googleLines(bench::runGoogle(argc, argv),
+                       {{"BM_SyncPassHistoryWrites/iterations:5", 1000},
+                        {"BM_HistoryReads/0/iterations:10", bench::kFrameMs},
+                        {"BM_HistoryReads/1/iterations:10", bench::kFrameMs},
+                        {"BM_Prune/iterations:3", 1000},
+                        {"BM_RosterSortAndFilter/0", bench::kFrameMs},
+                        {"BM_RosterSortAndFilter/1", bench::kFrameMs},
+                        {"BM_RosterSortAndFilter/2", bench::kFrameMs}});
+    return 0;
+}

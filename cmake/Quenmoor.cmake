@@ -11,26 +11,74 @@ set(QUENMOOR_TEST_UNITY_BATCH 8 CACHE STRING "Test classes per unity batch of a 
 # GCC uses a precompiled header only in units that define every macro it was built with, so it is
 # built with QtCore's definitions alone (the other modules' headers found by include path):
 # every user defines those. -Winvalid-pch (set at the top) reports any unit that cannot use it.
-function(qm_pch_target)
-  if(NOT TARGET qm_pch)
-    add_library(qm_pch STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
-    target_link_libraries(qm_pch PRIVATE Qt6::Core)
+# The targets compiled at -O2 (qm_use_pch ... O2) share a second one built at -O2: g++ 12 crashes in
+# its interprocedural passes on an -O2 unit that loads a header precompiled at -O1.
+function(qm_pch_target name)
+  if(NOT TARGET ${name})
+    add_library(${name} STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+    target_link_libraries(${name} PRIVATE Qt6::Core)
     foreach(m Gui Network)
-      target_include_directories(qm_pch SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${m},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::${m},INTERFACE_INCLUDE_DIRECTORIES>)
     endforeach()
-    target_precompile_headers(qm_pch PRIVATE "${QM_PCH_HEADER}")
+    target_precompile_headers(${name} PRIVATE "${QM_PCH_HEADER}")
     # It has no classes: no moc step, no moc unit.
-    set_target_properties(qm_pch PROPERTIES AUTOMOC OFF)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   endif()
 endfunction()
 
-# qm_use_pch(<target>...): the shared precompiled header for the given targets.
+# The optimisation level. Everything is compiled at -O1 (CMAKE_CXX_FLAGS_RELWITHDEBINFO), the
+# tests at -Og; the targets whose own loops show in the benchmarks (JSON coding, table models,
+# chart painting) at -O2. QUENMOOR_O2 picks them: "default" (QM_O2_DEFAULT), "all", "none" or a
+# list of target names; "all" and "none" build the two folders that compare the levels.
+set(QUENMOOR_O2 "default" CACHE STRING "Targets compiled at -O2: default, all, none, or a list of target names")
+# The libraries whose benchmarks gain a fifth or more at -O2 (scripts/bench with a folder built
+# each way): the JSON coding (the service and the model families that compile their records'
+# coding), the research table, the apps models and the analytics models and event decoding; the
+# benchmarks, which compile the same templates in their own units, follow them.
+set(QM_O2_DEFAULT quenmoor_service quenmoor_research quenmoor_apps quenmoor_analytics_data quenmoor_analytics_events
+    quenmoor_analytics_users quenmoor_analytics_reports qm_bench)
+
+# qm_wants_o2(<target> <out>): whether QUENMOOR_O2 picks the target.
+function(qm_wants_o2 t out)
+  if(QUENMOOR_O2 STREQUAL "all")
+    set(o2 ON)
+  elseif(QUENMOOR_O2 STREQUAL "none")
+    set(o2 OFF)
+  elseif(QUENMOOR_O2 STREQUAL "default")
+    if(t IN_LIST QM_O2_DEFAULT)
+      set(o2 ON)
+    else()
+      set(o2 OFF)
+    endif()
+  elseif(t IN_LIST QUENMOOR_O2)
+    set(o2 ON)
+  else()
+    set(o2 OFF)
+  endif()
+  set(${out} ${o2} PARENT_SCOPE)
+endfunction()
+
+# qm_use_pch(<target>... [O2]): the shared precompiled header for the given targets; with O2 (a
+# library, the app or the benchmarks) the target is compiled at -O2 when QUENMOOR_O2 picks it,
+# with the header precompiled at that level.
 function(qm_use_pch)
-  qm_pch_target()
-  foreach(t IN LISTS ARGN)
-    target_precompile_headers(${t} REUSE_FROM qm_pch)
+  cmake_parse_arguments(A "O2" "" "" ${ARGN})
+  qm_pch_target(qm_pch)
+  foreach(t IN LISTS A_UNPARSED_ARGUMENTS)
+    set(o2 OFF)
+    if(A_O2)
+      qm_wants_o2(${t} o2)
+    endif()
+    if(o2)
+      qm_pch_target(qm_pch_o2)
+      target_compile_options(qm_pch_o2 PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O2>)
+      target_compile_options(${t} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O2>)
+      target_precompile_headers(${t} REUSE_FROM qm_pch_o2)
+    else()
+      target_precompile_headers(${t} REUSE_FROM qm_pch)
+    endif()
   endforeach()
-  qm_light_moc_unit(${ARGN})
+  qm_light_moc_unit(${A_UNPARSED_ARGUMENTS})
 endfunction()
 
 # qm_light_moc_unit(<target>...): AUTOMOC's mocs_compilation.cpp of these targets is compiled
@@ -121,7 +169,7 @@ function(qm_add_library name)
   add_library(${name} STATIC ${files})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${A_DEPS})
-  qm_use_pch(${name})
+  qm_use_pch(${name} O2)
   if(NOT A_NO_UNITY)
     qm_unity(${name} MAX ${A_UNITY_MAX})
   endif()

@@ -34,13 +34,11 @@ QFont liveMonoFont(qreal size, int weight = 400)
 
 void paintLiveCardShape(QPainter &p, const QRectF &rect, const QColor &fill, const QColor &stroke)
 {
+    livepaint::paintCardShape(p, rect, kLiveCardRadius, fill, stroke);
+    // The painter as the shape's own drawing leaves it.
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(rect, kLiveCardRadius, kLiveCardRadius);
     p.setPen(QPen(stroke, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), kLiveCardRadius - 0.5, kLiveCardRadius - 0.5);
 }
 
 QString liveTooltipTime(QString iso)

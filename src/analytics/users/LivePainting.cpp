@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace livepaint {
 
 namespace {
@@ -65,7 +67,62 @@ void paintChip(QPainter &p, const QPoint &topLeft, const QString &text, Analytic
 
 QSize badgeSize(const QString &text)
 {
-    return AnalyticsBadge(text, AnalyticsBadge::Style::strong).sizeHint();
+    static QHash<QString, QSize> sizes;
+    if (const auto it = sizes.constFind(text); it != sizes.constEnd())
+        return *it;
+    const QSize s = AnalyticsBadge(text, AnalyticsBadge::Style::strong).sizeHint();
+    sizes.insert(text, s);
+    return s;
+}
+
+namespace {
+
+void drawLiveCardShape(QPainter &p, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(rect, radius, radius);
+    p.setPen(QPen(stroke, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+}
+
+} // namespace
+
+void paintCardShape(QPainter &p, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke)
+{
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QTransform &t = p.worldTransform();
+    // Only a whole-pixel shape under a plain translation is kept; anything else is drawn as is.
+    if (t.type() > QTransform::TxTranslate || rect.width() < 1 || rect.height() < 1 || rect.x() != std::floor(rect.x())
+        || rect.y() != std::floor(rect.y()) || rect.width() != std::floor(rect.width()) || rect.height() != std::floor(rect.height())) {
+        p.save();
+        drawLiveCardShape(p, rect, radius, fill, stroke);
+        p.restore();
+        return;
+    }
+    const QString key = QStringLiteral("card|%1x%2|%3|%4|%5|%6")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(radius)
+                            .arg(fill.rgba64(), 0, 16)
+                            .arg(stroke.rgba64(), 0, 16)
+                            .arg(dpr);
+    auto &cache = livePixmapCache();
+    if (cache.size() > 4000)
+        cache.clear();
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        QPixmap pixmap((rect.size() * dpr).toSize());
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter into(&pixmap);
+        drawLiveCardShape(into, QRectF(QPointF(0, 0), rect.size()), radius, fill, stroke);
+        into.end();
+        it = cache.insert(key, pixmap);
+    }
+    p.drawPixmap(rect.topLeft(), *it);
 }
 
 void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text)

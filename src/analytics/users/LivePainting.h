@@ -16,6 +16,10 @@ namespace livepaint {
 QSize chipSize(const QString &text, int count);
 void paintChip(QPainter &p, const QPoint &topLeft, const QString &text, AnalyticsEventChips::Tone tone, int count, bool debug, bool highlighted);
 QSize badgeSize(const QString &text);
+// A card's rounded shape: `fill` inside, a 1-point `stroke` along its edge, corners of `radius`.
+// Drawn once per size, colours and pixel ratio and kept: a card as wide as the page repaints on
+// every tick, and filling its antialiased outline each time cost more than the rest of the tick.
+void paintCardShape(QPainter &p, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke);
 void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text);
 QFont monoFont(qreal size, int weight = 400);
 // The analytics clock's now, or the fixed now of the widget's tree.
