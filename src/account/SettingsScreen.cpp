@@ -185,6 +185,8 @@ QCoro::Task<void> SettingsScreen::load()
 void SettingsScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
     {
         const QSignalBlocker blocker(m_appearance);
         m_appearance->setSelection(appearance::rawValue(appearance::stored()));

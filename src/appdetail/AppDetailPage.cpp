@@ -343,7 +343,7 @@ void AppDetailPage::showSelectedTab()
 void AppDetailPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_model)
+    if (m_model && !event->spontaneous())
         QCoro::connect(m_model->load(), this, [] {});
 }
 

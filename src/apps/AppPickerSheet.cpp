@@ -253,7 +253,8 @@ AppPickerSheet::AppPickerSheet(QString title, QString description, QSet<qint64> 
 void AppPickerSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    QCoro::connect(load(), this, [] {});
+    if (!event->spontaneous())
+        QCoro::connect(load(), this, [] {});
 }
 
 QCoro::Task<void> AppPickerSheet::load()

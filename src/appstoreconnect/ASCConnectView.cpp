@@ -621,7 +621,8 @@ QCoro::Task<void> ASCConnectView::guidedSetup()
 void ASCConnectView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    autoImport();
+    if (!event->spontaneous())
+        autoImport();
 }
 
 std::pair<QString, QString> ASCConnectView::lastSyncedTexts(const QString &raw, const QDateTime &now)

@@ -346,7 +346,8 @@ StarterKeywordsView::StarterKeywordsView(ReverseRankingStore &store, ReverseRank
 void StarterKeywordsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    load(false);
+    if (!event->spontaneous())
+        load(false);
 }
 
 void StarterKeywordsView::setRequest(ReverseRankingRequest request)

@@ -229,6 +229,8 @@ void SupportSheet::capLength()
 void SupportSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
     QPointer<QPlainTextEdit> editor(m_editor);
     QTimer::singleShot(0, this, [editor] {
         if (editor)

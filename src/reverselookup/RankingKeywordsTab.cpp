@@ -69,7 +69,8 @@ QCoro::Task<void> RankingKeywordsTab::loadRankingKeywords()
 void RankingKeywordsTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QCoro::connect(loadRankingKeywords(), this, [] {});
+    if (!event->spontaneous())
+        QCoro::connect(loadRankingKeywords(), this, [] {});
 }
 
 void RankingKeywordsTab::refresh()

@@ -186,7 +186,8 @@ void ReverseLookupView::startSearch()
 void ReverseLookupView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QCoro::connect(appear(), this, [] {});
+    if (!event->spontaneous())
+        QCoro::connect(appear(), this, [] {});
 }
 
 QCoro::Task<void> ReverseLookupView::appear()

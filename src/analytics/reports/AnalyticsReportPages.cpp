@@ -192,7 +192,8 @@ AnalyticsPathsTab::AnalyticsPathsTab(AnalyticsAppStore &store, QWidget *parent)
 void AnalyticsPathsTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->start();
+    if (!event->spontaneous())
+        m_model->start();
 }
 
 AnalyticsPathsContent *AnalyticsPathsTab::pathsContent() const { return qobject_cast<AnalyticsPathsContent *>(m_content->content()); }
@@ -338,7 +339,8 @@ AnalyticsRetentionTab::AnalyticsRetentionTab(AnalyticsAppStore &store, QWidget *
 void AnalyticsRetentionTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->start();
+    if (!event->spontaneous())
+        m_model->start();
 }
 
 RetentionView *AnalyticsRetentionTab::view() const { return qobject_cast<RetentionView *>(m_content->content()); }
@@ -480,7 +482,8 @@ AnalyticsRevenueTab::AnalyticsRevenueTab(AnalyticsAppStore &store, QWidget *pare
 void AnalyticsRevenueTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->start();
+    if (!event->spontaneous())
+        m_model->start();
 }
 
 AnalyticsRevenueView *AnalyticsRevenueTab::view() const { return qobject_cast<AnalyticsRevenueView *>(m_content->content()); }

@@ -360,6 +360,9 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
 void AnalyticsUsersTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A window restored from minimised keeps the rows "Show more" added.
+    if (event->spontaneous())
+        return;
     if (const auto anchor = m_store.takeScrollAnchor(AnalyticsPage::plain(AnalyticsPage::Kind::users)))
         m_pendingAnchor = anchor->installId;
     m_model.appear(m_store.previousPage());

@@ -92,7 +92,8 @@ MetadataTab::MetadataTab(QWidget *parent)
 void MetadataTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    emit shown();
+    if (!event->spontaneous())
+        emit shown();
 }
 
 void MetadataTab::setKeywordHistoryCard(QWidget *card)

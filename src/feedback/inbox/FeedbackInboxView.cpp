@@ -259,6 +259,9 @@ void FeedbackInboxView::renderDetail()
 void FeedbackInboxView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Minimised and restored, the screen stays: the poll itself waits while nothing is seen.
+    if (event->spontaneous())
+        return;
     m_model.load();
     m_model.startPolling();
 }
@@ -266,7 +269,8 @@ void FeedbackInboxView::showEvent(QShowEvent *event)
 void FeedbackInboxView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_model.stopPolling();
+    if (!event->spontaneous())
+        m_model.stopPolling();
 }
 
 void FeedbackInboxView::paintEvent(QPaintEvent *)

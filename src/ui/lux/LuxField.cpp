@@ -299,7 +299,7 @@ void LuxCodeField::mousePressEvent(QMouseEvent *event)
 void LuxCodeField::showEvent(QShowEvent *event)
 {
     LuxFieldBox::showEvent(event);
-    if (!m_autofocus)
+    if (!m_autofocus || event->spontaneous())
         return;
     QPointer<QLineEdit> input(m_input);
     QTimer::singleShot(300, this, [input] {

@@ -467,6 +467,30 @@ private slots:
         QCOMPARE(file.fileName(), QStringLiteral("2-crash.log"));
         QVERIFY(!(file.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)));
         QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        // A 200-character name of each opened type keeps its extension; the stem is what is cut.
+        const QList<std::pair<QString, QString>> longTypes{
+            {QStringLiteral("image/png"), QStringLiteral("png")},   {QStringLiteral("image/jpeg"), QStringLiteral("jpg")},
+            {QStringLiteral("image/webp"), QStringLiteral("webp")}, {QStringLiteral("image/gif"), QStringLiteral("gif")},
+            {QStringLiteral("text/plain"), QStringLiteral("txt")},  {QStringLiteral("text/plain"), QStringLiteral("log")}};
+        qint64 longId = 100;
+        for (const auto &[mime, ext] : longTypes) {
+            const QString name = QString(198 - ext.size(), QLatin1Char('n')) + QStringLiteral("\u00E9.") + ext;
+            QCOMPARE(name.size(), 200);
+            FeedbackAttachment longName{++longId, name, mime, 14, {}, {}, QStringLiteral("https://files.example.test/long")};
+            const qsizetype before = opened.size();
+            QVERIFY(testsupport::run(feedbackfiles::openAttachment(longName, nullptr)));
+            QCOMPARE(opened.size(), before + 1);
+            const QFileInfo longFile(opened.last().toLocalFile());
+            QCOMPARE(longFile.suffix(), ext);
+            QVERIFY2(longFile.fileName().startsWith(QString::number(longId) + QStringLiteral("-nnn")), qPrintable(longFile.fileName()));
+            QVERIFY(longFile.fileName().size() <= 120);
+            QVERIFY(longFile.exists());
+            // Saving proposes the same cut: the stem shortened, the extension kept.
+            QVERIFY(feedbackfiles::safeFileName(name).endsWith(QLatin1Char('.') + ext));
+            QCOMPARE(feedbackfiles::safeFileName(name).size(), 120);
+        }
+        // A name whose only dot starts a long tail is cut as a whole, never to an empty stem.
+        QCOMPARE(feedbackfiles::safeFileName(QStringLiteral("a.") + QString(200, QLatin1Char('z'))).size(), 120);
         // A link that is not http(s) is never fetched.
         FeedbackImageLoader::shared().setFetchForTesting(nullptr);
         FeedbackAttachment local{3, QStringLiteral("a.log"), QStringLiteral("text/plain"), 1, {}, {}, QStringLiteral("file:///etc/passwd")};

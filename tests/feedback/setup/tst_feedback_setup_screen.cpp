@@ -74,6 +74,21 @@ struct Screen {
     bool settle(const std::function<bool()> &done) { return env.waitUntil(done); }
 };
 
+// Counts the spontaneous show and hide events a widget receives (its window minimised, restored).
+struct SetupSpontaneousShows : QObject {
+    int shows = 0;
+    int hides = 0;
+    explicit SetupSpontaneousShows(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->spontaneous() && event->type() == QEvent::Show)
+            ++shows;
+        if (event->spontaneous() && event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
 void press(QAbstractButton *button)
 {
     QVERIFY(button);
@@ -472,6 +487,19 @@ private slots:
         QTRY_VERIFY(identity->secretBox());
         QVERIFY(identity->secretBox()->field()->value() != secret);
         QVERIFY(!identity->confirming());
+        // Minimising the window is not leaving: the secret stays on screen, nothing reloads.
+        {
+            const QString shown = identity->secretBox()->field()->value();
+            SetupSpontaneousShows shows(s.view.get());
+            s.view->showMinimized();
+            QTRY_VERIFY(shows.hides > 0);
+            QVERIFY(s.store().selectedOneTime() && s.store().selectedOneTime()->identitySecret);
+            s.view->showNormal();
+            QTRY_VERIFY(shows.shows > 0);
+            QVERIFY(identity->secretBox());
+            QCOMPARE(identity->secretBox()->field()->value(), shown);
+            QVERIFY(!s.store().isLoading());
+        }
         // Leaving the screen forgets it.
         s.view->hide();
         QVERIFY(s.store().oneTimes().isEmpty());
