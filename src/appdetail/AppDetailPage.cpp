@@ -42,6 +42,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router);

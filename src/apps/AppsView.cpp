@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QTextBoundaryFinder>
 #include <QTimer>

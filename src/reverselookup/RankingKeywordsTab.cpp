@@ -7,6 +7,7 @@
 #include "ui/controls/FilterPill.h"
 
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 RankingKeywordsTab::RankingKeywordsTab(ReverseRankingStore *store, APIClient *api, QWidget *parent)

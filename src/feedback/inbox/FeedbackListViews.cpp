@@ -157,8 +157,19 @@ QVariant FeedbackThreadListModel::data(const QModelIndex &index, int role) const
     const FeedbackThreadRow &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return QString(row.endUser.label + QStringLiteral(", ") + (row.preview.isEmpty() ? QStringLiteral("No text") : row.preview));
+    case Qt::AccessibleTextRole: {
+        // Everything the row draws, in reading order: sender, preview, app, age, the device and
+        // category line, and its tag.
+        FeedbackThreadRow device = row;
+        device.endUser.label.clear();
+        QStringList parts{row.endUser.label, row.preview.isEmpty() ? QStringLiteral("No text") : QString(row.preview).replace(u'\n', u' '),
+                          row.app.name, feedbackShortTimeText(row.lastMessageAt, m_now), FeedbackThreadRowDelegate::metaText(device)};
+        if (const auto tag = FeedbackThreadRowDelegate::tag(row))
+            parts << tag->first;
+        parts.removeAll(QString());
+        return parts.join(QStringLiteral(", "));
+    }
     case Qt::AccessibleDescriptionRole:
         return row.unread ? QStringLiteral("Unread") : QString();
     case ActiveRole:
@@ -954,7 +965,9 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // A row chosen by a click, the keyboard or a screen reader's Toggle opens its conversation;
+    // the view keeps no selection of its own (the open row is drawn by the delegate).
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(false);
     m_list->setResizeMode(QListView::Adjust);
     m_list->viewport()->setAutoFillBackground(false);
@@ -967,8 +980,13 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
         if (got)
             m_list->viewport()->update();
     });
-    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+        const QModelIndexList chosen = selected.indexes();
+        if (chosen.isEmpty())
+            return;
+        const QModelIndex index = chosen.front();
+        m_list->selectionModel()->clearSelection();
+        if (index.isValid() && index.row() < m_listModel->rowCount())
             m_model.select(m_listModel->rowAt(index.row()).id);
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeedbackListPane::checkPaging);

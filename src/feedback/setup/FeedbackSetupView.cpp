@@ -24,9 +24,11 @@
 #include "ui/setup/FeedbackSetupControls.h"
 
 #include <QBoxLayout>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 
 #include <QCoro/QCoroTask>

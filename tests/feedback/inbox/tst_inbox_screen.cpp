@@ -11,19 +11,26 @@
 #include "feedback/inbox/FeedbackImageLoader.h"
 #include "feedback/inbox/FeedbackInboxView.h"
 #include "feedback/inbox/FeedbackListViews.h"
+#include "feedback/inbox/FeedbackText.h"
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "support/ShownToolTips.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/TextFields.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoro/QCoroTimer>
@@ -579,6 +586,154 @@ private slots:
         QVERIFY(banner);
         shellhooks::clearForTesting();
         clearScreenRegistryForTesting();
+    }
+
+    void screenReaderReadsAndOpensConversationRows()
+    {
+        Screen s(8);
+        QListView *list = s.view.listPane()->listView();
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table);
+        auto *model = s.view.listPane()->listModel();
+        auto cellOf = [table](int row) -> QAccessibleInterface * {
+            for (int i = 0; i < table->childCount(); ++i)
+                if (QAccessibleInterface *c = table->child(i); c && c->tableCellInterface() && c->tableCellInterface()->rowIndex() == row)
+                    return c;
+            return nullptr;
+        };
+        int needing = -1;
+        for (int i = 0; i < model->rowCount() && needing < 0; ++i)
+            if (model->rowAt(i).needsReply && model->rowAt(i).status == QLatin1String("open") && model->rowAt(i).appVersion)
+                needing = i;
+        QVERIFY(needing >= 0);
+        const FeedbackThreadRow row = model->rowAt(needing);
+        QAccessibleInterface *cell = cellOf(needing);
+        QVERIFY(cell);
+        // What the row draws, it reads: sender, app, age, the device and category line, the tag.
+        const QString name = cell->text(QAccessible::Name);
+        for (const QString &part : {row.endUser.label, row.app.name, feedbackShortTimeText(row.lastMessageAt, model->now()), *row.appVersion,
+                                    feedbackCategoryLabel(row.category), QStringLiteral("Needs reply")})
+            QVERIFY2(name.contains(part), qPrintable(name + QStringLiteral(" lacks ") + part));
+        // Its action opens the conversation, as a click does; so does the next row's.
+        QVERIFY(cell->actionInterface());
+        QVERIFY(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(s.env.model->selectedID(), std::optional<qint64>(row.id));
+        const int other = needing == 0 ? 1 : 0;
+        QAccessibleInterface *next = cellOf(other);
+        QVERIFY(next && next->actionInterface());
+        next->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(s.env.model->selectedID(), std::optional<qint64>(model->rowAt(other).id));
+        // Back to the first: a row opened before opens again.
+        cellOf(needing)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(s.env.model->selectedID(), std::optional<qint64>(row.id));
+    }
+
+    void attachmentsTakeFreshLinksAndTellTheirSize()
+    {
+        QTemporaryDir dir;
+        feedbackfiles::setPrivateFolderForTesting(dir.filePath(QStringLiteral("private")));
+        QList<QUrl> opened;
+        feedbackfiles::setOpenerForTesting([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        QList<QUrl> fetched;
+        FeedbackImageLoader::shared().setFetchForTesting([&fetched](QUrl url) {
+            fetched << url;
+            return slowAnswer(url.path().startsWith(QLatin1String("/old")) ? std::nullopt : std::optional<QByteArray>("line\n"), 20);
+        });
+        const QList<FeedbackAttachment> first{
+            {9021, QStringLiteral("shot.png"), QStringLiteral("image/png"), 2048, 640, 480, QStringLiteral("https://files.example.test/old/9021")},
+            {9022, QStringLiteral("crash.log"), QStringLiteral("text/plain"), 2048, {}, {}, QStringLiteral("https://files.example.test/old/9022")}};
+        FeedbackAttachmentGrid grid(first, false, {});
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        FeedbackThumbnail *thumb = grid.thumbnails().front();
+        FeedbackLogRow *row = grid.fileRows().front();
+        QTRY_VERIFY(thumb->hasFailed());  // the old link is refused
+
+        // The file row's size is read with it.
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(row);
+        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Open crash.log"));
+        QCOMPARE(node->text(QAccessible::Description), QStringLiteral("2 KB"));
+
+        // A reload brings fresh links: the thumbnail's retry and the row's open use them.
+        QList<FeedbackAttachment> second = first;
+        second[0].url = QStringLiteral("https://files.example.test/new/9021");
+        second[1].url = QStringLiteral("https://files.example.test/new/9022");
+        grid.setAttachments(second);
+        QCOMPARE(thumb->attachment().url, second[0].url);
+        QCOMPARE(row->attachment().url, second[1].url);
+        fetched.clear();
+        thumb->click();
+        QTRY_VERIFY(fetched.contains(QUrl(second[0].url)));
+        row->click();
+        QVERIFY(row->isOpening());
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(fetched.contains(QUrl(second[1].url)));
+        QVERIFY(!fetched.contains(QUrl(first[1].url)));
+        QTRY_VERIFY(!row->isOpening());
+
+        // "Open" from the row's menu opens without the progress mark.
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(row, &menuEvent);
+        QMenu *menu = row->findChild<QMenu *>();
+        QVERIFY(menu);
+        QAction *open = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QLatin1String("Open"))
+                open = action;
+        QVERIFY(open);
+        open->trigger();
+        menu->close();
+        QVERIFY(!row->isOpening());
+        QTRY_COMPARE(opened.size(), 2);
+        QVERIFY(!row->isOpening());
+
+        FeedbackImageLoader::shared().setFetchForTesting(nullptr);
+        feedbackfiles::setOpenerForTesting(nullptr);
+        feedbackfiles::setPrivateFolderForTesting(QString());
+    }
+
+    void outsideTextInToolTipsShowsAsTyped()
+    {
+        // A sender, an app, context values and attachment names full of markup: every tooltip
+        // of the conversation shows them as typed, never rendered.
+        Screen s(3);
+        const QByteArray json = R"({
+          "id": 70, "inbox_id": 3, "app": {"name": "<i>Timer</i>", "platform": "ios"}, "category": "bug", "status": "open",
+          "preview": "Hi", "end_user": {"label": "<b>Ann</b>", "email": "ann@example.test"}, "platform": "ios",
+          "app_version": "<u>2.3</u>", "last_message_at": "2026-12-16T10:00:00Z", "unread": false, "needs_reply": true,
+          "review_requested": false, "mode": "conversation",
+          "messages": [
+            {"id": 1, "author": "user", "kind": "message", "body": "Hi", "created_at": "2026-12-16T10:00:00Z",
+             "attachments": [{"id": 11, "name": "<b>shot</b>.png", "mime": "image/png", "size": 2048, "width": 640, "height": 480,
+                              "url": "https://files.example.test/a/11"},
+                             {"id": 12, "name": "<i>crash</i>.log", "mime": "text/plain", "size": 2048,
+                              "url": "https://files.example.test/a/12"}]}
+          ],
+          "context": {"platform": "ios", "os_version": "<s>18.1</s>", "device_model": "<h1>Phone</h1>",
+                      "email": "<b>ann</b>@example.test", "install_id": "<em>abc</em>"},
+          "related_threads": [],
+          "review": {"allowed": true}
+        })";
+        const FeedbackThreadDetail detail = APIClient::decode<FeedbackThreadDetail>(json);
+        FeedbackImageLoader::shared().setFetchForTesting([](QUrl) { return slowAnswer(std::nullopt, 0); });
+        FeedbackThreadView lone(detail, *s.env.model, s.router);
+        lone.resize(1000, 700);
+        lone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lone));
+        const QStringList typed{QStringLiteral("<b>Ann</b>"), QStringLiteral("<i>Timer</i>"), QStringLiteral("<u>2.3</u>"),
+                                QStringLiteral("<b>shot</b>.png"), QStringLiteral("<i>crash</i>.log"), QStringLiteral("<s>18.1</s>"),
+                                QStringLiteral("<h1>Phone</h1>"), QStringLiteral("<b>ann</b>@example.test"), QStringLiteral("<em>abc</em>")};
+        // The thumbnail's failed load brings its other tooltip.
+        QTRY_VERIFY(testsupport::checkToolTipsShowAsTyped(&lone, {QStringLiteral("<b>shot</b>.png could not be loaded")}).asTyped == 1);
+        const testsupport::ToolTipCheck check = testsupport::checkToolTipsShowAsTyped(&lone, typed);
+        QVERIFY2(check.wrong.isEmpty(), qPrintable(check.wrong.join(QStringLiteral("\n"))));
+        // The sender, the subtitle, the thumbnail, the file row, the mail button and the context values.
+        QVERIFY2(check.asTyped >= 9, qPrintable(QString::number(check.asTyped)));
+        FeedbackImageLoader::shared().setFetchForTesting(nullptr);
     }
 
     void contextRows()

@@ -16,6 +16,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -334,6 +335,20 @@ private slots:
         QCOMPARE(page->webhook()->urlField()->text(), QStringLiteral("https://hooks.example.test/in"));
         QVERIFY(page->review()->saveButton()->isEnabled());
         QVERIFY(page->webhook()->saveButton()->isEnabled());
+        // A screen reader's Toggle sends the change too, and the box follows the server's answer.
+        {
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(page->status()->acceptingBox());
+            QVERIFY(box && box->actionInterface());
+            QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Accept new feedback"));
+            QVERIFY(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_VERIFY(s.store().selectedInbox()->accepting);
+            QTRY_VERIFY(page->status()->acceptingBox()->isChecked());
+            QVERIFY(box->state().checked);
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_VERIFY(!s.store().selectedInbox()->accepting);
+            QTRY_VERIFY(!page->status()->acceptingBox()->isChecked());
+        }
         // The mode: pressing the selected card does nothing; the other one switches and hides
         // the review and identity sections.
         page->status()->modeChoice()->card(FeedbackInboxMode::conversation)->click();
@@ -545,7 +560,11 @@ private slots:
         emit hook->formatMenu()->activated(hook->formatMenu()->currentIndex());
         press(hook->saveButton());
         QTRY_VERIFY(s.store().selectedInbox()->webhook.urlMasked.value_or(false));
-        hook->urlField()->setText(*s.store().selectedInbox()->webhook.url);
+        // At once, without a rebuild: the field shows the record's shortened form, so there is
+        // nothing to save again, and the line under it says why.
+        const QString shortened = *s.store().selectedInbox()->webhook.url;
+        QVERIFY(!shortened.contains(QStringLiteral("XXXXXXXXXXXX")));
+        QTRY_COMPARE(hook->urlField()->text(), shortened);
         QVERIFY(hook->maskedLine()->isVisible());
         QVERIFY(!hook->saveButton()->isEnabled());
         QM_VERIFY_LAYOUT(s.view);
