@@ -11,6 +11,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SelectionControls.h"
@@ -25,6 +26,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextLayout>
@@ -896,6 +898,39 @@ public:
         setContentsMargins(12, 7, 12, 7);
         setAlignment(Qt::AlignCenter);
         setWordWrap(false);
+        m_effect = new QGraphicsOpacityEffect(this);
+        m_effect->setOpacity(0);
+        setGraphicsEffect(m_effect);
+        m_fade = new QPropertyAnimation(m_effect, "opacity", this);
+        QObject::connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+            if (m_effect->opacity() <= 0)
+                hide();
+        });
+        hide();
+    }
+
+    // Fades in, or out and then hides; at once when motion is off.
+    void fadeTo(bool shown)
+    {
+        const qreal target = shown ? 1.0 : 0.0;
+        if (!shown && !isVisible())
+            return;
+        if (shown)
+            show();
+        const bool running = m_fade->state() == QAbstractAnimation::Running;
+        if (running ? qFuzzyCompare(m_fade->endValue().toReal(), target) : qFuzzyCompare(m_effect->opacity(), target))
+            return;
+        m_fade->stop();
+        const int ms = kit::motionDuration(200);
+        if (ms <= 0) {
+            m_effect->setOpacity(target);
+            setVisible(shown);
+            return;
+        }
+        m_fade->setDuration(ms);
+        m_fade->setStartValue(m_effect->opacity());
+        m_fade->setEndValue(target);
+        m_fade->start();
     }
 
 protected:
@@ -910,6 +945,10 @@ protected:
         }
         ThemedLabel::paintEvent(event);
     }
+
+private:
+    QGraphicsOpacityEffect *m_effect;
+    QPropertyAnimation *m_fade;
 };
 
 } // namespace
@@ -1074,7 +1113,7 @@ void FeedbackListPane::render()
 void FeedbackListPane::renderNotice()
 {
     const auto &notice = m_model.notice();
-    m_toast->setVisible(notice.has_value());
+    static_cast<Toast *>(m_toast)->fadeTo(notice.has_value());
     if (notice && *notice != m_noticeShown) {
         m_noticeShown = *notice;
         m_toast->setText(*notice);

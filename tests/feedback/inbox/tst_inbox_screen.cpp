@@ -25,6 +25,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
@@ -341,6 +342,11 @@ private slots:
         auto *pane = s.view.listPane();
         s.env.model->setNotice(QStringLiteral("Marked as spam."));
         QVERIFY(pane->toast()->isVisible());
+        // It fades in.
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(pane->toast()->graphicsEffect());
+        QVERIFY(fade);
+        QVERIFY(fade->opacity() < 1.0);
+        QTRY_COMPARE(fade->opacity(), 1.0);
         QM_VERIFY_LAYOUT(&s.view);
         s.env.model->setNotice(QStringLiteral("Conversation deleted."));
         QVERIFY(pane->noticeTimer()->isActive());
@@ -348,7 +354,11 @@ private slots:
         pane->noticeTimer()->setInterval(1);
         pane->noticeTimer()->start();
         QTRY_VERIFY(!s.env.model->notice());
-        QVERIFY(!pane->toast()->isVisible());
+        // It fades out, then goes.
+        QVERIFY(pane->toast()->isVisible());
+        QTRY_VERIFY(fade->opacity() < 1.0);
+        QTRY_VERIFY(!pane->toast()->isVisible());
+        QCOMPARE(fade->opacity(), 0.0);
     }
 
     void conversationLayoutsAndActions()
