@@ -228,6 +228,11 @@ void StarterKeywordsTable::openTrend(qint64 keywordId)
     m_trendSheet->open();
 }
 
+PopularityTrendSheet *StarterKeywordsTable::trendSheet() const
+{
+    return m_trendSheet;
+}
+
 void StarterKeywordsTable::toggleAll()
 {
     QSet<qint64> next;

@@ -59,7 +59,7 @@ public:
     ReverseKeywordTableView *view() const { return m_view; }
     // A row's popularity history, opened from its trend sparkline (a heap sheet, deleted on close).
     void openTrend(qint64 keywordId);
-    PopularityTrendSheet *trendSheet() const { return m_trendSheet; }
+    PopularityTrendSheet *trendSheet() const;
 
 signals:
     void untickedChanged();

@@ -1,6 +1,7 @@
 // The feedback inbox screen, offscreen: its whole-screen states, the list with its rows, filters,
 // empty list and notice, the open conversation with its actions, messages, attachments and
 // composer, the attachment files, with screenshots in light and dark.
+#include "FeedbackFixtures.h"
 #include "FeedbackTestKit.h"
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
@@ -511,8 +512,9 @@ private slots:
         // A link that is not http(s) is never fetched.
         FeedbackImageLoader::shared().setFetchForTesting(nullptr);
         FeedbackAttachment local{3, QStringLiteral("a.log"), QStringLiteral("text/plain"), 1, {}, {}, QStringLiteral("file:///etc/passwd")};
+        const qsizetype openedBefore = opened.size();
         QVERIFY(!testsupport::run(feedbackfiles::openAttachment(local, nullptr)));
-        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.size(), openedBefore);
         // A symbolic link in place of the private folder is refused.
         QTemporaryDir other;
         QFile::link(other.path(), dir.filePath(QStringLiteral("linked")));
@@ -711,24 +713,7 @@ private slots:
         // A sender, an app, context values and attachment names full of markup: every tooltip
         // of the conversation shows them as typed, never rendered.
         Screen s(3);
-        const QByteArray json = R"({
-          "id": 70, "inbox_id": 3, "app": {"name": "<i>Timer</i>", "platform": "ios"}, "category": "bug", "status": "open",
-          "preview": "Hi", "end_user": {"label": "<b>Ann</b>", "email": "ann@example.test"}, "platform": "ios",
-          "app_version": "<u>2.3</u>", "last_message_at": "2026-12-16T10:00:00Z", "unread": false, "needs_reply": true,
-          "review_requested": false, "mode": "conversation",
-          "messages": [
-            {"id": 1, "author": "user", "kind": "message", "body": "Hi", "created_at": "2026-12-16T10:00:00Z",
-             "attachments": [{"id": 11, "name": "<b>shot</b>.png", "mime": "image/png", "size": 2048, "width": 640, "height": 480,
-                              "url": "https://files.example.test/a/11"},
-                             {"id": 12, "name": "<i>crash</i>.log", "mime": "text/plain", "size": 2048,
-                              "url": "https://files.example.test/a/12"}]}
-          ],
-          "context": {"platform": "ios", "os_version": "<s>18.1</s>", "device_model": "<h1>Phone</h1>",
-                      "email": "<b>ann</b>@example.test", "install_id": "<em>abc</em>"},
-          "related_threads": [],
-          "review": {"allowed": true}
-        })";
-        const FeedbackThreadDetail detail = APIClient::decode<FeedbackThreadDetail>(json);
+        const FeedbackThreadDetail detail = APIClient::decode<FeedbackThreadDetail>(fixtures::markupDetail);
         FeedbackImageLoader::shared().setFetchForTesting([](QUrl) { return slowAnswer(std::nullopt, 0); });
         FeedbackThreadView lone(detail, *s.env.model, s.router);
         lone.resize(1000, 700);
