@@ -555,11 +555,9 @@ void TwoFactorEnrollmentSheet::onStarted(std::optional<SecuritySectionViewModel:
         m_qr->setVisible(!image.isNull());
         if (!image.isNull())
             m_qr->setPixmap(qrPixmap(image, devicePixelRatioF()));
-        // Shown in groups of four so that it wraps and reads well; "Copy key" copies it whole.
-        QString grouped;
-        for (qsizetype i = 0; i < enrollment->secret.size(); i += 4)
-            grouped += (i ? QStringLiteral(" ") : QString()) + enrollment->secret.mid(i, 4);
-        m_key->setText(grouped);
+        // Shown as sent: selecting it copies the key a person types, and a screen reader reads
+        // the key itself.
+        m_key->setText(enrollment->secret);
     } else {
         m_flow.startFailed(failure);
     }

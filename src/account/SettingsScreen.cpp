@@ -36,6 +36,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -185,6 +186,8 @@ QCoro::Task<void> SettingsScreen::load()
 void SettingsScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
     {
         const QSignalBlocker blocker(m_appearance);
         m_appearance->setSelection(appearance::rawValue(appearance::stored()));

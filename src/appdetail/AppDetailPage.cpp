@@ -42,6 +42,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 static void syncPerformancePanel(QWidget *holder, AppDetailViewModel *model, AppRouter *router);
@@ -343,7 +344,7 @@ void AppDetailPage::showSelectedTab()
 void AppDetailPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_model)
+    if (m_model && !event->spontaneous())
         QCoro::connect(m_model->load(), this, [] {});
 }
 

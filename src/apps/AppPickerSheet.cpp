@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -253,7 +254,8 @@ AppPickerSheet::AppPickerSheet(QString title, QString description, QSet<qint64> 
 void AppPickerSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    QCoro::connect(load(), this, [] {});
+    if (!event->spontaneous())
+        QCoro::connect(load(), this, [] {});
 }
 
 QCoro::Task<void> AppPickerSheet::load()

@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSettings>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -224,7 +225,8 @@ AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent, Own
 void AppsView::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
-    QCoro::connect(m_model.load(), this, [] {});
+    if (!event->spontaneous())
+        QCoro::connect(m_model.load(), this, [] {});
 }
 
 // ---- settings-backed state ---------------------------------------------------------------

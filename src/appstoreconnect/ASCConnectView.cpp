@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QShowEvent>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -621,7 +622,8 @@ QCoro::Task<void> ASCConnectView::guidedSetup()
 void ASCConnectView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    autoImport();
+    if (!event->spontaneous())
+        autoImport();
 }
 
 std::pair<QString, QString> ASCConnectView::lastSyncedTexts(const QString &raw, const QDateTime &now)

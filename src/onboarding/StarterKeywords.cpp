@@ -1,5 +1,6 @@
 #include "onboarding/StarterKeywords.h"
 
+#include "keywords/research/PopularityTrendViews.h"
 #include "reverselookup/ReverseKeywordTable.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -15,10 +16,12 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 // ---- the rules ------------------------------------------------------------------------------
 
@@ -143,12 +146,22 @@ StarterKeywordsTable::StarterKeywordsTable(QWidget *parent) : QWidget(parent)
             emit untickedChanged();
         }
     });
-    // A click anywhere on a row toggles it (the tick box toggles through its own delegate).
+    // The trend sparkline opens the popularity history; the view reports it before the click.
+    connect(m_view, &ReverseKeywordTableView::trendRequested, this, [this](qint64 keywordId) {
+        m_trendClicked = keywordId;
+        openTrend(keywordId);
+    });
+    // A click anywhere on a row line toggles it, the popularity column included (the tick box
+    // toggles through its own delegate; a click on the sparkline opens the history instead).
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() == ReverseKeywordTableModel::selectColumn || index.column() == ReverseKeywordTableModel::popularityColumn)
+        const std::optional<qint64> trend = std::exchange(m_trendClicked, std::nullopt);
+        if (index.column() == ReverseKeywordTableModel::selectColumn)
             return;
-        if (index.row() >= 0 && index.row() < m_model.sortedRows().size())
-            toggleRow(m_model.sortedRows().at(index.row()).keywordId);
+        if (index.row() < 0 || index.row() >= m_model.sortedRows().size())
+            return;
+        const qint64 id = m_model.sortedRows().at(index.row()).keywordId;
+        if (trend != id)
+            toggleRow(id);
     });
     connect(&m_model, &QAbstractItemModel::modelReset, this, &StarterKeywordsTable::fitHeight);
 }
@@ -200,6 +213,24 @@ void StarterKeywordsTable::toggleRow(qint64 keywordId)
     if (!next.remove(keywordId))
         next.insert(keywordId);
     setUnticked(std::move(next));
+}
+
+void StarterKeywordsTable::openTrend(qint64 keywordId)
+{
+    const QList<ReverseKeywordRow> &rows = m_model.sortedRows();
+    const auto it = std::find_if(rows.cbegin(), rows.cend(), [keywordId](const ReverseKeywordRow &r) { return r.keywordId == keywordId; });
+    if (it == rows.cend())
+        return;
+    if (m_trendSheet)
+        m_trendSheet->close();
+    m_trendSheet = new PopularityTrendSheet(it->term, it->popularityTrend.value_or(QList<PopularityPoint>{}), this);
+    m_trendSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_trendSheet->open();
+}
+
+PopularityTrendSheet *StarterKeywordsTable::trendSheet() const
+{
+    return m_trendSheet;
 }
 
 void StarterKeywordsTable::toggleAll()
@@ -346,7 +377,8 @@ StarterKeywordsView::StarterKeywordsView(ReverseRankingStore &store, ReverseRank
 void StarterKeywordsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    load(false);
+    if (!event->spontaneous())
+        load(false);
 }
 
 void StarterKeywordsView::setRequest(ReverseRankingRequest request)

@@ -12,8 +12,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AppButton;
+class PopularityTrendSheet;
 class BusyIndicator;
 class QLabel;
 class QStackedLayout;
@@ -55,6 +57,9 @@ public:
 
     ReverseKeywordTableModel &model() { return m_model; }
     ReverseKeywordTableView *view() const { return m_view; }
+    // A row's popularity history, opened from its trend sparkline (a heap sheet, deleted on close).
+    void openTrend(qint64 keywordId);
+    PopularityTrendSheet *trendSheet() const;
 
 signals:
     void untickedChanged();
@@ -68,6 +73,9 @@ private:
     QList<ReverseKeywordRow> m_rows;
     QSet<qint64> m_unticked;
     bool m_pushing = false;
+    // The row whose sparkline the click in progress opened: that click does not toggle it.
+    std::optional<qint64> m_trendClicked;
+    QPointer<PopularityTrendSheet> m_trendSheet;
 };
 
 class StarterKeywordsView : public QWidget {

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QTextBoundaryFinder>
 #include <QTimer>
@@ -229,6 +230,8 @@ void SupportSheet::capLength()
 void SupportSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
     QPointer<QPlainTextEdit> editor(m_editor);
     QTimer::singleShot(0, this, [editor] {
         if (editor)

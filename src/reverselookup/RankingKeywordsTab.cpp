@@ -7,6 +7,7 @@
 #include "ui/controls/FilterPill.h"
 
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 RankingKeywordsTab::RankingKeywordsTab(ReverseRankingStore *store, APIClient *api, QWidget *parent)
@@ -69,7 +70,8 @@ QCoro::Task<void> RankingKeywordsTab::loadRankingKeywords()
 void RankingKeywordsTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QCoro::connect(loadRankingKeywords(), this, [] {});
+    if (!event->spontaneous())
+        QCoro::connect(loadRankingKeywords(), this, [] {});
 }
 
 void RankingKeywordsTab::refresh()

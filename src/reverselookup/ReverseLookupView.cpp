@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -186,7 +187,8 @@ void ReverseLookupView::startSearch()
 void ReverseLookupView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QCoro::connect(appear(), this, [] {});
+    if (!event->spontaneous())
+        QCoro::connect(appear(), this, [] {});
 }
 
 QCoro::Task<void> ReverseLookupView::appear()

@@ -20,6 +20,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -325,7 +326,9 @@ private slots:
         QVERIFY(sheet->qrLabel()->isVisible());
         QCOMPARE(sheet->qrLabel()->size(), QSize(150, 150));
         const QString secret = sheet->flow().enrollment()->secret;
-        QCOMPARE(QString(sheet->keyLabel()->text()).remove(QLatin1Char(' ')), secret);
+        // The key shows and reads as sent: no groups, so a selection copies what is typed.
+        QCOMPARE(sheet->keyLabel()->text(), secret);
+        QCOMPARE(QAccessible::queryAccessibleInterface(sheet->keyLabel())->text(QAccessible::Name), secret);
         QM_VERIFY_LAYOUT(sheet);
         QVERIFY(testsupport::saveInBothAppearances(*sheet, QStringLiteral("sheet-enrollment-scan")));
         // The QR code carries the otpauth address (the same secret).

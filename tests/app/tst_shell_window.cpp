@@ -23,6 +23,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/LayoutCheck.h"
+#include "support/ShownToolTips.h"
 #include "support/TestSupport.h"
 #include "app/BrowserStandIn.h"
 #include "app/signin/SocialSignInButtons.h"
@@ -475,9 +476,19 @@ void TestShellWindow::topBarActiveItemsBadgeAndInitials()
     unread.set(5);
     QCOMPARE(feedback->badge(), std::optional<QString>("5"));
     QCOMPARE(a11y->text(QAccessible::Value), QStringLiteral("5 unread"));
+    // A screen reader announces a button's name (a text value of a button never reaches the
+    // bus): the count is in it.
+    QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("Feedback, 5 unread"));
     unread.set(150);
     QCOMPARE(feedback->badge(), std::optional<QString>("99+"));
-    QCOMPARE(nav->accountButton()->toolTip(), QStringLiteral("Di Ng \u00B7 di@example.com"));
+    QCOMPARE(testsupport::shownToolTip(nav->accountButton()->toolTip()), QStringLiteral("Di Ng \u00B7 di@example.com"));
+    // A name full of markup shows as typed.
+    AccountMenuButton marked;
+    User user;
+    user.name = QStringLiteral("<b>Di</b> Ng");
+    user.email = QStringLiteral("di@example.com");
+    marked.setUser(user);
+    QCOMPARE(testsupport::shownToolTip(marked.toolTip()), QStringLiteral("<b>Di</b> Ng \u00B7 di@example.com"));
 }
 
 void TestShellWindow::appearanceToggleStoresLightOrDark()

@@ -1,6 +1,7 @@
 // Starter keywords: which rows are offered and in what order, the own-name keyword, the track
 // button's title, the table's ticks, sorting and width rule, and the panel's states against the
 // stand-in's ranking keywords (with screenshots).
+#include "keywords/research/PopularityTrendViews.h"
 #include "onboarding/StarterKeywords.h"
 #include "reverselookup/ReverseKeywordTable.h"
 #include "support/AppearanceShots.h"
@@ -113,8 +114,10 @@ private slots:
     void tableTicksSortsAndNarrows()
     {
         StarterKeywordsTable table;
-        const QList<ReverseKeywordRow> rows{row(1, QStringLiteral("alpha"), 3, 50), row(2, QStringLiteral("beta"), 1, 50),
-                                            row(3, QStringLiteral("gamma"), 2, 70)};
+        QList<ReverseKeywordRow> rows{row(1, QStringLiteral("alpha"), 3, 50), row(2, QStringLiteral("beta"), 1, 50),
+                                      row(3, QStringLiteral("gamma"), 2, 70)};
+        rows[2].popularityTrend = QList<PopularityPoint>{{QStringLiteral("2026-02-16"), 60}, {QStringLiteral("2026-02-23"), 66},
+                                                         {QStringLiteral("2026-03-02"), 70}};
         table.setRows(rows, StorePlatform::ios, QStringLiteral("us"));
         table.resize(1000, 300);
         table.show();
@@ -134,6 +137,22 @@ private slots:
 
         // A click anywhere on the row toggles it.
         const QRect cell = table.view()->visualRect(table.model().index(0, ReverseKeywordTableModel::keywordColumn));
+        QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(table.unticked(), QSet<qint64>{3});
+        // The popularity column is part of the line: a click beside the sparkline toggles too.
+        const QRect popularity = table.view()->visualRect(table.model().index(0, ReverseKeywordTableModel::popularityColumn));
+        const QRect spark = table.view()->trendRect(0);
+        QVERIFY(spark.isValid() && popularity.contains(spark.center()));
+        QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, QPoint(popularity.left() + 4, popularity.center().y()));
+        QVERIFY(table.unticked().isEmpty());
+        // The sparkline opens the keyword's popularity history and leaves the tick alone.
+        QVERIFY(!table.trendSheet());
+        QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, spark.center());
+        QVERIFY(table.unticked().isEmpty());
+        QVERIFY(table.trendSheet());
+        QVERIFY(table.trendSheet()->isVisible());
+        table.trendSheet()->close();
+        QTRY_VERIFY(!table.trendSheet());
         QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(table.unticked(), QSet<qint64>{3});
 

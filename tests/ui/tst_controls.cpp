@@ -19,6 +19,7 @@
 #include "ui/lux/LuxField.h"
 #include "ui/lux/LuxFrame.h"
 #include "ui/lux/LuxKeyForm.h"
+#include "support/ShownToolTips.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -480,6 +481,11 @@ private slots:
         QCOMPARE(picked.count(), 1);
         QCOMPARE(form.keyIdField()->maximumWidth(), 170);
         QCOMPARE(form.issuerField()->input()->accessibleName(), QStringLiteral("Issuer ID"));
+        // A file name full of markup shows as typed in its tooltip.
+        form.setFileName(QStringLiteral("<b>AuthKey</b>.p8"));
+        const testsupport::ToolTipCheck tips = testsupport::checkToolTipsShowAsTyped(&form, {QStringLiteral("<b>AuthKey</b>.p8")});
+        QVERIFY2(tips.wrong.isEmpty(), qPrintable(tips.wrong.join(u'\n')));
+        QCOMPARE(tips.asTyped, 1);
     }
 
     // The key file panel is a heap dialog that returns at once (no nested event loop a sign-out

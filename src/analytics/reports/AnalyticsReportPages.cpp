@@ -18,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -192,7 +193,8 @@ AnalyticsPathsTab::AnalyticsPathsTab(AnalyticsAppStore &store, QWidget *parent)
 void AnalyticsPathsTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->start();
+    if (!event->spontaneous())
+        m_model->start();
 }
 
 AnalyticsPathsContent *AnalyticsPathsTab::pathsContent() const { return qobject_cast<AnalyticsPathsContent *>(m_content->content()); }
@@ -338,7 +340,8 @@ AnalyticsRetentionTab::AnalyticsRetentionTab(AnalyticsAppStore &store, QWidget *
 void AnalyticsRetentionTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->start();
+    if (!event->spontaneous())
+        m_model->start();
 }
 
 RetentionView *AnalyticsRetentionTab::view() const { return qobject_cast<RetentionView *>(m_content->content()); }
@@ -480,7 +483,8 @@ AnalyticsRevenueTab::AnalyticsRevenueTab(AnalyticsAppStore &store, QWidget *pare
 void AnalyticsRevenueTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_model->start();
+    if (!event->spontaneous())
+        m_model->start();
 }
 
 AnalyticsRevenueView *AnalyticsRevenueTab::view() const { return qobject_cast<AnalyticsRevenueView *>(m_content->content()); }

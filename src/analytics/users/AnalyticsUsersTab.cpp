@@ -17,6 +17,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QMouseEvent>
 #include <QPointer>
@@ -360,6 +361,9 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
 void AnalyticsUsersTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // A window restored from minimised keeps the rows "Show more" added.
+    if (event->spontaneous())
+        return;
     if (const auto anchor = m_store.takeScrollAnchor(AnalyticsPage::plain(AnalyticsPage::Kind::users)))
         m_pendingAnchor = anchor->installId;
     m_model.appear(m_store.previousPage());

@@ -5,6 +5,7 @@
 #include "app/Appearance.h"
 #include "app/ShellHooks.h"
 #include "service/AuthStore.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
@@ -173,7 +174,12 @@ void NavIconItem::setBadge(std::optional<QString> badge)
 
 void NavIconItem::updateAccessibility()
 {
-    kit::setAccessibleValue(this, m_badge ? *m_badge + QStringLiteral(" unread") : QString());
+    // A screen reader announces a button's name, not a text value: the count joins the name
+    // ("Feedback, 2 unread") as well as the value.
+    const QString unread = m_badge ? *m_badge + QStringLiteral(" unread") : QString();
+    const QString title = appsection::title(m_section);
+    setAccessibleName(unread.isEmpty() ? title : title + QStringLiteral(", ") + unread);
+    kit::setAccessibleValue(this, unread);
 }
 
 QRectF NavIconItem::itemRect() const
@@ -265,7 +271,7 @@ AccountMenuButton::AccountMenuButton(QWidget *parent) : PlainButton(parent)
 void AccountMenuButton::setUser(const User &user)
 {
     m_initials = avatarInitials(user.name);
-    setToolTip(user.name + QStringLiteral(" \u00B7 ") + user.email);
+    setToolTip(plainToolTip(user.name + QStringLiteral(" \u00B7 ") + user.email));
     setAccessibleName(QStringLiteral("Account"));
     kit::setAccessibleValue(this, user.name);
     update();

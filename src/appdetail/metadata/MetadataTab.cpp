@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QScrollArea>
+#include <QShowEvent>
 
 #include <cmath>
 
@@ -92,7 +93,8 @@ MetadataTab::MetadataTab(QWidget *parent)
 void MetadataTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    emit shown();
+    if (!event->spontaneous())
+        emit shown();
 }
 
 void MetadataTab::setKeywordHistoryCard(QWidget *card)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 
 #include <QCoro/QCoroSignal>
 
@@ -34,6 +35,36 @@ QString &folderSlot()
 {
     static QString folder;
     return folder;
+}
+
+constexpr int kAttachmentNameLimit = 120;
+constexpr int kAttachmentSuffixLimit = 16;
+
+int attachmentNameLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+// The first `limit` characters as the user sees them (a cut never splits an emoji or an accent).
+QString attachmentNameLeft(const QString &text, int limit)
+{
+    if (limit <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype end = 0;
+    while (count < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+        ++count;
+    }
+    return text.left(end);
 }
 
 void beep()
@@ -82,8 +113,18 @@ QString safeFileName(const QString &name)
     out = out.trimmed();
     while (out.startsWith(u'.'))
         out.remove(0, 1);
-    out = out.left(120).trimmed();
-    return out.isEmpty() ? QStringLiteral("attachment") : out;
+    if (attachmentNameLength(out) > kAttachmentNameLimit) {
+        // A long name loses the end of its stem, never its extension: the extension decides
+        // which application opens the file.
+        const qsizetype dot = out.lastIndexOf(u'.');
+        const QString suffix = dot > 0 ? out.mid(dot) : QString();
+        const bool keepSuffix = suffix.size() > 1 && attachmentNameLength(suffix) <= kAttachmentSuffixLimit;
+        if (keepSuffix)
+            out = attachmentNameLeft(out.left(dot), kAttachmentNameLimit - attachmentNameLength(suffix)).trimmed() + suffix;
+        else
+            out = attachmentNameLeft(out, kAttachmentNameLimit).trimmed();
+    }
+    return out.isEmpty() || out.startsWith(u'.') ? QStringLiteral("attachment") : out;
 }
 
 std::optional<QString> openableExtension(const FeedbackAttachment &attachment)

@@ -3,6 +3,7 @@
 #include "feedback/inbox/FeedbackAttachmentFiles.h"
 #include "feedback/inbox/FeedbackImageLoader.h"
 #include "feedback/inbox/FeedbackText.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -76,9 +77,17 @@ QSize FeedbackThumbnail::sizeHint() const
     return {int(std::ceil(widthFor(m_attachment))), 112};
 }
 
+void FeedbackThumbnail::setAttachment(const FeedbackAttachment &attachment)
+{
+    // Only the link and the texts change: an image already shown stays, and a failed load
+    // tries the new link on the next click.
+    m_attachment = attachment;
+    refreshTexts();
+}
+
 void FeedbackThumbnail::refreshTexts()
 {
-    setToolTip(m_failed ? QString(m_attachment.name + QStringLiteral(" could not be loaded. Click to try again.")) : m_attachment.name);
+    setToolTip(plainToolTip(m_failed ? QString(m_attachment.name + QStringLiteral(" could not be loaded. Click to try again.")) : m_attachment.name));
     setAccessibleName(m_failed ? QString(QStringLiteral("Try loading ") + m_attachment.name + QStringLiteral(" again"))
                                : QString(QStringLiteral("Open ") + m_attachment.name));
 }
@@ -153,11 +162,26 @@ void FeedbackThumbnail::contextMenuEvent(QContextMenuEvent *event)
 
 FeedbackLogRow::FeedbackLogRow(FeedbackAttachment attachment, QWidget *parent) : PlainButton(parent), m_attachment(std::move(attachment))
 {
-    setToolTip(QStringLiteral("Open ") + m_attachment.name);
-    setAccessibleName(QStringLiteral("Open ") + m_attachment.name);
     setCursor(Qt::PointingHandCursor);
     setProperty("qmElides", true);
     connect(this, &QAbstractButton::clicked, this, &FeedbackLogRow::open);
+    refreshTexts();
+}
+
+void FeedbackLogRow::setAttachment(const FeedbackAttachment &attachment)
+{
+    m_attachment = attachment;
+    refreshTexts();
+    updateGeometry();
+    update();
+}
+
+void FeedbackLogRow::refreshTexts()
+{
+    setToolTip(plainToolTip(QStringLiteral("Open ") + m_attachment.name));
+    setAccessibleName(QStringLiteral("Open ") + m_attachment.name);
+    // The size drawn beside the name, for a screen reader too.
+    setAccessibleDescription(feedbackByteSizeText(m_attachment.size));
 }
 
 void FeedbackLogRow::open()
@@ -224,8 +248,9 @@ void FeedbackLogRow::paintEvent(QPaintEvent *)
 void FeedbackLogRow::contextMenuEvent(QContextMenuEvent *event)
 {
     const FeedbackAttachment attachment = m_attachment;
+    // "Open" from the menu downloads and opens without the row's progress mark.
     popupMenu(this, event->globalPos(),
-              {{QStringLiteral("Open"), [this] { open(); }},
+              {{QStringLiteral("Open"), [this, attachment] { feedbackfiles::openAttachment(attachment, window()); }},
                {QStringLiteral("Save As\u2026"), [this, attachment] { feedbackfiles::saveAttachment(attachment, window()); }}});
 }
 
@@ -457,6 +482,15 @@ FeedbackAttachmentGrid::FeedbackAttachmentGrid(QList<FeedbackAttachment> attachm
 void FeedbackAttachmentGrid::setAttachments(const QList<FeedbackAttachment> &attachments)
 {
     m_attachments = attachments;
+    // Links expire: every thumbnail and file row takes its attachment's fresh link.
+    for (const FeedbackAttachment &a : attachments) {
+        for (FeedbackThumbnail *thumb : std::as_const(m_thumbnails))
+            if (thumb->attachment().id == a.id)
+                thumb->setAttachment(a);
+        for (FeedbackLogRow *row : std::as_const(m_rows))
+            if (row->attachment().id == a.id)
+                row->setAttachment(a);
+    }
     if (m_viewer)
         for (const FeedbackAttachment &a : attachments)
             if (a.id == m_viewer->property("qmAttachment").toLongLong())

@@ -26,6 +26,8 @@ public:
     // 112 high; the width follows the image's shape, from 40 to 192.
     static qreal widthFor(const FeedbackAttachment &attachment);
     const FeedbackAttachment &attachment() const { return m_attachment; }
+    // The same attachment from a reloaded conversation, with its fresh link.
+    void setAttachment(const FeedbackAttachment &attachment);
     bool hasFailed() const { return m_failed; }
     bool hasImage() const;
     QSize sizeHint() const override;
@@ -54,6 +56,8 @@ class FeedbackLogRow : public PlainButton {
 public:
     FeedbackLogRow(FeedbackAttachment attachment, QWidget *parent = nullptr);
     const FeedbackAttachment &attachment() const { return m_attachment; }
+    // The same attachment from a reloaded conversation, with its fresh link.
+    void setAttachment(const FeedbackAttachment &attachment);
     bool isOpening() const { return m_opening > 0; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -64,6 +68,7 @@ protected:
 
 private:
     void open();
+    void refreshTexts();
     FeedbackAttachment m_attachment;
     int m_opening = 0;
 };

@@ -116,6 +116,11 @@ FeedbackAttachmentPolicy::Outcome readNow(const QList<QString> &paths, const QLi
             error = name + QStringLiteral(" is a folder. Attach the files inside it instead.");
             continue;
         }
+        if (!info.isFile()) {
+            // A pipe, a device or a socket has no size to check and may never end.
+            error = name + QStringLiteral(" could not be read.");
+            continue;
+        }
         pending.append(FeedbackPendingFile{name, mimeType(name), std::max<qint64>(info.size(), 0), path, std::nullopt});
     }
     for (const FeedbackOutgoingFile &image : images)
@@ -129,10 +134,12 @@ FeedbackAttachmentPolicy::Outcome readNow(const QList<QString> &paths, const QLi
     for (const FeedbackPendingFile &p : checked.accepted) {
         std::optional<QByteArray> bytes = p.data;
         if (!bytes && p.source) {
+            // Read no more than the size that passed the check (one byte more shows that the file
+            // grew since): a file over a limit is never loaded into memory.
             QFile in(*p.source);
             if (in.open(QIODevice::ReadOnly))
-                bytes = in.readAll();
-            if (in.error() != QFileDevice::NoError)
+                bytes = in.read(p.size() + 1);
+            if (in.error() != QFileDevice::NoError || (bytes && bytes->size() > p.size()))
                 bytes.reset();
         }
         if (!bytes) {

@@ -2,6 +2,7 @@
 
 #include "feedback/inbox/FeedbackText.h"
 #include "ui/FlowLayout.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -156,7 +157,7 @@ FeedbackFileChip::FeedbackFileChip(const FeedbackOutgoingFile &file, QWidget *pa
     : PlainButton(parent), m_name(file.name), m_size(file.size())
 {
     setAccessibleName(QStringLiteral("Remove ") + file.name);
-    setToolTip(QStringLiteral("Remove ") + file.name);
+    setToolTip(plainToolTip(QStringLiteral("Remove ") + file.name));
 }
 
 QSize FeedbackFileChip::sizeHint() const

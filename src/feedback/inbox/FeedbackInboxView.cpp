@@ -18,8 +18,10 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -259,6 +261,9 @@ void FeedbackInboxView::renderDetail()
 void FeedbackInboxView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Minimised and restored, the screen stays: the poll itself waits while nothing is seen.
+    if (event->spontaneous())
+        return;
     m_model.load();
     m_model.startPolling();
 }
@@ -266,7 +271,8 @@ void FeedbackInboxView::showEvent(QShowEvent *event)
 void FeedbackInboxView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_model.stopPolling();
+    if (!event->spontaneous())
+        m_model.stopPolling();
 }
 
 void FeedbackInboxView::paintEvent(QPaintEvent *)

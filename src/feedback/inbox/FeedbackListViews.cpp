@@ -11,6 +11,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SelectionControls.h"
@@ -25,6 +26,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextLayout>
@@ -157,8 +159,19 @@ QVariant FeedbackThreadListModel::data(const QModelIndex &index, int role) const
     const FeedbackThreadRow &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return QString(row.endUser.label + QStringLiteral(", ") + (row.preview.isEmpty() ? QStringLiteral("No text") : row.preview));
+    case Qt::AccessibleTextRole: {
+        // Everything the row draws, in reading order: sender, preview, app, age, the device and
+        // category line, and its tag.
+        FeedbackThreadRow device = row;
+        device.endUser.label.clear();
+        QStringList parts{row.endUser.label, row.preview.isEmpty() ? QStringLiteral("No text") : QString(row.preview).replace(u'\n', u' '),
+                          row.app.name, feedbackShortTimeText(row.lastMessageAt, m_now), FeedbackThreadRowDelegate::metaText(device)};
+        if (const auto tag = FeedbackThreadRowDelegate::tag(row))
+            parts << tag->first;
+        parts.removeAll(QString());
+        return parts.join(QStringLiteral(", "));
+    }
     case Qt::AccessibleDescriptionRole:
         return row.unread ? QStringLiteral("Unread") : QString();
     case ActiveRole:
@@ -885,6 +898,39 @@ public:
         setContentsMargins(12, 7, 12, 7);
         setAlignment(Qt::AlignCenter);
         setWordWrap(false);
+        m_effect = new QGraphicsOpacityEffect(this);
+        m_effect->setOpacity(0);
+        setGraphicsEffect(m_effect);
+        m_fade = new QPropertyAnimation(m_effect, "opacity", this);
+        QObject::connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+            if (m_effect->opacity() <= 0)
+                hide();
+        });
+        hide();
+    }
+
+    // Fades in, or out and then hides; at once when motion is off.
+    void fadeTo(bool shown)
+    {
+        const qreal target = shown ? 1.0 : 0.0;
+        if (!shown && !isVisible())
+            return;
+        if (shown)
+            show();
+        const bool running = m_fade->state() == QAbstractAnimation::Running;
+        if (running ? qFuzzyCompare(m_fade->endValue().toReal(), target) : qFuzzyCompare(m_effect->opacity(), target))
+            return;
+        m_fade->stop();
+        const int ms = kit::motionDuration(200);
+        if (ms <= 0) {
+            m_effect->setOpacity(target);
+            setVisible(shown);
+            return;
+        }
+        m_fade->setDuration(ms);
+        m_fade->setStartValue(m_effect->opacity());
+        m_fade->setEndValue(target);
+        m_fade->start();
     }
 
 protected:
@@ -899,6 +945,10 @@ protected:
         }
         ThemedLabel::paintEvent(event);
     }
+
+private:
+    QGraphicsOpacityEffect *m_effect;
+    QPropertyAnimation *m_fade;
 };
 
 } // namespace
@@ -954,7 +1004,9 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
     m_list->viewport()->setAttribute(Qt::WA_Hover);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // A row chosen by a click, the keyboard or a screen reader's Toggle opens its conversation;
+    // the view keeps no selection of its own (the open row is drawn by the delegate).
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(false);
     m_list->setResizeMode(QListView::Adjust);
     m_list->viewport()->setAutoFillBackground(false);
@@ -967,8 +1019,13 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
         if (got)
             m_list->viewport()->update();
     });
-    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection &selected) {
+        const QModelIndexList chosen = selected.indexes();
+        if (chosen.isEmpty())
+            return;
+        const QModelIndex index = chosen.front();
+        m_list->selectionModel()->clearSelection();
+        if (index.isValid() && index.row() < m_listModel->rowCount())
             m_model.select(m_listModel->rowAt(index.row()).id);
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeedbackListPane::checkPaging);
@@ -1056,7 +1113,7 @@ void FeedbackListPane::render()
 void FeedbackListPane::renderNotice()
 {
     const auto &notice = m_model.notice();
-    m_toast->setVisible(notice.has_value());
+    static_cast<Toast *>(m_toast)->fadeTo(notice.has_value());
     if (notice && *notice != m_noticeShown) {
         m_noticeShown = *notice;
         m_toast->setText(*notice);

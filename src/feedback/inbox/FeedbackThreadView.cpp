@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
 #include "ui/FlowLayout.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -42,7 +43,7 @@ public:
     {
         m_full = text;
         setText(text);
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
     }
     QSize minimumSizeHint() const override { return {20, QFontMetrics(font()).height()}; }
 
@@ -589,7 +590,7 @@ void FeedbackThreadView::render()
     m_blocked->setText(blocked.value_or(QString()));
     const auto email = t.replyEmail();
     m_mailButton->setVisible(email.has_value());
-    m_mailButton->setToolTip(email ? QStringLiteral("Opens your own mail app, addressed to ") + *email : QString());
+    m_mailButton->setToolTip(email ? plainToolTip(QStringLiteral("Opens your own mail app, addressed to ") + *email) : QString());
     const QString error = m_model.actionErrors().value(t.id);
     m_actionError->setVisible(!error.isEmpty());
     m_actionError->setText(error);

@@ -385,9 +385,15 @@ FeedbackStatusSection::FeedbackStatusSection(FeedbackSetupStore &store, const Fe
                                             ownershipContent, layout, section));
 
     m_accepting = makeSetupCheckBox(QStringLiteral("Accept new feedback"), 13, section);
-    connect(m_accepting, &QAbstractButton::clicked, this, [this](bool on) {
-        // The box shows the inbox's value until the store applies the server's answer.
-        m_accepting->setChecked(m_inbox.accepting);
+    // Any change of the box sends it: a click, the space bar or a screen reader's toggle. The box
+    // shows the inbox's value until the store applies the server's answer.
+    connect(m_accepting, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on == m_inbox.accepting)
+            return;
+        {
+            const QSignalBlocker blocker(m_accepting);
+            m_accepting->setChecked(m_inbox.accepting);
+        }
         m_store.setAccepting(on);
     });
     content->addWidget(new FeedbackSetupRow(
@@ -439,7 +445,10 @@ void FeedbackStatusSection::render(const FeedbackSetupInbox &inbox)
     m_verify->setEnabled(!verifying);
     m_verifyMessage->setText(m_store.verifyMessage().value_or(QString()));
     m_verifyMessage->setVisible(m_store.verifyMessage().has_value());
-    m_accepting->setChecked(inbox.accepting);
+    {
+        const QSignalBlocker blocker(m_accepting);
+        m_accepting->setChecked(inbox.accepting);
+    }
     m_accepting->setEnabled(!m_store.isBusy(FeedbackSetupStore::Busy::accepting));
     m_mode->setSelected(inbox.mode);
     m_mode->setSaving(m_store.isBusy(FeedbackSetupStore::Busy::mode));

@@ -559,7 +559,13 @@ void FeedbackWebhookSection::save()
     QCoro::connect(m_store.saveWebhook(m_url->text(), m_formatValue), this, [self](bool saved) {
         if (!self || !saved)
             return;
-        self->m_url->setText(self->m_url->text().trimmed());
+        // The server may keep a Slack or Discord address only in its shortened form: the field
+        // then shows what the record holds, so an unchanged field is no change to save.
+        const std::optional<FeedbackSetupInbox> fresh = self->m_store.selectedInbox();
+        const bool shortened = fresh && fresh->id == self->m_inbox.id && fresh->webhook.url && fresh->webhook.urlMasked.value_or(false);
+        if (shortened)
+            self->m_inbox = *fresh;
+        self->m_url->setText(shortened ? *fresh->webhook.url : self->m_url->text().trimmed());
         flashSavedMark(self->m_saved);
         self->refreshControls();
     });

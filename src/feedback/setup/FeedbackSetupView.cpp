@@ -24,9 +24,11 @@
 #include "ui/setup/FeedbackSetupControls.h"
 
 #include <QBoxLayout>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 
 #include <QCoro/QCoroTask>
@@ -623,14 +625,18 @@ void FeedbackSetupView::renderDetail()
 void FeedbackSetupView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_store->load();
+    // A window restored from the dock is not the screen appearing again.
+    if (!event->spontaneous())
+        m_store->load();
 }
 
 void FeedbackSetupView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // Secrets shown once, test results and errors go with the screen.
-    m_store->forgetOneTimes();
+    // Secrets shown once, test results and errors go with the screen; minimising the window
+    // (a spontaneous hide) keeps them.
+    if (!event->spontaneous())
+        m_store->forgetOneTimes();
 }
 
 void FeedbackSetupView::paintEvent(QPaintEvent *)

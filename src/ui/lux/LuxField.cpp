@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -299,7 +300,7 @@ void LuxCodeField::mousePressEvent(QMouseEvent *event)
 void LuxCodeField::showEvent(QShowEvent *event)
 {
     LuxFieldBox::showEvent(event);
-    if (!m_autofocus)
+    if (!m_autofocus || event->spontaneous())
         return;
     QPointer<QLineEdit> input(m_input);
     QTimer::singleShot(300, this, [input] {

@@ -1,5 +1,6 @@
 #include "ui/lux/LuxKeyForm.h"
 
+#include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
@@ -43,7 +44,7 @@ public:
         m_name = name;
         m_icon->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle.fill"), Theme::luxSuccess(), 12, devicePixelRatioF()));
         m_text->setText(QFontMetricsF(m_text->font()).elidedText(name, Qt::ElideMiddle, std::max(40, m_text->width())));
-        m_text->setToolTip(name);
+        m_text->setToolTip(plainToolTip(name));
         m_text->setAccessibleName(name);
     }
     QLabel *textLabel() const { return m_text; }

@@ -50,6 +50,18 @@ struct PagesEnv : UsersEnv {
         return page;
     }
 };
+
+// Counts the spontaneous show events a widget receives (a window restored from minimised).
+struct UsersSpontaneousShows : QObject {
+    int count = 0;
+    explicit UsersSpontaneousShows(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && event->spontaneous())
+            ++count;
+        return false;
+    }
+};
 } // namespace
 
 class TestUsersPages : public QObject {
@@ -73,6 +85,18 @@ private slots:
         page->showMore()->click();
         QVERIFY(env.waitUntil([&] { return env.model().rows()->size() == 79 && !env.model().isLoadingMore(); }));
         QCOMPARE(page->list()->model()->rowCount(), 79);
+
+        // Minimised and restored, the window keeps the rows "Show more" added: no reload.
+        {
+            const int requests = env.counting->count(QStringLiteral("installs"));
+            UsersSpontaneousShows shows(page);
+            env.host->showMinimized();
+            env.host->showNormal();
+            QTRY_VERIFY(shows.count > 0);
+            QVERIFY(!env.model().isLoading());
+            QCOMPARE(env.counting->count(QStringLiteral("installs")), requests);
+            QCOMPARE(page->list()->model()->rowCount(), 79);
+        }
 
         // A search that finds nothing.
         QTest::keyClicks(page->searchField(), QStringLiteral("zzzzzz"));

@@ -43,4 +43,23 @@ inline const QByteArray savedPage = R"({"threads": [{"id": 9, "inboxId": 1, "app
   "status": "open", "preview": "Hi", "endUser": {"label": "Kim"}, "unread": false, "needsReply": true, "reviewRequested": false}],
   "total": 1})";
 
+// A conversation whose outside texts are full of markup (sender, app, context, attachment names).
+inline const QByteArray markupDetail = R"({
+  "id": 70, "inbox_id": 3, "app": {"name": "<i>Timer</i>", "platform": "ios"}, "category": "bug", "status": "open",
+  "preview": "Hi", "end_user": {"label": "<b>Ann</b>", "email": "ann@example.test"}, "platform": "ios",
+  "app_version": "<u>2.3</u>", "last_message_at": "2026-12-16T10:00:00Z", "unread": false, "needs_reply": true,
+  "review_requested": false, "mode": "conversation",
+  "messages": [
+    {"id": 1, "author": "user", "kind": "message", "body": "Hi", "created_at": "2026-12-16T10:00:00Z",
+     "attachments": [{"id": 11, "name": "<b>shot</b>.png", "mime": "image/png", "size": 2048, "width": 640, "height": 480,
+                      "url": "https://files.example.test/a/11"},
+                     {"id": 12, "name": "<i>crash</i>.log", "mime": "text/plain", "size": 2048,
+                      "url": "https://files.example.test/a/12"}]}
+  ],
+  "context": {"platform": "ios", "os_version": "<s>18.1</s>", "device_model": "<h1>Phone</h1>",
+              "email": "<b>ann</b>@example.test", "install_id": "<em>abc</em>"},
+  "related_threads": [],
+  "review": {"allowed": true}
+})";
+
 } // namespace fixtures

@@ -1,6 +1,7 @@
 // The feedback inbox screen, offscreen: its whole-screen states, the list with its rows, filters,
 // empty list and notice, the open conversation with its actions, messages, attachments and
 // composer, the attachment files, with screenshots in light and dark.
+#include "FeedbackFixtures.h"
 #include "FeedbackTestKit.h"
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
@@ -11,19 +12,27 @@
 #include "feedback/inbox/FeedbackImageLoader.h"
 #include "feedback/inbox/FeedbackInboxView.h"
 #include "feedback/inbox/FeedbackListViews.h"
+#include "feedback/inbox/FeedbackText.h"
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "support/ShownToolTips.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/TextFields.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoro/QCoroTimer>
@@ -334,6 +343,11 @@ private slots:
         auto *pane = s.view.listPane();
         s.env.model->setNotice(QStringLiteral("Marked as spam."));
         QVERIFY(pane->toast()->isVisible());
+        // It fades in.
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(pane->toast()->graphicsEffect());
+        QVERIFY(fade);
+        QVERIFY(fade->opacity() < 1.0);
+        QTRY_COMPARE(fade->opacity(), 1.0);
         QM_VERIFY_LAYOUT(&s.view);
         s.env.model->setNotice(QStringLiteral("Conversation deleted."));
         QVERIFY(pane->noticeTimer()->isActive());
@@ -341,7 +355,11 @@ private slots:
         pane->noticeTimer()->setInterval(1);
         pane->noticeTimer()->start();
         QTRY_VERIFY(!s.env.model->notice());
-        QVERIFY(!pane->toast()->isVisible());
+        // It fades out, then goes.
+        QVERIFY(pane->toast()->isVisible());
+        QTRY_VERIFY(fade->opacity() < 1.0);
+        QTRY_VERIFY(!pane->toast()->isVisible());
+        QCOMPARE(fade->opacity(), 0.0);
     }
 
     void conversationLayoutsAndActions()
@@ -467,11 +485,36 @@ private slots:
         QCOMPARE(file.fileName(), QStringLiteral("2-crash.log"));
         QVERIFY(!(file.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther)));
         QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        // A 200-character name of each opened type keeps its extension; the stem is what is cut.
+        const QList<std::pair<QString, QString>> longTypes{
+            {QStringLiteral("image/png"), QStringLiteral("png")},   {QStringLiteral("image/jpeg"), QStringLiteral("jpg")},
+            {QStringLiteral("image/webp"), QStringLiteral("webp")}, {QStringLiteral("image/gif"), QStringLiteral("gif")},
+            {QStringLiteral("text/plain"), QStringLiteral("txt")},  {QStringLiteral("text/plain"), QStringLiteral("log")}};
+        qint64 longId = 100;
+        for (const auto &[mime, ext] : longTypes) {
+            const QString name = QString(198 - ext.size(), QLatin1Char('n')) + QStringLiteral("\u00E9.") + ext;
+            QCOMPARE(name.size(), 200);
+            FeedbackAttachment longName{++longId, name, mime, 14, {}, {}, QStringLiteral("https://files.example.test/long")};
+            const qsizetype before = opened.size();
+            QVERIFY(testsupport::run(feedbackfiles::openAttachment(longName, nullptr)));
+            QCOMPARE(opened.size(), before + 1);
+            const QFileInfo longFile(opened.last().toLocalFile());
+            QCOMPARE(longFile.suffix(), ext);
+            QVERIFY2(longFile.fileName().startsWith(QString::number(longId) + QStringLiteral("-nnn")), qPrintable(longFile.fileName()));
+            QVERIFY(longFile.fileName().size() <= 120);
+            QVERIFY(longFile.exists());
+            // Saving proposes the same cut: the stem shortened, the extension kept.
+            QVERIFY(feedbackfiles::safeFileName(name).endsWith(QLatin1Char('.') + ext));
+            QCOMPARE(feedbackfiles::safeFileName(name).size(), 120);
+        }
+        // A name whose only dot starts a long tail is cut as a whole, never to an empty stem.
+        QCOMPARE(feedbackfiles::safeFileName(QStringLiteral("a.") + QString(200, QLatin1Char('z'))).size(), 120);
         // A link that is not http(s) is never fetched.
         FeedbackImageLoader::shared().setFetchForTesting(nullptr);
         FeedbackAttachment local{3, QStringLiteral("a.log"), QStringLiteral("text/plain"), 1, {}, {}, QStringLiteral("file:///etc/passwd")};
+        const qsizetype openedBefore = opened.size();
         QVERIFY(!testsupport::run(feedbackfiles::openAttachment(local, nullptr)));
-        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.size(), openedBefore);
         // A symbolic link in place of the private folder is refused.
         QTemporaryDir other;
         QFile::link(other.path(), dir.filePath(QStringLiteral("linked")));
@@ -555,6 +598,137 @@ private slots:
         QVERIFY(banner);
         shellhooks::clearForTesting();
         clearScreenRegistryForTesting();
+    }
+
+    void screenReaderReadsAndOpensConversationRows()
+    {
+        Screen s(8);
+        QListView *list = s.view.listPane()->listView();
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table);
+        auto *model = s.view.listPane()->listModel();
+        auto cellOf = [table](int row) -> QAccessibleInterface * {
+            for (int i = 0; i < table->childCount(); ++i)
+                if (QAccessibleInterface *c = table->child(i); c && c->tableCellInterface() && c->tableCellInterface()->rowIndex() == row)
+                    return c;
+            return nullptr;
+        };
+        int needing = -1;
+        for (int i = 0; i < model->rowCount() && needing < 0; ++i)
+            if (model->rowAt(i).needsReply && model->rowAt(i).status == QLatin1String("open") && model->rowAt(i).appVersion)
+                needing = i;
+        QVERIFY(needing >= 0);
+        const FeedbackThreadRow row = model->rowAt(needing);
+        QAccessibleInterface *cell = cellOf(needing);
+        QVERIFY(cell);
+        // What the row draws, it reads: sender, app, age, the device and category line, the tag.
+        const QString name = cell->text(QAccessible::Name);
+        for (const QString &part : {row.endUser.label, row.app.name, feedbackShortTimeText(row.lastMessageAt, model->now()), *row.appVersion,
+                                    feedbackCategoryLabel(row.category), QStringLiteral("Needs reply")})
+            QVERIFY2(name.contains(part), qPrintable(name + QStringLiteral(" lacks ") + part));
+        // Its action opens the conversation, as a click does; so does the next row's.
+        QVERIFY(cell->actionInterface());
+        QVERIFY(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(s.env.model->selectedID(), std::optional<qint64>(row.id));
+        const int other = needing == 0 ? 1 : 0;
+        QAccessibleInterface *next = cellOf(other);
+        QVERIFY(next && next->actionInterface());
+        next->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(s.env.model->selectedID(), std::optional<qint64>(model->rowAt(other).id));
+        // Back to the first: a row opened before opens again.
+        cellOf(needing)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(s.env.model->selectedID(), std::optional<qint64>(row.id));
+    }
+
+    void attachmentsTakeFreshLinksAndTellTheirSize()
+    {
+        QTemporaryDir dir;
+        feedbackfiles::setPrivateFolderForTesting(dir.filePath(QStringLiteral("private")));
+        QList<QUrl> opened;
+        feedbackfiles::setOpenerForTesting([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        QList<QUrl> fetched;
+        FeedbackImageLoader::shared().setFetchForTesting([&fetched](QUrl url) {
+            fetched << url;
+            return slowAnswer(url.path().startsWith(QLatin1String("/old")) ? std::nullopt : std::optional<QByteArray>("line\n"), 20);
+        });
+        const QList<FeedbackAttachment> first{
+            {9021, QStringLiteral("shot.png"), QStringLiteral("image/png"), 2048, 640, 480, QStringLiteral("https://files.example.test/old/9021")},
+            {9022, QStringLiteral("crash.log"), QStringLiteral("text/plain"), 2048, {}, {}, QStringLiteral("https://files.example.test/old/9022")}};
+        FeedbackAttachmentGrid grid(first, false, {});
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        FeedbackThumbnail *thumb = grid.thumbnails().front();
+        FeedbackLogRow *row = grid.fileRows().front();
+        QTRY_VERIFY(thumb->hasFailed());  // the old link is refused
+
+        // The file row's size is read with it.
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(row);
+        QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Open crash.log"));
+        QCOMPARE(node->text(QAccessible::Description), QStringLiteral("2 KB"));
+
+        // A reload brings fresh links: the thumbnail's retry and the row's open use them.
+        QList<FeedbackAttachment> second = first;
+        second[0].url = QStringLiteral("https://files.example.test/new/9021");
+        second[1].url = QStringLiteral("https://files.example.test/new/9022");
+        grid.setAttachments(second);
+        QCOMPARE(thumb->attachment().url, second[0].url);
+        QCOMPARE(row->attachment().url, second[1].url);
+        fetched.clear();
+        thumb->click();
+        QTRY_VERIFY(fetched.contains(QUrl(second[0].url)));
+        row->click();
+        QVERIFY(row->isOpening());
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(fetched.contains(QUrl(second[1].url)));
+        QVERIFY(!fetched.contains(QUrl(first[1].url)));
+        QTRY_VERIFY(!row->isOpening());
+
+        // "Open" from the row's menu opens without the progress mark.
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(row, &menuEvent);
+        QMenu *menu = row->findChild<QMenu *>();
+        QVERIFY(menu);
+        QAction *open = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QLatin1String("Open"))
+                open = action;
+        QVERIFY(open);
+        open->trigger();
+        menu->close();
+        QVERIFY(!row->isOpening());
+        QTRY_COMPARE(opened.size(), 2);
+        QVERIFY(!row->isOpening());
+
+        FeedbackImageLoader::shared().setFetchForTesting(nullptr);
+        feedbackfiles::setOpenerForTesting(nullptr);
+        feedbackfiles::setPrivateFolderForTesting(QString());
+    }
+
+    void outsideTextInToolTipsShowsAsTyped()
+    {
+        // A sender, an app, context values and attachment names full of markup: every tooltip
+        // of the conversation shows them as typed, never rendered.
+        Screen s(3);
+        const FeedbackThreadDetail detail = APIClient::decode<FeedbackThreadDetail>(fixtures::markupDetail);
+        FeedbackImageLoader::shared().setFetchForTesting([](QUrl) { return slowAnswer(std::nullopt, 0); });
+        FeedbackThreadView lone(detail, *s.env.model, s.router);
+        lone.resize(1000, 700);
+        lone.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lone));
+        const QStringList typed{QStringLiteral("<b>Ann</b>"), QStringLiteral("<i>Timer</i>"), QStringLiteral("<u>2.3</u>"),
+                                QStringLiteral("<b>shot</b>.png"), QStringLiteral("<i>crash</i>.log"), QStringLiteral("<s>18.1</s>"),
+                                QStringLiteral("<h1>Phone</h1>"), QStringLiteral("<b>ann</b>@example.test"), QStringLiteral("<em>abc</em>")};
+        // The thumbnail's failed load brings its other tooltip.
+        QTRY_VERIFY(testsupport::checkToolTipsShowAsTyped(&lone, {QStringLiteral("<b>shot</b>.png could not be loaded")}).asTyped == 1);
+        const testsupport::ToolTipCheck check = testsupport::checkToolTipsShowAsTyped(&lone, typed);
+        QVERIFY2(check.wrong.isEmpty(), qPrintable(check.wrong.join(QStringLiteral("\n"))));
+        // The sender, the subtitle, the thumbnail, the file row, the mail button and the context values.
+        QVERIFY2(check.asTyped >= 9, qPrintable(QString::number(check.asTyped)));
+        FeedbackImageLoader::shared().setFetchForTesting(nullptr);
     }
 
     void contextRows()

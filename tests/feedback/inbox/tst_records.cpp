@@ -16,6 +16,8 @@
 
 QM_OPTIONAL_COPIES_BEGIN
 
+#include <sys/stat.h>
+
 using Limits = FeedbackAttachmentLimits;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -379,6 +381,31 @@ private slots:
         QCOMPARE(outcome.error, QStringLiteral("logs is a folder. Attach the files inside it instead."));
         outcome = testsupport::run(FeedbackFileIntake::read({}, {}, {}, Limits{}));
         QVERIFY(outcome.accepted.isEmpty() && !outcome.error);
+    }
+
+    void intakeTakesRegularFilesOnlyUpToTheirCheckedSize()
+    {
+        // A pipe has no size and may never end, a device never ends, and a file whose size the
+        // system reports as 0 (as /proc does) holds more than was checked: none is read.
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.log"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString zero = dir.filePath(QStringLiteral("zero.log"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+        const QString status = dir.filePath(QStringLiteral("status.log"));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/status"), status));
+        QFile plain(dir.filePath(QStringLiteral("plain.log")));
+        QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("twelve bytes") == 12);
+        plain.close();
+        const QList<std::pair<QString, QString>> cases{{pipe, QStringLiteral("pipe.log could not be read.")},
+                                                       {zero, QStringLiteral("zero.log could not be read.")},
+                                                       {status, QStringLiteral("status.log could not be read.")}};
+        for (const auto &[path, sentence] : cases) {
+            const auto outcome = testsupport::run(FeedbackFileIntake::read({path, plain.fileName()}, {}, {}, Limits{}));
+            QCOMPARE(names(outcome.accepted), QStringList{QStringLiteral("plain.log")});
+            QCOMPARE(outcome.accepted.front().data, QByteArray("twelve bytes"));
+            QCOMPARE(outcome.error, std::optional<QString>(sentence));
+        }
     }
 };
 

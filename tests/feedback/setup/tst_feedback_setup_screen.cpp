@@ -16,6 +16,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -72,6 +73,21 @@ struct Screen {
         return testsupport::run(service.enable(app)).inbox.id;
     }
     bool settle(const std::function<bool()> &done) { return env.waitUntil(done); }
+};
+
+// Counts the spontaneous show and hide events a widget receives (its window minimised, restored).
+struct SetupSpontaneousShows : QObject {
+    int shows = 0;
+    int hides = 0;
+    explicit SetupSpontaneousShows(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->spontaneous() && event->type() == QEvent::Show)
+            ++shows;
+        if (event->spontaneous() && event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
 };
 
 void press(QAbstractButton *button)
@@ -319,6 +335,20 @@ private slots:
         QCOMPARE(page->webhook()->urlField()->text(), QStringLiteral("https://hooks.example.test/in"));
         QVERIFY(page->review()->saveButton()->isEnabled());
         QVERIFY(page->webhook()->saveButton()->isEnabled());
+        // A screen reader's Toggle sends the change too, and the box follows the server's answer.
+        {
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(page->status()->acceptingBox());
+            QVERIFY(box && box->actionInterface());
+            QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Accept new feedback"));
+            QVERIFY(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_VERIFY(s.store().selectedInbox()->accepting);
+            QTRY_VERIFY(page->status()->acceptingBox()->isChecked());
+            QVERIFY(box->state().checked);
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_VERIFY(!s.store().selectedInbox()->accepting);
+            QTRY_VERIFY(!page->status()->acceptingBox()->isChecked());
+        }
         // The mode: pressing the selected card does nothing; the other one switches and hides
         // the review and identity sections.
         page->status()->modeChoice()->card(FeedbackInboxMode::conversation)->click();
@@ -472,6 +502,19 @@ private slots:
         QTRY_VERIFY(identity->secretBox());
         QVERIFY(identity->secretBox()->field()->value() != secret);
         QVERIFY(!identity->confirming());
+        // Minimising the window is not leaving: the secret stays on screen, nothing reloads.
+        {
+            const QString shown = identity->secretBox()->field()->value();
+            SetupSpontaneousShows shows(s.view.get());
+            s.view->showMinimized();
+            QTRY_VERIFY(shows.hides > 0);
+            QVERIFY(s.store().selectedOneTime() && s.store().selectedOneTime()->identitySecret);
+            s.view->showNormal();
+            QTRY_VERIFY(shows.shows > 0);
+            QVERIFY(identity->secretBox());
+            QCOMPARE(identity->secretBox()->field()->value(), shown);
+            QVERIFY(!s.store().isLoading());
+        }
         // Leaving the screen forgets it.
         s.view->hide();
         QVERIFY(s.store().oneTimes().isEmpty());
@@ -517,7 +560,11 @@ private slots:
         emit hook->formatMenu()->activated(hook->formatMenu()->currentIndex());
         press(hook->saveButton());
         QTRY_VERIFY(s.store().selectedInbox()->webhook.urlMasked.value_or(false));
-        hook->urlField()->setText(*s.store().selectedInbox()->webhook.url);
+        // At once, without a rebuild: the field shows the record's shortened form, so there is
+        // nothing to save again, and the line under it says why.
+        const QString shortened = *s.store().selectedInbox()->webhook.url;
+        QVERIFY(!shortened.contains(QStringLiteral("XXXXXXXXXXXX")));
+        QTRY_COMPARE(hook->urlField()->text(), shortened);
         QVERIFY(hook->maskedLine()->isVisible());
         QVERIFY(!hook->saveButton()->isEnabled());
         QM_VERIFY_LAYOUT(s.view);

@@ -94,16 +94,28 @@ private slots:
         testsupport::run(store.load());
         testsupport::run(store.enable(appId));
         QVERIFY(testsupport::run(store.saveWebhook(QStringLiteral("https://fail.slack-hooks.example/services/T1/B2/secret"), FeedbackWebhookFormat::slack)));
+        // Five failed deliveries turn it off: now the same address saved again would turn it back on.
+        for (int i = 0; i < 5; ++i)
+            testsupport::run(store.testWebhook());
         const auto shown = store.selectedInbox()->webhook;
+        QVERIFY(shown.disabledAt);
         QCOMPARE(shown.urlMasked, std::optional<bool>(true));
         QVERIFY(!shown.url->contains(QStringLiteral("secret")));
-        // Saving the masked text unchanged sends nothing, so the real endpoint stays.
+        // The masked text is not the address: saved unchanged it is never sent, so the real
+        // endpoint stays (and the webhook stays off until its full address is typed again).
         const FeedbackInboxPatch patch = FeedbackInboxPatch::webhook(*store.selectedInbox(), *shown.url, std::nullopt);
         QVERIFY(!patch.webhookUrl);
+        QVERIFY(patch.isEmpty());
         QVERIFY(testsupport::run(store.saveWebhook(*shown.url, FeedbackWebhookFormat::discord)));
-        std::lock_guard guard(env.api().lock());
-        const auto row = env.api().db().one(QStringLiteral("SELECT webhook_url FROM fb_inbox_setup WHERE inbox_id = ?"), {store.selectedInbox()->id});
-        QCOMPARE(row->value(QStringLiteral("webhook_url")).toString(), QStringLiteral("https://fail.slack-hooks.example/services/T1/B2/secret"));
+        QVERIFY(store.selectedInbox()->webhook.disabledAt);
+        {
+            std::lock_guard guard(env.api().lock());
+            const auto row = env.api().db().one(QStringLiteral("SELECT webhook_url FROM fb_inbox_setup WHERE inbox_id = ?"), {store.selectedInbox()->id});
+            QCOMPARE(row->value(QStringLiteral("webhook_url")).toString(), QStringLiteral("https://fail.slack-hooks.example/services/T1/B2/secret"));
+        }
+        // The full address typed again turns it back on.
+        QVERIFY(testsupport::run(store.saveWebhook(QStringLiteral("https://fail.slack-hooks.example/services/T1/B2/secret"), std::nullopt)));
+        QVERIFY(!store.selectedInbox()->webhook.disabledAt);
     }
 
     void anotherAccountsInboxIsNotFound()
