@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace standin {
 
@@ -21,6 +22,8 @@ namespace {
 
 // The API this thread is running a handler of (holding its lock inside a transaction), if any.
 thread_local Api *t_handlerApi = nullptr;
+// The API whose handler lock this thread has released for a while in Api::unlocked(), if any.
+thread_local const Api *t_unlockedApi = nullptr;
 
 QString decodeComponent(QByteArray text)
 {
@@ -390,6 +393,13 @@ void Api::revokeToken(const QString &token)
     m_db.exec(QStringLiteral("DELETE FROM tokens WHERE token_hash = ?"), {sha256Hex(token.toUtf8())});
 }
 
+Db &Api::db()
+{
+    if (t_unlockedApi == this)
+        throw std::logic_error("the stand-in's database was used with the handler lock released");
+    return m_db;
+}
+
 Api::Relock::Relock(Api &api) : m_api(api)
 {
     if (t_handlerApi != &api)
@@ -398,6 +408,7 @@ Api::Relock::Relock(Api &api) : m_api(api)
     if (m_api.m_db.inTransaction())
         m_api.m_db.commit();
     t_handlerApi = nullptr;
+    t_unlockedApi = &api;
     m_api.m_lock.unlock();
 }
 
@@ -406,6 +417,7 @@ Api::Relock::~Relock()
     if (!m_active)
         return;
     m_api.m_lock.lock();
+    t_unlockedApi = nullptr;
     t_handlerApi = &m_api;
     try {
         m_api.m_db.begin();

@@ -127,7 +127,9 @@ public:
     // Web pages of the site, relative to "/" (no API prefix).
     void page(const char *method, const QString &pattern, Handler h, Auth auth = Auth::none) { route(method, pattern, std::move(h), auth, false, Lane::workers); }
 
-    Db &db() { return m_db; }
+    // The database, for code that holds the handler lock. Inside unlocked() it throws
+    // std::logic_error (the handler then answers 500): that work runs beside other handlers.
+    Db &db();
     const QString &dataDir() const { return m_dataDir; }
     // "http://127.0.0.1:<port>", known once the server listens.
     QString siteAddress() const { return m_siteAddress; }

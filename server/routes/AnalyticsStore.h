@@ -31,15 +31,46 @@ analytics::AppShape analyticsShape(const Row &inbox);
 // Ids are kept in lower case.
 void eraseAnalyticsInstall(Api &api, qint64 inboxId, const QString &installId);
 QSet<QString> analyticsErasedInstalls(Api &api, qint64 inboxId);
+// The inbox row with what the reports read besides it (the erased installs, under
+// "erased_installs"; and the tracked app's platform, under "app_platform"), so that
+// analyticsShape() of it leaves those installs out of every report.
+Row analyticsInboxForReports(Api &api, Row inbox);
 // The header of an inbox row, as the analytics answers carry it.
 QJsonObject analyticsHeaderJson(Api &api, const Row &inbox);
+// The header without its last event: what the database holds.
+QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox);
+// Adds the header's "last_received_at" (the last event of the whole history) and "received".
+// Reads no database: it may run with the handler lock released.
+void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header);
+
+// Runs a report's computation with the handler lock released, so that every other request goes
+// on meanwhile. `work` reads what the handler read before (the inbox row, settings) and never
+// the database (Api::db() refuses inside). At most a quarter of the cores compute reports at
+// once: a burst of report requests waits for a turn here instead of taking every core.
+class AnalyticsComputeTurn {
+public:
+    AnalyticsComputeTurn();
+    ~AnalyticsComputeTurn();
+    AnalyticsComputeTurn(const AnalyticsComputeTurn &) = delete;
+    AnalyticsComputeTurn &operator=(const AnalyticsComputeTurn &) = delete;
+};
+template <class F>
+auto analyticsCompute(Api &api, F &&work) -> decltype(work())
+{
+    return api.unlocked([&work]() -> decltype(work()) {
+        const AnalyticsComputeTurn turn;
+        return work();
+    });
+}
 
 // Waits the delay the setting "analytics.delay_ms.<route>" asks for (with the handler lock released).
 void analyticsDelay(Api &api, const QString &route);
 // The checks of a route below "analytics/{id}/": the inbox of the signed-in user, else 404 with a
 // message; a route named in "analytics.missing_routes" answers 404 "That endpoint does not
-// exist."; while analytics is off only `answersWhileOff` routes answer, the others 409. On
-// success `inbox` holds the row and nothing is returned.
+// exist."; while analytics is off only `answersWhileOff` routes answer, the others 409; a "from"
+// or "to" that is not a day of the simulated history, or a period that ends before it starts,
+// 422. On success `inbox` holds the row (with analyticsInboxForReports()) and nothing is
+// returned.
 std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &route, bool answersWhileOff, Row &inbox);
 
 // Registers a route below "analytics/{id}/" whose handler runs after the gate above.
