@@ -116,17 +116,17 @@ int main(int argc, char **argv)
     analytics.periodMs = storm.periodMs;
     testsupport::AnalyticsLoadOptions researchersAlone = analytics;
     researchersAlone.analysts = 0;
-    researchersAlone.milliseconds = std::min(5000, analytics.milliseconds);
     const testsupport::AnalyticsLoadFigures alone =
         testsupport::runAnalyticsLoad(server, researchersAlone, analyticsToken, reportPaths, researcherToken);
     const testsupport::AnalyticsLoadFigures beside = testsupport::runAnalyticsLoad(server, analytics, analyticsToken, reportPaths, researcherToken);
     const double aloneP99 = percentile(alone.keywordMs, 0.99);
     const double besideP99 = percentile(beside.keywordMs, 0.99);
-    std::printf("%d researchers alone: %zu keyword requests, p50 %.2f ms, p99 %.2f ms\n", analytics.researchers, alone.keywordMs.size(),
-                percentile(alone.keywordMs, 0.5), aloneP99);
-    std::printf("beside %d analytics clients: %zu keyword requests, p50 %.2f ms, p99 %.2f ms; %zu reports, p50 %.1f ms, p99 %.1f ms\n",
-                analytics.analysts, beside.keywordMs.size(), percentile(beside.keywordMs, 0.5), besideP99, beside.reportMs.size(),
-                percentile(beside.reportMs, 0.5), percentile(beside.reportMs, 0.99));
+    std::printf("%d researchers alone: %zu keyword requests, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms\n", analytics.researchers,
+                alone.keywordMs.size(), percentile(alone.keywordMs, 0.5), percentile(alone.keywordMs, 0.9), aloneP99);
+    std::printf("beside %d analytics clients: %zu keyword requests, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms; %zu reports (%.0f kB each), p50 %.1f ms, p99 %.1f ms\n",
+                analytics.analysts, beside.keywordMs.size(), percentile(beside.keywordMs, 0.5), percentile(beside.keywordMs, 0.9), besideP99, beside.reportMs.size(),
+                beside.reportMs.empty() ? 0.0 : beside.reportBytes / double(beside.reportMs.size()) / 1000.0, percentile(beside.reportMs, 0.5),
+                percentile(beside.reportMs, 0.99));
     std::printf("answers beside analytics: %ld ok, %ld 4xx, %ld 5xx, %ld connection failures\n", beside.ok, beside.clientErrors,
                 beside.serverErrors, beside.failures);
     const bool analyticsOk = besideP99 <= 2 * aloneP99;

@@ -400,6 +400,16 @@ Db &Api::db()
     return m_db;
 }
 
+Api::WithoutDatabase::WithoutDatabase(const Api &api) : m_previous(t_unlockedApi)
+{
+    t_unlockedApi = &api;
+}
+
+Api::WithoutDatabase::~WithoutDatabase()
+{
+    t_unlockedApi = m_previous;
+}
+
 Api::Relock::Relock(Api &api) : m_api(api)
 {
     if (t_handlerApi != &api)

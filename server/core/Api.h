@@ -163,6 +163,19 @@ public:
         return work();
     }
 
+    // Marks the current thread, for its lifetime, as one that works for a handler of `api` with
+    // the handler lock released (a thread that unlocked() hands work to): db() throws there.
+    class WithoutDatabase {
+    public:
+        explicit WithoutDatabase(const Api &api);
+        ~WithoutDatabase();
+        WithoutDatabase(const WithoutDatabase &) = delete;
+        WithoutDatabase &operator=(const WithoutDatabase &) = delete;
+
+    private:
+        const Api *m_previous;
+    };
+
     // Test knob: the next `times` requests (all of them when `times` < 0) with this method and
     // request path (the whole path, e.g. "/api/v1/apps/sync-owned" or "/asc/v1/apps") get `reply`
     // instead of their handler's answer. Call under lock().

@@ -172,13 +172,13 @@ Reply enable(Api &api, const Call &call)
     return Reply::json(QJsonObject{{"inbox_id", inboxId}, {"app", header}});
 }
 
-Reply options(Api &api, const Call &call, const Row &inbox)
+// Worked out from the simulator alone (no database): with the handler lock released.
+Reply optionsAnswer(Api &api, const Call &call, const Row &inbox)
 {
     const QDate today = analyticsToday(api);
     const int defaultDays = std::clamp(call.query("default_days").value_or(QStringLiteral("30")).toInt(), 1, analytics::kHistoryDays);
     const analytics::Filter f = analytics::Filter::fromQuery(queryOf(call), today, defaultDays);
-    const int now = analyticsNowSecond(api);
-    const analytics::Options o = analyticsCompute(api, [&] { return analytics::optionsFor(analyticsShape(inbox), f, today, now); });
+    const analytics::Options o = analytics::optionsFor(analyticsShape(inbox), f, today, analyticsNowSecond(api));
     QJsonArray experiments;
     for (const auto &[name, arms] : o.experiments)
         experiments.append(QJsonObject{{"experiment", name}, {"variants", optionList(arms)}});
@@ -195,6 +195,11 @@ Reply options(Api &api, const Call &call, const Row &inbox)
         {"segment", QJsonObject{{"user_props", userProps}, {"events", QJsonArray::fromStringList(o.events)}}},
         {"period", QJsonObject{{"from", f.from.toString(Qt::ISODate)}, {"to", f.to.toString(Qt::ISODate)}}},
         {"today", today.toString(Qt::ISODate)}});
+}
+
+Reply options(Api &api, const Call &call, const Row &inbox)
+{
+    return analyticsCompute(api, [&] { return optionsAnswer(api, call, inbox); });
 }
 
 Reply views(Api &api, const Row &inbox)

@@ -168,13 +168,15 @@ Reply viewCard(Api &api, const Call &call, const Row &inbox)
         std::lock_guard guard(cardComputationsLock());
         compute = cardComputations().value(kind);
     }
-    std::optional<QJsonObject> report;
-    if (compute)
-        report = analyticsCompute(api, [&] { return compute(api, inbox, saved.value(QStringLiteral("definition")).toObject(), query); });
-    QJsonObject card{{"kind", kind}, {"view", saved}, {"status", report ? "ok" : "failed"}};
-    if (report)
-        card.insert(QStringLiteral("report"), *report);
-    return Reply::json(card);
+    return analyticsCompute(api, [&] {
+        std::optional<QJsonObject> report;
+        if (compute)
+            report = compute(api, inbox, saved.value(QStringLiteral("definition")).toObject(), query);
+        QJsonObject card{{"kind", kind}, {"view", saved}, {"status", report ? "ok" : "failed"}};
+        if (report)
+            card.insert(QStringLiteral("report"), *report);
+        return Reply::json(card);
+    });
 }
 
 } // namespace
@@ -387,7 +389,7 @@ void registerAnalyticsOverviewRoutes(Api &api)
 
     analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/activity"), QStringLiteral("activity"), false, [](Api &a, const Call &call, const Row &inbox) {
         const QHash<QString, QString> query = overviewQueryOf(call);
-        return Reply::json(analyticsCompute(a, [&] { return activityReportJson(a, inbox, query); }));
+        return analyticsCompute(a, [&] { return Reply::json(activityReportJson(a, inbox, query)); });
     });
     analyticsInboxRoute(api, "POST", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false, &createView);
     analyticsInboxRoute(api, "POST", QStringLiteral("analytics/:id/views/:view/pin"), QStringLiteral("pin"), false,

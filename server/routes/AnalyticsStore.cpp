@@ -7,9 +7,14 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QThread>
+#include <QThreadPool>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <semaphore>
+#include <future>
 
 namespace standin {
 
@@ -123,21 +128,31 @@ void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header)
 }
 
 namespace {
-std::counting_semaphore<256> &analyticsComputeTurns()
+QThreadPool &analyticsComputePool()
 {
-    static std::counting_semaphore<256> turns(std::clamp(QThread::idealThreadCount() / 4, 1, 256));
-    return turns;
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
+        return p;
+    }();
+    return *pool;
 }
 } // namespace
 
-AnalyticsComputeTurn::AnalyticsComputeTurn()
+void analyticsRunComputation(Api &api, const std::function<void()> &job)
 {
-    analyticsComputeTurns().acquire();
-}
-
-AnalyticsComputeTurn::~AnalyticsComputeTurn()
-{
-    analyticsComputeTurns().release();
+    std::promise<void> done;
+    analyticsComputePool().start([&api, &job, &done] {
+        // The pool's threads yield to the request workers (a nice value of 10, set once each).
+        static thread_local const bool lowered = [] { return ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10) == 0; }();
+        Q_UNUSED(lowered);
+        {
+            const Api::WithoutDatabase noDatabase(api);
+            job();
+        }
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 void analyticsDelay(Api &api, const QString &route)

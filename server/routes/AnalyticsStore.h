@@ -18,7 +18,10 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <exception>
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace standin {
 
@@ -45,21 +48,39 @@ void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header);
 
 // Runs a report's computation with the handler lock released, so that every other request goes
 // on meanwhile. `work` reads what the handler read before (the inbox row, settings) and never
-// the database (Api::db() refuses inside). At most a quarter of the cores compute reports at
-// once: a burst of report requests waits for a turn here instead of taking every core.
-class AnalyticsComputeTurn {
-public:
-    AnalyticsComputeTurn();
-    ~AnalyticsComputeTurn();
-    AnalyticsComputeTurn(const AnalyticsComputeTurn &) = delete;
-    AnalyticsComputeTurn &operator=(const AnalyticsComputeTurn &) = delete;
-};
+// the database (Api::db() refuses there). It runs on a few threads of its own, a quarter of the
+// cores at lower priority: a burst of report requests waits for its turn there instead of
+// taking every core from the requests beside it.
+void analyticsRunComputation(Api &api, const std::function<void()> &job);
 template <class F>
 auto analyticsCompute(Api &api, F &&work) -> decltype(work())
 {
-    return api.unlocked([&work]() -> decltype(work()) {
-        const AnalyticsComputeTurn turn;
-        return work();
+    using Result = decltype(work());
+    return api.unlocked([&api, &work]() -> Result {
+        std::exception_ptr error;
+        if constexpr (std::is_void_v<Result>) {
+            analyticsRunComputation(api, [&] {
+                try {
+                    work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            if (error)
+                std::rethrow_exception(error);
+        } else {
+            std::optional<Result> result;
+            analyticsRunComputation(api, [&] {
+                try {
+                    result.emplace(work());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            if (error)
+                std::rethrow_exception(error);
+            return std::move(*result);
+        }
     });
 }
 

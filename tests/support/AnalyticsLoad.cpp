@@ -71,6 +71,8 @@ AnalyticsLoadFigures runAnalyticsLoad(standin::StandInServer &server, const Anal
                 ++n;
                 std::lock_guard guard(lock);
                 (analyst ? figures.reportMs : figures.keywordMs).push_back(ms);
+                if (analyst)
+                    figures.reportBytes += double(client.lastBody().size());
                 if (status == 0)
                     ++figures.failures;
                 else if (status >= 500)

@@ -22,6 +22,7 @@ struct AnalyticsLoadFigures {
     std::vector<double> keywordMs;   // latency of each keyword request
     std::vector<double> reportMs;    // latency of each report
     long ok = 0, clientErrors = 0, serverErrors = 0, failures = 0;
+    double reportBytes = 0;          // summed size of the report answers
 };
 
 // Creates an account with the demo's analytics apps (today fixed, so every run computes the
