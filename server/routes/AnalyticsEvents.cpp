@@ -349,8 +349,9 @@ void ensureAlertColumns(Api &api)
         api.db().exec(QStringLiteral("ALTER TABLE analytics_alerts ADD COLUMN min_daily INTEGER NOT NULL DEFAULT 10"));
 }
 
-// The daily counts of every event over the last four weeks and yesterday (the last is yesterday).
-constexpr int kAlertDays = 29;
+// The daily counts of every event over the last two weeks and yesterday (the last is yesterday):
+// a silence of up to a week still has the week before it.
+constexpr int kAlertDays = 15;
 QHash<QString, QList<double>> recentDailyCounts(Api &api, const Row &inbox)
 {
     const QDate today = analyticsToday(api);

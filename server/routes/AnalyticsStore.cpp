@@ -9,10 +9,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <future>
 
@@ -143,9 +139,6 @@ void analyticsRunComputation(Api &api, const std::function<void()> &job)
 {
     std::promise<void> done;
     analyticsComputePool().start([&api, &job, &done] {
-        // The pool's threads yield to the request workers (a nice value of 10, set once each).
-        static thread_local const bool lowered = [] { return ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10) == 0; }();
-        Q_UNUSED(lowered);
         {
             const Api::WithoutDatabase noDatabase(api);
             job();

@@ -49,8 +49,8 @@ void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header);
 // Runs a report's computation with the handler lock released, so that every other request goes
 // on meanwhile. `work` reads what the handler read before (the inbox row, settings) and never
 // the database (Api::db() refuses there). It runs on a few threads of its own, a quarter of the
-// cores at lower priority: a burst of report requests waits for its turn there instead of
-// taking every core from the requests beside it.
+// cores: a burst of report requests waits for its turn there instead of taking every core from
+// the requests beside it.
 void analyticsRunComputation(Api &api, const std::function<void()> &job);
 template <class F>
 auto analyticsCompute(Api &api, F &&work) -> decltype(work())
