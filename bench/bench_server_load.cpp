@@ -1,9 +1,11 @@
 // Load on the stand-in server, over loopback only: a sign-in storm (80 clients signing in again
 // and again beside 80 researching keywords) for 20 seconds, then one keep-alive client alone,
 // then 80 clients sending wrong passwords to PUT settings/password beside the 80 researchers (up
-// to 10 seconds; keyword p99 <= 100 ms and health p50 <= 5 ms).
+// to 10 seconds; keyword p99 <= 100 ms and health p50 <= 5 ms), then 40 clients reading analytics
+// reports back to back beside 20 researchers (up to 10 s).
 // Reports latencies, statuses, lost writes and the single-client rate; passes when keyword
-// requests stay fast (p50 <= 5 ms, p99 <= 100 ms) and nothing is lost.
+// requests stay fast (p50 <= 5 ms, p99 <= 100 ms), nothing is lost, and beside the analytics
+// clients the keyword p99 stays within twice that of the same researchers alone.
 //
 //   bench_server_load [seconds=20] [clients=160] [research period ms=100]
 //
@@ -16,6 +18,7 @@
 #include "core/Api.h"
 #include "core/Db.h"
 #include "core/StandInServer.h"
+#include "support/AnalyticsLoad.h"
 #include "support/LoadClient.h"
 #include "support/SignInStorm.h"
 
@@ -108,6 +111,8 @@ int main(int argc, char **argv)
     options.dataDir = dir.path();
     standin::StandInServer server(options);
     const std::string researcherToken = testsupport::prepareSignInStorm(server, storm);
+    std::vector<std::string> reportPaths;
+    const std::string analyticsToken = testsupport::prepareAnalyticsLoad(server, reportPaths);
     if (!server.start()) {
         std::fprintf(stderr, "cannot start the server\n");
         return 1;
@@ -186,9 +191,32 @@ int main(int argc, char **argv)
     bench::line("keyword requests under the storm, p50", percentile(tally.keywordMs, 0.5), "ms", 5.0);
     bench::line("keyword requests under the storm, p99", percentile(tally.keywordMs, 0.99), "ms", 100.0);
     bench::lineAtLeast("one keep-alive client", double(count) / elapsed, "r/s", 500.0);
+    // Analytics reports beside researchers: the same 20 researchers alone first, then beside 40
+    // clients reading reports of the demo apps back to back.
+    testsupport::AnalyticsLoadOptions analytics;
+    analytics.milliseconds = std::min(seconds, 10) * 1000;
+    analytics.periodMs = storm.periodMs;
+    testsupport::AnalyticsLoadOptions researchersAlone = analytics;
+    researchersAlone.analysts = 0;
+    const testsupport::AnalyticsLoadFigures alone =
+        testsupport::runAnalyticsLoad(server, researchersAlone, analyticsToken, reportPaths, researcherToken);
+    const testsupport::AnalyticsLoadFigures beside = testsupport::runAnalyticsLoad(server, analytics, analyticsToken, reportPaths, researcherToken);
+    const double aloneP99 = percentile(alone.keywordMs, 0.99);
+    const double besideP99 = percentile(beside.keywordMs, 0.99);
+    std::printf("%d researchers alone: %zu keyword requests, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms\n", analytics.researchers,
+                alone.keywordMs.size(), percentile(alone.keywordMs, 0.5), percentile(alone.keywordMs, 0.9), aloneP99);
+    std::printf("beside %d analytics clients: %zu keyword requests, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms; %zu reports (%.0f kB each), p50 %.1f ms, p99 %.1f ms\n",
+                analytics.analysts, beside.keywordMs.size(), percentile(beside.keywordMs, 0.5), percentile(beside.keywordMs, 0.9), besideP99, beside.reportMs.size(),
+                beside.reportMs.empty() ? 0.0 : beside.reportBytes / double(beside.reportMs.size()) / 1000.0, percentile(beside.reportMs, 0.5),
+                percentile(beside.reportMs, 0.99));
+    std::printf("answers beside analytics: %ld ok, %ld 4xx, %ld 5xx, %ld connection failures\n", beside.ok, beside.clientErrors,
+                beside.serverErrors, beside.failures);
+    const bool analyticsOk = bench::line("keyword requests beside analytics clients, p99", besideP99, "ms", 2 * aloneP99);
+
     const bool pass = wrongOk && tally.serverErrors == 0 && tally.failures == 0 && up && storedResolves == tally.resolvesAnswered &&
                       storedTokens == tally.signInsAnswered && percentile(tally.keywordMs, 0.5) <= 5.0 &&
-                      percentile(tally.keywordMs, 0.99) <= 100.0 && double(count) / elapsed >= 500.0;
+                      percentile(tally.keywordMs, 0.99) <= 100.0 && double(count) / elapsed >= 500.0 && analyticsOk &&
+                      beside.serverErrors == 0 && beside.clientErrors == 0 && beside.failures == 0;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     server.stop();
     return pass ? 0 : 1;

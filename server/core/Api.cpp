@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace standin {
 
@@ -25,6 +26,8 @@ namespace {
 
 // The API this thread is running a handler of (holding its lock inside a transaction), if any.
 thread_local Api *t_handlerApi = nullptr;
+// The API whose handler lock this thread has released for a while in Api::unlocked(), if any.
+thread_local const Api *t_unlockedApi = nullptr;
 
 QString decodeComponent(QByteArray text)
 {
@@ -423,6 +426,23 @@ void Api::revokeToken(const QString &token)
     m_db.exec(QStringLiteral("DELETE FROM tokens WHERE token_hash = ?"), {sha256Hex(token.toUtf8())});
 }
 
+Db &Api::db()
+{
+    if (t_unlockedApi == this)
+        throw std::logic_error("the stand-in's database was used with the handler lock released");
+    return m_db;
+}
+
+Api::WithoutDatabase::WithoutDatabase(const Api &api) : m_previous(t_unlockedApi)
+{
+    t_unlockedApi = &api;
+}
+
+Api::WithoutDatabase::~WithoutDatabase()
+{
+    t_unlockedApi = m_previous;
+}
+
 Api::Relock::Relock(Api &api) : m_api(api)
 {
     if (t_handlerApi != &api)
@@ -431,6 +451,7 @@ Api::Relock::Relock(Api &api) : m_api(api)
     if (m_api.m_db.inTransaction())
         m_api.m_db.commit();
     t_handlerApi = nullptr;
+    t_unlockedApi = &api;
     m_api.m_lock.unlock();
 }
 
@@ -439,6 +460,7 @@ Api::Relock::~Relock()
     if (!m_active)
         return;
     m_api.m_lock.lock();
+    t_unlockedApi = nullptr;
     t_handlerApi = &m_api;
     try {
         m_api.m_db.begin();

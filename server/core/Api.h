@@ -130,7 +130,9 @@ public:
     // Web pages of the site, relative to "/" (no API prefix).
     void page(const char *method, const QString &pattern, Handler h, Auth auth = Auth::none) { route(method, pattern, std::move(h), auth, false, Lane::workers); }
 
-    Db &db() { return m_db; }
+    // The database, for code that holds the handler lock. Inside unlocked() it throws
+    // std::logic_error (the handler then answers 500): that work runs beside other handlers.
+    Db &db();
     const QString &dataDir() const { return m_dataDir; }
     // "http://127.0.0.1:<port>", known once the server listens.
     QString siteAddress() const { return m_siteAddress; }
@@ -169,6 +171,19 @@ public:
         Relock relock(*this);
         return work();
     }
+
+    // Marks the current thread, for its lifetime, as one that works for a handler of `api` with
+    // the handler lock released (a thread that unlocked() hands work to): db() throws there.
+    class WithoutDatabase {
+    public:
+        explicit WithoutDatabase(const Api &api);
+        ~WithoutDatabase();
+        WithoutDatabase(const WithoutDatabase &) = delete;
+        WithoutDatabase &operator=(const WithoutDatabase &) = delete;
+
+    private:
+        const Api *m_previous;
+    };
 
     // Test knob: the next `times` requests (all of them when `times` < 0) with this method and
     // request path (the whole path, e.g. "/api/v1/apps/sync-owned" or "/asc/v1/apps") get `reply`

@@ -46,8 +46,8 @@ QJsonObject summaryJson(Api &api, const Row &inbox)
                     {"to", f.to.toString(Qt::ISODate)},
                     {"count", s.count},
                     {"installs", s.installs},
-                    {"windows", QJsonObject{{"trial", QJsonObject{{"days", 7}, {"eligible", s.trialEligible}}},
-                                            {"paid", QJsonObject{{"days", 30}, {"eligible", s.paidEligible}}}}},
+                    {"windows", QJsonObject{{"trial", QJsonObject{{"days", analytics::kSummaryTrialDays}, {"eligible", s.trialEligible}}},
+                                            {"paid", QJsonObject{{"days", analytics::kSummaryPaidDays}, {"eligible", s.paidEligible}}}}},
                     {"sampled", shape.sampleRate < 1.0}};
     if (s.completionRate)
         out.insert(QStringLiteral("completion_rate"), *s.completionRate);
@@ -89,15 +89,12 @@ Reply appsIndex(Api &api, const Call &call)
     ensureAnalyticsSchema(api);
     ensureTrackedAppsSchema(api);
     const qint64 user = *call.userId;
-    QJsonArray apps;
     QHash<qint64, Row> inboxByApp;
+    QList<std::pair<Row, QJsonObject>> enabled;  // the inbox as the reports read it, its header's fields
     for (const Row &inbox : api.db().query(QStringLiteral("SELECT * FROM analytics_inboxes WHERE user_id = ? ORDER BY id"), {user})) {
         inboxByApp.insert(inbox.value(QStringLiteral("tracked_app_id")).toLongLong(), inbox);
-        if (!inbox.value(QStringLiteral("enabled")).toBool())
-            continue;
-        QJsonObject entry = analyticsHeaderJson(api, inbox);
-        entry.insert(QStringLiteral("summary"), summaryJson(api, inbox));
-        apps.append(entry);
+        if (inbox.value(QStringLiteral("enabled")).toBool())
+            enabled.append({analyticsInboxForReports(api, inbox), analyticsHeaderFieldsJson(api, inbox)});
     }
     const QString q = call.query("q").value_or(QString()).trimmed();
     QList<Row> candidates;
@@ -125,6 +122,16 @@ Reply appsIndex(Api &api, const Call &call)
         const qint64 id = newest[i].value(QStringLiteral("id")).toLongLong();
         recent.append(availableJson(newest[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
     }
+    // Each app's last event and summary are worked out with the handler lock released.
+    const QJsonArray apps = analyticsCompute(api, [&api, &enabled] {
+        QJsonArray list;
+        for (auto &[inbox, entry] : enabled) {
+            analyticsAddLastEvent(api, inbox, entry);
+            entry.insert(QStringLiteral("summary"), summaryJson(api, inbox));
+            list.append(entry);
+        }
+        return list;
+    });
     QJsonObject out{{"apps", apps}, {"available", available}, {"available_total", qint64(candidates.size())}, {"recent", recent}};
     if (offset + kPage < candidates.size())
         out.insert(QStringLiteral("available_next_offset"), offset + kPage);
@@ -154,7 +161,8 @@ Reply enable(Api &api, const Call &call)
     return Reply::json(QJsonObject{{"inbox_id", inboxId}, {"app", header}});
 }
 
-Reply options(Api &api, const Call &call, const Row &inbox)
+// Worked out from the simulator alone (no database): with the handler lock released.
+Reply optionsAnswer(Api &api, const Call &call, const Row &inbox)
 {
     const QDate today = analyticsToday(api);
     const int defaultDays = std::clamp(call.query("default_days").value_or(QStringLiteral("30")).toInt(), 1, analytics::kHistoryDays);
@@ -178,6 +186,11 @@ Reply options(Api &api, const Call &call, const Row &inbox)
         {"today", today.toString(Qt::ISODate)}});
 }
 
+Reply options(Api &api, const Call &call, const Row &inbox)
+{
+    return analyticsCompute(api, [&] { return optionsAnswer(api, call, inbox); });
+}
+
 Reply views(Api &api, const Row &inbox)
 {
     QJsonArray list;
@@ -189,8 +202,12 @@ Reply views(Api &api, const Row &inbox)
     QJsonArray suggestions;
     // Suggestions while nothing is pinned.
     if (!anyPinned) {
+        // A funnel's definition as a saved custom funnel holds it: a window and step objects.
+        QJsonArray steps;
+        for (const char *event : {"onboarding_start", "onboarding_complete", "trial_start"})
+            steps.append(QJsonObject{{"event", event}});
         suggestions.append(QJsonObject{{"kind", "funnel"}, {"name", "Onboarding to trial"},
-                                       {"definition", QJsonObject{{"steps", QJsonArray{"onboarding_start", "onboarding_complete", "trial_start"}}}}});
+                                       {"definition", QJsonObject{{"steps", steps}, {"window", "7d"}}}});
         suggestions.append(QJsonObject{{"kind", "retention"}, {"name", "Weekly return"}, {"definition", QJsonObject()}});
         suggestions.append(QJsonObject{{"kind", "activity"}, {"name", "Active installs"}, {"definition", QJsonObject()}});
     }
@@ -204,7 +221,9 @@ void registerAnalyticsRoutes(Api &api)
     api.get(QStringLiteral("analytics/apps"), [&api](const Call &call) { return appsIndex(api, call); });
     api.post(QStringLiteral("analytics/enable"), [&api](const Call &call) { return enable(api, call); });
     analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/header"), QStringLiteral("header"), true, [](Api &a, const Call &, const Row &inbox) {
-        return Reply::json(QJsonObject{{"app", analyticsHeaderJson(a, inbox)},
+        QJsonObject header = analyticsHeaderFieldsJson(a, inbox);
+        analyticsCompute(a, [&] { analyticsAddLastEvent(a, inbox, header); });
+        return Reply::json(QJsonObject{{"app", header},
                                        {"enabled", inbox.value(QStringLiteral("enabled")).toBool()},
                                        {"holds_data", inbox.value(QStringLiteral("holds_data")).toBool()}});
     });

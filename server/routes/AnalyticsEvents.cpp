@@ -27,7 +27,7 @@ namespace standin {
 namespace {
 
 constexpr int kEventsKeptDays = 30;   // single events are kept this long
-constexpr int kEventsLookback = 20;   // installs this many days before the period still send events in it
+constexpr int kEventsLookback = 44;   // installs this many days before the period still send events in it
 constexpr int kEventsTopValues = 20;  // values of a prop listed at most
 constexpr int kTrendTopValues = 5;    // values of a prop drawn in its trend before "__other__"
 
@@ -151,10 +151,12 @@ QJsonObject filtersEchoJson(const analytics::Filter &f)
 // is asked (the one most of the event's recent events carry).
 QJsonObject breakdownJson(const EventsScope &s, const QString &event, std::optional<QString> prop)
 {
+    // The props of the last two days of the period (of a past period too).
     QHash<QString, int> recentProps;
-    const QDate twoDaysAgo = s.today.addDays(-1);
+    const QDate lastDay = std::min(s.filter.to, s.today);
+    const QDate twoDaysAgo = lastDay.addDays(-1);
     for (const SeenEvent &e : s.events)
-        if (e.name == event && e.day >= twoDaysAgo)
+        if (e.name == event && e.day >= twoDaysAgo && e.day <= lastDay)
             for (auto it = e.props.constBegin(); it != e.props.constEnd(); ++it)
                 ++recentProps[it.key()];
     QStringList props = recentProps.keys();
@@ -347,46 +349,61 @@ void ensureAlertColumns(Api &api)
         api.db().exec(QStringLiteral("ALTER TABLE analytics_alerts ADD COLUMN min_daily INTEGER NOT NULL DEFAULT 10"));
 }
 
-// The daily counts of every event over the last eight full days (the last is yesterday).
+// The daily counts of every event over the last two weeks and yesterday (the last is yesterday):
+// a silence of up to a week still has the week before it.
+constexpr int kAlertDays = 15;
 QHash<QString, QList<double>> recentDailyCounts(Api &api, const Row &inbox)
 {
     const QDate today = analyticsToday(api);
     analytics::Filter f;
-    f.from = today.addDays(-8);
+    f.from = today.addDays(-kAlertDays);
     f.to = today.addDays(-1);
     const EventsScope s = eventsScope(api, inbox, f);
     QHash<QString, QList<double>> out;
     for (const SeenEvent &e : s.events) {
         QList<double> &days = out[e.name];
         if (days.isEmpty())
-            days = QList<double>(8, 0.0);
+            days = QList<double>(kAlertDays, 0.0);
         days[int(f.from.daysTo(e.day))] += s.scale;
     }
     return out;
 }
 
-// "firing" when yesterday broke the rule against the week before it, on a usual day of at
-// least min_daily events.
-QString alertState(const QString &kind, double threshold, qint64 minDaily, const QList<double> &days)
+} // namespace
+
+QString analyticsAlertState(const QString &kind, double threshold, qint64 minDaily, const QList<double> &days)
 {
-    if (days.size() != 8)
-        return QStringLiteral("ok");
-    double usual = 0;
-    for (int i = 0; i < 7; ++i)
-        usual += days[i];
-    usual /= 7;
-    const double yesterday = days[7];
-    if (usual < double(minDaily))
-        return QStringLiteral("ok");
-    bool firing = false;
-    if (kind == QLatin1String("drop"))
-        firing = yesterday <= usual * (1 - threshold / 100);
-    else if (kind == QLatin1String("spike"))
-        firing = yesterday >= usual * (1 + threshold / 100);
-    else
-        firing = yesterday == 0;
-    return firing ? QStringLiteral("firing") : QStringLiteral("ok");
+    const auto ok = QStringLiteral("ok");
+    const auto firing = QStringLiteral("firing");
+    if (days.size() < 8)
+        return ok;
+    const auto mean = [&](qsizetype from, qsizetype to) {  // of days[from, to)
+        double sum = 0;
+        for (qsizetype i = from; i < to; ++i)
+            sum += days[i];
+        return sum / double(to - from);
+    };
+    const qsizetype last = days.size() - 1;
+    const double yesterday = days[last];
+    if (kind == QLatin1String("drop") || kind == QLatin1String("spike")) {
+        const double usual = mean(last - 7, last);
+        if (usual < double(minDaily))
+            return ok;
+        const bool broke = kind == QLatin1String("drop") ? yesterday <= usual * (1 - threshold / 100) : yesterday >= usual * (1 + threshold / 100);
+        return broke ? firing : ok;
+    }
+    // Stopped: silent since some day up to yesterday, after arriving at a usual level in the week
+    // before the silence began (the silent days are not part of that level).
+    qsizetype silentFrom = days.size();
+    while (silentFrom > 0 && days[silentFrom - 1] == 0)
+        --silentFrom;
+    if (silentFrom == days.size() || silentFrom == 0)
+        return ok;  // not silent, or silent for as long as the counts reach back
+    const double usual = mean(std::max<qsizetype>(0, silentFrom - 7), silentFrom);
+    return usual >= double(minDaily) ? firing : ok;
 }
+
+namespace {
 
 QJsonObject alertJson(Api &api, const Row &a, const QHash<QString, QList<double>> &counts)
 {
@@ -395,7 +412,7 @@ QJsonObject alertJson(Api &api, const Row &a, const QHash<QString, QList<double>
     const bool stopped = kind != QLatin1String("drop") && kind != QLatin1String("spike");
     const double threshold = a.value(QStringLiteral("threshold")).toDouble();
     const qint64 minDaily = a.value(QStringLiteral("min_daily")).toLongLong();
-    const QString state = alertState(kind, threshold, minDaily, counts.value(event));
+    const QString state = analyticsAlertState(kind, threshold, minDaily, counts.value(event));
     QJsonObject o{{"id", a.value(QStringLiteral("id")).toLongLong()},
                   {"event", event},
                   {"kind", kind},
@@ -471,7 +488,8 @@ Reply alertCreate(Api &api, const Call &call, const Row &inbox)
                   {inbox.value(QStringLiteral("id")), in.event, in.kind, double(in.threshold.value_or(0)), in.enabled ? 1 : 0, minDaily});
     const qint64 id = api.db().lastInsertId();
     const Row a = *api.db().one(QStringLiteral("SELECT * FROM analytics_alerts WHERE id = ?"), {id});
-    return Reply::json(QJsonObject{{"alert", alertJson(api, a, recentDailyCounts(api, inbox))}}, 201);
+    const auto counts = analyticsCompute(api, [&] { return recentDailyCounts(api, inbox); });
+    return Reply::json(QJsonObject{{"alert", alertJson(api, a, counts)}}, 201);
 }
 
 std::optional<Row> alertOf(Api &api, const Call &call, const Row &inbox)
@@ -508,7 +526,8 @@ Reply alertUpdate(Api &api, const Call &call, const Row &inbox)
     api.db().exec(QStringLiteral("UPDATE analytics_alerts SET event = ?, direction = ?, threshold = ?, enabled = ? WHERE id = ?"),
                   {in.event, in.kind, double(in.threshold.value_or(0)), in.enabled ? 1 : 0, rule->value(QStringLiteral("id"))});
     const Row a = *api.db().one(QStringLiteral("SELECT * FROM analytics_alerts WHERE id = ?"), {rule->value(QStringLiteral("id"))});
-    return Reply::json(QJsonObject{{"alert", alertJson(api, a, recentDailyCounts(api, inbox))}});
+    const auto counts = analyticsCompute(api, [&] { return recentDailyCounts(api, inbox); });
+    return Reply::json(QJsonObject{{"alert", alertJson(api, a, counts)}});
 }
 
 Reply alertDelete(Api &api, const Call &call, const Row &inbox)
@@ -524,12 +543,15 @@ Reply alertDelete(Api &api, const Call &call, const Row &inbox)
 }
 
 using EventsHandler = Reply (*)(Api &, const Call &, const Row &);
-Handler eventsRoute(Api &api, const QString &route, bool answersWhileOff, EventsHandler handler)
+// A report handler (`computes`) reads no database: it runs whole with the handler lock released.
+Handler eventsRoute(Api &api, const QString &route, bool answersWhileOff, EventsHandler handler, bool computes = false)
 {
-    return [&api, route, answersWhileOff, handler](const Call &call) {
+    return [&api, route, answersWhileOff, handler, computes](const Call &call) {
         Row inbox;
         if (auto refused = analyticsGate(api, call, route, answersWhileOff, inbox))
             return *refused;
+        if (computes)
+            return analyticsCompute(api, [&] { return handler(api, call, inbox); });
         return handler(api, call, inbox);
     };
 }
@@ -539,9 +561,10 @@ Handler eventsRoute(Api &api, const QString &route, bool answersWhileOff, Events
 QJsonObject analyticsAlertsJson(Api &api, const Row &inbox)
 {
     ensureAlertColumns(api);
-    const auto counts = recentDailyCounts(api, inbox);
+    const QList<Row> rules = api.db().query(QStringLiteral("SELECT * FROM analytics_alerts WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))});
+    const auto counts = analyticsCompute(api, [&] { return recentDailyCounts(api, inbox); });
     QJsonArray list;
-    for (const Row &a : api.db().query(QStringLiteral("SELECT * FROM analytics_alerts WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))}))
+    for (const Row &a : rules)
         list.append(alertJson(api, a, counts));
     return QJsonObject{{"alerts", list}, {"thresholds", thresholdsJson()}};
 }
@@ -611,9 +634,9 @@ QJsonObject analyticsPropTrendJson(Api &api, const Row &inbox, const QString &ev
 
 void registerAnalyticsEventsRoutes(Api &api)
 {
-    api.get(QStringLiteral("analytics/:id/events"), eventsRoute(api, QStringLiteral("events"), false, &eventsList));
-    api.get(QStringLiteral("analytics/:id/events/adoption"), eventsRoute(api, QStringLiteral("events/adoption"), false, &eventsAdoption));
-    api.get(QStringLiteral("analytics/:id/events/prop-trend"), eventsRoute(api, QStringLiteral("events/prop-trend"), false, &propTrend));
+    api.get(QStringLiteral("analytics/:id/events"), eventsRoute(api, QStringLiteral("events"), false, &eventsList, true));
+    api.get(QStringLiteral("analytics/:id/events/adoption"), eventsRoute(api, QStringLiteral("events/adoption"), false, &eventsAdoption, true));
+    api.get(QStringLiteral("analytics/:id/events/prop-trend"), eventsRoute(api, QStringLiteral("events/prop-trend"), false, &propTrend, true));
     api.get(QStringLiteral("analytics/:id/alerts"), eventsRoute(api, QStringLiteral("alerts"), true, &alertsList));
     api.post(QStringLiteral("analytics/:id/alerts"), eventsRoute(api, QStringLiteral("alerts"), false, &alertCreate));
     api.patch(QStringLiteral("analytics/:id/alerts/:alert"), eventsRoute(api, QStringLiteral("alerts"), false, &alertUpdate));

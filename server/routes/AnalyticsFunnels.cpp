@@ -145,10 +145,10 @@ QJsonObject funnelFiltersEcho(const analytics::Filter &f)
     return o;
 }
 
-QString trackedAppPlatform(Api &api, const Row &inbox)
+// The tracked app's platform, as analyticsInboxForReports() put it in the row.
+QString trackedAppPlatform(const Row &inbox)
 {
-    const auto app = api.db().one(QStringLiteral("SELECT platform FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
-    return app ? app->value(QStringLiteral("platform")).toString() : QString();
+    return inbox.value(QStringLiteral("app_platform")).toString();
 }
 
 bool funnelVariant(Api &api, const char *name, bool demoDefault)
@@ -255,17 +255,20 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
         days.append(d);
     }
     QJsonArray markers;
-    const QStringList versions = analytics::releaseVersions(inboxId);
-    for (int k = 0; k < versions.size(); ++k) {
-        const QDate day = c.today.addDays(-40 * k - 3);
-        if (day >= f.from && day <= f.to)
-            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "version"}, {"label", versions[k]}, {"fields", QJsonArray()}});
-    }
-    for (const auto &[ago, label, field] : {std::tuple{17, "Screenshots", "screenshots"}, std::tuple{17, "Subtitle", "subtitle"},
-                                             std::tuple{53, "Title", "title"}}) {
-        const QDate day = c.today.addDays(-ago);
-        if (day >= f.from && day <= f.to)
-            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "listing"}, {"label", label}, {"fields", QJsonArray{field}}});
+    // Releases on the day they came out; the store listing changed on days of its own, the same
+    // days whatever today is.
+    for (const analytics::Release &r : analytics::releasesUpTo(inboxId, c.today))
+        if (r.day >= f.from && r.day <= f.to)
+            markers.append(QJsonObject{{"date", r.day.toString(Qt::ISODate)}, {"kind", "version"}, {"label", r.version}, {"fields", QJsonArray()}});
+    const qint64 listingPhase = qint64(funnelsMix(quint64(inboxId)) % 90);
+    for (QDate day = f.from; day <= f.to; day = day.addDays(1)) {
+        const qint64 cycleDay = (day.toJulianDay() + listingPhase) % 90;
+        if (cycleDay == 0) {
+            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "listing"}, {"label", "Screenshots"}, {"fields", QJsonArray{"screenshots"}}});
+            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "listing"}, {"label", "Subtitle"}, {"fields", QJsonArray{"subtitle"}}});
+        } else if (cycleDay == 36) {
+            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "listing"}, {"label", "Title"}, {"fields", QJsonArray{"title"}}});
+        }
     }
     QJsonObject out{{"filters", funnelFiltersEcho(f)},
                     {"cohort", countJson(cohort, c.scale)},
@@ -273,7 +276,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
                     {"min_rate", c.scale > 1.0 ? c.shape.sampleRate : 1.0},
                     {"steps", steps},
                     {"median_sample", std::min(cohort, 500.0)},
-                    {"store", trackedAppPlatform(api, inbox) == QLatin1String("android") ? "google_play" : "app_store"},
+                    {"store", trackedAppPlatform(inbox) == QLatin1String("android") ? "google_play" : "app_store"},
                     {"daily", days},
                     {"markers", markers}};
     static const QStringList kStoreShapes = {"below", "above", "absent", "zero"};
@@ -508,6 +511,8 @@ constexpr qint64 kCompareMinInstalls = 100;
 int compareWindowOfKind(const char *kind)
 {
     const QLatin1String k(kind);
+    if (k == QLatin1String("install"))
+        return 0;  // every install of the segment reached its first open: the row counts the cohort
     if (k == QLatin1String("paywall") || k == QLatin1String("trial"))
         return 7;
     return k == QLatin1String("paid") ? 30 : 1;
@@ -594,7 +599,7 @@ Reply compare(Api &api, const Call &call, const Row &inbox)
         byValue[compareValueOf(in, dimension)].append(in);
     QStringList values = byValue.keys();
     if (dimension == QLatin1String("version")) {
-        const QStringList releases = analytics::releaseVersions(inbox.value(QStringLiteral("id")).toLongLong());
+        const QStringList releases = analytics::releaseVersions(inbox.value(QStringLiteral("id")).toLongLong(), c.today);
         std::sort(values.begin(), values.end(), [&](const QString &a, const QString &b) { return releases.indexOf(a) < releases.indexOf(b); });
     } else {
         std::stable_sort(values.begin(), values.end(), [&](const QString &a, const QString &b) { return byValue[a].size() > byValue[b].size(); });
@@ -712,13 +717,17 @@ Reply deleteView(Api &api, const Call &call, const Row &inbox)
 }
 
 using FunnelsHandler = Reply (*)(Api &, const Call &, const Row &);
+// The reports (GET) read no database: they run whole with the handler lock released.
 void funnelsRoute(Api &api, const char *method, const QString &pattern, const QString &route, FunnelsHandler handler)
 {
-    Handler h = [&api, route, handler](const Call &call) {
+    const bool computes = QByteArray(method) == "GET";
+    Handler h = [&api, route, handler, computes](const Call &call) {
         Row inbox;
         if (auto refused = analyticsGate(api, call, route, false, inbox))
             return *refused;
         analyticsDelay(api, route);
+        if (computes)
+            return analyticsCompute(api, [&] { return handler(api, call, inbox); });
         return handler(api, call, inbox);
     };
     const QByteArray m(method);

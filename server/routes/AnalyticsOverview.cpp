@@ -150,12 +150,14 @@ Reply viewCard(Api &api, const Call &call, const Row &inbox)
         return Reply::error(404, QStringLiteral("This view no longer exists."));
     const QJsonObject saved = analyticsSavedViewJson(*view);
     const QString kind = saved.value(QStringLiteral("kind")).toString();
-    // The view's own period (its saved days, else its default) ending today, and its filters.
-    const qint64 days = saved.contains(QStringLiteral("period_days")) ? saved.value(QStringLiteral("period_days")).toInteger()
-                                                                      : saved.value(QStringLiteral("default_days")).toInteger(30);
+    // The view's own period (its saved days, else its default, within the history) ending today,
+    // and its filters.
+    const qint64 days = std::clamp<qint64>(saved.contains(QStringLiteral("period_days")) ? saved.value(QStringLiteral("period_days")).toInteger()
+                                                                                         : saved.value(QStringLiteral("default_days")).toInteger(30),
+                                           1, analytics::kHistoryDays);
     const QDate today = analyticsToday(api);
     QHash<QString, QString> query;
-    query.insert(QStringLiteral("from"), overviewDay(today.addDays(1 - std::max<qint64>(1, days))));
+    query.insert(QStringLiteral("from"), overviewDay(today.addDays(1 - days)));
     query.insert(QStringLiteral("to"), overviewDay(today));
     const QJsonObject filters = saved.value(QStringLiteral("filters")).toObject();
     for (auto it = filters.begin(); it != filters.end(); ++it)
@@ -166,13 +168,15 @@ Reply viewCard(Api &api, const Call &call, const Row &inbox)
         std::lock_guard guard(cardComputationsLock());
         compute = cardComputations().value(kind);
     }
-    std::optional<QJsonObject> report;
-    if (compute)
-        report = compute(api, inbox, saved.value(QStringLiteral("definition")).toObject(), query);
-    QJsonObject card{{"kind", kind}, {"view", saved}, {"status", report ? "ok" : "failed"}};
-    if (report)
-        card.insert(QStringLiteral("report"), *report);
-    return Reply::json(card);
+    return analyticsCompute(api, [&] {
+        std::optional<QJsonObject> report;
+        if (compute)
+            report = compute(api, inbox, saved.value(QStringLiteral("definition")).toObject(), query);
+        QJsonObject card{{"kind", kind}, {"view", saved}, {"status", report ? "ok" : "failed"}};
+        if (report)
+            card.insert(QStringLiteral("report"), *report);
+        return Reply::json(card);
+    });
 }
 
 } // namespace
@@ -215,7 +219,7 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     const bool screensIgnorePlatform = f.platform.has_value();
 
     // Figures from the previous period's first day less 27 (the monthly window), over installs
-    // whose sessions can reach into it (sessions run up to two weeks after the install).
+    // whose sessions can reach into it (some come back up to 44 days after the install).
     const QDate base = f.from.addDays(-span - 27);
     const int total = int(base.daysTo(f.to)) + 1;
     QList<ActivityDayFigures> days(total);
@@ -231,7 +235,7 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     sim::Filter who = f;
     who.did.reset();
     who.didnt.reset();
-    who.from = base.addDays(-16);
+    who.from = base.addDays(-45);
     sim::Filter screenWho = who;
     screenWho.platform.reset();
     int installIndex = 0;
@@ -384,7 +388,8 @@ void registerAnalyticsOverviewRoutes(Api &api)
     });
 
     analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/activity"), QStringLiteral("activity"), false, [](Api &a, const Call &call, const Row &inbox) {
-        return Reply::json(activityReportJson(a, inbox, overviewQueryOf(call)));
+        const QHash<QString, QString> query = overviewQueryOf(call);
+        return analyticsCompute(a, [&] { return Reply::json(activityReportJson(a, inbox, query)); });
     });
     analyticsInboxRoute(api, "POST", QStringLiteral("analytics/:id/views"), QStringLiteral("views"), false, &createView);
     analyticsInboxRoute(api, "POST", QStringLiteral("analytics/:id/views/:view/pin"), QStringLiteral("pin"), false,

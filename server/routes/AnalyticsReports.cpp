@@ -275,7 +275,8 @@ QJsonObject analyticsRetentionReportJson(Api &api, const Row &inbox, const QHash
         QJsonObject c{{"week", QStringLiteral("%1-W%2").arg(isoYear).arg(isoWeek, 2, 10, QLatin1Char('0'))},
                       {"start", w.start.toString(Qt::ISODate)},
                       {"end", sunday.toString(Qt::ISODate)},
-                      {"partial", w.start < f.from || sunday > f.to || sunday > today},
+                      // Cut by the period, or not over yet (the week that ends today is too).
+                      {"partial", w.start < f.from || sunday > f.to || sunday >= today},
                       {"count", w.installs * scale},
                       {"installs", qint64(w.installs)}};
         for (int i = 0; i < 5; ++i) {
@@ -311,6 +312,9 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     const analytics::AppShape shape = analyticsShape(inbox);
     const double scale = reportsSampleScale(shape);
     constexpr int kTrialDays = 3, kPaidDays = 7;
+    // Revenue is known only through a source: with none connected there is none to show.
+    const QString variant = paywallVariant(api, inbox);
+    const bool revenueKnown = variant != QLatin1String("none");
 
     struct Row_ {
         double count = 0, views = 0, trials = 0, paid = 0, refunds = 0, cents = 0;
@@ -323,7 +327,7 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
         installs += 1;
         double installCents = 0;
         for (const Event &e : events)
-            if (e.cents)
+            if (e.cents && revenueKnown)
                 installCents += double(*e.cents);
         trials += in.trialDay.has_value();
         paid += in.paidDay.has_value();
@@ -400,7 +404,6 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     };
 
     // The revenue sources and the providers' health.
-    const QString variant = paywallVariant(api, inbox);
     const double providerCents = std::max(0.0, cents - clientCents) * scale;
     const double providerPayers = std::max(0.0, paid - clientPayers) * scale;
     const QString lastAt = QDateTime(today, QTime(9, 30), Qt::UTC).toString(Qt::ISODate);
@@ -445,7 +448,8 @@ void registerAnalyticsReportRoutes(Api &api)
             if (auto refused = analyticsGate(api, call, name, false, inbox))
                 return *refused;
             analyticsDelay(api, name);
-            return answer(api, call, inbox);
+            // The reports read no database: they run with the handler lock released.
+            return analyticsCompute(api, [&] { return answer(api, call, inbox); });
         });
     };
     route(QStringLiteral("paths"), [](Api &a, const Call &call, const Row &inbox) {

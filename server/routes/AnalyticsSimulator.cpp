@@ -46,26 +46,81 @@ QString simulatorPlatformOf(qint64 inboxId, Rng &rng)
     return u < 0.9 ? QStringLiteral("ios") : QStringLiteral("android");
 }
 
-int installsPerDay(qint64 inboxId, const QDate &day, const QDate &today)
+// Growth and releases are counted from one fixed day rather than from today, so that a day of
+// the history reads the same whatever today is (a view saved today shows the same past later).
+const QDate kSimulatorEpoch(2024, 3, 10);
+constexpr int kReleaseDays = 40;  // one release about every 40 days
+
+// Days from `day` back to the fixed day (negative after it).
+qint64 daysBeforeEpoch(const QDate &day)
+{
+    return day.daysTo(kSimulatorEpoch);
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The number of the release current on `day`: 9 on the fixed day, one more every 40 days.
+int releaseNumberOn(const QDate &day)
+{
+    return int(std::max<qint64>(0, 9 - floorDiv(daysBeforeEpoch(day), kReleaseDays)));
+}
+
+QString releaseName(qint64 inboxId, int number)
+{
+    const int major = 1 + int(mix(quint64(inboxId)) % 3) + number / 10;
+    return QStringLiteral("%1.%2.0").arg(major).arg(number % 10);
+}
+
+// The first day of release `number` (the day after the last day of the one before it).
+QDate releaseDayOf(int number)
+{
+    return kSimulatorEpoch.addDays(-(qint64(9 - number) * kReleaseDays + kReleaseDays - 1));
+}
+
+int installsPerDay(qint64 inboxId, const QDate &day)
 {
     const quint64 seed = mix(quint64(inboxId) * 7919);
     const int base = 12 + int(seed % 40);
-    const int age = int(day.daysTo(today));
-    const double growth = 1.0 + 0.6 * double(kHistoryDays - age) / kHistoryDays;  // newer days see more
+    // Newer days see more: a steady climb up to the fixed day, levelling off after it.
+    const double t = double(kHistoryDays - daysBeforeEpoch(day)) / kHistoryDays;
+    const double growth = t <= 1.0 ? std::max(0.4, 1.0 + 0.6 * t) : 1.6 + 0.4 * (1.0 - std::exp(1.0 - t));
     const double weekday = day.dayOfWeek() >= 6 ? 1.25 : 1.0;
     const double wobble = 0.85 + 0.3 * double(mix(seed ^ quint64(day.toJulianDay())) % 1000) / 1000.0;
     return std::max(0, int(std::lround(base * growth * weekday * wobble)));
 }
 
+// The days after the install of the returns past the first two weeks.
+constexpr int kLaterReturnDays[] = {21, 30, 44};
+
 } // namespace
 
-QStringList releaseVersions(qint64 inboxId)
+QString installIdText(const Install &in)
 {
-    const int major = 1 + int(mix(quint64(inboxId)) % 3);
+    const quint64 a = mix(quint64(in.id) * 31 + 7);
+    const quint64 b = mix(a ^ 0x5bd1e995ULL);
+    const QString hex = QStringLiteral("%1%2").arg(a, 16, 16, QLatin1Char('0')).arg(b, 16, 16, QLatin1Char('0'));
+    return hex.left(8) + '-' + hex.mid(8, 4) + "-4" + hex.mid(13, 3) + '-' + hex.mid(16, 4) + '-' + hex.mid(20, 12);
+}
+
+QList<Release> releasesUpTo(qint64 inboxId, const QDate &today)
+{
+    // Every release whose installs the history can hold: from the one current on its first day.
+    QList<Release> out;
+    const int oldest = releaseNumberOn(today.addDays(1 - kHistoryDays));
+    for (int number = releaseNumberOn(today); number >= oldest; --number)
+        out.append({releaseName(inboxId, number), releaseDayOf(number)});
+    return out;
+}
+
+QStringList releaseVersions(qint64 inboxId, const QDate &today)
+{
     QStringList out;
-    for (int minor = 9; minor >= 0; --minor)
-        out << QStringLiteral("%1.%2.0").arg(major).arg(minor);
-    return out;  // one release about every 40 days, newest first
+    for (const Release &r : releasesUpTo(inboxId, today))
+        out << r.version;
+    return out;
 }
 
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
@@ -75,9 +130,8 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         return out;
     if ((app.firstDay && day < *app.firstDay) || (app.lastDay && day > *app.lastDay))
         return out;
-    const int n = installsPerDay(app.inboxId, day, today);
-    const QStringList versions = releaseVersions(app.inboxId);
-    const int age = int(day.daysTo(today));
+    const int n = installsPerDay(app.inboxId, day);
+    const int release = releaseNumberOn(day);
     out.reserve(n);
     for (int i = 0; i < n; ++i) {
         Rng rng{mix(quint64(app.inboxId) * 1000003ULL + quint64(day.toJulianDay()) * 977ULL + quint64(i))};
@@ -91,9 +145,8 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)
             continue;
         in.platform = simulatorPlatformOf(app.inboxId, rng);
-        // Mostly the release current on that day, sometimes an older one.
-        const int current = std::min(int(versions.size()) - 1, age / 40);
-        in.version = versions[std::min(int(versions.size()) - 1, current + (rng.unit() < 0.2 ? 1 : 0))];
+        // Mostly the release current on that day, sometimes the one before it.
+        in.version = releaseName(app.inboxId, std::max(0, release - (rng.unit() < 0.2 ? 1 : 0)));
         in.country = rng.pick(kCountries);
         in.locale = rng.pick(kLocales);
         const QStringList &devices = in.platform == QLatin1String("android") ? kAndroidDevices
@@ -119,6 +172,12 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
             in.paidDay = *in.trialDay + 7;
         in.refunded = in.paidDay && rng.unit() < 0.05;
         in.rejected = rng.unit() < 0.03 ? 1 : 0;
+        // Some keep coming back after the first two weeks.
+        if (rng.unit() < 0.18)
+            in.laterReturns = 1 + rng.below(int(std::size(kLaterReturnDays)));
+        in.sessions += in.laterReturns;
+        if (!app.erased.isEmpty() && app.erased.contains(installIdText(in)))
+            continue;
         out.append(in);
     }
     return out;
@@ -152,11 +211,13 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
         add(QStringLiteral("purchase"), *in.paidDay, 60, {{QStringLiteral("plan"), QStringLiteral("annual")}}, 3999);
     if (in.refunded)
         add(QStringLiteral("refund"), *in.paidDay + 3, 90, {}, -3999);
+    const int firstWeeks = in.sessions - in.laterReturns;
     for (int s = 1; s < in.sessions; ++s) {
-        add(QStringLiteral("app_open"), s * 2, rng.below(3600));
+        const int offset = s < firstWeeks ? s * 2 : kLaterReturnDays[s - firstWeeks];
+        add(QStringLiteral("app_open"), offset, rng.below(3600));
         if (rng.unit() < 0.4)
-            add(QStringLiteral("share_trail"), s * 2, 120, {{QStringLiteral("target"), rng.unit() < 0.5 ? QStringLiteral("messages") : QStringLiteral("mail")}});
-        add(QStringLiteral("app_background"), s * 2, 300);
+            add(QStringLiteral("share_trail"), offset, 120, {{QStringLiteral("target"), rng.unit() < 0.5 ? QStringLiteral("messages") : QStringLiteral("mail")}});
+        add(QStringLiteral("app_background"), offset, 300);
     }
     return out;
 }
@@ -184,6 +245,29 @@ Filter Filter::fromQuery(const QHash<QString, QString> &query, const QDate &toda
     return f;
 }
 
+QHash<QString, QString> Filter::periodErrors(const QHash<QString, QString> &query, const QDate &today)
+{
+    QHash<QString, QString> errors;
+    const QDate first = today.addDays(1 - kHistoryDays);
+    const QDate last = today.addDays(1);
+    const QString within = QStringLiteral("Choose days from %1 to %2.").arg(first.toString(Qt::ISODate), today.toString(Qt::ISODate));
+    QDate from, to;
+    for (const char *key : {"from", "to"}) {
+        const QString name = QString::fromLatin1(key);
+        if (!query.contains(name))
+            continue;
+        const QDate day = QDate::fromString(query.value(name), QStringLiteral("yyyy-MM-dd"));
+        if (!day.isValid())
+            errors.insert(name, QStringLiteral("Enter a day as yyyy-mm-dd."));
+        else if (day < first || day > last)
+            errors.insert(name, within);
+        (name == QLatin1String("from") ? from : to) = day;
+    }
+    if (errors.isEmpty() && from.isValid() && to.isValid() && from > to)
+        errors.insert(QStringLiteral("to"), QStringLiteral("The period ends before it starts."));
+    return errors;
+}
+
 bool Filter::matches(const Install &in, const QDate &today, int nowSecondOfDay) const
 {
     if (in.day < from || in.day > to)
@@ -208,11 +292,55 @@ bool Filter::matches(const Install &in, const QDate &today, int nowSecondOfDay) 
     return true;
 }
 
+namespace {
+// The last day after the install on which an install can send anything.
+int lastEventOffset(const Install &in)
+{
+    const int firstWeeks = in.sessions - in.laterReturns;
+    int last = std::max(0, 2 * (firstWeeks - 1));
+    if (in.laterReturns > 0)
+        last = std::max(last, kLaterReturnDays[in.laterReturns - 1]);
+    if (in.trialDay)
+        last = std::max(last, *in.trialDay);
+    if (in.paidDay)
+        last = std::max(last, *in.paidDay + (in.refunded ? 3 : 0));
+    return last;
+}
+} // namespace
+
+std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, int nowSecondOfDay)
+{
+    if (app.noEvents)
+        return std::nullopt;
+    // The newest day with installs; events come from installs at most this many days older.
+    const int reach = kLaterReturnDays[std::size(kLaterReturnDays) - 1];
+    const QDate oldest = today.addDays(1 - kHistoryDays);
+    QDate newest = app.lastDay && *app.lastDay < today ? *app.lastDay : today;
+    while (newest >= oldest && installsOn(app, newest, today, nowSecondOfDay).isEmpty())
+        newest = newest.addDays(-1);
+    if (newest < oldest)
+        return std::nullopt;
+    std::optional<QDateTime> last;
+    for (QDate day = newest; day >= oldest && day >= newest.addDays(-reach); day = day.addDays(-1)) {
+        if (last && day.addDays(reach) < last->date())
+            break;
+        for (const Install &in : installsOn(app, day, today, nowSecondOfDay)) {
+            if (last && day.addDays(lastEventOffset(in)) < last->date())
+                continue;
+            for (const Event &e : eventsOf(in, today, nowSecondOfDay)) {
+                const QDateTime at(in.day.addDays(e.dayOffset), QTime(0, 0).addSecs(e.secondOfDay), Qt::UTC);
+                if (!last || at > *last)
+                    last = at;
+            }
+        }
+    }
+    return last;
+}
+
 Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
 {
     Summary s;
     qint64 installs = 0, completed = 0, trials = 0, paid = 0, trialEligible = 0, paidEligible = 0;
-    std::optional<QDateTime> last;
     for (QDate day = filter.from; day <= filter.to; day = day.addDays(1)) {
         for (const Install &in : installsOn(app, day, today, nowSecondOfDay)) {
             if (!filter.matches(in, today, nowSecondOfDay))
@@ -220,17 +348,14 @@ Summary summarize(const AppShape &app, const Filter &filter, const QDate &today,
             ++installs;
             completed += in.completedOnboarding;
             const qint64 age = in.day.daysTo(today);
-            if (age >= 7) {
+            if (age >= kSummaryTrialDays) {
                 ++trialEligible;
-                trials += in.trialDay.has_value();
+                trials += in.trialDay && *in.trialDay <= kSummaryTrialDays;
             }
-            if (age >= 30) {
+            if (age >= kSummaryPaidDays) {
                 ++paidEligible;
-                paid += in.paidDay.has_value();
+                paid += in.paidDay && *in.paidDay <= kSummaryPaidDays;
             }
-            const QDateTime at(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC);
-            if (!last || at > *last)
-                last = at;
         }
     }
     const double scale = app.sampleRate > 0 && app.sampleRate < 1.0 ? 1.0 / app.sampleRate : 1.0;
@@ -244,7 +369,7 @@ Summary summarize(const AppShape &app, const Filter &filter, const QDate &today,
         s.paidRate = double(paid) / double(paidEligible);
     s.trialEligible = double(trialEligible) * scale;
     s.paidEligible = double(paidEligible) * scale;
-    if (last)
+    if (const auto last = lastEventAt(app, today, nowSecondOfDay))
         s.lastReceivedAt = last->toString(Qt::ISODate);
     return s;
 }

@@ -1,12 +1,16 @@
 #pragma once
-// The stand-in's analytics data: a pure function of (inbox id, day) over the last 400 days.
+// The stand-in's analytics data: a pure function of (inbox id, day) over the last 400 days. A
+// past day reads the same whatever today is: today only bounds the history (its last 400 days)
+// and cuts what has not happened yet.
 // Every install has a platform, a version from the app's release history, a country, a locale,
 // a device and OS, an experiment arm, user properties, sometimes a user id, a debug flag, its
 // sessions and timed events (the standard onboarding, paywall, trial, purchase and refund
 // events and a few custom ones), and the events the service rejected. A sample rate keeps a
 // stable share of the installs. Every report filters installs with the one Filter below.
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +20,9 @@
 namespace standin::analytics {
 
 inline constexpr int kHistoryDays = 400;
+// The windows of the summary's rates: a trial within 3 days of the first open, paid within 14.
+inline constexpr int kSummaryTrialDays = 3;
+inline constexpr int kSummaryPaidDays = 14;
 
 struct Event {
     QString name;
@@ -40,7 +47,8 @@ struct Install {
     QHash<QString, QString> userProps;  // "plan", "source"
     std::optional<QString> userId;
     bool debug = false;
-    int sessions = 1;
+    int sessions = 1;        // every session, the later returns included
+    int laterReturns = 0;    // sessions past the first two weeks (days 21, 30 and 44)
     // Milestones (days after install; none when never reached).
     bool completedOnboarding = false;
     std::optional<int> trialDay;
@@ -56,13 +64,26 @@ struct AppShape {
     std::optional<QDate> firstDay;  // no installs before (an app two days old)
     bool noEvents = false;          // an app that never sent anything
     std::optional<QDate> lastDay;   // no installs after (paused or stopped collection)
+    QSet<QString> erased;           // install ids (lower case) whose data the developer erased
 };
+
+// The full install id, uuid-shaped, from the install's number.
+QString installIdText(const Install &install);
 
 // The installs whose first open falls on `day` (today's only until `now`'s time of day).
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay);
 // An install's events up to `today` at `nowSecondOfDay`.
 QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondOfDay);
-QStringList releaseVersions(qint64 inboxId);  // newest first
+// The app's releases out by `today` over the history, newest first, with the day each came out.
+struct Release {
+    QString version;
+    QDate day;
+};
+QList<Release> releasesUpTo(qint64 inboxId, const QDate &today);
+QStringList releaseVersions(qint64 inboxId, const QDate &today);  // newest first
+// The instant of the last event the app received up to `today` at `nowSecondOfDay`, over its
+// whole history (none when it never sent one).
+std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, int nowSecondOfDay);
 
 // The period and filters of every report, as the client sends them.
 struct Filter {
@@ -71,6 +92,10 @@ struct Filter {
     std::optional<QString> version, platform, country, experiment, variant, uprop, uval, did, didnt;
     // Reads "from", "to" (else the `defaultDays` ending today) and the filter items.
     static Filter fromQuery(const QHash<QString, QString> &query, const QDate &today, int defaultDays);
+    // Why a period the client asked for cannot be answered, by query key: an unreadable day, a
+    // period that ends before it starts, or one that reaches beyond the simulated history (its
+    // first day, up to a day past today for a client whose clock runs ahead). Empty when it can.
+    static QHash<QString, QString> periodErrors(const QHash<QString, QString> &query, const QDate &today);
     bool matches(const Install &install, const QDate &today, int nowSecondOfDay) const;
 };
 

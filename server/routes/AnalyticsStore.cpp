@@ -6,7 +6,12 @@
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <future>
 
 namespace standin {
 
@@ -42,6 +47,19 @@ QSet<QString> analyticsErasedInstalls(Api &api, qint64 inboxId)
     return out;
 }
 
+namespace {
+const QString kErasedInstallsKey = QStringLiteral("erased_installs");
+} // namespace
+
+Row analyticsInboxForReports(Api &api, Row inbox)
+{
+    const QSet<QString> erased = analyticsErasedInstalls(api, inbox.value(QStringLiteral("id")).toLongLong());
+    inbox.insert(kErasedInstallsKey, QStringList(erased.begin(), erased.end()));
+    const auto app = api.db().one(QStringLiteral("SELECT platform FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
+    inbox.insert(QStringLiteral("app_platform"), app ? app->value(QStringLiteral("platform")).toString() : QString());
+    return inbox;
+}
+
 QDate analyticsToday(Api &api)
 {
     const QDate fixed = QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd"));
@@ -67,10 +85,19 @@ analytics::AppShape analyticsShape(const Row &inbox)
     if (last.isValid())
         s.lastDay = last;
     s.noEvents = inbox.value(QStringLiteral("no_events")).toBool() || !inbox.value(QStringLiteral("holds_data")).toBool();
+    for (const QString &id : inbox.value(kErasedInstallsKey).toStringList())
+        s.erased.insert(id);
     return s;
 }
 
 QJsonObject analyticsHeaderJson(Api &api, const Row &inbox)
+{
+    QJsonObject h = analyticsHeaderFieldsJson(api, inbox);
+    analyticsAddLastEvent(api, inbox.contains(kErasedInstallsKey) ? inbox : analyticsInboxForReports(api, inbox), h);
+    return h;
+}
+
+QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox)
 {
     const qint64 trackedAppId = inbox.value(QStringLiteral("tracked_app_id")).toLongLong();
     const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {trackedAppId});
@@ -85,22 +112,41 @@ QJsonObject analyticsHeaderJson(Api &api, const Row &inbox)
         h.insert(QStringLiteral("icon_url"), app->value(QStringLiteral("icon_url")).toString());
     if (!inbox.value(QStringLiteral("enabled_at")).toString().isEmpty())
         h.insert(QStringLiteral("enabled_at"), inbox.value(QStringLiteral("enabled_at")).toString());
-    // The last event received: the newest install of the last few days.
-    const analytics::AppShape shape = analyticsShape(inbox);
-    const QDate today = analyticsToday(api);
-    const int now = analyticsNowSecond(api);
-    for (QDate day = today; day > today.addDays(-7); day = day.addDays(-1)) {
-        const QList<analytics::Install> installs = analytics::installsOn(shape, day, today, now);
-        if (installs.isEmpty())
-            continue;
-        int latest = 0;
-        for (const auto &in : installs)
-            latest = std::max(latest, in.secondOfDay);
-        h.insert(QStringLiteral("last_received_at"), QDateTime(day, QTime(0, 0).addSecs(latest), Qt::UTC).toString(Qt::ISODate));
-        break;
-    }
-    h.insert(QStringLiteral("received"), h.contains(QStringLiteral("last_received_at")) || !shape.noEvents);
     return h;
+}
+
+void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header)
+{
+    // The last event received over the whole history.
+    const analytics::AppShape shape = analyticsShape(inbox);
+    if (const auto last = analytics::lastEventAt(shape, analyticsToday(api), analyticsNowSecond(api)))
+        header.insert(QStringLiteral("last_received_at"), last->toString(Qt::ISODate));
+    header.insert(QStringLiteral("received"), header.contains(QStringLiteral("last_received_at")) || !shape.noEvents);
+}
+
+namespace {
+QThreadPool &analyticsComputePool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
+
+void analyticsRunComputation(Api &api, const std::function<void()> &job)
+{
+    std::promise<void> done;
+    analyticsComputePool().start([&api, &job, &done] {
+        {
+            const Api::WithoutDatabase noDatabase(api);
+            job();
+        }
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 void analyticsDelay(Api &api, const QString &route)
@@ -125,7 +171,19 @@ std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &ro
         return Reply::error(404, QStringLiteral("This app is not in your analytics."));
     if (!row->value(QStringLiteral("enabled")).toBool() && !answersWhileOff)
         return Reply::error(409, QStringLiteral("Analytics is off for this app."));
-    inbox = *row;
+    // Every report covers a period within the simulated history.
+    QHash<QString, QString> query;
+    for (const auto &[key, value] : call.queryItems())
+        if (key == QLatin1String("from") || key == QLatin1String("to"))
+            query.insert(key, value);
+    const QHash<QString, QString> periodErrors = analytics::Filter::periodErrors(query, analyticsToday(api));
+    if (!periodErrors.isEmpty()) {
+        QJsonObject errors;
+        for (auto it = periodErrors.constBegin(); it != periodErrors.constEnd(); ++it)
+            errors.insert(it.key(), QJsonArray{it.value()});
+        return Reply::validation(errors, periodErrors.value(QStringLiteral("from"), periodErrors.value(QStringLiteral("to"))));
+    }
+    inbox = analyticsInboxForReports(api, *row);
     return std::nullopt;
 }
 

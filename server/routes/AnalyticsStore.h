@@ -18,7 +18,10 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <exception>
+#include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace standin {
 
@@ -31,15 +34,64 @@ analytics::AppShape analyticsShape(const Row &inbox);
 // Ids are kept in lower case.
 void eraseAnalyticsInstall(Api &api, qint64 inboxId, const QString &installId);
 QSet<QString> analyticsErasedInstalls(Api &api, qint64 inboxId);
+// The inbox row with what the reports read besides it (the erased installs, under
+// "erased_installs"; and the tracked app's platform, under "app_platform"), so that
+// analyticsShape() of it leaves those installs out of every report.
+Row analyticsInboxForReports(Api &api, Row inbox);
 // The header of an inbox row, as the analytics answers carry it.
 QJsonObject analyticsHeaderJson(Api &api, const Row &inbox);
+// The header without its last event: what the database holds.
+QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox);
+// Adds the header's "last_received_at" (the last event of the whole history) and "received".
+// Reads no database: it may run with the handler lock released.
+void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header);
+
+// Runs a report's computation with the handler lock released, so that every other request goes
+// on meanwhile. `work` reads what the handler read before (the inbox row, settings) and never
+// the database (Api::db() refuses there). It runs on a few threads of its own, a quarter of the
+// cores: a burst of report requests waits for its turn there instead of taking every core from
+// the requests beside it.
+void analyticsRunComputation(Api &api, const std::function<void()> &job);
+template <class F>
+auto analyticsCompute(Api &api, F &&work) -> decltype(work())
+{
+    using Result = decltype(work());
+    return api.unlocked([&api, &work]() -> Result {
+        std::exception_ptr error;
+        if constexpr (std::is_void_v<Result>) {
+            analyticsRunComputation(api, [&] {
+                try {
+                    work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            if (error)
+                std::rethrow_exception(error);
+        } else {
+            std::optional<Result> result;
+            analyticsRunComputation(api, [&] {
+                try {
+                    result.emplace(work());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            if (error)
+                std::rethrow_exception(error);
+            return std::move(*result);
+        }
+    });
+}
 
 // Waits the delay the setting "analytics.delay_ms.<route>" asks for (with the handler lock released).
 void analyticsDelay(Api &api, const QString &route);
 // The checks of a route below "analytics/{id}/": the inbox of the signed-in user, else 404 with a
 // message; a route named in "analytics.missing_routes" answers 404 "That endpoint does not
-// exist."; while analytics is off only `answersWhileOff` routes answer, the others 409. On
-// success `inbox` holds the row and nothing is returned.
+// exist."; while analytics is off only `answersWhileOff` routes answer, the others 409; a "from"
+// or "to" that is not a day of the simulated history, or a period that ends before it starts,
+// 422. On success `inbox` holds the row (with analyticsInboxForReports()) and nothing is
+// returned.
 std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &route, bool answersWhileOff, Row &inbox);
 
 // Registers a route below "analytics/{id}/" whose handler runs after the gate above.

@@ -45,13 +45,45 @@ private slots:
     void simulatorIsAPureFunctionOfInboxAndDay()
     {
         const QDate today(2024, 3, 10);
-        standin::analytics::AppShape app{7, 1.0, std::nullopt, false, std::nullopt};
-        const auto a = standin::analytics::installsOn(app, today.addDays(-3), today, 86399);
-        const auto b = standin::analytics::installsOn(app, today.addDays(-3), today, 86399);
-        QVERIFY(!a.isEmpty());
-        QCOMPARE(a.size(), b.size());
-        QCOMPARE(a.first().id, b.first().id);
-        QCOMPARE(a.first().country, b.first().country);
+        standin::analytics::AppShape app{7, 1.0, std::nullopt, false, std::nullopt, {}};
+        // A past day reads the same whatever today is: its installs, their versions and events.
+        const auto sameInstalls = [](const QList<standin::analytics::Install> &a, const QList<standin::analytics::Install> &b) {
+            if (a.size() != b.size())
+                return false;
+            for (qsizetype i = 0; i < a.size(); ++i)
+                if (a[i].id != b[i].id || a[i].version != b[i].version || a[i].country != b[i].country || a[i].sessions != b[i].sessions
+                    || a[i].paidDay != b[i].paidDay)
+                    return false;
+            return true;
+        };
+        for (const int ago : {3, 56, 120, 300}) {
+            const QDate day = today.addDays(-ago);
+            const auto seen = standin::analytics::installsOn(app, day, today, 86399);
+            QVERIFY(!seen.isEmpty());
+            for (const int later : {1, 30, 90}) {
+                const auto again = standin::analytics::installsOn(app, day, today.addDays(later), 86399);
+                QVERIFY2(sameInstalls(seen, again), qPrintable(QStringLiteral("%1 days ago, today %2 days later").arg(ago).arg(later)));
+                // The install's events up to the old today stay as they were.
+                const auto before = standin::analytics::eventsOf(seen.first(), today, 86399);
+                const auto after = standin::analytics::eventsOf(again.first(), today.addDays(later), 86399);
+                QVERIFY(after.size() >= before.size());
+                for (qsizetype i = 0; i < before.size(); ++i)
+                    QVERIFY(before[i].name == after[i].name && before[i].dayOffset == after[i].dayOffset && before[i].secondOfDay == after[i].secondOfDay);
+            }
+        }
+        // Releases come out on their own days: the newest first, each current on its day.
+        const auto releases = standin::analytics::releasesUpTo(7, today);
+        QVERIFY(releases.size() >= 10);
+        int sameDay = 0;
+        for (const auto &later : standin::analytics::releasesUpTo(7, today.addDays(90)))
+            for (const auto &r : releases)
+                if (r.version == later.version) {
+                    QCOMPARE(later.day, r.day);
+                    ++sameDay;
+                }
+        QVERIFY(sameDay >= 7);
+        for (const auto &in : standin::analytics::installsOn(app, releases[1].day, today, 86399))
+            QVERIFY(in.version == releases[1].version || in.version == releases[2].version);
         // Today's installs only until now; nothing older than 400 days; a quarter kept when sampled.
         QVERIFY(standin::analytics::installsOn(app, today, today, 0).size() < standin::analytics::installsOn(app, today, today, 86399).size());
         QVERIFY(standin::analytics::installsOn(app, today.addDays(-400), today, 86399).isEmpty());
@@ -81,7 +113,7 @@ private slots:
         qInfo("summary and options of one app over 90 days: %lld ms", t.elapsed());
         t.restart();
         for (int inbox = 1; inbox <= 50; ++inbox)
-            standin::analytics::summarize({inbox, 1.0, std::nullopt, false, std::nullopt}, standin::analytics::Filter::fromQuery({}, today, 30), today, 86399);
+            standin::analytics::summarize({inbox, 1.0, std::nullopt, false, std::nullopt, {}}, standin::analytics::Filter::fromQuery({}, today, 30), today, 86399);
         qInfo("30-day summaries of 50 apps: %lld ms", t.elapsed());
     }
 

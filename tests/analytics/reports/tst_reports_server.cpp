@@ -107,7 +107,10 @@ private slots:
         QVERIFY(!first.cohorts.isEmpty());
         for (const RetentionCohort &c : first.cohorts)
             QCOMPARE(QDate::fromString(c.start, Qt::ISODate).dayOfWeek(), 1);
-        QVERIFY(first.cohorts.first().partial && !first.cohorts.last().partial);  // the period starts on a Tuesday and ends on a Sunday
+        // The period starts on a Tuesday and ends today, a Sunday: its first week is cut, and the
+        // week that ends today is not over yet; the weeks between are whole.
+        QVERIFY(first.cohorts.first().partial && first.cohorts.last().partial);
+        QVERIFY(!first.cohorts.at(first.cohorts.size() - 2).partial);
         QVERIFY(!first.cohorts.last().d30);  // too early for the newest week
         QVERIFY(first.averages.value(RetentionDay::d1).rate);
 
