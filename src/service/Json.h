@@ -238,7 +238,9 @@ void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTa
 
 // Reads one field's value into dst: v is the value under the field's key, nullptr when the key
 // is missing; key names the field in an error's path. Depends on the member type only, so a
-// member type's reading is compiled once however many records hold it.
+// member type's reading is compiled once however many records hold it. (Its assignments of an
+// optional list or record are where GCC 12 sees uninitialised reads that cannot happen.)
+QM_OPTIONAL_COPIES_BEGIN
 template <class M>
 void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool lenient, bool orDefault,
                 M (*read)(const QJsonValue *, Keys))
@@ -247,9 +249,7 @@ void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool
         v = nullptr;
     if (read) {
         try {
-            QM_OPTIONAL_COPIES_BEGIN
             dst = read(v, keys);
-            QM_OPTIONAL_COPIES_END
         } catch (const DecodeError &e) {
             rethrowIn(key, e);
         }
@@ -293,6 +293,7 @@ void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool
         }
     }
 }
+QM_OPTIONAL_COPIES_END
 
 template <class R, class M>
 inline void readField(R &out, const Field<R, M> &f, const QJsonValue *v, const QString &key, Keys keys)
