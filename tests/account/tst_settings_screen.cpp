@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
@@ -471,34 +470,29 @@ private slots:
 
     void referralCopiesAndTheAnchor()
     {
+        FakeTimerClock timers;
         ScreenEnv s;
         SettingsScreen &screen = s.open();
         const auto referrals = *s.model->referrals();
         // The link is copied a second after the code, so the code's two-second timer runs out
         // halfway through the link's and must leave the link's "Copied" alone: the link's title
-        // turns back only after its own two seconds (a coarse timer may fire up to 5 % early).
-        // Only lower bounds on time are checked, which a busy machine can't break; should it
-        // stall past the code's timer before the link is clicked, the pair is tried again.
-        bool codeTimerRanDuringLink = false;
-        for (int attempt = 0; attempt < 5 && !codeTimerRanDuringLink; ++attempt) {
-            QTest::mouseClick(screen.copyCodeButton(), Qt::LeftButton);
-            QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.code);
-            QVERIFY(!clipboardIsSecret());  // meant to be shared
-            QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
-            QTest::qWait(1000);
-            codeTimerRanDuringLink = *screen.copyCodeButton()->title() == QLatin1String("Copied");
-            QElapsedTimer sinceLinkCopy;
-            sinceLinkCopy.start();
-            QTest::mouseClick(screen.copyLinkButton(), Qt::LeftButton);
-            QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.link);
-            QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
-            QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
-            QM_VERIFY_LAYOUT(&screen);
-            QVERIFY(s.env.waitUntil([&] { return *screen.copyLinkButton()->title() == QLatin1String("Copy link"); }, 20000));
-            QVERIFY2(sinceLinkCopy.elapsed() >= 1800, qPrintable(QStringLiteral("the link's \"Copied\" went after %1 ms")
-                                                                     .arg(sinceLinkCopy.elapsed())));
-        }
-        QVERIFY(codeTimerRanDuringLink);
+        // turns back only after its own two seconds.
+        QTest::mouseClick(screen.copyCodeButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.code);
+        QVERIFY(!clipboardIsSecret());  // meant to be shared
+        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
+        timers.clock.advance(1000);
+        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
+        QTest::mouseClick(screen.copyLinkButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.link);
+        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
+        QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
+        QM_VERIFY_LAYOUT(&screen);
+        timers.clock.advance(1999);  // the code's timer has run out
+        QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
+        timers.clock.advance(1);
+        QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copy link"));
+        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
 
         // Another screen asks for a card: the anchor is served once and the card comes to the top.
         screen.scrollArea()->verticalScrollBar()->setValue(0);

@@ -26,6 +26,8 @@ public:
         m_held = false;
         m_gate.release(1000);
     }
+    // Writes and deletes waiting for release() now.
+    int heldJobs() const { return m_waiting; }
     bool write(const QString &value, const QString &account, Accessibility accessibility) override
     {
         waitIfHeld();
@@ -40,10 +42,14 @@ public:
 private:
     void waitIfHeld()
     {
-        if (m_held)
-            m_gate.acquire();
+        if (!m_held)
+            return;
+        ++m_waiting;
+        m_gate.acquire();
+        --m_waiting;
     }
     std::atomic<bool> m_held{false};
+    std::atomic<int> m_waiting{0};
     QSemaphore m_gate;
 };
 

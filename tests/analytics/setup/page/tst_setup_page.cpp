@@ -22,6 +22,7 @@
 #include "ui/setup/FeedbackSetupControls.h"
 
 #include "support/AppearanceShots.h"
+#include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
 #include "support/SignedInEnv.h"
 
@@ -30,10 +31,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -90,10 +92,9 @@ struct PageEnv : SignedInEnv {
                 boxes.append(w->isVisible() ? w->geometry() : QRect());
             return boxes;
         };
-        QElapsedTimer waited;
-        waited.start();
+        const QDeadlineTimer watchdog(5000);
         auto before = shape();
-        while (waited.elapsed() < 5000) {
+        while (!watchdog.hasExpired()) {
             QTest::qWait(30);
             auto now = shape();
             if (now == before)
@@ -159,15 +160,25 @@ private slots:
         // Going to a part scrolls, eased over a quarter of a second, until its section's top edge
         // is at the top of the visible area.
         QWidget *collection = env.page->section(AnalyticsSetupFormat::Part::collection);
-        QElapsedTimer clock;
-        clock.start();
+        QScrollBar *bar = env.page->scroll()->verticalScrollBar();
+        const int from = bar->value();
         env.page->go(AnalyticsSetupFormat::Part::collection);
-        QTest::qWait(120);
-        const int midway = env.page->scroll()->verticalScrollBar()->value();
-        QVERIFY(midway > 0);
-        QTRY_COMPARE(collection->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 0);
-        QVERIFY(clock.elapsed() >= 30 + AnalyticsSetupPage::kGoDurationMs);
-        QVERIFY(midway < env.page->scroll()->verticalScrollBar()->value());
+        QPointer<QPropertyAnimation> easing;
+        const auto scrolling = [&] {
+            for (QPropertyAnimation *a : env.page->findChildren<QPropertyAnimation *>())
+                if (a->targetObject() == bar && a->propertyName() == "value")
+                    easing = a;
+            return !easing.isNull();
+        };
+        QTRY_VERIFY(scrolling());
+        QCOMPARE(easing->duration(), AnalyticsSetupPage::kGoDurationMs);
+        QCOMPARE(easing->easingCurve().type(), QEasingCurve::OutCubic);
+        QCOMPARE(easing->startValue().toInt(), from);
+        const int to = easing->endValue().toInt();
+        QVERIFY(to > from);
+        QTRY_VERIFY(!easing);  // the animation ends and goes
+        QCOMPARE(bar->value(), to);
+        QCOMPARE(collection->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 0);
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-collection")));
     }
@@ -1006,13 +1017,10 @@ private slots:
         auto *column = new QVBoxLayout(&host);
         host.resize(600, 420);
         host.show();
-        QElapsedTimer clock;
-        clock.start();
         auto *big = new AnalyticsSetupSourceBox(longCode.join(QLatin1Char('\n')), 380, QStringLiteral("Swift code"));
         column->addWidget(big);
         QCoreApplication::processEvents();
         host.repaint();
-        qInfo("source box of 3,000 lines opened in %lld ms", clock.elapsed());
         QCOMPARE(big->markedLines().size(), 60);
         QVERIFY(big->editor()->horizontalScrollBar()->maximum() > 0);
         QM_VERIFY_LAYOUT(&host);
@@ -1315,20 +1323,22 @@ private slots:
     // label stays. A badge keeps its one line.
     void copyButtonAndBadge()
     {
+        FakeTimerClock timers;
         AnalyticsSetupCopyButton button(QStringLiteral("Data collected"));
         int copies = 0;
         connect(&button, &AppButton::clicked, [&] { ++copies; });
         button.show();
-        QElapsedTimer clock;
-        clock.start();
         button.click();
         QCOMPARE(button.title(), QStringLiteral("Copied"));
         QCOMPARE(button.systemImage(), QStringLiteral("checkmark"));
-        QTest::qWait(1000);
+        timers.clock.advance(1000);
         button.click();
         QCOMPARE(copies, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(button.title(), std::optional<QString>(QStringLiteral("Copy")), 3000);
-        QVERIFY(clock.elapsed() < 2900);
+        timers.clock.advance(999);
+        QCOMPARE(button.title(), std::optional<QString>(QStringLiteral("Copied")));
+        timers.clock.advance(1);  // two seconds after the first press
+        QCOMPARE(button.title(), std::optional<QString>(QStringLiteral("Copy")));
+        QCOMPARE(button.systemImage(), QStringLiteral("doc.on.doc"));
         QCOMPARE(button.accessibilityLabel(), QStringLiteral("Copy Data collected"));
         AnalyticsSetupStatusBadge badge(QStringLiteral("Waiting for the first event"), false);
         badge.show();
