@@ -43,9 +43,8 @@ struct Fixture {
     template <class F>
     bool until(F done)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 5000)
+        const QDeadlineTimer watchdog(5000);
+        while (!done() && !watchdog.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }
