@@ -84,7 +84,7 @@ struct ScreenEnv {
         // machine makes them slow.
         env.waitUntil([this] { return model->referrals().has_value() || model->isOffline(); }, 20000);
         env.waitUntil([this] { return screen->securitySection()->model().security().has_value() || model->isOffline(); }, 20000);
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
     }
 
     SecuritySectionView &security() { return *screen->securitySection(); }
@@ -95,7 +95,6 @@ struct ScreenEnv {
         // The widget near the top of the visible part.
         QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
         bar->setValue(qMin(bar->maximum(), qMax(0, widget->mapTo(screen->scrollArea()->widget(), QPoint(0, 0)).y() - 120)));
-        QTest::qWait(30);
         QVERIFY(testsupport::saveInBothAppearances(*screen, name));
     }
 };
@@ -143,7 +142,6 @@ private slots:
         s.shoot(screen.securitySection(), QStringLiteral("settings-security"));
         s.shoot(screen.referralCard(), QStringLiteral("settings-referral"));
         screen.scrollArea()->verticalScrollBar()->setValue(screen.scrollArea()->verticalScrollBar()->maximum());
-        QTest::qWait(30);
         QVERIFY(testsupport::saveInBothAppearances(screen, QStringLiteral("settings-bottom")));
         QM_VERIFY_LAYOUT(&screen);
     }
@@ -500,9 +498,8 @@ private slots:
         s.router.show(AppSection::settings, SettingsAnchor::appStoreConnect);
         QCOMPARE(s.router.settingsAnchor(), std::nullopt);
         QVERIFY(scrolled.wait(10000));
-        QTest::qWait(50);
-        const int top = screen.ascSection()->mapTo(screen.scrollArea()->widget(), QPoint(0, 0)).y();
-        QCOMPARE(screen.scrollArea()->verticalScrollBar()->value(), qMin(top, screen.scrollArea()->verticalScrollBar()->maximum()));
+        QTRY_COMPARE(screen.scrollArea()->verticalScrollBar()->value(),
+                     qMin(screen.ascSection()->mapTo(screen.scrollArea()->widget(), QPoint(0, 0)).y(), screen.scrollArea()->verticalScrollBar()->maximum()));
 
         // A hidden referral card: the anchor is cleared and nothing scrolls.
         s.env.setSetting(QStringLiteral("referrals.none"), QStringLiteral("1"));

@@ -5,6 +5,7 @@
 
 #include "analytics/data/FakeAnalyticsService.h"
 #include "support/FakePollClock.h"
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -33,11 +34,11 @@ struct Fixture {
     ~Fixture()
     {
         for (int round = 0; round < 4; ++round) {
-            QTest::qWait(5);
+            testsupport::deliverPostedEvents();
             for (const auto &call : service->pending())
                 call->fail(APIError::offline());
         }
-        QTest::qWait(20);
+        testsupport::deliverPostedEvents();
         waitForCacheWritesForTesting();
     }
     template <class F>
@@ -125,7 +126,7 @@ private slots:
         QCOMPARE(f.service->count(QStringLiteral("retention")), 2);
         // The older choice's rejection arrives late: it neither shows nor drops the newer choice.
         first->fail(APIError::validation({{QStringLiteral("start"), {QStringLiteral("Unknown.")}}}, QStringLiteral("Unknown.")));
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
         QCOMPARE(model.events().start, QStringLiteral("signup"));
         second->answer(kReportsTabsRetention);
         QVERIFY(f.until([&] { return model.report().value().has_value() && !model.report().isLoading(); }));
