@@ -8,6 +8,7 @@
 #include "keywords/history/KeywordHistoryCard.h"
 #include "keywords/history/KeywordHistoryStore.h"
 #include "onboarding/StarterKeywords.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -289,7 +290,7 @@ private slots:
         const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
         for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
-            QTest::qWait(400);
+            QVERIFY(testsupport::waitForAnimations(p.page));
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("app-detail-dark.png") : QStringLiteral("app-detail-light.png");
             QM_VERIFY_LAYOUT(p.page);
             QVERIFY(p.page->grab().save(dir + QLatin1Char('/') + name));

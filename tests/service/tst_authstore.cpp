@@ -303,7 +303,9 @@ void TestAuthStore::sameUserLeavesTheSettingsFileAlone()
     QVERIFY(std::get<0>(written) != 0);
 
     // The next start: another store, the same user from the server.
-    QTest::qWait(20);  // a rewrite now would carry a later time
+    // A rewrite from now on would carry a later time.
+    const qint64 writtenMs = std::get<1>(written) * 1000 + std::get<2>(written) / 1000000;
+    QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > writtenMs + 10);
     {
         AuthStore again{env.client, env.keychain};
         testsupport::run(again.restoreSession());

@@ -1,5 +1,6 @@
 // The app icon cache against the stand-in server's generated icons.
 #include "platform/Desktop.h"
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/AppIconView.h"
 #include "ui/IconImageCache.h"
@@ -135,7 +136,7 @@ private slots:
             QVERIFY(!cache.isUncached(QUrl(urls[i])));
         QSignalSpy started(&cache, &IconImageCache::loadStarted);
         cache.prefetch(urls);
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
         QCOMPARE(started.count(), 0);
     }
 

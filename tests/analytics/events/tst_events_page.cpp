@@ -142,7 +142,7 @@ private slots:
         QVERIFY(env.waitUntil([&] { return !env.tab->sheet(); }));
         QVERIFY(!env.tab->model().selected());
         QCOMPARE(env.store->page(), AnalyticsPage::events(std::nullopt));
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
         QVERIFY(!env.tab->sheet());
         QCOMPARE(env.tab->loadsStarted(), 1);
     }
@@ -274,7 +274,7 @@ private slots:
         QPointer<AnalyticsBreakdownSheet> sheet = env.tab->sheet();
         env.host.reset();
         QVERIFY(!sheet);
-        QTest::qWait(100);
+        testsupport::deliverPostedEvents();
     }
 };
 

@@ -346,11 +346,10 @@ private slots:
         auto wide = env.frame(env.inboxNamed(QStringLiteral("Trailhead")), std::nullopt, 1060 + 0);
         // The frame's width is its scroll area's: 1060 inline, narrower stacked.
         wide->resize(1060 + (wide->width() - wide->scrollArea()->viewport()->width()), 760);
-        QTest::qWait(20);
-        QVERIFY(wide->headerBar()->tabsInline());
+        QTRY_VERIFY(wide->headerBar()->tabsInline());
         wide->resize(wide->width() - 1, 760);
-        QTest::qWait(20);
-        QVERIFY(!wide->headerBar()->tabsInline());
+        QTRY_VERIFY(!wide->headerBar()->tabsInline());
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(wide.get());
         QVERIFY(testsupport::saveInBothAppearances(*wide, QStringLiteral("analytics-frame-narrow")));
         QVERIFY(wide->headerBar()->detailText().startsWith(QStringLiteral("iOS · last event ")));

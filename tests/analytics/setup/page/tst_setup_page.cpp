@@ -496,7 +496,7 @@ private slots:
         QVERIFY(field->hasFocus());
         QM_VERIFY_LAYOUT(env.page);
         QTest::keyClick(field, Qt::Key_Return);  // not allowed: nothing is sent
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
         QCOMPARE(env.page->store().payload()->alerts.size(), 2);
         QTest::keyClicks(field, QStringLiteral("0"));  // "50"
         QVERIFY(save->isEnabled() && !error->isVisibleTo(row));
@@ -680,7 +680,7 @@ private slots:
         value->setFocus();
         QTest::keyClicks(value, QStringLiteral("   "));
         QTest::keyClick(value, Qt::Key_Return);  // spaces only: nothing to ask about
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
         QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm")));
         QTest::keyClicks(value, QStringLiteral("ab12cd34"));
         section->findChild<AppButton *>(QStringLiteral("eraseButton"))->click();
