@@ -72,7 +72,7 @@ struct ScreenEnv {
         screen = std::make_unique<SettingsScreen>(std::move(services), env.auth.state().user().value_or(User{}));
         screen->resize(1180, 760);
         screen->show();
-        QTest::qWaitForWindowExposed(screen.get());
+        testsupport::expectExposed(screen.get());
         settle();
         return *screen;
     }

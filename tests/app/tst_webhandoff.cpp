@@ -174,11 +174,12 @@ void TestWebHandoff::aSilentServerFallsBackAfterTheTimeout()
     silentApi.setTimeoutForTesting(10000);
     QVERIFY(silentAuth.state().isActive());  // signed in from the cached user, offline
     FakeTimerClock timers;
+    const qsizetype before = held.size();
     std::optional<QUrl> url;
     QCoro::connect(WebHandoff::resolveURL(QStringLiteral("x"), &silentAuth, 400), this, [&url](const QUrl &u) { url = u; });
     // The hand-off request reaches the server, which says nothing: the plain page opens when the
     // time limit has passed, not before.
-    QTRY_VERIFY(!held.isEmpty());
+    QTRY_VERIFY(std::any_of(held.cbegin() + before, held.cend(), [](QTcpSocket *s) { return s->bytesAvailable() > 0; }));
     timers.clock.advance(399);
     QCoreApplication::processEvents();
     QVERIFY(!url);

@@ -290,7 +290,7 @@ private slots:
         const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
         for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
-            QVERIFY(testsupport::waitForAnimations(p.page));
+            QVERIFY(testsupport::waitForAnimations(p.page.get()));
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("app-detail-dark.png") : QStringLiteral("app-detail-light.png");
             QM_VERIFY_LAYOUT(p.page);
             QVERIFY(p.page->grab().save(dir + QLatin1Char('/') + name));

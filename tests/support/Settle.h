@@ -47,4 +47,11 @@ inline bool waitForAnimations(const QWidget *root, int timeoutMs = 10000)
     return done;
 }
 
+// Waits until `widget`'s window is exposed; a window that never is fails the running test (for
+// fixtures and helpers that can't return early).
+inline bool expectExposed(QWidget *widget)
+{
+    return QTest::qVerify(QTest::qWaitForWindowExposed(widget), "QTest::qWaitForWindowExposed(widget)", "the window was not shown", __FILE__, __LINE__);
+}
+
 } // namespace testsupport

@@ -20,7 +20,12 @@ public:
         keychainjobs::runOffThreadForTesting(this, false);
     }
     // Writes and deletes from now on wait until release().
-    void holdWrites() { m_held = true; }
+    void holdWrites()
+    {
+        while (m_gate.tryAcquire()) {
+        }  // what an earlier release() let through is not carried over
+        m_held = true;
+    }
     void release()
     {
         m_held = false;

@@ -47,7 +47,7 @@ struct PageEnv : EventsServerStore {
         column->addWidget(tab);
         host->resize(1180, 760);
         host->show();
-        QTest::qWaitForWindowExposed(host.get());
+        testsupport::expectExposed(host.get());
     }
     ~PageEnv()
     {

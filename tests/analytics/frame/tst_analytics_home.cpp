@@ -68,7 +68,7 @@ struct HomeEnv : SignedInEnv {
         auto view = std::make_unique<AnalyticsAppView>(store(inbox, std::move(page)), router);
         view->resize(width, 760);
         view->show();
-        QTest::qWaitForWindowExposed(view.get());
+        testsupport::expectExposed(view.get());
         AnalyticsAppView *v = view.get();
         waitUntil([v] { return !v->store().isLoadingHeader() && (v->store().app() || v->store().headerError()) && !v->store().isLoadingOptions(); });
         FakePollClock::settle(50);
