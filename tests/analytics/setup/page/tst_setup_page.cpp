@@ -1083,7 +1083,10 @@ private slots:
                     && !section->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm")));
         QCOMPARE(env.page->store().payload()->setup.appKey, oldKey);
         buttonTitled(section, QStringLiteral("Rotate"))->click();
-        QTRY_VERIFY((confirm = env.page->section(AnalyticsSetupFormat::Part::appKey)->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"))));
+        QTRY_VERIFY(env.page->section(AnalyticsSetupFormat::Part::appKey)->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm")));
+        env.settle();  // the section is rebuilt around the question
+        confirm = env.page->section(AnalyticsSetupFormat::Part::appKey)->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"));
+        QVERIFY(confirm);
         confirm->confirmButton()->click();
         QVERIFY(env.waitUntil([&] {
             return env.page->store().payload()->setup.appKey != oldKey
