@@ -200,7 +200,10 @@ private slots:
         QTest::mouseClick(screen.table()->viewport(), Qt::LeftButton, Qt::ShiftModifier, center(3));
         QCOMPARE(table.selectedRows().size(), 3);
         QVERIFY(ListsEnv::waitUntil([&] { return screen.selectionToolbar()->isPresented(); }));
-        QVERIFY(testsupport::waitForAnimations(&screen));  // the toolbar's entrance
+        // The toolbar's entrance has ended once it stands 18 points above the bottom of the screen.
+        SelectionToolbar *toolbar = screen.selectionToolbar();
+        QTRY_COMPARE(toolbar->geometry().bottom(), toolbar->parentWidget()->height() - 18 - 1);
+        QVERIFY(testsupport::waitForAnimations(&screen));
         QVERIFY(shots.save(QStringLiteral("09-detail-selected"), &screen));
         table.clearSelection();
         QVERIFY(ListsEnv::waitUntil([&] { return screen.selectionToolbar()->isHidden(); }));
