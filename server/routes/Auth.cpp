@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <map>
@@ -277,6 +278,9 @@ Reply signedIn(Api &api, qint64 userId, const QString &deviceName)
     return Reply::json(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("user"), userJson(api, userId)}});
 }
 
+// The rounds of every password check of the process, for the tests.
+std::atomic<qint64> g_passwordCheckRounds{0};
+
 // A hash of no one's password at the given round count, made once per count. Checking a password
 // against it costs what checking a stored hash of this server costs; servers of one process
 // (the tests') may hash with different counts, so it is kept per count.
@@ -449,7 +453,13 @@ bool verifyPassword(const QString &password, const QString &stored)
     const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
     if (salt.isEmpty() || expected.size() != kHashBytes)
         return false;
+    g_passwordCheckRounds += iterations;
     return constantTimeEqual(pbkdf2(password, salt, iterations), expected);
+}
+
+qint64 passwordCheckRoundsForTesting()
+{
+    return g_passwordCheckRounds.load();
 }
 
 QString newTotpSecret()

@@ -67,6 +67,8 @@ void linkSocialIdentity(Api &api, const QString &provider, const QString &email,
 // handler, call them through Api::unlocked(). Handlers pass api.passwordHashIterations().
 QString hashPassword(const QString &password, int iterations = kDefaultPasswordHashIterations);
 bool verifyPassword(const QString &password, const QString &stored);
+// Tests: the hash rounds that password checks have run in this process so far.
+qint64 passwordCheckRoundsForTesting();
 
 // TOTP (RFC 6238: HMAC-SHA-1, 30-second steps, 6 digits) over a base32 secret.
 QString newTotpSecret();                                   // 20 random bytes, base32

@@ -17,6 +17,7 @@
 #include "platform/Desktop.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
+#include "service/TimerClock.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -403,7 +404,7 @@ void SettingsScreen::copyToPasteboard(const QString &text, const QString &item)
     ::copyToPasteboard(text, false);
     m_copiedItem = item;
     renderReferral();
-    QTimer::singleShot(2000, this, [this, item] {
+    timerclock::singleShot(std::chrono::milliseconds(2000), this, [this, item] {
         if (m_copiedItem == item) {
             m_copiedItem.reset();
             renderReferral();

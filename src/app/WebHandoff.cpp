@@ -4,8 +4,8 @@
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
+#include "service/TimerClock.h"
 
-#include <QTimer>
 
 #include <QCoro/QCoroSignal>
 
@@ -101,7 +101,7 @@ QCoro::Task<QUrl> resolveURL(QString path, AuthStore *auth, int timeoutMs, int k
     const bool allowHttp = siteIsPlainHttp(api);
     auto race = std::make_unique<Race>();
     QPointer<Race> guard = race.get();
-    QTimer::singleShot(timeoutMs, race.get(), [r = race.get()] { r->settle(std::nullopt); });
+    timerclock::singleShot(std::chrono::milliseconds(timeoutMs), race.get(), [r = race.get()] { r->settle(std::nullopt); });
     // Destroying the race at the end (whoever won) cancels the hand-off request still running.
     requestHandoff(&api, normalizedPath(path), guard);
     if (!race->isSettled()) {

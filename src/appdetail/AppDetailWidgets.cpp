@@ -1,5 +1,6 @@
 #include "appdetail/AppDetailWidgets.h"
 
+#include "service/TimerClock.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -28,9 +29,6 @@ MessageLine::MessageLine(QWidget *parent) : QWidget(parent)
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(l);
     }
-    m_clear.setSingleShot(true);
-    m_clear.setInterval(statusClearMs);
-    connect(&m_clear, &QTimer::timeout, this, &MessageLine::statusExpired);
     setMessages(std::nullopt, std::nullopt);
 }
 
@@ -45,9 +43,16 @@ void MessageLine::setMessages(const std::optional<QString> &error, const std::op
 
 void MessageLine::restartStatusClear(bool hasStatus)
 {
-    m_clear.stop();
-    if (hasStatus)
-        m_clear.start();
+    const quint64 generation = ++m_clearGeneration;
+    m_clearPending = hasStatus;
+    if (!hasStatus)
+        return;
+    timerclock::singleShot(std::chrono::milliseconds(statusClearMs), this, [this, generation] {
+        if (generation != m_clearGeneration || !m_clearPending)
+            return;
+        m_clearPending = false;
+        emit statusExpired();
+    });
 }
 
 QString MessageLine::errorText() const

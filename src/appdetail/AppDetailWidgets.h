@@ -29,7 +29,7 @@ public:
     void restartStatusClear(bool hasStatus);
     QString errorText() const;
     QString statusText() const;
-    bool isClearPending() const { return m_clear.isActive(); }
+    bool isClearPending() const { return m_clearPending; }
 
 signals:
     // The status has been shown for 4 s.
@@ -38,7 +38,9 @@ signals:
 private:
     ThemedLabel *m_error;
     ThemedLabel *m_status;
-    QTimer m_clear;
+    // The wait of the newest status; an older wait that ends finds a newer generation and does nothing.
+    quint64 m_clearGeneration = 0;
+    bool m_clearPending = false;
 };
 
 // A confirmation: title, message, a confirming button (destructive or plain) and "Cancel". A heap

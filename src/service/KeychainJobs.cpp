@@ -1,5 +1,7 @@
 #include "service/KeychainJobs.h"
 
+#include "service/TimerClock.h"
+
 #include <QFutureWatcher>
 #include <QSet>
 #include <QThreadPool>
@@ -75,8 +77,8 @@ QCoro::Task<bool> writeWithin(Keychain &keychain, QString value, QString account
     if (!future.isFinished()) {
         QFutureWatcher<bool> watcher;
         watcher.setFuture(future);
-        auto waiting = qCoro(&watcher, &QFutureWatcherBase::finished, std::chrono::milliseconds(timeoutMs()));
-        const auto finished = co_await std::move(waiting);
+        QCoro::Task<bool> waiting = timerclock::finishedWithin(&watcher, std::chrono::milliseconds(timeoutMs()));
+        const bool finished = co_await std::move(waiting);
         if (!finished)
             co_return false;
     }

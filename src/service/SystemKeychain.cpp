@@ -2,6 +2,7 @@
 
 #include "BuildInfo.h"
 #include "platform/SecretStore.h"
+#include "service/TimerClock.h"
 
 #include <QFutureWatcher>
 #include <QStringDecoder>
@@ -83,8 +84,8 @@ QCoro::Task<KeychainRead> Keychain::readWithin(QString account, int timeoutMs)
     if (!future.isFinished()) {
         QFutureWatcher<KeychainRead> watcher;
         watcher.setFuture(future);
-        auto waiting = qCoro(&watcher, &QFutureWatcherBase::finished, std::chrono::milliseconds(timeoutMs));
-        const auto finished = co_await std::move(waiting);
+        QCoro::Task<bool> waiting = timerclock::finishedWithin(&watcher, std::chrono::milliseconds(timeoutMs));
+        const bool finished = co_await std::move(waiting);
         if (!finished)
             co_return KeychainRead::failed(QStringLiteral("The keyring didn\u2019t answer in time."));
     }

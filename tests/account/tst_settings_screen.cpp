@@ -23,7 +23,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollArea>
@@ -74,8 +73,7 @@ struct ScreenEnv {
         screen = std::make_unique<SettingsScreen>(std::move(services), env.auth.state().user().value_or(User{}));
         screen->resize(1180, 760);
         screen->show();
-        if (!QTest::qWaitForWindowExposed(screen.get()))
-            QTest::qFail("the window was never shown", __FILE__, __LINE__);
+        testsupport::expectExposed(screen.get());
         settle();
         return *screen;
     }
@@ -87,7 +85,7 @@ struct ScreenEnv {
         // machine makes them slow.
         env.waitUntil([this] { return model->referrals().has_value() || model->isOffline(); }, 20000);
         env.waitUntil([this] { return screen->securitySection()->model().security().has_value() || model->isOffline(); }, 20000);
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
     }
 
     SecuritySectionView &security() { return *screen->securitySection(); }
@@ -98,7 +96,6 @@ struct ScreenEnv {
         // The widget near the top of the visible part.
         QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
         bar->setValue(qMin(bar->maximum(), qMax(0, widget->mapTo(screen->scrollArea()->widget(), QPoint(0, 0)).y() - 120)));
-        QTest::qWait(30);
         QVERIFY(testsupport::saveInBothAppearances(*screen, name));
     }
 };
@@ -146,7 +143,6 @@ private slots:
         s.shoot(screen.securitySection(), QStringLiteral("settings-security"));
         s.shoot(screen.referralCard(), QStringLiteral("settings-referral"));
         screen.scrollArea()->verticalScrollBar()->setValue(screen.scrollArea()->verticalScrollBar()->maximum());
-        QTest::qWait(30);
         QVERIFY(testsupport::saveInBothAppearances(screen, QStringLiteral("settings-bottom")));
         QM_VERIFY_LAYOUT(&screen);
     }
@@ -475,34 +471,29 @@ private slots:
 
     void referralCopiesAndTheAnchor()
     {
+        FakeTimerClock timers;
         ScreenEnv s;
         SettingsScreen &screen = s.open();
         const auto referrals = *s.model->referrals();
         // The link is copied a second after the code, so the code's two-second timer runs out
         // halfway through the link's and must leave the link's "Copied" alone: the link's title
-        // turns back only after its own two seconds (a coarse timer may fire up to 5 % early).
-        // Only lower bounds on time are checked, which a busy machine can't break; should it
-        // stall past the code's timer before the link is clicked, the pair is tried again.
-        bool codeTimerRanDuringLink = false;
-        for (int attempt = 0; attempt < 5 && !codeTimerRanDuringLink; ++attempt) {
-            QTest::mouseClick(screen.copyCodeButton(), Qt::LeftButton);
-            QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.code);
-            QVERIFY(!clipboardIsSecret());  // meant to be shared
-            QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
-            QTest::qWait(1000);
-            codeTimerRanDuringLink = *screen.copyCodeButton()->title() == QLatin1String("Copied");
-            QElapsedTimer sinceLinkCopy;
-            sinceLinkCopy.start();
-            QTest::mouseClick(screen.copyLinkButton(), Qt::LeftButton);
-            QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.link);
-            QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
-            QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
-            QM_VERIFY_LAYOUT(&screen);
-            QVERIFY(s.env.waitUntil([&] { return *screen.copyLinkButton()->title() == QLatin1String("Copy link"); }, 20000));
-            QVERIFY2(sinceLinkCopy.elapsed() >= 1800, qPrintable(QStringLiteral("the link's \"Copied\" went after %1 ms")
-                                                                     .arg(sinceLinkCopy.elapsed())));
-        }
-        QVERIFY(codeTimerRanDuringLink);
+        // turns back only after its own two seconds.
+        QTest::mouseClick(screen.copyCodeButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.code);
+        QVERIFY(!clipboardIsSecret());  // meant to be shared
+        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
+        timers.clock.advance(1000);
+        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copied"));
+        QTest::mouseClick(screen.copyLinkButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), *referrals.link);
+        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
+        QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
+        QM_VERIFY_LAYOUT(&screen);
+        timers.clock.advance(1999);  // the code's timer has run out
+        QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copied"));
+        timers.clock.advance(1);
+        QCOMPARE(*screen.copyLinkButton()->title(), QStringLiteral("Copy link"));
+        QCOMPARE(*screen.copyCodeButton()->title(), QStringLiteral("Copy code"));
 
         // Another screen asks for a card: the anchor is served once and the card comes to the top.
         screen.scrollArea()->verticalScrollBar()->setValue(0);
@@ -510,9 +501,8 @@ private slots:
         s.router.show(AppSection::settings, SettingsAnchor::appStoreConnect);
         QCOMPARE(s.router.settingsAnchor(), std::nullopt);
         QVERIFY(scrolled.wait(10000));
-        QTest::qWait(50);
-        const int top = screen.ascSection()->mapTo(screen.scrollArea()->widget(), QPoint(0, 0)).y();
-        QCOMPARE(screen.scrollArea()->verticalScrollBar()->value(), qMin(top, screen.scrollArea()->verticalScrollBar()->maximum()));
+        QTRY_COMPARE(screen.scrollArea()->verticalScrollBar()->value(),
+                     qMin(screen.ascSection()->mapTo(screen.scrollArea()->widget(), QPoint(0, 0)).y(), screen.scrollArea()->verticalScrollBar()->maximum()));
 
         // A hidden referral card: the anchor is cleared and nothing scrolls.
         s.env.setSetting(QStringLiteral("referrals.none"), QStringLiteral("1"));

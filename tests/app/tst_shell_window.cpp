@@ -24,6 +24,7 @@
 #include "service/ResponseCache.h"
 #include "support/LayoutCheck.h"
 #include "support/ShownToolTips.h"
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "app/BrowserStandIn.h"
 #include "app/signin/SocialSignInButtons.h"
@@ -440,7 +441,7 @@ void TestShellWindow::navigationBuildsFreshScreens()
     // One build per operation, however many fields it assigns.
     router.show(AppSection::apps);
     QTRY_COMPARE(main->currentScreenKey(), QStringLiteral("section:Apps"));
-    QTest::qWait(30);
+    testsupport::deliverPostedEvents();
     QCOMPARE(g_screensBuilt, built + 1);
 
     // The feedback and analytics icon items.
@@ -656,7 +657,7 @@ void TestShellWindow::browserSignInReturnsToTheApp()
     const auto restoreOpener = qScopeGuard([] { platform::BrowserSignIn::shared().setOpener({}); });
     const QString dir = testsupport::artifactsDir(QStringLiteral("walkthrough"));
     const auto shot = [&](const char *step) {
-        QTest::qWait(300);
+        QVERIFY(testsupport::waitForAnimations(env.root.get()));
         QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(QStringLiteral("%1/browser-sign-in-%2-%3.png").arg(dir, name, QLatin1String(step))));
     };
@@ -705,7 +706,7 @@ void TestShellWindow::screenshots()
     const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
     for (bool dark : {false, true}) {
         Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
-        QTest::qWait(100);
+        QVERIFY(testsupport::waitForAnimations(env.root.get()));
         QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(dir + (dark ? "/signin-dark.png" : "/signin-light.png")));
     }
@@ -713,12 +714,12 @@ void TestShellWindow::screenshots()
     for (bool dark : {false, true}) {
         Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
         env.root->router().show(AppSection::dashboard);
-        QTest::qWait(150);
+        QVERIFY(testsupport::waitForAnimations(env.root.get()));
         const QString suffix = dark ? "-dark.png" : "-light.png";
         QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(dir + "/main-window" + suffix));
         env.root->router().show(AppSection::feedback);
-        QTest::qWait(100);
+        QVERIFY(testsupport::waitForAnimations(env.root.get()));
         QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(dir + "/main-feedback" + suffix));
         env.root->router().show(AppSection::dashboard);
@@ -731,7 +732,7 @@ void TestShellWindow::screenshots()
     QTRY_VERIFY(env.root->forcedUpdateView());
     for (bool dark : {false, true}) {
         Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
-        QTest::qWait(100);
+        QVERIFY(testsupport::waitForAnimations(env.root.get()));
         QM_VERIFY_LAYOUT(env.root);
         QVERIFY(env.root->grab().save(dir + (dark ? "/forced-update-dark.png" : "/forced-update-light.png")));
     }

@@ -18,6 +18,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/LayoutCheck.h"
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "app/BrowserStandIn.h"
 #include "ui/Theme.h"
@@ -102,7 +103,7 @@ void screenshot(QWidget &w, const QString &name)
     const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
     for (auto [appearance, suffix] : {std::pair{Theme::Appearance::light, "light"}, std::pair{Theme::Appearance::dark, "dark"}}) {
         Theme::shared().setAppearance(appearance);
-        QTest::qWait(50);
+        QVERIFY(testsupport::waitForAnimations(&w));
         QM_VERIFY_LAYOUT(&w);
         QVERIFY(w.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, QLatin1String(suffix))));
     }
@@ -180,7 +181,7 @@ void TestSignInScreens::init()
 void TestSignInScreens::cleanup()
 {
     platform::BrowserSignIn::shared().cancel();
-    QTest::qWait(20);
+    testsupport::deliverPostedEvents();
 }
 
 // ---- sign-in ----
@@ -218,7 +219,7 @@ void TestSignInScreens::signInButtonEnablement()
         pressReturn(view.emailField()->input());
         pressReturn(view.passwordField()->input());
         QVERIFY(!env.auth.isSubmitting());
-        QTest::qWait(100);
+        testsupport::deliverPostedEvents();
         QVERIFY(!env.auth.errorMessage());
         QCOMPARE(env.auth.state().kind(), AuthStore::State::Kind::loggedOut);
     }
@@ -586,7 +587,7 @@ void TestSignInScreens::socialCallbackAcceptedOnlyWhilePendingAndOnce()
     // A link with someone else's code, without or with a wrong state, is not taken.
     IncomingUrls::shared().deliver(QUrl(QStringLiteral("quenmoor://auth/callback?code=forged")));
     IncomingUrls::shared().deliver(QUrl(QStringLiteral("quenmoor://auth/callback?code=forged&state=00000000000000000000000000000000")));
-    QTest::qWait(100);
+    testsupport::deliverPostedEvents();
     QVERIFY(platform::BrowserSignIn::shared().isPending());
     QVERIFY(env.auth.hasSocialInProgress());
 
@@ -689,18 +690,18 @@ void TestSignInScreens::screenshots()
         LoginView view(env.auth);
         showAt(view);
         QTRY_VERIFY(view.socialButtons()->buttonFor(SocialProvider::google));
-        QTest::qWait(700);  // the entrance
+        QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("signin"));
         type(view.emailField(), QStringLiteral("ada@example.com"));
         type(view.passwordField(), QStringLiteral("wrong"));
         pressReturn(view.passwordField()->input());
         QTRY_VERIFY_WITH_TIMEOUT(env.auth.errorMessage().has_value(), 15000);
-        QTest::qWait(300);
+        QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("signin-error"));
 
         QTest::mouseClick(view.socialButtons()->buttonFor(SocialProvider::google), Qt::LeftButton);
         QTRY_VERIFY(isShown(view.socialButtons()->waitingRow()));
-        QTest::qWait(300);
+        QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("signin-waiting-for-browser"));
         platform::BrowserSignIn::shared().cancel();
         QTRY_VERIFY(!env.auth.hasSocialInProgress());
@@ -708,17 +709,17 @@ void TestSignInScreens::screenshots()
         view.showForgotPassword();
         ForgotPasswordSheet *sheet = view.forgotPasswordSheet();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QTest::qWait(200);
+        QVERIFY(testsupport::waitForAnimations(sheet));
         screenshot(*sheet, QStringLiteral("forgot-password"));
         sheet->emailField()->setText(QStringLiteral("nope"));
         sheet->send();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->model().isSending(), 15000);
-        QTest::qWait(200);
+        QVERIFY(testsupport::waitForAnimations(sheet));
         screenshot(*sheet, QStringLiteral("forgot-password-error"));
         sheet->emailField()->setText(QStringLiteral("ada@example.com"));
         sheet->send();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->model().isSending(), 15000);
-        QTest::qWait(200);
+        QVERIFY(testsupport::waitForAnimations(sheet));
         screenshot(*sheet, QStringLiteral("forgot-password-sent"));
         sheet->close();
     }
@@ -726,11 +727,11 @@ void TestSignInScreens::screenshots()
         env.auth.showLogin();
         TwoFactorView view(env.auth);
         showAt(view);
-        QTest::qWait(700);
+        QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("two-factor"));
         view.switchMode();
         QTest::keyClicks(view.codeField()->input(), QStringLiteral("abcde-12345"));
-        QTest::qWait(400);
+        QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("two-factor-recovery"));
     }
     {
@@ -738,7 +739,7 @@ void TestSignInScreens::screenshots()
         RegisterView view(env.auth);
         showAt(view);
         QTRY_VERIFY(view.socialButtons()->buttonFor(SocialProvider::google));
-        QTest::qWait(700);
+        QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("register"));
         type(view.field(QStringLiteral("name")), QStringLiteral("Ada"));
         type(view.field(QStringLiteral("email")), QStringLiteral("ada@example.com"));
@@ -746,10 +747,10 @@ void TestSignInScreens::screenshots()
         QTest::mouseClick(view.termsBox(), Qt::LeftButton);
         view.submit();
         QTRY_VERIFY_WITH_TIMEOUT(!env.auth.fieldErrors().isEmpty(), 15000);
-        QTest::qWait(300);
+        QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("register-errors"));
         view.resize(900, 600);
-        QTest::qWait(100);
+        QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("register-small-window"));
     }
 }

@@ -149,7 +149,7 @@ void TestSyncCycle::passesFollowTheClock()
     SyncManager sync(env.api, env.auth, env.gate, env.clock, QList<SyncStepEntry>{step(30, &log, "a")});
     sync.start();
     QTRY_COMPARE(sync.passCount(), 1);
-    QTest::qWait(50);
+    QTRY_COMPARE(env.clock.sleeping, 1);
     QCOMPARE(sync.passCount(), 1);  // the next pass waits for the clock
     env.clock.advance();
     QTRY_COMPARE(sync.passCount(), 2);
@@ -173,7 +173,7 @@ void TestSyncCycle::stopCutsTheSleepAndStartRunsAtOnce()
     QTRY_COMPARE(env.clock.sleeping, 1);
     env.clock.advance();
     QTRY_COMPARE(log.size(), 3);  // one loop only: one more pass per tick
-    QTest::qWait(50);
+    QTRY_COMPARE(env.clock.sleeping, 1);
     QCOMPARE(log.size(), 3);
     sync.stop();
 }

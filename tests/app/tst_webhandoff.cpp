@@ -7,9 +7,9 @@
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
+#include "support/FakePollClock.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -173,14 +173,20 @@ void TestWebHandoff::aSilentServerFallsBackAfterTheTimeout()
     testsupport::run(silentAuth.restoreSession(), 5000);
     silentApi.setTimeoutForTesting(10000);
     QVERIFY(silentAuth.state().isActive());  // signed in from the cached user, offline
-    QElapsedTimer timer;
-    timer.start();
-    const QUrl url = testsupport::run(WebHandoff::resolveURL(QStringLiteral("x"), &silentAuth, 400));
-    QCOMPARE(url, silentApi.websiteURL(QStringLiteral("x")));
-    QVERIFY(timer.elapsed() >= 350);
-    QVERIFY(timer.elapsed() < 3000);
+    FakeTimerClock timers;
+    const qsizetype before = held.size();
+    std::optional<QUrl> url;
+    QCoro::connect(WebHandoff::resolveURL(QStringLiteral("x"), &silentAuth, 400), this, [&url](const QUrl &u) { url = u; });
+    // The hand-off request reaches the server, which says nothing: the plain page opens when the
+    // time limit has passed, not before.
+    QTRY_VERIFY(std::any_of(held.cbegin() + before, held.cend(), [](QTcpSocket *s) { return s->bytesAvailable() > 0; }));
+    timers.clock.advance(399);
+    QCoreApplication::processEvents();
+    QVERIFY(!url);
+    timers.clock.advance(1);
+    QTRY_VERIFY(url.has_value());
+    QCOMPARE(*url, silentApi.websiteURL(QStringLiteral("x")));
     // The losing request is cancelled: its connection is closed, not left waiting.
-    QVERIFY(!held.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(held.cbegin(), held.cend(), [](QTcpSocket *s) {
                                  s->read(1 << 16);
                                  return s->state() == QAbstractSocket::UnconnectedState;
@@ -205,11 +211,20 @@ void TestWebHandoff::anUnreadableKeyringOpensThePlainPage()
     QVERIFY(env.auth.state().isActive());
     env.keychain.setFailReads(fail);
     env.keychain.setReadDelay(delayMs);
-    QElapsedTimer timer;
-    timer.start();
-    const QUrl url = testsupport::run(WebHandoff::resolveURL(QStringLiteral("billing"), &env.auth, 6000, 300));
-    QCOMPARE(url, env.api.websiteURL(QStringLiteral("billing")));
-    QVERIFY(timer.elapsed() < 3000);
+    FakeTimerClock timers;
+    std::optional<QUrl> url;
+    QCoro::connect(WebHandoff::resolveURL(QStringLiteral("billing"), &env.auth, 6000, 300), this, [&url](const QUrl &u) { url = u; });
+    if (delayMs < 0) {
+        // A keyring that doesn't answer is given up on at its own time limit.
+        QTRY_COMPARE(timers.clock.sleeperCount(), 1);
+        timers.clock.advance(299);
+        QCoreApplication::processEvents();
+        QVERIFY(!url);
+        timers.clock.advance(1);
+    }
+    // Neither waits for the hand-off request's time limit.
+    QTRY_VERIFY(url.has_value());
+    QCOMPARE(*url, env.api.websiteURL(QStringLiteral("billing")));
     // A failed read is not a sign-out.
     QVERIFY(env.auth.state().isActive());
 }

@@ -224,7 +224,7 @@ private slots:
             QPointer<RankingAppsSheet> ranking = openRankingAppsSheet(p.page.get(), &p.model(), p.keyword(0).id);
             QVERIFY(QTest::qWaitForWindowExposed(ranking));
             QTRY_VERIFY(!ranking->list()->model()->apps().isEmpty());
-            QTest::qWait(200);  // icons from the stand-in
+            QTRY_COMPARE(IconImageCache::shared().loadsUnderWay(), 0);  // icons from the stand-in
             saveGrab(ranking, QStringLiteral("ranking-apps-sheet"), dark);
             ranking->close();
 
@@ -240,3 +240,4 @@ private slots:
 
 QTEST_MAIN(DetailSheetsTest)
 #include "tst_detail_sheets.moc"
+#include "ui/IconImageCache.h"

@@ -9,6 +9,7 @@
 #include "appdetail/metadata/MetadataTimeline.h"
 #include "appdetail/ratings/RatingsTab.h"
 #include "routes/TrackedApps.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
@@ -128,7 +129,7 @@ private slots:
         const auto shots = tab.listingCard()->findChildren<RoundedRemoteImage *>();
         QCOMPARE(shots.size(), 3);
         // The stand-in serves the images; give them a moment to arrive before the picture.
-        QTest::qWaitFor([&shots] { return std::all_of(shots.begin(), shots.end(), [](auto *s) { return s->hasImage(); }); }, 5000);
+        QVERIFY(QTest::qWaitFor([&shots] { return std::all_of(shots.begin(), shots.end(), [](auto *s) { return s->hasImage(); }); }, 15000));
         save(tab, QStringLiteral("metadata-listing-open"), 960);
         tab.listingCard()->findChild<QAbstractButton *>(QStringLiteral("listingToggle"))->click();
 

@@ -8,6 +8,7 @@
 #include "keywords/history/KeywordHistoryCard.h"
 #include "keywords/history/KeywordHistoryStore.h"
 #include "onboarding/StarterKeywords.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -259,23 +260,25 @@ private slots:
         QVERIFY(!table->isCompact());
     }
 
-    // On the real clock: a status stays for 4 s after the newest one and then goes.
+    // A status stays for 4 s after the newest one and then goes.
     void statusClearsAfterFourSeconds()
     {
+        FakeTimerClock timers;
         Page p({QStringLiteral("a")});
         p.page->model().showStatus(QStringLiteral("Saved."));
         QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved."));
         QVERIFY(p.page->messageLine()->isClearPending());
-        QTest::qWait(2000);
+        timers.clock.advance(2000);
         QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved."));
-        QElapsedTimer shown;
-        shown.start();
         p.page->model().showStatus(QStringLiteral("Saved again."));  // a newer status restarts the wait
         QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved again."));
-        // The first status's time would end about 2 s from here; the newer one stays its full
-        // 4 s. Only that lower bound is checked, which a busy machine can't break.
-        QTRY_VERIFY_WITH_TIMEOUT(!p.page->model().statusMessage(), 20000);
-        QVERIFY(shown.elapsed() >= MessageLine::statusClearMs * 95 / 100);  // a coarse timer may fire 5% early
+        timers.clock.advance(MessageLine::statusClearMs - 1);  // the first status's time has run out
+        QCOMPARE(p.page->messageLine()->statusText(), QStringLiteral("Saved again."));
+        QVERIFY(p.page->model().statusMessage());
+        QVERIFY(p.page->messageLine()->isClearPending());
+        timers.clock.advance(1);
+        QVERIFY(!p.page->model().statusMessage());
+        QVERIFY(!p.page->messageLine()->isClearPending());
         QCOMPARE(p.page->messageLine()->statusText(), QString());
     }
 
@@ -287,7 +290,7 @@ private slots:
         const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
         for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
-            QTest::qWait(400);
+            QVERIFY(testsupport::waitForAnimations(p.page.get()));
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("app-detail-dark.png") : QStringLiteral("app-detail-light.png");
             QM_VERIFY_LAYOUT(p.page);
             QVERIFY(p.page->grab().save(dir + QLatin1Char('/') + name));

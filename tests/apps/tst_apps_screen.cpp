@@ -5,6 +5,7 @@
 #include "apps/AppsView.h"
 #include "apps/NewAppsListSheet.h"
 #include "service/KeychainJobs.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "app/AppRouter.h"
 #include "support/LayoutCheck.h"
@@ -295,14 +296,14 @@ private slots:
             Theme::shared().setAppearance(appearance);
             const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
             s.view.selectTab(AppsTab::apps);
-            QTest::qWait(300);
+            QVERIFY(testsupport::waitForAnimations(&s.view));
             QM_VERIFY_LAYOUT(&s.view);
             const QPixmap apps = wholePage(s.view);
             // The whole page: the search results and the roster below them.
             QVERIFY(apps.height() > 900);
             QVERIFY(apps.save(dir + QStringLiteral("/apps-") + suffix + QStringLiteral(".png")));
             s.view.selectTab(AppsTab::lists);
-            QTest::qWait(200);
+            QVERIFY(testsupport::waitForAnimations(&s.view));
             QM_VERIFY_LAYOUT(&s.view);
             QVERIFY(wholePage(s.view).save(dir + QStringLiteral("/lists-") + suffix + QStringLiteral(".png")));
         }

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include "support/SlowFile.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StorePlatform)
@@ -49,7 +48,7 @@ private slots:
         QCOMPARE(AppsViewModel::readCachedApps(), env.model->apps());
     }
 
-    // A saved copy that takes 600 ms to read holds neither load() nor the event loop; it shows
+    // A saved copy that is slow to read holds neither load() nor the event loop; it shows
     // while the request runs.
     void savedCopyIsReadOffTheMainThread()
     {
@@ -60,20 +59,18 @@ private slots:
         saved.name = QStringLiteral("Saved copy");
         saved.country = QStringLiteral("us");
         testsupport::SlowFile slow(cacheFileURL(QLatin1String(appsIndexCacheKey)),
-                                   json::encode(QList<TrackedAppListItem>{saved}, json::Keys::plain), 600);
+                                   json::encode(QList<TrackedAppListItem>{saved}, json::Keys::plain));
         QVERIFY(slow.ok());
-        const testsupport::LoopTicks ticks;
         QList<qint64> seen;
         QObject::connect(env.model.get(), &AppsViewModel::changed, [&] {
             if (env.model->isLoading() && !env.model->apps().isEmpty())
                 seen.append(env.model->apps().first().id);
         });
-        QElapsedTimer clock;
-        clock.start();
         auto loading = env.model->load();
-        QVERIFY(clock.elapsed() < 400);
+        QVERIFY2(!slow.written(), "load() returned only once the saved copy was read");
+        QVERIFY(testsupport::loopTurnsWhileReadIsHeld(slow));  // the event loop runs while the copy is read
+        slow.release();
         testsupport::run(std::move(loading));
-        QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
         QCOMPARE(seen.value(0), 999);
         QVERIFY(env.model->apps().first().id != 999);  // then the service's answer
     }

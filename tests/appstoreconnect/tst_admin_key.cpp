@@ -5,7 +5,6 @@
 #include "service/KeychainJobs.h"
 #include "support/SlowKeychain.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
@@ -40,6 +39,17 @@ QCoro::Task<void> askInto(AdminOwnedApps *owned, AdminKeyCredentials key, std::o
     *out = co_await std::move(asking);
     if (done)
         *done = true;
+}
+
+// Saves the key; `refused` when the keyring refused it or gave no answer in time.
+QCoro::Task<void> saveRefusedInto(AdminKeyStore *store, AdminKeyCredentials key, bool *refused)
+{
+    try {
+        QCoro::Task<void> saving = store->save(std::move(key));
+        co_await std::move(saving);
+    } catch (const AdminKeyStore::KeychainError &) {
+        *refused = true;
+    }
 }
 
 // The ids in order, "<none>" for an unknown answer (readable when a comparison fails).
@@ -126,20 +136,29 @@ private slots:
     // answer is an error of its own, never "no key".
     void keyringThatDoesNotAnswerGivesUp()
     {
+        FakeTimerClock timers;
         testsupport::SlowKeychain keychain;
         AdminKeyStore store(keychain);
         run(store.save(keyA));
-        keychainjobs::setTimeoutForTesting(200);
         keychain.holdWrites();
-        int ticks = 0;
+        bool refused = false;
+        bool saved = false;
+        QCoro::connect(saveRefusedInto(&store, keyB, &refused), this, [&saved] { saved = true; });
+        // The write waits on the keyring; the event loop turns meanwhile.
+        QTRY_COMPARE(keychain.heldJobs(), 1);
+        int turns = 0;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
-        ticker.start(20);
-        QElapsedTimer waited;
-        waited.start();
-        QVERIFY_THROWS_EXCEPTION(AdminKeyStore::KeychainError, run(store.save(keyB)));
-        QVERIFY(waited.elapsed() >= 180);  // a coarse timer may fire 5% early
-        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        connect(&ticker, &QTimer::timeout, this, [&turns] { ++turns; });
+        ticker.start(0);
+        QTRY_VERIFY(turns >= 10);
+        ticker.stop();
+        // It fails when the time limit has passed, not before.
+        timers.clock.advance(keychainjobs::timeoutMs() - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!saved);
+        timers.clock.advance(1);
+        QTRY_VERIFY(saved);
+        QVERIFY(refused);
         QCOMPARE(store.credentials(), keyA);
         QVERIFY(!store.readError());
 
@@ -153,7 +172,13 @@ private slots:
         keychain.setFailReads(false);
         keychain.setReadDelay(-1);
         AdminKeyStore fresh(keychain);
-        run(fresh.load());
+        const int limitsBefore = timers.clock.sleeperCount();
+        bool loaded = false;
+        QCoro::connect(fresh.load(), this, [&loaded] { loaded = true; });
+        QTRY_VERIFY(timers.clock.sleeperCount() > limitsBefore);  // the read waits within its limit
+        QVERIFY(!loaded);
+        timers.clock.advance(keychainjobs::timeoutMs());
+        QTRY_VERIFY(loaded);
         QVERIFY(fresh.isLoaded());
         QCOMPARE(fresh.readError(), std::optional(AdminKeyStore::readErrorMessage()));
         QCOMPARE(fresh.credentials(), std::nullopt);
@@ -166,7 +191,6 @@ private slots:
         run(fresh.load());
         QVERIFY(!fresh.readError());
         QVERIFY(fresh.credentials().has_value());
-        keychainjobs::setTimeoutForTesting(0);
     }
 
     void ownedAppsShareOneFetch()

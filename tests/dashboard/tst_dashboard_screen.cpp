@@ -6,6 +6,7 @@
 #include "dashboard/DashboardAppsTable.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/DashboardWidgets.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
@@ -432,7 +433,7 @@ private slots:
             s.show(a);
             for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
                 Theme::shared().setAppearance(appearance);
-                QTest::qWait(150);
+                QVERIFY(testsupport::waitForAnimations(&s.view));
                 const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
                 QM_VERIFY_LAYOUT(&s.view);
                 QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name + suffix));

@@ -8,7 +8,6 @@
 
 #include "support/SlowFile.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 class TestDashboardViewModel : public QObject {
@@ -69,24 +68,22 @@ void TestDashboardViewModel::savedCopyIsReadOnlyWhileEmpty()
     testsupport::run(std::move(second));
 }
 
-// A saved copy that takes 600 ms to read holds neither load() nor the event loop.
+// A saved copy that is slow to read holds neither load() nor the event loop.
 void TestDashboardViewModel::savedCopyIsReadOffTheMainThread()
 {
     DashboardEnv env;
-    testsupport::SlowFile slow(cacheFileURL(QStringLiteral("dashboard")), json::encode(sampleDashboard(3, true), json::Keys::plain), 600);
+    testsupport::SlowFile slow(cacheFileURL(QStringLiteral("dashboard")), json::encode(sampleDashboard(3, true), json::Keys::plain));
     QVERIFY(slow.ok());
-    const testsupport::LoopTicks ticks;
-    QElapsedTimer clock;
-    clock.start();
     QList<qsizetype> shownWhileLoading;
     connect(env.model.get(), &DashboardViewModel::changed, [&] {
         if (env.model->isLoading())
             shownWhileLoading.append(env.model->apps().size());
     });
     auto loading = env.model->load();
-    QVERIFY(clock.elapsed() < 400);
+    QVERIFY2(!slow.written(), "load() returned only once the saved copy was read");
+    QVERIFY(testsupport::loopTurnsWhileReadIsHeld(slow));  // the event loop runs while the copy is read
+    slow.release();
     testsupport::run(std::move(loading));
-    QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
     QVERIFY(shownWhileLoading.contains(3));
 }
 

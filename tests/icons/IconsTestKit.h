@@ -11,7 +11,7 @@
 #include "support/FakePollClock.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -87,9 +87,8 @@ struct IconsEnv {
     template <class F>
     bool waitUntil(F done, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
+        const QDeadlineTimer watchdog(ms);
+        while (!done() && !watchdog.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }

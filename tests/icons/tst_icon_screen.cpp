@@ -3,6 +3,7 @@
 // screenshots in light and dark.
 #include "IconsTestKit.h"
 #include "icons/IconGeneratorView.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -147,11 +148,10 @@ private slots:
         QTest::mouseClick(s.view.previewTiles().at(0)->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(QFile::exists(s.env.dir.filePath(QStringLiteral("tile.png"))));
         QCOMPARE(s.env.chooser.proposed.last(), QStringLiteral("focus-timer-icon.png"));
-        QTest::qWait(200);
         const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
         for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
-            QTest::qWait(200);
+            QVERIFY(testsupport::waitForAnimations(&s.view));
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("icons-dark.png") : QStringLiteral("icons-light.png");
             QM_VERIFY_LAYOUT(&s.view);
             QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name));

@@ -12,6 +12,7 @@
 #include "onboarding/OnboardingStore.h"
 #include "onboarding/OnboardingWizard.h"
 #include "onboarding/WizardSteps.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/lux/LuxButton.h"
@@ -29,7 +30,7 @@ namespace {
 
 void shoot(QWidget *w, const QString &name)
 {
-    QTest::qWait(60);
+    QVERIFY(testsupport::waitForAnimations(w));
     QVERIFY(w->grab().save(testsupport::artifactsDir(QStringLiteral("onboarding")) + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 

@@ -284,7 +284,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!s.model().isAnalyzing(), 10000);
             for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
                 Theme::shared().setAppearance(appearance);
-                QTest::qWait(100);
+                QVERIFY(testsupport::waitForAnimations(s.view));
                 const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
                 QM_VERIFY_LAYOUT(s.view);
                 QVERIFY(s.view->grab().save(dir + QStringLiteral("/optimizer-") + platform + suffix));

@@ -5,7 +5,6 @@
 #include "routes/Auth.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -182,34 +181,27 @@ void TestAuthRoutes::wrongPasswordAndUnknownAddressLookAlike()
     QVERIFY(!wrong.json.contains("message"));
     QCOMPARE(authSend(url, "POST", loginBody("W@Example.com", "password1")).status, 200);
 
-    // Nor does the answer time, on a server that hashes with another count than the one above
-    // (which has already checked an unknown address): an unknown address costs a full check.
+    // Nor does the answer time: an unknown address costs a full check at the server's own count,
+    // on a server that hashes with another count than the one above (which has already checked
+    // an unknown address).
     QTemporaryDir dir;
     standin::ServerOptions options;
     options.dataDir = dir.path();
-    options.passwordHashIterations = standin::kDefaultPasswordHashIterations;
-    standin::StandInServer full(options);
+    options.passwordHashIterations = testsupport::kTestPasswordHashIterations + 234;
+    standin::StandInServer other(options);
     {
-        std::lock_guard guard(full.api().lock());
-        standin::createUser(full.api(), {.name = "F", .email = "f@example.com", .password = "password1"});
+        std::lock_guard guard(other.api().lock());
+        standin::createUser(other.api(), {.name = "F", .email = "f@example.com", .password = "password1"});
     }
-    QVERIFY(full.start());
-    const QString fullUrl = full.siteAddress() + "/api/v1/auth/login";
-    QList<int> statuses;
-    const auto fastestLogin = [&](const QString &email) {
-        qint64 fastest = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < 3; ++i) {
-            QElapsedTimer t;
-            t.start();
-            statuses.append(authSend(fullUrl, "POST", loginBody(email, "password2")).status);
-            fastest = std::min(fastest, t.elapsed());
-        }
-        return fastest;
+    QVERIFY(other.start());
+    const QString otherUrl = other.siteAddress() + "/api/v1/auth/login";
+    const auto roundsOfLogin = [&](const QString &email) {
+        const qint64 before = standin::passwordCheckRoundsForTesting();
+        const int status = authSend(otherUrl, "POST", loginBody(email, "password2")).status;
+        return std::pair(status, standin::passwordCheckRoundsForTesting() - before);
     };
-    const qint64 knownMs = fastestLogin("f@example.com");
-    const qint64 unknownMs = fastestLogin("nobody@example.com");
-    QCOMPARE(statuses, QList<int>(6, 422));
-    QVERIFY2(unknownMs * 4 >= knownMs, qPrintable(QStringLiteral("known %1 ms, unknown %2 ms").arg(knownMs).arg(unknownMs)));
+    QCOMPARE(roundsOfLogin("f@example.com"), std::pair(422, qint64(options.passwordHashIterations)));
+    QCOMPARE(roundsOfLogin("nobody@example.com"), std::pair(422, qint64(options.passwordHashIterations)));
 }
 
 void TestAuthRoutes::registrationFieldErrors_data()

@@ -170,8 +170,8 @@ private slots:
             server.server().api().setSetting(QStringLiteral("reverse_lookup.deepen_ms"), QStringLiteral("400"));
         }
         QCOMPARE(c.call("POST", QStringLiteral("reverse-lookup/deepen"), QJsonObject{{"itunes_id", 314}, {"country", "gb"}}).body.value("pending").toBool(), true);
-        QTest::qWait(600);
-        const QJsonObject after = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=314&country=gb")).body;
+        QJsonObject after;
+        QTRY_VERIFY_WITH_TIMEOUT(!(after = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=314&country=gb")).body).value("deepen").toObject().value("pending").toBool(), 15000);
         QCOMPARE(after.value("total").toInt(), 50);
         QVERIFY(!after.value("deepen").toObject().value("pending").toBool());
 

@@ -9,12 +9,12 @@
 #include "service/Keychain.h"
 #include "service/KeychainJobs.h"
 #include "service/ResponseCache.h"
+#include "support/FakePollClock.h"
 #include "support/SlowKeychain.h"
 #include "support/TestSupport.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSettings>
@@ -306,7 +306,9 @@ void TestAuthStore::sameUserLeavesTheSettingsFileAlone()
     QVERIFY(std::get<0>(written) != 0);
 
     // The next start: another store, the same user from the server.
-    QTest::qWait(20);  // a rewrite now would carry a later time
+    // A rewrite from now on would carry a later time.
+    const qint64 writtenMs = std::get<1>(written) * 1000 + std::get<2>(written) / 1000000;
+    QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > writtenMs + 10);
     {
         AuthStore again{env.client, env.keychain};
         testsupport::run(again.restoreSession());
@@ -658,19 +660,30 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
 void TestAuthStore::slowKeychainNeverBlocksTheWindow()
 {
     Env env;
+    FakeTimerClock timers;
     env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
     env.store.showLogin();
-    keychainjobs::setTimeoutForTesting(300);
     env.keychain.holdWrites();
-    int ticks = 0;
+    env.store.setPendingEmail("a@example.com");
+    env.store.setPendingPassword("password1");
+    bool signedIn = false;
+    QCoro::connect(env.store.login(), &env.store, [&signedIn] { signedIn = true; });
+    // The token's write waits on the keyring; the event loop turns meanwhile.
+    QTRY_COMPARE(env.keychain.heldJobs(), 1);
+    int turns = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
-    ticker.start(20);
-    QElapsedTimer waited;
-    waited.start();
-    env.signIn("a@example.com", "password1");
-    QVERIFY(waited.elapsed() >= 270);  // a coarse timer may fire 5% early
-    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
+    ticker.start(0);
+    QTRY_VERIFY(turns >= 10);
+    ticker.stop();
+    QVERIFY(!signedIn);
+    // The sign-in fails when the keyring's time limit has passed, not before.
+    timers.clock.advance(keychainjobs::timeoutMs() - 1);
+    QCoreApplication::processEvents();
+    QVERIFY(!signedIn);
+    QVERIFY(!env.store.errorMessage());
+    timers.clock.advance(1);
+    QTRY_VERIFY(signedIn);
     QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QVERIFY(!env.keychain.contains(kToken));
@@ -678,19 +691,17 @@ void TestAuthStore::slowKeychainNeverBlocksTheWindow()
     // The keyring answers (the held write lands): the next sign-in goes through.
     env.keychain.release();
     keychainjobs::waitForJobsForTesting();
-    keychainjobs::setTimeoutForTesting(0);
     env.signIn("a@example.com", "password1");
     QCOMPARE(env.store.state().kind(), Kind::active);
     QVERIFY(env.keychain.contains(kToken));
 
-    // Signing out while the keyring sits on a prompt returns at once; the token goes when it
-    // answers.
+    // Signing out while the keyring sits on a prompt returns at once, its delete still held; the
+    // token goes when the keyring answers.
     env.keychain.holdWrites();
-    QElapsedTimer signingOut;
-    signingOut.start();
     env.store.signOut();
-    QVERIFY(signingOut.elapsed() < 1000);
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QTRY_COMPARE(env.keychain.heldJobs(), 1);
+    QVERIFY(env.keychain.contains(kToken));
     env.keychain.release();
     keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));

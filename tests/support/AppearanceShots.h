@@ -3,6 +3,7 @@
 // <artifacts>/screens/<name>-light.png and -dark.png; the appearance is light again afterwards.
 // Each appearance runs the layout check first: a problem is logged and the call returns false.
 #include "support/LayoutCheck.h"
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 
@@ -18,14 +19,16 @@ inline bool saveInBothAppearances(QWidget &widget, const QString &name)
     bool saved = true;
     for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
         Theme::shared().setAppearance(appearance);
-        QTest::qWait(150);
+        const bool settled = waitForAnimations(&widget);
         const QString suffix = appearance == Theme::Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         if (widget.layout())
             widget.layout()->activate();
         const QStringList problems = layoutProblems(&widget);
         for (const QString &problem : problems)
             qWarning("layout check, %s%s: %s", qPrintable(name), qPrintable(suffix), qPrintable(problem));
-        saved = widget.grab().save(dir + QLatin1Char('/') + name + suffix) && problems.isEmpty() && saved;
+        if (!settled)
+            qWarning("%s%s: an animation was still running", qPrintable(name), qPrintable(suffix));
+        saved = widget.grab().save(dir + QLatin1Char('/') + name + suffix) && problems.isEmpty() && settled && saved;
     }
     Theme::shared().setAppearance(Theme::Appearance::light);
     return saved;

@@ -2,6 +2,7 @@
 // A poll clock that stands still until the test advances it: sleepers wake in the order of their
 // wake-up time as `advance` passes it.
 #include "service/PollClock.h"
+#include "service/TimerClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,4 +83,15 @@ private:
     QDateTime m_now = m_start;
     qint64 m_nowMs = 0;
     std::list<Sleeper> m_sleepers;
+};
+
+// A FakePollClock in place of the app's timer clock (service/TimerClock.h) for its lifetime: a
+// copy button's "Copied", a status line's clearing and the keyring's and hand-off's time limits
+// then pass only as the test advances it.
+struct FakeTimerClock {
+    FakeTimerClock() { timerclock::setForTesting(&clock); }
+    ~FakeTimerClock() { timerclock::setForTesting(nullptr); }
+    FakeTimerClock(const FakeTimerClock &) = delete;
+    FakeTimerClock &operator=(const FakeTimerClock &) = delete;
+    FakePollClock clock;
 };

@@ -11,7 +11,7 @@
 #include "support/FakePollClock.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -60,9 +60,8 @@ struct SignedInEnv {
     template <class F>
     bool waitUntil(F done, int ms = 20000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
+        const QDeadlineTimer watchdog(ms);
+        while (!done() && !watchdog.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }

@@ -20,12 +20,19 @@ public:
         keychainjobs::runOffThreadForTesting(this, false);
     }
     // Writes and deletes from now on wait until release().
-    void holdWrites() { m_held = true; }
+    void holdWrites()
+    {
+        while (m_gate.tryAcquire()) {
+        }  // what an earlier release() let through is not carried over
+        m_held = true;
+    }
     void release()
     {
         m_held = false;
         m_gate.release(1000);
     }
+    // Writes and deletes waiting for release() now.
+    int heldJobs() const { return m_waiting; }
     bool write(const QString &value, const QString &account, Accessibility accessibility) override
     {
         waitIfHeld();
@@ -40,10 +47,14 @@ public:
 private:
     void waitIfHeld()
     {
-        if (m_held)
-            m_gate.acquire();
+        if (!m_held)
+            return;
+        ++m_waiting;
+        m_gate.acquire();
+        --m_waiting;
     }
     std::atomic<bool> m_held{false};
+    std::atomic<int> m_waiting{0};
     QSemaphore m_gate;
 };
 

@@ -47,9 +47,8 @@ void run(QCoro::Task<void> task, int timeoutMs)
         fin = true;
     };
     auto w = wrapper(std::move(task), error, done);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < timeoutMs)
+    const QDeadlineTimer watchdog(timeoutMs);
+    while (!done && !watchdog.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (!done)
         throw std::runtime_error("task did not finish in time");

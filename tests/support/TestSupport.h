@@ -4,7 +4,7 @@
 #include "core/StandInServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,9 +53,8 @@ T run(QCoro::Task<T> task, int timeoutMs = 20000)
         fin = true;
     };
     auto w = wrapper(std::move(task), result, error, done);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < timeoutMs)
+    const QDeadlineTimer watchdog(timeoutMs);
+    while (!done && !watchdog.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (!done)
         throw std::runtime_error("task did not finish in time");

@@ -2,6 +2,7 @@
 // selected, ...), rendered offscreen in the light and the dark appearance into one PNG per control
 // group and appearance under artifacts/gallery. A few pixel probes guard colours that are easy to
 // get wrong (the disabled primary button, a selected pill, an active filter pill).
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/AppIconView.h"
@@ -136,7 +137,7 @@ private:
             QCoreApplication::processEvents();
             if (QApplication::focusWidget())
                 QApplication::focusWidget()->clearFocus();
-            QTest::qWait(30);
+            QVERIFY(testsupport::waitForAnimations(sheet.get()));
             const qreal dpr = 2.0;
             QPixmap pm(sheet->size() * dpr);
             pm.setDevicePixelRatio(dpr);
@@ -571,7 +572,7 @@ private slots:
             window.show();
             auto grab = [&](Popover *popover, const QString &name) {
                 QVERIFY(popover && popover->isVisible());
-                QTest::qWait(20);
+                QVERIFY(testsupport::waitForAnimations(popover));
                 QPixmap pm(popover->size() * 2);
                 pm.setDevicePixelRatio(2);
                 pm.fill(Theme::pageBackground());

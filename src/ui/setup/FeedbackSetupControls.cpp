@@ -1,5 +1,6 @@
 #include "ui/setup/FeedbackSetupControls.h"
 
+#include "service/TimerClock.h"
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -438,7 +439,7 @@ void FeedbackCopyField::pressed()
     emit copyRequested(m_valueText);
     setCopied(true);
     // Each press resets on its own clock: an earlier press is neither cancelled nor extended.
-    QTimer::singleShot(kSetupCopiedMs, this, [this] { setCopied(false); });
+    timerclock::singleShot(std::chrono::milliseconds(kSetupCopiedMs), this, [this] { setCopied(false); });
 }
 
 void FeedbackCopyField::setCopied(bool copied)

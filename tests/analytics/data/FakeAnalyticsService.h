@@ -4,7 +4,7 @@
 #include "analytics/data/AnalyticsService.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 #include <QCoro/QCoroTimer>
 
@@ -105,9 +105,8 @@ private:
 template <class F>
 inline bool settleUntil(F done, int ms = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
+    const QDeadlineTimer watchdog(ms);
+    while (!done() && !watchdog.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }

@@ -9,7 +9,6 @@
 
 #include "support/SignedInEnv.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -104,17 +103,6 @@ private slots:
         f = standin::analytics::Filter::fromQuery({{QStringLiteral("did"), QStringLiteral("purchase")}}, today, 30);
         const auto payers = standin::analytics::summarize(app, f, today, 86399);
         QVERIFY(payers.installs > 0 && payers.installs < everyone.installs);
-
-        QElapsedTimer t;
-        t.start();
-        const auto ninety = standin::analytics::Filter::fromQuery({}, today, 90);
-        standin::analytics::summarize(app, ninety, today, 86399);
-        standin::analytics::optionsFor(app, ninety, today, 86399);
-        qInfo("summary and options of one app over 90 days: %lld ms", t.elapsed());
-        t.restart();
-        for (int inbox = 1; inbox <= 50; ++inbox)
-            standin::analytics::summarize({inbox, 1.0, std::nullopt, false, std::nullopt, {}}, standin::analytics::Filter::fromQuery({}, today, 30), today, 86399);
-        qInfo("30-day summaries of 50 apps: %lld ms", t.elapsed());
     }
 
     void indexPagesSearchesAndEnables()

@@ -61,7 +61,7 @@ struct AnalyticsViewsFixture {
         host.resize(width, height);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
     }
     void loadOptions(const char *json)
     {
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(content->staleLine()->message(), QStringLiteral("Offline - these numbers are from before your last change."));
         QCOMPARE(content->staleLine()->symbolName(), QStringLiteral("wifi.slash"));
         QCOMPARE(content->contentOpacity(), 0.6);
-        QTest::qWait(200);
+        QVERIFY(testsupport::waitForAnimations(&f.host));
         QM_VERIFY_LAYOUT(&f.host);
         QVERIFY(testsupport::saveInBothAppearances(f.host, QStringLiteral("analytics-report-stale")));
     }

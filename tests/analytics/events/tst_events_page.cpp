@@ -47,8 +47,7 @@ struct PageEnv : EventsServerStore {
         column->addWidget(tab);
         host->resize(1180, 760);
         host->show();
-        if (!QTest::qWaitForWindowExposed(host.get()))
-            QTest::qFail("the window was never shown", __FILE__, __LINE__);
+        testsupport::expectExposed(host.get());
     }
     ~PageEnv()
     {
@@ -143,7 +142,7 @@ private slots:
         QVERIFY(env.waitUntil([&] { return !env.tab->sheet(); }));
         QVERIFY(!env.tab->model().selected());
         QCOMPARE(env.store->page(), AnalyticsPage::events(std::nullopt));
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
         QVERIFY(!env.tab->sheet());
         QCOMPARE(env.tab->loadsStarted(), 1);
     }
@@ -275,7 +274,7 @@ private slots:
         QPointer<AnalyticsBreakdownSheet> sheet = env.tab->sheet();
         env.host.reset();
         QVERIFY(!sheet);
-        QTest::qWait(100);
+        testsupport::deliverPostedEvents();
     }
 };
 

@@ -71,8 +71,7 @@ struct HomeEnv : SignedInEnv {
         auto view = std::make_unique<AnalyticsAppView>(store(inbox, std::move(page)), router);
         view->resize(width, 760);
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
-            QTest::qFail("the window was never shown", __FILE__, __LINE__);
+        testsupport::expectExposed(view.get());
         AnalyticsAppView *v = view.get();
         waitUntil([v] { return !v->store().isLoadingHeader() && (v->store().app() || v->store().headerError()) && !v->store().isLoadingOptions(); });
         FakePollClock::settle(50);
@@ -350,11 +349,10 @@ private slots:
         auto wide = env.frame(env.inboxNamed(QStringLiteral("Trailhead")), std::nullopt, 1060 + 0);
         // The frame's width is its scroll area's: 1060 inline, narrower stacked.
         wide->resize(1060 + (wide->width() - wide->scrollArea()->viewport()->width()), 760);
-        QTest::qWait(20);
-        QVERIFY(wide->headerBar()->tabsInline());
+        QTRY_VERIFY(wide->headerBar()->tabsInline());
         wide->resize(wide->width() - 1, 760);
-        QTest::qWait(20);
-        QVERIFY(!wide->headerBar()->tabsInline());
+        QTRY_VERIFY(!wide->headerBar()->tabsInline());
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(wide.get());
         QVERIFY(testsupport::saveInBothAppearances(*wide, QStringLiteral("analytics-frame-narrow")));
         QVERIFY(wide->headerBar()->detailText().startsWith(QStringLiteral("iOS · last event ")));

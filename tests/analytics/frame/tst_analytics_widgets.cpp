@@ -50,7 +50,7 @@ struct WidgetsHost {
         host.resize(width, height);
         host.show();
         const bool exposed = QTest::qWaitForWindowExposed(&host);
-        QTest::qWait(20);
+        testsupport::deliverPostedEvents();
         return exposed;
     }
 };

@@ -13,6 +13,7 @@
 
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "support/Settle.h"
 #include "support/SignedInEnv.h"
 
 #include "ui/Theme.h"
@@ -64,8 +65,10 @@ struct Window {
         area.setWidget(page);
         area.resize(width, height);
         area.show();
-        QTest::qWait(30);
+        exposed = QTest::qWaitForWindowExposed(&area);
+        testsupport::deliverPostedEvents();
     }
+    bool exposed = false;
 };
 
 AnalyticsFunnelStep flowStep(const QString &id, AnalyticsStageKind kind, double fromStart, std::optional<double> dropOff, bool present = true, bool optional = false)
@@ -99,8 +102,9 @@ private slots:
         env.setSetting(QStringLiteral("analytics.funnel.store_downloads"), QStringLiteral("below"));
         auto *tab = new AnalyticsFunnelTab(*env.store);
         Window window(tab);
+        QVERIFY(window.exposed);
         QVERIFY(env.waitUntil([&] { return tab->view() != nullptr; }));
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
         AnalyticsFunnelView *view = tab->view();
         QVERIFY(!view->showsEmptyNote());
         QVERIFY(view->installsPanel()->storeLine().isNote);
@@ -118,7 +122,7 @@ private slots:
         QVERIFY(flow->stageCard()->isVisible());
         QCOMPARE(flow->stageCard()->title(), FunnelFlowModel::stageName(flow->visibleSteps()[2]));
         window.area.ensureWidgetVisible(flow);
-        QTest::qWait(20);
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-hover")));
         flow->hoverAt(std::nullopt);
@@ -129,11 +133,11 @@ private slots:
         QVERIFY(view->chart()->selected().has_value());
         QVERIFY(view->chart()->readoutValue().endsWith(QLatin1Char('%')) || view->chart()->readoutValue() == QStringLiteral("No data"));
         window.area.ensureWidgetVisible(view->chart(), 0, 0);
-        QTest::qWait(20);
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-chart")));
         view->allNumbers()->toggle();
-        QTest::qWait(20);
+        testsupport::deliverPostedEvents();
         window.area.ensureWidgetVisible(view->allNumbers());
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-numbers")));
@@ -147,6 +151,7 @@ private slots:
         env.store->setFilters(filters);
         auto *tab = new AnalyticsFunnelTab(*env.store);
         Window window(tab);
+        QVERIFY(window.exposed);
         QVERIFY(env.waitUntil([&] { return tab->view() != nullptr; }));
         QVERIFY(tab->view()->showsEmptyNote());
         QVERIFY(AnalyticsFunnelView::emptyText(*tab->report().value()).endsWith(QStringLiteral(" with these filters.")));
@@ -163,6 +168,7 @@ private slots:
         testsupport::run(env.store->loadOptions());
         auto *tab = new AnalyticsCompareTab(*env.store);
         Window window(tab);
+        QVERIFY(window.exposed);
         // Comparing versions hides the version filter, which then leaves the query.
         QCOMPARE(env.store->hiddenFilters(), QSet<AnalyticsFilterKey>{AnalyticsFilterKey::version});
         QVERIFY(env.waitUntil([&] { return tab->view() != nullptr && !tab->report().isLoading(); }));
@@ -189,16 +195,16 @@ private slots:
         }
         QVERIFY(sawDisabled);
         QCOMPARE(tab->view()->flow()->accessibleName(), QStringLiteral("Every stage, Germany against Japan"));
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
         CompareFlow *cflow = tab->view()->flow();
         cflow->hoverAt(1.5 * (cflow->grid()->width() - 24) / cflow->rows().size());
         QCOMPARE(tab->view()->flow()->active(), 1);
         tab->view()->allNumbers()->toggle();
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-compare-countries")));
         window.area.ensureWidgetVisible(tab->view()->allNumbers(), 0, 0);
-        QTest::qWait(20);
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-compare-numbers")));
 
@@ -219,6 +225,7 @@ private slots:
         testsupport::run(env.store->loadOptions());
         auto *tab = new AnalyticsCustomFunnelTab(*env.store, std::nullopt);
         Window window(tab);
+        QVERIFY(window.exposed);
         CustomFunnelEditor &editor = tab->editor();
         CustomFunnelPage *page = tab->page();
         QVERIFY(env.waitUntil([&] { return editor.preview().kind() == CustomFunnelEditor::Preview::Kind::incomplete; }));
@@ -250,7 +257,7 @@ private slots:
         page->nameField()->setText(QStringLiteral("Paywall to annual trial"));
         emit page->nameField()->textEdited(page->nameField()->text());
         QVERIFY(page->saveButton()->isEnabled());
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-custom-condition")));
     }
@@ -271,6 +278,7 @@ private slots:
         testsupport::run(env.store->loadOptions());
         auto *tab = new AnalyticsCustomFunnelTab(*env.store, viewId);
         Window window(tab);
+        QVERIFY(window.exposed);
         CustomFunnelEditor &editor = tab->editor();
         CustomFunnelPage *page = tab->page();
         QVERIFY(env.waitUntil([&] { return editor.preview().kind() == CustomFunnelEditor::Preview::Kind::ok; }));
@@ -295,7 +303,7 @@ private slots:
         QVERIFY(page->writeErrorLine()->isVisible());
         QCOMPARE(page->writeErrorLine()->text(), QStringLiteral("Could not delete the funnel. Try again."));
         QCOMPARE(env.store->page(), AnalyticsPage::customFunnel(viewId));
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-custom-saved")));
 
@@ -307,9 +315,10 @@ private slots:
         // A funnel that no longer exists.
         auto *gone = new AnalyticsCustomFunnelTab(*env.store, viewId);
         Window goneWindow(gone);
+        QVERIFY(goneWindow.exposed);
         QVERIFY(env.waitUntil([&] { return gone->editor().isMissing(); }));
-        QTest::qWait(30);
-        QVERIFY(!gone->page()->editorCard()->isVisible());
+        QTRY_VERIFY(!gone->page()->editorCard()->isVisible());
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&goneWindow.area);
         QVERIFY(testsupport::saveInBothAppearances(goneWindow.area, QStringLiteral("funnels-custom-missing")));
     }
@@ -326,7 +335,8 @@ private slots:
         QCOMPARE(flow.gridWidthNeeded(), 576);
         flow.resize(1000, flow.sizeHint().height());
         flow.show();
-        QTest::qWait(20);
+        QVERIFY(QTest::qWaitForWindowExposed(&flow));
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&flow);
         QVERIFY(!flow.scrolls());
         // The pointer at the right edge of the grid activates the last column.
@@ -339,8 +349,8 @@ private slots:
         QVERIFY(!flow.active());
         // Narrower than the columns need: the grid scrolls sideways.
         flow.resize(420, flow.height());
-        QTest::qWait(20);
-        QVERIFY(flow.scrolls());
+        QTRY_VERIFY(flow.scrolls());
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&flow);
 
         // Compact: no frame, legend or hints, unfocusable headers.
@@ -352,7 +362,8 @@ private slots:
         QCOMPARE(compact.headers().first()->focusPolicy(), Qt::NoFocus);
         compact.resize(400, compact.sizeHint().height());
         compact.show();
-        QTest::qWait(20);
+        QVERIFY(QTest::qWaitForWindowExposed(&compact));
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&compact);
         QVERIFY(testsupport::saveInBothAppearances(compact, QStringLiteral("funnels-compact-flow")));
     }

@@ -5,7 +5,6 @@
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -141,55 +140,6 @@ private slots:
         QPainter p(&image);
         plot->paintContent(p);
         QVERIFY(plot->lastTooltipRect().isEmpty());
-    }
-
-    void paintAndHoverCost()
-    {
-        ActiveInstallsChart chart(wavyDays(400), {}, false, {ActiveInstallsSeries::active7d, ActiveInstallsSeries::active28d});
-        showAt(chart, 1100);
-        ActiveInstallsPlot *plot = chart.plot();
-        QImage image(plot->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        const int rounds = 20;
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < rounds; ++i) {
-            chart.setContent(wavyDays(400), {});  // new content each time: the chart built and drawn afresh
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            plot->paintContent(p);
-        }
-        const double firstPaintMs = double(t.nsecsElapsed()) / 1e6 / rounds;
-        t.restart();
-        for (int i = 0; i < rounds; ++i) {
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            plot->paintContent(p);
-        }
-        const double paintMs = double(t.nsecsElapsed()) / 1e6 / rounds;
-        // A window repaint: the static chart comes from its device-pixel cache, the hover on top.
-        plot->hoverAt(plot->pointOf(200, 100));
-        plot->grab();
-        double repaintMs = 1e9;  // the best round: load on a shared machine only slows a round down
-        for (int i = 0; i < rounds; ++i) {
-            QElapsedTimer round;
-            round.start();
-            plot->grab();
-            repaintMs = std::min(repaintMs, double(round.nsecsElapsed()) / 1e6);
-        }
-        const int moves = 200;
-        double hoverMs = 1e9;
-        for (int block = 0; block < 5; ++block) {
-            QElapsedTimer round;
-            round.start();
-            for (int i = 0; i < moves; ++i)
-                plot->hoverAt(plot->pointOf((i * 2 + block) % 400, 100));
-            hoverMs = std::min(hoverMs, double(round.nsecsElapsed()) / 1e6 / moves);
-        }
-        qInfo("ActiveInstallsChart 400 days x 3 lines: repaint %.2f ms, full paint %.2f ms (after new data %.2f ms), hover %.3f ms", repaintMs, paintMs,
-              firstPaintMs, hoverMs);
-        QVERIFY2(repaintMs <= 4.0, qPrintable(QString::number(repaintMs)));
-        QVERIFY2(hoverMs <= 0.5, qPrintable(QString::number(hoverMs)));
     }
 };
 

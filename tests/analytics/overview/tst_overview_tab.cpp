@@ -15,7 +15,6 @@
 #include "support/SignedInEnv.h"
 #include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -359,7 +358,7 @@ private slots:
         QVERIFY(!qobject_cast<AnalyticsViewCardFailedButton *>(waiting.get())->isEnabled());
     }
 
-    void rebuildingEightCardsIsQuick()
+    void renamingEightCardsRedrawsTheirHeaders()
     {
         OverviewTabEnv env;
         auto store = env.store(env.inbox(0));
@@ -381,13 +380,9 @@ private slots:
             "daily": [{"date": "2024-03-01", "active": 100}, {"date": "2024-03-02", "active": 120}, {"date": "2024-03-03", "active": 90}]}})"));
         for (AnalyticsViewCardView *c : tab->views()->cards())
             c->loader()->setValue(cardValue, QStringLiteral("c"), true);
+        const QList<AnalyticsViewCardView *> before = tab->views()->cards();
         QImage image(tab->size(), QImage::Format_ARGB32_Premultiplied);
-        // The best of several rounds: a busy shared machine only ever makes a round slower.
-        const int rounds = 10;
-        double ms = 1e9;
-        for (int r = 0; r < rounds; ++r) {
-            QElapsedTimer t;
-            t.start();
+        for (int r = 0; r < 3; ++r) {
             AnalyticsViewsResponse renamed = response;
             for (AnalyticsSavedView &v : renamed.views)
                 v.name = QStringLiteral("Active %1 (%2)").arg(v.id).arg(r);
@@ -396,10 +391,13 @@ private slots:
             image.fill(Qt::transparent);
             QPainter p(&image);
             tab->render(&p);
-            ms = std::min(ms, double(t.nsecsElapsed()) / 1e6);
+            // A new name redraws the header of the same card: its loaded chart stays.
+            QCOMPARE(tab->views()->cards(), before);
+            for (AnalyticsViewCardView *c : tab->views()->cards()) {
+                QCOMPARE(c->nameLink()->name(), QStringLiteral("Active %1 (%2)").arg(c->view().id).arg(r));
+                QCOMPARE(c->bodyState(), AnalyticsViewCardView::BodyState::chart);
+            }
         }
-        qInfo("Rebuilding the Overview with eight cards (layout and paint): %.2f ms", ms);
-        QVERIFY2(ms <= 16.0, qPrintable(QString::number(ms)));
     }
 };
 

@@ -89,8 +89,8 @@ private slots:
         choice->choose();
         qDeleteAll(items);
         QVERIFY(env.waitUntil([&] { return tab->model().report().value() && !tab->model().report().isLoading(); }));
-        QTest::qWait(50);
-        QCOMPARE(tab->eventPill()->title(), QStringLiteral("onboarding_complete"));
+        QTRY_COMPARE(tab->eventPill()->title(), QStringLiteral("onboarding_complete"));
+        testsupport::deliverPostedEvents();
         QVERIFY(tab->installsPill()->isVisible() && tab->periodChip() && tab->pinButton()->isVisible());
         AnalyticsPathsContent *content = tab->pathsContent();
         QVERIFY(content && content->flow());
@@ -129,8 +129,8 @@ private slots:
         // A session edge: the note instead of the diagram.
         store->open(AnalyticsPage::paths(QStringLiteral("app_open")));
         QVERIFY(env.waitUntil([&] { return tab->model().report().value()->event == QLatin1String("app_open") && !tab->model().report().isLoading(); }));
-        QTest::qWait(50);
-        QVERIFY(tab->pathsContent()->note());
+        QTRY_VERIFY(tab->pathsContent()->note());
+        testsupport::deliverPostedEvents();
         QCOMPARE(tab->pathsContent()->note()->text(), QStringLiteral("app_open is a session edge: pick an event inside a session"));
         QM_VERIFY_LAYOUT(window);
     }
@@ -142,8 +142,8 @@ private slots:
         auto *tab = new AnalyticsRetentionTab(*store);
         auto window = windowFor(tab);
         QVERIFY(env.waitUntil([&] { return tab->model().report().value() && !tab->model().report().isLoading() && store->options(); }));
-        QTest::qWait(50);
-        QVERIFY(!tab->selects()->showsPlaceholders());
+        QTRY_VERIFY(!tab->selects()->showsPlaceholders());
+        testsupport::deliverPostedEvents();
         QCOMPARE(tab->selects()->startPill()->title(), QStringLiteral("First open"));
         QVERIFY(tab->view() && tab->view()->curve() && tab->view()->table());
         QM_VERIFY_LAYOUT(window);
@@ -151,9 +151,9 @@ private slots:
 
         tab->model().setEvents(QStringLiteral("never_sent"), QStringLiteral("purchase"));
         QVERIFY(env.waitUntil([&] { return !tab->model().events().start && tab->model().report().value() && !tab->model().report().isLoading(); }));
-        QTest::qWait(50);
+        QTRY_COMPARE(tab->selects()->returnPill()->title(), QStringLiteral("purchase"));
+        testsupport::deliverPostedEvents();
         QCOMPARE(tab->selects()->startPill()->title(), QStringLiteral("First open"));
-        QCOMPARE(tab->selects()->returnPill()->title(), QStringLiteral("purchase"));
         QVERIFY(tab->selects()->returnPill()->isActive());
         QM_VERIFY_LAYOUT(window);
 
@@ -185,8 +185,8 @@ private slots:
         QCOMPARE(tab->reportContent()->showing(), AnalyticsReportContent::Showing::placeholder);
         QM_VERIFY_LAYOUT(window);
         QVERIFY(env.waitUntil([&] { return tab->view() && tab->view()->health(); }));
-        QTest::qWait(50);
-        QVERIFY(tab->view()->headlineInOneRow());
+        QTRY_VERIFY(tab->view()->headlineInOneRow());
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(window);
         QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("revenue-page-") + variant));
         if (variant == QLatin1String("mixed")) {

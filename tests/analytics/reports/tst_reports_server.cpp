@@ -4,6 +4,7 @@
 #include "analytics/reports/AnalyticsReportTabs.h"
 #include "routes/AnalyticsReports.h"
 #include "routes/AnalyticsStore.h"
+#include "support/Settle.h"
 
 #include "ReportsServerEnv.h"
 
@@ -128,7 +129,7 @@ private slots:
                   standin::Reply::validation(QJsonObject{{"start", QJsonArray{QStringLiteral("Unknown.")}}}), 1);
         model.retry();
         QVERIFY(env.waitUntil([&] { return model.report().failure().has_value() && !model.report().isLoading(); }));
-        QTest::qWait(100);
+        testsupport::deliverPostedEvents();  // a run started now would count at once
         QCOMPARE(model.runs(), runs);
         QCOMPARE(model.report().failure()->kind(), AnalyticsFailure::Kind::invalid);
         // A rejection that names neither field keeps the choice; the retry then clears both.
@@ -137,7 +138,7 @@ private slots:
         model.setEvents(QStringLiteral("onboarding_start"), QStringLiteral("purchase"));
         QVERIFY(env.waitUntil([&] { return model.report().failure().has_value() && !model.report().isLoading(); }));
         QCOMPARE(model.events(), RetentionEvents(QStringLiteral("onboarding_start"), QStringLiteral("purchase")));
-        QTest::qWait(100);
+        testsupport::deliverPostedEvents();
         QCOMPARE(model.events(), RetentionEvents(QStringLiteral("onboarding_start"), QStringLiteral("purchase")));
         model.retry();
         QCOMPARE(model.events(), RetentionEvents());

@@ -5,6 +5,7 @@
 
 #include "analytics/data/FakeAnalyticsService.h"
 #include "support/FakePollClock.h"
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -33,19 +34,18 @@ struct Fixture {
     ~Fixture()
     {
         for (int round = 0; round < 4; ++round) {
-            QTest::qWait(5);
+            testsupport::deliverPostedEvents();
             for (const auto &call : service->pending())
                 call->fail(APIError::offline());
         }
-        QTest::qWait(20);
+        testsupport::deliverPostedEvents();
         waitForCacheWritesForTesting();
     }
     template <class F>
     bool until(F done)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 5000)
+        const QDeadlineTimer watchdog(5000);
+        while (!done() && !watchdog.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(f.service->count(QStringLiteral("retention")), 2);
         // The older choice's rejection arrives late: it neither shows nor drops the newer choice.
         first->fail(APIError::validation({{QStringLiteral("start"), {QStringLiteral("Unknown.")}}}, QStringLiteral("Unknown.")));
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
         QCOMPARE(model.events().start, QStringLiteral("signup"));
         second->answer(kReportsTabsRetention);
         QVERIFY(f.until([&] { return model.report().value().has_value() && !model.report().isLoading(); }));

@@ -91,7 +91,9 @@ std::unique_ptr<QWidget> host(QWidget *child, int width, int height)
     w->resize(width, height);
     w->setAutoFillBackground(true);
     w->show();
-    QTest::qWait(30);
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        qWarning("the host window was not shown");
+    testsupport::deliverPostedEvents();
     return w;
 }
 } // namespace
@@ -135,8 +137,7 @@ private slots:
 
         // Narrower than 176 points per column: it scrolls sideways.
         window->resize(500, 480);
-        QTest::qWait(30);
-        QVERIFY(flow->scrollArea()->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(flow->scrollArea()->horizontalScrollBar()->maximum() > 0);
         QVERIFY(flow->canvas()->width() >= 4 * 176);
         QM_VERIFY_LAYOUT(window);
     }
@@ -207,8 +208,7 @@ private slots:
 
         // Narrow: the plot scrolls at 576 points (336 compact).
         window->resize(420, 400);
-        QTest::qWait(30);
-        QVERIFY(curve->scrollArea()->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(curve->scrollArea()->horizontalScrollBar()->maximum() > 0);
         QCOMPARE(plot->width(), 576);
         auto *compact = new RetentionCurve(wire<RetentionReport>(kRetention), true);
         auto compactWindow = host(compact, 380, 220);
@@ -230,8 +230,7 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("retention-table")));
         // Narrower than 544 points: the grid scrolls sideways.
         window->resize(480, 420);
-        QTest::qWait(30);
-        QVERIFY(table->scrollArea()->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(table->scrollArea()->horizontalScrollBar()->maximum() > 0);
         QVERIFY(grid->width() >= RetentionGrid::kMinWidth);
         QM_VERIFY_LAYOUT(window);
     }
@@ -243,9 +242,9 @@ private slots:
         auto *view = new AnalyticsRevenueView([&connects] { ++connects; });
         auto window = host(view, 1100, 900);
         view->setReport(wire<PaywallReport>(kPaywall));
-        QTest::qWait(30);
+        QTRY_VERIFY(view->headlineInOneRow());
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(window);
-        QVERIFY(view->headlineInOneRow());
         const QList<RevenueHealthChip *> chips = view->health()->chips();
         QCOMPARE(chips.size(), 5);  // three providers, stripe disconnected, in-app events
         QCOMPARE(chips[0]->name(), QStringLiteral("RevenueCat"));
@@ -263,8 +262,8 @@ private slots:
 
         // 799 points: the two-column card.
         window->resize(839, 1000);
-        QTest::qWait(30);
-        QVERIFY(!view->headlineInOneRow());
+        QTRY_VERIFY(!view->headlineInOneRow());
+        testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(window);
 
         // Nothing connected, no installs: the note, the notice and "Connect one".
@@ -273,8 +272,7 @@ private slots:
         none.revenueSources.clear();
         none.totals = PaywallTotals{};
         view->setReport(none);
-        QTest::qWait(30);
-        QVERIFY(view->note() && !view->table() && !view->headline());
+        QTRY_VERIFY(view->note() && !view->table() && !view->headline());
         QVERIFY(view->health()->notice());
         QCOMPARE(view->health()->chips().size(), 0);
         QM_VERIFY_LAYOUT(window);

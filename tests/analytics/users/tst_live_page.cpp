@@ -75,8 +75,8 @@ private slots:
         QVERIFY(cards->rejections()->isVisible());
         QVERIFY(cards->rejections()->rejectedCount() + cards->rejections()->trimmedCount() > 0);
         cards->rejections()->setOpen(true);
-        QTest::qWait(50);
-        QVERIFY(cards->rejections()->list()->isVisible());
+        QTRY_VERIFY(cards->rejections()->list()->isVisible());
+        QVERIFY(testsupport::waitForAnimations(env.host.get()));
         QVERIFY(cards->rejections()->height() <= 38 + 1 + 320 + 1);
         QM_VERIFY_LAYOUT(env.host);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-rejections")));
@@ -84,8 +84,8 @@ private slots:
 
         // Below 1000 points the lists stack: journeys at their height, events capped.
         env.host->resize(980, 760);
-        QTest::qWait(50);
-        QVERIFY(!cards->isWide());
+        QTRY_VERIFY(!cards->isWide());
+        testsupport::deliverPostedEvents();
         QCOMPARE(cards->journeys()->listHeight(), LiveListHeight::natural());
         QCOMPARE(cards->events()->listHeight(), LiveListHeight::capped(544));
         QVERIFY(cards->events()->list()->height() <= 544);
@@ -98,7 +98,7 @@ private slots:
         PageEnv env;
         QVERIFY(env.showAndLoad());
         LiveJourneysCard *journeys = env.page->cards()->journeys();
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
         int row = -1;
         for (int r = 0; r < journeys->model()->rowCount() && row < 0; ++r)
             if (journeys->model()->journeys()[r].row)

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(page->footerShown());
         QVERIFY(!page->bannerShown());
         QCOMPARE(page->cardOpacity(), 1.0);
-        QTest::qWait(50);
+        QVERIFY(testsupport::waitForAnimations(env.host.get()));
         QM_VERIFY_LAYOUT(env.host);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-users")));
 
@@ -144,7 +144,7 @@ private slots:
         auto *install = env.place(new AnalyticsUserTab(*env.appStore, id, env.host.get()));
         QCOMPARE(install->backTitle(), QStringLiteral("Users"));
         QVERIFY(env.waitUntil([&] { return install->shows() == AnalyticsUserTab::Shows::timeline; }));
-        QTest::qWait(50);
+        QVERIFY(testsupport::waitForAnimations(env.host.get()));
         QM_VERIFY_LAYOUT(env.host);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-user")));
         install->header()->copyButton()->click();
@@ -156,7 +156,7 @@ private slots:
 
         // Back on the Users page: the same rows, no request, scrolled to the opened row.
         auto *again = env.place(new AnalyticsUsersTab(*env.appStore, env.model(), env.host.get()));
-        QTest::qWait(50);
+        testsupport::deliverPostedEvents();
         QCOMPARE(env.counting->count(QStringLiteral("installs")), requests);
         QCOMPARE(again->content(), AnalyticsUsersTab::Content::rows);
         QVERIFY(again->list()->visualRect(again->list()->model()->index(30, 0)).intersects(again->list()->viewport()->rect()));
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(env.waitUntil([&] { return !install->olderFailureText().isEmpty(); }));
         QCOMPARE(install->olderFailureText(), QStringLiteral("Older events failed."));
         QVERIFY(install->olderButton()->isEnabled());
-        QTest::qWait(50);
+        QVERIFY(testsupport::waitForAnimations(env.host.get()));
         QM_VERIFY_LAYOUT(env.host);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-user-older-failed")));
         while (install->model().nextBefore()) {

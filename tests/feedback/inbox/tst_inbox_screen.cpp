@@ -71,7 +71,7 @@ struct Screen {
     {
         const qint64 id = env.model->threads().at(row).id;
         env.open(id);
-        QTest::qWait(60);
+        testsupport::deliverPostedEvents();
     }
 };
 } // namespace
@@ -383,14 +383,13 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&lone));
             QVERIFY(lone.isWide() && !lone.detailsButton()->isVisibleTo(&lone));
             lone.resize(719, 639);
-            QTest::qWait(20);
-            QVERIFY(!lone.isWide() && lone.detailsButton()->isVisibleTo(&lone));
+            QTRY_VERIFY(!lone.isWide() && lone.detailsButton()->isVisibleTo(&lone));
+            testsupport::deliverPostedEvents();
             QVERIFY(lone.isCompact());
             QCOMPARE(lone.composer()->editor()->height(), 44);
             QM_VERIFY_LAYOUT(&lone);
             lone.resize(719, 640);
-            QTest::qWait(20);
-            QVERIFY(!lone.isCompact());
+            QTRY_VERIFY(!lone.isCompact());
         }
         // Delete through the confirmation.
         t->confirm(FeedbackThreadView::Confirmation::delete_);

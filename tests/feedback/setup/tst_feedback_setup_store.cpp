@@ -37,6 +37,7 @@ public:
     std::optional<APIError> setupError;
     QHash<qint64, int> promptDelayMs;
     int promptCalls = 0;
+    int promptAnswers = 0;
     QList<std::pair<qint64, FeedbackInboxPatch>> patches;
     std::function<FeedbackInboxUpdateResponse(qint64, const FeedbackInboxPatch &)> onUpdate;
     std::optional<APIError> updateError;
@@ -87,6 +88,7 @@ public:
             promptDelayMs.remove(id);  // only the first fetch is slow
             co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
         }
+        ++promptAnswers;
         co_return FeedbackIntegrationPromptsResponse{id, FeedbackIntegrationPrompts{QStringLiteral("native %1").arg(call), QStringLiteral("hosted"),
                                                                                      std::nullopt, std::nullopt}};
     }
@@ -201,8 +203,8 @@ private slots:
         testsupport::run(f.store->loadPrompts(1));  // second fetch, fast
         QCOMPARE(f.store->prompts().value(1).native, QStringLiteral("native 2"));
         QVERIFY(!f.store->loadingPrompts().contains(1));
-        QTest::qWait(400);
-        QCOMPARE(f.store->prompts().value(1).native, QStringLiteral("native 2"));  // the slow first answer was dropped
+        QTRY_COMPARE(f.service->promptAnswers, 2);  // the slow first answer arrives
+        QCOMPARE(f.store->prompts().value(1).native, QStringLiteral("native 2"));  // and is dropped
     }
 
     void errorRules()

@@ -421,7 +421,6 @@ private slots:
         card.editTerm(*retro);
         QVERIFY(card.noteSheet());
         card.noteSheet()->setNote(QStringLiteral("Came back in 1.2; ranks were flat the first time."));
-        QTest::qWait(50);
         QVERIFY(testsupport::saveInBothAppearances(*card.noteSheet(), QStringLiteral("keyword-note-sheet")));
         card.noteSheet()->save();
         QVERIFY(env.waitUntil([&] { return !card.noteSheet(); }));

@@ -13,7 +13,7 @@
 #include "support/TestSupport.h"
 #include "core/Api.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -73,9 +73,8 @@ struct ListsEnv {
     template <class F>
     static bool waitUntil(F done, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
+        const QDeadlineTimer watchdog(ms);
+        while (!done() && !watchdog.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }

@@ -12,6 +12,7 @@
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/ListKeywordTableModel.h"
 #include "keywords/lists/NewListSheet.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -40,8 +41,7 @@ struct ListsScreen {
     {
         view.resize(1180, 760);
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            QTest::qFail("the window was never shown", __FILE__, __LINE__);
+        testsupport::expectExposed(&view);
     }
 };
 
@@ -54,8 +54,7 @@ struct DetailScreen {
         router.push(Route::list(id));
         view.resize(1180, 760);
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            QTest::qFail("the window was never shown", __FILE__, __LINE__);
+        testsupport::expectExposed(&view);
         ListsEnv::waitUntil([this] { return view.model().detail().has_value(); });
         QCoreApplication::processEvents();
         testsupport::verifyLayout(&view, __FILE__, __LINE__);  // the list as first shown

@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include "support/SlowFile.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 Q_DECLARE_METATYPE(QList<KeywordListRow>)
@@ -111,7 +110,7 @@ private slots:
         QVERIFY(!signedOut(env));
     }
 
-    // A saved copy that takes 600 ms to read holds neither load() nor the event loop.
+    // A saved copy that is slow to read holds neither load() nor the event loop.
     void savedCopyIsReadOffTheMainThread()
     {
         ListsEnv env;
@@ -125,17 +124,15 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             saved = file.readAll();
         }
-        testsupport::SlowFile slow(cacheFileURL(QLatin1String(KeywordListsViewModel::cacheKey)), saved, 600);
+        testsupport::SlowFile slow(cacheFileURL(QLatin1String(KeywordListsViewModel::cacheKey)), saved);
         QVERIFY(slow.ok());
-        const testsupport::LoopTicks ticks;
         KeywordListsViewModel lists(env.client, env.auth);
         QSignalSpy changes(&lists, &KeywordListsViewModel::changed);
-        QElapsedTimer clock;
-        clock.start();
         auto loading = lists.load();
-        QVERIFY(clock.elapsed() < 400);
+        QVERIFY2(!slow.written(), "load() returned only once the saved copy was read");
+        QVERIFY(testsupport::loopTurnsWhileReadIsHeld(slow));  // the event loop runs while the copy is read
+        slow.release();
         testsupport::run(std::move(loading));
-        QVERIFY(ticks.count() >= 10);  // the event loop ran while the copy was being read
         QCOMPARE(changes.count(), 2);  // the saved copy, then the answer
         QCOMPARE(lists.lists().size(), 1);
     }

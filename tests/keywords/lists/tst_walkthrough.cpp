@@ -11,6 +11,7 @@
 #include "keywords/lists/ListAlerts.h"
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/lists/NewListSheet.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/LayoutAudit.h"
 #include "ui/IconImageCache.h"
@@ -130,7 +131,7 @@ private slots:
             QVERIFY(sheet && sheet->isVisible());
             sheet->nameField()->setText(QStringLiteral("Launch keywords"));
             sheet->termsEditor()->setPlainText(QStringLiteral("habit tracker, daily planner\nfocus timer, mood journal"));
-            QTest::qWait(50);
+            QVERIFY(testsupport::waitForAnimations(sheet));
             QVERIFY(shots.save(QStringLiteral("02-new-list-sheet"), withDialog(&lists, sheet, dark)));
             QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
             QVERIFY(ListsEnv::waitUntil([&] { return !sheet && lists.rows().size() == 1; }));
@@ -158,7 +159,7 @@ private slots:
         emit screen.countryPicker()->selectionChanged(QStringLiteral("de"));  // as a pick in its list does
         QCOMPARE(screen.addCountry(), QStringLiteral("de"));
         QTest::keyClicks(screen.addField()->lineEdit(), QStringLiteral("habit app, routine planner"));
-        QTest::qWait(50);
+        QVERIFY(testsupport::waitForAnimations(&screen));
         QVERIFY(shots.save(QStringLiteral("05-detail-adding-google-play"), &screen));
         screen.add();
         QVERIFY(ListsEnv::waitUntil([&] { return store.detail()->keywords.size() == 6 && !store.isAdding(); }));
@@ -199,7 +200,10 @@ private slots:
         QTest::mouseClick(screen.table()->viewport(), Qt::LeftButton, Qt::ShiftModifier, center(3));
         QCOMPARE(table.selectedRows().size(), 3);
         QVERIFY(ListsEnv::waitUntil([&] { return screen.selectionToolbar()->isPresented(); }));
-        QTest::qWait(300);  // the toolbar's entrance
+        // The toolbar's entrance has ended once it stands 18 points above the bottom of the screen.
+        SelectionToolbar *toolbar = screen.selectionToolbar();
+        QTRY_COMPARE(toolbar->geometry().bottom(), toolbar->parentWidget()->height() - 18 - 1);
+        QVERIFY(testsupport::waitForAnimations(&screen));
         QVERIFY(shots.save(QStringLiteral("09-detail-selected"), &screen));
         table.clearSelection();
         QVERIFY(ListsEnv::waitUntil([&] { return screen.selectionToolbar()->isHidden(); }));

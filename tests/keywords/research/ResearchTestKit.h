@@ -84,9 +84,8 @@ struct ResearchEnv {
     template <class F>
     bool waitUntil(F done, int ms = 5000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < ms)
+        const QDeadlineTimer watchdog(ms);
+        while (!done() && !watchdog.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }

@@ -8,6 +8,7 @@
 #include "keywords/research/PopularityTrendViews.h"
 #include "keywords/research/ResearchTestKit.h"
 #include "ui/controls/SaveListDialog.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -273,14 +274,14 @@ private slots:
         const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
         for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
-            QTest::qWait(400);
+            QVERIFY(testsupport::waitForAnimations(&s.view));
             const QString name = appearance == Theme::Appearance::dark ? QStringLiteral("research-dark.png") : QStringLiteral("research-light.png");
             QM_VERIFY_LAYOUT(&s.view);
             QVERIFY(s.view.grab().save(dir + QLatin1Char('/') + name));
         }
         s.view.results().clearSelection();
         s.view.resize(940, 760);
-        QTest::qWait(300);
+        QVERIFY(testsupport::waitForAnimations(&s.view));
         QM_VERIFY_LAYOUT(&s.view);
         QVERIFY(s.view.grab().save(dir + QStringLiteral("/research-compact-dark.png")));
         Theme::shared().setAppearance(Theme::Appearance::light);
@@ -291,7 +292,7 @@ private slots:
         QVERIFY(result.has_value());
         PopularityTrendSheet trend(result->keyword.term, result->popularityTrend.value_or(QList<PopularityPoint>{}));
         trend.show();
-        QTest::qWait(200);
+        QVERIFY(testsupport::waitForAnimations(&trend));
         QM_VERIFY_LAYOUT(&trend);
         QVERIFY(trend.grab().save(dir + QStringLiteral("/research-trend-sheet.png")));
         trend.close();

@@ -2,6 +2,7 @@
 // width without remaking their content, the copy field's two-second "Copied" per press, the
 // secret box that stays until dismissed, the busy confirmation, the editor's placeholder, the
 // section card's optional description and danger look, and inline Markdown made safe.
+#include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
@@ -9,7 +10,6 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/FeedbackSetupControls.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,6 +77,7 @@ private slots:
 
     void copyFieldShowsCopiedPerPress()
     {
+        FakeTimerClock timers;
         FeedbackCopyField field(QStringLiteral("pk_live_") + QString(120, QLatin1Char('x')) + QStringLiteral("_end"), QStringLiteral("Publishable key"));
         field.resize(360, 40);
         field.show();
@@ -91,17 +92,14 @@ private slots:
         QCOMPARE(copies.at(0).at(0).toString(), field.value());
         QVERIFY(field.isCopied());
         QCOMPARE(field.copyButton()->title(), std::optional<QString>(QStringLiteral("Copied")));
-        QTest::qWait(1000);
+        timers.clock.advance(1000);
         QVERIFY(field.isCopied());
-        QElapsedTimer sinceSecondPress;
-        sinceSecondPress.start();
         field.copyButton()->click();  // a second press does not extend the first one's time
         QCOMPARE(copies.size(), 2);
-        // The first press's 2 s end about 1 s from here, the second press's own 2 s (less the 5 %
-        // a coarse timer may fire early) not before 1.9 s: the bound between the two leaves a busy
-        // machine room on both sides.
-        QTRY_VERIFY_WITH_TIMEOUT(!field.isCopied(), 20000);
-        QVERIFY2(sinceSecondPress.elapsed() < 1900, qPrintable(QString::number(sinceSecondPress.elapsed())));
+        timers.clock.advance(999);
+        QVERIFY(field.isCopied());
+        timers.clock.advance(1);  // two seconds after the first press
+        QVERIFY(!field.isCopied());
         QCOMPARE(field.copyButton()->title(), std::optional<QString>(QStringLiteral("Copy")));
         QM_VERIFY_LAYOUT(&field);
     }

@@ -1,10 +1,11 @@
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
 
+#include "service/TimerClock.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTimer>
 
 #include <cmath>
 
@@ -122,7 +123,7 @@ AnalyticsSetupCopyButton::AnalyticsSetupCopyButton(const QString &label, QWidget
         setTitle(QStringLiteral("Copied"));
         setSystemImage(QStringLiteral("checkmark"));
         // The first press to end brings "Copy" back: an earlier reset is not pushed out.
-        QTimer::singleShot(2000, this, [this] {
+        timerclock::singleShot(std::chrono::milliseconds(2000), this, [this] {
             m_pressesShowing = 0;
             setTitle(QStringLiteral("Copy"));
             setSystemImage(QStringLiteral("doc.on.doc"));

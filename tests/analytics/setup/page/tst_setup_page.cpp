@@ -22,6 +22,7 @@
 #include "ui/setup/FeedbackSetupControls.h"
 
 #include "support/AppearanceShots.h"
+#include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
 #include "support/SignedInEnv.h"
 
@@ -30,10 +31,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -50,6 +52,7 @@ struct PageEnv : SignedInEnv {
     qint64 inbox = 0;
     std::unique_ptr<AnalyticsAppStore> app;
     std::unique_ptr<AnalyticsSetupPage> page;
+    bool exposed = false;
 
     // `silent`: the app has never sent an event.
     explicit PageEnv(int width = 1180, bool silent = false)
@@ -72,13 +75,30 @@ struct PageEnv : SignedInEnv {
         page->store().copySecret = [](const QString &) {};
         page->resize(width, 760);
         page->show();
-        QTest::qWait(30);
+        exposed = QTest::qWaitForWindowExposed(page.get());
     }
     void load()
     {
+        QVERIFY(exposed);
         testsupport::run(page->store().load());
-        QTest::qWait(30);
         settle();
+    }
+    // Goes to a part and waits until the page has scrolled there and stopped.
+    bool goTo(AnalyticsSetupFormat::Part part)
+    {
+        page->go(part);
+        QScrollBar *bar = page->scroll()->verticalScrollBar();
+        const bool there = QTest::qWaitFor([&] {
+            QWidget *target = page->section(part);
+            if (!target || !page->scroll()->widget())
+                return false;
+            for (const QPropertyAnimation *a : page->findChildren<QPropertyAnimation *>())
+                if (a->targetObject() == bar && a->state() == QAbstractAnimation::Running)
+                    return false;
+            return bar->value() == std::clamp(target->mapTo(page->scroll()->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum());
+        }, 10000);
+        settle();
+        return there;
     }
     // The page lays its sections out over several event passes; on a busy machine 30 ms may not
     // cover them all. Waits until no widget of the page moves or resizes between two looks.
@@ -90,10 +110,9 @@ struct PageEnv : SignedInEnv {
                 boxes.append(w->isVisible() ? w->geometry() : QRect());
             return boxes;
         };
-        QElapsedTimer waited;
-        waited.start();
+        const QDeadlineTimer watchdog(5000);
         auto before = shape();
-        while (waited.elapsed() < 5000) {
+        while (!watchdog.hasExpired()) {
             QTest::qWait(30);
             auto now = shape();
             if (now == before)
@@ -159,15 +178,25 @@ private slots:
         // Going to a part scrolls, eased over a quarter of a second, until its section's top edge
         // is at the top of the visible area.
         QWidget *collection = env.page->section(AnalyticsSetupFormat::Part::collection);
-        QElapsedTimer clock;
-        clock.start();
+        QScrollBar *bar = env.page->scroll()->verticalScrollBar();
+        const int from = bar->value();
         env.page->go(AnalyticsSetupFormat::Part::collection);
-        QTest::qWait(120);
-        const int midway = env.page->scroll()->verticalScrollBar()->value();
-        QVERIFY(midway > 0);
-        QTRY_COMPARE(collection->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 0);
-        QVERIFY(clock.elapsed() >= 30 + AnalyticsSetupPage::kGoDurationMs);
-        QVERIFY(midway < env.page->scroll()->verticalScrollBar()->value());
+        QPointer<QPropertyAnimation> easing;
+        const auto scrolling = [&] {
+            for (QPropertyAnimation *a : env.page->findChildren<QPropertyAnimation *>())
+                if (a->targetObject() == bar && a->propertyName() == "value")
+                    easing = a;
+            return !easing.isNull();
+        };
+        QTRY_VERIFY(scrolling());
+        QCOMPARE(easing->duration(), AnalyticsSetupPage::kGoDurationMs);
+        QCOMPARE(easing->easingCurve().type(), QEasingCurve::OutCubic);
+        QCOMPARE(easing->startValue().toInt(), from);
+        const int to = easing->endValue().toInt();
+        QVERIFY(to > from);
+        QTRY_VERIFY(!easing);  // the animation ends and goes
+        QCOMPARE(bar->value(), to);
+        QCOMPARE(collection->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 0);
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-collection")));
     }
@@ -211,20 +240,19 @@ private slots:
         env.load();
         auto *box = env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<SetupCheckBox *>();
         box->click();
-        QTest::qWait(30);
-        QWidget *collection = env.page->section(AnalyticsSetupFormat::Part::collection);
-        auto *confirm = collection->findChild<FeedbackInlineConfirm *>(QStringLiteral("pauseConfirm"));
+        QWidget *collection = nullptr;
+        FeedbackInlineConfirm *confirm = nullptr;
+        QTRY_VERIFY((collection = env.page->section(AnalyticsSetupFormat::Part::collection))
+                    && (confirm = collection->findChild<FeedbackInlineConfirm *>(QStringLiteral("pauseConfirm"))));
         QVERIFY(confirm && confirm->isVisible());
         QVERIFY(collection->findChild<SetupCheckBox *>()->isChecked());
         QM_VERIFY_LAYOUT(env.page);
-        env.page->go(AnalyticsSetupFormat::Part::collection);
-        QTest::qWait(30 + AnalyticsSetupPage::kGoDurationMs + 50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::collection));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-pause-confirm")));
         confirm->cancelButton()->click();
-        QTest::qWait(60);
-        QVERIFY(!env.page->isConfirmingPause());
-        QVERIFY(!env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<FeedbackInlineConfirm *>(QStringLiteral("pauseConfirm")));
+        QTRY_VERIFY(!env.page->isConfirmingPause());
+        QTRY_VERIFY(!env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<FeedbackInlineConfirm *>(QStringLiteral("pauseConfirm")));
         // Nothing reached the server: it still collects.
         {
             std::lock_guard guard(env.api().lock());
@@ -279,9 +307,9 @@ private slots:
         }
         // Crossing the threshold switches the layout.
         env.page->resize(side ? 990 : 1100, 760);
-        QTest::qWait(30);
-        QCOMPARE(bool(env.page->sideNav()), !side);
-        QCOMPARE(bool(env.page->navMenu()), side);
+        QTRY_COMPARE(bool(env.page->sideNav()), !side);
+        QTRY_COMPARE(bool(env.page->navMenu()), side);
+        env.settle();
         QM_VERIFY_LAYOUT(env.page);
     }
 
@@ -296,7 +324,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24, 10000);
         auto *bar = env.page->scroll()->verticalScrollBar();
         bar->setValue(900);
-        QTest::qWait(30);
         // Its top stays 24 points below the top of the visible area.
         QTRY_COMPARE_WITH_TIMEOUT(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24, 10000);
         QM_VERIFY_LAYOUT(env.page);
@@ -390,7 +417,7 @@ private slots:
         QPointer<QWidget> column = steps->parentWidget();
         const QRect stepsBox = steps->geometry();
         QVERIFY(testsupport::run(env.page->store().saveSampling(AnalyticsSampleMode::off, QString())));
-        QTest::qWait(30);
+        env.settle();
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::steps), steps.data());
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::code), code.data());
         // Applied in place: the page keeps its column, the new section takes the old one's place.
@@ -440,8 +467,7 @@ private slots:
         QVERIFY2(std::all_of(rules.begin(), rules.end(), [](const AnalyticsAlertRule &r) { return r.state == QLatin1String("firing"); }),
                  qPrintable(states.join(QLatin1Char(' '))));
         QCOMPARE(AnalyticsSetupFormat::alertsSummary(rules).second, QStringLiteral("1 firing"));
-        env.page->go(AnalyticsSetupFormat::Part::alerts);
-        QTest::qWait(50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::alerts));
         QWidget *section = env.page->section(AnalyticsSetupFormat::Part::alerts);
         QVERIFY(section);
         QStringList eventNames;
@@ -470,7 +496,7 @@ private slots:
         QVERIFY(field->hasFocus());
         QM_VERIFY_LAYOUT(env.page);
         QTest::keyClick(field, Qt::Key_Return);  // not allowed: nothing is sent
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
         QCOMPARE(env.page->store().payload()->alerts.size(), 2);
         QTest::keyClicks(field, QStringLiteral("0"));  // "50"
         QVERIFY(save->isEnabled() && !error->isVisibleTo(row));
@@ -481,15 +507,15 @@ private slots:
             if (b->toolTip() == QStringLiteral("Delete"))
                 trash = b;
         trash->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::alerts);
-        row = section->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:40").arg(purchase.id));
-        QVERIFY(row->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm")));
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::alerts))
+                    && (row = section->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:40").arg(purchase.id)))
+                    && row->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm")));
+        env.settle();
         QCOMPARE(row->findChild<QLineEdit *>(QStringLiteral("alertThreshold"))->text(), QStringLiteral("50"));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-alerts")));
         row->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm"))->cancelButton()->click();
-        QTest::qWait(30);
+        QTRY_VERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm")));
 
         // Save: the saved rule is a new row, with a fresh draft.
         row = env.page->section(AnalyticsSetupFormat::Part::alerts)->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:40").arg(purchase.id));
@@ -506,8 +532,7 @@ private slots:
         auto *pills = row->findChild<SegmentedPills *>();
         QVERIFY(pills);
         pills->pills().last()->click();
-        QTest::qWait(30);
-        row = env.page->section(AnalyticsSetupFormat::Part::alerts)->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:50").arg(purchase.id));
+        QTRY_VERIFY((row = env.page->section(AnalyticsSetupFormat::Part::alerts)->findChild<QWidget *>(QStringLiteral("alertRow:%1:drop:50").arg(purchase.id))));
         QVERIFY(!row->findChild<QLineEdit *>(QStringLiteral("alertThreshold")));
         QVERIFY(row->findChild<AppButton *>(QStringLiteral("alertSave"))->isVisibleTo(row));
         QM_VERIFY_LAYOUT(env.page);
@@ -559,50 +584,46 @@ private slots:
         QVERIFY(row);
         buttonTitled(row, QStringLiteral("Connect"))->click();
         QVERIFY(env.waitUntil([&] { return env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox")) != nullptr; }));
-        QTest::qWait(30);
+        env.settle();
         auto *box = env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox"));
         auto *help = box->findChild<SetupRichLabel *>(QStringLiteral("revenueInstructions"));
         QVERIFY(help);
         QVERIFY(help->text().contains(QStringLiteral("In RevenueCat: Project settings")));
         QVERIFY(!help->text().contains(QLatin1Char('`')));  // the attribute's name shows as code
         QCOMPARE(box->findChild<FeedbackCopyField *>(QStringLiteral("revenueSecretValue"))->value(), env.page->store().revenueSecret()->secret);
-        env.page->go(AnalyticsSetupFormat::Part::revenue);
-        QTest::qWait(50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::revenue));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-secret")));
 
         // "I saved it": the address alone, and a new secret only after a question.
         for (auto *b : box->findChildren<SetupLinkButton *>())
             b->click();
-        QTest::qWait(30);
-        QVERIFY(!env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox")));
-        row = env.page->section(AnalyticsSetupFormat::Part::revenue)->findChild<QWidget *>(QStringLiteral("revenueRow:revenuecat"));
+        QTRY_VERIFY(!env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox")));
+        QTRY_VERIFY((row = env.page->section(AnalyticsSetupFormat::Part::revenue)->findChild<QWidget *>(QStringLiteral("revenueRow:revenuecat"))));
         QVERIFY(row->findChild<FeedbackCopyField *>());
         buttonTitled(row, QStringLiteral("New secret"))->click();
-        QTest::qWait(30);
-        row = env.page->section(AnalyticsSetupFormat::Part::revenue)->findChild<QWidget *>(QStringLiteral("revenueRow:revenuecat"));
-        auto *confirm = row->findChild<FeedbackInlineConfirm *>(QStringLiteral("revenueConfirm"));
+        FeedbackInlineConfirm *confirm = nullptr;
+        QTRY_VERIFY((row = env.page->section(AnalyticsSetupFormat::Part::revenue)->findChild<QWidget *>(QStringLiteral("revenueRow:revenuecat")))
+                    && (confirm = row->findChild<FeedbackInlineConfirm *>(QStringLiteral("revenueConfirm"))));
         QVERIFY(confirm);
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-confirm")));
         const QString before = env.page->store().revenueSecret() ? env.page->store().revenueSecret()->secret : QString();
         confirm->confirmButton()->click();
         QVERIFY(env.waitUntil([&] { return env.page->store().revenueSecret() && env.page->store().revenueSecret()->secret != before; }));
-        QTest::qWait(30);
-        QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("revenueConfirm")));
+        QTRY_VERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("revenueConfirm")));
 
         // Apple: the address carries the secret, so no header value, and afterwards a masked address.
         row = env.page->section(AnalyticsSetupFormat::Part::revenue)->findChild<QWidget *>(QStringLiteral("revenueRow:apple"));
         buttonTitled(row, QStringLiteral("Connect"))->click();
         QVERIFY(env.waitUntil([&] { return env.page->store().revenueSecret() && env.page->store().revenueSecret()->provider == QLatin1String("apple"); }));
-        QTest::qWait(30);
-        box = env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox"));
+        QTRY_VERIFY((box = env.page->findChild<QWidget *>(QStringLiteral("revenueSecretBox"))));
         QVERIFY(!box->findChild<FeedbackCopyField *>(QStringLiteral("revenueSecretValue")));
         const QString appleSecret = env.page->store().revenueSecret()->secret;
         QVERIFY(env.page->store().revenueSecret()->url.endsWith(appleSecret));
         env.page->store().dismissRevenueSecret();
-        QTest::qWait(30);
-        auto *masked = env.page->findChild<QLabel *>(QStringLiteral("revenueMaskedAddress"));
+        QLabel *masked = nullptr;
+        QTRY_VERIFY((masked = env.page->findChild<QLabel *>(QStringLiteral("revenueMaskedAddress"))));
         QVERIFY(masked && masked->text().endsWith(QStringLiteral("/whsec_...")));
         QVERIFY(!masked->text().contains(appleSecret.mid(6)));
         QM_VERIFY_LAYOUT(env.page);
@@ -620,9 +641,9 @@ private slots:
         auto *save = section->findChild<AppButton *>(QStringLiteral("saveSampling"));
         QVERIFY(save && !save->isEnabled());  // nothing changed yet
         section->findChild<QAbstractButton *>(QStringLiteral("sampleMode:fixed"))->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::collection);
-        auto *percent = section->findChild<QLineEdit *>(QStringLiteral("samplePercent"));
+        QLineEdit *percent = nullptr;
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::collection))
+                    && (percent = section->findChild<QLineEdit *>(QStringLiteral("samplePercent"))));
         QVERIFY(percent);
         save = section->findChild<AppButton *>(QStringLiteral("saveSampling"));
         QVERIFY(save->isEnabled());  // fixed at 50 differs from the saved automatic mode
@@ -632,8 +653,7 @@ private slots:
         auto *error = section->findChild<FeedbackSetupFieldError *>(QStringLiteral("samplePercentError"));
         QCOMPARE(error->message(), QStringLiteral("Enter a whole number from 5% to 100%."));
         QVERIFY(error->isVisibleTo(section) && !save->isEnabled() && percent->hasFocus());
-        env.page->go(AnalyticsSetupFormat::Part::collection);
-        QTest::qWait(50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::collection));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-sampling")));
         QTest::keyClicks(percent, QStringLiteral("5"));
@@ -648,26 +668,25 @@ private slots:
     {
         PageEnv env;
         env.load();
-        env.page->go(AnalyticsSetupFormat::Part::erase);
-        QTest::qWait(50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::erase));
         QWidget *section = env.page->section(AnalyticsSetupFormat::Part::erase);
         auto *button = section->findChild<AppButton *>(QStringLiteral("eraseButton"));
         QVERIFY(button && !button->isEnabled());
         section->findChild<SegmentedPills *>()->pills().last()->click();  // install id
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::erase);
-        auto *value = section->findChild<QLineEdit *>(QStringLiteral("eraseValue"));
-        QCOMPARE(value->placeholderText(), QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
+        QLineEdit *value = nullptr;
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::erase))
+                    && (value = section->findChild<QLineEdit *>(QStringLiteral("eraseValue")))
+                    && value->placeholderText() == QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
         value->setFocus();
         QTest::keyClicks(value, QStringLiteral("   "));
         QTest::keyClick(value, Qt::Key_Return);  // spaces only: nothing to ask about
-        QTest::qWait(30);
+        testsupport::deliverPostedEvents();
         QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm")));
         QTest::keyClicks(value, QStringLiteral("ab12cd34"));
         section->findChild<AppButton *>(QStringLiteral("eraseButton"))->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::erase);
-        auto *confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm"));
+        FeedbackInlineConfirm *confirm = nullptr;
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::erase))
+                    && (confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm"))));
         QVERIFY(confirm);
         QVERIFY(!section->findChild<AppButton *>(QStringLiteral("eraseButton"))->isEnabled());
         const auto labels = confirm->findChildren<QLabel *>();
@@ -679,26 +698,21 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-erase-confirm")));
         confirm->confirmButton()->click();
         QVERIFY(env.waitUntil([&] { return !env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm")); }));
-        QTest::qWait(30);
-        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"))->text(), QString());
+        QTRY_COMPARE(env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"))->text(), QString());
 
-        env.page->go(AnalyticsSetupFormat::Part::turnOff);
-        QTest::qWait(50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::turnOff));
         buttonTitled(env.page->section(AnalyticsSetupFormat::Part::turnOff), QStringLiteral("Turn analytics off"))->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::turnOff);
-        confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm"));
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::turnOff))
+                    && (confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm"))));
         QVERIFY(confirm);
         QVERIFY(!buttonTitled(section, QStringLiteral("Turn analytics off"))->isEnabled());
         const auto offLabels = confirm->findChildren<QLabel *>();
         QVERIFY(std::any_of(offLabels.begin(), offLabels.end(), [](QLabel *l) { return l->text() == QStringLiteral("Turn analytics off for Trailhead?"); }));
-        env.page->go(AnalyticsSetupFormat::Part::turnOff);
-        QTest::qWait(50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::turnOff));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-turn-off-confirm")));
         confirm->cancelButton()->click();
-        QTest::qWait(30);
-        QVERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm")));
+        QTRY_VERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm")));
         QCOMPARE(env.page->state(), AnalyticsSetupPage::State::normal);
     }
 
@@ -710,8 +724,7 @@ private slots:
         QStringList copied;
         env.page->store().copy = [&copied](const QString &text) { copied << text; };
         env.load();
-        env.page->go(AnalyticsSetupFormat::Part::privacy);
-        QTest::qWait(50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::privacy));
         QWidget *section = env.page->section(AnalyticsSetupFormat::Part::privacy);
         const auto &labels = env.page->store().payload()->privacy->labels;
         QVERIFY(labels.size() >= 2);
@@ -741,8 +754,7 @@ private slots:
         env.setSetting(QStringLiteral("analytics.setup.extra_provider"), QStringLiteral("../disable"));
         env.load();
         QVERIFY(!env.page->findChild<SetupRichLabel *>(QStringLiteral("privacyNote")));  // folded at first
-        env.page->go(AnalyticsSetupFormat::Part::privacy);
-        QTest::qWait(50);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::privacy));
         QVERIFY(env.page->isOpen(AnalyticsSetupFormat::Part::privacy));
         auto *note = env.page->findChild<SetupRichLabel *>(QStringLiteral("privacyNote"));
         QVERIFY(note);
@@ -775,9 +787,9 @@ private slots:
         QM_VERIFY_LAYOUT(env.page);
         header->click();
         QTRY_VERIFY(env.page->isOpen(AnalyticsSetupFormat::Part::events));
-        QTest::qWait(30);
-        QWidget *opened = env.page->section(AnalyticsSetupFormat::Part::events);
-        QVERIFY(!qobject_cast<AnalyticsSetupFoldedHeader *>(opened));
+        QWidget *opened = nullptr;
+        QTRY_VERIFY((opened = env.page->section(AnalyticsSetupFormat::Part::events)) && !qobject_cast<AnalyticsSetupFoldedHeader *>(opened));
+        env.settle();
         AnalyticsSetupTextButton *hide = nullptr;
         for (auto *b : opened->findChildren<AnalyticsSetupTextButton *>())
             if (b->title() == QStringLiteral("Hide standard events"))
@@ -789,12 +801,10 @@ private slots:
         QCOMPARE(hideBox.bottom(), opened->height() - 1);
         QM_VERIFY_LAYOUT(env.page);
         env.page->scroll()->verticalScrollBar()->setValue(opened->mapTo(env.page->scroll()->widget(), QPoint(0, 0)).y() - 40);
-        QTest::qWait(30);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-events-open")));
         hide->click();
         QTRY_VERIFY(!env.page->isOpen(AnalyticsSetupFormat::Part::events));
-        QTest::qWait(30);
-        QVERIFY(qobject_cast<AnalyticsSetupFoldedHeader *>(env.page->section(AnalyticsSetupFormat::Part::events)));
+        QTRY_VERIFY(qobject_cast<AnalyticsSetupFoldedHeader *>(env.page->section(AnalyticsSetupFormat::Part::events)));
     }
 
     void hideTitle_data()
@@ -825,8 +835,8 @@ private slots:
         column->addWidget(header);
         host.resize(420, 80);
         host.show();
-        QTest::qWait(20);
-        QVERIFY(header->shownSummary().endsWith(QStringLiteral("…")));
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_VERIFY(header->shownSummary().endsWith(QStringLiteral("…")));
         QVERIFY(header->minimumSizeHint().width() < 420);
         QCOMPARE(header->height(), header->sizeHint().height());
         QM_VERIFY_LAYOUT(&host);
@@ -877,9 +887,8 @@ private slots:
         // The app store knows the data is kept: the message says so.
         env.app->setAvailability(AnalyticsAvailability::off(true));
         env.page->rebuild();
-        QTest::qWait(30);
-        notice = env.page->findChild<AnalyticsEmptyState *>(QStringLiteral("setupOffNotice"));
-        QVERIFY(notice->message().contains(QStringLiteral(" Its data is kept, so turning it on again shows the same history. ")));
+        QTRY_VERIFY((notice = env.page->findChild<AnalyticsEmptyState *>(QStringLiteral("setupOffNotice")))
+                    && notice->message().contains(QStringLiteral(" Its data is kept, so turning it on again shows the same history. ")));
         QVERIFY(!buttonTitled(env.page.get(), QStringLiteral("Turn on analytics")));
         QVERIFY(buttonTitled(env.page.get(), QStringLiteral("All apps")));
         QVERIFY(!env.page->findChild<AnalyticsSetupNoticeText *>()->isVisibleTo(env.page.get()));
@@ -904,7 +913,7 @@ private slots:
         column->addWidget(none);
         host.resize(360, 120);
         host.show();
-        QTest::qWait(20);
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
         QCOMPARE(failure->symbolName(), QStringLiteral("exclamationmark.circle"));
         QCOMPARE(done->symbolName(), QStringLiteral("checkmark.circle"));
         QVERIFY(!none->isVisible());
@@ -937,8 +946,7 @@ private slots:
         bool left = false;
         env.page->leaveAction = [&] { left = true; };
         env.load();
-        env.page->go(AnalyticsSetupFormat::Part::turnOff);
-        QTest::qWait(30);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::turnOff));
         AppButton *off = buttonTitled(env.page->section(AnalyticsSetupFormat::Part::turnOff), QStringLiteral("Turn analytics off"));
         QVERIFY(off);
         off->click();
@@ -986,16 +994,15 @@ private slots:
         PageEnv env;
         env.load();
         env.page->section(AnalyticsSetupFormat::Part::code)->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
-        QTest::qWait(30);
-        auto *box = env.page->section(AnalyticsSetupFormat::Part::code)->findChild<AnalyticsSetupSourceBox *>();
-        QVERIFY(box);
+        AnalyticsSetupSourceBox *box = nullptr;
+        QTRY_VERIFY((box = env.page->section(AnalyticsSetupFormat::Part::code)->findChild<AnalyticsSetupSourceBox *>()));
+        env.settle();
         QCOMPARE(box->height(), 380);
         QCOMPARE(box->accessibleName(), env.page->store().payload()->snippets.first().label + QStringLiteral(" code"));
         QCOMPARE(box->editor()->toPlainText(), env.page->store().payload()->snippets.first().code);
         QVERIFY(!box->markedLines().isEmpty());
         QCOMPARE(box->editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
         env.page->scroll()->verticalScrollBar()->setValue(box->mapTo(env.page->scroll()->widget(), QPoint(0, 0)).y() - 120);
-        QTest::qWait(30);
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-code")));
 
@@ -1006,13 +1013,10 @@ private slots:
         auto *column = new QVBoxLayout(&host);
         host.resize(600, 420);
         host.show();
-        QElapsedTimer clock;
-        clock.start();
         auto *big = new AnalyticsSetupSourceBox(longCode.join(QLatin1Char('\n')), 380, QStringLiteral("Swift code"));
         column->addWidget(big);
         QCoreApplication::processEvents();
         host.repaint();
-        qInfo("source box of 3,000 lines opened in %lld ms", clock.elapsed());
         QCOMPARE(big->markedLines().size(), 60);
         QVERIFY(big->editor()->horizontalScrollBar()->maximum() > 0);
         QM_VERIFY_LAYOUT(&host);
@@ -1063,10 +1067,9 @@ private slots:
         QVERIFY(buttonTitled(section, QStringLiteral("Rotate"))->isEnabled());
         QVERIFY(!section->findChild<QWidget *>(QStringLiteral("appKeyPrevious")));
         buttonTitled(section, QStringLiteral("Rotate"))->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::appKey);
-        auto *confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"));
-        QVERIFY(confirm);
+        FeedbackInlineConfirm *confirm = nullptr;
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::appKey))
+                    && (confirm = section->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"))));
         QVERIFY(!buttonTitled(section, QStringLiteral("Rotate"))->isEnabled());
         const auto labels = confirm->findChildren<QLabel *>();
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text() == QStringLiteral("Issue a new App key?"); }));
@@ -1076,21 +1079,22 @@ private slots:
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-app-key-confirm")));
         confirm->cancelButton()->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::appKey);
-        QVERIFY(!section->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm")));
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::appKey))
+                    && !section->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm")));
         QCOMPARE(env.page->store().payload()->setup.appKey, oldKey);
         buttonTitled(section, QStringLiteral("Rotate"))->click();
-        QTest::qWait(30);
-        env.page->section(AnalyticsSetupFormat::Part::appKey)->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"))->confirmButton()->click();
+        QTRY_VERIFY(env.page->section(AnalyticsSetupFormat::Part::appKey)->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm")));
+        env.settle();  // the section is rebuilt around the question
+        confirm = env.page->section(AnalyticsSetupFormat::Part::appKey)->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"));
+        QVERIFY(confirm);
+        confirm->confirmButton()->click();
         QVERIFY(env.waitUntil([&] {
             return env.page->store().payload()->setup.appKey != oldKey
                    && !env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm"));
         }));
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::appKey);
-        auto *previous = section->findChild<QLabel *>(QStringLiteral("appKeyPrevious"));
-        QVERIFY(previous);
+        QLabel *previous = nullptr;
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::appKey))
+                    && (previous = section->findChild<QLabel *>(QStringLiteral("appKeyPrevious"))));
         QVERIFY(previous->text().contains(oldKey.left(10).toHtmlEscaped() + QStringLiteral("...")));
         QVERIFY(buttonTitled(section, QStringLiteral("Rotate"))->isEnabled());
         QM_VERIFY_LAYOUT(env.page);
@@ -1127,8 +1131,7 @@ private slots:
         auto *copy = section->findChild<AppButton *>(QStringLiteral("promptCopy"));
         QCOMPARE(copy->title(), QStringLiteral("Copy prompt"));
         QVERIFY(copy->isEnabled());
-        env.page->go(AnalyticsSetupFormat::Part::aiPrompt);
-        QTest::qWait(350);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::aiPrompt));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-prompt")));
         copy->click();
@@ -1166,9 +1169,8 @@ private slots:
         QCOMPARE(disclosure->accessibleName(), QStringLiteral("Show the code"));
         QVERIFY(!section->findChild<QWidget *>(QStringLiteral("codePanel")));
         disclosure->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::code);
-        QCOMPARE(section->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->accessibleName(), QStringLiteral("Hide the code"));
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::code))
+                    && section->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->accessibleName() == QStringLiteral("Hide the code"));
         auto *pills = section->findChild<SegmentedPills *>(QStringLiteral("codePills"));
         QCOMPARE(pills->pills().size(), snippets.size());
         QCOMPARE(pills->selection().toString(), snippets[0].id);
@@ -1178,28 +1180,25 @@ private slots:
         QCOMPARE(copy->accessibilityLabel(), QStringLiteral("Copy the ") + snippets[0].label + QStringLiteral(" code"));
         // The file name and the copy button stand at the right end of the bar.
         QVERIFY(copy->mapTo(section, QPoint(copy->width(), 0)).x() > section->width() - 40);
-        env.page->go(AnalyticsSetupFormat::Part::code);
-        QTest::qWait(350);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::code));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-code-open")));
         copy->click();
         QCOMPARE(copied, QStringList{snippets[0].code});
         pills->pills()[1]->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::code);
-        QCOMPARE(section->findChild<AnalyticsSetupSourceBox *>()->accessibleName(), snippets[1].label + QStringLiteral(" code"));
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::code))
+                    && section->findChild<AnalyticsSetupSourceBox *>()->accessibleName() == snippets[1].label + QStringLiteral(" code"));
         QCOMPARE(section->findChild<AnalyticsSetupSourceBox *>()->editor()->verticalScrollBar()->value(), 0);
         copy = section->findChild<AppButton *>(QStringLiteral("codeCopy"));
         QCOMPARE(copy->title(), QStringLiteral("Copied"));
         QTRY_COMPARE_WITH_TIMEOUT(copy->title(), std::optional<QString>(QStringLiteral("Copy")), 3000);
         section->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::code);
-        QVERIFY(!section->findChild<QWidget *>(QStringLiteral("codePanel")));
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::code)) && !section->findChild<QWidget *>(QStringLiteral("codePanel")));
         section->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::code);
-        QCOMPARE(section->findChild<SegmentedPills *>(QStringLiteral("codePills"))->selection().toString(), snippets[1].id);
+        SegmentedPills *shown = nullptr;
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::code))
+                    && (shown = section->findChild<SegmentedPills *>(QStringLiteral("codePills"))));
+        QCOMPARE(shown->selection().toString(), snippets[1].id);
     }
 
     // The standard events as a grid (name, when, props with "required"), the note, and the check
@@ -1208,8 +1207,7 @@ private slots:
     {
         PageEnv env;
         env.load();
-        env.page->go(AnalyticsSetupFormat::Part::events);
-        QTest::qWait(350);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::events));
         QWidget *section = env.page->section(AnalyticsSetupFormat::Part::events);
         const auto events = env.page->store().payload()->setup.standardEvents;
         QVERIFY(!events.isEmpty());
@@ -1239,8 +1237,7 @@ private slots:
         silent.load();
         QCOMPARE(silent.page->section(AnalyticsSetupFormat::Part::check)->findChild<QLabel *>(QStringLiteral("checkStatus"))->text(),
                  QStringLiteral("Nothing received yet."));
-        silent.page->go(AnalyticsSetupFormat::Part::check);
-        QTest::qWait(350);
+        QVERIFY(silent.goTo(AnalyticsSetupFormat::Part::check));
         QM_VERIFY_LAYOUT(silent.page);
         QVERIFY(testsupport::saveInBothAppearances(*silent.page, QStringLiteral("analytics-setup-check-silent")));
     }
@@ -1254,8 +1251,7 @@ private slots:
         env.load();
         const auto saved = env.page->store().payload()->setup.steps;
         QVERIFY(saved.size() >= 2);
-        env.page->go(AnalyticsSetupFormat::Part::steps);
-        QTest::qWait(350);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::steps));
         QWidget *section = env.page->section(AnalyticsSetupFormat::Part::steps);
         auto *save = section->findChild<AppButton *>(QStringLiteral("stepsSave"));
         QVERIFY(!save->isEnabled());
@@ -1273,10 +1269,9 @@ private slots:
         QVERIFY(save->isEnabled());
         QVERIFY(label->hasFocus());
         section->findChild<AppButton *>(QStringLiteral("stepDown:") + saved[0].key)->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::steps);
-        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("stepsOrderNote"))->text(),
-                 QStringLiteral("Your order. A hidden step is only left out of the funnel; its data stays."));
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::steps))
+                    && section->findChild<QLabel *>(QStringLiteral("stepsOrderNote"))->text()
+                           == QStringLiteral("Your order. A hidden step is only left out of the funnel; its data stays."));
         QVERIFY(buttonTitled(section, QStringLiteral("Use the app's order")));
         // Rebuilding the section keeps the page where it was and the focus on the control.
         const int scrolled = env.page->scroll()->verticalScrollBar()->value();
@@ -1284,7 +1279,9 @@ private slots:
         auto *hideBox = section->findChild<SetupCheckBox *>(QStringLiteral("stepHide:") + saved[0].key);
         hideBox->setFocus();
         hideBox->click();
-        QTest::qWait(30);
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::steps))
+                    && section->findChild<SetupCheckBox *>(QStringLiteral("stepHide:") + saved[0].key)->isChecked());
+        env.settle();
         QCOMPARE(env.page->scroll()->verticalScrollBar()->value(), scrolled);
         QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), QStringLiteral("stepHide:") + saved[0].key);
         section = env.page->section(AnalyticsSetupFormat::Part::steps);
@@ -1293,17 +1290,14 @@ private slots:
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-steps-edited")));
         buttonTitled(section, QStringLiteral("Use the app's order"))->click();
-        QTest::qWait(30);
-        section = env.page->section(AnalyticsSetupFormat::Part::steps);
-        QVERIFY(!buttonTitled(section, QStringLiteral("Use the app's order")));
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::steps)) && !buttonTitled(section, QStringLiteral("Use the app's order")));
         QCOMPARE(section->findChild<QLabel *>(QStringLiteral("stepsOrderNote"))->text(),
                  QStringLiteral("Ordered by the index your app sends. A hidden step is only left out of the funnel; its data stays."));
 
         PageEnv silent(1180, true);
         silent.load();
         QVERIFY(silent.page->store().payload()->setup.steps.isEmpty());
-        silent.page->go(AnalyticsSetupFormat::Part::steps);
-        QTest::qWait(350);
+        QVERIFY(silent.goTo(AnalyticsSetupFormat::Part::steps));
         QWidget *empty = silent.page->section(AnalyticsSetupFormat::Part::steps);
         QVERIFY(empty->findChild<QWidget *>(QStringLiteral("stepsEmpty")));
         QVERIFY(!empty->findChild<AppButton *>(QStringLiteral("stepsSave")));
@@ -1315,20 +1309,22 @@ private slots:
     // label stays. A badge keeps its one line.
     void copyButtonAndBadge()
     {
+        FakeTimerClock timers;
         AnalyticsSetupCopyButton button(QStringLiteral("Data collected"));
         int copies = 0;
         connect(&button, &AppButton::clicked, [&] { ++copies; });
         button.show();
-        QElapsedTimer clock;
-        clock.start();
         button.click();
         QCOMPARE(button.title(), QStringLiteral("Copied"));
         QCOMPARE(button.systemImage(), QStringLiteral("checkmark"));
-        QTest::qWait(1000);
+        timers.clock.advance(1000);
         button.click();
         QCOMPARE(copies, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(button.title(), std::optional<QString>(QStringLiteral("Copy")), 3000);
-        QVERIFY(clock.elapsed() < 2900);
+        timers.clock.advance(999);
+        QCOMPARE(button.title(), std::optional<QString>(QStringLiteral("Copied")));
+        timers.clock.advance(1);  // two seconds after the first press
+        QCOMPARE(button.title(), std::optional<QString>(QStringLiteral("Copy")));
+        QCOMPARE(button.systemImage(), QStringLiteral("doc.on.doc"));
         QCOMPARE(button.accessibilityLabel(), QStringLiteral("Copy Data collected"));
         AnalyticsSetupStatusBadge badge(QStringLiteral("Waiting for the first event"), false);
         badge.show();
@@ -1349,8 +1345,7 @@ private slots:
         QFETCH(int, width);
         PageEnv env(width);
         env.load();
-        env.page->go(AnalyticsSetupFormat::Part::revenue);
-        QTest::qWait(350);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::revenue));
         QWidget *section = env.page->section(AnalyticsSetupFormat::Part::revenue);
         const auto rows = section->findChild<QWidget *>(QStringLiteral("revenueProviders"))->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^revenueRow:")));
         QVERIFY(!rows.isEmpty());
@@ -1375,8 +1370,7 @@ private slots:
         const auto saved = env.page->store().payload()->setup.steps;
         QVERIFY(saved.size() >= 3);
         env.setSetting(QStringLiteral("analytics.setup.step_label_max"), QStringLiteral("4"));
-        env.page->go(AnalyticsSetupFormat::Part::steps);
-        QTest::qWait(350);
+        QVERIFY(env.goTo(AnalyticsSetupFormat::Part::steps));
         QWidget *section = env.page->section(AnalyticsSetupFormat::Part::steps);
         auto *label = section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[2].key);
         label->setFocus();
@@ -1385,7 +1379,8 @@ private slots:
         section->findChild<AppButton *>(QStringLiteral("stepsSave"))->setFocus();
         section->findChild<AppButton *>(QStringLiteral("stepsSave"))->click();
         QVERIFY(env.waitUntil([&] { return env.page->store().fieldError(QStringLiteral("steps.2.label")).has_value(); }));
-        QTest::qWait(50);
+        QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::steps)) && section->findChild<FeedbackSetupFieldError *>());
+        env.settle();
         // The sections the answer rebuilt leave the page where it was.
         QCOMPARE(env.page->scroll()->verticalScrollBar()->value(), scrolled);
         section = env.page->section(AnalyticsSetupFormat::Part::steps);
@@ -1406,13 +1401,12 @@ private slots:
         PageEnv env(640);
         env.load();
         env.page->section(AnalyticsSetupFormat::Part::code)->findChild<QAbstractButton *>(QStringLiteral("codeDisclosure"))->click();
-        QTest::qWait(30);
+        QTRY_VERIFY(env.page->section(AnalyticsSetupFormat::Part::code)->findChild<QWidget *>(QStringLiteral("codePanel")));
         env.page->setOpen(AnalyticsSetupFormat::Part::events, true);
-        QTest::qWait(30);
+        QTRY_VERIFY(!qobject_cast<AnalyticsSetupFoldedHeader *>(env.page->section(AnalyticsSetupFormat::Part::events)));
         for (const auto part : {AnalyticsSetupFormat::Part::appKey, AnalyticsSetupFormat::Part::code, AnalyticsSetupFormat::Part::events,
                                 AnalyticsSetupFormat::Part::steps}) {
-            env.page->go(part);
-            QTest::qWait(350);
+            QVERIFY(env.goTo(part));
             QM_VERIFY_LAYOUT(env.page);
             QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-narrow-") + AnalyticsSetupFormat::rawValue(part)));
         }
@@ -1423,9 +1417,8 @@ private slots:
         PageEnv env;
         env.load();
         QCOMPARE(testsupport::run(env.page->store().turnOff()), std::optional<bool>(true));
-        QTest::qWait(30);
-        QCOMPARE(env.page->state(), AnalyticsSetupPage::State::off);
-        QVERIFY(env.page->section(AnalyticsSetupFormat::Part::erase));
+        QTRY_COMPARE(env.page->state(), AnalyticsSetupPage::State::off);
+        QTRY_VERIFY(env.page->section(AnalyticsSetupFormat::Part::erase));
         QVERIFY(!env.page->section(AnalyticsSetupFormat::Part::appKey));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-off")));
