@@ -1,9 +1,12 @@
 // The feedback inbox's heavy paths: a first page applied while 5,000 rows are shown and a page
-// appended to 5,000 rows (with the list's row model attached), the body of a 24 MB reply, and the
-// longest the main thread is held while a 4000 x 3000 PNG becomes a thumbnail.
+// appended to 5,000 rows (the list pane shown, each with the layout and paint that follow), the
+// body of a 24 MB reply, the longest the main thread is held while a 4000 x 3000 PNG becomes a
+// thumbnail, and while a pasted 5120 x 2880 picture becomes an attachment.
 //   build/bench/bench_feedback
 #include "BenchSupport.h"
 
+#include "app/AppRouter.h"
+#include "feedback/inbox/FeedbackComposer.h"
 #include "feedback/inbox/FeedbackImageLoader.h"
 #include "feedback/inbox/FeedbackInboxViewModel.h"
 #include "feedback/inbox/FeedbackListViews.h"
@@ -14,6 +17,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QListView>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -80,7 +86,24 @@ int main(int argc, char **argv)
     DiskFeedbackCache cache;
     FeedbackUnreadStore unread{FeedbackUnreadStore::Fetch([]() -> QCoro::Task<qint64> { co_return 0; })};
     FeedbackInboxViewModel model(service, cache, unread, auth);
-    FeedbackThreadListModel rows(model);
+    // The list as the inbox shows it: the pane with its view, shown, at the pane's size.
+    AppRouter router;
+    FeedbackListPane pane(model, router);
+    pane.resize(360, 760);
+    pane.show();
+    QListView *list = pane.listView();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    // The call and the layout and paint that follow it in the next turns of the event loop.
+    const auto held = [&settle](const std::function<void()> &work) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        settle();
+        return t.nsecsElapsed() / 1e6;
+    };
 
     const FeedbackThreadsResponse big = page(1, 5000, 5000);
     const FeedbackThreadsResponse first = page(100001, 50, 50);
@@ -89,31 +112,32 @@ int main(int argc, char **argv)
         QList<double> times;
         for (int i = 0; i < 30; ++i) {
             model.applyFirstPage(big);
-            QElapsedTimer t;
-            t.start();
-            model.applyFirstPage(first);
-            times.append(t.nsecsElapsed() / 1e6);
+            list->scrollToBottom();
+            settle();
+            times.append(held([&] { model.applyFirstPage(first); }));
         }
         std::sort(times.begin(), times.end());
         replace = {times[times.size() / 2], times.last()};
     }
-    bench::report("first page applied over 5,000 rows", replace);
+    bench::report("first page over 5,000 rows (list shown)", replace);
 
     bench::Stats append;
     {
         QList<double> times;
         for (int i = 0; i < 30; ++i) {
             model.applyFirstPage(big);
-            service.next = page(200001 + i * 50, 50, 5050);
-            QElapsedTimer t;
-            t.start();
-            model.loadMore();  // answers at once: the append runs inside this call
-            times.append(t.nsecsElapsed() / 1e6);
+            list->scrollToBottom();
+            settle();
+            service.next = page(200001 + i * 50, 50, std::nullopt);
+            // Answers at once: the append runs inside the call.
+            times.append(held([&] { model.loadMore(); }));
+            if (list->model()->rowCount() != 5050)
+                std::abort();
         }
         std::sort(times.begin(), times.end());
         append = {times[times.size() / 2], times.last()};
     }
-    bench::report("page of 50 appended to 5,000 rows", append);
+    bench::report("50 rows appended to 5,000 (list shown)", append);
 
     QList<FeedbackOutgoingFile> files;
     for (int i = 0; i < 5; ++i)
@@ -170,6 +194,45 @@ int main(int argc, char **argv)
     }
     std::printf("%-48s longest main-thread wait %6.2f ms (whole load %.0f ms, off the main thread)   %s\n",
                 "4000 x 3000 PNG thumbnail", worstGap, total, worstGap < 16 ? "ok (<16 ms)" : "OVER 16 ms");
+
+    // Pasted pictures: the longest the event loop waits from the paste until the chip shows.
+    FeedbackComposer composer(1, model, false);
+    composer.resize(700, 200);
+    composer.show();
+    for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160), QSize(5120, 2880)}) {
+        QImage shot(size, QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                shot.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256));
+        double worst = 0;
+        for (int round = 0; round < 3; ++round) {
+            model.drafts().remove(1);
+            auto *mime = new QMimeData;
+            mime->setImageData(shot);
+            QGuiApplication::clipboard()->setMimeData(mime);
+            QElapsedTimer gap;
+            gap.start();
+            QTimer ticker;
+            ticker.setInterval(1);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                worst = std::max(worst, gap.nsecsElapsed() / 1e6);
+                gap.restart();
+            });
+            ticker.start();
+            QTimer::singleShot(0, composer.editor(), [&composer] { composer.editor()->paste(); });
+            QElapsedTimer limit;
+            limit.start();
+            while (composer.chips().isEmpty() && limit.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            worst = std::max(worst, gap.nsecsElapsed() / 1e6);
+            if (composer.chips().isEmpty()) {
+                std::printf("pasted picture never became an attachment\n");
+                std::abort();
+            }
+        }
+        const QByteArray name = QStringLiteral("pasted %1 x %2 picture").arg(size.width()).arg(size.height()).toUtf8();
+        std::printf("%-48s longest main-thread wait %6.2f ms   %s\n", name.constData(), worst, worst <= 16 ? "ok (<=16 ms)" : "OVER 16 ms");
+    }
     waitForCacheWritesForTesting();
     return 0;
 }

@@ -168,6 +168,16 @@ QVariant FeedbackThreadListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+int FeedbackThreadListModel::previewHeight(int row, int width) const
+{
+    if (m_previewHeights.size() != m_rows.size())
+        m_previewHeights.resize(m_rows.size());
+    std::pair<int, int> &known = m_previewHeights[row];
+    if (known.first != width)
+        known = {width, ::previewHeight(m_rows.at(row).preview, width)};
+    return known.second;
+}
+
 void FeedbackThreadListModel::setNow(const QDateTime &now)
 {
     m_now = now;
@@ -188,6 +198,8 @@ void FeedbackThreadListModel::sync()
         for (qsizetype i = 0; i < old; ++i)
             if (!(next.at(i) == m_rows.at(i))) {
                 m_rows[i] = next.at(i);
+                if (i < m_previewHeights.size())
+                    m_previewHeights[i] = {};
                 first = first < 0 ? int(i) : first;
                 last = int(i);
             }
@@ -202,6 +214,7 @@ void FeedbackThreadListModel::sync()
     }
     beginResetModel();
     m_rows = next;
+    m_previewHeights.clear();
     endResetModel();
 }
 
@@ -246,7 +259,7 @@ QSize FeedbackThreadRowDelegate::sizeHint(const QStyleOptionViewItem &option, co
 {
     const auto *model = qobject_cast<const FeedbackThreadListModel *>(index.model());
     const int width = option.rect.width() > 0 ? option.rect.width() : 360;
-    const int preview = model ? previewHeight(model->rowAt(index.row()).preview, width - 2 * kRowPadH - kIndent) : 34;
+    const int preview = model ? model->previewHeight(index.row(), width - 2 * kRowPadH - kIndent) : 34;
     return {width, kRowPadV + 16 + 4 + preview + 4 + 18 + kRowPadV + 1};
 }
 
