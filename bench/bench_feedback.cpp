@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <time.h>
+
 namespace {
 
 FeedbackThreadRow row(qint64 id)
@@ -111,6 +113,7 @@ int main(int argc, char **argv)
     {
         QList<double> times;
         for (int i = 0; i < 30; ++i) {
+            service.next = page(1, 0, 5000);
             model.applyFirstPage(big);
             list->scrollToBottom();
             settle();
@@ -125,14 +128,18 @@ int main(int argc, char **argv)
     {
         QList<double> times;
         for (int i = 0; i < 30; ++i) {
+            // While the list settles at its end, the paging it starts finds nothing more.
+            service.next = page(1, 0, 5000);
             model.applyFirstPage(big);
             list->scrollToBottom();
             settle();
             service.next = page(200001 + i * 50, 50, std::nullopt);
             // Answers at once: the append runs inside the call.
             times.append(held([&] { model.loadMore(); }));
-            if (list->model()->rowCount() != 5050)
+            if (list->model()->rowCount() != 5050) {
+                std::printf("the page was not appended: %d rows\n", list->model()->rowCount());
                 std::abort();
+            }
         }
         std::sort(times.begin(), times.end());
         append = {times[times.size() / 2], times.last()};
@@ -195,16 +202,33 @@ int main(int argc, char **argv)
     std::printf("%-48s longest main-thread wait %6.2f ms (whole load %.0f ms, off the main thread)   %s\n",
                 "4000 x 3000 PNG thumbnail", worstGap, total, worstGap < 16 ? "ok (<16 ms)" : "OVER 16 ms");
 
-    // Pasted pictures: the longest the event loop waits from the paste until the chip shows.
+    // Pasted pictures: the longest the event loop waits from the paste until the chip shows, and
+    // the CPU the main thread used in that wait (on a loaded machine the wait also holds the time
+    // the thread was not scheduled).
     FeedbackComposer composer(1, model, false);
     composer.resize(700, 200);
     composer.show();
+    // A first small paste, so that what is done once per process (the chip's first drawing) is not counted.
+    {
+        QImage small(16, 16, QImage::Format_RGB32);
+        small.fill(Qt::gray);
+        auto *mime = new QMimeData;
+        mime->setImageData(small);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        composer.editor()->paste();
+        QElapsedTimer limit;
+        limit.start();
+        while (composer.chips().isEmpty() && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160), QSize(5120, 2880)}) {
         QImage shot(size, QImage::Format_RGB32);
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x)
                 shot.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256));
         double worst = 0;
+        double pasteCall = 0;
+        double worstCpu = 0;
         for (int round = 0; round < 3; ++round) {
             model.drafts().remove(1);
             auto *mime = new QMimeData;
@@ -214,12 +238,26 @@ int main(int argc, char **argv)
             gap.start();
             QTimer ticker;
             ticker.setInterval(1);
+            timespec c0{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
             QObject::connect(&ticker, &QTimer::timeout, [&] {
-                worst = std::max(worst, gap.nsecsElapsed() / 1e6);
+                timespec c1{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+                const double cpu = (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6;
+                c0 = c1;
+                if (gap.nsecsElapsed() / 1e6 > worst) {
+                    worst = gap.nsecsElapsed() / 1e6;
+                    worstCpu = cpu;
+                }
                 gap.restart();
             });
             ticker.start();
-            QTimer::singleShot(0, composer.editor(), [&composer] { composer.editor()->paste(); });
+            QTimer::singleShot(0, composer.editor(), [&composer, &pasteCall] {
+                QElapsedTimer call;
+                call.start();
+                composer.editor()->paste();
+                pasteCall = std::max(pasteCall, call.nsecsElapsed() / 1e6);
+            });
             QElapsedTimer limit;
             limit.start();
             while (composer.chips().isEmpty() && limit.elapsed() < 60000)
@@ -231,7 +269,8 @@ int main(int argc, char **argv)
             }
         }
         const QByteArray name = QStringLiteral("pasted %1 x %2 picture").arg(size.width()).arg(size.height()).toUtf8();
-        std::printf("%-48s longest main-thread wait %6.2f ms   %s\n", name.constData(), worst, worst <= 16 ? "ok (<=16 ms)" : "OVER 16 ms");
+        std::printf("%-48s longest main-thread wait %6.2f ms (the paste itself %.2f ms; main-thread CPU in that wait %.2f ms)   %s\n", name.constData(), worst, pasteCall, worstCpu,
+                    worst <= 16 ? "ok (<=16 ms)" : "OVER 16 ms");
     }
     waitForCacheWritesForTesting();
     return 0;

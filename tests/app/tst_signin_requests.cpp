@@ -62,8 +62,13 @@ private slots:
         standin::Api &api = m_server.server().api();
         {
             std::lock_guard guard(api.lock());
-            standin::createUser(api, {.name = QStringLiteral("Ada Lovelace"), .email = QStringLiteral("ada@example.com"),
-                                      .password = QStringLiteral("analytical-1"), .onboarded = true, .emailVerified = true});
+            standin::NewUser user;
+            user.name = QStringLiteral("Ada Lovelace");
+            user.email = QStringLiteral("ada@example.com");
+            user.password = QStringLiteral("analytical-1");
+            user.onboarded = true;
+            user.emailVerified = true;
+            standin::createUser(api, user);
         }
         UpdaterController updater(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), signInRequestsNoFeed);
         RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);

@@ -173,8 +173,10 @@ int FeedbackThreadListModel::previewHeight(int row, int width) const
     if (m_previewHeights.size() != m_rows.size())
         m_previewHeights.resize(m_rows.size());
     std::pair<int, int> &known = m_previewHeights[row];
-    if (known.first != width)
+    if (known.first != width) {
         known = {width, ::previewHeight(m_rows.at(row).preview, width)};
+        ++m_previewLayouts;
+    }
     return known.second;
 }
 

@@ -41,6 +41,8 @@ public:
     // The height of a row's preview at a width; worked out once per row and width, since the list
     // lays every row out again when a page is appended.
     int previewHeight(int row, int width) const;
+    // How many preview heights have been worked out so far.
+    int previewLayouts() const { return m_previewLayouts; }
     void setNow(const QDateTime &now);
     QDateTime now() const { return m_now; }
 
@@ -50,6 +52,7 @@ private:
     FeedbackInboxViewModel &m_model;
     QList<FeedbackThreadRow> m_rows;
     mutable QList<std::pair<int, int>> m_previewHeights;   // width, height; width 0 until known
+    mutable int m_previewLayouts = 0;
     std::optional<qint64> m_active;
     QDateTime m_now = QDateTime::currentDateTimeUtc();
 };

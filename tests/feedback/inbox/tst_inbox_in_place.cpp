@@ -5,10 +5,17 @@
 #include "app/AppRouter.h"
 #include "feedback/inbox/FeedbackComposer.h"
 #include "feedback/inbox/FeedbackInboxView.h"
+#include "feedback/inbox/FeedbackListViews.h"
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "support/LayoutCheck.h"
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
+#include <QListView>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -127,6 +134,57 @@ private slots:
         QTRY_VERIFY(thread->composer()->isVisible());
         QCOMPARE(thread->composer()->editor()->toPlainText(), QStringLiteral("Half a reply"));
         QM_VERIFY_LAYOUT(&s.view);
+    }
+
+    void anAppendedPageLaysOutOnlyItsRows()
+    {
+        InPlaceScreen s(240);   // about 160 open conversations: pages of 50
+        FeedbackThreadListModel *rows = s.view.listPane()->listModel();
+        QCOMPARE(rows->rowCount(), 50);
+        QListView *list = s.view.listPane()->listView();
+        list->scrollToBottom();
+        QVERIFY(s.env.waitUntil([&] { return rows->rowCount() == 100 && !s.env.model->isLoadingMore(); }));
+        QTRY_VERIFY(list->visualRect(rows->index(99)).isValid());
+        const int before = rows->previewLayouts();
+        QVERIFY(before >= 100);
+        // The next page: its rows are measured, the 100 already shown are not measured again.
+        list->scrollToBottom();
+        QVERIFY(s.env.waitUntil([&] { return rows->rowCount() > 100 && !s.env.model->isLoadingMore(); }));
+        const int added = rows->rowCount() - 100;
+        QTRY_VERIFY(list->visualRect(rows->index(rows->rowCount() - 1)).isValid());
+        // (The view also asks for the first row at its full width, for its scroll step.)
+        QVERIFY2(rows->previewLayouts() - before <= added + 2, qPrintable(QString::number(rows->previewLayouts() - before)));
+        QM_VERIFY_LAYOUT(&s.view);
+    }
+
+    void aPastedPictureIsEncodedByTheIntake()
+    {
+        FeedbackEnv env(3);
+        env.load();
+        FeedbackComposer composer(env.model->threads().front().id, *env.model, false);
+        composer.resize(700, 200);
+        composer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        QImage shot(64, 48, QImage::Format_RGB32);
+        shot.fill(Qt::darkCyan);
+        auto *mime = new QMimeData;
+        mime->setImageData(shot);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        // The paste only takes the picture; making a PNG of it is the intake's work.
+        const std::optional<FeedbackIncoming> incoming = FeedbackIncoming::read(QGuiApplication::clipboard()->mimeData(), true);
+        QVERIFY(incoming);
+        QCOMPARE(incoming->images.size(), 1);
+        QCOMPARE(incoming->images.front().cacheKey(), shot.cacheKey());
+        composer.editor()->paste();
+        QVERIFY(env.waitUntil([&] { return composer.chips().size() == 1; }));
+        const FeedbackOutgoingFile file = env.model->drafts().draft(composer.threadID()).files.front();
+        QCOMPARE(file.name, QStringLiteral("pasted-image-1.png"));
+        QCOMPARE(file.mimeType, QStringLiteral("image/png"));
+        QBuffer bytes;
+        bytes.setData(file.data);
+        QImageReader reader(&bytes);
+        QCOMPARE(reader.format(), QByteArray("png"));
+        QCOMPARE(reader.read().size(), QSize(64, 48));
     }
 };
 
