@@ -10,6 +10,7 @@
 #include "app/shell/RootView.h"
 #include "core/Api.h"
 #include "core/RequestLog.h"
+#include "feedback/inbox/FeedbackUnreadStore.h"
 #include "routes/Auth.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
@@ -92,12 +93,69 @@ private slots:
                     && seen("GET /api/v1/settings/profile"));
         QTest::qWait(500);
         const QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
+        // Asked twice by their own stores: the referral banner's load and the settings load both
+        // read "referrals"; the onboarding probe and the settings load both read the integrations.
+        const QMap<QByteArray, int> twice{{"GET /api/v1/referrals", 2}, {"GET /api/v1/settings/integrations", 2}};
         QStringList repeated;
         for (auto it = counts.begin(); it != counts.end(); ++it)
-            if (it.value() > 1)
+            if (it.value() > twice.value(it.key(), 1))
                 repeated << QString::fromUtf8(it.key()) + QStringLiteral(" x") + QString::number(it.value());
+        if (qEnvironmentVariableIsSet("QM_SHOW_REQUESTS"))
+            for (const QByteArray &line : standin::requestlog::recorded(api))
+                qInfo("%s", line.constData());
         QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QStringLiteral(", "))));
         SyncManager::shared().stop();
+    }
+
+    // A check or a refresh asked for while one is on its way ends with that one.
+    void askedWhileOnItsWayJoins()
+    {
+        standin::Api &api = m_server.server().api();
+        InMemoryKeychain keychain;
+        APIClient client(m_server.siteAddress(), &keychain);
+        {
+            std::lock_guard guard(api.lock());
+            standin::NewUser user;
+            user.name = QStringLiteral("Bo");
+            user.email = QStringLiteral("bo@example.com");
+            user.password = QStringLiteral("pass-word-1");
+            keychain.write(api.issueToken(standin::createUser(api, user)), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock);
+        }
+        UpdateGateStore gate(client, QStringLiteral("1.0.0"));
+        FeedbackUnreadStore unread(client);
+        standin::requestlog::clear(api);
+        standin::requestlog::setRecording(api, true);
+        {
+            // Held at the stand-in until all of them have asked.
+            std::unique_lock held(api.lock());
+            QCoro::Task<void> check1 = gate.check();
+            QCoro::Task<void> check2 = gate.check();
+            QCoro::Task<void> refresh1 = unread.refresh();
+            QCoro::Task<void> refresh2 = unread.refresh();
+            QCoro::Task<void> refresh3 = unread.refresh();
+            held.unlock();
+            testsupport::run(std::move(check1));
+            testsupport::run(std::move(check2));
+            testsupport::run(std::move(refresh1));
+            testsupport::run(std::move(refresh2));
+            testsupport::run(std::move(refresh3));
+        }
+        QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
+        QCOMPARE(counts.value("GET /api/v1/mac/min-version"), 1);
+        QCOMPARE(counts.value("GET /api/v1/inbox/unread-count"), 1);
+        // After a direct write (a sign-out's 0) a refresh asks anew, even with one on its way.
+        {
+            std::unique_lock held(api.lock());
+            QCoro::Task<void> before = unread.refresh();
+            unread.setCount(0);
+            QCoro::Task<void> after = unread.refresh();
+            held.unlock();
+            testsupport::run(std::move(before));
+            testsupport::run(std::move(after));
+        }
+        counts = signInRequestCounts(standin::requestlog::recorded(api));
+        QCOMPARE(counts.value("GET /api/v1/inbox/unread-count"), 3);
+        standin::requestlog::setRecording(api, false);
     }
 
 private:

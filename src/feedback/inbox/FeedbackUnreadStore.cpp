@@ -6,6 +6,7 @@
 #include "service/APIClient.h"
 
 #include <QPointer>
+#include <QCoro/QCoroSignal>
 #include <QVariantList>
 
 FeedbackUnreadStore::FeedbackUnreadStore(APIClient &client, QObject *parent)
@@ -29,22 +30,35 @@ QCoro::Task<qint64> FeedbackUnreadStore::fetchFrom(APIClient *client)
 
 QCoro::Task<void> FeedbackUnreadStore::refresh()
 {
-    const qint64 g = ++m_generation;
     QPointer<FeedbackUnreadStore> self(this);
-    qint64 n = 0;
+    // A refresh asked for while one is on its way (the sync pass, the window's start and its
+    // activation ask at the same moment) ends with that one, whose answer is as fresh; after a
+    // direct write (a sign-out) it asks anew.
+    if (m_inFlight && *m_inFlight == m_generation) {
+        co_await qCoro(this, &FeedbackUnreadStore::refreshSettled);
+        co_return;
+    }
+    const qint64 g = ++m_generation;
+    m_inFlight = g;
+    std::optional<qint64> n;
     try {
         QCoro::Task<qint64> fetching = m_fetch();
         n = co_await std::move(fetching);
     } catch (...) {
-        co_return;
+        n.reset();
     }
-    if (!self || m_generation != g)
+    if (!self)
         co_return;
-    const qint64 next = std::max<qint64>(n, 0);
-    if (next != m_count) {
-        m_count = next;
-        emit countChanged();
+    if (m_inFlight == g)
+        m_inFlight.reset();
+    if (n && m_generation == g) {
+        const qint64 next = std::max<qint64>(*n, 0);
+        if (next != m_count) {
+            m_count = next;
+            emit countChanged();
+        }
     }
+    emit refreshSettled();
 }
 
 void FeedbackUnreadStore::setCount(qint64 count)

@@ -33,11 +33,16 @@ public:
     // A direct write (the inbox list's sum, the sign-out's 0): newer than every refresh in flight.
     void setCount(qint64 count);
 
+signals:
+    // A refresh has ended (answered, failed or dropped).
+    void refreshSettled();
+
 private:
     static QCoro::Task<qint64> fetchFrom(APIClient *client);
     Fetch m_fetch;
     qint64 m_count = 0;
     qint64 m_generation = 0;
+    std::optional<qint64> m_inFlight;   // the generation of the refresh on its way
 };
 
 class FeedbackPromptStore : public QObject {
