@@ -1,7 +1,5 @@
 #include "app/UpdateGateStore.h"
 
-#include <QCoro/QCoroSignal>
-
 #include "BuildInfo.h"
 #include "service/APIClient.h"
 
@@ -91,13 +89,6 @@ void UpdateGateStore::apply(const MinVersionResponse &answer)
 QCoro::Task<void> UpdateGateStore::check()
 {
     QPointer<UpdateGateStore> self = this;
-    // A check asked for while one is on its way (a sync pass and the window's activation ask at
-    // the same moment) ends with that one: its answer is as fresh.
-    if (m_checking) {
-        co_await qCoro(this, &UpdateGateStore::checkSettled);
-        co_return;
-    }
-    m_checking = true;
     std::optional<MinVersionResponse> answer;
     const QString path = QStringLiteral("mac/min-version");
     try {
@@ -105,14 +96,11 @@ QCoro::Task<void> UpdateGateStore::check()
         const QByteArray body = co_await std::move(request);
         answer = APIClient::decode<std::optional<MinVersionResponse>>(body);
     } catch (...) {
-        answer.reset();
-    }
-    if (!self)
         co_return;
-    m_checking = false;
-    if (answer)
-        apply(*answer);
-    emit checkSettled();
+    }
+    if (!self || !answer)
+        co_return;
+    apply(*answer);
 }
 
 #include "moc_UpdateGateStore.cpp"

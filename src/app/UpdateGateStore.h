@@ -62,12 +62,9 @@ signals:
     void minVersionChanged();
     void serverMessageChanged();
     void changed();
-    // A check has ended (answered, failed or dropped).
-    void checkSettled();
 
 private:
     APIClient &m_api;
-    bool m_checking = false;
     QString m_runningVersion;
     bool m_blocked = false;
     std::optional<QString> m_minVersion;

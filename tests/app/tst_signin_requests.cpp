@@ -107,7 +107,7 @@ private slots:
         SyncManager::shared().stop();
     }
 
-    // A check or a refresh asked for while one is on its way ends with that one.
+    // A refresh asked for while the request is on its way takes that request's answer.
     void askedWhileOnItsWayJoins()
     {
         standin::Api &api = m_server.server().api();
@@ -121,27 +121,21 @@ private slots:
             user.password = QStringLiteral("pass-word-1");
             keychain.write(api.issueToken(standin::createUser(api, user)), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock);
         }
-        UpdateGateStore gate(client, QStringLiteral("1.0.0"));
         FeedbackUnreadStore unread(client);
         standin::requestlog::clear(api);
         standin::requestlog::setRecording(api, true);
         {
             // Held at the stand-in until all of them have asked.
             std::unique_lock held(api.lock());
-            QCoro::Task<void> check1 = gate.check();
-            QCoro::Task<void> check2 = gate.check();
             QCoro::Task<void> refresh1 = unread.refresh();
             QCoro::Task<void> refresh2 = unread.refresh();
             QCoro::Task<void> refresh3 = unread.refresh();
             held.unlock();
-            testsupport::run(std::move(check1));
-            testsupport::run(std::move(check2));
             testsupport::run(std::move(refresh1));
             testsupport::run(std::move(refresh2));
             testsupport::run(std::move(refresh3));
         }
         QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
-        QCOMPARE(counts.value("GET /api/v1/mac/min-version"), 1);
         QCOMPARE(counts.value("GET /api/v1/inbox/unread-count"), 1);
         // After a direct write (a sign-out's 0) a refresh asks anew, even with one on its way.
         {

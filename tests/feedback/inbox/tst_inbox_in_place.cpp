@@ -7,6 +7,7 @@
 #include "feedback/inbox/FeedbackInboxView.h"
 #include "feedback/inbox/FeedbackListViews.h"
 #include "feedback/inbox/FeedbackThreadView.h"
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 
 #include <QBuffer>
@@ -125,6 +126,7 @@ private slots:
         QTRY_VERIFY(thread->collectNotice()->isVisible());
         QVERIFY(thread->findChildren<FeedbackComposer *>().size() <= 1);
         QM_VERIFY_LAYOUT(&s.view);
+        QVERIFY(testsupport::saveInBothAppearances(s.view, QStringLiteral("feedback-replies-switched-off")));
 
         // And back: the composer returns with the draft.
         s.setInboxMode(QStringLiteral("conversation"));
