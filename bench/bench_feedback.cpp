@@ -1,9 +1,12 @@
 // The feedback inbox's heavy paths: a first page applied while 5,000 rows are shown and a page
-// appended to 5,000 rows (with the list's row model attached), the body of a 24 MB reply, and the
-// longest the main thread is held while a 4000 x 3000 PNG becomes a thumbnail.
+// appended to 5,000 rows (the list pane shown, each with the layout and paint that follow), the
+// body of a 24 MB reply, the longest the main thread is held while a 4000 x 3000 PNG becomes a
+// thumbnail, and while a pasted 5120 x 2880 picture becomes an attachment.
 //   build/bench/bench_feedback
 #include "BenchSupport.h"
 
+#include "app/AppRouter.h"
+#include "feedback/inbox/FeedbackComposer.h"
 #include "feedback/inbox/FeedbackImageLoader.h"
 #include "feedback/inbox/FeedbackInboxViewModel.h"
 #include "feedback/inbox/FeedbackListViews.h"
@@ -14,9 +17,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QListView>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <time.h>
 
 namespace {
 
@@ -80,7 +88,24 @@ int main(int argc, char **argv)
     DiskFeedbackCache cache;
     FeedbackUnreadStore unread{FeedbackUnreadStore::Fetch([]() -> QCoro::Task<qint64> { co_return 0; })};
     FeedbackInboxViewModel model(service, cache, unread, auth);
-    FeedbackThreadListModel rows(model);
+    // The list as the inbox shows it: the pane with its view, shown, at the pane's size.
+    AppRouter router;
+    FeedbackListPane pane(model, router);
+    pane.resize(360, 760);
+    pane.show();
+    QListView *list = pane.listView();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    // The call and the layout and paint that follow it in the next turns of the event loop.
+    const auto held = [&settle](const std::function<void()> &work) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        settle();
+        return t.nsecsElapsed() / 1e6;
+    };
 
     const FeedbackThreadsResponse big = page(1, 5000, 5000);
     const FeedbackThreadsResponse first = page(100001, 50, 50);
@@ -88,32 +113,38 @@ int main(int argc, char **argv)
     {
         QList<double> times;
         for (int i = 0; i < 30; ++i) {
+            service.next = page(1, 0, 5000);
             model.applyFirstPage(big);
-            QElapsedTimer t;
-            t.start();
-            model.applyFirstPage(first);
-            times.append(t.nsecsElapsed() / 1e6);
+            list->scrollToBottom();
+            settle();
+            times.append(held([&] { model.applyFirstPage(first); }));
         }
         std::sort(times.begin(), times.end());
         replace = {times[times.size() / 2], times.last()};
     }
-    bench::report("first page applied over 5,000 rows", replace, bench::kFrameMs);
+    bench::report("first page over 5,000 rows (list shown)", replace, bench::kFrameMs);
 
     bench::Stats append;
     {
         QList<double> times;
         for (int i = 0; i < 30; ++i) {
+            // While the list settles at its end, the paging it starts finds nothing more.
+            service.next = page(1, 0, 5000);
             model.applyFirstPage(big);
-            service.next = page(200001 + i * 50, 50, 5050);
-            QElapsedTimer t;
-            t.start();
-            model.loadMore();  // answers at once: the append runs inside this call
-            times.append(t.nsecsElapsed() / 1e6);
+            list->scrollToBottom();
+            settle();
+            service.next = page(200001 + i * 50, 50, std::nullopt);
+            // Answers at once: the append runs inside the call.
+            times.append(held([&] { model.loadMore(); }));
+            if (list->model()->rowCount() != 5050) {
+                std::printf("the page was not appended: %d rows\n", list->model()->rowCount());
+                std::abort();
+            }
         }
         std::sort(times.begin(), times.end());
         append = {times[times.size() / 2], times.last()};
     }
-    bench::report("page of 50 appended to 5,000 rows", append, bench::kFrameMs);
+    bench::report("50 rows appended to 5,000 (list shown)", append, bench::kFrameMs);
 
     QList<FeedbackOutgoingFile> files;
     for (int i = 0; i < 5; ++i)
@@ -169,6 +200,78 @@ int main(int argc, char **argv)
     }
     bench::line("4000 x 3000 PNG thumbnail, longest main-thread wait", worstGap, "ms", bench::kFrameMs);
     bench::figure("  whole load (off the main thread)", total, "ms");
+
+    // Pasted pictures: the longest the event loop waits from the paste until the chip shows, and
+    // the CPU the main thread used in that wait (on a loaded machine the wait also holds the time
+    // the thread was not scheduled).
+    FeedbackComposer composer(1, model, false);
+    composer.resize(700, 200);
+    composer.show();
+    // A first small paste, so that what is done once per process (the chip's first drawing) is not counted.
+    {
+        QImage small(16, 16, QImage::Format_RGB32);
+        small.fill(Qt::gray);
+        auto *mime = new QMimeData;
+        mime->setImageData(small);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        composer.editor()->paste();
+        QElapsedTimer limit;
+        limit.start();
+        while (composer.chips().isEmpty() && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160), QSize(5120, 2880)}) {
+        QImage shot(size, QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                shot.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, (x ^ y) % 256));
+        double worst = 0;
+        double pasteCall = 0;
+        double worstCpu = 0;
+        for (int round = 0; round < 3; ++round) {
+            model.drafts().remove(1);
+            auto *mime = new QMimeData;
+            mime->setImageData(shot);
+            QGuiApplication::clipboard()->setMimeData(mime);
+            QElapsedTimer gap;
+            gap.start();
+            QTimer ticker;
+            ticker.setInterval(1);
+            timespec c0{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                timespec c1{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+                const double cpu = (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6;
+                c0 = c1;
+                if (gap.nsecsElapsed() / 1e6 > worst) {
+                    worst = gap.nsecsElapsed() / 1e6;
+                    worstCpu = cpu;
+                }
+                gap.restart();
+            });
+            ticker.start();
+            QTimer::singleShot(0, composer.editor(), [&composer, &pasteCall] {
+                QElapsedTimer call;
+                call.start();
+                composer.editor()->paste();
+                pasteCall = std::max(pasteCall, call.nsecsElapsed() / 1e6);
+            });
+            QElapsedTimer limit;
+            limit.start();
+            while (composer.chips().isEmpty() && limit.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            worst = std::max(worst, gap.nsecsElapsed() / 1e6);
+            if (composer.chips().isEmpty()) {
+                std::printf("pasted picture never became an attachment\n");
+                std::abort();
+            }
+        }
+        const QByteArray name = QStringLiteral("pasted %1 x %2 picture").arg(size.width()).arg(size.height()).toUtf8();
+        bench::line(QByteArray(name + ", longest main-thread wait").constData(), worst, "ms", bench::kFrameMs);
+        bench::figure("  the paste itself", pasteCall, "ms");
+        bench::figure("  main-thread CPU in that wait", worstCpu, "ms");
+    }
     waitForCacheWritesForTesting();
     return 0;
 }

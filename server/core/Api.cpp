@@ -1,4 +1,5 @@
 #include "core/Api.h"
+#include "core/RequestLog.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -505,6 +506,7 @@ Lane Api::lane(const Request &request) const
 
 Reply Api::dispatch(const Request &request)
 {
+    requestlog::note(*this, request);
     const QString path = QString::fromUtf8(request.path());
     bool pathKnown = false;
     for (const Route &r : m_routes) {

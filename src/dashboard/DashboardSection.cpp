@@ -11,6 +11,12 @@
 
 QCoro::Task<void> syncDashboard(std::shared_ptr<SyncPass> pass)
 {
+    // The dashboard screen's own load (on its way, or answered within the last minute, as at a
+    // sign-in when the screen and the first pass start together) brings the same answer and
+    // stores it the same way: the pass doesn't ask a second time.
+    if (DashboardViewModel *screen = DashboardViewModel::sharedIfMade();
+        screen && &screen->api() == &pass->api && screen->isLoadingOrAnsweredWithin(60000))
+        co_return;
     QCoro::Task<QByteArray> request = pass->api.request(QStringLiteral("dashboard"));
     const QByteArray bytes = co_await std::move(request);
     // A pass stopped meanwhile (sign-out) must not write the old account's answer back.

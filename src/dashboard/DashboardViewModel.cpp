@@ -15,14 +15,24 @@ DashboardViewModel::DashboardViewModel(APIClient &api, AuthStore &auth, QObject 
 
 DashboardViewModel::~DashboardViewModel() = default;
 
+namespace {
+DashboardViewModel *g_sharedDashboardModel = nullptr;
+} // namespace
+
 DashboardViewModel &DashboardViewModel::shared()
 {
     static DashboardViewModel *instance = [] {
         auto *model = new DashboardViewModel(APIClient::shared(), AuthStore::shared());
         AuthStore::shared().registerReset(AuthStore::ResetOrder::dashboard, [model] { model->reset(); }, model);
+        g_sharedDashboardModel = model;
         return model;
     }();
     return *instance;
+}
+
+DashboardViewModel *DashboardViewModel::sharedIfMade()
+{
+    return g_sharedDashboardModel;
 }
 
 qint64 DashboardViewModel::totalKeywords(const QList<DashboardApp> &apps)
@@ -99,6 +109,7 @@ QCoro::Task<void> DashboardViewModel::load()
     }
 
     if (answer.value) {
+        m_answered.start();
         apply(*answer.value);
         m_isOffline = false;
         m_errorMessage = std::nullopt;
@@ -129,6 +140,7 @@ QCoro::Task<void> DashboardViewModel::load()
 void DashboardViewModel::reset()
 {
     ++m_session;
+    m_answered.invalidate();
     m_apps.clear();
     m_storefronts.clear();
     m_defaultCountry = QStringLiteral("us");

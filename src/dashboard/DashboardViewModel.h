@@ -6,6 +6,7 @@
 // instance; sign-out resets it, and answers of loads started before a reset are dropped.
 #include "dashboard/DashboardModels.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QCoro/QCoroTask>
 
@@ -23,6 +24,8 @@ public:
     ~DashboardViewModel() override;
 
     static DashboardViewModel &shared();
+    // The shared model when it has been made, else none (the sync pass must not make it).
+    static DashboardViewModel *sharedIfMade();
 
     const QList<DashboardApp> &apps() const { return m_apps; }
     const QList<Storefront> &storefronts() const { return m_storefronts; }
@@ -31,6 +34,10 @@ public:
     const std::optional<PortfolioSummary> &portfolio() const { return m_portfolio; }
     bool ascConnected() const { return m_ascConnected; }
     bool isLoading() const { return m_isLoading; }
+    APIClient &api() const { return m_api; }
+    // Whether a load is on its way or the server's answer arrived within the last `ms`
+    // milliseconds of this session.
+    bool isLoadingOrAnsweredWithin(qint64 ms) const { return m_isLoading || (m_answered.isValid() && !m_answered.hasExpired(ms)); }
     // Whether an answer (the service's or the saved copy) was applied since the last reset.
     bool hasAnswer() const { return m_hasAnswer; }
     bool isOffline() const { return m_isOffline; }
@@ -65,6 +72,7 @@ private:
     std::optional<PortfolioSummary> m_portfolio;
     bool m_ascConnected = false;
     bool m_isLoading = false;
+    QElapsedTimer m_answered;
     bool m_hasAnswer = false;
     bool m_isOffline = false;
     std::optional<QString> m_errorMessage;

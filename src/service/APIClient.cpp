@@ -1,4 +1,5 @@
 #include "service/APIClient.h"
+#include "service/SharedClientForTesting.h"
 
 #include "service/CredentialRequests.h"
 
@@ -169,9 +170,24 @@ APIClient::APIClient(QString siteAddress, Keychain *keychain, QObject *parent)
 
 APIClient::~APIClient() = default;
 
+namespace {
+QString &sharedSiteAddressForTesting()
+{
+    static QString address;
+    return address;
+}
+} // namespace
+
+void setSharedClientSiteAddressForTesting(QString siteAddress)
+{
+    sharedSiteAddressForTesting() = std::move(siteAddress);
+}
+
 APIClient &APIClient::shared()
 {
-    static APIClient *client = new APIClient(QString::fromLatin1(buildinfo::siteAddress), &Keychain::system());
+    static APIClient *client = new APIClient(sharedSiteAddressForTesting().isEmpty() ? QString::fromLatin1(buildinfo::siteAddress)
+                                                                                      : sharedSiteAddressForTesting(),
+                                             &Keychain::system());
     return *client;
 }
 

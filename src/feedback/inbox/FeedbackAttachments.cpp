@@ -2,6 +2,7 @@
 
 #include "feedback/inbox/FeedbackText.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -100,9 +101,27 @@ QString mimeType(const QString &name)
     return QStringLiteral("application/octet-stream");
 }
 
-FeedbackAttachmentPolicy::Outcome readNow(const QList<QString> &paths, const QList<FeedbackOutgoingFile> &images,
-                                          const QList<FeedbackOutgoingFile> &existing, const FeedbackAttachmentLimits &limits)
+std::optional<FeedbackOutgoingFile> pngFile(const QImage &image, int number)
 {
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return std::nullopt;
+    return FeedbackOutgoingFile{QUuid::createUuid(), QStringLiteral("pasted-image-") + QString::number(number) + QStringLiteral(".png"),
+                                QStringLiteral("image/png"), bytes};
+}
+
+FeedbackAttachmentPolicy::Outcome readNow(const QList<QString> &paths, const QList<FeedbackOutgoingFile> &givenImages,
+                                          const QList<FeedbackOutgoingFile> &existing, const FeedbackAttachmentLimits &limits,
+                                          const QList<QImage> &pictures)
+{
+    QList<FeedbackOutgoingFile> images = givenImages;
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        if (auto file = pngFile(pictures.at(i), int(i) + 1))
+            images.append(*file);
     std::optional<QString> error;
     QList<FeedbackPendingFile> pending;
     for (const QString &path : paths) {
@@ -153,12 +172,13 @@ FeedbackAttachmentPolicy::Outcome readNow(const QList<QString> &paths, const QLi
 }
 
 QCoro::Task<FeedbackAttachmentPolicy::Outcome> read(QList<QString> paths, QList<FeedbackOutgoingFile> images,
-                                                    QList<FeedbackOutgoingFile> existing, FeedbackAttachmentLimits limits)
+                                                    QList<FeedbackOutgoingFile> existing, FeedbackAttachmentLimits limits,
+                                                    QList<QImage> pictures)
 {
-    if (paths.isEmpty() && images.isEmpty())
+    if (paths.isEmpty() && images.isEmpty() && pictures.isEmpty())
         co_return FeedbackAttachmentPolicy::Outcome{};
     QFuture<FeedbackAttachmentPolicy::Outcome> work = QtConcurrent::run(QThreadPool::globalInstance(),
-        [paths, images, existing, limits]() { return readNow(paths, images, existing, limits); });
+        [paths, images, existing, limits, pictures]() { return readNow(paths, images, existing, limits, pictures); });
     FeedbackAttachmentPolicy::Outcome outcome = co_await work;
     co_return outcome;
 }

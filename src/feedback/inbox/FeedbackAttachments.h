@@ -5,6 +5,7 @@
 #include "feedback/inbox/FeedbackRecords.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -103,11 +104,17 @@ Checked<C> check(const QList<C> &candidates, const QList<FeedbackOutgoingFile> &
 
 namespace FeedbackFileIntake {
 QString mimeType(const QString &name);
+// A picture as a PNG file "pasted-image-<number>.png"; nothing when it cannot be encoded.
+std::optional<FeedbackOutgoingFile> pngFile(const QImage &image, int number);
 // Looks at the files and images, checks them against the draft, reads the accepted files; runs
-// on a worker thread and never fails (refusals are the outcome's sentence).
+// on a worker thread and never fails (refusals are the outcome's sentence). Pasted or dropped
+// pictures are encoded there too, numbered from 1 in their order (one that fails keeps its
+// number), and come after the images.
 QCoro::Task<FeedbackAttachmentPolicy::Outcome> read(QList<QString> paths, QList<FeedbackOutgoingFile> images,
-                                                    QList<FeedbackOutgoingFile> existing, FeedbackAttachmentLimits limits);
+                                                    QList<FeedbackOutgoingFile> existing, FeedbackAttachmentLimits limits,
+                                                    QList<QImage> pictures = {});
 // The same work, synchronously on the calling thread.
 FeedbackAttachmentPolicy::Outcome readNow(const QList<QString> &paths, const QList<FeedbackOutgoingFile> &images,
-                                          const QList<FeedbackOutgoingFile> &existing, const FeedbackAttachmentLimits &limits);
+                                          const QList<FeedbackOutgoingFile> &existing, const FeedbackAttachmentLimits &limits,
+                                          const QList<QImage> &pictures = {});
 } // namespace FeedbackFileIntake

@@ -8,7 +8,6 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
 
-#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,15 +23,7 @@
 
 std::optional<FeedbackOutgoingFile> FeedbackIncoming::pngFile(const QImage &image, int number)
 {
-    if (image.isNull())
-        return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return std::nullopt;
-    return FeedbackOutgoingFile{QUuid::createUuid(), QStringLiteral("pasted-image-") + QString::number(number) + QStringLiteral(".png"),
-                                QStringLiteral("image/png"), bytes};
+    return FeedbackFileIntake::pngFile(image, number);
 }
 
 std::optional<FeedbackIncoming> FeedbackIncoming::read(const QMimeData *data, bool preferText)
@@ -48,9 +39,10 @@ std::optional<FeedbackIncoming> FeedbackIncoming::read(const QMimeData *data, bo
     if (preferText && data->hasText())
         return std::nullopt;
     if (data->hasImage()) {
+        // Only taken here: the intake encodes it on its worker thread.
         const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (auto file = pngFile(image, 1))
-            incoming.images << *file;
+        if (!image.isNull())
+            incoming.images << image;
         return incoming;
     }
     return std::nullopt;
@@ -275,7 +267,7 @@ void FeedbackComposer::handleIncoming(const FeedbackIncoming &incoming)
 {
     if (incoming.isEmpty())
         return;
-    m_model.drafts().addFiles(incoming.paths, incoming.images, m_threadID, m_model.limits());
+    m_model.drafts().addFiles(incoming.paths, {}, m_threadID, m_model.limits(), incoming.images);
 }
 
 void FeedbackComposer::chooseFiles()

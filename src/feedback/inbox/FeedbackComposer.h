@@ -16,8 +16,8 @@ class ThemedLabel;
 
 // What a paste or a drop delivered.
 struct FeedbackIncoming {
-    QList<QString> paths;                 // local files
-    QList<FeedbackOutgoingFile> images;   // pictures as PNG, "pasted-image-<n>.png"
+    QList<QString> paths;   // local files
+    QList<QImage> images;   // pictures; the intake makes them "pasted-image-<n>.png" off the main thread
     bool isEmpty() const { return paths.isEmpty() && images.isEmpty(); }
     // Files or pictures on a clipboard or in a drop; nothing when text is preferred and offered.
     static std::optional<FeedbackIncoming> read(const QMimeData *data, bool preferText);

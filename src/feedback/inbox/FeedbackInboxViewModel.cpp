@@ -69,13 +69,13 @@ void FeedbackReplyDrafts::clear()
 }
 
 QCoro::Task<void> FeedbackReplyDrafts::addFiles(QList<QString> paths, QList<FeedbackOutgoingFile> images, qint64 id,
-                                                FeedbackAttachmentLimits limits)
+                                                FeedbackAttachmentLimits limits, QList<QImage> pictures)
 {
-    if (paths.isEmpty() && images.isEmpty())
+    if (paths.isEmpty() && images.isEmpty() && pictures.isEmpty())
         co_return;
     QPointer<FeedbackReplyDrafts> self(this);
     const quint64 generation = property("qmGeneration").toULongLong();
-    QCoro::Task<FeedbackAttachmentPolicy::Outcome> reading = FeedbackFileIntake::read(paths, images, draft(id).files, limits);
+    QCoro::Task<FeedbackAttachmentPolicy::Outcome> reading = FeedbackFileIntake::read(paths, images, draft(id).files, limits, pictures);
     const FeedbackAttachmentPolicy::Outcome outcome = co_await std::move(reading);
     // A sign-out meanwhile emptied the drafts: nothing of the old session comes back.
     if (!self || property("qmGeneration").toULongLong() != generation)

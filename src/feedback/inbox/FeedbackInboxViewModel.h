@@ -44,9 +44,10 @@ public:
     void store(qint64 id, const Draft &draft);
     void remove(qint64 id);
     void clear();
-    // Reads the files off the main thread, then checks them against the draft as it is then.
+    // Reads the files (and encodes the pictures) off the main thread, then checks them against
+    // the draft as it is then.
     QCoro::Task<void> addFiles(QList<QString> paths, QList<FeedbackOutgoingFile> images, qint64 id,
-                               FeedbackAttachmentLimits limits);
+                               FeedbackAttachmentLimits limits, QList<QImage> pictures = {});
 
 signals:
     void draftChanged(qint64 id);

@@ -38,6 +38,11 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     const FeedbackThreadRow &rowAt(int row) const { return m_rows.at(row); }
+    // The height of a row's preview at a width; worked out once per row and width, since the list
+    // lays every row out again when a page is appended.
+    int previewHeight(int row, int width) const;
+    // How many preview heights have been worked out so far.
+    int previewLayouts() const { return m_previewLayouts; }
     void setNow(const QDateTime &now);
     QDateTime now() const { return m_now; }
 
@@ -46,6 +51,8 @@ private:
     void syncActive();
     FeedbackInboxViewModel &m_model;
     QList<FeedbackThreadRow> m_rows;
+    mutable QList<std::pair<int, int>> m_previewHeights;   // width, height; width 0 until known
+    mutable int m_previewLayouts = 0;
     std::optional<qint64> m_active;
     QDateTime m_now = QDateTime::currentDateTimeUtc();
 };

@@ -476,24 +476,7 @@ FeedbackThreadView::FeedbackThreadView(const FeedbackThreadDetail &thread, Feedb
     m_replyArea = new QWidget(this);
     auto *rl = new QVBoxLayout(m_replyArea);
     rl->setContentsMargins(16, 12, 16, 12);
-    if (thread.isCollectOnly()) {
-        m_notice = new FeedbackBox(nullptr, [] { return Theme::hairline(); }, 8, m_replyArea);
-        auto *nl = new QHBoxLayout(m_notice);
-        nl->setContentsMargins(12, 8, 12, 8);
-        nl->setSpacing(4);
-        m_noticeText = new ThemedLabel(QString(), appFont(12), Theme::Role::textSecondary, 1.0, m_notice);
-        m_noticeText->setWordWrap(true);
-        nl->addWidget(m_noticeText, 1);
-        nl->addSpacing(8);
-        auto *change = new AppButton(QStringLiteral("Change it in Setup"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, m_notice);
-        const qint64 inbox = thread.inboxId;
-        connect(change, &QAbstractButton::clicked, this, [this, inbox] { m_router.openFeedbackSetup(inbox); });
-        nl->addWidget(change, 0, Qt::AlignTop);
-        rl->addWidget(m_notice);
-    } else {
-        m_composer = new FeedbackComposer(thread.id, model, false, m_replyArea);
-        rl->addWidget(m_composer);
-    }
+    renderReplyArea();
     left->addWidget(m_replyArea);
     body->addLayout(left, 1);
     m_side = new QWidget(this);
@@ -595,51 +578,107 @@ void FeedbackThreadView::render()
     m_actionError->setVisible(!error.isEmpty());
     m_actionError->setText(error);
     m_more->setEnabled(!anyBusy);
+    renderReplyArea();
     if (m_noticeText)
         m_noticeText->setText(QStringLiteral("Replies are off for this app (feedback only). ")
                               + (email ? QStringLiteral("To answer this person, use Reply by email above: it opens your own mail app.") : QString()));
     m_actions->updateGeometry();
 }
 
+void FeedbackThreadView::renderReplyArea()
+{
+    // The inbox's mode can change under an open conversation (a reload after a change in Setup):
+    // the composer and the feedback-only notice swap; the draft lives in the model.
+    const bool collect = m_thread.isCollectOnly();
+    if (collect ? m_notice != nullptr : m_composer != nullptr)
+        return;
+    auto *rl = static_cast<QVBoxLayout *>(m_replyArea->layout());
+    for (QWidget *old : {static_cast<QWidget *>(m_composer), m_notice}) {
+        if (!old)
+            continue;
+        rl->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    m_composer = nullptr;
+    m_notice = nullptr;
+    m_noticeText = nullptr;
+    if (collect) {
+        m_notice = new FeedbackBox(nullptr, [] { return Theme::hairline(); }, 8, m_replyArea);
+        auto *nl = new QHBoxLayout(m_notice);
+        nl->setContentsMargins(12, 8, 12, 8);
+        nl->setSpacing(4);
+        m_noticeText = new ThemedLabel(QString(), appFont(12), Theme::Role::textSecondary, 1.0, m_notice);
+        m_noticeText->setWordWrap(true);
+        nl->addWidget(m_noticeText, 1);
+        nl->addSpacing(8);
+        auto *change = new AppButton(QStringLiteral("Change it in Setup"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, m_notice);
+        connect(change, &QAbstractButton::clicked, this, [this] { m_router.openFeedbackSetup(m_thread.inboxId); });
+        nl->addWidget(change, 0, Qt::AlignTop);
+        rl->addWidget(m_notice);
+    } else {
+        m_composer = new FeedbackComposer(m_thread.id, m_model, m_compact, m_replyArea);
+        rl->addWidget(m_composer);
+    }
+}
+
+namespace {
+
+// Two copies of one message that differ at most in their attachments' links.
+bool threadViewSameButLinks(FeedbackMessage a, FeedbackMessage b)
+{
+    for (auto &x : a.attachments)
+        x.url.clear();
+    for (auto &x : b.attachments)
+        x.url.clear();
+    return a == b;
+}
+
+} // namespace
+
 void FeedbackThreadView::renderMessages()
 {
-    if (m_thread.messages == m_shownMessages)
+    QList<FeedbackMessage> shown;
+    for (const ShownMessage &s : std::as_const(m_shownMessages))
+        shown.append(s.message);
+    if (m_thread.messages == shown)
         return;
     const bool grew = !m_thread.messages.isEmpty()
-                      && (m_shownMessages.isEmpty() || m_shownMessages.back().id != m_thread.messages.back().id);
-    // Same messages with fresh links: the grids take the new copies (an open viewer keeps going).
-    bool sameShape = m_thread.messages.size() == m_shownMessages.size();
-    for (qsizetype i = 0; sameShape && i < m_thread.messages.size(); ++i) {
-        FeedbackMessage a = m_thread.messages[i];
-        FeedbackMessage b = m_shownMessages[i];
-        for (auto &x : a.attachments)
-            x.url.clear();
-        for (auto &x : b.attachments)
-            x.url.clear();
-        sameShape = a == b;
-    }
-    if (sameShape && !m_shownMessages.isEmpty()) {
-        const QList<FeedbackAttachmentGrid *> grids = attachmentGrids();
-        int g = 0;
-        for (const FeedbackMessage &m : std::as_const(m_thread.messages))
-            if (!m.attachments.isEmpty() && !m.isReviewRequest() && g < grids.size())
-                grids[g++]->setAttachments(m.attachments);
-        m_shownMessages = m_thread.messages;
-        return;
-    }
-    while (QLayoutItem *item = m_messageColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    QPointer<FeedbackThreadView> self(this);
+                      && (m_shownMessages.isEmpty() || m_shownMessages.back().message.id != m_thread.messages.back().id);
+    // Each message keeps its view while it stays the same (a selection in it, an open image
+    // viewer); fresh links go to its grid; only new or changed messages get views of their own.
+    QHash<qint64, qsizetype> byId;
+    for (qsizetype i = 0; i < m_shownMessages.size(); ++i)
+        byId.insert(m_shownMessages[i].message.id, i);
+    QList<bool> kept(m_shownMessages.size(), false);
     FeedbackInboxViewModel *model = &m_model;
     const qint64 id = m_thread.id;
     const FeedbackReload reload = [model, id]() { return model->loadDetail(id, false); };
-    for (const FeedbackMessage &m : std::as_const(m_thread.messages))
-        m_messageColumn->addWidget(messageView(m, m_thread.endUser.label, m_now, reload, m_messages));
+    QList<ShownMessage> next;
+    for (const FeedbackMessage &m : std::as_const(m_thread.messages)) {
+        const qsizetype at = byId.value(m.id, -1);
+        if (at >= 0 && !kept[at] && threadViewSameButLinks(m_shownMessages[at].message, m)) {
+            kept[at] = true;
+            QWidget *view = m_shownMessages[at].view;
+            if (!(m_shownMessages[at].message == m) && !m.isReviewRequest())
+                if (auto *grid = view->findChild<FeedbackAttachmentGrid *>())
+                    grid->setAttachments(m.attachments);
+            next.append({m, view});
+        } else {
+            next.append({m, messageView(m, m_thread.endUser.label, m_now, reload, m_messages)});
+        }
+    }
+    while (QLayoutItem *item = m_messageColumn->takeAt(0))
+        delete item;
+    for (qsizetype i = 0; i < m_shownMessages.size(); ++i)
+        if (!kept[i]) {
+            m_shownMessages[i].view->hide();
+            m_shownMessages[i].view->deleteLater();
+        }
+    for (const ShownMessage &s : std::as_const(next))
+        m_messageColumn->addWidget(s.view);
     m_messageColumn->addStretch(1);
-    m_shownMessages = m_thread.messages;
+    m_shownMessages = next;
     if (grew)
         scrollToEnd();
 }

@@ -71,6 +71,7 @@ protected:
 private:
     void render();
     void renderMessages();
+    void renderReplyArea();
     void layoutForSize();
     void scrollToEnd();
     void toggleDetails();
@@ -97,7 +98,11 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_messages;
     QVBoxLayout *m_messageColumn;
-    QList<FeedbackMessage> m_shownMessages;
+    struct ShownMessage {
+        FeedbackMessage message;
+        QWidget *view = nullptr;
+    };
+    QList<ShownMessage> m_shownMessages;
     QWidget *m_replyArea;
     FeedbackComposer *m_composer = nullptr;
     QWidget *m_notice = nullptr;

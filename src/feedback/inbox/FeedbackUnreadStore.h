@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 
 class APIClient;
@@ -33,11 +34,23 @@ public:
     // A direct write (the inbox list's sum, the sign-out's 0): newer than every refresh in flight.
     void setCount(qint64 count);
 
+signals:
+    // The request of that number has been answered (or has failed).
+    void fetchSettled(quint64 serial);
+
 private:
     static QCoro::Task<qint64> fetchFrom(APIClient *client);
+    QCoro::Task<qint64> sharedFetch(APIClient *client);
     Fetch m_fetch;
     qint64 m_count = 0;
     qint64 m_generation = 0;
+    // The request on its way, which later refreshes of the same session join.
+    quint64 m_fetchSerial = 0;
+    bool m_fetching = false;
+    quint64 m_fetchWrites = 0;
+    quint64 m_writes = 0;   // direct writes so far (a sign-out's 0 among them)
+    qint64 m_fetched = 0;
+    std::exception_ptr m_fetchError;
 };
 
 class FeedbackPromptStore : public QObject {

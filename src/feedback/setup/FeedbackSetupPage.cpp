@@ -19,7 +19,7 @@
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "feedback/setup/FeedbackSetupFormat.h"
 #include "feedback/setup/FeedbackSetupStore.h"
 
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

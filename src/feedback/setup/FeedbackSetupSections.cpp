@@ -10,7 +10,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

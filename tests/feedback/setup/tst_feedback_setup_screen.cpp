@@ -14,7 +14,7 @@
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QAccessible>
 #include <QCheckBox>

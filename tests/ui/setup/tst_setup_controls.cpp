@@ -8,7 +8,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

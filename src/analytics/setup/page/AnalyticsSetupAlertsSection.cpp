@@ -16,7 +16,7 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>

@@ -8,7 +8,7 @@
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "ui/Theme.h"
 #include "ui/controls/PlainButton.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"

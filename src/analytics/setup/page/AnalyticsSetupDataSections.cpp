@@ -11,7 +11,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QFontDatabase>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

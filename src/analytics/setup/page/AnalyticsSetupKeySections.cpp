@@ -8,7 +8,7 @@
 #include "analytics/setup/page/AnalyticsSetupSourceBox.h"
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"

@@ -18,7 +18,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -13,7 +13,7 @@
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/SymbolView.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -19,7 +19,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SmallViews.h"
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include "support/AppearanceShots.h"
 #include "support/FakePollClock.h"

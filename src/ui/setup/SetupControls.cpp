@@ -1,4 +1,4 @@
-#include "ui/setup/FeedbackSetupControls.h"
+#include "ui/setup/SetupControls.h"
 
 #include "service/TimerClock.h"
 #include "ui/FlowLayout.h"
@@ -787,4 +787,4 @@ void SetupCheckBox::paintEvent(QPaintEvent *)
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }
 
-#include "moc_FeedbackSetupControls.cpp"
+#include "moc_SetupControls.cpp"

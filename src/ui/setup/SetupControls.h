@@ -1,6 +1,6 @@
 #pragma once
-// The controls the setup pages are assembled from (the feedback inbox setup, and later the
-// analytics setup): the section card, the label-and-content row, the wrapping button row, the
+// The controls the setup pages are assembled from (the feedback inbox setup and the analytics
+// setup): the section card, the label-and-content row, the wrapping button row, the
 // read-only value with its copy button, the once-only secret box, the inline confirmation, the
 // notice, the outlined badge, the multi-line editor and the field error line, plus the scrolling
 // page container that tells everything inside it whether the page is narrow.

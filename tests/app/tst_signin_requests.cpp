@@ -1,0 +1,161 @@
+// What signing in asks the backend: the whole application (its shared stores and every section,
+// wired as the application wires them) against the in-process stand-in, whose request log counts
+// what the sign-in and the main window's start sent.
+#include "Sections.cpp"   // the application's own wiring of its sections
+
+#include "app/SyncManager.h"
+#include "app/UpdateGateStore.h"
+#include "app/Updater.h"
+#include "app/shell/MainView.h"
+#include "app/shell/RootView.h"
+#include "core/Api.h"
+#include "core/RequestLog.h"
+#include "feedback/inbox/FeedbackUnreadStore.h"
+#include "routes/Auth.h"
+#include "service/AuthStore.h"
+#include "service/Keychain.h"
+#include "service/ResponseCache.h"
+#include "service/SharedClientForTesting.h"
+#include "support/TestSupport.h"
+#include "ui/controls/KitPaint.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QCoro::Task<QByteArray> signInRequestsNoFeed(QUrl)
+{
+    co_return QByteArray();
+}
+
+QMap<QByteArray, int> signInRequestCounts(const QList<QByteArray> &log)
+{
+    QMap<QByteArray, int> counts;
+    for (const QByteArray &line : log)
+        ++counts[line];
+    return counts;
+}
+
+} // namespace
+
+class TestSignInRequests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_signin_requests"));
+        setCacheFolderForTesting(m_dir.filePath(QStringLiteral("cache")));
+        kit::setInstantMotionForTesting(true);
+        Keychain::useInMemorySystemKeychain();
+        QVERIFY(m_server.ok());
+        setSharedClientSiteAddressForTesting(m_server.siteAddress());
+        registerAllSections();
+    }
+
+    void signingInAsksEachThingOnce()
+    {
+        standin::Api &api = m_server.server().api();
+        {
+            std::lock_guard guard(api.lock());
+            standin::NewUser user;
+            user.name = QStringLiteral("Ada Lovelace");
+            user.email = QStringLiteral("ada@example.com");
+            user.password = QStringLiteral("analytical-1");
+            user.onboarded = true;
+            user.emailVerified = true;
+            standin::createUser(api, user);
+        }
+        UpdaterController updater(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), signInRequestsNoFeed);
+        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
+        root.resize(1180, 760);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTRY_VERIFY(root.launched());
+
+        standin::requestlog::setRecording(api, true);
+        QSignalSpy passes(&SyncManager::shared(), &SyncManager::passFinished);
+        AuthStore::shared().setPendingEmail(QStringLiteral("ada@example.com"));
+        AuthStore::shared().setPendingPassword(QStringLiteral("analytical-1"));
+        testsupport::run(AuthStore::shared().login());
+        QTRY_VERIFY(root.mainView());
+        // The window comes to the front, as it does after a sign-in in the browser.
+        root.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(passes.count() >= 1, 30000);
+        // Everything the start asks for has been answered; a repeat would follow within moments.
+        const auto seen = [&](const char *line) { return standin::requestlog::recorded(api).contains(QByteArray(line)); };
+        QTRY_VERIFY(seen("GET /api/v1/inbox/unread-count") && seen("GET /api/v1/dashboard") && seen("GET /api/v1/mac/min-version")
+                    && seen("GET /api/v1/settings/profile"));
+        QTest::qWait(500);
+        const QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
+        // Asked twice by their own stores: the referral banner's load and the settings load both
+        // read "referrals"; the onboarding probe and the settings load both read the integrations.
+        const QMap<QByteArray, int> twice{{"GET /api/v1/referrals", 2}, {"GET /api/v1/settings/integrations", 2}};
+        QStringList repeated;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.value() > twice.value(it.key(), 1))
+                repeated << QString::fromUtf8(it.key()) + QStringLiteral(" x") + QString::number(it.value());
+        if (qEnvironmentVariableIsSet("QM_SHOW_REQUESTS"))
+            for (const QByteArray &line : standin::requestlog::recorded(api))
+                qInfo("%s", line.constData());
+        QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QStringLiteral(", "))));
+        SyncManager::shared().stop();
+    }
+
+    // A refresh asked for while the request is on its way takes that request's answer.
+    void askedWhileOnItsWayJoins()
+    {
+        standin::Api &api = m_server.server().api();
+        InMemoryKeychain keychain;
+        APIClient client(m_server.siteAddress(), &keychain);
+        {
+            std::lock_guard guard(api.lock());
+            standin::NewUser user;
+            user.name = QStringLiteral("Bo");
+            user.email = QStringLiteral("bo@example.com");
+            user.password = QStringLiteral("pass-word-1");
+            keychain.write(api.issueToken(standin::createUser(api, user)), QStringLiteral("api_token"), Keychain::Accessibility::afterFirstUnlock);
+        }
+        FeedbackUnreadStore unread(client);
+        standin::requestlog::clear(api);
+        standin::requestlog::setRecording(api, true);
+        {
+            // Held at the stand-in until all of them have asked.
+            std::unique_lock held(api.lock());
+            QCoro::Task<void> refresh1 = unread.refresh();
+            QCoro::Task<void> refresh2 = unread.refresh();
+            QCoro::Task<void> refresh3 = unread.refresh();
+            held.unlock();
+            testsupport::run(std::move(refresh1));
+            testsupport::run(std::move(refresh2));
+            testsupport::run(std::move(refresh3));
+        }
+        QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
+        QCOMPARE(counts.value("GET /api/v1/inbox/unread-count"), 1);
+        // After a direct write (a sign-out's 0) a refresh asks anew, even with one on its way.
+        {
+            std::unique_lock held(api.lock());
+            QCoro::Task<void> before = unread.refresh();
+            unread.setCount(0);
+            QCoro::Task<void> after = unread.refresh();
+            held.unlock();
+            testsupport::run(std::move(before));
+            testsupport::run(std::move(after));
+        }
+        counts = signInRequestCounts(standin::requestlog::recorded(api));
+        QCOMPARE(counts.value("GET /api/v1/inbox/unread-count"), 3);
+        standin::requestlog::setRecording(api, false);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    testsupport::LocalServer m_server;
+};
+
+QTEST_MAIN(TestSignInRequests)
+#include "tst_signin_requests.moc"
