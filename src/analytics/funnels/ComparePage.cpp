@@ -45,6 +45,30 @@ QColor directionColor(std::optional<CompareModel::Direction> d)
 
 QString compareSegmentLabel(AnalyticsCompareDimension d, const QString &value) { return CompareSelectionBar::displayValue(d, value); }
 
+// "Too new to tell": secondary text over a dotted line in the tertiary colour, which says that
+// hovering it explains.
+class CompareTooNewLabel : public ThemedLabel {
+public:
+    explicit CompareTooNewLabel(QWidget *parent)
+        : ThemedLabel(QStringLiteral("Too new to tell"), appFont(12), Theme::Role::textSecondary, 1.0, parent)
+    {
+        setObjectName(QStringLiteral("compareTooNew"));
+        setContentsMargins(0, 0, 0, 3);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ThemedLabel::paintEvent(event);
+        QPainter p(this);
+        p.setPen(QPen(Theme::textTertiary(), 1, Qt::DotLine));
+        const QFontMetrics fm(font());
+        const QRect box = contentsRect();
+        const qreal y = box.top() + fm.ascent() + 2.5;
+        p.drawLine(QPointF(box.left(), y), QPointF(box.left() + std::min(box.width(), fm.horizontalAdvance(text())), y));
+    }
+};
+
 } // namespace
 
 // ---- selection bar --------------------------------------------------------------------------
@@ -818,7 +842,7 @@ CompareStepTable::CompareStepTable(const AnalyticsCompareReport &report, const Q
                 cc->addWidget(new ThemedLabel(t, appFont(12), Theme::Role::textSecondary, 1.0, c));
             } else if (!CompareModel::hasEligibleInstalls(cell.segment, cell.step.kind)) {
                 texts.append(QStringLiteral("Too new to tell"));
-                auto *l = new ThemedLabel(QStringLiteral("Too new to tell"), appFont(12), Theme::Role::textSecondary, 1.0, c);
+                auto *l = new CompareTooNewLabel(c);
                 const AnalyticsCompareMetric m = metricOf(cell.step.kind);
                 l->setToolTip(plainToolTip(CompareVerdictCard::metricName(m) + QStringLiteral(" is counted within ") + daysText(report.windows.of(m))
                                            + QStringLiteral(" of the first open, and no install of this segment is that old yet.")));

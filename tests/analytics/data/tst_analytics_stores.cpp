@@ -155,6 +155,24 @@ private slots:
         QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("header")) == 2; }));
     }
 
+    // The header's age is read on a monotonic clock: the wall clock set back an hour or on a day
+    // changes nothing.
+    void headerAgeIgnoresTheWallClock()
+    {
+        Fixture f;
+        AnalyticsAppStore &s = *f.store;
+        f.service->automatic.insert(QStringLiteral("header"), kHeader);
+        testsupport::run(s.refreshHeader());
+        QVERIFY(s.app().has_value());
+        f.clock.shiftWallClock(24 * 3600 * 1000);
+        QVERIFY(!s.headerDue());
+        f.clock.shiftWallClock(-25 * 3600 * 1000);
+        f.clock.advance(14999);
+        QVERIFY(!s.headerDue());
+        f.clock.advance(1);
+        QVERIFY(s.headerDue());
+    }
+
     void headerFailures()
     {
         {

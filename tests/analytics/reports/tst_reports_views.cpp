@@ -210,6 +210,12 @@ private slots:
         QTest::qWait(30);
         QVERIFY(curve->scrollArea()->horizontalScrollBar()->maximum() > 0);
         QCOMPARE(plot->width(), 576);
+        // The bar lies under the plot: the lowest rates and the last dot stay in sight.
+        QTRY_VERIFY(curve->scrollArea()->viewport()->height() >= plot->height());
+        QVERIFY(curve->scrollArea()->horizontalScrollBar()->isVisible());
+        QVERIFY(curve->scrollArea()->horizontalScrollBar()->geometry().top() >= curve->scrollArea()->viewport()->geometry().bottom());
+        QM_VERIFY_LAYOUT(window);
+        QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("retention-curve-narrow")));
         auto *compact = new RetentionCurve(wire<RetentionReport>(kRetention), true);
         auto compactWindow = host(compact, 380, 220);
         QM_VERIFY_LAYOUT(compactWindow);
