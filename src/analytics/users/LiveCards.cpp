@@ -4,8 +4,10 @@
 
 #include "platform/MotionPreference.h"
 #include "ui/Formatting.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QFontDatabase>
@@ -18,6 +20,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QVariantAnimation>
 #include "analytics/data/AnalyticsFormat.h"
 #include <QVBoxLayout>
 
@@ -137,11 +140,45 @@ void LivePulseCard::hideEvent(QHideEvent *event)
     m_frames.stop();
 }
 
+bool LivePulseCard::barsEasing() const
+{
+    return m_barsEasing && m_barClock.isValid() && m_barClock.elapsed() < kBarEaseMs;
+}
+
+qreal LivePulseCard::shownBarFraction(int slot) const
+{
+    const std::size_t i = std::size_t(std::clamp(slot, 0, LiveMath::kPulseSlots - 1));
+    if (!barsEasing())
+        return m_barTo[i];
+    const qreal t = kit::easeOut().valueForProgress(qreal(m_barClock.elapsed()) / kBarEaseMs);
+    return m_barFrom[i] + (m_barTo[i] - m_barFrom[i]) * t;
+}
+
+void LivePulseCard::easeBarsTo(const BarHeights &target)
+{
+    if (m_barsShown && target == m_barTo)
+        return;
+    // New counts ease there over 0.5 s from where the bars stand; the first counts, a hidden card
+    // and reduced motion show them at once.
+    const bool ease = m_barsShown && isVisible() && !LiveMotion::reduced() && kit::motionDuration(kBarEaseMs) > 0;
+    BarHeights from{};
+    for (int i = 0; i < LiveMath::kPulseSlots; ++i)
+        from[std::size_t(i)] = shownBarFraction(i);
+    m_barFrom = ease ? from : target;
+    m_barTo = target;
+    m_barsShown = true;
+    m_barsEasing = ease;
+    if (ease) {
+        m_barClock.start();
+        m_frames.start();
+    }
+}
+
 void LivePulseCard::updateAnimation()
 {
     const bool ring = m_polling && !m_refreshFailed;
     const bool breathing = !LiveMotion::reduced() && currentPulse().buckets[LiveMath::kPulseSlots - 1] > 0;
-    if (isVisible() && (ring || breathing))
+    if (isVisible() && (ring || breathing || barsEasing()))
         m_frames.start();
     else
         m_frames.stop();
@@ -214,9 +251,13 @@ void LivePulseCard::paintEvent(QPaintEvent *)
     const qreal gap = 3;
     const qreal barWidth = (barsWidth - gap * (LiveMath::kPulseSlots - 1)) / LiveMath::kPulseSlots;
     const bool breathe = !LiveMotion::reduced();
+    BarHeights target{};
+    for (int i = 0; i < LiveMath::kPulseSlots; ++i)
+        target[std::size_t(i)] = std::max(double(pulse.buckets[std::size_t(i)]) / scale, 0.06);
+    easeBarsTo(target);
     for (int i = 0; i < LiveMath::kPulseSlots; ++i) {
         const int count = pulse.buckets[std::size_t(i)];
-        const qreal h = std::max(double(count) / scale, 0.06) * 48;
+        const qreal h = shownBarFraction(i) * 48;
         QColor color = Theme::opacity(Theme::textPrimary(), count > 0 ? 0.6 : 0.15);
         if (i == LiveMath::kPulseSlots - 1 && count > 0) {
             color = Theme::positiveGreen();
@@ -521,16 +562,38 @@ void LiveRejectionsCard::setOpen(bool open)
     if (open == m_open)
         return;
     m_open = open;
-    m_list->setVisible(open);
     setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    // The list unfolds and folds over 0.15 s, easing out; at once with reduced motion.
+    if (m_openAnimation)
+        m_openAnimation->stop();
+    const qreal from = m_openProgress;
+    const int duration = LiveMotion::reduced() ? 0 : kit::motionDuration(150);
+    m_list->setVisible(true);
+    if (duration == 0 || !isVisible()) {
+        setOpenProgress(open ? 1 : 0);
+    } else {
+        auto *animation = new QVariantAnimation(this);
+        animation->setDuration(duration);
+        animation->setEasingCurve(kit::easeOut());
+        animation->setStartValue(from);
+        animation->setEndValue(open ? 1.0 : 0.0);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setOpenProgress(v.toReal()); });
+        m_openAnimation = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    update();
+}
+
+void LiveRejectionsCard::setOpenProgress(qreal progress)
+{
+    m_openProgress = progress;
+    m_list->setVisible(progress > 0);
     updateGeometry();
     update();
 }
 
-QSize LiveRejectionsCard::sizeHint() const
+int LiveRejectionsCard::openHeight() const
 {
-    if (!m_open)
-        return QSize(480, kHeaderHeight);
     const int w = width() > 0 ? width() : 480;
     int content = 0;
     for (int r = 0; r < m_model->rowCount(); ++r) {
@@ -540,13 +603,21 @@ QSize LiveRejectionsCard::sizeHint() const
         if (content > 320)
             break;
     }
-    return QSize(480, kHeaderHeight + 1 + std::min(content, 320));
+    return kHeaderHeight + 1 + std::min(content, 320);
+}
+
+QSize LiveRejectionsCard::sizeHint() const
+{
+    if (m_openProgress <= 0)
+        return QSize(480, kHeaderHeight);
+    return QSize(480, kHeaderHeight + int(std::round(m_openProgress * (openHeight() - kHeaderHeight))));
 }
 
 void LiveRejectionsCard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_list->setGeometry(1, kHeaderHeight + 1, width() - 2, std::max(0, height() - kHeaderHeight - 2));
+    // The list keeps its full height while it unfolds; the card's edge uncovers it.
+    m_list->setGeometry(1, kHeaderHeight + 1, width() - 2, std::max(0, openHeight() - kHeaderHeight - 2));
     if (event->oldSize().width() != width())
         updateGeometry();
 }
@@ -652,6 +723,8 @@ public:
         const QDateTime now = livepaint::nowFor(qobject_cast<const QWidget *>(option.widget));
         const bool fresh = journeyIsFresh(j, now.toMSecsSinceEpoch());
         p->save();
+        // A row that just joined the list fades in.
+        p->setOpacity(p->opacity() * model->entranceOpacity(index.row()));
         p->translate(r.topLeft());
         p->setRenderHint(QPainter::Antialiasing);
         const QFont mono = liveMonoFont(12), small = tabularDigits(appFont(12));
@@ -705,9 +778,37 @@ public:
 
 void LiveJourneysModel::setEvents(const QList<LiveEvent> &events)
 {
+    if (!m_clock.isValid())
+        m_clock.start();
+    const bool first = m_journeys.isEmpty() && m_enteredAt.isEmpty();
+    const qint64 now = m_clock.elapsed();
+    QList<LiveMath::Journey> journeys = LiveMath::journeys(events);
+    QHash<QString, qint64> entered;
+    entered.reserve(journeys.size());
+    for (const LiveMath::Journey &j : journeys) {
+        const auto it = m_enteredAt.constFind(j.install);
+        entered.insert(j.install, it != m_enteredAt.constEnd() ? *it : (first ? -1000000 : now));
+    }
     beginResetModel();
-    m_journeys = LiveMath::journeys(events);
+    m_journeys = std::move(journeys);
+    m_enteredAt = std::move(entered);
     endResetModel();
+}
+
+qreal LiveJourneysModel::entranceOpacity(int row) const
+{
+    if (!m_clock.isValid() || row < 0 || row >= m_journeys.size())
+        return 1;
+    const qint64 age = m_clock.elapsed() - m_enteredAt.value(m_journeys[row].install, -1000000);
+    return std::clamp(qreal(age) / LiveMotion::changeMs(), 0.0, 1.0);
+}
+
+bool LiveJourneysModel::entering() const
+{
+    for (int row = 0; row < m_journeys.size(); ++row)
+        if (entranceOpacity(row) < 1)
+            return true;
+    return false;
 }
 
 QVariant LiveJourneysModel::data(const QModelIndex &index, int role) const
@@ -728,6 +829,13 @@ LiveJourneysCard::LiveJourneysCard(QWidget *parent)
     m_list->setModel(m_model);
     m_list->setItemDelegate(new JourneysDelegate(m_list));
     m_list->viewport()->installEventFilter(this);
+    // Frames while a row fades in or a fresh install's dot breathes (one cycle every 2 s).
+    m_frames.setInterval(33);
+    connect(&m_frames, &QTimer::timeout, this, [this] {
+        m_list->viewport()->update();
+        if (!needsFrames())
+            m_frames.stop();
+    });
     repaintOnTick(m_list);
     setContent(m_list, liveEmptyLine(QStringLiteral("No installs among the newest events."), this));
 }
@@ -737,6 +845,21 @@ void LiveJourneysCard::setEvents(const QList<LiveEvent> &events)
     m_model->setEvents(events);
     setCount(int(m_model->journeys().size()));
     setEmpty(m_model->journeys().isEmpty());
+    if (needsFrames())
+        m_frames.start();
+}
+
+bool LiveJourneysCard::needsFrames() const
+{
+    if (!isVisible())
+        return false;
+    if (m_model->entering())
+        return true;
+    if (LiveMotion::reduced())
+        return false;
+    const qint64 now = livepaint::nowFor(this).toMSecsSinceEpoch();
+    const auto &journeys = m_model->journeys();
+    return std::any_of(journeys.begin(), journeys.end(), [now](const LiveMath::Journey &j) { return journeyIsFresh(j, now); });
 }
 
 QRect LiveJourneysCard::installButtonRect(int row) const
@@ -786,10 +909,8 @@ public:
             text = QStringLiteral("The first characters of the install id");
         else if (x >= propsLeft)
             text = model->propsText(index.row());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(event->globalPos(), text, view);
+        // Props are the app's own text: shown plain.
+        showPlainToolTip(event->globalPos(), text, view);
         return true;
     }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
