@@ -199,7 +199,6 @@ void AnalyticsToastOverlay::leave()
     }
     m_leaving = view;
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    kit::setAccessibilityCovered(view, true);
     animate(view, false);
 }
 
