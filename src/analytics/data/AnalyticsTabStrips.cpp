@@ -21,9 +21,9 @@ class AnalyticsTabButton final : public PlainButton {
 public:
     AnalyticsTabButton(AnalyticsTab tab, QWidget *parent) : PlainButton(parent), m_tab(tab)
     {
-        setAccessibleName(analyticsTabTitle(tab));
         kit::setAccessibleRole(this, QAccessible::PageTab);
         kit::setAccessibleStates(this, false, false, false, false);
+        setAccessibleName(analyticsTabTitle(tab));
         setToolTip(analyticsTabIconName(tab) ? analyticsTabTitle(tab) : QString());
         setFixedHeight(28);
         connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
@@ -84,9 +84,9 @@ class AnalyticsSubStripLink final : public PlainButton {
 public:
     AnalyticsSubStripLink(AnalyticsSubStrip::Entry entry, QWidget *parent) : PlainButton(parent), m_entry(std::move(entry))
     {
-        setAccessibleName(m_entry.label);
         kit::setAccessibleRole(this, QAccessible::Link);
         kit::setAccessibleStates(this, false, false, false, false);
+        setAccessibleName(m_entry.label);
         setFixedHeight(32);
         setProperty("qmElides", true);  // a long funnel name is cut at 180 points
         connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));

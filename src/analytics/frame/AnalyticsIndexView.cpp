@@ -379,9 +379,9 @@ AnalyticsConnectedAppRow::AnalyticsConnectedAppRow(const AnalyticsIndexApp &app,
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     const QString installs = wholeNumber(double(analyticsRoundedCount(app.summary.count)));
-    setAccessibleName(app.header.name + QStringLiteral(", ") + installs + QStringLiteral(" installs"));
     kit::setAccessibleRole(this, QAccessible::Button);
     kit::setAccessibleActions(this, {QAccessibleActionInterface::pressAction()});
+    setAccessibleName(app.header.name + QStringLiteral(", ") + installs + QStringLiteral(" installs"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 11, 16, 11);
     row->setSpacing(kTableSpacing);

@@ -33,9 +33,9 @@ AnalyticsToastView::AnalyticsToastView(QString message, std::function<void()> di
 {
     m_text = new ThemedLabel(m_message, appFont(13), Theme::Role::textPrimary, 1.0, this);
     m_text->setWordWrap(true);
-    setAccessibleName(m_message);
     kit::setAccessibleRole(this, QAccessible::StaticText);
     kit::setAccessibleActions(this, {QStringLiteral("Dismiss")});
+    setAccessibleName(m_message);
     setCursor(Qt::PointingHandCursor);
     kit::followTheme(this);
 }

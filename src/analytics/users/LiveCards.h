@@ -50,16 +50,15 @@ public:
     LiveMath::Pulse currentPulse() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // A bar's height as drawn now, as a share of the 48-point row (easing towards its count).
+    qreal shownBarFraction(int slot) const;
+    bool barsEasing() const;
+    static constexpr int kBarEaseMs = 500;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-
-    // A bar's height as drawn now, as a share of the 48-point row (easing towards its count).
-    qreal shownBarFraction(int slot) const;
-    bool barsEasing() const;
-    static constexpr int kBarEaseMs = 500;
 
 private:
     using BarHeights = std::array<qreal, LiveMath::kPulseSlots>;

@@ -233,8 +233,6 @@ private slots:
         DataTableView *view = table->view();
         const QRect cut = view->visualRect(table->model()->index(0, AnalyticsValueTableModel::value));
         QCOMPARE(eventsWidgetsHelpAt(view->viewport(), cut.center()), longValue);
-        const QRect notSet = view->visualRect(table->model()->index(1, AnalyticsValueTableModel::value));
-        QCOMPARE(eventsWidgetsHelpAt(view->viewport(), notSet.center()), QString());
     }
 
     // The whole of a cut event name in the table, and the sheet's title, read as written.

@@ -196,10 +196,10 @@ private slots:
             "filters": {"from": "2024-03-01", "to": "2024-03-10"}, "dimension": "version", "windows": {"complete": 1, "trial": 3, "paid": 14},
             "min_installs": 20, "alpha": 0.05, "tests": [],
             "a": {"value": "2.0", "cohort": {"count": 400}, "sampled": false, "min_rate": 0.01,
-                  "eligible": {"complete": {"count": 400}, "trial": {"count": 400}, "paid": {"count": 300}},
+                  "eligible": {"complete": {"count": 400, "installs": 400}, "trial": {"count": 400, "installs": 400}, "paid": {"count": 300, "installs": 300}},
                   "steps": [{"id": "install", "kind": "install", "count": 400, "rate": 1}, {"id": "paid", "kind": "paid", "count": 30, "rate": 0.1}]},
             "b": {"value": "2.1", "cohort": {"count": 60}, "sampled": false, "min_rate": 0.01,
-                  "eligible": {"complete": {"count": 60}, "trial": {"count": 60}, "paid": {"count": 0}},
+                  "eligible": {"complete": {"count": 60, "installs": 60}, "trial": {"count": 60, "installs": 60}, "paid": {"count": 0, "installs": 0}},
                   "steps": [{"id": "install", "kind": "install", "count": 60, "rate": 1}, {"id": "paid", "kind": "paid", "count": 0}]}}})");
         QWidget host;
         auto *column = new QVBoxLayout(&host);

@@ -213,7 +213,8 @@ private slots:
         // The bar lies under the plot: the lowest rates and the last dot stay in sight.
         QTRY_VERIFY(curve->scrollArea()->viewport()->height() >= plot->height());
         QVERIFY(curve->scrollArea()->horizontalScrollBar()->isVisible());
-        QVERIFY(curve->scrollArea()->horizontalScrollBar()->geometry().top() >= curve->scrollArea()->viewport()->geometry().bottom());
+        const QScrollBar *bar = curve->scrollArea()->horizontalScrollBar();
+        QVERIFY(plot->mapTo(curve->scrollArea(), QPoint(0, plot->height())).y() <= bar->mapTo(curve->scrollArea(), QPoint(0, 0)).y());
         QM_VERIFY_LAYOUT(window);
         QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("retention-curve-narrow")));
         auto *compact = new RetentionCurve(wire<RetentionReport>(kRetention), true);
