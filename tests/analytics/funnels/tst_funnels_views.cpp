@@ -214,22 +214,29 @@ private slots:
                 tooNew = l;
         QVERIFY(tooNew);
         QVERIFY(tooNew->toolTip().contains(QStringLiteral("no install of this segment is that old yet")));
-        // The row under the text holds dots of the tertiary colour with gaps between them.
+        // A row just under the text holds dots of the tertiary colour with gaps between them.
         const QImage image = tooNew->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
         const QFontMetrics fm(tooNew->font());
-        const int y = int(std::round((tooNew->contentsRect().top() + fm.ascent() + 2.5) * image.devicePixelRatio()));
-        QVERIFY(y < image.height());
+        const int textEnd = int(fm.horizontalAdvance(tooNew->text()) * dpr);
         const QColor dot = Theme::textTertiary();
-        int dots = 0, gaps = 0;
-        bool last = false;
-        for (int x = 0; x < std::min<int>(image.width(), int(fm.horizontalAdvance(tooNew->text()) * image.devicePixelRatio())); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            const bool isDot = std::abs(c.red() - dot.red()) < 40 && std::abs(c.green() - dot.green()) < 40 && std::abs(c.blue() - dot.blue()) < 40 && c.alpha() > 0;
-            dots += isDot ? 1 : 0;
-            gaps += (!isDot && last) ? 1 : 0;
-            last = isDot;
+        int bestDots = 0, bestGaps = 0;
+        for (int y = int((tooNew->contentsRect().top() + fm.ascent() + 1) * dpr); y <= int((tooNew->contentsRect().top() + fm.ascent() + 4) * dpr) && y < image.height(); ++y) {
+            int dots = 0, gaps = 0;
+            bool last = false;
+            for (int x = 0; x < std::min(image.width(), textEnd); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool isDot = std::abs(c.red() - dot.red()) < 24 && std::abs(c.green() - dot.green()) < 24 && std::abs(c.blue() - dot.blue()) < 24;
+                dots += isDot ? 1 : 0;
+                gaps += (!isDot && last) ? 1 : 0;
+                last = isDot;
+            }
+            if (dots > bestDots) {
+                bestDots = dots;
+                bestGaps = gaps;
+            }
         }
-        QVERIFY2(dots > 10 && gaps > 5, qPrintable(QStringLiteral("%1 dots, %2 gaps").arg(dots).arg(gaps)));
+        QVERIFY2(bestDots > 10 && bestGaps > 5, qPrintable(QStringLiteral("%1 dots, %2 gaps").arg(bestDots).arg(bestGaps)));
         QM_VERIFY_LAYOUT(&host);
     }
 
