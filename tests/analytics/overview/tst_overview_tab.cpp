@@ -15,6 +15,7 @@
 #include "support/SignedInEnv.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
@@ -211,12 +212,18 @@ private slots:
         Shown shown(*store, 1180);
         AnalyticsOverviewTab *tab = shown.tab;
         QVERIFY(QTest::qWaitForWindowExposed(&shown.area));
-        shown.area.activateWindow();
-        QVERIFY(env.waitUntil([&] { return tab->views()->unpinned()->chips().size() == 1; }));
+        QApplication::setActiveWindow(&shown.area);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.area));
+        QVERIFY(env.waitUntil([&] {
+            return tab->views() && tab->views()->unpinned() && tab->views()->unpinned()->chips().size() == 1 && tab->views()->unpinned()->chips().first()->isVisible()
+                   && tab->model()->busyViews().isEmpty();
+        }));
+        shown.area.ensureWidgetVisible(tab->views()->unpinned()->chips().first());
         QWidget *chip = tab->views()->unpinned()->chips().first();
         auto *pin = chip->findChild<AnalyticsViewPinToggle *>();
         const qint64 id = tab->model()->unpinnedViews().first().id;
         env.force(QStringLiteral("POST"), QStringLiteral("analytics/%1/views/%2/pin").arg(inbox).arg(id), standin::Reply::error(500, QStringLiteral("Try again.")));
+        QApplication::setActiveWindow(&shown.area);
         pin->button()->setFocus(Qt::TabFocusReason);
         QVERIFY(env.waitUntil([&] { return pin->button()->hasFocus(); }));
         {
