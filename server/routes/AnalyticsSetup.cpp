@@ -409,6 +409,9 @@ Reply eraseUsers(Api &api, const Call &call, const Row &inbox)
         errors.insert(QStringLiteral("value"), QJsonArray{QStringLiteral("Enter the id whose data should go.")});
     if (!errors.isEmpty())
         return Reply::validation(errors, errors.begin().value().toArray().first().toString());
+    // "analytics.erase_refused" = "1": the server deletes nothing and queues nothing, and says so.
+    if (api.setting(QStringLiteral("analytics.erase_refused")) == QLatin1String("1"))
+        return Reply::json(QJsonObject{{"erased", false}});
     if (kind == QLatin1String("user"))
         return Reply::json(QJsonObject{{"erased", false},
                                        {"queued", true},

@@ -1,6 +1,7 @@
 #include "service/PollClock.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 
 namespace {
 class SystemPollClock final : public PollClock {
@@ -15,6 +16,16 @@ public:
     }
 };
 } // namespace
+
+qint64 PollClock::monotonicMs() const
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
 
 PollClock &PollClock::system()
 {

@@ -14,6 +14,9 @@ public:
     virtual QDateTime now() const = 0;
     // Suspends for the duration (monotonic).
     virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration) = 0;
+    // Milliseconds on a monotonic clock (any origin): for ages, which a change of the wall
+    // clock must not move.
+    virtual qint64 monotonicMs() const;
 
     static PollClock &system();
 };

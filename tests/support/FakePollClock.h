@@ -13,6 +13,7 @@
 class FakePollClock final : public PollClock {
 public:
     QDateTime now() const override { return m_now; }
+    qint64 monotonicMs() const override { return m_nowMs; }
     // The time passed since the clock was made, in ms.
     qint64 elapsedMs() const { return m_nowMs; }
 

@@ -316,7 +316,7 @@ QCoro::Task<void> AnalyticsAppStore::refreshHeader()
     QPointer<AnalyticsAppStore> self(this);
     const qint64 g = nextGeneration(QStringLiteral("header"));
     m_isLoadingHeader = !m_app.has_value();
-    m_headerReadAt = m_clock.now();
+    m_headerReadAt = m_clock.monotonicMs();
     m_wroteSinceHeader = false;
     emit changed();
 
@@ -384,7 +384,7 @@ bool AnalyticsAppStore::headerDue() const
         return false;
     if (!m_headerReadAt || m_wroteSinceHeader)
         return true;
-    return m_headerReadAt->msecsTo(m_clock.now()) >= m_timing.headerRefreshInterval.count();
+    return m_clock.monotonicMs() - *m_headerReadAt >= m_timing.headerRefreshInterval.count();
 }
 
 QCoro::Task<void> AnalyticsAppStore::delayedHeaderRefresh(int token)

@@ -254,7 +254,7 @@ private:
     std::shared_ptr<OptionsRun> m_optionsRun;
     std::optional<OptionsRequest> m_optionsRequest;
     bool m_optionsReadThisVisit = false;
-    std::optional<QDateTime> m_headerReadAt;
+    std::optional<qint64> m_headerReadAt;  // on the clock's monotonic milliseconds
     bool m_wroteSinceHeader = false;
     bool m_headerMissing = false;
     std::optional<bool> m_serverIsCurrent;

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include "ui/Formatting.h"
@@ -257,4 +258,18 @@ QString analyticsPointsChange(std::optional<double> points)
     const QString sign = x > 0 ? QStringLiteral("+") : (x < 0 ? QStringLiteral("-") : QString());
     const double magnitude = std::fabs(x);
     return sign + formatAnalyticsNumber(magnitude, 0, 1) + (magnitude == 1.0 ? QStringLiteral(" pt") : QStringLiteral(" pts"));
+}
+
+QString analyticsFirstCharacters(const QString &text, qsizetype count)
+{
+    if (text.size() <= count)  // never more characters than UTF-16 units
+        return text;
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (graphemes.toNextBoundary() != -1)
+        if (++seen == count)
+            return text.left(graphemes.position());
+    return text;
 }

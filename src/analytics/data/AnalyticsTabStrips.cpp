@@ -1,19 +1,28 @@
 #include "analytics/data/AnalyticsTabStrips.h"
 
+#include "platform/MotionPreference.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitAccessible.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
 
 #include <QHBoxLayout>
-#include <cmath>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <cmath>
 
 // One tab of the strip.
 class AnalyticsTabButton final : public PlainButton {
 public:
     AnalyticsTabButton(AnalyticsTab tab, QWidget *parent) : PlainButton(parent), m_tab(tab)
     {
+        kit::setAccessibleRole(this, QAccessible::PageTab);
+        kit::setAccessibleStates(this, false, false, false, false);
         setAccessibleName(analyticsTabTitle(tab));
         setToolTip(analyticsTabIconName(tab) ? analyticsTabTitle(tab) : QString());
         setFixedHeight(28);
@@ -25,6 +34,7 @@ public:
     {
         if (open != m_open) {
             m_open = open;
+            kit::setAccessibleStates(this, false, false, false, open);
             setFont(appFont(13, open ? 500 : 400));
             updateGeometry();
             update();
@@ -74,6 +84,8 @@ class AnalyticsSubStripLink final : public PlainButton {
 public:
     AnalyticsSubStripLink(AnalyticsSubStrip::Entry entry, QWidget *parent) : PlainButton(parent), m_entry(std::move(entry))
     {
+        kit::setAccessibleRole(this, QAccessible::Link);
+        kit::setAccessibleStates(this, false, false, false, false);
         setAccessibleName(m_entry.label);
         setFixedHeight(32);
         setProperty("qmElides", true);  // a long funnel name is cut at 180 points
@@ -84,6 +96,7 @@ public:
     {
         if (current != m_current) {
             m_current = current;
+            kit::setAccessibleStates(this, false, false, false, current);
             updateGeometry();
             update();
         }
@@ -203,10 +216,45 @@ void AnalyticsTabStrip::refresh()
         b->setOpen(b->tab() == open);
     widget()->adjustSize();
     if (m_open != open) {
+        // Keep the open tab in the middle of the visible part: at once when first shown, then
+        // easing there over 0.2 s.
+        const bool first = !m_open.has_value();
         m_open = open;
-        // Keep the open tab in the middle of the visible part.
-        const QRect g = button(open)->geometry();
-        horizontalScrollBar()->setValue(g.center().x() - viewport()->width() / 2);
+        centreOpenTab(!first);
+    }
+}
+
+void AnalyticsTabStrip::centreOpenTab(bool animated)
+{
+    if (!m_open)
+        return;
+    QScrollBar *bar = horizontalScrollBar();
+    const QRect g = button(*m_open)->geometry();
+    const int to = std::clamp(g.center().x() - viewport()->width() / 2, bar->minimum(), bar->maximum());
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    const int duration = kit::motionDuration(200);
+    if (!animated || duration == 0 || reduceMotion() || !isVisible() || bar->value() == to) {
+        bar->setValue(to);
+        return;
+    }
+    auto *animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(duration);
+    animation->setEasingCurve(kit::easeOut());
+    animation->setStartValue(bar->value());
+    animation->setEndValue(to);
+    m_scrollAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AnalyticsTabStrip::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    // Laid out now: the open tab goes to the middle without animation. Restoring a minimised
+    // window changes nothing.
+    if (!event->spontaneous()) {
+        widget()->adjustSize();
+        centreOpenTab(false);
     }
 }
 

@@ -5,6 +5,7 @@
 // funnels, and switch pages only through AnalyticsAppStore::open.
 #include "analytics/data/AnalyticsAppStore.h"
 
+#include <QAbstractAnimation>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -21,12 +22,19 @@ public:
     AnalyticsTabButton *button(AnalyticsTab tab) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The open tab's easing to the middle, while it runs.
+    QAbstractAnimation *scrollAnimation() const { return m_scrollAnimation; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
+    void centreOpenTab(bool animated);
     QPointer<AnalyticsAppStore> m_store;
     QList<AnalyticsTabButton *> m_buttons;
     std::optional<AnalyticsTab> m_open;
+    QPointer<QAbstractAnimation> m_scrollAnimation;
 };
 
 class AnalyticsSubStrip : public QScrollArea {

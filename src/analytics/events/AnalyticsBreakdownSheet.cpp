@@ -10,6 +10,7 @@
 #include "analytics/frame/AnalyticsPinning.h"
 #include "analytics/frame/AnalyticsTrendBars.h"
 #include "ui/Formatting.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -362,7 +363,7 @@ AnalyticsBreakdownSheet::AnalyticsBreakdownSheet(AnalyticsEventsModel &model, QS
     m_title = new ThemedLabel(m_event, sheetMonoFont(16, 600), Theme::Role::textPrimary, 1.0, header);
     m_title->setElided(Qt::ElideMiddle);
     m_title->setProperty("qmElides", true);
-    m_title->setToolTip(m_event.toHtmlEscaped());
+    m_title->setToolTip(plainToolTip(m_event));
     m_titleRow->addWidget(m_title);
     m_titleRow->addStretch(1);
     titles->addLayout(m_titleRow);

@@ -4,6 +4,7 @@
 #include "analytics/frame/AnalyticsChartWidgets.h"
 #include "analytics/frame/AnalyticsNotices.h"
 #include "ui/Formatting.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/HairlineDivider.h"
@@ -19,7 +20,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -346,12 +346,8 @@ bool AnalyticsEventRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *
         else if (l.name.contains(event->pos()) && QFontMetricsF(eventsMonoFont(13)).horizontalAdvance(row->event.name) > l.name.width())
             help = row->event.name;  // the whole of a cut name
     }
-    if (!help) {
-        QToolTip::hideText();
-        return true;
-    }
     // Names are the app's own text: shown plain.
-    QToolTip::showText(event->globalPos(), help->toHtmlEscaped(), view->viewport(), option.rect);
+    showPlainToolTip(event->globalPos(), help.value_or(QString()), view->viewport(), option.rect);
     return true;
 }
 

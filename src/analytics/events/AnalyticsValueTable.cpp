@@ -3,6 +3,7 @@
 #include "analytics/data/AnalyticsFormat.h"
 #include "analytics/frame/AnalyticsChartWidgets.h"
 #include "ui/Formatting.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
 #include "ui/table/DataTableView.h"
 #include "ui/table/TableRoles.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(AnalyticsEventPropValue)
@@ -36,7 +36,11 @@ QString valueCount(double n)
 
 class ValueRowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ValueRowDelegate(QObject *parent) : QStyledItemDelegate(parent)
+    {
+        // The value's help is answered here, over the value cell only.
+        setProperty("qmOwnToolTips", true);
+    }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -92,13 +96,10 @@ public:
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index) override
     {
-        const auto v = tableroles::rowValue<AnalyticsEventPropValue>(index);
-        if (!v || index.column() != AnalyticsValueTableModel::value || !v->value) {
-            QToolTip::hideText();
-            return true;
-        }
-        // A prop value is the app's own text: shown plain.
-        QToolTip::showText(event->globalPos(), v->value->toHtmlEscaped(), view->viewport(), option.rect);
+        if (!event || event->type() != QEvent::ToolTip)
+            return false;
+        // A prop value is the app's own text: shown plain, in full (the cell cuts it at its tail).
+        showPlainToolTip(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view->viewport(), option.rect);
         return true;
     }
 };
@@ -129,6 +130,8 @@ QVariant AnalyticsValueTableModel::data(const QModelIndex &index, int role) cons
     const AnalyticsEventPropValue &v = m_values.at(index.row());
     if (role == tableroles::RowValueRole)
         return QVariant::fromValue(v);
+    if (role == Qt::ToolTipRole)
+        return index.column() == value && v.value ? QVariant(*v.value) : QVariant();
     if (role == Qt::AccessibleTextRole)
         return QString(v.value.value_or(QStringLiteral("not set")) + QStringLiteral(", ") + valueCount(v.events) + QStringLiteral(" events, ") +
                analyticsPercentText(v.share) + QStringLiteral(", ") + valueCount(v.installs) + QStringLiteral(" installs"));

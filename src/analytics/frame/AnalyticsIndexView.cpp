@@ -290,7 +290,7 @@ AnalyticsAppSearch::AnalyticsAppSearch(AnalyticsIndexStore &store, std::function
 
 QString AnalyticsAppSearch::clippedTerm(const QString &term)
 {
-    return term.left(100);
+    return analyticsFirstCharacters(term, 100);
 }
 
 void AnalyticsAppSearch::open()
@@ -379,8 +379,9 @@ AnalyticsConnectedAppRow::AnalyticsConnectedAppRow(const AnalyticsIndexApp &app,
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     const QString installs = wholeNumber(double(analyticsRoundedCount(app.summary.count)));
-    setAccessibleName(app.header.name + QStringLiteral(", ") + installs + QStringLiteral(" installs"));
     kit::setAccessibleRole(this, QAccessible::Button);
+    kit::setAccessibleActions(this, {QAccessibleActionInterface::pressAction()});
+    setAccessibleName(app.header.name + QStringLiteral(", ") + installs + QStringLiteral(" installs"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 11, 16, 11);
     row->setSpacing(kTableSpacing);
@@ -476,6 +477,12 @@ void AnalyticsConnectedAppRow::leaveEvent(QEvent *event)
 void AnalyticsConnectedAppRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->pos()))
+        click();
+}
+
+void AnalyticsConnectedAppRow::accessibleAction(const QString &name)
+{
+    if (name == QAccessibleActionInterface::pressAction())
         click();
 }
 

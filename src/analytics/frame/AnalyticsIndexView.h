@@ -118,6 +118,8 @@ public:
     static WindowCell windowCell(const AnalyticsAppSummary &summary, bool paid);
     bool isHovering() const { return m_hovering; }
     void click();
+    // A screen reader's press opens the app, as a click or Return does.
+    Q_INVOKABLE void accessibleAction(const QString &name);
 
 protected:
     void enterEvent(QEnterEvent *event) override;

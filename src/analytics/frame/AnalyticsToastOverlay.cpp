@@ -10,9 +10,11 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QWindow>
 
@@ -31,8 +33,9 @@ AnalyticsToastView::AnalyticsToastView(QString message, std::function<void()> di
 {
     m_text = new ThemedLabel(m_message, appFont(13), Theme::Role::textPrimary, 1.0, this);
     m_text->setWordWrap(true);
-    setAccessibleName(m_message);
     kit::setAccessibleRole(this, QAccessible::StaticText);
+    kit::setAccessibleActions(this, {QStringLiteral("Dismiss")});
+    setAccessibleName(m_message);
     setCursor(Qt::PointingHandCursor);
     kit::followTheme(this);
 }
@@ -54,6 +57,12 @@ void AnalyticsToastView::dismiss()
 {
     if (m_dismiss)
         m_dismiss();
+}
+
+void AnalyticsToastView::accessibleAction(const QString &name)
+{
+    if (name == QLatin1String("Dismiss"))
+        dismiss();
 }
 
 void AnalyticsToastView::mouseReleaseEvent(QMouseEvent *event)
@@ -107,15 +116,17 @@ void AnalyticsToastOverlay::sync()
     const std::optional<AnalyticsToasts::Toast> &t = m_toasts.current();
     const bool visible = t && (!t->window || (windowNumber() && *t->window == *windowNumber()));
     if (!visible) {
-        delete m_view;
+        leave();
         m_shownId = 0;
-        hide();
+        if (!m_leaving)
+            hide();
+        place();
         return;
     }
     if (m_view && m_shownId == t->id)
         return;
     // A newer toast is a new view, even with the same message.
-    delete m_view;
+    leave();
     m_shownId = t->id;
     QPointer<AnalyticsToasts> toasts(&m_toasts);
     m_view = new AnalyticsToastView(t->message, [toasts] {
@@ -126,16 +137,69 @@ void AnalyticsToastOverlay::sync()
     raise();
     place();
     m_view->show();
-    // Slide in from the bottom edge.
-    const QPoint end = m_view->pos();
-    auto *slide = new QPropertyAnimation(m_view, "pos", m_view);
-    slide->setDuration(kit::motionDuration(200));
-    slide->setEasingCurve(kit::easeOut());
-    slide->setStartValue(end + QPoint(0, m_view->height() / 2));
-    slide->setEndValue(end);
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    // Moves in from the bottom edge while fading in.
+    animate(m_view, true);
     QAccessibleEvent announce(m_view, QAccessible::Alert);
     QAccessible::updateAccessibility(&announce);
+}
+
+void AnalyticsToastOverlay::animate(AnalyticsToastView *view, bool entering)
+{
+    const int duration = kit::motionDuration(200);
+    const QPoint rest = view->pos();
+    const QPoint below = rest + QPoint(0, view->height() / 2);
+    auto *opacity = new QGraphicsOpacityEffect(view);
+    opacity->setOpacity(entering ? 0.0 : 1.0);
+    view->setGraphicsEffect(opacity);
+    auto *group = new QParallelAnimationGroup(view);
+    auto *slide = new QPropertyAnimation(view, "pos", group);
+    slide->setDuration(duration);
+    slide->setEasingCurve(kit::easeOut());
+    slide->setStartValue(entering ? below : rest);
+    slide->setEndValue(entering ? rest : below);
+    auto *fade = new QPropertyAnimation(opacity, "opacity", group);
+    fade->setDuration(duration);
+    fade->setEasingCurve(kit::easeOut());
+    fade->setStartValue(entering ? 0.0 : 1.0);
+    fade->setEndValue(entering ? 1.0 : 0.0);
+    group->addAnimation(slide);
+    group->addAnimation(fade);
+    QPointer<AnalyticsToastView> guard(view);
+    connect(group, &QAbstractAnimation::finished, view, [this, guard, entering] {
+        if (!guard)
+            return;
+        if (entering) {
+            // Drawn without the effect once in: the text stays crisp.
+            if (QGraphicsEffect *effect = guard->graphicsEffect())
+                effect->setEnabled(false);
+            return;
+        }
+        guard->deleteLater();
+        if (m_leaving == guard)
+            m_leaving = nullptr;
+        if (!m_view && !m_leaving)
+            hide();
+        place();
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AnalyticsToastOverlay::leave()
+{
+    if (!m_view)
+        return;
+    AnalyticsToastView *view = m_view;
+    m_view = nullptr;
+    // The toast leaves as it came: down to the bottom edge while fading out. Only one toast is
+    // ever leaving; an older one still on its way goes at once.
+    delete m_leaving;
+    if (kit::motionDuration(200) == 0 || !isVisible()) {
+        delete view;
+        return;
+    }
+    m_leaving = view;
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    animate(view, false);
 }
 
 void AnalyticsToastOverlay::place()
@@ -144,14 +208,21 @@ void AnalyticsToastOverlay::place()
         return;
     setGeometry(m_area->rect());
     if (!m_view) {
-        clearMask();
+        if (m_leaving)
+            setMask(QRegion(m_leaving->geometry().adjusted(0, 0, 0, m_leaving->height())));
+        else
+            clearMask();
         return;
     }
     const QSize s = m_view->sizeFor(width() - 40);
     // 20 points from the bottom trailing corner (the card's shadow lies within the padding).
     m_view->setGeometry(width() - 20 + 12 - s.width(), height() - 20 + 12 - s.height(), s.width(), s.height());
-    // Only the toast takes clicks; everything else reaches the screen below.
-    setMask(QRegion(m_view->geometry()));
+    // Only the toast takes clicks; everything else reaches the screen below. A toast on its way
+    // out is drawn too.
+    QRegion shown(m_view->geometry());
+    if (m_leaving)
+        shown += m_leaving->geometry().adjusted(0, 0, 0, m_leaving->height());
+    setMask(shown);
 }
 
 bool AnalyticsToastOverlay::eventFilter(QObject *watched, QEvent *event)

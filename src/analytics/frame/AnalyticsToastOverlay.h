@@ -25,6 +25,7 @@ public:
     QSize sizeFor(int available) const;
     // Runs the dismissal (a tap, or the accessibility action "Dismiss").
     void dismiss();
+    Q_INVOKABLE void accessibleAction(const QString &name);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,6 +44,8 @@ public:
     AnalyticsToastOverlay(AnalyticsToasts &toasts, QWidget *screenArea);
     // The toast this overlay shows now, if any (its window's, or one bound to no window).
     AnalyticsToastView *toastView() const { return m_view; }
+    // The toast on its way out, while it fades away.
+    AnalyticsToastView *leavingView() const { return m_leaving; }
     // The window this overlay sits in, as the toast store names windows.
     std::optional<quintptr> windowNumber() const;
 
@@ -52,9 +55,13 @@ protected:
 private:
     void sync();
     void place();
+    // The shown toast, if any, leaves with its animation.
+    void leave();
+    void animate(AnalyticsToastView *view, bool entering);
     AnalyticsToasts &m_toasts;
     QPointer<QWidget> m_area;
     QPointer<AnalyticsToastView> m_view;
+    QPointer<AnalyticsToastView> m_leaving;
     qint64 m_shownId = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QGraphicsOpacityEffect>
@@ -354,9 +355,17 @@ CustomFunnelPage::CustomFunnelPage(AnalyticsAppStore &store, CustomFunnelEditor 
     connect(m_save, &QAbstractButton::clicked, this, [this] { QCoro::connect(saveFlow(), this, [] {}); });
     nameRow->addWidget(m_save);
     card->addLayout(nameRow);
-    m_error = new ThemedLabel(QString(), appFont(12), Theme::Role::negativeRed, 1.0, m_card);
+    // The write's error: "exclamationmark.circle" and the text, in the danger colour.
+    m_errorRow = new QWidget(m_card);
+    auto *errorRow = new QHBoxLayout(m_errorRow);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(5);
+    m_errorSymbol = new SymbolView(QStringLiteral("exclamationmark.circle"), 12, Theme::Role::negativeRed, 1.0, m_errorRow);
+    errorRow->addWidget(m_errorSymbol, 0, Qt::AlignTop);
+    m_error = new ThemedLabel(QString(), appFont(12), Theme::Role::negativeRed, 1.0, m_errorRow);
     m_error->setWordWrap(true);
-    card->addWidget(m_error);
+    errorRow->addWidget(m_error, 1);
+    card->addWidget(m_errorRow);
     auto *steps = new QVBoxLayout();
     steps->setSpacing(12);
     m_rowsLayout = new QVBoxLayout();
@@ -427,8 +436,9 @@ void CustomFunnelPage::refresh()
     m_save->setTitle(saveCaption(saved));
     m_save->setLoading(e.isSaving());
     m_save->setEnabled(e.canSave());
-    m_error->setVisible(e.writeError().has_value());
+    m_errorRow->setVisible(e.writeError().has_value());
     m_error->setText(e.writeError().value_or(QString()));
+    m_errorRow->setAccessibleName(m_error->text());
     // One row per step, kept by position.
     const int count = int(e.draft().steps.size());
     while (m_rows.size() > count)

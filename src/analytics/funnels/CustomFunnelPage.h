@@ -14,6 +14,7 @@ class AppButton;
 class FunnelFlow;
 class QLineEdit;
 class QVBoxLayout;
+class SymbolView;
 class ThemedLabel;
 
 // The first `limit` user-perceived characters of a text (never cutting a combined character).
@@ -65,6 +66,7 @@ public:
     AppButton *pinButton() const { return m_pin; }
     AppButton *deleteButton() const { return m_delete; }
     ThemedLabel *writeErrorLine() const { return m_error; }
+    SymbolView *writeErrorSymbol() const { return m_errorSymbol; }
     QList<CustomFunnelStepRow *> rows() const { return m_rows; }
     AppButton *addStepButton() const { return m_addStep; }
     AnalyticsMenuPill *windowPill() const { return m_window; }
@@ -94,6 +96,8 @@ private:
     AppButton *m_pin;
     AppButton *m_delete;
     AppButton *m_save;
+    QWidget *m_errorRow;
+    SymbolView *m_errorSymbol;
     ThemedLabel *m_error;
     QVBoxLayout *m_rowsLayout;
     QList<CustomFunnelStepRow *> m_rows;

@@ -398,13 +398,24 @@ void FunnelCompletionChart::hoverAt(std::optional<qreal> x)
         const chart::Frame frame = c.layout(QRectF(m_plotArea->rect()).adjusted(0, 10, 0, 0));
         if (frame.valid()) {
             const double ms = frame.x.invert(*x);
-            next = FunnelCompletionFigures::nearestPoint(m_points, QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), QTimeZone::utc()).date());
+            next = FunnelCompletionFigures::nearestPoint(m_points, QDateTime::fromMSecsSinceEpoch(qint64(std::llround(ms)), QTimeZone::utc()));
         }
     }
     if (next != m_selected) {
         m_selected = next;
         m_plotArea->update();
     }
+}
+
+std::optional<qreal> FunnelCompletionChart::pointX(qsizetype index) const
+{
+    if (index < 0 || index >= m_points.size())
+        return std::nullopt;
+    const chart::Chart c = funnelCompletionChart(m_points, m_notes);
+    const chart::Frame frame = c.layout(QRectF(m_plotArea->rect()).adjusted(0, 10, 0, 0));
+    if (!frame.valid())
+        return std::nullopt;
+    return frame.x(double(funnelDayMs(m_points[index].date)));
 }
 
 QString FunnelCompletionChart::readoutTitle() const

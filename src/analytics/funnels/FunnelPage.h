@@ -75,6 +75,8 @@ public:
     // Selects the day nearest to x in the plot (what hovering does); none clears it.
     void hoverAt(std::optional<qreal> x);
     std::optional<qsizetype> selected() const { return m_selected; }
+    // Where a point stands in the plot, across (none while the plot has no room).
+    std::optional<qreal> pointX(qsizetype index) const;
     QString readoutTitle() const;
     QString readoutValue() const;
     std::optional<QString> readoutChange() const;

@@ -3,6 +3,8 @@
 #include "analytics/data/AnalyticsFormat.h"
 #include "ui/Formatting.h"
 
+#include <QTimeZone>
+
 #include <cmath>
 
 QList<std::optional<double>> completionRateSeries(const QList<AnalyticsFunnelDay> &days)
@@ -111,18 +113,25 @@ QString markerList(const QList<AnalyticsFunnelMarker> &markers)
     return parts.join(QStringLiteral(", "));
 }
 
-std::optional<qsizetype> nearestPoint(const QList<Point> &points, const QDate &day)
+std::optional<qsizetype> nearestPoint(const QList<Point> &points, const QDateTime &at)
 {
     std::optional<qsizetype> best;
     qint64 bestGap = 0;
+    const qint64 atMs = at.toMSecsSinceEpoch();
     for (qsizetype i = 0; i < points.size(); ++i) {
-        const qint64 gap = std::llabs(points[i].date.daysTo(day));
+        const qint64 dayMs = QDateTime(points[i].date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+        const qint64 gap = std::llabs(dayMs - atMs);
         if (!best || gap < bestGap) {
             best = i;
             bestGap = gap;
         }
     }
     return best;
+}
+
+std::optional<qsizetype> nearestPoint(const QList<Point> &points, const QDate &day)
+{
+    return nearestPoint(points, QDateTime(day, QTime(0, 0), QTimeZone::utc()));
 }
 
 } // namespace FunnelCompletionFigures

@@ -5,6 +5,7 @@
 #include "analytics/funnels/AnalyticsFunnelReport.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -42,6 +43,9 @@ QList<QList<Point>> runs(const QList<Point> &points);
 QList<std::pair<QString, QString>> markerNotes(const QList<AnalyticsFunnelMarker> &markers);
 // "2.1 (Mar 5), Listing (Mar 9)".
 QString markerList(const QList<AnalyticsFunnelMarker> &markers);
-// The index of the point nearest to the day (ties to the earlier); none without points.
+// The index of the point nearest to the moment by absolute time, each point standing at the
+// start of its UTC day (ties to the earlier); none without points.
+std::optional<qsizetype> nearestPoint(const QList<Point> &points, const QDateTime &at);
+// The same for the start of a UTC day.
 std::optional<qsizetype> nearestPoint(const QList<Point> &points, const QDate &day);
 } // namespace FunnelCompletionFigures

@@ -44,23 +44,35 @@ protected:
     }
 };
 
-// A chip of an unpinned view.
+// A chip of an unpinned view; a change of the view updates it in place.
 class OverviewViewChip : public QWidget {
 public:
     OverviewViewChip(AnalyticsOverviewModel *model, const AnalyticsSavedView &view, std::function<void(const AnalyticsSavedView &)> open, QWidget *parent)
-        : QWidget(parent)
+        : QWidget(parent), m_view(view)
     {
         setFixedHeight(30);
         setAccessibleName(view.name);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 0, 1, 0);
         row->setSpacing(6);
-        row->addWidget(new SymbolView(analyticsViewKindIcon(view.kind), 11, Theme::Role::textSecondary, 1.0, this));
+        m_icon = new SymbolView(analyticsViewKindIcon(view.kind), 11, Theme::Role::textSecondary, 1.0, this);
+        row->addWidget(m_icon);
         m_link = new AnalyticsViewNameLink(view.name, 13, 400, this);
         m_link->setMaximumWidth(260);
         row->addWidget(m_link);
-        row->addWidget(new AnalyticsViewPinToggle(model, view, this));
-        QObject::connect(m_link, &QAbstractButton::clicked, this, [open, view] { open(view); });
+        m_pin = new AnalyticsViewPinToggle(model, view, this);
+        row->addWidget(m_pin);
+        QObject::connect(m_link, &QAbstractButton::clicked, this, [this, open] { open(m_view); });
+    }
+    void setView(const AnalyticsSavedView &view)
+    {
+        if (view == m_view)
+            return;
+        m_view = view;
+        setAccessibleName(view.name);
+        m_icon->setName(analyticsViewKindIcon(view.kind));
+        m_link->setName(view.name);
+        m_pin->setView(view);
     }
     AnalyticsViewNameLink *link() const { return m_link; }
 
@@ -75,7 +87,10 @@ protected:
     }
 
 private:
+    AnalyticsSavedView m_view;
+    SymbolView *m_icon;
     AnalyticsViewNameLink *m_link;
+    AnalyticsViewPinToggle *m_pin;
 };
 
 // A suggestion: symbol tile, name and kind, and its "Pin" button, in a dashed outline.
@@ -251,17 +266,31 @@ AnalyticsUnpinnedViews::AnalyticsUnpinnedViews(AnalyticsOverviewModel *model, st
 
 void AnalyticsUnpinnedViews::setViews(const QList<AnalyticsSavedView> &views)
 {
-    for (QWidget *chip : m_chips) {
-        m_flow->removeWidget(chip);
-        chip->deleteLater();
-    }
-    m_chips.clear();
+    // Chips keep their identity by view id, so focus and hover stay where they are.
+    QHash<qint64, QWidget *> kept;
+    QList<QWidget *> chips;
     for (const AnalyticsSavedView &v : views) {
-        auto *chip = new OverviewViewChip(m_model, v, m_open, m_flowHost);
-        m_flow->addWidget(chip);
-        m_chips.append(chip);
+        auto *chip = static_cast<OverviewViewChip *>(m_chipsById.take(v.id));
+        if (chip)
+            chip->setView(v);
+        else
+            chip = new OverviewViewChip(m_model, v, m_open, m_flowHost);
+        kept.insert(v.id, chip);
+        chips.append(chip);
     }
-    m_flowHost->updateGeometry();
+    for (QWidget *gone : std::as_const(m_chipsById)) {
+        m_flow->removeWidget(gone);
+        gone->deleteLater();
+    }
+    m_chipsById = kept;
+    if (chips != m_chips) {
+        for (QWidget *chip : std::as_const(m_chips))
+            m_flow->removeWidget(chip);
+        for (QWidget *chip : std::as_const(chips))
+            m_flow->addWidget(chip);
+        m_chips = chips;
+        m_flowHost->updateGeometry();
+    }
 }
 
 QList<QWidget *> AnalyticsUnpinnedViews::chips() const { return m_chips; }

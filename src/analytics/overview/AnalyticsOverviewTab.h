@@ -69,6 +69,7 @@ private:
     class FlowLayout *m_flow;
     QLabel *m_error;
     QList<QWidget *> m_chips;
+    QHash<qint64, QWidget *> m_chipsById;
 };
 
 // The views the server suggests, as dashed cards with a "Pin" button each.

@@ -196,8 +196,14 @@ bool AnalyticsViewPinToggle::showsSpinner() const { return m_model && m_model->b
 void AnalyticsViewPinToggle::refresh()
 {
     const bool busy = showsSpinner();
+    // Keyboard focus stays on the toggle while its button gives way to the spinner, and goes back
+    // to the button when the write is over.
+    if (busy && m_button->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     m_button->setVisible(!busy);
     m_spinner->setVisible(busy);
+    if (!busy && hasFocus())
+        m_button->setFocus(Qt::OtherFocusReason);
     if (m_view.position)
         m_button->setIcon(QStringLiteral("pin.slash"), QStringLiteral("Unpin ") + m_view.name, QStringLiteral("Unpin from the Overview"));
     else

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -248,7 +249,13 @@ RetentionCurve::RetentionCurve(const RetentionReport &report, bool compact, QWid
     auto *plotRow = new QHBoxLayout();
     plotRow->setContentsMargins(left, topPad, left, bottom);
     plotRow->addWidget(m_scroll);
-    m_scroll->setMinimumHeight(m_plot->sizeHint().height());
+    // The scroll bar of a narrow plot lies under the plot, never over its lowest rates.
+    const auto fitHeight = [this] {
+        const QScrollBar *bar = m_scroll->horizontalScrollBar();
+        m_scroll->setMinimumHeight(m_plot->sizeHint().height() + (bar->maximum() > 0 ? bar->sizeHint().height() : 0));
+    };
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, fitHeight);
+    fitHeight();
     m_scroll->setMinimumWidth(0);
     v->addLayout(plotRow);
     setAccessibleName(QStringLiteral("Share of installs that came back, day 1 to day 30"));

@@ -12,6 +12,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
 #include "ui/Symbols.h"
+#include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -27,6 +28,7 @@
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QResizeEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -379,7 +381,8 @@ AnalyticsInstallSessions::AnalyticsInstallSessions(QWidget *parent)
     m_list->setResizeMode(QListView::Adjust);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
-    m_list->setMinimumHeight(240);
+    // As tall as its rows: the page scrolls, not the list.
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->installEventFilter(this);
     m_empty = new AnalyticsEmptyNote(QString(), std::nullopt, false, stackHost);
     m_stack->addWidget(m_card);
@@ -390,9 +393,20 @@ AnalyticsInstallSessions::AnalyticsInstallSessions(QWidget *parent)
     column->addWidget(m_note);
 }
 
+void AnalyticsInstallSessions::fitListHeight()
+{
+    int height = 0;
+    for (int row = 0; row < m_rows->rowCount(); ++row)
+        height += m_list->sizeHintForIndex(m_rows->index(row, 0)).height();
+    height += 2 * m_list->frameWidth();
+    if (m_list->height() != height || m_list->minimumHeight() != height)
+        m_list->setFixedHeight(height);
+}
+
 void AnalyticsInstallSessions::setSessions(const QList<AnalyticsTimelineSession> &sessions, const AnalyticsInstallTimeline::RetentionNote &note)
 {
     m_rows->setSessions(sessions);
+    fitListHeight();
     if (sessions.isEmpty()) {
         auto *old = m_empty;
         m_empty = new AnalyticsEmptyNote(QStringLiteral("No single events kept for this install: they are kept ") + QString::number(note.days)
@@ -439,12 +453,15 @@ bool AnalyticsInstallSessions::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString text = chipHelpAt(help->pos());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, m_list->viewport());
+        // Event names and props are the app's own text: shown plain.
+        showPlainToolTip(help->globalPos(), chipHelpAt(help->pos()), m_list->viewport());
         return true;
+    }
+    // Another width wraps the chips into other rows.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            fitListHeight();
     }
     return QWidget::eventFilter(watched, event);
 }

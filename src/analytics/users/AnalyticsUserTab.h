@@ -64,6 +64,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitListHeight();
     AnalyticsSessionRows *m_rows;
     QListView *m_list;
     QWidget *m_empty;

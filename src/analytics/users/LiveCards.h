@@ -5,13 +5,17 @@
 // new layout.
 #include "analytics/users/LiveMath.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractListModel>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
+
+#include <array>
 
 class QLabel;
 class QVBoxLayout;
@@ -46,6 +50,10 @@ public:
     LiveMath::Pulse currentPulse() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // A bar's height as drawn now, as a share of the 48-point row (easing towards its count).
+    qreal shownBarFraction(int slot) const;
+    bool barsEasing() const;
+    static constexpr int kBarEaseMs = 500;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,13 +61,20 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    using BarHeights = std::array<qreal, LiveMath::kPulseSlots>;
     void updateAnimation();
+    void easeBarsTo(const BarHeights &target);
     QList<LiveEvent> m_events;
     QList<qint64> m_instants;
     bool m_polling = false;
     bool m_refreshFailed = false;
     QTimer m_frames;
     QElapsedTimer m_phase;
+    BarHeights m_barFrom{};
+    BarHeights m_barTo{};
+    QElapsedTimer m_barClock;
+    bool m_barsShown = false;
+    bool m_barsEasing = false;
 };
 
 // A titled card with "newest N" and a list area sized by LiveListHeight.
@@ -118,6 +133,9 @@ public:
     LiveListView *list() const { return m_list; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // How far the list is unfolded (0 closed, 1 open), and its easing while it runs.
+    qreal openProgress() const { return m_openProgress; }
+    QAbstractAnimation *openAnimation() const { return m_openAnimation; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -126,8 +144,12 @@ protected:
 
 private:
     static constexpr int kHeaderHeight = 38;
+    int openHeight() const;
+    void setOpenProgress(qreal progress);
     QList<LiveRejection> m_rejections;
     bool m_open = false;
+    qreal m_openProgress = 0;
+    QPointer<QAbstractAnimation> m_openAnimation;
     int m_rejected = 0;
     int m_trimmed = 0;
     LiveRejectionsModel *m_model = nullptr;
@@ -143,9 +165,14 @@ public:
     const QList<LiveMath::Journey> &journeys() const { return m_journeys; }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_journeys.size()); }
     QVariant data(const QModelIndex &index, int role) const override;
+    // A row's opacity while it fades in after its install joined the list (1 once in).
+    qreal entranceOpacity(int row) const;
+    bool entering() const;
 
 private:
     QList<LiveMath::Journey> m_journeys;
+    QHash<QString, qint64> m_enteredAt;  // install -> when it joined, on m_clock
+    QElapsedTimer m_clock;
 };
 
 class LiveJourneysCard : public LiveCard {
@@ -157,6 +184,8 @@ public:
     LiveListView *list() const { return m_list; }
     // The rectangle of a row's install button in the list's viewport (empty without a row id).
     QRect installButtonRect(int row) const;
+    // Whether the list is redrawn frame by frame (a row fading in, a fresh dot breathing).
+    bool animatesFrames() const { return m_frames.isActive(); }
 
 signals:
     void openInstall(qint64 rowId);
@@ -165,8 +194,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool needsFrames() const;
     LiveJourneysModel *m_model;
     LiveListView *m_list;
+    QTimer m_frames;
 };
 
 // The latest events, four columns.

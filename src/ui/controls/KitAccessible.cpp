@@ -18,6 +18,7 @@ const char *const kMixed = "qmAccessibleMixed";
 const char *const kSelected = "qmAccessibleSelected";
 const char *const kCovered = "qmAccessibleCovered";
 const char *const kHostsLayers = "qmAccessibleHostsLayers";
+const char *const kActions = "qmAccessibleActions";
 
 bool isCovered(const QAccessibleInterface *iface)
 {
@@ -116,7 +117,8 @@ public:
                 return {toggleAction(), pressAction()};
             return {pressAction()};
         }
-        return QAccessibleWidget::actionNames();
+        const QStringList own = widget()->isEnabled() ? widget()->property(kActions).toStringList() : QStringList();
+        return own + QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString &name) override
@@ -126,6 +128,10 @@ public:
                 button->click();
                 return;
             }
+        }
+        if (widget()->isEnabled() && widget()->property(kActions).toStringList().contains(name)) {
+            QMetaObject::invokeMethod(widget(), "accessibleAction", Q_ARG(QString, name));
+            return;
         }
         QAccessibleWidget::doAction(name);
     }
@@ -214,6 +220,16 @@ void setAccessibilityCovered(QWidget *widget, bool covered)
 bool isAccessibilityCovered(const QWidget *widget)
 {
     return widget && widget->property(kCovered).toBool();
+}
+
+void setAccessibleActions(QWidget *widget, const QStringList &names)
+{
+    ensureFactory();
+    widget->setProperty(kActions, names);
+    if (!widget->property(kRole).isValid()) {
+        widget->setProperty(kRole, int(QAccessible::Client));
+        rebuildInterface<KitAccessibleWidget>(widget);
+    }
 }
 
 void setAccessibleValue(QWidget *widget, const QString &value)

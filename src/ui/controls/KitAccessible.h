@@ -4,6 +4,7 @@
 // state; screen readers and label-driven tests then see it like a standard control.
 #include <QAccessible>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -11,6 +12,10 @@ namespace kit {
 
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 void setAccessibleValue(QWidget *widget, const QString &value);
+// Actions a screen reader can run on a widget that is not a button (a row that opens something
+// takes QAccessibleActionInterface::pressAction(), a toast "Dismiss"). The widget runs them in its
+// invokable `accessibleAction(QString name)`. Call after setAccessibleRole.
+void setAccessibleActions(QWidget *widget, const QStringList &names);
 // `checkable` marks a toggle; `checked`, `mixed` and `selected` are reported as the states of the same names.
 void setAccessibleStates(QWidget *widget, bool checkable, bool checked, bool mixed = false, bool selected = false);
 

@@ -155,6 +155,26 @@ private slots:
         QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("header")) == 2; }));
     }
 
+    // The header's age is read on a monotonic clock: the wall clock set on by a day leaves a
+    // young header young, and set back by a day does not keep an old one from being asked again.
+    void headerAgeIgnoresTheWallClock()
+    {
+        Fixture f;
+        AnalyticsAppStore &s = *f.store;
+        f.service->automatic.insert(QStringLiteral("header"), kHeader);
+        testsupport::run(s.refreshHeader());
+        QCOMPARE(f.service->count(QStringLiteral("header")), 1);
+        f.clock.shiftWallClock(24 * 3600 * 1000);
+        s.open(AnalyticsPage::events(std::nullopt));
+        f.clock.advance(700, 20);
+        QCOMPARE(f.service->count(QStringLiteral("header")), 1);
+        f.clock.shiftWallClock(-48 * 3600 * 1000);
+        f.clock.advance(15000, 0);
+        s.open(AnalyticsPage::plain(AnalyticsPage::Kind::retention));
+        f.clock.advance(700, 20);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("header")) == 2; }));
+    }
+
     void headerFailures()
     {
         {

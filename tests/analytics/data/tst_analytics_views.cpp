@@ -12,8 +12,14 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/PageBackground.h"
+#include "ui/controls/KitPaint.h"
+#include "platform/MotionPreference.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -342,6 +348,80 @@ private slots:
         QVERIFY(!sub->isVisible());
         f.store.open(AnalyticsPage::user(3));
         QCOMPARE(f.store.page().tab(), AnalyticsTab::users);
+    }
+
+    // Through the accessibility tree, as a screen reader reads it: the tabs are page tabs, the
+    // open one selected; the sub-page links are links, the current one selected; both follow the page.
+    void stripsTellWhichPageIsOpen()
+    {
+        AnalyticsViewsFixture f;
+        auto *tabs = new AnalyticsTabStrip(&f.store);
+        auto *sub = new AnalyticsSubStrip(&f.store);
+        f.column->addWidget(tabs, 0, Qt::AlignLeft);
+        f.column->addWidget(sub);
+        f.show(1180, 140);
+        const auto selectedOf = [](QWidget *strip, QAccessible::Role role) {
+            QStringList selected, all;
+            for (QAbstractButton *b : strip->findChildren<QAbstractButton *>()) {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+                if (!a || a->role() != role)
+                    continue;
+                all << a->text(QAccessible::Name);
+                if (a->state().selected)
+                    selected << a->text(QAccessible::Name);
+            }
+            return std::make_pair(selected, all.size());
+        };
+        f.store.open(AnalyticsPage::plain(AnalyticsPage::Kind::compare));
+        QCOMPARE(selectedOf(tabs, QAccessible::PageTab), std::make_pair(QStringList{"Funnels"}, qsizetype(allAnalyticsTabs().size())));
+        QCOMPARE(selectedOf(sub, QAccessible::Link), std::make_pair(QStringList{"Compare"}, qsizetype(3)));
+        for (QAbstractButton *b : tabs->findChildren<QAbstractButton *>())
+            if (b->accessibleName() == QStringLiteral("Events"))
+                QAccessible::queryAccessibleInterface(b)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.store.page(), AnalyticsPage::events(std::nullopt));
+        QCOMPARE(selectedOf(tabs, QAccessible::PageTab).first, QStringList{"Events"});
+        QCOMPARE(selectedOf(sub, QAccessible::Link).first, QStringList{"Events"});
+        f.store.open(AnalyticsPage::paths(std::nullopt));
+        QCOMPARE(selectedOf(sub, QAccessible::Link).first, QStringList{"Paths"});
+    }
+
+    // A strip narrower than its tabs: shown, the open tab is in the middle at once; another tab
+    // opened eases there over 0.2 s; with reduced motion it jumps.
+    void tabStripCentresTheOpenTab()
+    {
+        const bool instant = kit::instantMotion();
+        kit::setInstantMotionForTesting(false);
+        MotionPreference::instance().setReduceMotion(false);
+        AnalyticsViewsFixture f;
+        f.store.open(AnalyticsPage::plain(AnalyticsPage::Kind::revenue));
+        auto *tabs = new AnalyticsTabStrip(&f.store);
+        tabs->setFixedWidth(260);
+        f.column->addWidget(tabs, 0, Qt::AlignLeft);
+        f.show(600, 120);
+        QScrollBar *bar = tabs->horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        const auto middleOf = [&](const QString &name) {
+            for (QAbstractButton *b : tabs->findChildren<QAbstractButton *>())
+                if (b->accessibleName() == name)
+                    return std::clamp(b->geometry().center().x() - tabs->viewport()->width() / 2, bar->minimum(), bar->maximum());
+            return -1;
+        };
+        QCOMPARE(bar->value(), middleOf(QStringLiteral("Revenue")));
+        QVERIFY(!tabs->scrollAnimation());
+
+        f.store.open(AnalyticsPage::plain(AnalyticsPage::Kind::overview));
+        QVERIFY(tabs->scrollAnimation());
+        QCOMPARE(tabs->scrollAnimation()->duration(), 200);
+        QCOMPARE(static_cast<QPropertyAnimation *>(tabs->scrollAnimation())->easingCurve(), kit::easeOut());
+        QTRY_VERIFY(!tabs->scrollAnimation());
+        QCOMPARE(bar->value(), middleOf(QStringLiteral("Overview")));
+
+        MotionPreference::instance().setReduceMotion(true);
+        f.store.open(AnalyticsPage::plain(AnalyticsPage::Kind::setup));
+        QVERIFY(!tabs->scrollAnimation());
+        QCOMPARE(bar->value(), middleOf(QStringLiteral("Setup")));
+        MotionPreference::instance().setReduceMotion(std::nullopt);
+        kit::setInstantMotionForTesting(instant);
     }
 };
 

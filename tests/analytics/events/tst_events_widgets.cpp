@@ -15,10 +15,14 @@
 #include "ui/table/DataTableView.h"
 #include "ui/table/TableRoles.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +71,30 @@ constexpr const char *kFiringRules = R"({"alerts": [
   {"id": 2, "event": "share_trail", "kind": "spike", "threshold_percent": 200, "min_daily": 20, "enabled": true, "state": "ok"},
   {"id": 3, "event": "quiet_event", "kind": "stopped", "threshold_percent": null, "min_daily": 5, "enabled": false, "state": "firing"}
 ]})";
+// Asks the viewport for its help at a point, as hovering does, and returns what the tooltip
+// then reads to a person (its markup resolved), or nothing when none shows.
+QString eventsWidgetsHelpAt(QWidget *viewport, QPoint pos)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+    QApplication::sendEvent(viewport, &help);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument doc;
+    doc.setHtml(tip);
+    return doc.toPlainText();
+}
+
+// What a widget's own tooltip reads to a person.
+QString eventsWidgetsReadTip(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument doc;
+    doc.setHtml(tip);
+    return doc.toPlainText();
+}
 } // namespace
 
 class TestEventsWidgets : public QObject {
@@ -183,6 +211,48 @@ private slots:
         QCOMPARE(table->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("not set, 7 events, -, 0 installs"));
         QM_VERIFY_LAYOUT(&f.host);
         QVERIFY(testsupport::saveInBothAppearances(f.host, QStringLiteral("analytics-events-value-table")));
+    }
+
+    // A value cut at its tail is read in full from the hover help, as written ("R&D" reads
+    // "R&D"); a value without text and the figures' cells have none.
+    void valueTableHelpShowsTheWholeValue()
+    {
+        WidgetFixture f;
+        const QString longValue = QStringLiteral("R&D <b>team</b> plan, whose name is far too long to fit on one line of the value column");
+        AnalyticsEventBreakdownReport report = AnalyticsService::decodeAnalytics<AnalyticsEventBreakdownReport>(R"({"name": "purchase", "prop": "plan",
+            "total_events": 20, "window": {"from": "2024-03-05", "to": "2024-04-02"},
+            "values": [{"value": "x", "events": 12, "share": 0.6}, {"value": null, "events": 8, "share": 0.4}]})");
+        report.values[0].value = longValue;
+        auto *table = new AnalyticsValueTable(report, *report.window);
+        f.column->addWidget(table);
+        f.column->addStretch(1);
+        f.show(560, 320);
+        QCOMPARE(table->model()->index(0, AnalyticsValueTableModel::value).data(Qt::ToolTipRole).toString(), longValue);
+        QVERIFY(table->model()->index(1, AnalyticsValueTableModel::value).data(Qt::ToolTipRole).toString().isEmpty());
+        QVERIFY(table->model()->index(0, AnalyticsValueTableModel::events).data(Qt::ToolTipRole).toString().isEmpty());
+        DataTableView *view = table->view();
+        const QRect cut = view->visualRect(table->model()->index(0, AnalyticsValueTableModel::value));
+        QCOMPARE(eventsWidgetsHelpAt(view->viewport(), cut.center()), longValue);
+    }
+
+    // The whole of a cut event name in the table, and the sheet's title, read as written.
+    void eventNameHelpReadsAsWritten()
+    {
+        WidgetFixture f;
+        const QString name = QStringLiteral("R&D_<b>budget</b>_a_very_long_custom_event_name_that_the_app_chose_for_its_settings_screen");
+        AnalyticsEventsReport report = eventsReport(kTableReport);
+        report.events[3].name = name;
+        auto *table = new AnalyticsEventTable;
+        f.column->addWidget(table);
+        table->setInputs(report, AnalyticsDateRange{"2024-02-10", "2024-03-10"}, std::nullopt, {}, std::nullopt);
+        f.show(1132, 520);
+        DataTableView *view = table->view();
+        const QRect cell = view->visualRect(view->model()->index(3, AnalyticsEventTableModel::name));
+        QCOMPARE(eventsWidgetsHelpAt(view->viewport(), QPoint(cell.left() + 40, cell.center().y())), name);
+
+        auto *sheet = new AnalyticsBreakdownSheet(*f.model, name, &f.host);
+        QCOMPARE(eventsWidgetsReadTip(sheet->titleLabel()->toolTip()), name);
+        sheet->deleteLater();
     }
 
     void alertPanelChecksTheThreshold_data()

@@ -31,6 +31,7 @@
 
 #include <QLabel>
 #include <QSettings>
+#include <QAccessible>
 #include <QTest>
 
 #include <mutex>
@@ -235,6 +236,11 @@ private slots:
         QVERIFY(env.waitUntil([&] { return env.index.searchedTerm() == QString(100, QLatin1Char('q')); }));
         QVERIFY(env.waitUntil([&] { return search->resultState() == QLatin1String("none"); }));
         QCOMPARE(search->messageLabel()->text(), QStringLiteral("No other tracked app matches \"") + QString(100, QLatin1Char('q')) + QStringLiteral("\"."));
+        // Characters as a person counts them: an accented letter made of two code points is one.
+        const QString accented = QStringLiteral("e\u0301");
+        search->field()->setText(accented.repeated(150));
+        QCOMPARE(search->field()->text(), accented.repeated(100));
+        QVERIFY(env.waitUntil([&] { return env.index.searchedTerm() == accented.repeated(100); }));
         search->field()->setText(QStringLiteral("   "));
         QCOMPARE(search->resultState(), QString());
         search->field()->setText(QStringLiteral("Field Notes 1"));
@@ -270,6 +276,20 @@ private slots:
         const AnalyticsIndexApp app = indexApp(count, trialEligible, paidEligible, false, true);
         QCOMPARE(AnalyticsConnectedAppRow::windowCell(app.summary, false).text, trial);
         QCOMPARE(AnalyticsConnectedAppRow::windowCell(app.summary, true).text, paid);
+    }
+
+    // A connected app's row is a button a screen reader can press: it opens the app.
+    void connectedRowOpensFromAScreenReader()
+    {
+        int opened = 0;
+        AnalyticsConnectedAppRow row(indexApp(2.5, 0, 0, false, true), [&opened] { ++opened; });
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&row);
+        QVERIFY(a && a->actionInterface());
+        QCOMPARE(a->role(), QAccessible::Button);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Fern, 3 installs"));
+        QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(opened, 1);
     }
 
     void connectedRowDetails()
@@ -411,16 +431,26 @@ private slots:
         HomeEnv env;
         testsupport::run(env.index.load());
         auto view = env.frame(env.inboxNamed(QStringLiteral("Trailhead")));
-        QCOMPARE(env.clock.sleeperCount() >= 1, true);
-        // A minute passes on the store's clock: the day is recomputed (no request of its own).
+        const int sleepers = env.clock.sleeperCount();
+        QVERIFY(sleepers >= 1);
+        // A minute passes on the store's clock within the same day: the day stays.
         const QString before = view->store().today();
+        QCOMPARE(before, QStringLiteral("2024-03-10"));
         env.clock.advance(60 * 1000);
         QCOMPARE(view->store().today(), before);
-        // The frame going away ends its clock: the sleeper wakes and stops.
+        // The wall clock passes midnight: at its next minute the clock moves the day on, by
+        // itself (no request of its own).
+        env.clock.shiftWallClock(24 * 3600 * 1000);
+        QCOMPARE(view->store().today(), before);
+        env.clock.advance(60 * 1000);
+        QCOMPARE(view->store().today(), QStringLiteral("2024-03-11"));
+        QCOMPARE(env.clock.sleeperCount(), sleepers);
+        // The frame going away ends its clock: the sleeper wakes, stops, and sleeps no more.
         view.reset();
         env.clock.advance(60 * 1000);
+        QCOMPARE(env.clock.sleeperCount(), sleepers - 1);
         env.clock.advance(60 * 1000);
-        QVERIFY(env.clock.sleeperCount() <= 1);
+        QCOMPARE(env.clock.sleeperCount(), sleepers - 1);
     }
 
     void outsideTextStaysPlain()

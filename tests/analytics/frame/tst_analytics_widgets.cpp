@@ -19,7 +19,10 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 
+#include <QAccessible>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTest>
@@ -536,6 +539,43 @@ private slots:
         toasts.dismiss();
         toasts.dismiss();  // nothing on screen: nothing happens
         QVERIFY(!toasts.current());
+    }
+
+    // A screen reader reads the toast as one text with a "Dismiss" action that removes it; the
+    // toast fades in as it moves up, and fades out as it moves down before it goes.
+    void toastDismissActionAndFades()
+    {
+        kit::setInstantMotionForTesting(false);
+        AnalyticsToasts toasts;
+        QWidget window;
+        window.resize(700, 400);
+        auto *overlay = new AnalyticsToastOverlay(toasts, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        toasts.show(QStringLiteral("Pinned to the Overview."));
+        AnalyticsToastView *view = overlay->toastView();
+        QVERIFY(view);
+        auto *fadeIn = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
+        QVERIFY(fadeIn && fadeIn->isEnabled() && fadeIn->opacity() < 1);
+        QTRY_VERIFY(!fadeIn->isEnabled());
+        QCOMPARE(fadeIn->opacity(), 1.0);
+
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(a && a->actionInterface());
+        QCOMPARE(a->role(), QAccessible::StaticText);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Pinned to the Overview."));
+        QVERIFY(a->actionInterface()->actionNames().contains(QStringLiteral("Dismiss")));
+        a->actionInterface()->doAction(QStringLiteral("Dismiss"));
+        QVERIFY(!toasts.current());
+        QVERIFY(!overlay->toastView());
+        QPointer<AnalyticsToastView> leaving = overlay->leavingView();
+        QCOMPARE(leaving.data(), view);
+        auto *fadeOut = qobject_cast<QGraphicsOpacityEffect *>(leaving->graphicsEffect());
+        QVERIFY(fadeOut && fadeOut->isEnabled());
+        QTRY_VERIFY(!leaving || fadeOut->opacity() < 0.5);
+        QTRY_VERIFY(!leaving);
+        QTRY_VERIFY(!overlay->isVisible());
+        kit::setInstantMotionForTesting(true);
     }
 
     void visibilityReaderReportsChangesOnce()

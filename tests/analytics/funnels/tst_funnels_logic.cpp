@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 using Query = QMap<QString, std::optional<QString>>;
@@ -481,6 +482,10 @@ private slots:
         QCOMPARE(*nearestPoint(pts, QDate(2024, 3, 4)), 3);
         QCOMPARE(*nearestPoint({pts[0], pts[2]}, QDate(2024, 3, 2)), 0);  // a tie goes to the earlier
         QVERIFY(!nearestPoint({}, QDate(2024, 3, 2)));
+        // By absolute time: past noon the next day is nearer.
+        QCOMPARE(*nearestPoint(pts, QDateTime(QDate(2024, 3, 1), QTime(11, 59), QTimeZone::utc())), 0);
+        QCOMPARE(*nearestPoint(pts, QDateTime(QDate(2024, 3, 1), QTime(12, 1), QTimeZone::utc())), 1);
+        QCOMPARE(*nearestPoint(pts, QDateTime(QDate(2024, 3, 8), QTime(23, 0), QTimeZone::utc())), 7);
     }
 
     void markerTexts()

@@ -18,11 +18,13 @@
 
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include "platform/OptionalCopies.h"
 
 QM_OPTIONAL_COPIES_BEGIN
@@ -128,10 +130,21 @@ private slots:
         flow->hoverAt(std::nullopt);
         QVERIFY(!flow->stageCard()->isVisible());
 
-        // The chart's read-out and every number.
-        view->chart()->hoverAt(view->chart()->plotRect().width() / 2.0);
-        QVERIFY(view->chart()->selected().has_value());
-        QVERIFY(view->chart()->readoutValue().endsWith(QLatin1Char('%')) || view->chart()->readoutValue() == QStringLiteral("No data"));
+        // The chart's read-out over a day names that day and its rate from the answer.
+        FunnelCompletionChart *chart = view->chart();
+        const auto &daily = tab->report().value()->daily;
+        qsizetype valued = -1;
+        for (qsizetype i = chart->points().size() / 2; i < chart->points().size() && valued < 0; ++i)
+            if (chart->points()[i].value)
+                valued = i;
+        QVERIFY(valued >= 0);
+        const QString valuedDay = chart->points()[valued].day;
+        const auto answerDay = std::find_if(daily.begin(), daily.end(), [&](const AnalyticsFunnelDay &d) { return d.date == valuedDay; });
+        QVERIFY(answerDay != daily.end() && answerDay->completionRate);
+        chart->hoverAt(*chart->pointX(valued) + 1);
+        QCOMPARE(chart->selected(), std::optional<qsizetype>(valued));
+        QCOMPARE(chart->readoutTitle(), QLocale(QLocale::English).toString(chart->points()[valued].date, QStringLiteral("ddd, MMM d")));
+        QCOMPARE(chart->readoutValue(), QString::number(std::round(*answerDay->completionRate * 1000) / 10, 'f', 1) + QLatin1Char('%'));
         window.area.ensureWidgetVisible(view->chart(), 0, 0);
         testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&window.area);
@@ -141,6 +154,97 @@ private slots:
         window.area.ensureWidgetVisible(view->allNumbers());
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-numbers")));
+    }
+
+    // The pointer moving across two days: the read-out switches halfway between their points, and
+    // the last day is read from half a day before its point, not only in the rightmost pixels.
+    void completionChartReadsTheNearestDay()
+    {
+        const auto report = AnalyticsService::decodeAnalytics<AnalyticsFunnelReport>(R"({"filters": {"from": "2024-03-01", "to": "2024-03-09"}, "daily": [
+            {"date": "2024-03-01", "installs": 40, "completed": 16, "completion_rate": 0.4},
+            {"date": "2024-03-02", "installs": 40, "completed": 20, "completion_rate": 0.5},
+            {"date": "2024-03-03", "installs": 40, "completed": 24, "completion_rate": 0.6},
+            {"date": "2024-03-04", "installs": 40, "completed": 28, "completion_rate": 0.7}]})");
+        FunnelCompletionChart chart(report, QStringLiteral("2024-03-10"));
+        chart.resize(640, chart.sizeHint().height());
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QWidget *plot = nullptr;
+        for (QWidget *w : chart.findChildren<QWidget *>())
+            if (w->accessibleName() == QStringLiteral("Completed onboarding, by day of install"))
+                plot = w;
+        QVERIFY(plot);
+        const qreal mar2 = *chart.pointX(1), mar3 = *chart.pointX(2), mar4 = *chart.pointX(3);
+        QVERIFY(mar3 - mar2 > 40);
+        std::optional<int> switchedAt;
+        for (int x = int(std::ceil(mar2)); x <= int(std::floor(mar3)); ++x) {
+            QTest::mouseMove(plot, QPoint(x, plot->height() / 2));
+            QTRY_VERIFY(chart.selected().has_value());
+            if (x < (mar2 + mar3) / 2 - 1) {
+                QCOMPARE(chart.readoutTitle(), QStringLiteral("Sat, Mar 2"));
+                QCOMPARE(chart.readoutValue(), QStringLiteral("50.0%"));
+            }
+            if (!switchedAt && chart.readoutTitle() == QStringLiteral("Sun, Mar 3"))
+                switchedAt = x;
+        }
+        QVERIFY(switchedAt);
+        QVERIFY2(std::abs(*switchedAt - (mar2 + mar3) / 2) <= 1, qPrintable(QStringLiteral("switched at %1 between %2 and %3").arg(*switchedAt).arg(mar2).arg(mar3)));
+        QCOMPARE(chart.readoutValue(), QStringLiteral("60.0%"));
+        QTest::mouseMove(plot, QPoint(int(mar4 - (mar4 - mar3) * 0.4), plot->height() / 2));
+        QTRY_COMPARE(chart.readoutTitle(), QStringLiteral("Mon, Mar 4"));
+        QCOMPARE(chart.readoutValue(), QStringLiteral("70.0%"));
+    }
+
+    // A segment without installs old enough for the paid window: "Too new to tell" over a dotted
+    // line in the tertiary colour, with its explanation on hover.
+    void tooNewToTellIsUnderlinedDotted()
+    {
+        const auto comparison = AnalyticsService::decodeAnalytics<AnalyticsComparison>(R"({"dimension": "version", "a": "2.0", "b": "2.1", "report": {
+            "filters": {"from": "2024-03-01", "to": "2024-03-10"}, "dimension": "version", "windows": {"complete": 1, "trial": 3, "paid": 14},
+            "min_installs": 20, "alpha": 0.05, "tests": [],
+            "a": {"value": "2.0", "cohort": {"count": 400}, "sampled": false, "min_rate": 0.01,
+                  "eligible": {"complete": {"count": 400, "installs": 400}, "trial": {"count": 400, "installs": 400}, "paid": {"count": 300, "installs": 300}},
+                  "steps": [{"id": "install", "kind": "install", "count": 400, "rate": 1}, {"id": "paid", "kind": "paid", "count": 30, "rate": 0.1}]},
+            "b": {"value": "2.1", "cohort": {"count": 60}, "sampled": false, "min_rate": 0.01,
+                  "eligible": {"complete": {"count": 60, "installs": 60}, "trial": {"count": 60, "installs": 60}, "paid": {"count": 0, "installs": 0}},
+                  "steps": [{"id": "install", "kind": "install", "count": 60, "rate": 1}, {"id": "paid", "kind": "paid", "count": 0}]}}})");
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        auto *table = new CompareStepTable(*comparison.report, QStringLiteral("2.0"), QStringLiteral("2.1"), &host);
+        column->addWidget(table);
+        host.resize(900, table->sizeHint().height() + 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QLabel *tooNew = nullptr;
+        for (QLabel *l : table->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("Too new to tell"))
+                tooNew = l;
+        QVERIFY(tooNew);
+        QVERIFY(tooNew->toolTip().contains(QStringLiteral("no install of this segment is that old yet")));
+        // A row just under the text holds dots of the tertiary colour with gaps between them.
+        const QImage image = tooNew->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const QFontMetrics fm(tooNew->font());
+        const int textEnd = int(fm.horizontalAdvance(tooNew->text()) * dpr);
+        const QColor dot = Theme::textTertiary();
+        int bestDots = 0, bestGaps = 0;
+        for (int y = int((tooNew->contentsRect().top() + fm.ascent() + 1) * dpr); y <= int((tooNew->contentsRect().top() + fm.ascent() + 4) * dpr) && y < image.height(); ++y) {
+            int dots = 0, gaps = 0;
+            bool last = false;
+            for (int x = 0; x < std::min(image.width(), textEnd); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool isDot = std::abs(c.red() - dot.red()) < 24 && std::abs(c.green() - dot.green()) < 24 && std::abs(c.blue() - dot.blue()) < 24;
+                dots += isDot ? 1 : 0;
+                gaps += (!isDot && last) ? 1 : 0;
+                last = isDot;
+            }
+            if (dots > bestDots) {
+                bestDots = dots;
+                bestGaps = gaps;
+            }
+        }
+        QVERIFY2(bestDots > 10 && bestGaps > 5, qPrintable(QStringLiteral("%1 dots, %2 gaps").arg(bestDots).arg(bestGaps)));
+        QM_VERIFY_LAYOUT(&host);
     }
 
     void funnelWithoutInstallsShowsTheNote()
@@ -302,6 +406,8 @@ private slots:
         testsupport::run(page->deleteFlow());
         QVERIFY(page->writeErrorLine()->isVisible());
         QCOMPARE(page->writeErrorLine()->text(), QStringLiteral("Could not delete the funnel. Try again."));
+        QVERIFY(page->writeErrorSymbol()->isVisible());
+        QCOMPARE(page->writeErrorSymbol()->name(), QStringLiteral("exclamationmark.circle"));
         QCOMPARE(env.store->page(), AnalyticsPage::customFunnel(viewId));
         testsupport::deliverPostedEvents();
         QM_VERIFY_LAYOUT(&window.area);

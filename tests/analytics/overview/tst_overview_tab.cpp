@@ -15,6 +15,7 @@
 #include "support/SignedInEnv.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -197,6 +198,47 @@ private slots:
         QVERIFY(three[2]->y() > three[0]->y());
         QCOMPARE(three[0], cards[0]);  // kept by view id
         QVERIFY(!tab->views()->unpinned()->isVisible());
+    }
+
+    // A chip is updated in place while its pin is written and after the write failed: the same
+    // chip and button, keyboard focus back on the button just pressed, the error under the chips.
+    void chipsStayInPlaceAcrossAPin()
+    {
+        OverviewTabEnv env;
+        const qint64 inbox = env.inbox(0);
+        env.forceFunnel(inbox);
+        auto store = env.store(inbox);
+        Shown shown(*store, 1180);
+        AnalyticsOverviewTab *tab = shown.tab;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.area));
+        QApplication::setActiveWindow(&shown.area);
+        QVERIFY(QTest::qWaitForWindowActive(&shown.area));
+        QVERIFY(env.waitUntil([&] {
+            return tab->views() && tab->views()->unpinned() && tab->views()->unpinned()->chips().size() == 1 && tab->views()->unpinned()->chips().first()->isVisible()
+                   && tab->model()->busyViews().isEmpty();
+        }));
+        shown.area.ensureWidgetVisible(tab->views()->unpinned()->chips().first());
+        QWidget *chip = tab->views()->unpinned()->chips().first();
+        auto *pin = chip->findChild<AnalyticsViewPinToggle *>();
+        const qint64 id = tab->model()->unpinnedViews().first().id;
+        env.force(QStringLiteral("POST"), QStringLiteral("analytics/%1/views/%2/pin").arg(inbox).arg(id), standin::Reply::error(500, QStringLiteral("Try again.")));
+        QApplication::setActiveWindow(&shown.area);
+        pin->button()->setFocus(Qt::TabFocusReason);
+        QVERIFY(env.waitUntil([&] { return pin->button()->hasFocus(); }));
+        {
+            std::unique_lock hold(env.api().lock());
+            QTest::keyClick(pin->button(), Qt::Key_Space);
+            QVERIFY(env.waitUntil([&] { return tab->model()->busyViews().contains(id); }));
+            QVERIFY(pin->showsSpinner());
+            QCOMPARE(tab->views()->unpinned()->chips(), QList<QWidget *>{chip});
+            QVERIFY(pin->hasFocus());
+        }
+        QVERIFY(env.waitUntil([&] { return tab->model()->busyViews().isEmpty() && tab->views()->unpinned()->errorLine()->isVisible(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(tab->views()->unpinned()->chips(), QList<QWidget *>{chip});
+        QCOMPARE(chip->findChild<AnalyticsViewPinToggle *>(), pin);
+        QVERIFY(pin->button()->hasFocus());
+        QM_VERIFY_LAYOUT(&shown.area);
     }
 
     void narrowAndWideLayouts_data()

@@ -210,6 +210,13 @@ private slots:
         window->resize(420, 400);
         QTRY_VERIFY(curve->scrollArea()->horizontalScrollBar()->maximum() > 0);
         QCOMPARE(plot->width(), 576);
+        // The bar lies under the plot: the lowest rates and the last dot stay in sight.
+        QTRY_VERIFY(curve->scrollArea()->viewport()->height() >= plot->height());
+        QVERIFY(curve->scrollArea()->horizontalScrollBar()->isVisible());
+        const QScrollBar *bar = curve->scrollArea()->horizontalScrollBar();
+        QVERIFY(plot->mapTo(curve->scrollArea(), QPoint(0, plot->height())).y() <= bar->mapTo(curve->scrollArea(), QPoint(0, 0)).y());
+        QM_VERIFY_LAYOUT(window);
+        QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("retention-curve-narrow")));
         auto *compact = new RetentionCurve(wire<RetentionReport>(kRetention), true);
         auto compactWindow = host(compact, 380, 220);
         QM_VERIFY_LAYOUT(compactWindow);

@@ -95,6 +95,7 @@ public:
     explicit RecordingClock(FakePollClock &inner) : m_inner(inner) {}
     QList<qint64> pausesMs;
     QDateTime now() const override { return m_inner.now(); }
+    qint64 monotonicMs() const override { return m_inner.monotonicMs(); }
     QCoro::Task<void> sleep(std::chrono::milliseconds duration) override
     {
         pausesMs.append(duration.count());

@@ -74,13 +74,23 @@ private slots:
         // The rejections opened.
         QVERIFY(cards->rejections()->isVisible());
         QVERIFY(cards->rejections()->rejectedCount() + cards->rejections()->trimmedCount() > 0);
+        // "Why" unfolds the list over 0.15 s, easing out.
         cards->rejections()->setOpen(true);
+        QVERIFY(cards->rejections()->openAnimation());
+        QCOMPARE(cards->rejections()->openAnimation()->duration(), 150);
+        QVERIFY(cards->rejections()->openProgress() < 1);
+        QTRY_COMPARE(cards->rejections()->openProgress(), 1.0);
+        QTRY_VERIFY(!cards->rejections()->openAnimation());
         QTRY_VERIFY(cards->rejections()->list()->isVisible());
-        QVERIFY(testsupport::waitForAnimations(env.host.get()));
         QVERIFY(cards->rejections()->height() <= 38 + 1 + 320 + 1);
         QM_VERIFY_LAYOUT(env.host);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-rejections")));
+        // With reduced motion it folds at once.
+        MotionPreference::instance().setReduceMotion(true);
         cards->rejections()->setOpen(false);
+        QVERIFY(!cards->rejections()->openAnimation());
+        QCOMPARE(cards->rejections()->openProgress(), 0.0);
+        MotionPreference::instance().setReduceMotion(false);
 
         // Below 1000 points the lists stack: journeys at their height, events capped.
         env.host->resize(980, 760);
@@ -148,6 +158,67 @@ private slots:
         QCOMPARE(env.page->shows(), AnalyticsLiveTab::Shows::cards);
         QCOMPARE(env.page->cards()->pulse()->statusText(), QStringLiteral("Could not refresh"));
         QM_VERIFY_LAYOUT(env.host);
+    }
+
+    // New counts: the activity bars ease to their heights over 0.5 s; with reduced motion they
+    // stand there at once.
+    void pulseBarsEaseToNewCounts()
+    {
+        PageEnv env;
+        QVERIFY(env.showAndLoad());
+        LivePulseCard *pulse = env.page->cards()->pulse();
+        const QList<LiveEvent> events = env.page->feed().report()->events;
+        QVERIFY(events.size() > 4);
+        pulse->repaint();
+        QTRY_VERIFY(!pulse->barsEasing());
+        QList<qreal> before;
+        for (int i = 0; i < LiveMath::kPulseSlots; ++i)
+            before << pulse->shownBarFraction(i);
+        pulse->setEvents(events.mid(0, 1));
+        pulse->repaint();
+        QVERIFY(pulse->barsEasing());
+        QTRY_VERIFY(!pulse->barsEasing());
+        QList<qreal> after;
+        for (int i = 0; i < LiveMath::kPulseSlots; ++i)
+            after << pulse->shownBarFraction(i);
+        QVERIFY(before != after);
+
+        MotionPreference::instance().setReduceMotion(true);
+        pulse->setEvents(events);
+        pulse->repaint();
+        QVERIFY(!pulse->barsEasing());
+        MotionPreference::instance().setReduceMotion(false);
+    }
+
+    // An install that joins "Installs right now" fades in; the list draws frames while it does
+    // (and while a fresh install's dot breathes), then stops.
+    void newJourneyFadesIn()
+    {
+        PageEnv env;
+        QVERIFY(env.showAndLoad());
+        LiveJourneysCard *journeys = env.page->cards()->journeys();
+        for (int r = 0; r < journeys->model()->rowCount(); ++r)
+            QCOMPARE(journeys->model()->entranceOpacity(r), 1.0);  // the first answer is there at once
+        QList<LiveEvent> events = env.page->feed().report()->events;
+        QVERIFY(!events.isEmpty());
+        LiveEvent joined = events.first();
+        joined.id = 987654321;
+        joined.install = QStringLiteral("zz-joined-install");
+        joined.installRow = std::nullopt;
+        joined.at = QDateTime::fromString(events.first().at, Qt::ISODateWithMs).addSecs(1).toString(Qt::ISODate);
+        events.prepend(joined);
+        journeys->setEvents(events);
+        int row = -1;
+        for (int r = 0; r < journeys->model()->rowCount(); ++r)
+            if (journeys->model()->journeys()[r].install.startsWith(QStringLiteral("zz")))
+                row = r;
+        QVERIFY(row >= 0);
+        QVERIFY(journeys->model()->entranceOpacity(row) < 1);
+        QVERIFY(journeys->animatesFrames());
+        QTRY_COMPARE(journeys->model()->entranceOpacity(row), 1.0);
+        for (int r = 0; r < journeys->model()->rowCount(); ++r)
+            if (r != row)
+                QCOMPARE(journeys->model()->entranceOpacity(r), 1.0);  // rows already shown stay
     }
 
     void reduceMotionShortensChanges()

@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QScrollBar>
+#include <QListView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include "platform/OptionalCopies.h"
@@ -198,6 +200,15 @@ private slots:
         }
         QVERIFY(!install->olderShown());
         QCOMPARE(install->sessions()->list()->model()->rowCount(), install->model().sessions().size());
+        // The list is as tall as its rows: the page scrolls, the list never does.
+        QListView *list = install->sessions()->list();
+        QTRY_VERIFY([&] {
+            int rows = 0;
+            for (int r = 0; r < list->model()->rowCount(); ++r)
+                rows += list->visualRect(list->model()->index(r, 0)).height();
+            return rows > 0 && list->viewport()->height() == rows;
+        }());
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
         install->backButton()->click();
         QCOMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::live));
     }

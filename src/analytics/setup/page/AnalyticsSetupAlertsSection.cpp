@@ -285,7 +285,8 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
         QPointer<AnalyticsSetupPage> page(this);
         connect(confirm, &FeedbackInlineConfirm::confirmed, this, [page, rule, identity] {
             [](QPointer<AnalyticsSetupPage> self, AnalyticsAlertRule r, QString id) -> QCoro::Task<void> {
-                const bool deleted = co_await self->m_store->deleteAlert(r);
+                QCoro::Task<bool> deleting = self->m_store->deleteAlert(r);
+                const bool deleted = co_await std::move(deleting);
                 // A failed delete leaves the question open with the row's notice under it.
                 if (self && deleted) {
                     self->sectionState().confirmingAlertDelete.remove(id);

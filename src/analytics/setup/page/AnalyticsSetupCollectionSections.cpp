@@ -205,7 +205,8 @@ QWidget *AnalyticsSetupPage::collectionSection()
         QPointer<AnalyticsSetupPage> page(this);
         connect(confirm, &FeedbackInlineConfirm::confirmed, this, [page] {
             [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
-                const bool paused = co_await self->m_store->setAccepting(false);
+                QCoro::Task<bool> pausing = self->m_store->setAccepting(false);
+                const bool paused = co_await std::move(pausing);
                 // A failed pause leaves the question open.
                 if (self && paused) {
                     self->m_confirmingPause = false;

@@ -5,6 +5,7 @@
 #include "analytics/setup/page/AnalyticsSetupPageParts.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/page/AnalyticsSetupLinks.h"
+#include "analytics/data/AnalyticsFormat.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
@@ -19,6 +20,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+namespace {
+constexpr qsizetype kEraseValueMax = 128;  // characters of the id, as a person counts them
+} // namespace
 
 QWidget *AnalyticsSetupPage::privacySection()
 {
@@ -129,7 +134,6 @@ QWidget *AnalyticsSetupPage::eraseSection()
     value->setObjectName(QStringLiteral("eraseValue"));
     value->setPlaceholderText(forUser ? QStringLiteral("user-123") : QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
     value->setAccessibleName(forUser ? QStringLiteral("Your app's user id") : QStringLiteral("Install id"));
-    value->setMaxLength(128);  // longer pastes are cut
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(13);
     value->setFont(mono);
@@ -154,7 +158,11 @@ QWidget *AnalyticsSetupPage::eraseSection()
         sectionState().eraseConfirming = true;
         rebuildSection(Part::erase);
     };
-    connect(value, &QLineEdit::textEdited, this, [this, erase, blank](const QString &text) {
+    connect(value, &QLineEdit::textEdited, this, [this, value, erase, blank](const QString &typed) {
+        // At most 128 characters as a person counts them: longer pastes are cut.
+        const QString text = analyticsFirstCharacters(typed, kEraseValueMax);
+        if (text != typed)
+            value->setText(text);
         sectionState().eraseValue = text;
         erase->setEnabled(!blank(text) && !sectionState().eraseConfirming);
     });
@@ -181,7 +189,8 @@ QWidget *AnalyticsSetupPage::eraseSection()
             [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
                 const AnalyticsEraseKind k = self->sectionState().eraseKind;
                 const QString v = self->sectionState().eraseValue;
-                const bool erased = co_await self->m_store->erase(k, v);
+                QCoro::Task<bool> erasing = self->m_store->erase(k, v);
+                const bool erased = co_await std::move(erasing);
                 if (!self)
                     co_return;
                 // The question closes whatever the answer; a success empties the field.

@@ -114,7 +114,8 @@ QWidget *AnalyticsSetupPage::appKeySection()
         QPointer<AnalyticsSetupPage> page(this);
         connect(confirm, &FeedbackInlineConfirm::confirmed, this, [page] {
             [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
-                const bool done = co_await self->m_store->rotateKey();
+                QCoro::Task<bool> rotating = self->m_store->rotateKey();
+                const bool done = co_await std::move(rotating);
                 // A failed rotation leaves the question open, with the section's notice.
                 if (self && done) {
                     self->sectionState().appKeyConfirming = false;

@@ -224,7 +224,8 @@ void AnalyticsSetupPage::turnOffAndLeave()
 {
     QPointer<AnalyticsSetupPage> page(this);
     [](QPointer<AnalyticsSetupPage> self) -> QCoro::Task<void> {
-        const std::optional<bool> kept = co_await self->m_store->turnOff();
+        QCoro::Task<std::optional<bool>> turning = self->m_store->turnOff();
+        const std::optional<bool> kept = co_await std::move(turning);
         // No answer leaves the question open, with the store's notice.
         if (!self || !kept)
             co_return;
@@ -499,7 +500,8 @@ QWidget *AnalyticsSetupPage::noticeFor(int sectionKind, qint64 alertId)
     const auto notice = m_store->notice(section);
     if (!notice)
         return nullptr;
-    return new FeedbackSetupFieldError(notice->text);
+    // The line with its symbol: "exclamationmark.circle" in the danger colour for a failure.
+    return new AnalyticsSetupNoticeText(notice);
 }
 
 void AnalyticsSetupPage::openAppKeyLink(const QString &link)

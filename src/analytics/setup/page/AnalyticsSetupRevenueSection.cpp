@@ -186,7 +186,8 @@ QWidget *AnalyticsSetupPage::revenueSection()
                 [](QPointer<AnalyticsSetupPage> self, QString code, bool off) -> QCoro::Task<void> {
                     if (!off)
                         self->m_store->dismissRevenueSecret();
-                    const bool done = off ? co_await self->m_store->disconnectRevenue(code) : co_await self->m_store->connectRevenue(code);
+                    QCoro::Task<bool> writing = off ? self->m_store->disconnectRevenue(code) : self->m_store->connectRevenue(code);
+                    const bool done = co_await std::move(writing);
                     // A failed write leaves the question open, with the section's notice.
                     if (self && done) {
                         self->sectionState().revenuePending.reset();

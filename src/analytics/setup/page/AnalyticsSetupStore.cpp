@@ -523,6 +523,9 @@ QCoro::Task<bool> AnalyticsSetupStore::erase(AnalyticsEraseKind kind, QString va
         const AnalyticsEraseResponse answer = co_await std::move(request);
         if (!self)
             throw AnalyticsTaskCancelled();
+        // A server that deleted nothing and queued nothing says so: the section's notice, not a toast.
+        if (!answer.erased && !answer.queued.value_or(false))
+            throw AnalyticsFailure::message(QString::fromUtf8(eraseNotConfirmedText));
         m_app.toasts().show(answer.message.value_or(body.kind == AnalyticsEraseKind::install
                                                         ? QStringLiteral("Deleted everything stored for that install.")
                                                         : QStringLiteral("Deleted everything stored for that user.")));

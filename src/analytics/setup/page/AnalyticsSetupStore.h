@@ -145,6 +145,8 @@ public:
     QCoro::Task<bool> turnOn();
 
     static constexpr const char *deleteNotConfirmedText = "Could not delete the alert. Try again.";
+    // An erase the server neither did nor queued.
+    static constexpr const char *eraseNotConfirmedText = "Could not delete that data. Try again.";
 
 signals:
     void changed();

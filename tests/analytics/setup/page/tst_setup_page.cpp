@@ -716,6 +716,62 @@ private slots:
         QCOMPARE(env.page->state(), AnalyticsSetupPage::State::normal);
     }
 
+    // The id keeps its first 128 characters as a person counts them: an emoji is one, never halved.
+    void eraseIdIsCutByCharacters()
+    {
+        PageEnv env;
+        env.load();
+        env.page->go(AnalyticsSetupFormat::Part::erase);
+        auto *value = env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"));
+        QString pasted;
+        for (int i = 0; i < 200; ++i)
+            pasted += QStringLiteral("\U0001F600");
+        value->insert(pasted);
+        QString kept;
+        for (int i = 0; i < 128; ++i)
+            kept += QStringLiteral("\U0001F600");
+        QCOMPARE(value->text(), kept);
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"))->text(), kept);
+    }
+
+    // A server that deleted nothing and queued nothing: the section's error notice, no toast, and
+    // the id stays in its field to try again.
+    void eraseTheServerRefusedKeepsTheId()
+    {
+        PageEnv env;
+        env.load();
+        env.setSetting(QStringLiteral("analytics.erase_refused"), QStringLiteral("1"));
+        QStringList toasts;
+        QObject::connect(&env.toasts, &AnalyticsToasts::changed, &env.toasts, [&] {
+            if (env.toasts.current())
+                toasts << env.toasts.current()->message;
+        });
+        env.page->go(AnalyticsSetupFormat::Part::erase);
+        QWidget *section = env.page->section(AnalyticsSetupFormat::Part::erase);
+        auto *value = section->findChild<QLineEdit *>(QStringLiteral("eraseValue"));
+        value->setFocus();
+        QTest::keyClicks(value, QStringLiteral("u-77"));
+        section->findChild<AppButton *>(QStringLiteral("eraseButton"))->click();
+        FeedbackInlineConfirm *confirm = nullptr;
+        QVERIFY(env.waitUntil([&] {
+            confirm = env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm"));
+            return confirm != nullptr;
+        }));
+        confirm->confirmButton()->click();
+        const QString refused = QString::fromUtf8(AnalyticsSetupStore::eraseNotConfirmedText);
+        AnalyticsSetupNoticeText *notice = nullptr;
+        QVERIFY(env.waitUntil([&] {
+            notice = env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<AnalyticsSetupNoticeText *>();
+            return notice && notice->text() == refused;
+        }));
+        QCOMPARE(notice->symbolName(), QStringLiteral("exclamationmark.circle"));
+        QVERIFY(notice->isVisibleTo(env.page.get()));
+        QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"))->text(), QStringLiteral("u-77"));
+        QVERIFY(toasts.isEmpty());
+        QM_VERIFY_LAYOUT(env.page);
+        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-erase-refused")));
+    }
+
     // The privacy answers as cards, the store's "app_store_if" ones last; a card's copy button
     // copies its text (not its title) and says so for a moment.
     void privacyCardsCopyTheirText()

@@ -371,6 +371,14 @@ private slots:
         QVERIFY(!testsupport::run(env.store->erase(AnalyticsEraseKind::user, QStringLiteral("nobody"))));
         QCOMPARE(env.store->fieldError(QStringLiteral("value")), QStringLiteral("Unknown id."));
         QVERIFY(!env.store->notice(AnalyticsSetupStore::Section::of(AnalyticsSetupStore::Section::Kind::erase)));
+        // Nothing deleted and nothing queued: a failure in the section, never the success toast.
+        env.setSetting(QStringLiteral("analytics.erase_refused"), QStringLiteral("1"));
+        env.toastsShown.clear();
+        QVERIFY(!testsupport::run(env.store->erase(AnalyticsEraseKind::user, QStringLiteral("u-9"))));
+        const auto refused = env.store->notice(AnalyticsSetupStore::Section::of(AnalyticsSetupStore::Section::Kind::erase));
+        QVERIFY(refused && refused->isError);
+        QCOMPARE(refused->text, QStringLiteral("Could not delete that data. Try again."));
+        QVERIFY(env.toastsShown.isEmpty());
     }
 
     void turningOffAndOn()
