@@ -3,6 +3,8 @@
 // payload: customFunnel (a saved view id, optional), events and paths (an event name,
 // optional), user (an install id). Each page has a title, belongs to one of the nine tabs and
 // has a default period (the days the "page default" period stands for).
+#include "platform/OptionalCopies.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -18,6 +20,8 @@ inline size_t qHash(AnalyticsTab tab, size_t seed = 0) noexcept { return ::qHash
 class AnalyticsPage;
 AnalyticsPage analyticsTabFirstPage(AnalyticsTab tab);
 
+// Its factories move optional payloads, where GCC 12 sees reads of uninitialised ones.
+QM_OPTIONAL_COPIES_BEGIN
 class AnalyticsPage {
 public:
     // In the order that gives each case its index (hashing uses it).
@@ -59,5 +63,6 @@ private:
     std::optional<qint64> m_number;
     std::optional<QString> m_text;
 };
+QM_OPTIONAL_COPIES_END
 
 size_t qHash(const AnalyticsPage &page, size_t seed = 0) noexcept;

@@ -13,6 +13,7 @@
 #include "analytics/data/AnalyticsSession.h"
 #include "analytics/data/AnalyticsToasts.h"
 #include "app/AnalyticsPage.h"
+#include "platform/OptionalCopies.h"
 #include "service/PollClock.h"
 
 #include <QHash>
@@ -68,6 +69,8 @@ struct AnalyticsScrollAnchor {
 
 // The result of a write: apply `value`, show `failed`, or ignore `stale` (a newer write of the
 // same key started, or the task was abandoned while failing).
+// Its optional value and failure are moved in, where GCC 12 sees reads of uninitialised ones.
+QM_OPTIONAL_COPIES_BEGIN
 template <class T>
 class AnalyticsFetch {
 public:
@@ -85,6 +88,7 @@ private:
     std::optional<T> m_value;
     std::optional<AnalyticsFailure> m_failure;
 };
+QM_OPTIONAL_COPIES_END
 
 class AnalyticsAppStore : public QObject {
     Q_OBJECT
@@ -182,6 +186,7 @@ public:
 
     // ---- writes ----
     // Runs `operation` under the write key; only the newest write of a key counts.
+    QM_OPTIONAL_COPIES_BEGIN
     template <class T>
     QCoro::Task<AnalyticsFetch<T>> write(AnalyticsRequestKind kind, std::function<QCoro::Task<T>()> operation)
     {
@@ -207,6 +212,7 @@ public:
         handleFailure(failure, error);
         co_return AnalyticsFetch<T>::failed(failure);
     }
+    QM_OPTIONAL_COPIES_END
 
     // Test hooks.
     int headerRefreshesScheduled() const { return m_headerRefreshToken; }
