@@ -19,8 +19,13 @@ public:
         keychainjobs::waitForJobsForTesting();
         keychainjobs::runOffThreadForTesting(this, false);
     }
-    // Writes and deletes from now on wait until release().
-    void holdWrites() { m_held = true; }
+    // Writes and deletes from now on wait until release() (what an earlier release let through
+    // is taken back first, so a second hold holds too).
+    void holdWrites()
+    {
+        m_gate.tryAcquire(m_gate.available());
+        m_held = true;
+    }
     void release()
     {
         m_held = false;
