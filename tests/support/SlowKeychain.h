@@ -23,7 +23,8 @@ public:
     // is taken back first, so a second hold holds too).
     void holdWrites()
     {
-        m_gate.tryAcquire(m_gate.available());
+        if (const int left = m_gate.available())
+            m_gate.acquire(left);
         m_held = true;
     }
     void release()
