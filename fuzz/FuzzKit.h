@@ -1,15 +1,22 @@
 #pragma once
 // What every decoder target does with one input: the first byte picks one of the family's
 // answer types, the rest is the JSON text. A text that decodes must survive the round trip:
-// encode -> decode -> encode gives the same text, and the value read back encodes as the
-// first one did. Backend answers are also taken through the saved-copy form (field names as
-// keys) and back, as the response cache stores them. A difference aborts, so libFuzzer keeps it.
+// decode -> encode -> decode gives an equal value (==), encode -> decode -> encode the same
+// text, and the value read back encodes as the first one did. Backend answers are also taken
+// through the saved-copy form (field names as keys) and back, as the response cache stores them,
+// and must read back equal. A difference aborts, so libFuzzer keeps it.
 #include "service/Json.h"
+#include "service/ResponseCache.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <concepts>
 #include <optional>
 
 namespace fuzzkit {
@@ -34,7 +41,19 @@ T decodeAgain(const QByteArray &text, json::Keys keys, const char *type)
 template <class T>
 concept Encodable = requires(const T &v, json::Keys k) { json::Codec<T>::write(v, k); };
 
-// Encode -> decode -> encode gives the same text; the saved-copy form reads back as the same value.
+// Every value a target round-trips compares member by member: a record without == gets a
+// defaulted one rather than being left out of the check.
+template <class T>
+void checkEqual(const T &value, const T &again, const char *what, const char *type, const QByteArray &first,
+                const QByteArray &second)
+{
+    static_assert(std::equality_comparable<T>, "a fuzzed record compares its values: give it a defaulted operator==");
+    if (!(value == again))
+        fail(what, type, first, second);
+}
+
+// Decode -> encode -> decode gives an equal value and encode -> decode -> encode the same text;
+// the saved-copy form reads back as an equal value.
 template <class T>
 void checkRoundTrip(const T &value, json::Keys keys, bool savedCopyForm, const char *type)
 {
@@ -43,12 +62,14 @@ void checkRoundTrip(const T &value, json::Keys keys, bool savedCopyForm, const c
     const QByteArray second = json::encode(again, keys);
     if (first != second)
         fail("encode -> decode -> encode changed the value", type, first, second);
+    checkEqual(value, again, "decode -> encode -> decode read back another value", type, first, second);
     if (savedCopyForm) {
         const QByteArray saved = json::encode(value, json::Keys::plain);
         const T restored = decodeAgain<T>(saved, json::Keys::plain, type);
         const QByteArray back = json::encode(restored, keys);
         if (back != first)
             fail("the saved copy reads back as another value", type, first, back);
+        checkEqual(value, restored, "the saved copy reads back as another value", type, saved, back);
     }
 }
 
@@ -91,7 +112,28 @@ void analytics(const QByteArray &bytes)
     } catch (const json::DecodeError &) {
         return;
     }
-    checkRoundTrip(*value, json::Keys::plain, false, __PRETTY_FUNCTION__);
+    if constexpr (Encodable<T>)
+        checkRoundTrip(*value, json::Keys::plain, false, __PRETTY_FUNCTION__);
+}
+
+// A saved copy: the file of a cache key is read back as the screens read it, and what reads back
+// must survive the round trip in the saved-copy form.
+template <class T>
+void cached(const QByteArray &bytes)
+{
+    static const QString key = [] {
+        setCacheFolderForTesting(QDir::tempPath() + QStringLiteral("/quenmoor-fuzz-cache-%1").arg(QCoreApplication::applicationPid()));
+        return QStringLiteral("fuzz_copy");
+    }();
+    QFile file(cacheFileURL(key));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    file.write(bytes);
+    file.close();
+    const std::optional<T> value = readCachedResponse<T>(key);
+    if (!value)
+        return;
+    roundTrip<T>(json::encode(*value, json::Keys::plain), json::Keys::plain, false, __PRETTY_FUNCTION__);
 }
 
 template <std::size_t N>

@@ -11,31 +11,7 @@
 #include "keywords/research/KeywordModels.h"
 #include "service/ResponseCache.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-
-namespace {
-
-template <class T>
-void cached(const QByteArray &bytes)
-{
-    static const QString key = [] {
-        setCacheFolderForTesting(QDir::tempPath() + QStringLiteral("/quenmoor-fuzz-cache-%1").arg(QCoreApplication::applicationPid()));
-        return QStringLiteral("fuzz_copy");
-    }();
-    QFile file(cacheFileURL(key));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        std::abort();
-    file.write(bytes);
-    file.close();
-    const std::optional<T> value = readCachedResponse<T>(key);
-    if (!value)
-        return;
-    fuzzkit::roundTrip<T>(json::encode(*value, json::Keys::plain), json::Keys::plain, false, __PRETTY_FUNCTION__);
-}
-
-} // namespace
+using fuzzkit::cached;
 
 QM_FUZZ_DECODERS(cached<QList<TrackedAppListItem>>, cached<AppDetail>, cached<DashboardResponse>, cached<IconGeneratorContext>,
                  cached<KeywordHistoryResponse>, cached<KeywordListDetail>, cached<KeywordListsResponse>, cached<KeywordResearchContext>,

@@ -39,6 +39,7 @@ public:
         }
     };
     struct EnrollmentResponse {
+        bool operator==(const EnrollmentResponse &) const = default;
         QString secret;
         QString otpauthUrl;
         static auto jsonFields()
@@ -47,6 +48,7 @@ public:
         }
     };
     struct CodesResponse {
+        bool operator==(const CodesResponse &) const = default;
         QStringList recoveryCodes;
         static auto jsonFields() { return std::make_tuple(json::field("recoveryCodes", &CodesResponse::recoveryCodes)); }
     };

@@ -45,6 +45,7 @@ public:
     };
     // Answer of the verification re-send.
     struct VerificationResponse {
+        bool operator==(const VerificationResponse &) const = default;
         bool sent = false;
         bool verified = false;
         static auto jsonFields()

@@ -27,6 +27,7 @@ struct Body {
 
 // Its answer.
 struct Response {
+    bool operator==(const Response &) const = default;
     QString url;
     std::optional<qint64> expiresIn;  // decoded, not used
     static auto jsonFields()

@@ -197,6 +197,7 @@ QM_RECORD_HASH(GapRow)
 // empty; a Google Play panel that fails to decode reads as absent; the rating histogram is read
 // tolerantly (list, or a map of the five star keys) and written as a list.
 struct AppDetail {
+    bool operator==(const AppDetail &) const = default;
     TrackedAppInfo trackedApp;
     QList<TrackedKeywordRow> keywords;
     QList<MetadataChangeItem> metadataChanges;

@@ -71,6 +71,7 @@ QM_RECORD_HASH(TrackedAppListItem)
 // as 0; a member of the wrong type or a bad list element fails the whole body. All five members
 // are always written.
 struct AppsIndexResponse {
+    bool operator==(const AppsIndexResponse &) const = default;
     QList<TrackedAppListItem> apps;
     QList<KeywordListSummary> keywordLists;
     QList<Storefront> storefronts;

@@ -355,6 +355,9 @@ QCoro::Task<QByteArray> ASCClient::sendRaw(QNetworkRequest request, QByteArray m
     if (!guard)
         throw ASCError::transport(QStringLiteral("Operation canceled"));
     reply->deleteLater();
+    // A redirect away from Apple's origin stops with its redirect status: said as what happened.
+    if (const std::optional<QString> refused = credentials::refusedRedirectText(*reply, QStringLiteral("App Store Connect")))
+        throw ASCError::transport(*refused);
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     if (!statusAttribute.isValid()) {

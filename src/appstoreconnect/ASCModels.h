@@ -29,13 +29,16 @@ struct json::Codec<EmptyAttrs> {
 };
 
 struct ASCNextLink {
+    bool operator==(const ASCNextLink &) const = default;
     std::optional<QString> next;
     static auto jsonFields() { return std::make_tuple(json::field("next", &ASCNextLink::next)); }
 };
 
 template <class A>
 struct ASCList {
+    bool operator==(const ASCList &) const = default;
     struct Row {
+        bool operator==(const Row &) const = default;
         QString id;
         A attributes;  // the key must be present
         static auto jsonFields() { return std::make_tuple(json::field("id", &Row::id), json::field("attributes", &Row::attributes)); }
@@ -48,7 +51,9 @@ struct ASCList {
 
 template <class A>
 struct ASCSingle {
+    bool operator==(const ASCSingle &) const = default;
     struct Row {
+        bool operator==(const Row &) const = default;
         QString id;
         std::optional<A> attributes;
         static auto jsonFields() { return std::make_tuple(json::field("id", &Row::id), json::field("attributes", &Row::attributes)); }
@@ -77,6 +82,7 @@ struct json::Codec<ASCStateAttrs> {
 };
 
 struct ASCAppAttrs {
+    bool operator==(const ASCAppAttrs &) const = default;
     std::optional<QString> name;
     std::optional<QString> bundleId;
     std::optional<QString> primaryLocale;
@@ -88,6 +94,7 @@ struct ASCAppAttrs {
 };
 
 struct AnalyticsRequestAttrs {
+    bool operator==(const AnalyticsRequestAttrs &) const = default;
     std::optional<QString> accessType;
     static auto jsonFields() { return std::make_tuple(json::field("accessType", &AnalyticsRequestAttrs::accessType)); }
 };
@@ -135,8 +142,11 @@ const QList<ASCVersionPlatform> &allVersionPlatforms();
 // ---- listing versions ----------------------------------------------------------------------
 
 struct ASCListingVersionsPage {
+    bool operator==(const ASCListingVersionsPage &) const = default;
     struct Version {
+        bool operator==(const Version &) const = default;
         struct Attrs {
+            bool operator==(const Attrs &) const = default;
             std::optional<QString> versionString;
             std::optional<QString> appStoreState;
             std::optional<QString> platform;
@@ -148,8 +158,11 @@ struct ASCListingVersionsPage {
             }
         };
         struct Rels {
+            bool operator==(const Rels &) const = default;
             struct Localizations {
+                bool operator==(const Localizations &) const = default;
                 struct Ref {
+                    bool operator==(const Ref &) const = default;
                     QString id;
                     static auto jsonFields() { return std::make_tuple(json::field("id", &Ref::id)); }
                 };
@@ -169,7 +182,9 @@ struct ASCListingVersionsPage {
         }
     };
     struct Included {
+        bool operator==(const Included &) const = default;
         struct Attrs {
+            bool operator==(const Attrs &) const = default;
             std::optional<QString> locale;
             std::optional<QString> keywords;
             static auto jsonFields() { return std::make_tuple(json::field("locale", &Attrs::locale), json::field("keywords", &Attrs::keywords)); }
@@ -230,7 +245,9 @@ struct ASCListingVersion {
 // ---- errors, territories, report requests --------------------------------------------------
 
 struct ASCErrorEnvelope {
+    bool operator==(const ASCErrorEnvelope &) const = default;
     struct APIError {
+        bool operator==(const APIError &) const = default;
         std::optional<QString> code;
         std::optional<QString> title;   // Apple's short summary ("A required agreement is missing or has expired.")
         std::optional<QString> detail;  // and its explanation of this occurrence
@@ -250,14 +267,20 @@ struct ASCErrorEnvelope {
 };
 
 struct TerritoryAvailabilityList {
+    bool operator==(const TerritoryAvailabilityList &) const = default;
     struct Row {
+        bool operator==(const Row &) const = default;
         struct Attrs {
+            bool operator==(const Attrs &) const = default;
             std::optional<bool> available;
             static auto jsonFields() { return std::make_tuple(json::field("available", &Attrs::available)); }
         };
         struct Rels {
+            bool operator==(const Rels &) const = default;
             struct Territory {
+                bool operator==(const Territory &) const = default;
                 struct Ref {
+                    bool operator==(const Ref &) const = default;
                     QString id;
                     static auto jsonFields() { return std::make_tuple(json::field("id", &Ref::id)); }
                 };

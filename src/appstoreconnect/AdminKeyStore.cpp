@@ -88,8 +88,10 @@ QCoro::Task<void> AdminKeyStore::load()
 QCoro::Task<void> AdminKeyStore::save(AdminKeyCredentials credentials)
 {
     QPointer<AdminKeyStore> self(this);
-    QCoro::Task<bool> writing =
-        keychainjobs::writeWithin(m_keychain, encode(credentials), QString::fromLatin1(account), Keychain::Accessibility::whenUnlockedThisDeviceOnly);
+    // A write that answers after the time limit is undone to the key shown until then.
+    const std::optional<QString> previous = m_credentials ? std::optional<QString>(encode(*m_credentials)) : std::nullopt;
+    QCoro::Task<bool> writing = keychainjobs::writeWithin(m_keychain, encode(credentials), QString::fromLatin1(account),
+                                                          Keychain::Accessibility::whenUnlockedThisDeviceOnly, previous);
     const bool written = co_await std::move(writing);
     if (!written)
         throw KeychainError();

@@ -16,6 +16,7 @@ class ReferralPromptStore : public ReferralSource {
 public:
     // The answer of POST "referrals/dismiss-prompt" (read and dropped).
     struct DismissResponse {
+        bool operator==(const DismissResponse &) const = default;
         bool dismissed = false;
         static auto jsonFields() { return std::make_tuple(json::field("dismissed", &DismissResponse::dismissed)); }
     };

@@ -100,6 +100,7 @@ struct json::Codec<RankingKeywordsResponse> {
 };
 
 struct DeepenResponse {
+    bool operator==(const DeepenResponse &) const = default;
     bool pending = false;
     static auto jsonFields() { return std::make_tuple(json::field("pending", &DeepenResponse::pending)); }
 };

@@ -335,14 +335,18 @@ QCoro::Task<QByteArray> APIClient::send(PreparedRequest prepared)
     // The token is read at every send and never kept in memory. The read doesn't block the
     // thread; one that fails is not "no token": the request fails and the session stays.
     QPointer<APIClient> self(this);
-    QCoro::Task<KeychainRead> reading = m_keychain->readWithin(QString::fromLatin1(Keychain::apiTokenAccount), m_keychainTimeoutMs);
-    const KeychainRead token = co_await std::move(reading);
-    if (!self || (prepared.cancellable && !prepared.cancelWith))
-        throw APIError::transport(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
-    if (token.isFailed())
-        throw APIError::keychainUnavailable();
-    if (token.isFound())
-        request.setRawHeader("Authorization", "Bearer " + token.value.toUtf8());
+    if (prepared.token) {
+        request.setRawHeader("Authorization", "Bearer " + prepared.token->toUtf8());
+    } else {
+        QCoro::Task<KeychainRead> reading = m_keychain->readWithin(QString::fromLatin1(Keychain::apiTokenAccount), m_keychainTimeoutMs);
+        const KeychainRead token = co_await std::move(reading);
+        if (!self || (prepared.cancellable && !prepared.cancelWith))
+            throw APIError::transport(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+        if (token.isFailed())
+            throw APIError::keychainUnavailable();
+        if (token.isFound())
+            request.setRawHeader("Authorization", "Bearer " + token.value.toUtf8());
+    }
 
     // Without a body nothing is sent; methods that usually carry one still state a zero length,
     // which strict servers require.
@@ -363,6 +367,10 @@ QCoro::Task<QByteArray> APIClient::send(PreparedRequest prepared)
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
 
+    // A redirect that would take the token elsewhere was refused: said in our words, not the
+    // HTTP stack's.
+    if (const std::optional<QString> refused = credentials::refusedRedirectText(*reply, QStringLiteral("The server")))
+        throw APIError::transport(error, *refused);
     // Connection-level failures (codes below the HTTP content errors) never carry a usable answer.
     const bool connectionLevel = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     if (connectionLevel || (error != QNetworkReply::NoError && !statusAttribute.isValid())) {

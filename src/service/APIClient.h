@@ -97,6 +97,9 @@ struct PreparedRequest {
     // When set, destroying this object cancels the request (the loser of a race is stopped).
     QPointer<QObject> cancelWith = {};
     bool cancellable = false;
+    // The session token to send instead of the keyring's: a session the app never kept (a
+    // sign-in whose token could not be stored) is signed out with its own token.
+    std::optional<QString> token = {};
 };
 
 class APIClient : public QObject {
@@ -104,6 +107,7 @@ class APIClient : public QObject {
 public:
     // The JSON error body of the backend.
     struct ErrorBody {
+        bool operator==(const ErrorBody &) const = default;
         std::optional<QString> message;
         std::optional<QMap<QString, QStringList>> errors;  // keys exactly as sent
         static auto jsonFields()

@@ -346,10 +346,26 @@ QCoro::Task<bool> AuthStore::storeTokenAndSignIn(QString token, User user)
         co_return false;
     if (!stored) {
         setErrorMessage(QString::fromUtf8(keychainSaveFailedMessage));
+        // Nobody keeps this session: sign it out on the backend as signing out does, so that a
+        // copy of the token the keyring keeps after all (a write that answered late is undone,
+        // but an app quit meanwhile cannot undo it) signs nobody in.
+        QCoro::connect(revokeUnkeptSession(token), this, [] {});
         co_return false;
     }
     completeSignIn(user);
     co_return true;
+}
+
+QCoro::Task<void> AuthStore::revokeUnkeptSession(QString token)
+{
+    try {
+        PreparedRequest prepared = m_client.prepare(QStringLiteral("auth/logout"), HTTPMethod::post);
+        prepared.token = std::move(token);
+        QCoro::Task<QByteArray> request = m_client.send(std::move(prepared));
+        co_await std::move(request);
+    } catch (const std::exception &) {
+        // Offline or refused: the session then lasts until the backend lets it expire.
+    }
 }
 
 QCoro::Task<void> AuthStore::login(std::optional<QString> code, std::optional<QString> recoveryCode)

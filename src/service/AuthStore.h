@@ -76,6 +76,7 @@ public:
 
     // Answer of POST "auth/login": a token with the user, or the request for a second factor.
     struct LoginResult {
+        bool operator==(const LoginResult &) const = default;
         std::optional<QString> token;
         std::optional<bool> twoFactorRequired;
         std::optional<User> user;
@@ -110,6 +111,7 @@ public:
 
     // Answer of POST "auth/register".
     struct RegisterResult {
+        bool operator==(const RegisterResult &) const = default;
         QString token;
         User user;
         static auto jsonFields()
@@ -242,6 +244,8 @@ private:
     // survives, then make the user the signed-in one.
     void completeSignIn(const User &user);
     QCoro::Task<bool> storeTokenAndSignIn(QString token, User user);
+    // Signs out, on the backend, the session of a token that could not be kept.
+    QCoro::Task<void> revokeUnkeptSession(QString token);
     // Fetches the user; the outcome is applied by the caller.
     QCoro::Task<void> fetchUser(bool atLaunch);
 

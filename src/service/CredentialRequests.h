@@ -4,7 +4,12 @@
 // redirects are followed only to the same scheme, host and port, and a link handed back by a
 // server is followed with the credential only when it points at that same origin.
 #include <QNetworkRequest>
+#include <QString>
 #include <QUrl>
+
+#include <optional>
+
+class QNetworkReply;
 
 namespace credentials {
 
@@ -14,5 +19,10 @@ void keepToOrigin(QNetworkRequest &request);
 QNetworkRequest request(const QUrl &address, int timeoutMs);
 // Whether two addresses share scheme, host and port (default ports spelled out or not).
 bool sameOrigin(const QUrl &a, const QUrl &b);
+
+// What to tell the user when a reply stopped at a redirect that leaves its origin, naming the
+// one that redirected ("The server", "App Store Connect") and the server it pointed at;
+// nothing when the reply did not stop there.
+std::optional<QString> refusedRedirectText(const QNetworkReply &reply, const QString &redirectedBy);
 
 } // namespace credentials

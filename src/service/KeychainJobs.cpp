@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace keychainjobs {
 namespace {
@@ -67,22 +68,53 @@ void runOffThreadForTesting(Keychain *keychain, bool offThread)
         offThreadForTesting().remove(keychain);
 }
 
-QCoro::Task<bool> writeWithin(Keychain &keychain, QString value, QString account, Keychain::Accessibility accessibility)
+namespace {
+
+// Between a write job and the caller waiting for it: whichever settles first decides whether the
+// write counts. The job that finds its caller gone undoes what it wrote, on the job thread, so
+// that no job started later sees the given-up value.
+struct KeychainWriteRace {
+    enum : int { pending, done, givenUp };
+    std::atomic<int> state{pending};
+    bool written = false;  // set by the job before it settles
+};
+
+} // namespace
+
+QCoro::Task<bool> writeWithin(Keychain &keychain, QString value, QString account, Keychain::Accessibility accessibility,
+                              std::optional<QString> previous)
 {
     if (!runsOffThread(keychain))
         co_return keychain.write(value, account, accessibility);
     Keychain *store = &keychain;
-    const auto write = [store, value, account, accessibility] { return store->write(value, account, accessibility); };
-    const QFuture<bool> future = QtConcurrent::run(&jobThread(), write);
+    const auto race = std::make_shared<KeychainWriteRace>();
+    const auto write = [store, value, account, accessibility, previous, race] {
+        race->written = store->write(value, account, accessibility);
+        int expected = KeychainWriteRace::pending;
+        if (race->state.compare_exchange_strong(expected, KeychainWriteRace::done))
+            return;
+        // The caller was told the write failed: it must not land.
+        if (race->written) {
+            if (previous)
+                store->write(*previous, account, accessibility);
+            else
+                store->remove(account);
+        }
+    };
+    const QFuture<void> future = QtConcurrent::run(&jobThread(), write);
     if (!future.isFinished()) {
-        QFutureWatcher<bool> watcher;
+        QFutureWatcher<void> watcher;
         watcher.setFuture(future);
         QCoro::Task<bool> waiting = timerclock::finishedWithin(&watcher, std::chrono::milliseconds(timeoutMs()));
         const bool finished = co_await std::move(waiting);
-        if (!finished)
-            co_return false;
+        if (!finished) {
+            int expected = KeychainWriteRace::pending;
+            if (race->state.compare_exchange_strong(expected, KeychainWriteRace::givenUp))
+                co_return false;
+            // The job settled just now: its answer counts.
+        }
     }
-    co_return future.resultCount() > 0 && future.result();
+    co_return race->state.load() == KeychainWriteRace::done && race->written;
 }
 
 void removeLater(Keychain &keychain, QString account)
@@ -93,7 +125,8 @@ void removeLater(Keychain &keychain, QString account)
     }
     Keychain *store = &keychain;
     const auto remove = [store, account] { store->remove(account); };
-    QtConcurrent::run(&jobThread(), remove);
+    // Nothing waits for it: the job thread runs it before any later keyring job.
+    (void)QtConcurrent::run(&jobThread(), remove);
 }
 
 } // namespace keychainjobs

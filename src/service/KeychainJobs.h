@@ -3,17 +3,24 @@
 // show an unlock prompt and leave it open for minutes: its synchronous calls run on one worker
 // thread of their own, in the order they were started, and a caller waits for a write only
 // within a time limit (the same as for reads). A write that gets no answer in time counts as
-// failed. A process-local keychain answers at once and is called directly.
+// failed, and stays failed: when the keyring answers later, the job puts the item back as it was
+// before the write (removed when it held nothing) before any later job runs. A process-local
+// keychain answers at once and is called directly.
 #include "service/Keychain.h"
 
 #include <QString>
+
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
 namespace keychainjobs {
 
 // Writes the item; false when the keyring refuses or doesn't answer within the time limit.
-QCoro::Task<bool> writeWithin(Keychain &keychain, QString value, QString account, Keychain::Accessibility accessibility);
+// `previous` is what the item held before (nothing: no item), which a write that lands after the
+// time limit is undone to.
+QCoro::Task<bool> writeWithin(Keychain &keychain, QString value, QString account, Keychain::Accessibility accessibility,
+                              std::optional<QString> previous = std::nullopt);
 // Starts deleting the item and returns at once; nothing waits for it. A write started later
 // runs after it.
 void removeLater(Keychain &keychain, QString account);

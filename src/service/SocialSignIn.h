@@ -45,6 +45,7 @@ struct SocialSignIn {
 
     // Answer of GET "auth/providers".
     struct ProvidersResponse {
+        bool operator==(const ProvidersResponse &) const = default;
         QList<QString> providers;
         static auto jsonFields() { return std::make_tuple(json::field("providers", &ProvidersResponse::providers)); }
     };
@@ -61,6 +62,7 @@ struct SocialSignIn {
 
     // Its answer.
     struct ExchangeResult {
+        bool operator==(const ExchangeResult &) const = default;
         QString token;
         User user;
         static auto jsonFields()

@@ -183,14 +183,14 @@ private slots:
         QCOMPARE(fresh.readError(), std::optional(AdminKeyStore::readErrorMessage()));
         QCOMPARE(fresh.credentials(), std::nullopt);
 
-        // Read again once the keyring answers (the held write went through meanwhile): the key
-        // as stored, and no error.
+        // Read again once the keyring answers: the write given up on was undone when it landed,
+        // so the key is the one shown all along, and no error.
         keychain.release();
         keychainjobs::waitForJobsForTesting();
         keychain.setReadDelay(0);
         run(fresh.load());
         QVERIFY(!fresh.readError());
-        QVERIFY(fresh.credentials().has_value());
+        QCOMPARE(fresh.credentials(), keyA);
     }
 
     void ownedAppsShareOneFetch()

@@ -293,10 +293,11 @@ private slots:
         const QUrl base(site.origin());
         setASCEndpoint(ASCEndpoint{&network, base, base, 5000});
         ASCClient client(key);
-        try {
-            run(client.listApps());
-        } catch (const ASCError &) {
-        }
+        // Refused, and said as what happened (not as Apple's "error 302").
+        const ASCError redirected = failure(client.listApps());
+        QCOMPARE(redirected.kind(), ASCError::Kind::transport);
+        QCOMPARE(redirected.errorDescription(),
+                 QStringLiteral("App Store Connect redirected the request to another server (127.0.0.1). It was not followed."));
         QNetworkRequest bare(client.url(QStringLiteral("/v1/analyticsReportRequests")));
         try {
             run(client.sendRaw(bare, "POST", QByteArray("{}")));

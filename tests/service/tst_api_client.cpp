@@ -360,11 +360,10 @@ private slots:
         RawHttp elsewhere({okResponse()});
         RawHttp site({redirectTo(elsewhere.origin() + QStringLiteral("/api/v1/health"))});
         APIClient client(site.origin(), &keychain);
-        try {
-            testsupport::run(client.request(QStringLiteral("health")));
-        } catch (const APIError &e) {
-            QCOMPARE(e.kind(), APIError::Kind::transport);
-        }
+        // Refused, and said so in the app's words rather than the HTTP stack's.
+        const APIError e = failure(client.request(QStringLiteral("health")));
+        QCOMPARE(e.kind(), APIError::Kind::transport);
+        QCOMPARE(e.errorDescription(), QStringLiteral("The server redirected the request to another server (127.0.0.1). It was not followed."));
         QCOMPARE(site.requests().size(), 1);
         QVERIFY(site.requests().first().contains("\r\nAuthorization: Bearer secret-token\r\n"));
         for (const QByteArray &request : elsewhere.requests())

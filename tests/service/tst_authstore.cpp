@@ -10,6 +10,7 @@
 #include "service/KeychainJobs.h"
 #include "service/ResponseCache.h"
 #include "support/FakePollClock.h"
+#include "support/RawHttp.h"
 #include "support/SlowKeychain.h"
 #include "support/TestSupport.h"
 
@@ -75,6 +76,11 @@ struct Env {
     {
         std::lock_guard guard(api().lock());
         return api().issueToken(userId);
+    }
+    int sessionCount(qint64 userId)
+    {
+        std::lock_guard guard(api().lock());
+        return api().db().one("SELECT COUNT(*) AS n FROM tokens WHERE user_id = ?", {userId})->value("n").toInt();
     }
     bool tokenValid(const QString &token)
     {
@@ -173,6 +179,8 @@ private slots:
     void cancelTwoFactor();
     void keychainWriteFailureKeepsUserSignedOut();
     void slowKeychainNeverBlocksTheWindow();
+    void givenUpTokenWriteNeverSignsIn();
+    void refusedRedirectAtSignIn();
     void requestBodiesUseBackendKeys();
     void registration();
 
@@ -705,6 +713,64 @@ void TestAuthStore::slowKeychainNeverBlocksTheWindow()
     env.keychain.release();
     keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
+}
+
+// A sign-in whose token write the keyring answers only after the time limit has failed for
+// good: its session is signed out on the backend, and the token the keyring takes late is
+// removed again before any later write, so the next start is not signed in. A sign-in made
+// while the late write is still pending keeps its own token.
+void TestAuthStore::givenUpTokenWriteNeverSignsIn()
+{
+    Env env;
+    const qint64 id = env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.store.showLogin();
+    keychainjobs::setTimeoutForTesting(200);
+    env.keychain.holdWrites();
+    env.signIn("a@example.com", "password1");
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QTRY_COMPARE(env.sessionCount(id), 0);  // revoked as signing out revokes
+
+    env.keychain.release();
+    keychainjobs::waitForJobsForTesting();
+    QVERIFY(!env.keychain.contains(kToken));  // the next start is signed out
+
+    // Given up again; the next sign-in's write waits behind the late one and lands after it.
+    env.keychain.holdWrites();
+    env.signIn("a@example.com", "password1");
+    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
+    QTRY_COMPARE(env.sessionCount(id), 0);
+    keychainjobs::setTimeoutForTesting(0);
+    env.store.setPendingEmail("a@example.com");
+    env.store.setPendingPassword("password1");
+    QCoro::Task<void> second = env.store.login();
+    QTRY_COMPARE(env.sessionCount(id), 1);  // its token is on its way to the keyring
+    env.keychain.release();
+    testsupport::run(std::move(second));
+    QCOMPARE(env.store.state().kind(), Kind::active);
+    keychainjobs::waitForJobsForTesting();
+    QVERIFY(env.keychain.contains(kToken));
+    QVERIFY(env.tokenValid(*env.keychain.read(kToken)));
+}
+
+// A site that sends the sign-in elsewhere: the redirect is not followed with the password, and
+// the sign-in screen says what happened in the app's words.
+void TestAuthStore::refusedRedirectAtSignIn()
+{
+    testsupport::RawHttp elsewhere({testsupport::okResponse()});
+    testsupport::RawHttp site({testsupport::redirectTo(elsewhere.origin() + QStringLiteral("/api/v1/auth/login"))});
+    InMemoryKeychain keychain;
+    APIClient client(site.origin(), &keychain);
+    AuthStore store(client, keychain);
+    store.showLogin();
+    store.setPendingEmail("a@example.com");
+    store.setPendingPassword("password1");
+    testsupport::run(store.login());
+    QCOMPARE(store.errorMessage(),
+             std::optional<QString>(QStringLiteral("The server redirected the request to another server (127.0.0.1). It was not followed.")));
+    QCOMPARE(store.state(), AuthStore::State::loggedOut());
+    QCOMPARE(site.requests().size(), 1);
+    QVERIFY(elsewhere.requests().isEmpty());
 }
 
 void TestAuthStore::requestBodiesUseBackendKeys()

@@ -19,11 +19,12 @@ public:
         keychainjobs::waitForJobsForTesting();
         keychainjobs::runOffThreadForTesting(this, false);
     }
-    // Writes and deletes from now on wait until release().
+    // Writes and deletes from now on wait until release() (what an earlier release let through
+    // is taken back first, so a second hold holds too).
     void holdWrites()
     {
-        while (m_gate.tryAcquire()) {
-        }  // what an earlier release() let through is not carried over
+        if (const int left = m_gate.available())
+            m_gate.acquire(left);
         m_held = true;
     }
     void release()

@@ -27,11 +27,19 @@ bool boolOr(const QJsonValue *v, json::Keys keys)
 {
     return (!v || v->isNull()) ? D : json::Codec<bool>::read(*v, keys);
 }
-template <double D>
+// A floating-point default is no template argument (not every compiler takes one): the
+// default's holder is.
+template <class Default>
 double doubleOr(const QJsonValue *v, json::Keys keys)
 {
-    return (!v || v->isNull()) ? D : json::Codec<double>::read(*v, keys);
+    return (!v || v->isNull()) ? Default::value : json::Codec<double>::read(*v, keys);
 }
+struct FullRate {
+    static constexpr double value = 1.0;
+};
+struct LeastRate {
+    static constexpr double value = 0.05;
+};
 } // namespace analyticsSetupJson
 
 // ---- enumerations ----------------------------------------------------------------------------
@@ -74,8 +82,8 @@ struct AnalyticsCollectionSettings {
         return std::make_tuple(json::field("accepting", &T::accepting, json::reader<bool>(&boolOr<true>)),
                                json::field("sampleMode", &T::sampleMode, json::orDefault),
                                json::field("sampleRate", &T::sampleRate),
-                               json::field("appliedRate", &T::appliedRate, json::reader<double>(&doubleOr<1.0>)),
-                               json::field("minRate", &T::minRate, json::reader<double>(&doubleOr<0.05>)));
+                               json::field("appliedRate", &T::appliedRate, json::reader<double>(&doubleOr<FullRate>)),
+                               json::field("minRate", &T::minRate, json::reader<double>(&doubleOr<LeastRate>)));
     }
 };
 size_t qHash(const AnalyticsCollectionSettings &v, size_t seed = 0) noexcept;

@@ -19,6 +19,7 @@ struct Body {
 };
 
 struct Response {
+    bool operator==(const Response &) const = default;
     std::optional<QString> message;
     static auto jsonFields() { return std::make_tuple(json::field("message", &Response::message)); }
 };

@@ -229,11 +229,13 @@ struct FeedbackAttachmentLimits {
 };
 
 struct FeedbackInboxesResponse {
+    bool operator==(const FeedbackInboxesResponse &) const = default;
     QList<FeedbackInboxSummary> inboxes;
     static auto jsonFields() { return std::make_tuple(json::field("inboxes", &FeedbackInboxesResponse::inboxes)); }
 };
 
 struct FeedbackThreadsResponse {
+    bool operator==(const FeedbackThreadsResponse &) const = default;
     QList<FeedbackThreadRow> threads;
     qint64 total = 0;
     std::optional<qint64> nextOffset;
@@ -248,11 +250,13 @@ struct FeedbackThreadsResponse {
 QM_JSON_EXTERN(FeedbackThreadsResponse)
 
 struct FeedbackUnreadResponse {
+    bool operator==(const FeedbackUnreadResponse &) const = default;
     qint64 unread = 0;
     static auto jsonFields() { return std::make_tuple(json::field("unread", &FeedbackUnreadResponse::unread)); }
 };
 
 struct FeedbackRemovalResponse {
+    bool operator==(const FeedbackRemovalResponse &) const = default;
     bool deleted = false;
     std::optional<bool> blocked;
     std::optional<QString> message;

@@ -57,6 +57,7 @@ class FeedbackPromptStore : public QObject {
     Q_OBJECT
 public:
     struct Response {
+        bool operator==(const Response &) const = default;
         bool dismissed = false;
         static auto jsonFields() { return std::make_tuple(json::field("dismissed", &Response::dismissed)); }
     };

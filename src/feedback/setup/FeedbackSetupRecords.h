@@ -144,6 +144,7 @@ struct FeedbackIntegrationPrompts {
 };
 
 struct FeedbackIntegrationPromptsResponse {
+    bool operator==(const FeedbackIntegrationPromptsResponse &) const = default;
     qint64 inboxId = 0;
     FeedbackIntegrationPrompts prompts;
     static auto jsonFields()
@@ -154,6 +155,7 @@ struct FeedbackIntegrationPromptsResponse {
 };
 
 struct FeedbackSetupResponse {
+    bool operator==(const FeedbackSetupResponse &) const = default;
     QList<FeedbackSetupInbox> inboxes;
     QList<FeedbackTrackableApp> trackable;
     FeedbackOwnershipHelp ownershipHelp;
@@ -173,12 +175,14 @@ struct FeedbackSetupResponse {
 QM_JSON_EXTERN(FeedbackSetupResponse)
 
 struct FeedbackEnableResponse {
+    bool operator==(const FeedbackEnableResponse &) const = default;
     bool created = false;
     FeedbackSetupInbox inbox;
     static auto jsonFields() { return std::make_tuple(json::field("created", &FeedbackEnableResponse::created), json::field("inbox", &FeedbackEnableResponse::inbox)); }
 };
 
 struct FeedbackRotateKeyResponse {
+    bool operator==(const FeedbackRotateKeyResponse &) const = default;
     FeedbackSetupInbox inbox;
     qint64 keyGraceDays = 0;
     static auto jsonFields()
@@ -188,6 +192,7 @@ struct FeedbackRotateKeyResponse {
 };
 
 struct FeedbackVerifyResponse {
+    bool operator==(const FeedbackVerifyResponse &) const = default;
     bool verified = false;
     QString message;
     FeedbackSetupInbox inbox;
@@ -199,6 +204,7 @@ struct FeedbackVerifyResponse {
 };
 
 struct FeedbackIdentitySecretResponse {
+    bool operator==(const FeedbackIdentitySecretResponse &) const = default;
     std::optional<QString> identitySecret;
     FeedbackSetupInbox inbox;
     static auto jsonFields()
@@ -209,6 +215,7 @@ struct FeedbackIdentitySecretResponse {
 };
 
 struct FeedbackWebhookTestResponse {
+    bool operator==(const FeedbackWebhookTestResponse &) const = default;
     qint64 status = 0;
     bool delivered = false;
     QString message;
@@ -222,6 +229,7 @@ struct FeedbackWebhookTestResponse {
 };
 
 struct FeedbackInboxUpdateResponse {
+    bool operator==(const FeedbackInboxUpdateResponse &) const = default;
     FeedbackSetupInbox inbox;
     std::optional<QString> webhookSecret;
     static auto jsonFields()
@@ -232,6 +240,7 @@ struct FeedbackInboxUpdateResponse {
 };
 
 struct FeedbackInboxDeleteResponse {
+    bool operator==(const FeedbackInboxDeleteResponse &) const = default;
     bool deleted = false;
     std::optional<QString> message;
     static auto jsonFields()

@@ -13,6 +13,7 @@
 
 // The body of GET "keyword-lists", also the cache entry "keyword_lists".
 struct KeywordListsResponse {
+    bool operator==(const KeywordListsResponse &) const = default;
     QList<KeywordListSummary> lists;
     QList<Storefront> storefronts;
     static auto jsonFields()
@@ -76,6 +77,7 @@ QM_RECORD_HASH(KeywordListRow)
 
 // The body of GET "keyword-lists/<id>", also the cache entry "keyword_list_<id>".
 struct KeywordListDetail {
+    bool operator==(const KeywordListDetail &) const = default;
     KeywordListInfo list;
     QList<KeywordListRow> keywords;
     QList<Storefront> storefronts;

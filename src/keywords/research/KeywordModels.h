@@ -94,7 +94,9 @@ struct RecentSearch {
 
 // The body of GET "keywords", also the cache entry "keywords_context".
 struct KeywordResearchContext {
+    bool operator==(const KeywordResearchContext &) const = default;
     struct Filters {
+        bool operator==(const Filters &) const = default;
         std::optional<QString> term;
         QString country;
         std::optional<StorePlatform> platform;
@@ -122,12 +124,14 @@ QM_JSON_EXTERN(KeywordResearchContext)
 
 // The body of POST "keywords/resolve".
 struct ResolveResponse {
+    bool operator==(const ResolveResponse &) const = default;
     QList<KeywordResult> results;
     static auto jsonFields() { return std::make_tuple(json::field("results", &ResolveResponse::results)); }
 };
 
 // The body of GET "keywords/suggestions".
 struct SuggestionsResponse {
+    bool operator==(const SuggestionsResponse &) const = default;
     QList<QString> suggestions;
     static auto jsonFields() { return std::make_tuple(json::field("suggestions", &SuggestionsResponse::suggestions)); }
 };
