@@ -29,11 +29,15 @@ int main(int argc, char **argv)
     MoversPanel panel(movers, [](qint64) {}, &screen);
     panel.setSheetOwner(&screen);
     screen.show();
-    QTest::qWaitForWindowExposed(&screen);
+    if (!QTest::qWaitForWindowExposed(&screen)) {
+        std::printf("the window was never shown\n");
+        return 1;
+    }
 
     const bench::Stats open = bench::measure(9, [&] {
         AllMoversSheet *sheet = panel.showAll();
-        QTest::qWaitForWindowExposed(sheet);
+        if (!QTest::qWaitForWindowExposed(sheet))
+            std::abort();  // the sheet never showed: no figure to give
         sheet->repaint();
         QCoreApplication::processEvents();
         sheet->close();
@@ -43,7 +47,10 @@ int main(int argc, char **argv)
     bench::report("open the sheet, 25,000 movers", open, 100);
 
     AllMoversSheet *sheet = panel.showAll();
-    QTest::qWaitForWindowExposed(sheet);
+    if (!QTest::qWaitForWindowExposed(sheet)) {
+        std::printf("the sheet was never shown\n");
+        return 1;
+    }
     const bench::Stats scroll = bench::measure(9, [&] {
         QScrollBar *bar = sheet->view()->verticalScrollBar();
         bar->setValue(bar->value() == bar->maximum() ? 0 : bar->maximum());

@@ -153,7 +153,7 @@ private slots:
     void referralRecordDecodesAndCredits()
     {
         const auto full = APIClient::decode<std::optional<ReferralResponse>>(
-            "{\"code\":\"QM1\",\"link\":\"https:\/\/q.example\/r\/QM1\",\"signups\":4,\"rewarded\":1,\"prompt_dismissed\":false,\"balance\":\"-$12.00\"}");
+            "{\"code\":\"QM1\",\"link\":\"https:\\/\\/q.example\\/r\\/QM1\",\"signups\":4,\"rewarded\":1,\"prompt_dismissed\":false,\"balance\":\"-$12.00\"}");
         QVERIFY(full);
         QCOMPARE(full->accountCredit(), std::optional<QString>(QStringLiteral("$12.00")));
         QVERIFY(!APIClient::decode<std::optional<ReferralResponse>>("null"));
