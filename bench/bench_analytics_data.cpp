@@ -4,6 +4,7 @@
 //   build/bench/bench_analytics_data
 #include "analytics/data/AnalyticsJSON.h"
 #include "analytics/data/AnalyticsService.h"
+#include "analytics/users/LiveRecords.h"
 #include "routes/AnalyticsSimulator.h"
 
 #include "BenchSupport.h"
@@ -52,6 +53,24 @@ QByteArray makeLiveAnswer(qsizetype target)
     return out + "]}";
 }
 
+// The same events as the live report sends them, decoded into the app's own LiveReport.
+QByteArray makeLiveReport(qsizetype target)
+{
+    QByteArray out = "{\"last_received_at\":\"2024-03-10T12:00:00Z\",\"rejections\":[],\"events\":[";
+    int i = 0;
+    while (out.size() < target) {
+        if (i)
+            out += ',';
+        out += "{\"id\":" + QByteArray::number(100000 + i) + ",\"name\":\"onboarding_step\",\"at\":\"2024-03-10T11:59:" +
+               QByteArray::number(10 + i % 50) + "Z\",\"install_row\":" + QByteArray::number(7000000 + i) +
+               (i % 3 ? ",\"install\":\"user-" + QByteArray::number(i) + "\"" : QByteArray()) +
+               ",\"platform\":\"ios\",\"version\":\"2.4.0\",\"debug\":false,\"props\":{\"step_name\":\"welcome\",\"step\":" +
+               QByteArray::number(i % 5) + ",\"plan_tier\":\"pro\",\"nested_info\":{\"screen_id\":\"a1\",\"flags\":[true,false]}}}";
+        ++i;
+    }
+    return out + "]}";
+}
+
 } // namespace
 
 int main()
@@ -64,7 +83,14 @@ int main()
     bench::detail("plain QJsonDocument parse of 1 MB", plain);
     bench::detail("1 MB into the same records, backend keys", wire);
     bench::detail("1 MB through the analytics key rule", keyed);
-    bench::line("1 MB into records, times a plain parse (median)", keyed.median / plain.median, "x", 2.0);
+    // The live report as the app holds it (props a key/value list), from the same events.
+    const QByteArray live = makeLiveReport(1 << 20);
+    const bench::Stats livePlain = bench::measure(15, [&] { QJsonDocument::fromJson(live); });
+    const bench::Stats liveKeyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<LiveReport>(live); });
+    bench::detail("plain QJsonDocument parse of the 1 MB live report", livePlain);
+    bench::detail("1 MB live report into LiveReport, analytics key rule", liveKeyed);
+    bench::figure("1 MB into records with a props hash, times a plain parse", keyed.median / plain.median, "x");
+    bench::line("1 MB live report into records, times a plain parse (median)", liveKeyed.median / livePlain.median, "x", 2.0);
 
     using namespace standin::analytics;
     const QDate today(2024, 3, 10);

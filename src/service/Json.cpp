@@ -45,6 +45,31 @@ QString camelCase(QStringView key)
     QString out;
     out.reserve(key.size());
     out += key.left(first);
+    // ASCII keys (nearly all) are cased here character by character; others by QString's rules.
+    bool ascii = true;
+    for (QChar c : core)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        bool pieceStart = false;  // the first piece stays lower case
+        for (QChar c : core) {
+            if (c == QLatin1Char('_')) {
+                pieceStart = !out.isEmpty() && out.size() > first;
+                continue;
+            }
+            const char16_t u = c.unicode();
+            const bool upper = u >= 'A' && u <= 'Z';
+            const bool lower = u >= 'a' && u <= 'z';
+            if (pieceStart && lower)
+                out += QChar(char16_t(u - 'a' + 'A'));
+            else if (!pieceStart && upper)
+                out += QChar(char16_t(u - 'A' + 'a'));
+            else
+                out += c;
+            pieceStart = false;
+        }
+        out += key.mid(last + 1);
+        return out;
+    }
     bool firstPiece = true;
     for (QStringView piece : core.split(QLatin1Char('_'), Qt::SkipEmptyParts)) {
         if (firstPiece) {
@@ -154,7 +179,11 @@ void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTa
     // Keys in another spelling (Plan_Name, a__b) are converted one by one.
     if (keys == Keys::analytics && hits < n && obj.size() > hits) {
         for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
-            auto idx = table.byName.constFind(analyticsKey(it.key(), keys));
+            // A key without "_" converts to itself, and the lookups above have looked for it.
+            const QString key = it.key();
+            if (!key.contains(QLatin1Char('_')))
+                continue;
+            auto idx = table.byName.constFind(analyticsKey(key, keys));
             if (idx != table.byName.constEnd() && !found[*idx]) {
                 values[*idx] = it.value();
                 found[*idx] = true;

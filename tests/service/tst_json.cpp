@@ -120,6 +120,9 @@ private slots:
         QTest::newRow("only underscores") << "___" << "___";
         QTest::newRow("underscore around single piece") << "_id_" << "_id_";
         QTest::newRow("digit piece") << "active_7d" << "active7d";
+        QTest::newRow("mixed case pieces") << "Plan_NAME_x9" << "planNameX9";
+        QTest::newRow("beyond ASCII") << QStringLiteral("\u00c9T\u00c9_\u00e9t\u00c9") << QStringLiteral("\u00e9t\u00e9\u00c9t\u00e9");
+        QTest::newRow("ASCII beside others") << QStringLiteral("plan_\u00e9lan") << QStringLiteral("plan\u00c9lan");
     }
     void camelCase()
     {

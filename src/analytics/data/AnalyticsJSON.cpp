@@ -4,6 +4,92 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
+namespace {
+bool memberKeyLess(const AnalyticsJSONObject::Member &m, QStringView key) { return QStringView(m.first) < key; }
+bool memberKeyLessLatin1(const AnalyticsJSONObject::Member &m, QLatin1StringView key) { return QStringView(m.first).compare(key) < 0; }
+} // namespace
+
+AnalyticsJSONObject::AnalyticsJSONObject(std::initializer_list<Member> members) : m_members(members)
+{
+    settle();
+}
+
+void AnalyticsJSONObject::settle()
+{
+    // Stable, so that of repeated keys the last one stays last; then only that one is kept.
+    std::stable_sort(m_members.begin(), m_members.end(), [](const Member &a, const Member &b) { return a.first < b.first; });
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_members.size(); ++i) {
+        if (i + 1 < m_members.size() && m_members[i + 1].first == m_members[i].first)
+            continue;
+        if (kept != i)
+            m_members[kept] = std::move(m_members[i]);
+        ++kept;
+    }
+    m_members.resize(kept);
+}
+
+const AnalyticsJSONObject::Member *AnalyticsJSONObject::findMember(QStringView key) const
+{
+    const Member *end = endMember();
+    const Member *it = std::lower_bound(m_members.constData(), end, key, memberKeyLess);
+    return it != end && QStringView(it->first) == key ? it : end;
+}
+
+const AnalyticsJSONObject::Member *AnalyticsJSONObject::findMember(QLatin1StringView key) const
+{
+    const Member *end = endMember();
+    const Member *it = std::lower_bound(m_members.constData(), end, key, memberKeyLessLatin1);
+    return it != end && QStringView(it->first).compare(key) == 0 ? it : end;
+}
+
+void AnalyticsJSONObject::insert(const QString &key, AnalyticsJSON value)
+{
+    const auto it = std::lower_bound(m_members.begin(), m_members.end(), QStringView(key), memberKeyLess);
+    if (it != m_members.end() && it->first == key)
+        it->second = std::move(value);
+    else
+        m_members.insert(it, Member(key, std::move(value)));
+}
+
+qsizetype AnalyticsJSONObject::remove(QStringView key)
+{
+    const Member *found = findMember(key);
+    if (found == endMember())
+        return 0;
+    m_members.removeAt(found - m_members.constData());
+    return 1;
+}
+
+AnalyticsJSON AnalyticsJSONObject::value(QStringView key) const
+{
+    const Member *found = findMember(key);
+    return found == endMember() ? AnalyticsJSON() : found->second;
+}
+
+AnalyticsJSON AnalyticsJSONObject::value(QStringView key, const AnalyticsJSON &fallback) const
+{
+    const Member *found = findMember(key);
+    return found == endMember() ? fallback : found->second;
+}
+
+QList<QString> AnalyticsJSONObject::keys() const
+{
+    QList<QString> out;
+    out.reserve(m_members.size());
+    for (const Member &m : m_members)
+        out.append(m.first);
+    return out;
+}
+
+bool operator==(const AnalyticsJSONObject &a, const AnalyticsJSONObject &b)
+{
+    // Both sorted with unique keys: equal maps hold equal members at the same places.
+    return a.m_members == b.m_members;
+}
+
 std::optional<QString> AnalyticsJSON::stringValue() const
 {
     if (auto *s = std::get_if<QString>(&m_payload))
@@ -117,11 +203,19 @@ AnalyticsJSON AnalyticsJSON::fromJson(const QJsonValue &value, json::Keys keys)
     case QJsonValue::Object: {
         const QJsonObject in = value.toObject();
         Object out;
-        out.reserve(in.size());
+        out.m_members.reserve(in.size());
+        // QJsonObject hands its keys sorted; converted keys may fall out of order or meet, which
+        // settle() mends.
+        bool sorted = true;
         for (auto it = in.constBegin(); it != in.constEnd(); ++it) {
-            const QString key = json::isAnalytics(keys) ? json::detail::analyticsKey(it.key(), keys) : it.key();
-            out.insert(key, fromJson(it.value(), json::detail::memberKeys(keys, key)));
+            QString key = json::isAnalytics(keys) ? json::detail::analyticsKey(it.key(), keys) : it.key();
+            const json::Keys memberKeys = json::detail::memberKeys(keys, key);
+            if (sorted && !out.m_members.isEmpty() && !(out.m_members.constLast().first < key))
+                sorted = false;
+            out.m_members.emplace_back(std::move(key), fromJson(it.value(), memberKeys));
         }
+        if (!sorted)
+            out.settle();
         return object(std::move(out));
     }
     case QJsonValue::Undefined: break;

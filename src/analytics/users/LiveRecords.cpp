@@ -33,12 +33,19 @@ QList<LiveEvent::Prop> LiveEvent::readProps(const QJsonValue *value, json::Keys 
     // Values below the props' own keys are read in the analytics mode again.
     const json::Keys valueKeys = json::isAnalytics(keys) ? json::Keys::analytics : keys;
     if (value->isObject()) {
+        // The members are read in the object's own order, which is nearly always code point order
+        // already; they are sorted only when it is not (keys beyond the BMP).
         const QJsonObject obj = value->toObject();
-        QList<QString> names = obj.keys();
-        std::sort(names.begin(), names.end(), lessByCodePoint);
-        out.reserve(names.size());
-        for (const QString &name : names)
-            out.append(Prop{name, AnalyticsJSON::fromJson(obj.value(name), valueKeys)});
+        out.reserve(obj.size());
+        bool ordered = true;
+        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+            QString name = it.key();
+            if (ordered && !out.isEmpty() && !lessByCodePoint(out.constLast().key, name))
+                ordered = false;
+            out.append(Prop{std::move(name), AnalyticsJSON::fromJson(it.value(), valueKeys)});
+        }
+        if (!ordered)
+            std::stable_sort(out.begin(), out.end(), [](const Prop &a, const Prop &b) { return lessByCodePoint(a.key, b.key); });
         return out;
     }
     if (value->isArray()) {

@@ -112,6 +112,36 @@ private slots:
         QCOMPARE(roundTrip(a), a);
     }
 
+    void analyticsJsonObjectsActAsMaps()
+    {
+        // Keys that meet once converted: the one the answer lists last (in key order) is kept.
+        const AnalyticsJSON met = analytics<AnalyticsJSON>("{\"a_b\":2,\"aB\":1}");
+        QCOMPARE(met.objectValue()->size(), 1);
+        QCOMPARE(*met[QStringLiteral("aB")], AnalyticsJSON::number(2));
+        // Built in any order, with a key set twice: the same object, the same text, the same hash.
+        AnalyticsJSON::Object built;
+        built.insert(QStringLiteral("zeta"), AnalyticsJSON::number(1));
+        built.insert(QStringLiteral("alpha"), AnalyticsJSON::string(QStringLiteral("x")));
+        built.insert(QStringLiteral("zeta"), AnalyticsJSON::boolean(true));
+        const AnalyticsJSON::Object listed{{QStringLiteral("zeta"), AnalyticsJSON::number(3)},
+                                           {QStringLiteral("alpha"), AnalyticsJSON::string(QStringLiteral("x"))},
+                                           {QStringLiteral("zeta"), AnalyticsJSON::boolean(true)}};
+        QCOMPARE(built, listed);
+        QCOMPARE(qHash(AnalyticsJSON::object(built)), qHash(AnalyticsJSON::object(listed)));
+        QCOMPARE(json::encode(AnalyticsJSON::object(built), json::Keys::plain), QByteArray(R"({"alpha":"x","zeta":true})"));
+        QCOMPARE(built.keys(), (QList<QString>{QStringLiteral("alpha"), QStringLiteral("zeta")}));
+        QVERIFY(built.contains(QLatin1String("zeta")) && !built.contains(QLatin1String("zet")));
+        QCOMPARE(*built.constFind(QLatin1String("alpha")), AnalyticsJSON::string(QStringLiteral("x")));
+        QVERIFY(built.constFind(QStringLiteral("beta")) == built.constEnd());
+        QCOMPARE(built.value(QStringLiteral("beta")), AnalyticsJSON::null());
+        QCOMPARE(built.remove(QStringLiteral("alpha")), 1);
+        QCOMPARE(built.remove(QStringLiteral("alpha")), 0);
+        QVERIFY(built != listed);
+        // Nested objects under props keep their own keys and convert the ones below.
+        const AnalyticsJSON nested = analytics<AnalyticsJSON>(R"({"props":{"b_c":{"d_e":1},"a":[{"f_g":null}]}})");
+        QCOMPARE(json::encode(nested, json::Keys::plain), QByteArray(R"({"props":{"a":[{"fG":null}],"b_c":{"dE":1}}})"));
+    }
+
     void headerDefaultsAndEncoding()
     {
         const auto h = analytics<AnalyticsAppHeader>("{\"id\":3,\"name\":\"Trail\"}");
