@@ -136,12 +136,18 @@ private slots:
         env.force(QStringLiteral("GET"), QStringLiteral("analytics/%1/retention").arg(inbox),
                   standin::Reply::validation(QJsonObject{{"country", QJsonArray{QStringLiteral("Unknown.")}}}), 1);
         model.setEvents(QStringLiteral("onboarding_start"), QStringLiteral("purchase"));
-        QVERIFY(env.waitUntil([&] { return model.report().failure().has_value() && !model.report().isLoading(); }));
+        // The new choice is asked for after a short pause: wait for its own refusal.
+        QVERIFY(env.waitUntil([&] {
+            return model.report().failure() && model.report().failure()->fields().contains(QStringLiteral("country")) &&
+                   !model.report().isLoading();
+        }));
         QCOMPARE(model.events(), RetentionEvents(QStringLiteral("onboarding_start"), QStringLiteral("purchase")));
         testsupport::deliverPostedEvents();
         QCOMPARE(model.events(), RetentionEvents(QStringLiteral("onboarding_start"), QStringLiteral("purchase")));
         model.retry();
         QCOMPARE(model.events(), RetentionEvents());
+        env.waitUntil([&] { return !model.report().isLoading(); });
+        if (model.report().failure()) qWarning() << "DEBUG failure" << int(model.report().failure()->kind()) << model.report().failure()->text();
         QVERIFY(env.waitUntil([&] { return model.report().value() && !model.report().isLoading(); }));
         QVERIFY(!model.report().value()->start);
     }

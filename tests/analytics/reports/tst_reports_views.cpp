@@ -211,8 +211,8 @@ private slots:
         QTRY_VERIFY(curve->scrollArea()->horizontalScrollBar()->maximum() > 0);
         QCOMPARE(plot->width(), 576);
         // The bar lies under the plot: the lowest rates and the last dot stay in sight.
+        QTRY_VERIFY(curve->scrollArea()->horizontalScrollBar()->isVisible());
         QTRY_VERIFY(curve->scrollArea()->viewport()->height() >= plot->height());
-        QVERIFY(curve->scrollArea()->horizontalScrollBar()->isVisible());
         const QScrollBar *bar = curve->scrollArea()->horizontalScrollBar();
         QVERIFY(plot->mapTo(curve->scrollArea(), QPoint(0, plot->height())).y() <= bar->mapTo(curve->scrollArea(), QPoint(0, 0)).y());
         QM_VERIFY_LAYOUT(window);
