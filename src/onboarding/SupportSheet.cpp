@@ -2,6 +2,7 @@
 
 #include "app/ShellHooks.h"
 #include "BuildInfo.h"
+#include "platform/Graphemes.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "ui/Theme.h"
@@ -23,7 +24,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedLayout>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -75,20 +75,9 @@ QString SupportSheet::introText(const std::optional<QString> &email)
            + QLatin1Char('.');
 }
 
-QString SupportSheet::firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++seen == count)
-            return text.left(finder.position());
-    }
-    return text;
-}
-
 QString SupportSheet::outgoingMessage(const QString &message)
 {
-    return firstCharacters(message.trimmed(), maxLength);
+    return platform::firstGraphemes(message.trimmed(), maxLength);
 }
 
 bool SupportSheet::canSend(SendState state, const QString &message)
@@ -216,7 +205,7 @@ void SupportSheet::capLength()
     // Cheap first: a text of at most maxLength code units has at most maxLength characters.
     if (text.size() <= maxLength)
         return;
-    const QString cut = firstCharacters(text, maxLength);
+    const QString cut = platform::firstGraphemes(text, maxLength);
     if (cut.size() == text.size())
         return;
     m_capping = true;

@@ -36,8 +36,6 @@ public:
     static QString pageURL(AppSection section);
     // "Question, problem or idea - write it here and we'll reply to <email or 'your account email'>."
     static QString introText(const std::optional<QString> &email);
-    // The first `count` user-perceived characters of a text.
-    static QString firstCharacters(const QString &text, int count);
     // The message as sent: trimmed at both ends, then cut to the limit.
     static QString outgoingMessage(const QString &message);
     static bool canSend(SendState state, const QString &message);

@@ -1,12 +1,13 @@
 #include "ui/Countries.h"
 
+#include "platform/Graphemes.h"
+
 #include <QCollator>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <QHash>
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <memory>
@@ -14,11 +15,7 @@
 QString flagEmoji(const QString &code)
 {
     const QString upper = code.toUpper();
-    int graphemes = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, upper);
-    while (finder.toNextBoundary() != -1)
-        ++graphemes;
-    if (graphemes != 2)
+    if (platform::graphemeCount(upper) != 2)
         return {};
     QString out;
     for (char32_t scalar : upper.toUcs4()) {

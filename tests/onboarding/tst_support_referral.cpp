@@ -60,10 +60,11 @@ private slots:
         QCOMPARE(SupportSheet::outgoingMessage(QStringLiteral(" \n x \n")), QStringLiteral("x"));
         QVERIFY(!SupportSheet::canSend(S::sending, QStringLiteral("x")));
         QVERIFY(SupportSheet::canSend(S::failed, QStringLiteral("x")));
-        // Characters as a reader counts them: a flag or a family emoji is one.
+        // Characters as a reader counts them: a flag is one.
         const QString flag = QStringLiteral("\U0001F1E8\U0001F1ED");
-        QCOMPARE(SupportSheet::firstCharacters(flag + flag + flag, 2), flag + flag);
-        QCOMPARE(SupportSheet::firstCharacters(QStringLiteral("abc"), 5), QStringLiteral("abc"));
+        QCOMPARE(SupportSheet::outgoingMessage(QString(SupportSheet::maxLength, u'x') + flag), QString(SupportSheet::maxLength, u'x'));
+        QCOMPARE(SupportSheet::outgoingMessage(QString(SupportSheet::maxLength - 1, u'x') + flag + flag),
+                 QString(SupportSheet::maxLength - 1, u'x') + flag);
     }
 
     void editorKeepsAtMostFiveThousandCharacters()

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include "ui/Formatting.h"
@@ -260,16 +259,3 @@ QString analyticsPointsChange(std::optional<double> points)
     return sign + formatAnalyticsNumber(magnitude, 0, 1) + (magnitude == 1.0 ? QStringLiteral(" pt") : QStringLiteral(" pts"));
 }
 
-QString analyticsFirstCharacters(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)  // never more characters than UTF-16 units
-        return text;
-    if (count <= 0)
-        return {};
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    while (graphemes.toNextBoundary() != -1)
-        if (++seen == count)
-            return text.left(graphemes.position());
-    return text;
-}

@@ -25,9 +25,6 @@ QString analyticsShortRangeLabel(const QString &from, const QString &to);
 QString analyticsWeekdayLabel(const QString &day);
 // The English three-letter month name of month 1...12 ("Mar"); empty outside that range.
 QString analyticsMonthAbbreviation(int month);
-// The first `count` characters of a text as a person sees them (grapheme clusters: an emoji or an
-// accented letter is never split); the whole text when it is not longer.
-QString analyticsFirstCharacters(const QString &text, qsizetype count);
 // "iOS", "macOS", "Android", "Web", "Other"; any other code unchanged; nothing gives "".
 QString analyticsPlatformLabel(const std::optional<QString> &platform);
 

@@ -1,6 +1,6 @@
 #include "analytics/data/AnalyticsService.h"
 
-#include <QTextBoundaryFinder>
+#include "platform/Graphemes.h"
 
 QString AnalyticsService::address(qint64 inboxID, const QString &path)
 {
@@ -14,16 +14,7 @@ std::optional<QString> AnalyticsService::searchText(const std::optional<QString>
     const QString trimmed = q->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
-    int count = 0;
-    qsizetype end = trimmed.size();
-    while (graphemes.toNextBoundary() != -1) {
-        if (++count == 100) {
-            end = graphemes.position();
-            break;
-        }
-    }
-    return trimmed.left(end);
+    return platform::firstGraphemes(trimmed, 100);
 }
 
 QCoro::Task<AnalyticsOptionsResponse> AnalyticsService::options(qint64 inboxID, AnalyticsQuery query, int defaultDays)

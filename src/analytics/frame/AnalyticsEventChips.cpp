@@ -1,6 +1,7 @@
 #include "analytics/frame/AnalyticsEventChips.h"
 
 #include "analytics/data/AnalyticsMenuPill.h"
+#include "platform/Graphemes.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
@@ -8,7 +9,6 @@
 #include "ui/controls/KitPaint.h"
 
 #include <QPainter>
-#include <QTextBoundaryFinder>
 
 #include <charconv>
 #include <cmath>
@@ -105,19 +105,11 @@ QString cutGraphemes(const QString &text, int limit)
     limit = std::max(1, limit);
     if (text.size() <= limit)  // never more graphemes than UTF-16 units
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    int cutAt = -1;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-        if (count == limit - 1)
-            cutAt = finder.position();
-        if (count > limit)
-            break;
-    }
-    if (count <= limit)
+    // The first `limit` characters stop short of the end only when there are more of them.
+    const QString head = platform::firstGraphemes(text, limit);
+    if (head.size() == text.size())
         return text;
-    return text.left(std::max(0, cutAt)) + QStringLiteral("…");
+    return platform::firstGraphemes(head, limit - 1) + QStringLiteral("…");
 }
 
 QString propsText(const QList<QPair<QString, AnalyticsJSON>> &pairs, int limit)

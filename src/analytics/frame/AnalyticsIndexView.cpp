@@ -7,6 +7,7 @@
 #include "analytics/frame/AnalyticsScrollPage.h"
 #include "app/AnalyticsPage.h"
 #include "app/AppRouter.h"
+#include "platform/Graphemes.h"
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
@@ -290,7 +291,7 @@ AnalyticsAppSearch::AnalyticsAppSearch(AnalyticsIndexStore &store, std::function
 
 QString AnalyticsAppSearch::clippedTerm(const QString &term)
 {
-    return analyticsFirstCharacters(term, 100);
+    return platform::firstGraphemes(term, 100);
 }
 
 void AnalyticsAppSearch::open()

@@ -6,6 +6,7 @@
 #include "analytics/data/AnalyticsReportViews.h"
 #include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/funnels/FunnelFlow.h"
+#include "platform/Graphemes.h"
 #include "ui/FlowLayout.h"
 #include "ui/PlainToolTip.h"
 #include "ui/controls/AppButton.h"
@@ -20,18 +21,11 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 QString funnelNameCut(const QString &text, int limit)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++count == limit)
-            return text.left(finder.position());
-    }
-    return text;
+    return limit > 0 ? platform::firstGraphemes(text, limit) : text;
 }
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/users/UsersFetch.h"
+#include "platform/Graphemes.h"
 
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 AnalyticsUsersModel::AnalyticsUsersModel(AnalyticsAppStore &store, std::chrono::milliseconds debounce, QObject *parent)
     : QObject(parent), m_store(&store)
@@ -18,31 +18,14 @@ AnalyticsUsersModel::AnalyticsUsersModel(AnalyticsAppStore &store, std::chrono::
     });
 }
 
-QString AnalyticsUsersModel::firstCharacters(const QString &text, int limit)
-{
-    if (text.size() <= limit)
-        return text;  // never more characters than code units
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
-}
-
 QString AnalyticsUsersModel::termOf(const QString &text)
 {
-    return firstCharacters(text.trimmed(), kTermLimit);
+    return platform::firstGraphemes(text.trimmed(), kTermLimit);
 }
 
 void AnalyticsUsersModel::updateTyped(const QString &text)
 {
-    m_typed = firstCharacters(text, kTermLimit);
+    m_typed = platform::firstGraphemes(text, kTermLimit);
     m_pending.stop();
     emit changed();
     if (termOf(m_typed) == m_searched)

@@ -49,8 +49,6 @@ public:
 
     // The present rows, then the new ones whose id is not among them, in their order.
     static QList<AnalyticsInstallRow> appendingUniqueRows(const QList<AnalyticsInstallRow> &present, const QList<AnalyticsInstallRow> &added);
-    // The first `limit` user-perceived characters of a text.
-    static QString firstCharacters(const QString &text, int limit);
     // The text trimmed of white space and line breaks, then cut to its first 200 characters.
     static QString termOf(const QString &text);
 

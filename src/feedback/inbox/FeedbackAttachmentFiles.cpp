@@ -1,6 +1,7 @@
 #include "feedback/inbox/FeedbackAttachmentFiles.h"
 
 #include "feedback/inbox/FeedbackImageLoader.h"
+#include "platform/Graphemes.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextBoundaryFinder>
 
 #include <QCoro/QCoroSignal>
 
@@ -39,33 +39,6 @@ QString &folderSlot()
 
 constexpr int kAttachmentNameLimit = 120;
 constexpr int kAttachmentSuffixLimit = 16;
-
-int attachmentNameLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-// The first `limit` characters as the user sees them (a cut never splits an emoji or an accent).
-QString attachmentNameLeft(const QString &text, int limit)
-{
-    if (limit <= 0)
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
-}
 
 void beep()
 {
@@ -113,16 +86,16 @@ QString safeFileName(const QString &name)
     out = out.trimmed();
     while (out.startsWith(u'.'))
         out.remove(0, 1);
-    if (attachmentNameLength(out) > kAttachmentNameLimit) {
+    if (platform::graphemeCount(out) > kAttachmentNameLimit) {
         // A long name loses the end of its stem, never its extension: the extension decides
         // which application opens the file.
         const qsizetype dot = out.lastIndexOf(u'.');
         const QString suffix = dot > 0 ? out.mid(dot) : QString();
-        const bool keepSuffix = suffix.size() > 1 && attachmentNameLength(suffix) <= kAttachmentSuffixLimit;
+        const bool keepSuffix = suffix.size() > 1 && platform::graphemeCount(suffix) <= kAttachmentSuffixLimit;
         if (keepSuffix)
-            out = attachmentNameLeft(out.left(dot), kAttachmentNameLimit - attachmentNameLength(suffix)).trimmed() + suffix;
+            out = platform::firstGraphemes(out.left(dot), kAttachmentNameLimit - platform::graphemeCount(suffix)).trimmed() + suffix;
         else
-            out = attachmentNameLeft(out, kAttachmentNameLimit).trimmed();
+            out = platform::firstGraphemes(out, kAttachmentNameLimit).trimmed();
     }
     return out.isEmpty() || out.startsWith(u'.') ? QStringLiteral("attachment") : out;
 }

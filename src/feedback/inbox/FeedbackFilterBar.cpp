@@ -3,6 +3,7 @@
 
 #include "app/AppRouter.h"
 #include "feedback/inbox/FeedbackText.h"
+#include "platform/Graphemes.h"
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
 #include "ui/IconImageCache.h"
@@ -285,7 +286,7 @@ FeedbackFilterBar::FeedbackFilterBar(FeedbackInboxViewModel &model, QWidget *par
     m_clear->setCursor(Qt::ArrowCursor);
     connect(m_clear, &QAbstractButton::clicked, this, [this] { change([](FeedbackFilters &f) { f.query.clear(); }); });
     connect(m_search, &DebouncedTextField::textChanged, this, [this](const QString &text) {
-        const QString cut = FeedbackFilters::leadingCharacters(text, FeedbackFilters::maxQueryCharacters);
+        const QString cut = platform::firstGraphemes(text, FeedbackFilters::maxQueryCharacters);
         change([&cut](FeedbackFilters &f) { f.query = cut; });
     });
 

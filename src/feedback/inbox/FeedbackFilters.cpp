@@ -1,6 +1,7 @@
 #include "feedback/inbox/FeedbackFilters.h"
 
-#include <QTextBoundaryFinder>
+#include "platform/Graphemes.h"
+
 
 namespace feedbackstatus {
 
@@ -41,25 +42,10 @@ const QList<FeedbackStatusFilter> &allCases()
 
 } // namespace feedbackstatus
 
-QString FeedbackFilters::leadingCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype position = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-        ++seen;
-    }
-    return text.left(position);
-}
-
 QString FeedbackFilters::searchText(const QString &query)
 {
     const QString trimmed = query.trimmed();
-    return trimmed.isEmpty() ? QString() : leadingCharacters(trimmed, maxQueryCharacters);
+    return trimmed.isEmpty() ? QString() : platform::firstGraphemes(trimmed, maxQueryCharacters);
 }
 
 bool FeedbackFilters::hasActiveFilters() const

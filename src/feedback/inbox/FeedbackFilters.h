@@ -38,8 +38,6 @@ struct FeedbackFilters {
     // The query trimmed of white space and line breaks, cut to its first 100 characters as the
     // user sees them.
     static QString searchText(const QString &query);
-    // The first `count` characters as the user sees them (grapheme clusters).
-    static QString leadingCharacters(const QString &text, int count);
     static constexpr int maxQueryCharacters = 100;
 };
 Q_DECLARE_METATYPE(FeedbackFilters)

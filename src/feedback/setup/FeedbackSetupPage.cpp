@@ -28,7 +28,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -168,30 +167,6 @@ QWidget *makeSetupColumn(QWidget *parent, int spacing, QVBoxLayout **layout)
 QString feedbackSupportEmail()
 {
     return QString::fromUtf8(buildinfo::supportEmail);
-}
-
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-QString cutToGraphemes(const QString &text, int limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
 }
 
 FeedbackSetupPageActions FeedbackSetupPageActions::standard(AuthStore *auth, AppRouter &router)

@@ -79,9 +79,6 @@ QWidget *makeSetupColumn(QWidget *parent, int spacing, QVBoxLayout **layout);
 // The card of a section filling `owner` (which holds nothing else).
 FeedbackSetupSection *addSetupSection(QWidget *owner, const QString &title, std::optional<QString> description, bool danger);
 
-// Cuts a text to its first `limit` user-perceived characters.
-QString cutToGraphemes(const QString &text, int limit);
-int graphemeCount(const QString &text);
 
 class FeedbackSetupNoticeLine : public QWidget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // webhook and deletion.
 #include "feedback/inbox/FeedbackText.h"
 #include "feedback/setup/FeedbackSetupPage.h"
+#include "platform/Graphemes.h"
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -228,8 +229,8 @@ void FeedbackReviewSection::placeCells(bool compact)
 
 void FeedbackReviewSection::messageEdited(const QString &text)
 {
-    if (graphemeCount(text) > messageLimit)
-        m_editor->setText(cutToGraphemes(text, messageLimit));
+    if (platform::graphemeCount(text) > messageLimit)
+        m_editor->setText(platform::firstGraphemes(text, messageLimit));
     refreshControls();
 }
 
@@ -259,7 +260,7 @@ void FeedbackReviewSection::refreshControls()
     m_warning->setText(match ? QStringLiteral("Remove \"") + *match + QStringLiteral("\": stores do not allow asking for a rating or rewarding a review.")
                              : QString());
     m_warning->setVisible(match.has_value());
-    m_counter->setText(QStringLiteral("%1/%2").arg(graphemeCount(message)).arg(messageLimit));
+    m_counter->setText(QStringLiteral("%1/%2").arg(platform::graphemeCount(message)).arg(messageLimit));
     m_fieldError->showMessage(fieldError.isEmpty() ? std::nullopt : std::optional<QString>(fieldError));
     const bool busy = m_store.isBusy(FeedbackSetupStore::Busy::review);
     m_save->setLoading(busy);
@@ -541,8 +542,8 @@ std::optional<FeedbackWebhookFormat> FeedbackWebhookSection::chosenFormat() cons
 
 void FeedbackWebhookSection::urlEdited(const QString &text)
 {
-    if (graphemeCount(text) > urlLimit) {
-        m_url->setText(cutToGraphemes(text, urlLimit));
+    if (platform::graphemeCount(text) > urlLimit) {
+        m_url->setText(platform::firstGraphemes(text, urlLimit));
         return;  // the cut edit arrives again
     }
     refreshControls();

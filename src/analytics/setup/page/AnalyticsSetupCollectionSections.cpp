@@ -6,6 +6,7 @@
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "analytics/setup/AnalyticsSetupFormat.h"
+#include "platform/Graphemes.h"
 #include "ui/Theme.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/setup/SetupControls.h"
@@ -23,22 +24,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace {
-
-// Cuts a text to `limit` user-perceived characters (an emoji or accented letter is never split).
-QString setupGraphemeCut(const QString &text, qsizetype limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++count == limit)
-            return text.left(finder.position());
-    }
-    return text;
-}
 
 // A step's row of the steps list, on a faint fill while the step is hidden.
 class StepsSectionRow : public QWidget {
@@ -371,7 +359,7 @@ QWidget *AnalyticsSetupPage::stepsSection()
         label->setAccessibleName(QStringLiteral("Name for ") + step.key);
         const qint64 limit = setup.stepLabelMax;
         connect(label, &QLineEdit::textEdited, this, [this, i, label, limit, refreshSave](const QString &t) {
-            const QString cut = setupGraphemeCut(t, limit);
+            const QString cut = limit > 0 ? platform::firstGraphemes(t, limit) : t;
             if (cut != t)
                 label->setText(cut);
             if (i < m_steps->steps.size())

@@ -9,6 +9,7 @@
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
+#include "platform/Graphemes.h"
 #include "ui/Theme.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
@@ -160,7 +161,7 @@ QWidget *AnalyticsSetupPage::eraseSection()
     };
     connect(value, &QLineEdit::textEdited, this, [this, value, erase, blank](const QString &typed) {
         // At most 128 characters as a person counts them: longer pastes are cut.
-        const QString text = analyticsFirstCharacters(typed, kEraseValueMax);
+        const QString text = platform::firstGraphemes(typed, kEraseValueMax);
         if (text != typed)
             value->setText(text);
         sectionState().eraseValue = text;
