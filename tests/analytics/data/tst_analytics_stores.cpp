@@ -43,6 +43,22 @@ void startLoad(Report &report, AnalyticsAppStore &store, QMap<QString, std::opti
     report.load(&store, std::move(extra), true);
     settle(30);
 }
+
+// The newest call for `path` still without an answer, once the load has asked for it (a load
+// reads its saved copy first, on another thread, so on a busy machine it asks a little later).
+std::shared_ptr<FakeAnalyticsService::Call> analyticsStoresAsked(FakeAnalyticsService &service, const QString &path)
+{
+    std::shared_ptr<FakeAnalyticsService::Call> found;
+    const bool asked = settleUntil([&] {
+        for (auto it = service.calls.rbegin(); it != service.calls.rend() && !found; ++it)
+            if ((*it)->path == path && !(*it)->answered)
+                found = *it;
+        return found != nullptr;
+    });
+    if (!asked)
+        qFatal("the load never asked for %s", qPrintable(path));
+    return found;
+}
 } // namespace
 
 class TestAnalyticsStores : public QObject {
@@ -360,14 +376,14 @@ private slots:
 
         Report gone(QStringLiteral("views"), std::nullopt, true);
         startLoad(gone, s);
-        f.service->last(QStringLiteral("views"))->fail(APIError::notFound());
+        analyticsStoresAsked(*f.service, QStringLiteral("views"))->fail(APIError::notFound());
         QVERIFY(settleUntil([&] { return !gone.isLoading(); }));
         QVERIFY(gone.isStale());
         QCOMPARE(gone.staleText(), QStringLiteral("Could not update: This item no longer exists. These are the last numbers saved on this Mac."));
 
         // A live answer clears the store's offline state and is saved.
         startLoad(gone, s);
-        f.service->last(QStringLiteral("views"))->answer(kOtherReport);
+        analyticsStoresAsked(*f.service, QStringLiteral("views"))->answer(kOtherReport);
         QVERIFY(settleUntil([&] { return !gone.isLoading(); }));
         QVERIFY(gone.valueIsLive() && !gone.isStale() && !gone.failure());
         QVERIFY(!s.isOffline());
@@ -377,7 +393,7 @@ private slots:
         // Nothing saved and offline: no value, failure offline, neither offline nor stale.
         Report empty(QStringLiteral("activity"), std::nullopt, true);
         startLoad(empty, s);
-        f.service->last(QStringLiteral("activity"))->fail(APIError::offline());
+        analyticsStoresAsked(*f.service, QStringLiteral("activity"))->fail(APIError::offline());
         QVERIFY(settleUntil([&] { return !empty.isLoading(); }));
         QVERIFY(!empty.value() && !empty.isOffline() && !empty.isStale());
         QCOMPARE(empty.problemText(), QStringLiteral("You\u2019re offline. Showing your saved data."));
@@ -389,13 +405,13 @@ private slots:
         AnalyticsAppStore &s = *f.store;
         Report r(QStringLiteral("activity"), std::nullopt, true);
         startLoad(r, s);
-        f.service->last(QStringLiteral("activity"))->answer(kReport);
+        analyticsStoresAsked(*f.service, QStringLiteral("activity"))->answer(kReport);
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         AnalyticsFilterState filters;
         filters.country = QStringLiteral("de");
         s.setFilters(filters);
         startLoad(r, s);
-        f.service->last(QStringLiteral("activity"))->fail(APIError::server(500, QStringLiteral("T")));
+        analyticsStoresAsked(*f.service, QStringLiteral("activity"))->fail(APIError::server(500, QStringLiteral("T")));
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         QCOMPARE(r.value(), decoded(kReport));
         QVERIFY(r.isStale() && !r.isOffline());
@@ -403,17 +419,17 @@ private slots:
         // The same key failing offline reads no saved copy.
         s.setFilters(AnalyticsFilterState{});
         startLoad(r, s);
-        f.service->last(QStringLiteral("activity"))->fail(APIError::offline());
+        analyticsStoresAsked(*f.service, QStringLiteral("activity"))->fail(APIError::offline());
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         QVERIFY(r.isOffline() && !r.isStale());
         startLoad(r, s);
-        f.service->last(QStringLiteral("activity"))->fail(APIError::validation({}, QStringLiteral("bad period")));
+        analyticsStoresAsked(*f.service, QStringLiteral("activity"))->fail(APIError::validation({}, QStringLiteral("bad period")));
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         QVERIFY(!r.value() && !r.valueKey());
         QCOMPARE(r.problemText(), QStringLiteral("bad period"));
         f.service->last(QStringLiteral("activity"))->answer(kReport);
         startLoad(r, s);
-        f.service->last(QStringLiteral("activity"))->answer(kReport);
+        analyticsStoresAsked(*f.service, QStringLiteral("activity"))->answer(kReport);
         QVERIFY(settleUntil([&] { return r.value().has_value(); }));
     }
 
@@ -424,8 +440,9 @@ private slots:
         Report r(QStringLiteral("activity"), std::nullopt, true);
         startLoad(r, s);
         startLoad(r, s);
+        // Each load reads its saved copy first: wait until both have asked.
+        QTRY_COMPARE(f.service->pending().size(), 2);
         const auto calls = f.service->pending();
-        QCOMPARE(calls.size(), 2);
         calls[1]->answer(kOtherReport);
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         calls[0]->answer(kReport);
@@ -451,7 +468,7 @@ private slots:
         AnalyticsAppStore &s = *f.store;
         Report r(QStringLiteral("funnel"), std::nullopt, false);
         startLoad(r, s);
-        f.service->last(QStringLiteral("funnel"))->fail(APIError::server(409));
+        analyticsStoresAsked(*f.service, QStringLiteral("funnel"))->fail(APIError::server(409));
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         QCOMPARE(r.failure(), AnalyticsFailure::disabled());
         QVERIFY(!r.problemText());
