@@ -7,6 +7,7 @@
 
 #include <QAbstractAnimation>
 #include <QAbstractListModel>
+#include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QListView>
@@ -18,6 +19,7 @@
 #include <array>
 
 class QLabel;
+class QVariantAnimation;
 class QVBoxLayout;
 class ThemedLabel;
 
@@ -168,11 +170,14 @@ public:
     // A row's opacity while it fades in after its install joined the list (1 once in).
     qreal entranceOpacity(int row) const;
     bool entering() const;
+    // How far the latest change of the list has run, eased (0 at its start, 1 once done); the
+    // card's change animation moves it. A change that brings rows in starts it at 0.
+    void setChangeProgress(qreal progress);
 
 private:
     QList<LiveMath::Journey> m_journeys;
-    QHash<QString, qint64> m_enteredAt;  // install -> when it joined, on m_clock
-    QElapsedTimer m_clock;
+    QHash<QString, qreal> m_enterFrom;  // install -> its opacity when the change began, for rows fading in
+    qreal m_progress = 1;
 };
 
 class LiveJourneysCard : public LiveCard {
@@ -185,7 +190,29 @@ public:
     // The rectangle of a row's install button in the list's viewport (empty without a row id).
     QRect installButtonRect(int row) const;
     // Whether the list is redrawn frame by frame (a row fading in, a fresh dot breathing).
-    bool animatesFrames() const { return m_frames.isActive(); }
+    bool animatesFrames() const { return m_frames.isActive() || changing(); }
+
+    // A change of the list's installs or their order plays as one animation: joining rows fade
+    // in, rows whose install left fade out where they stood, rows that moved slide from where
+    // they were drawn to their new place, and the list's height follows.
+    QAbstractAnimation *changeAnimation() const { return m_change; }
+    bool changing() const;
+    // The eased share of the change done (1 while none runs).
+    qreal changeProgress() const;
+    // Where a row is drawn now, in the list's viewport.
+    QRect shownRowRect(int row) const;
+    // The height the rows take as drawn now.
+    int shownContentHeight() const;
+    struct LeavingRow {
+        LiveMath::Journey journey;
+        QRect rect;              // where it stood, in the list's content
+        qreal fromOpacity = 1;   // its opacity when the change began
+        bool hairline = false;   // it had a row below it
+    };
+    const QList<LeavingRow> &leavingRows() const { return m_leaving; }
+    // A leaving row's opacity now, and where it is drawn in the list's viewport.
+    qreal leavingOpacity(int index) const;
+    QRect leavingRect(int index) const;
 
 signals:
     void openInstall(qint64 rowId);
@@ -195,9 +222,15 @@ protected:
 
 private:
     bool needsFrames() const;
+    void endChange();
     LiveJourneysModel *m_model;
     LiveListView *m_list;
     QTimer m_frames;
+    QVariantAnimation *m_change;
+    QEasingCurve m_changeCurve;
+    QHash<QString, int> m_fromTop;  // install -> the top it was drawn at when the change began, in the list's content
+    QList<LeavingRow> m_leaving;
+    int m_fromHeight = 0;
 };
 
 // The latest events, four columns.

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextDocument>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -333,6 +334,61 @@ bool journeyIsFresh(const LiveMath::Journey &j, qint64 nowMs)
     return at != LiveMath::kUnparsedInstant && nowMs - at < 20000;
 }
 
+// Paints one journey row into `r` at `opacity`, with the hairline below it when `hairline`.
+void paintJourneyRow(QPainter *p, const LiveMath::Journey &j, const QRect &r, const QDateTime &now, bool hairline, qreal opacity)
+{
+    const JourneyGeometry g = journeyGeometry(j, r.width());
+    const bool fresh = journeyIsFresh(j, now.toMSecsSinceEpoch());
+    p->save();
+    p->setOpacity(p->opacity() * opacity);
+    p->translate(r.topLeft());
+    p->setRenderHint(QPainter::Antialiasing);
+    const QFont mono = liveMonoFont(12), small = tabularDigits(appFont(12));
+    const QFontMetrics mm(mono), sm(small);
+    const int headerHeight = std::max(18, mm.height());
+    const int mid = 12 + headerHeight / 2;
+    // The status dot breathes while fresh.
+    QColor dot = fresh ? Theme::positiveGreen() : Theme::opacity(Theme::textSecondary(), 0.4);
+    if (fresh && !LiveMotion::reduced())
+        dot = Theme::opacity(dot, 0.75 + 0.25 * std::cos(double(now.toMSecsSinceEpoch() % 2000) / 2000.0 * 2 * M_PI));
+    p->setPen(Qt::NoPen);
+    p->setBrush(dot);
+    p->drawEllipse(QPointF(16 + 3, mid), 3, 3);
+    int x = 16 + 6 + 8;
+    p->setFont(mono);
+    p->setPen(j.row ? Theme::textPrimary() : Theme::textSecondary());
+    p->drawText(x, mid + mm.ascent() / 2 - 1, j.install);
+    x += mm.horizontalAdvance(j.install);
+    if (j.row) {
+        const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), Theme::textSecondary(), 9, p->device()->devicePixelRatioF());
+        p->drawPixmap(QRectF(x + 2, mid - 4.5, 9, 9), chevron, QRectF(chevron.rect()));
+        x += 2 + 10;
+    }
+    x += 8;
+    p->setFont(small);
+    p->setPen(Theme::textSecondary());
+    const QString platform = j.last.platform ? analyticsPlatformLabel(j.last.platform) : QString();
+    for (const QString &part : {platform, j.last.version.value_or(QString())}) {
+        if (part.isEmpty())
+            continue;
+        p->drawText(x, mid + sm.ascent() / 2 - 1, part);
+        x += sm.horizontalAdvance(part) + 8;
+    }
+    if (j.debug)
+        livepaint::paintBadge(*p, QPoint(x, mid - livepaint::badgeSize(QStringLiteral("debug")).height() / 2), QStringLiteral("debug"));
+    const QString ago = analyticsShortRelativeTime(j.last.at, now);
+    p->setFont(small);
+    p->setPen(Theme::textSecondary());
+    p->drawText(r.width() - 16 - sm.horizontalAdvance(ago), mid + sm.ascent() / 2 - 1, ago);
+    for (qsizetype i = 0; i < j.chips.size(); ++i) {
+        const auto &chip = j.chips[i];
+        livepaint::paintChip(*p, g.chips[i].topLeft().toPoint(), chip.text, chip.tone, chip.count, false, fresh && i == j.chips.size() - 1);
+    }
+    if (hairline)
+        p->fillRect(QRect(0, r.height() - 1, r.width(), 1), Theme::hairline());
+    p->restore();
+}
+
 class JourneysDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -345,98 +401,111 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const auto *model = static_cast<const LiveJourneysModel *>(index.model());
-        const LiveMath::Journey &j = model->journeys()[index.row()];
-        const QRect r = option.rect;
-        const JourneyGeometry g = journeyGeometry(j, r.width());
-        const QDateTime now = livepaint::nowFor(qobject_cast<const QWidget *>(option.widget));
-        const bool fresh = journeyIsFresh(j, now.toMSecsSinceEpoch());
-        p->save();
         // A row that just joined the list fades in.
-        p->setOpacity(p->opacity() * model->entranceOpacity(index.row()));
-        p->translate(r.topLeft());
-        p->setRenderHint(QPainter::Antialiasing);
-        const QFont mono = liveMonoFont(12), small = tabularDigits(appFont(12));
-        const QFontMetrics mm(mono), sm(small);
-        const int headerHeight = std::max(18, mm.height());
-        const int mid = 12 + headerHeight / 2;
-        // The status dot breathes while fresh.
-        QColor dot = fresh ? Theme::positiveGreen() : Theme::opacity(Theme::textSecondary(), 0.4);
-        if (fresh && !LiveMotion::reduced())
-            dot = Theme::opacity(dot, 0.75 + 0.25 * std::cos(double(now.toMSecsSinceEpoch() % 2000) / 2000.0 * 2 * M_PI));
-        p->setPen(Qt::NoPen);
-        p->setBrush(dot);
-        p->drawEllipse(QPointF(16 + 3, mid), 3, 3);
-        int x = 16 + 6 + 8;
-        p->setFont(mono);
-        p->setPen(j.row ? Theme::textPrimary() : Theme::textSecondary());
-        p->drawText(x, mid + mm.ascent() / 2 - 1, j.install);
-        x += mm.horizontalAdvance(j.install);
-        if (j.row) {
-            const QPixmap chevron = symbolPixmap(QStringLiteral("chevron.right"), Theme::textSecondary(), 9, p->device()->devicePixelRatioF());
-            p->drawPixmap(QRectF(x + 2, mid - 4.5, 9, 9), chevron, QRectF(chevron.rect()));
-            x += 2 + 10;
-        }
-        x += 8;
-        p->setFont(small);
-        p->setPen(Theme::textSecondary());
-        const QString platform = j.last.platform ? analyticsPlatformLabel(j.last.platform) : QString();
-        for (const QString &part : {platform, j.last.version.value_or(QString())}) {
-            if (part.isEmpty())
-                continue;
-            p->drawText(x, mid + sm.ascent() / 2 - 1, part);
-            x += sm.horizontalAdvance(part) + 8;
-        }
-        if (j.debug)
-            livepaint::paintBadge(*p, QPoint(x, mid - livepaint::badgeSize(QStringLiteral("debug")).height() / 2), QStringLiteral("debug"));
-        const QString ago = analyticsShortRelativeTime(j.last.at, now);
-        p->setFont(small);
-        p->setPen(Theme::textSecondary());
-        p->drawText(r.width() - 16 - sm.horizontalAdvance(ago), mid + sm.ascent() / 2 - 1, ago);
-        for (qsizetype i = 0; i < j.chips.size(); ++i) {
-            const auto &chip = j.chips[i];
-            livepaint::paintChip(*p, g.chips[i].topLeft().toPoint(), chip.text, chip.tone, chip.count, false, fresh && i == j.chips.size() - 1);
-        }
-        if (index.row() + 1 < model->rowCount())
-            p->fillRect(QRect(0, r.height() - 1, r.width(), 1), Theme::hairline());
-        p->restore();
+        paintJourneyRow(p, model->journeys()[index.row()], option.rect, livepaint::nowFor(qobject_cast<const QWidget *>(option.widget)),
+                        index.row() + 1 < model->rowCount(), model->entranceOpacity(index.row()));
     }
+};
+
+// The journeys list: while the list changes it draws the rows that left, fading where they
+// stood, and every row where it is on its way; its height follows the rows as drawn.
+class JourneysListView final : public LiveListView {
+public:
+    explicit JourneysListView(LiveJourneysCard *card) : LiveListView(card), m_card(card) {}
+    QSize sizeHint() const override
+    {
+        QSize size = LiveListView::sizeHint();
+        const LiveListHeight mode = m_card->listHeight();
+        if (!m_card->changing() || mode.kind == LiveListHeight::Kind::fill)
+            return size;
+        const int shown = m_card->shownContentHeight();
+        size.setHeight(mode.kind == LiveListHeight::Kind::capped ? std::min(shown, mode.cap) : shown);
+        return size;
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (m_card->listHeight().kind == LiveListHeight::Kind::fill)
+            return LiveListView::minimumSizeHint();
+        return QSize(0, sizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!m_card->changing()) {
+            LiveListView::paintEvent(event);
+            return;
+        }
+        QPainter p(viewport());
+        const QRect area = viewport()->rect();
+        const QDateTime now = livepaint::nowFor(this);
+        const auto &leaving = m_card->leavingRows();
+        for (int i = 0; i < leaving.size(); ++i) {
+            const QRect rect = m_card->leavingRect(i);
+            if (rect.intersects(area))
+                paintJourneyRow(&p, leaving[i].journey, rect, now, leaving[i].hairline, m_card->leavingOpacity(i));
+        }
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            option.rect = m_card->shownRowRect(row);
+            if (option.rect.intersects(area))
+                itemDelegate()->paint(&p, option, model()->index(row, 0));
+        }
+    }
+
+private:
+    LiveJourneysCard *m_card;
 };
 
 } // namespace
 
 void LiveJourneysModel::setEvents(const QList<LiveEvent> &events)
 {
-    if (!m_clock.isValid())
-        m_clock.start();
-    const bool first = m_journeys.isEmpty() && m_enteredAt.isEmpty();
-    const qint64 now = m_clock.elapsed();
+    // The first list is there at once; later, a row whose install joins fades in, and one still
+    // fading in from the change before goes on from where it is.
+    const bool first = m_journeys.isEmpty();
     QList<LiveMath::Journey> journeys = LiveMath::journeys(events);
-    QHash<QString, qint64> entered;
-    entered.reserve(journeys.size());
-    for (const LiveMath::Journey &j : journeys) {
-        const auto it = m_enteredAt.constFind(j.install);
-        entered.insert(j.install, it != m_enteredAt.constEnd() ? *it : (first ? -1000000 : now));
+    QHash<QString, qreal> enterFrom;
+    if (!first) {
+        QHash<QString, int> shownRow;
+        shownRow.reserve(m_journeys.size());
+        for (int row = 0; row < m_journeys.size(); ++row)
+            shownRow.insert(m_journeys[row].install, row);
+        for (const LiveMath::Journey &j : journeys) {
+            const auto it = shownRow.constFind(j.install);
+            const qreal opacity = it == shownRow.constEnd() ? 0 : entranceOpacity(*it);
+            if (opacity < 1)
+                enterFrom.insert(j.install, opacity);
+        }
     }
     beginResetModel();
     m_journeys = std::move(journeys);
-    m_enteredAt = std::move(entered);
+    m_enterFrom = std::move(enterFrom);
+    m_progress = m_enterFrom.isEmpty() ? 1 : 0;
     endResetModel();
+}
+
+void LiveJourneysModel::setChangeProgress(qreal progress)
+{
+    m_progress = std::clamp(progress, 0.0, 1.0);
+    if (m_progress >= 1)
+        m_enterFrom.clear();
 }
 
 qreal LiveJourneysModel::entranceOpacity(int row) const
 {
-    if (!m_clock.isValid() || row < 0 || row >= m_journeys.size())
+    if (row < 0 || row >= m_journeys.size())
         return 1;
-    const qint64 age = m_clock.elapsed() - m_enteredAt.value(m_journeys[row].install, -1000000);
-    return std::clamp(qreal(age) / LiveMotion::changeMs(), 0.0, 1.0);
+    const auto it = m_enterFrom.constFind(m_journeys[row].install);
+    if (it == m_enterFrom.constEnd())
+        return 1;
+    return *it + (1 - *it) * m_progress;
 }
 
 bool LiveJourneysModel::entering() const
 {
-    for (int row = 0; row < m_journeys.size(); ++row)
-        if (entranceOpacity(row) < 1)
-            return true;
-    return false;
+    return m_progress < 1 && !m_enterFrom.isEmpty();
 }
 
 QVariant LiveJourneysModel::data(const QModelIndex &index, int role) const
@@ -452,29 +521,145 @@ QVariant LiveJourneysModel::data(const QModelIndex &index, int role) const
 }
 
 LiveJourneysCard::LiveJourneysCard(QWidget *parent)
-    : LiveCard(QStringLiteral("Installs right now"), parent), m_model(new LiveJourneysModel(this)), m_list(new LiveListView(this))
+    : LiveCard(QStringLiteral("Installs right now"), parent), m_model(new LiveJourneysModel(this)), m_list(new JourneysListView(this)),
+      m_change(new QVariantAnimation(this)), m_changeCurve(kit::easeOut())
 {
     m_list->setModel(m_model);
     m_list->setItemDelegate(new JourneysDelegate(m_list));
     m_list->viewport()->installEventFilter(this);
-    // Frames while a row fades in or a fresh install's dot breathes (one cycle every 2 s).
+    // Frames while a fresh install's dot breathes (one cycle every 2 s).
     m_frames.setInterval(33);
     connect(&m_frames, &QTimer::timeout, this, [this] {
         m_list->viewport()->update();
         if (!needsFrames())
             m_frames.stop();
     });
+    // A change eases out over 0.3 s (0.15 s with reduced motion); the animation only keeps the
+    // time, the list reads its share done when it draws.
+    m_change->setStartValue(0.0);
+    m_change->setEndValue(1.0);
+    connect(m_change, &QVariantAnimation::valueChanged, this, [this] {
+        if (!changing())
+            return;
+        m_model->setChangeProgress(changeProgress());
+        if (m_fromHeight != m_list->contentHeight())
+            m_list->updateGeometry();
+        m_list->viewport()->update();
+    });
+    connect(m_change, &QAbstractAnimation::finished, this, &LiveJourneysCard::endChange);
     repaintOnTick(m_list);
     setContent(m_list, liveEmptyLine(QStringLiteral("No installs among the newest events."), this));
 }
 
 void LiveJourneysCard::setEvents(const QList<LiveEvent> &events)
 {
+    const int duration = kit::motionDuration(LiveMotion::changeMs());
+    const bool animate = duration > 0 && isVisible() && m_list->isVisible();
+    // Where every row is drawn now, in the list's content, before the change.
+    const int scroll = m_list->verticalScrollBar()->value();
+    const QList<LiveMath::Journey> before = m_model->journeys();
+    QList<LeavingRow> leaving;
+    QHash<QString, int> fromTop;
+    int fromHeight = 0;
+    if (animate) {
+        fromHeight = shownContentHeight();
+        for (int i = 0; i < m_leaving.size(); ++i) {
+            LeavingRow row = m_leaving[i];
+            row.fromOpacity = leavingOpacity(i);
+            leaving.append(row);
+        }
+        for (int row = 0; row < before.size(); ++row) {
+            const QRect rect = shownRowRect(row).translated(0, scroll);
+            fromTop.insert(before[row].install, rect.top());
+            leaving.append(LeavingRow{before[row], rect, m_model->entranceOpacity(row), row + 1 < before.size()});
+        }
+    }
     m_model->setEvents(events);
     setCount(int(m_model->journeys().size()));
     setEmpty(m_model->journeys().isEmpty());
+    m_change->stop();
+    // Only the installs no longer listed leave; one that comes back fades in again.
+    QSet<QString> listed;
+    for (const LiveMath::Journey &j : m_model->journeys())
+        listed.insert(j.install);
+    leaving.removeIf([&listed](const LeavingRow &row) { return listed.contains(row.journey.install) || row.fromOpacity <= 0; });
+    bool moves = false;
+    for (int row = 0; animate && row < m_model->rowCount() && !moves; ++row) {
+        const auto it = fromTop.constFind(m_model->journeys()[row].install);
+        moves = it != fromTop.constEnd() && *it != m_list->visualRect(m_model->index(row, 0)).top() + scroll;
+    }
+    if (!animate || m_model->journeys().isEmpty() || (!moves && leaving.isEmpty() && !m_model->entering() && fromHeight == m_list->contentHeight())) {
+        endChange();
+    } else {
+        m_fromTop = std::move(fromTop);
+        m_leaving = std::move(leaving);
+        m_fromHeight = fromHeight;
+        m_change->setDuration(duration);
+        m_change->start();
+        m_model->setChangeProgress(0);
+        m_list->updateGeometry();
+        m_list->viewport()->update();
+    }
     if (needsFrames())
         m_frames.start();
+}
+
+void LiveJourneysCard::endChange()
+{
+    m_change->stop();
+    m_fromTop.clear();
+    m_leaving.clear();
+    m_model->setChangeProgress(1);
+    m_list->updateGeometry();
+    m_list->viewport()->update();
+}
+
+bool LiveJourneysCard::changing() const
+{
+    return m_change->state() != QAbstractAnimation::Stopped;
+}
+
+qreal LiveJourneysCard::changeProgress() const
+{
+    if (!changing() || m_change->duration() <= 0)
+        return 1;
+    return m_changeCurve.valueForProgress(std::clamp(qreal(m_change->currentTime()) / m_change->duration(), 0.0, 1.0));
+}
+
+QRect LiveJourneysCard::shownRowRect(int row) const
+{
+    QRect rect = m_list->visualRect(m_model->index(row, 0));
+    if (!changing() || row < 0 || row >= m_model->rowCount())
+        return rect;
+    const auto it = m_fromTop.constFind(m_model->journeys()[row].install);
+    if (it == m_fromTop.constEnd())
+        return rect;
+    const int scroll = m_list->verticalScrollBar()->value();
+    const qreal top = rect.top() + (*it - scroll - rect.top()) * (1 - changeProgress());
+    rect.moveTop(int(std::lround(top)));
+    return rect;
+}
+
+int LiveJourneysCard::shownContentHeight() const
+{
+    const int content = m_list->contentHeight();
+    if (!changing())
+        return content;
+    return int(std::lround(content + (m_fromHeight - content) * (1 - changeProgress())));
+}
+
+qreal LiveJourneysCard::leavingOpacity(int index) const
+{
+    if (index < 0 || index >= m_leaving.size())
+        return 0;
+    return m_leaving[index].fromOpacity * (1 - changeProgress());
+}
+
+QRect LiveJourneysCard::leavingRect(int index) const
+{
+    if (index < 0 || index >= m_leaving.size())
+        return {};
+    return m_leaving[index].rect.translated(0, -m_list->verticalScrollBar()->value());
 }
 
 bool LiveJourneysCard::needsFrames() const
