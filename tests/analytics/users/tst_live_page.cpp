@@ -190,7 +190,8 @@ private slots:
         MotionPreference::instance().setReduceMotion(false);
     }
 
-    // An install that joins "Installs right now" fades in; the list draws frames while it does
+    // An install that joins "Installs right now" fades in at the top while the rows below slide
+    // down a row and the eighth, pushed out, fades away; the list draws frames while it does
     // (and while a fresh install's dot breathes), then stops.
     void newJourneyFadesIn()
     {
@@ -199,6 +200,10 @@ private slots:
         LiveJourneysCard *journeys = env.page->cards()->journeys();
         for (int r = 0; r < journeys->model()->rowCount(); ++r)
             QCOMPARE(journeys->model()->entranceOpacity(r), 1.0);  // the first answer is there at once
+        QCOMPARE(journeys->model()->rowCount(), LiveMath::kMaxJourneys);
+        const QString second = journeys->model()->journeys()[1].install;
+        const QString eighth = journeys->model()->journeys().last().install;
+        const QRect secondWas = journeys->shownRowRect(1);
         QList<LiveEvent> events = env.page->feed().report()->events;
         QVERIFY(!events.isEmpty());
         LiveEvent joined = events.first();
@@ -215,6 +220,17 @@ private slots:
         QVERIFY(row >= 0);
         QVERIFY(journeys->model()->entranceOpacity(row) < 1);
         QVERIFY(journeys->animatesFrames());
+        QCOMPARE(journeys->leavingRows().size(), 1);
+        QCOMPARE(journeys->leavingRows().first().journey.install, eighth);
+        // Half-way: the second row is on its way down to the third place.
+        journeys->changeAnimation()->pause();
+        journeys->changeAnimation()->setCurrentTime(journeys->changeAnimation()->duration() / 2);
+        QCOMPARE(journeys->model()->journeys()[2].install, second);
+        const QRect secondHalf = journeys->shownRowRect(2);
+        QVERIFY(secondHalf.top() > secondWas.top() && secondHalf.top() < journeys->list()->visualRect(journeys->model()->index(2, 0)).top());
+        QVERIFY(journeys->leavingOpacity(0) > 0 && journeys->leavingOpacity(0) < 1);
+        QVERIFY(env.host->grab().save(testsupport::artifactsDir(QStringLiteral("screens")) + QStringLiteral("/analytics-live-journeys-join-half.png")));
+        journeys->changeAnimation()->resume();
         QTRY_COMPARE(journeys->model()->entranceOpacity(row), 1.0);
         for (int r = 0; r < journeys->model()->rowCount(); ++r)
             if (r != row)
