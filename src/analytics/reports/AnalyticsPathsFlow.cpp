@@ -314,7 +314,8 @@ void AnalyticsPathsCanvas::resizeEvent(QResizeEvent *event)
 
 void AnalyticsPathsCanvas::relayout()
 {
-    const AnalyticsPathsGeometry::Layout l = m_flow->currentLayout();
+    m_layout = m_flow->currentLayout();
+    const AnalyticsPathsGeometry::Layout &l = m_layout;
     const int columns = int(std::max<qsizetype>(1, l.columns.size()));
     if (columns != m_columns) {
         m_columns = columns;
@@ -354,15 +355,17 @@ void AnalyticsPathsCanvas::relayout()
     update();
 }
 
-void AnalyticsPathsCanvas::paintEvent(QPaintEvent *)
+void AnalyticsPathsCanvas::paintEvent(QPaintEvent *event)
 {
     using K = AnalyticsPathNode::Kind;
+    // A node's hover repaints only its box: the headings and bands outside the exposed part are
+    // left alone.
+    const QRectF exposed = event->rect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The layout is worked out again on every drawing: nothing is kept between them.
-    const AnalyticsPathsGeometry::Layout l = m_flow->currentLayout();
+    const AnalyticsPathsGeometry::Layout &l = m_layout;
     const double u = unit();
-    if (!m_flow->isCompact()) {
+    if (!m_flow->isCompact() && exposed.top() < kPathsHeadingHeight) {
         QFont f = appFont(11, 500);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         p.setFont(f);
@@ -375,17 +378,27 @@ void AnalyticsPathsCanvas::paintEvent(QPaintEvent *)
     }
     const double top = diagramTop();
     const double bottom = height() + 2.0;
+    const QColor leftFill = Theme::opacity(Theme::negativeRed(), 0.20);
+    const QColor otherFill = Theme::opacity(Theme::textPrimary(), 0.04);
+    const QColor eventFill = Theme::opacity(Theme::textPrimary(), 0.09);
     for (const QList<AnalyticsPathsGeometry::Band> &bands : l.bands) {
+        if (bands.isEmpty())
+            continue;
+        const int column = bands.first().column;
+        const double x0 = (column * 100 + 64) * u;
+        const double x1 = ((column + 1) * 100 + 6) * u;
+        if (x1 < exposed.left() || x0 > exposed.right())
+            continue;
         // A column of many bands draws its thin, faint ones without antialiasing: smoothing
         // edges that are a point or two apart costs most of the drawing and shows little.
         const bool crowded = bands.size() > 20;
         for (const AnalyticsPathsGeometry::Band &b : bands) {
+            const double bandTop = top + std::min(b.fromTop, b.toTop);
+            const double bandBottom = std::min(bottom, top + std::max(b.fromBottom, b.toBottom));
+            if (bandBottom < exposed.top() - 1 || bandTop > exposed.bottom() + 1)
+                continue;
             p.setRenderHint(QPainter::Antialiasing, !crowded || b.fromBottom - b.fromTop >= 4 || b.toBottom - b.toTop >= 4);
-            const double x0 = (b.column * 100 + 64) * u;
-            const double x1 = ((b.column + 1) * 100 + 6) * u;
-            const QColor fill = b.kind == K::left    ? Theme::opacity(Theme::negativeRed(), 0.20)
-                                : b.kind == K::other ? Theme::opacity(Theme::textPrimary(), 0.04)
-                                                     : Theme::opacity(Theme::textPrimary(), 0.09);
+            const QColor &fill = b.kind == K::left ? leftFill : b.kind == K::other ? otherFill : eventFill;
             p.fillPath(pathsBandShape(x0, x1, top + b.fromTop, top + b.fromBottom, top + b.toTop, top + b.toBottom, bottom), fill);
         }
     }

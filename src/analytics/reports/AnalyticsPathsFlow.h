@@ -130,4 +130,6 @@ private:
     AnalyticsPathsFlow *m_flow;
     QHash<QString, AnalyticsPathsNodeView *> m_views;  // "<column>|<key>"
     int m_columns = 1;
+    // The layout shown, worked out again whenever the report, the opened nodes or the size change.
+    AnalyticsPathsGeometry::Layout m_layout;
 };
