@@ -1,6 +1,7 @@
-// Analytics paths and retention: the paths layout of a tree of 4 levels × 60 nodes (worked out on
-// every drawing of the diagram), a drawing of the regular diagram of that tree, and drawings of
-// the retention table with 60 weeks and of the curve with 60 weekly lines.
+// Analytics paths and retention: the paths layout of a tree of 4 levels × 60 nodes (worked out
+// whenever the report, the opened nodes or the size of the diagram change), a drawing of the
+// regular diagram of that tree and the repaint of one node's box, and drawings of the retention
+// table with 60 weeks and of the curve with 60 weekly lines.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_analytics_reports
 #include "analytics/reports/AnalyticsPathsFlow.h"
 #include "analytics/reports/AnalyticsRetentionViews.h"
@@ -89,6 +90,11 @@ int main(int argc, char **argv)
     QPixmap canvas(flow.size());
     bench::report("paths diagram, one drawing (budget 8)", bench::measure(50, [&] { flow.render(&canvas); }), 8);
     bench::detail("  of which the bands and headings", bench::measure(50, [&] { flow.canvas()->render(&canvas, {}, {}, QWidget::RenderFlags()); }));
+    // The pointer entering a node repaints that node's box and what lies under it.
+    const QRect hovered = flow.nodeViews().constFirst()->geometry();
+    bench::report("paths diagram, a hovered node's box", bench::measure(50, [&] {
+        flow.canvas()->render(&canvas, hovered.topLeft(), QRegion(hovered));
+    }), bench::kFrameMs);
     AnalyticsPathsReport typical = paths;
     typical.tree = benchNodes(0, 4, 100000, 8);
     AnalyticsPathsFlow typicalFlow(typical, false);

@@ -102,6 +102,7 @@ void AnalyticsPathsNodeView::setPlaced(const AnalyticsPathsGeometry::PlacedNode 
     if (placed == m_placed)
         return;
     m_placed = placed;
+    m_texts.reset();
     if (!m_placed.expandable)
         m_hovering = false;
     updateAccessibility();
@@ -133,6 +134,69 @@ bool AnalyticsPathsNodeView::showsShareInline() const { return !m_first && width
 bool AnalyticsPathsNodeView::showsShareLine() const { return !m_first && width() < 100 && height() >= 2 * m_size.font + 10; }
 bool AnalyticsPathsNodeView::showsInstallsLine() const { return height() >= (width() >= 100 ? m_size.tall : m_size.tall + 14); }
 
+namespace {
+// The fonts of a node's texts: its name (monospaced for an event, medium once opened), its share
+// and its installs.
+const QFont &pathsNameFont(const AnalyticsPathNode &node, double size, bool open)
+{
+    const bool mono = node.kind == AnalyticsPathNode::Kind::event;
+    return pathsNodeFont(mono ? 0 : 1, mono ? size - 1 : size, open ? 500 : 400);
+}
+const QFont &pathsShareFont(double size) { return pathsNodeFont(2, size, 400); }
+const QFont &pathsInstallsFont() { return pathsNodeFont(2, 11, 400); }
+
+QStaticText pathsStaticText(const QString &text, const QFont &font)
+{
+    QStaticText out;
+    out.setTextFormat(Qt::PlainText);
+    out.setPerformanceHint(QStaticText::AggressiveCaching);
+    out.setText(text);
+    out.prepare(QTransform(), font);
+    return out;
+}
+} // namespace
+
+AnalyticsPathsNodeView::Texts AnalyticsPathsNodeView::layOutTexts() const
+{
+    const QFont &nameFont = pathsNameFont(m_placed.node, m_size.font, m_placed.open);
+    const QFont &shareFont = pathsShareFont(m_size.font);
+    const QString name = AnalyticsPathsRules::nodeDisplayName(m_placed.node);
+    const QString share = analyticsPercentText(m_placed.node.share);
+    const double left = 10;
+    const double right = width() - 6;
+    double y = 2;
+    const QFontMetricsF nm(nameFont);
+    const QFontMetricsF sm(shareFont);
+    double nameRoom = right - left;
+    const bool inlineShare = showsShareInline();
+    if (inlineShare)
+        nameRoom = std::max(0.0, nameRoom - sm.horizontalAdvance(share) - 6);
+    // The name keeps its room before the share does.
+    const QString shownName = nm.elidedText(name, Qt::ElideRight, nameRoom);
+    Texts t;
+    t.name = pathsStaticText(shownName, nameFont);
+    t.namePos = QPointF(left, y);
+    const double baseline = y + nm.ascent();
+    if (inlineShare) {
+        const double x = left + nm.horizontalAdvance(shownName) + 6;
+        t.share = pathsStaticText(sm.elidedText(share, Qt::ElideRight, std::max(0.0, right - x)), shareFont);
+        t.sharePos = QPointF(x, baseline - sm.ascent());
+    }
+    y += nm.height() + 1;
+    if (showsShareLine()) {
+        t.share = pathsStaticText(sm.elidedText(share, Qt::ElideRight, right - left), shareFont);
+        t.sharePos = QPointF(left, y);
+        y += sm.height() + 1;
+    }
+    if (showsInstallsLine()) {
+        const QFontMetricsF fm(pathsInstallsFont());
+        t.installs = pathsStaticText(fm.elidedText(wholeNumber(std::round(m_placed.node.count)) + QStringLiteral(" installs"), Qt::ElideRight, right - left),
+                                     pathsInstallsFont());
+        t.installsPos = QPointF(left, y);
+    }
+    return t;
+}
+
 void AnalyticsPathsNodeView::paintEvent(QPaintEvent *)
 {
     using K = AnalyticsPathNode::Kind;
@@ -144,60 +208,36 @@ void AnalyticsPathsNodeView::paintEvent(QPaintEvent *)
         fill = Theme::opacity(Theme::subtleFill(), 0.8);
     else if (m_hovering)
         fill = Theme::opacity(Theme::subtleFill(), 0.9);
+    p.setPen(Qt::NoPen);
     if (fill) {
-        QPainterPath bg;
-        bg.addRoundedRect(box, 6, 6);
-        p.fillPath(bg, *fill);
+        p.setBrush(*fill);
+        p.drawRoundedRect(box, 6, 6);
     }
-    QPainterPath bar;
-    bar.addRoundedRect(QRectF(0, 0, 4, std::min(m_placed.thickness, box.height())), 2, 2);
-    p.fillPath(bar, barColor());
+    p.setBrush(barColor());
+    p.drawRoundedRect(QRectF(0, 0, 4, std::min(m_placed.thickness, box.height())), 2, 2);
 
+    if (!m_texts)
+        m_texts = layOutTexts();
     const K kind = m_placed.node.kind;
-    const bool mono = kind == K::event;
-    const QFont &nameFont = pathsNodeFont(mono ? 0 : 1, mono ? m_size.font - 1 : m_size.font, m_placed.open ? 500 : 400);
-    const QColor nameColor = kind == K::other ? Theme::textSecondary() : kind == K::left ? Theme::negativeRed() : Theme::textPrimary();
-    const QString name = AnalyticsPathsRules::nodeDisplayName(m_placed.node);
-    const QString share = analyticsPercentText(m_placed.node.share);
-    const QFont &shareFont = pathsNodeFont(2, m_size.font, 400);
-    const QColor shareColor = kind == K::left ? Theme::negativeRed() : Theme::textSecondary();
-
-    const double left = 10;
-    const double right = box.width() - 6;
-    double y = 2;
-    const QFontMetricsF nm(nameFont);
-    const QFontMetricsF sm(shareFont);
-    double nameRoom = right - left;
-    const bool inlineShare = showsShareInline();
-    if (inlineShare)
-        nameRoom = std::max(0.0, nameRoom - sm.horizontalAdvance(share) - 6);
-    // The name keeps its room before the share does.
-    const QString shownName = nm.elidedText(name, Qt::ElideRight, nameRoom);
-    p.setFont(nameFont);
-    p.setPen(nameColor);
-    const double baseline = y + nm.ascent();
-    p.drawText(QPointF(left, baseline), shownName);
-    if (inlineShare) {
-        p.setFont(shareFont);
-        p.setPen(shareColor);
-        const double x = left + nm.horizontalAdvance(shownName) + 6;
-        p.drawText(QPointF(x, baseline), sm.elidedText(share, Qt::ElideRight, std::max(0.0, right - x)));
+    p.setFont(pathsNameFont(m_placed.node, m_size.font, m_placed.open));
+    p.setPen(kind == K::other ? Theme::textSecondary() : kind == K::left ? Theme::negativeRed() : Theme::textPrimary());
+    p.drawStaticText(m_texts->namePos, m_texts->name);
+    if (m_texts->share) {
+        p.setFont(pathsShareFont(m_size.font));
+        p.setPen(kind == K::left ? Theme::negativeRed() : Theme::textSecondary());
+        p.drawStaticText(m_texts->sharePos, *m_texts->share);
     }
-    y += nm.height() + 1;
-    if (showsShareLine()) {
-        p.setFont(shareFont);
-        p.setPen(shareColor);
-        p.drawText(QPointF(left, y + sm.ascent()), sm.elidedText(share, Qt::ElideRight, right - left));
-        y += sm.height() + 1;
-    }
-    if (showsInstallsLine()) {
-        const QFont &f = pathsNodeFont(2, 11, 400);
-        const QFontMetricsF fm(f);
-        p.setFont(f);
+    if (m_texts->installs) {
+        p.setFont(pathsInstallsFont());
         p.setPen(Theme::textSecondary());
-        p.drawText(QPointF(left, y + fm.ascent()),
-                   fm.elidedText(wholeNumber(std::round(m_placed.node.count)) + QStringLiteral(" installs"), Qt::ElideRight, right - left));
+        p.drawStaticText(m_texts->installsPos, *m_texts->installs);
     }
+}
+
+void AnalyticsPathsNodeView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_texts.reset();
 }
 
 void AnalyticsPathsNodeView::enterEvent(QEnterEvent *event)
@@ -274,7 +314,8 @@ void AnalyticsPathsCanvas::resizeEvent(QResizeEvent *event)
 
 void AnalyticsPathsCanvas::relayout()
 {
-    const AnalyticsPathsGeometry::Layout l = m_flow->currentLayout();
+    m_layout = m_flow->currentLayout();
+    const AnalyticsPathsGeometry::Layout &l = m_layout;
     const int columns = int(std::max<qsizetype>(1, l.columns.size()));
     if (columns != m_columns) {
         m_columns = columns;
@@ -314,15 +355,17 @@ void AnalyticsPathsCanvas::relayout()
     update();
 }
 
-void AnalyticsPathsCanvas::paintEvent(QPaintEvent *)
+void AnalyticsPathsCanvas::paintEvent(QPaintEvent *event)
 {
     using K = AnalyticsPathNode::Kind;
+    // A node's hover repaints only its box: the headings and bands outside the exposed part are
+    // left alone.
+    const QRectF exposed = event->rect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The layout is worked out again on every drawing: nothing is kept between them.
-    const AnalyticsPathsGeometry::Layout l = m_flow->currentLayout();
+    const AnalyticsPathsGeometry::Layout &l = m_layout;
     const double u = unit();
-    if (!m_flow->isCompact()) {
+    if (!m_flow->isCompact() && exposed.top() < kPathsHeadingHeight) {
         QFont f = appFont(11, 500);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         p.setFont(f);
@@ -335,17 +378,27 @@ void AnalyticsPathsCanvas::paintEvent(QPaintEvent *)
     }
     const double top = diagramTop();
     const double bottom = height() + 2.0;
+    const QColor leftFill = Theme::opacity(Theme::negativeRed(), 0.20);
+    const QColor otherFill = Theme::opacity(Theme::textPrimary(), 0.04);
+    const QColor eventFill = Theme::opacity(Theme::textPrimary(), 0.09);
     for (const QList<AnalyticsPathsGeometry::Band> &bands : l.bands) {
+        if (bands.isEmpty())
+            continue;
+        const int column = bands.first().column;
+        const double x0 = (column * 100 + 64) * u;
+        const double x1 = ((column + 1) * 100 + 6) * u;
+        if (x1 < exposed.left() || x0 > exposed.right())
+            continue;
         // A column of many bands draws its thin, faint ones without antialiasing: smoothing
         // edges that are a point or two apart costs most of the drawing and shows little.
         const bool crowded = bands.size() > 20;
         for (const AnalyticsPathsGeometry::Band &b : bands) {
+            const double bandTop = top + std::min(b.fromTop, b.toTop);
+            const double bandBottom = std::min(bottom, top + std::max(b.fromBottom, b.toBottom));
+            if (bandBottom < exposed.top() - 1 || bandTop > exposed.bottom() + 1)
+                continue;
             p.setRenderHint(QPainter::Antialiasing, !crowded || b.fromBottom - b.fromTop >= 4 || b.toBottom - b.toTop >= 4);
-            const double x0 = (b.column * 100 + 64) * u;
-            const double x1 = ((b.column + 1) * 100 + 6) * u;
-            const QColor fill = b.kind == K::left    ? Theme::opacity(Theme::negativeRed(), 0.20)
-                                : b.kind == K::other ? Theme::opacity(Theme::textPrimary(), 0.04)
-                                                     : Theme::opacity(Theme::textPrimary(), 0.09);
+            const QColor &fill = b.kind == K::left ? leftFill : b.kind == K::other ? otherFill : eventFill;
             p.fillPath(pathsBandShape(x0, x1, top + b.fromTop, top + b.fromBottom, top + b.toTop, top + b.toBottom, bottom), fill);
         }
     }

@@ -7,7 +7,10 @@
 #include "analytics/reports/AnalyticsPathsGeometry.h"
 
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
+
+#include <optional>
 
 class QScrollArea;
 class AnalyticsPathsCanvas;
@@ -48,15 +51,28 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
+    // The box's texts, cut to its width and placed, each with the top-left corner it is drawn at;
+    // laid out on the first drawing after the node or the size changes.
+    struct Texts {
+        QStaticText name;
+        QPointF namePos;
+        std::optional<QStaticText> share;
+        QPointF sharePos;
+        std::optional<QStaticText> installs;
+        QPointF installsPos;
+    };
+    Texts layOutTexts() const;
     void updateAccessibility();
 
     AnalyticsPathsGeometry::PlacedNode m_placed;
     bool m_first;
     Size m_size;
     bool m_hovering = false;
+    std::optional<Texts> m_texts;
 };
 
 class AnalyticsPathsFlow : public QWidget {
@@ -114,4 +130,6 @@ private:
     AnalyticsPathsFlow *m_flow;
     QHash<QString, AnalyticsPathsNodeView *> m_views;  // "<column>|<key>"
     int m_columns = 1;
+    // The layout shown, worked out again whenever the report, the opened nodes or the size change.
+    AnalyticsPathsGeometry::Layout m_layout;
 };

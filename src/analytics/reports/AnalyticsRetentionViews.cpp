@@ -119,9 +119,42 @@ RetentionGrid::RetentionGrid(const RetentionReport &report, QString today, QWidg
         m_labels.append(RetentionRules::weekLabel(c, m_report.filters, m_today));
     m_weekWidth = measureWeekColumn();
     m_installsWidth = measureInstallsColumn();
+    layOutTexts();
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("By week of install"));
     kit::followTheme(this);
+}
+
+void RetentionGrid::layOutTexts()
+{
+    const QFont labelFont = appFont(13, 500);
+    const QFont noteFont = appFont(12);
+    const QFont numberFont = tabularDigits(appFont(13));
+    const QFont rateFont = tabularDigits(appFont(13, 500));
+    const auto laid = [](const QString &text, const QFont &font) {
+        LaidText out;
+        out.text.setTextFormat(Qt::PlainText);
+        out.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        out.text.setText(text);
+        out.text.prepare(QTransform(), font);
+        out.width = QFontMetricsF(font).horizontalAdvance(text);
+        return out;
+    };
+    m_rowTexts.clear();
+    m_rowTexts.reserve(m_report.cohorts.size());
+    for (int r = 0; r < rowCount(); ++r) {
+        const RetentionCohort &c = m_report.cohorts[r];
+        RowTexts row;
+        row.label = laid(m_labels[r].label, labelFont);
+        if (m_labels[r].note)
+            row.note = laid(*m_labels[r].note, noteFont);
+        row.installs = laid(wholeNumber(std::round(c.count)), numberFont);
+        for (int d = 0; d < 5; ++d) {
+            if (const std::optional<double> &rate = c.rate(allRetentionDays()[d]))
+                row.rates[size_t(d)] = laid(analyticsPercentText(rate), rateFont);
+        }
+        m_rowTexts.append(std::move(row));
+    }
 }
 
 double RetentionGrid::measureWeekColumn() const
@@ -173,6 +206,11 @@ int RetentionGrid::dividerCount() const
 
 void RetentionGrid::paintEvent(QPaintEvent *event)
 {
+    // A window shows a dozen of the rows: only the rows (and header) in the exposed part are
+    // drawn. Texts come laid out from layOutTexts(); the cells are filled with their tint mixed
+    // over the card beforehand, since an opaque fill is written straight into the pixels while a
+    // see-through one is blended (which Qt hands to its worker threads for a shape of more than a
+    // few dozen spans, and waits for).
     const QRectF exposed = event->rect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -180,69 +218,86 @@ void RetentionGrid::paintEvent(QPaintEvent *event)
     const double installsW = m_installsWidth;
     const double left = weekW + installsW;
     const double columnWidth = (width() - left) / 5.0;
+    const QColor card = Theme::cardBackground();
+    const auto overCard = [&card](const QColor &tint) { return kit::mix(card, QColor(tint.rgb()), tint.alphaF()); };
 
-    // Header row.
-    const QFont hf = kit::trackedFont(11, 500, 0.4);
-    const QFontMetricsF hm(hf);
-    p.setFont(hf);
-    p.setPen(Theme::textSecondary());
-    const double hy = 8 + hm.ascent();
-    p.drawText(QPointF(20, hy), QStringLiteral("WEEK"));
-    p.drawText(QRectF(weekW + 12, 8, installsW - 24, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("INSTALLS"));
-    static const QStringList days{QStringLiteral("DAY 1"), QStringLiteral("DAY 3"), QStringLiteral("DAY 7"), QStringLiteral("DAY 14"),
-                                  QStringLiteral("DAY 30")};
-    for (int d = 0; d < 5; ++d) {
-        const double x = left + d * columnWidth + 4;
-        p.drawText(QRectF(x, 8, columnWidth - 4 - (d == 4 ? 16 : 4), 14), Qt::AlignCenter, days[d]);
-    }
-    p.fillRect(QRectF(0, kRetentionHeaderRow, width(), 1), Theme::hairline());
-
-    const QFont labelFont = appFont(13, 500);
-    const QFont noteFont = appFont(12);
-    const QFont numberFont = tabularDigits(appFont(13));
-    const QFont cellFont = tabularDigits(appFont(13, 500));
-    const QString lastWeek = m_report.cohorts.isEmpty() ? QString() : m_report.cohorts.last().week;
-    for (int r = 0; r < rowCount(); ++r) {
-        const RetentionCohort &c = m_report.cohorts[r];
-        const double top = rowTop(r);
-        if (top > exposed.bottom() || top + kRetentionRow < exposed.top())
-            continue;  // rows outside the exposed part are not drawn
-        const double mid = top + kRetentionRow / 2;
-        const RetentionRules::WeekLabel &label = m_labels[r];
-        const QFontMetricsF lm(labelFont);
-        p.setFont(labelFont);
-        p.setPen(Theme::textPrimary());
-        p.drawText(QPointF(20, mid + (lm.ascent() - lm.descent()) / 2), label.label);
-        if (label.note) {
-            const QFontMetricsF nm(noteFont);
-            p.setFont(noteFont);
-            p.setPen(Theme::textSecondary());
-            p.drawText(QPointF(20 + lm.horizontalAdvance(label.label) + 6, mid + (nm.ascent() - nm.descent()) / 2), *label.note);
+    if (exposed.top() < kRetentionHeaderRow + 1) {
+        const QFont hf = kit::trackedFont(11, 500, 0.4);
+        const QFontMetricsF hm(hf);
+        p.setFont(hf);
+        p.setPen(Theme::textSecondary());
+        const double hy = 8 + hm.ascent();
+        p.drawText(QPointF(20, hy), QStringLiteral("WEEK"));
+        p.drawText(QRectF(weekW + 12, 8, installsW - 24, 14), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("INSTALLS"));
+        static const QStringList days{QStringLiteral("DAY 1"), QStringLiteral("DAY 3"), QStringLiteral("DAY 7"), QStringLiteral("DAY 14"),
+                                      QStringLiteral("DAY 30")};
+        for (int d = 0; d < 5; ++d) {
+            const double x = left + d * columnWidth + 4;
+            p.drawText(QRectF(x, 8, columnWidth - 4 - (d == 4 ? 16 : 4), 14), Qt::AlignCenter, days[d]);
         }
-        p.setFont(numberFont);
-        p.setPen(Theme::textPrimary());
-        p.drawText(QRectF(weekW + 12, top, installsW - 24, kRetentionRow), Qt::AlignRight | Qt::AlignVCenter, wholeNumber(std::round(c.count)));
+        p.fillRect(QRectF(0, kRetentionHeaderRow, width(), 1), Theme::hairline());
+    }
+
+    // The rows in the exposed part.
+    const int first = std::max(0, int(std::floor((exposed.top() - rowTop(0)) / kRetentionRow)));
+    const int last = std::min(rowCount() - 1, int(std::floor((exposed.bottom() - rowTop(0)) / kRetentionRow)));
+    if (first > last)
+        return;
+
+    // Cells and dividers first, then the texts over them a font at a time.
+    const QColor empty = overCard(Theme::opacity(Theme::subtleFill(), 0.5));
+    const QColor hairline = Theme::hairline();
+    QPen dash(overCard(Theme::opacity(Theme::textPrimary(), 0.1)), 1);
+    dash.setDashPattern({3, 3});
+    const QString lastWeek = m_report.cohorts.last().week;
+    for (int r = first; r <= last; ++r) {
+        const RetentionCohort &c = m_report.cohorts[r];
         for (int d = 0; d < 5; ++d) {
             const QRectF cell = cellRect(r, d);
-            const std::optional<double> &rate = c.rate(allRetentionDays()[d]);
-            if (rate) {
+            if (const std::optional<double> &rate = c.rate(allRetentionDays()[d])) {
                 const double level = RetentionRules::heatLevel(*rate, m_max);
-                const QColor bg = level > 0 ? Theme::opacity(Theme::positiveGreen(), RetentionRules::heatOpacityPercent(level) / 100.0)
-                                            : Theme::opacity(Theme::subtleFill(), 0.5);
                 p.setPen(Qt::NoPen);
-                p.setBrush(bg);
+                p.setBrush(level > 0 ? overCard(Theme::opacity(Theme::positiveGreen(), RetentionRules::heatOpacityPercent(level) / 100.0)) : empty);
                 p.drawRoundedRect(cell, 6, 6);
-                p.setFont(cellFont);
-                p.setPen(Theme::textPrimary());
-                p.drawText(cell, Qt::AlignCenter, analyticsPercentText(rate));
             } else {
-                QPen dash(Theme::opacity(Theme::textPrimary(), 0.1), 1);
-                dash.setDashPattern({3, 3});
                 p.strokePath(kit::roundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 6), dash);
             }
         }
+        const double top = rowTop(r);
         if (c.week != lastWeek)
-            p.fillRect(QRectF(0, top + kRetentionRow - 1, width(), 1), Theme::hairline());
+            p.fillRect(QRectF(0, top + kRetentionRow - 1, width(), 1), hairline);
+    }
+
+    const QFontMetricsF lm(appFont(13, 500));
+    const QFontMetricsF nm(appFont(12));
+    const QFontMetricsF numbers(tabularDigits(appFont(13)));
+    const QFontMetricsF rates(tabularDigits(appFont(13, 500)));
+    // Where a text whose top sits `top` lies centred in a row or cell of that height.
+    const auto centredTop = [](double top, double height, const QFontMetricsF &fm) { return top + (height - fm.height()) / 2; };
+    const auto baselineTop = [](double mid, const QFontMetricsF &fm) { return mid + (fm.ascent() - fm.descent()) / 2 - fm.ascent(); };
+    p.setPen(Theme::textPrimary());
+    p.setFont(appFont(13, 500));
+    for (int r = first; r <= last; ++r)
+        p.drawStaticText(QPointF(20, baselineTop(rowTop(r) + kRetentionRow / 2, lm)), m_rowTexts[r].label.text);
+    p.setFont(tabularDigits(appFont(13)));
+    for (int r = first; r <= last; ++r) {
+        const LaidText &installs = m_rowTexts[r].installs;
+        p.drawStaticText(QPointF(weekW + installsW - 12 - installs.width, centredTop(rowTop(r), kRetentionRow, numbers)), installs.text);
+    }
+    p.setFont(tabularDigits(appFont(13, 500)));
+    for (int r = first; r <= last; ++r) {
+        for (int d = 0; d < 5; ++d) {
+            if (const std::optional<LaidText> &rate = m_rowTexts[r].rates[size_t(d)]) {
+                const QRectF cell = cellRect(r, d);
+                p.drawStaticText(QPointF(cell.center().x() - rate->width / 2, centredTop(cell.top(), cell.height(), rates)), rate->text);
+            }
+        }
+    }
+    p.setPen(Theme::textSecondary());
+    p.setFont(appFont(12));
+    for (int r = first; r <= last; ++r) {
+        if (const std::optional<LaidText> &note = m_rowTexts[r].note)
+            p.drawStaticText(QPointF(20 + m_rowTexts[r].label.width + 6, baselineTop(rowTop(r) + kRetentionRow / 2, nm)), note->text);
     }
 }
 

@@ -4,8 +4,10 @@
 #include "analytics/reports/AnalyticsReportModels.h"
 #include "analytics/reports/AnalyticsReportRules.h"
 
+#include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -56,6 +58,20 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // A text laid out once, with the width its alignment needs.
+    struct LaidText {
+        QStaticText text;
+        double width = 0;
+    };
+    // The texts of a row: the week, its note, the installs and the five rates (a day too early
+    // has none).
+    struct RowTexts {
+        LaidText label;
+        std::optional<LaidText> note;
+        LaidText installs;
+        std::array<std::optional<LaidText>, 5> rates;
+    };
+    void layOutTexts();
     double measureWeekColumn() const;
     double measureInstallsColumn() const;
     double rowTop(int row) const;
@@ -66,6 +82,7 @@ private:
     double m_weekWidth = 0;
     QList<RetentionRules::WeekLabel> m_labels;
     double m_installsWidth = 0;
+    QList<RowTexts> m_rowTexts;
 };
 
 class RetentionTable : public QWidget {

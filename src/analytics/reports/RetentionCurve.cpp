@@ -49,6 +49,7 @@ RetentionCurvePlot::RetentionCurvePlot(const RetentionReport &report, bool compa
 void RetentionCurvePlot::setReport(const RetentionReport &report)
 {
     m_report = report;
+    m_headings.reset();
     update();
 }
 
@@ -68,6 +69,7 @@ QSize RetentionCurvePlot::minimumSizeHint() const { return sizeHint(); }
 void RetentionCurvePlot::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_headings.reset();
     m_tiles->setGeometry(rect());
 }
 
@@ -133,41 +135,74 @@ void RetentionCurvePlot::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-void RetentionCurvePlot::paintEvent(QPaintEvent *)
+RetentionCurvePlot::Headings RetentionCurvePlot::layOutHeadings() const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = width();
-    const double columnWidth = w / kCurveColumns;
-
-    // Column headings.
+    const double columnWidth = width() / double(kCurveColumns);
+    const double height = headingsHeight();
     const QFont labelFont = appFont(12, 500);
     QFont valueFont = tabularDigits(appFont(m_compact ? 16 : 24, 600));
     if (!m_compact)
         valueFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     const QFont captionFont = tabularDigits(appFont(12));
     const QFontMetricsF lm(labelFont), vm(valueFont), cm(captionFont);
+    // A text centred at the top of a line of the box; cut to the line when it is wider.
+    const auto centred = [](const QString &text, const QFont &font, const QRectF &line) {
+        HeadingText out{QStaticText(), font, QPointF(), std::nullopt};
+        out.text.setTextFormat(Qt::PlainText);
+        out.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        out.text.setText(text);
+        out.text.prepare(QTransform(), font);
+        const QFontMetricsF fm(font);
+        const double w = fm.horizontalAdvance(text);
+        out.topLeft = QPointF(line.left() + (line.width() - w) / 2, line.top());
+        if (w > line.width() || fm.height() > line.height())
+            out.clip = line;
+        return out;
+    };
+    Headings out;
     for (int i = 0; i < kCurveColumns; ++i) {
         const RetentionRules::ColumnCell cell = RetentionRules::columnCell(m_report, i);
-        const QRectF box(i * columnWidth + 4, 0, columnWidth - 8, headingsHeight());
+        const QRectF box(i * columnWidth + 4, 0, columnWidth - 8, height);
         double y = 0;
-        p.setFont(labelFont);
-        p.setPen(Theme::textSecondary());
-        p.drawText(QRectF(box.left(), y, box.width(), lm.height()), Qt::AlignHCenter | Qt::AlignTop,
-                   lm.elidedText(cell.label, Qt::ElideMiddle, box.width()));
+        out[size_t(i)][0] = centred(lm.elidedText(cell.label, Qt::ElideMiddle, box.width()), labelFont, QRectF(box.left(), y, box.width(), lm.height()));
         y += lm.height() + 6;
         QFont fitted = valueFont;
         // Shrinks to as little as 70 % to fit.
         for (double scale = 1.0; scale >= 0.7 && QFontMetricsF(fitted).horizontalAdvance(cell.value) > box.width(); scale -= 0.05)
             fitted.setPixelSize(int(std::lround((m_compact ? 16 : 24) * scale)));
-        p.setFont(fitted);
-        p.setPen(Theme::textPrimary());
-        p.drawText(QRectF(box.left(), y, box.width(), vm.height()), Qt::AlignHCenter | Qt::AlignTop, cell.value);
+        out[size_t(i)][1] = centred(cell.value, fitted, QRectF(box.left(), y, box.width(), vm.height()));
         y += vm.height() + 6;
-        if (!m_compact) {
-            p.setFont(captionFont);
-            p.setPen(Theme::textSecondary());
-            p.drawText(QRectF(box.left(), y, box.width(), cm.height()), Qt::AlignHCenter | Qt::AlignTop, cell.caption);
+        if (!m_compact)
+            out[size_t(i)][2] = centred(cell.caption, captionFont, QRectF(box.left(), y, box.width(), cm.height()));
+    }
+    return out;
+}
+
+void RetentionCurvePlot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+
+    // Column headings.
+    if (!m_headings)
+        m_headings = layOutHeadings();
+    const std::array<QColor, 3> headingColors{Theme::textSecondary(), Theme::textPrimary(), Theme::textSecondary()};
+    for (const auto &column : *m_headings) {
+        for (size_t line = 0; line < column.size(); ++line) {
+            const std::optional<HeadingText> &text = column[line];
+            if (!text)
+                continue;
+            p.setFont(text->font);
+            p.setPen(headingColors[line]);
+            if (text->clip) {
+                p.save();
+                p.setClipRect(*text->clip, Qt::IntersectClip);
+                p.drawStaticText(text->topLeft, text->text);
+                p.restore();
+            } else {
+                p.drawStaticText(text->topLeft, text->text);
+            }
         }
     }
 
@@ -179,16 +214,19 @@ void RetentionCurvePlot::paintEvent(QPaintEvent *)
     QPen divider(Theme::opacity(Theme::textPrimary(), 0.10), 1);
     divider.setDashPattern({2, 4});
     p.strokePath(AnalyticsFlowGeometry::dividerPath(kCurveColumns, w, h), divider);
+    // The weekly lines, in cohort order, each stroked by itself so that it blends over those
+    // before it (a path of them all would be filled once where a wide pen strokes it).
+    const QPen weeklyPen(Theme::opacity(Theme::textPrimary(), 0.20), 1);
     for (const RetentionCohort &c : RetentionRules::curveCohorts(m_report)) {
         const QList<AnalyticsFlowGeometry::Node> nodes = AnalyticsFlowGeometry::makeNodes(curveRates(RetentionRules::cohortSeries(c)), kCurveColumns);
         if (nodes.size() <= 1)
             continue;
         QPainterPath line;
         AnalyticsFlowGeometry::traceForward(nodes, line, true, kCurveColumns, w, h);
-        p.strokePath(line, QPen(Theme::opacity(Theme::textPrimary(), 0.20), 1));
+        p.strokePath(line, weeklyPen);
     }
-    const QList<AnalyticsFlowGeometry::Node> average =
-        AnalyticsFlowGeometry::makeNodes(curveRates(RetentionRules::averageSeries(m_report)), kCurveColumns);
+    const RetentionRules::Series averageRates = RetentionRules::averageSeries(m_report);
+    const QList<AnalyticsFlowGeometry::Node> average = AnalyticsFlowGeometry::makeNodes(curveRates(averageRates), kCurveColumns);
     if (average.size() >= 2) {
         QLinearGradient fill(0, 0, 0, h);
         fill.setColorAt(0, Theme::opacity(Theme::positiveGreen(), 0.30));
@@ -200,17 +238,18 @@ void RetentionCurvePlot::paintEvent(QPaintEvent *)
     }
     p.restore();
 
-    // The average dots.
+    // The average dots (where dotCentre() puts them).
+    p.setPen(Qt::NoPen);
     for (int i = 0; i < kCurveColumns; ++i) {
-        const std::optional<QPointF> c = dotCentre(i);
-        if (!c)
+        const std::optional<double> &rate = averageRates[size_t(i)];
+        if (!rate)
             continue;
+        const QPointF c((i + 0.5) * w / kCurveColumns, top + RetentionRules::dotFraction(*rate) * h);
         const double r = 5 * m_dotScales[size_t(i)];
-        p.setPen(Qt::NoPen);
         p.setBrush(Theme::textPrimary());
-        p.drawEllipse(*c, r, r);
+        p.drawEllipse(c, r, r);
         p.setBrush(Theme::cardBackground());
-        p.drawEllipse(*c, r - 2 * (r / 5), r - 2 * (r / 5));
+        p.drawEllipse(c, r - 2 * (r / 5), r - 2 * (r / 5));
     }
 }
 

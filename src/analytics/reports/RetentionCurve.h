@@ -6,6 +6,7 @@
 // smaller.
 #include "analytics/reports/AnalyticsReportModels.h"
 
+#include <QStaticText>
 #include <QWidget>
 
 #include <array>
@@ -44,8 +45,21 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // A heading's text, laid out and placed in its column, with the box it is cut to when it does
+    // not fit.
+    struct HeadingText {
+        QStaticText text;
+        QFont font;
+        QPointF topLeft;
+        std::optional<QRectF> clip;
+    };
+    // The three texts of each column's heading (no caption when compact), laid out on the first
+    // drawing after the report or the width changes.
+    using Headings = std::array<std::array<std::optional<HeadingText>, 3>, 6>;
+    Headings layOutHeadings() const;
     double headingsHeight() const;
     RetentionReport m_report;
+    std::optional<Headings> m_headings;
     bool m_compact;
     std::optional<int> m_active;
     std::array<double, 6> m_dotScales{};

@@ -224,6 +224,105 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(*compactWindow, QStringLiteral("retention-compact")));
     }
 
+    // Texts are laid out once and kept: a view that has drawn, then is given another report, node
+    // or size, draws exactly as one made that way.
+    void laidOutTextsFollowChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("curve, another report") << QStringLiteral("curve report");
+        QTest::newRow("curve, narrower") << QStringLiteral("curve width");
+        QTest::newRow("paths node, another node") << QStringLiteral("node");
+        QTest::newRow("paths node, narrower") << QStringLiteral("node width");
+    }
+
+    void laidOutTextsFollowChanges()
+    {
+        QFETCH(QString, change);
+        const RetentionReport retention = wire<RetentionReport>(kRetention);
+        RetentionReport lower = retention;
+        for (RetentionDay day : allRetentionDays())
+            lower.averages[day].rate = lower.averages[day].rate.value_or(0) / 2;
+        AnalyticsPathsGeometry::PlacedNode home;
+        home.node = wire<AnalyticsPathsReport>(kPaths).tree[0];
+        home.key = home.node.key();
+        home.height = 46;
+        home.thickness = 30;
+        AnalyticsPathsGeometry::PlacedNode purchase = home;
+        purchase.node = home.node.children[0];
+        purchase.key = purchase.node.key();
+
+        std::unique_ptr<QWidget> changed, made;
+        if (change.startsWith(QLatin1String("curve"))) {
+            const bool narrower = change.endsWith(QLatin1String("width"));
+            auto plot = std::make_unique<RetentionCurvePlot>(retention, false);
+            plot->resize(900, plot->sizeHint().height());
+            plot->grab();
+            if (narrower)
+                plot->resize(600, plot->height());
+            else
+                plot->setReport(lower);
+            auto fresh = std::make_unique<RetentionCurvePlot>(narrower ? retention : lower, false);
+            fresh->resize(plot->size());
+            changed = std::move(plot);
+            made = std::move(fresh);
+        } else {
+            const bool narrower = change.endsWith(QLatin1String("width"));
+            auto view = std::make_unique<AnalyticsPathsNodeView>(home, false, AnalyticsPathsNodeView::Size::regular());
+            view->resize(220, 46);
+            view->grab();
+            if (narrower)
+                view->resize(90, 46);
+            else
+                view->setPlaced(purchase);
+            auto fresh = std::make_unique<AnalyticsPathsNodeView>(narrower ? home : purchase, false, AnalyticsPathsNodeView::Size::regular());
+            fresh->resize(view->size());
+            changed = std::move(view);
+            made = std::move(fresh);
+        }
+        const QImage shown = changed->grab().toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, made->grab().toImage());
+    }
+
+    // A repaint of part of a diagram or table (a hovered node, a scrolled-in strip) draws there
+    // exactly what the whole drawing does.
+    void partRepaintedAloneMatchesTheWhole_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QRect>("part");
+        QTest::newRow("paths, a strip across") << QStringLiteral("paths") << QRect(0, 60, 1000, 24);
+        QTest::newRow("paths, between two columns") << QStringLiteral("paths") << QRect(150, 30, 80, 200);
+        QTest::newRow("paths, a node's box") << QStringLiteral("paths") << QRect(250, 22, 90, 46);
+        QTest::newRow("retention table, across two rows") << QStringLiteral("retention") << QRect(0, 100, 900, 30);
+        QTest::newRow("retention table, the header") << QStringLiteral("retention") << QRect(0, 0, 900, 20);
+    }
+
+    void partRepaintedAloneMatchesTheWhole()
+    {
+        QFETCH(QString, view);
+        QFETCH(QRect, part);
+        QWidget *drawn = nullptr;
+        std::unique_ptr<QWidget> window;
+        if (view == QLatin1String("paths")) {
+            auto *flow = new AnalyticsPathsFlow(wire<AnalyticsPathsReport>(kPaths), false);
+            window = host(flow, 1000, 480);
+            drawn = flow->canvas();
+        } else {
+            auto *table = new RetentionTable(wire<RetentionReport>(kRetention), QStringLiteral("2024-03-10"));
+            window = host(table, 900, 420);
+            drawn = table->grid();
+        }
+        part &= drawn->rect();
+        QVERIFY(!part.isEmpty());
+        QImage whole(drawn->size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        drawn->render(&whole);
+        QImage alone(drawn->size(), QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        drawn->render(&alone, part.topLeft(), QRegion(part));
+        QCOMPARE(alone.copy(QRect(part.topLeft(), part.size())), whole.copy(part));
+    }
+
     void retentionTableTintsAndLabels()
     {
         auto *table = new RetentionTable(wire<RetentionReport>(kRetention), QStringLiteral("2024-03-10"));
