@@ -220,20 +220,24 @@ void LivePulseCard::paintEvent(QPaintEvent *)
     for (int i = 0; i < LiveMath::kPulseSlots; ++i)
         target[std::size_t(i)] = std::max(double(pulse.buckets[std::size_t(i)]) / scale, 0.06);
     easeBarsTo(target);
+    livepaint::BarStrip::Look bars{.baseline = QPointF(x, barsBottom), .barWidth = barWidth, .gap = gap, .radius = 2, .bars = {}};
+    bars.bars.reserve(LiveMath::kPulseSlots);
     for (int i = 0; i < LiveMath::kPulseSlots; ++i) {
         const int count = pulse.buckets[std::size_t(i)];
-        const qreal h = shownBarFraction(i) * 48;
-        QColor color = Theme::opacity(Theme::textPrimary(), count > 0 ? 0.6 : 0.15);
-        if (i == LiveMath::kPulseSlots - 1 && count > 0) {
-            color = Theme::positiveGreen();
-            if (breathe) {
-                const qreal t = qreal(m_phase.elapsed() % 2000) / 2000.0;
-                color = Theme::opacity(color, 0.75 + 0.25 * std::cos(t * 2 * M_PI));
-            }
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(x + i * (barWidth + gap), barsBottom - h, barWidth, h), 2, 2);
+        bars.bars.append({.height = shownBarFraction(i) * 48, .colour = Theme::opacity(Theme::textPrimary(), count > 0 ? 0.6 : 0.15)});
+    }
+    // The newest bar is green while it holds events, and breathes (one cycle every 2 s): it is
+    // drawn from a picture of its own at the breath's opacity, so the others' picture stays.
+    const int last = LiveMath::kPulseSlots - 1;
+    if (pulse.buckets[std::size_t(last)] > 0) {
+        const livepaint::BarStrip::Bar newest{.height = bars.bars[last].height, .colour = Theme::positiveGreen()};
+        bars.bars[last].colour = Qt::transparent;
+        m_bars.paint(p, bars);
+        const qreal breath = breathe ? 0.75 + 0.25 * std::cos(qreal(m_phase.elapsed() % 2000) / 2000.0 * 2 * M_PI) : 1.0;
+        m_newestBar.paint(p, {.baseline = QPointF(x + last * (barWidth + gap), barsBottom), .barWidth = barWidth, .gap = gap, .radius = 2, .bars = {newest}},
+                          breath);
+    } else {
+        m_bars.paint(p, bars);
     }
 }
 

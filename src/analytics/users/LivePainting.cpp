@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace livepaint {
@@ -123,6 +124,105 @@ void paintCardShape(QPainter &p, const QRectF &rect, qreal radius, const QColor 
         it = cache.insert(key, pixmap);
     }
     p.drawPixmap(rect.topLeft(), *it);
+}
+
+namespace {
+
+// A shape taller than this many device rows is filled in bands of it: the raster engine hands a
+// fill of more than about 96 spans (some 32 rows of an antialiased shape) to its thread pool, and
+// for a shape this small the hand-off costs many times the fill. Each band's edges fall on pixel
+// rows, so the bands together cover every pixel exactly as the whole shape does.
+constexpr int kBarStripBandRows = 24;
+
+// `rect` in points, on a painter whose only transform is the scale of `dpr`.
+void fillBarStripShape(QPainter &p, const QRectF &rect, qreal radius, qreal dpr)
+{
+    const int top = int(std::floor(rect.top() * dpr));
+    const int bottom = int(std::ceil(rect.bottom() * dpr));
+    if (bottom - top <= kBarStripBandRows) {
+        p.drawRoundedRect(rect, radius, radius);
+        return;
+    }
+    const int left = int(std::floor(rect.left() * dpr)) - 1;
+    const int right = int(std::ceil(rect.right() * dpr)) + 1;
+    for (int y = top; y < bottom; y += kBarStripBandRows) {
+        const int rows = std::min(kBarStripBandRows, bottom - y);
+        p.setClipRect(QRectF(left / dpr, y / dpr, (right - left) / dpr, rows / dpr));
+        p.drawRoundedRect(rect, radius, radius);
+    }
+    p.setClipping(false);
+}
+
+QRectF barStripRect(const BarStrip::Look &look, qsizetype i)
+{
+    const qreal height = look.bars[i].height;
+    return QRectF(look.baseline.x() + qreal(i) * (look.barWidth + look.gap), look.baseline.y() - height, look.barWidth, height);
+}
+
+} // namespace
+
+void BarStrip::paint(QPainter &p, const Look &look, qreal opacity)
+{
+    if (look.bars.isEmpty())
+        return;
+    const QTransform &t = p.worldTransform();
+    if (!p.device() || t.type() > QTransform::TxTranslate) {
+        p.save();
+        p.setOpacity(p.opacity() * opacity);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (qsizetype i = 0; i < look.bars.size(); ++i) {
+            if (look.bars[i].colour.alpha() == 0 || look.bars[i].height <= 0)
+                continue;
+            p.setBrush(look.bars[i].colour);
+            p.drawRoundedRect(barStripRect(look, i), look.radius, look.radius);
+        }
+        p.restore();
+        return;
+    }
+    const qreal dpr = p.device()->devicePixelRatioF();
+    qreal tallest = 0;
+    for (const Bar &bar : look.bars)
+        tallest = std::max(tallest, bar.height);
+    // The picture's corner lies on the device's pixel grid; the bars keep their place off it
+    // inside the picture, so that their edges are shaded as a fill in place would shade them.
+    const QPointF device((look.baseline.x() + t.dx()) * dpr, (look.baseline.y() - tallest + t.dy()) * dpr);
+    const QPointF corner(std::floor(device.x()), std::floor(device.y()));
+    const QPointF offset = device - corner;
+    // The picture holds the bars' shapes and colours; where they stand on the grid is the offset.
+    Look shape = look;
+    shape.baseline = QPointF();
+    if (m_image.isNull() || m_dpr != dpr || m_offset != offset || !(m_look == shape)) {
+        const qsizetype n = look.bars.size();
+        const qreal span = qreal(n) * look.barWidth + qreal(n - 1) * look.gap;
+        QImage image(int(std::ceil(offset.x() + span * dpr)) + 1, int(std::ceil(offset.y() + tallest * dpr)) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            // Drawn under the same scale as a fill in place, so that the curves are flattened alike.
+            QPainter into(&image);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setPen(Qt::NoPen);
+            const QPointF origin = offset / dpr;
+            for (qsizetype i = 0; i < n; ++i) {
+                if (look.bars[i].colour.alpha() == 0 || look.bars[i].height <= 0)
+                    continue;
+                const QRectF r = barStripRect(look, i);
+                into.setBrush(look.bars[i].colour);
+                fillBarStripShape(into, QRectF(origin.x() + r.x() - look.baseline.x(), origin.y() + tallest - r.height(), r.width(), r.height()),
+                                  look.radius, dpr);
+            }
+        }
+        m_image = std::move(image);
+        m_look = std::move(shape);
+        m_dpr = dpr;
+        m_offset = offset;
+        ++m_renders;
+    }
+    const qreal before = p.opacity();
+    p.setOpacity(before * opacity);
+    p.drawImage(QPointF(corner.x() / dpr - t.dx(), corner.y() / dpr - t.dy()), m_image);
+    p.setOpacity(before);
 }
 
 void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text)

@@ -1,13 +1,20 @@
 // The live cards' kept shapes: a card's rounded shape drawn from what was kept looks as drawn
 // directly, for each size, colour pair and pixel ratio, and a change of colours (the appearance)
-// or size is drawn anew rather than taken from what was kept for the old ones.
+// or size is drawn anew rather than taken from what was kept for the old ones. The pulse card's
+// bars likewise: copied from their kept picture they look as filled in place, and a tick that
+// leaves the counts as they were fills no bar again.
+#include "analytics/frame/AnalyticsClock.h"
+#include "analytics/users/LiveCards.h"
 #include "analytics/users/LivePainting.h"
+#include "platform/MotionPreference.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTest>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -54,6 +61,114 @@ int livePaintingDifference(const QImage &a, const QImage &b)
         }
     }
     return worst;
+}
+
+// Bars of `heights` (points) from a fractional left edge, every third one faint and one left out.
+livepaint::BarStrip::Look livePaintingBars(const QList<qreal> &heights, QPointF baseline)
+{
+    livepaint::BarStrip::Look look{.baseline = baseline, .barWidth = 12.58, .gap = 3, .radius = 2, .bars = {}};
+    for (qsizetype i = 0; i < heights.size(); ++i) {
+        const QColor colour = i == 1 ? QColor(Qt::transparent) : QColor(20, 20, 22, i % 3 == 0 ? 38 : 153);
+        look.bars.append({.height = heights[i], .colour = colour});
+    }
+    return look;
+}
+
+QImage livePaintingCanvas(QSize size, qreal dpr)
+{
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(QColor(250, 250, 250));
+    return image;
+}
+
+// Each bar filled in place, at its colour's opacity times `opacity`.
+QImage livePaintingBarsInPlace(const livepaint::BarStrip::Look &look, QSize size, qreal dpr, QPoint translation, qreal opacity)
+{
+    QImage image = livePaintingCanvas(size, dpr);
+    QPainter p(&image);
+    p.translate(translation);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (qsizetype i = 0; i < look.bars.size(); ++i) {
+        QColor colour = look.bars[i].colour;
+        colour.setAlphaF(colour.alphaF() * float(opacity));
+        p.setBrush(colour);
+        const qreal h = look.bars[i].height;
+        p.drawRoundedRect(QRectF(look.baseline.x() + qreal(i) * (look.barWidth + look.gap), look.baseline.y() - h, look.barWidth, h), look.radius,
+                          look.radius);
+    }
+    return image;
+}
+
+QImage livePaintingBarsKept(livepaint::BarStrip &strip, const livepaint::BarStrip::Look &look, QSize size, qreal dpr, QPoint translation, qreal opacity)
+{
+    QImage image = livePaintingCanvas(size, dpr);
+    QPainter p(&image);
+    p.translate(translation);
+    strip.paint(p, look, opacity);
+    return image;
+}
+
+// A paint device that counts what is drawn on it: shapes filled or stroked (paths, polygons,
+// rectangles and ellipses all arrive as paths) and pictures copied.
+class LivePaintingCounter final : public QPaintEngine {
+public:
+    LivePaintingCounter() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPath(const QPainterPath &) override { ++shapes; }
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override { ++shapes; }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++pictures; }
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++pictures; }
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+    Type type() const override { return QPaintEngine::User; }
+    int shapes = 0;
+    int pictures = 0;
+};
+
+class LivePaintingCountingDevice final : public QPaintDevice {
+public:
+    QPaintEngine *paintEngine() const override { return &counter; }
+    mutable LivePaintingCounter counter;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 1400;
+        case PdmHeight: return 200;
+        case PdmWidthMM: return 370;
+        case PdmHeightMM: return 53;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+};
+
+const QDateTime kLivePaintingNow(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC);
+
+// Events every 2 s over the last minutes, the newest in the pulse's newest slot.
+QList<LiveEvent> livePaintingEvents(int count)
+{
+    QList<LiveEvent> events;
+    for (int i = 0; i < count; ++i) {
+        LiveEvent e;
+        e.id = 1000 - i;
+        e.at = kLivePaintingNow.addSecs(-2 * i).toString(Qt::ISODate);
+        e.name = QStringLiteral("app_open");
+        e.install = QStringLiteral("inst%1").arg(i % 7);
+        events.append(e);
+    }
+    return events;
 }
 
 } // namespace
@@ -107,6 +222,94 @@ private slots:
             p.drawRoundedRect(QRectF(2.5, 3, 100, 50).adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
         }
         QCOMPARE(kept, direct);
+    }
+
+    // The bars copied from their kept picture look as each filled in place: at each pixel ratio,
+    // off the pixel grid, under a translation, short and tall (tall ones are filled in bands), and
+    // at an opacity (the newest bar's breath).
+    void barsLookAsFilledInPlace_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QPointF>("baseline");
+        QTest::addColumn<QPoint>("translation");
+        QTest::addColumn<qreal>("opacity");
+        QTest::newRow("ratio 1") << 1.0 << QPointF(515.37, 72) << QPoint(0, 0) << 1.0;
+        QTest::newRow("ratio 2") << 2.0 << QPointF(515.37, 72) << QPoint(0, 0) << 1.0;
+        QTest::newRow("ratio 1.5") << 1.5 << QPointF(33.8, 70.5) << QPoint(0, 0) << 1.0;
+        QTest::newRow("translated") << 1.0 << QPointF(20.25, 60) << QPoint(7, 9) << 1.0;
+        QTest::newRow("breathing, ratio 2") << 2.0 << QPointF(40.6, 66) << QPoint(3, 1) << 0.8;
+    }
+    void barsLookAsFilledInPlace()
+    {
+        QFETCH(qreal, dpr);
+        QFETCH(QPointF, baseline);
+        QFETCH(QPoint, translation);
+        QFETCH(qreal, opacity);
+        const QSize size(720, 90);
+        const auto look = livePaintingBars({48, 2.88, 47.3, 31.9, 24.5, 12, 40.1, 48, 3.5, 20}, baseline);
+        const QImage inPlace = livePaintingBarsInPlace(look, size, dpr, translation, opacity);
+        livepaint::BarStrip strip;
+        // Drawn twice: once made and kept, once from what was kept.
+        QVERIFY(livePaintingDifference(livePaintingBarsKept(strip, look, size, dpr, translation, opacity), inPlace) <= 2);
+        QVERIFY(livePaintingDifference(livePaintingBarsKept(strip, look, size, dpr, translation, opacity), inPlace) <= 2);
+        QCOMPARE(strip.renders(), 1);
+    }
+
+    // The picture is drawn anew for new heights or colours, a new pixel ratio and a move off the
+    // pixel grid, and only then.
+    void barsAreDrawnAnewOnlyForANewLook()
+    {
+        livepaint::BarStrip strip;
+        const QSize size(400, 80);
+        auto look = livePaintingBars({48, 20, 30}, QPointF(10.5, 60));
+        const QImage first = livePaintingBarsKept(strip, look, size, 1, QPoint(0, 0), 1);
+        QCOMPARE(strip.renders(), 1);
+        // A whole-pixel move, or another opacity, copies the same picture.
+        livePaintingBarsKept(strip, look, size, 1, QPoint(5, 2), 0.5);
+        look.baseline += QPointF(1, 1);
+        livePaintingBarsKept(strip, look, size, 1, QPoint(0, 0), 1);
+        QCOMPARE(strip.renders(), 1);
+        look.bars[2].height = 31;
+        QVERIFY(livePaintingDifference(livePaintingBarsKept(strip, look, size, 1, QPoint(0, 0), 1),
+                                       livePaintingBarsInPlace(look, size, 1, QPoint(0, 0), 1)) <= 2);
+        QCOMPARE(strip.renders(), 2);
+        look.bars[0].colour = QColor(52, 199, 89);
+        QVERIFY(livePaintingDifference(livePaintingBarsKept(strip, look, size, 1, QPoint(0, 0), 1),
+                                       livePaintingBarsInPlace(look, size, 1, QPoint(0, 0), 1)) <= 2);
+        QCOMPARE(strip.renders(), 3);
+        look.baseline += QPointF(0.25, 0);
+        QVERIFY(livePaintingDifference(livePaintingBarsKept(strip, look, size, 1, QPoint(0, 0), 1),
+                                       livePaintingBarsInPlace(look, size, 1, QPoint(0, 0), 1)) <= 2);
+        QCOMPARE(strip.renders(), 4);
+        livePaintingBarsKept(strip, look, size, 2, QPoint(0, 0), 1);
+        QCOMPARE(strip.renders(), 5);
+        QVERIFY(first != livePaintingBarsKept(strip, look, size, 1, QPoint(0, 0), 1));
+    }
+
+    // The pulse card on the clock's tick: while the counts stay, its 40 bars (the newest one
+    // breathing) are copied, never filled again; only the status dot and its ring are shapes.
+    void pulseTicksFillNoBarAgain()
+    {
+        MotionPreference::instance().setReduceMotion(false);
+        AnalyticsClock::shared().setNowSource([] { return kLivePaintingNow; });
+        LivePulseCard card;
+        card.resize(1160, card.sizeHint().height());
+        card.setEvents(livePaintingEvents(300));
+        card.setStatus(true, false);
+        QVERIFY(card.currentPulse().buckets[LiveMath::kPulseSlots - 1] > 0);
+        LivePaintingCountingDevice device;
+        // The card alone, without a window's background under it.
+        const auto render = [&] { card.render(&device, QPoint(), QRegion(), QWidget::DrawChildren); };
+        render();
+        for (int tick = 0; tick < 3; ++tick) {
+            AnalyticsClock::shared().tickNow();
+            device.counter.shapes = 0;
+            device.counter.pictures = 0;
+            render();
+            QVERIFY2(device.counter.shapes <= 2, qPrintable(QStringLiteral("%1 shapes filled").arg(device.counter.shapes)));
+            QVERIFY(device.counter.pictures >= 2);  // the card's shape and the bars
+        }
+        AnalyticsClock::shared().setNowSource({});
     }
 };
 
