@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QVariantAnimation>
 #include "analytics/data/AnalyticsFormat.h"
@@ -243,8 +244,83 @@ void LivePulseCard::paintEvent(QPaintEvent *)
 
 // ---- list card frame ----
 
+namespace {
+
+// The lists' scroll bar, drawn once per state and copied after: the page repaints its cards on
+// every tick, and the style filled the bar's tall groove and handle anew each time, more than
+// the rows themselves cost. While the pointer is over it or its handle is held it draws as usual.
+class LiveKeptScrollBar final : public QScrollBar {
+public:
+    explicit LiveKeptScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Look {
+        QSize size{};
+        qreal dpr = 0;
+        int minimum = 0;
+        int maximum = 0;
+        int position = 0;
+        int value = 0;
+        int singleStep = 0;
+        int pageStep = 0;
+        uint state = 0;
+        int direction = 0;
+        bool upsideDown = false;
+        qint64 palette = 0;
+        const QStyle *style = nullptr;
+        friend bool operator==(const Look &, const Look &) = default;
+    };
+    Look m_look;
+    QPixmap m_picture;
+};
+
+void LiveKeptScrollBar::paintEvent(QPaintEvent *event)
+{
+    if (underMouse() || isSliderDown()) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    // As the scroll bar draws itself at rest: every part, none under the pointer or pressed.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    const qreal dpr = devicePixelRatioF();
+    const Look look{.size = size(),
+                    .dpr = dpr,
+                    .minimum = option.minimum,
+                    .maximum = option.maximum,
+                    .position = option.sliderPosition,
+                    .value = option.sliderValue,
+                    .singleStep = option.singleStep,
+                    .pageStep = option.pageStep,
+                    .state = option.state.toInt(),
+                    .direction = int(option.direction),
+                    .upsideDown = option.upsideDown,
+                    .palette = option.palette.cacheKey(),
+                    .style = style()};
+    if (m_picture.isNull() || !(look == m_look)) {
+        QPixmap picture(size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &into, this);
+        into.end();
+        m_picture = picture;
+        m_look = look;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
+}
+
+} // namespace
+
 LiveListView::LiveListView(QWidget *parent) : QListView(parent)
 {
+    setVerticalScrollBar(new LiveKeptScrollBar(this));
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

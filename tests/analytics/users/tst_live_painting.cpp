@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QTest>
 
 #include <algorithm>
@@ -310,6 +312,35 @@ private slots:
             QVERIFY(device.counter.pictures >= 2);  // the card's shape and the bars
         }
         AnalyticsClock::shared().setNowSource({});
+    }
+
+    // A list's scroll bar at rest is copied from a picture kept per state, and looks as the style
+    // draws it in place (as it does while the pointer is over it), before and after a scroll.
+    void listScrollBarAtRestIsCopied()
+    {
+        QStringList rows;
+        for (int i = 0; i < 200; ++i)
+            rows << QStringLiteral("row %1").arg(i);
+        QStringListModel model(rows);
+        LiveListView list;
+        list.setModel(&model);
+        list.setHeightMode(LiveListHeight::fill());
+        list.resize(300, 400);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QScrollBar *bar = list.verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible() && bar->maximum() > 0);
+        for (const int value : {0, bar->maximum() / 2}) {
+            bar->setValue(value);
+            bar->setAttribute(Qt::WA_UnderMouse, true);
+            const QImage inPlace = bar->grab().toImage();
+            bar->setAttribute(Qt::WA_UnderMouse, false);
+            QCOMPARE(livePaintingDifference(bar->grab().toImage(), inPlace), 0);
+            LivePaintingCountingDevice device;
+            bar->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+            QCOMPARE(device.counter.shapes, 0);
+            QCOMPARE(device.counter.pictures, 1);
+        }
     }
 };
 
