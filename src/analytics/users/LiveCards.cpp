@@ -179,17 +179,17 @@ void LivePulseCard::paintEvent(QPaintEvent *)
     p.setFont(small);
     p.setPen(Theme::textSecondary());
     const QString status = statusText();
-    p.drawText(QPointF(x + 16, top + sm.ascent()), status);
+    livepaint::drawText(p, QPointF(x + 16, top + sm.ascent()), status);
     const QString rate = LiveMath::rateText(pulse.perMinute);
     QFont rateFont = big;
     rateFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     p.setFont(rateFont);
     p.setPen(Theme::textPrimary());
-    p.drawText(QPointF(x, baseline), rate);
+    livepaint::drawText(p, QPointF(x, baseline), rate);
     const qreal rateWidth = QFontMetricsF(rateFont).horizontalAdvance(rate);
     p.setFont(unit);
     p.setPen(Theme::textSecondary());
-    p.drawText(QPointF(x + rateWidth + 4, baseline), QStringLiteral("events / min"));
+    livepaint::drawText(p, QPointF(x + rateWidth + 4, baseline), QStringLiteral("events / min"));
     const qreal statusWidth = std::max({16 + sm.horizontalAdvance(status), rateWidth + 4 + um.horizontalAdvance(QStringLiteral("events / min")),
                                         16 + sm.horizontalAdvance(QStringLiteral("Could not refresh"))});
     x += statusWidth + 40;
@@ -197,11 +197,11 @@ void LivePulseCard::paintEvent(QPaintEvent *)
     auto stat = [&](const QString &label, qint64 value) {
         p.setFont(small);
         p.setPen(Theme::textSecondary());
-        p.drawText(QPointF(x, top + sm.ascent()), label);
+        livepaint::drawText(p, QPointF(x, top + sm.ascent()), label);
         p.setFont(rateFont);
         p.setPen(Theme::textPrimary());
         const QString text = groupedInteger(value);
-        p.drawText(QPointF(x, baseline), text);
+        livepaint::drawText(p, QPointF(x, baseline), text);
         x += std::max(sm.horizontalAdvance(label), QFontMetricsF(rateFont).horizontalAdvance(text)) + 40;
     };
     stat(QStringLiteral("Installs active"), pulse.installs);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +230,100 @@ void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text)
 {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     p.drawPixmap(topLeft, renderOnce(QStringLiteral("badge|") + text, [&] { return new AnalyticsBadge(text, AnalyticsBadge::Style::strong); }, dpr));
+}
+
+namespace {
+
+struct KeptText {
+    QStaticText layout{};
+    qreal ascent = 0;
+    bool direct = false;  // drawn by QPainter::drawText itself
+};
+
+// A kept layout sets a text as drawText does when the text is one left-to-right line.
+bool keptTextNeedsDirectDrawing(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+        switch (c.direction()) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirWS:
+        case QChar::DirON:
+        case QChar::DirNSM:
+        case QChar::DirBN: break;
+        default: return true;
+        }
+    }
+    return false;
+}
+
+// Kept layouts and cuts, bounded; like the pictures, emptied when the application quits, never
+// destroyed at exit (their fonts must go before the application does).
+template <typename Key, typename Value>
+QHash<Key, Value> &keptTextCache()
+{
+    static QHash<Key, Value> *cache = [] {
+        auto *made = new QHash<Key, Value>;
+        qAddPostRoutine([] { keptTextCache<Key, Value>().clear(); });
+        return made;
+    }();
+    if (cache->size() > 4000)
+        cache->clear();
+    return *cache;
+}
+
+struct ElidedTextKey {
+    QFont font;
+    QString text;
+    int width = 0;
+    friend bool operator==(const ElidedTextKey &, const ElidedTextKey &) = default;
+};
+
+size_t qHash(const ElidedTextKey &key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.font, key.text, key.width);
+}
+
+} // namespace
+
+void drawText(QPainter &p, const QPointF &baseline, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    auto &cache = keptTextCache<std::pair<QFont, QString>, KeptText>();
+    const std::pair<QFont, QString> key(p.font(), text);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        KeptText kept;
+        kept.direct = keptTextNeedsDirectDrawing(text);
+        if (!kept.direct) {
+            kept.layout.setText(text);
+            kept.layout.setTextFormat(Qt::PlainText);
+            kept.layout.prepare(QTransform(), key.first);
+            kept.ascent = QFontMetricsF(key.first).ascent();
+        }
+        it = cache.insert(key, kept);
+    }
+    if (it->direct)
+        p.drawText(baseline, text);
+    else
+        p.drawStaticText(QPointF(baseline.x(), baseline.y() - it->ascent), it->layout);
+}
+
+QString elidedText(const QFont &font, const QString &text, int width)
+{
+    auto &cache = keptTextCache<ElidedTextKey, QString>();
+    ElidedTextKey key{.font = font, .text = text, .width = width};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    const QString cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    cache.insert(std::move(key), cut);
+    return cut;
 }
 
 QFont monoFont(qreal size, int weight)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPainter>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,16 @@ QSize badgeSize(const QString &text);
 void paintCardShape(QPainter &p, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke);
 void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text);
 QFont monoFont(qreal size, int weight = 400);
+
+// Draws `text` in the painter's font with the left end of its baseline at `baseline`, as
+// QPainter::drawText(baseline, text) draws it, from a layout kept per font and text: the lists
+// and the pulse card draw the same few texts on every tick, and shaping them anew cost more
+// than the rest of a row. A text that a kept layout would set otherwise (line breaks, control
+// characters, right-to-left runs) is drawn directly.
+void drawText(QPainter &p, const QPointF &baseline, const QString &text);
+// `text` cut at its right end to `width` as QFontMetrics(font).elidedText cuts it, kept per
+// font, text and width.
+QString elidedText(const QFont &font, const QString &text, int width);
 
 // A row of rounded bars standing on one baseline (the pulse card's activity), drawn once per look
 // into a picture this keeps and copied from it after. Filling 40 antialiased shapes on every tick

@@ -7,6 +7,7 @@
 #include "analytics/users/LiveCards.h"
 #include "analytics/users/LivePainting.h"
 #include "platform/MotionPreference.h"
+#include "ui/Theme.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -65,6 +66,33 @@ int livePaintingDifference(const QImage &a, const QImage &b)
     return worst;
 }
 
+QImage livePaintingCanvas(QSize size, qreal dpr)
+{
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(QColor(250, 250, 250));
+    return image;
+}
+
+// Texts drawn by QPainter::drawText, or from their kept layouts, at each baseline in turn.
+QImage livePaintingTexts(const QFont &font, const QStringList &texts, const QList<QPointF> &baselines, qreal dpr, bool kept)
+{
+    QImage image = livePaintingCanvas(QSize(420, 40 * int(baselines.size())), dpr);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor(60, 60, 67, 153));
+    for (qsizetype i = 0; i < baselines.size(); ++i) {
+        const QPointF baseline = baselines[i] + QPointF(0, 40 * qreal(i));
+        for (const QString &text : texts) {
+            if (kept)
+                livepaint::drawText(p, baseline, text);
+            else
+                p.drawText(baseline, text);
+        }
+    }
+    return image;
+}
+
 // Bars of `heights` (points) from a fractional left edge, every third one faint and one left out.
 livepaint::BarStrip::Look livePaintingBars(const QList<qreal> &heights, QPointF baseline)
 {
@@ -74,14 +102,6 @@ livepaint::BarStrip::Look livePaintingBars(const QList<qreal> &heights, QPointF 
         look.bars.append({.height = heights[i], .colour = colour});
     }
     return look;
-}
-
-QImage livePaintingCanvas(QSize size, qreal dpr)
-{
-    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(QColor(250, 250, 250));
-    return image;
 }
 
 // Each bar filled in place, at its colour's opacity times `opacity`.
@@ -178,6 +198,8 @@ QList<LiveEvent> livePaintingEvents(int count)
 class TestLivePainting : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { registerAppFonts(); }
+
     void keptShapeLooksAsDrawn_data()
     {
         QTest::addColumn<QSize>("size");
@@ -286,6 +308,41 @@ private slots:
         livePaintingBarsKept(strip, look, size, 2, QPoint(0, 0), 1);
         QCOMPARE(strip.renders(), 5);
         QVERIFY(first != livePaintingBarsKept(strip, look, size, 1, QPoint(0, 0), 1));
+    }
+
+    // A text drawn from its kept layout looks as QPainter::drawText draws it, in each of the
+    // faces the live cards use, on and off the pixel grid, at each pixel ratio; so does one set
+    // otherwise in a layout (line breaks, tabs, right-to-left), drawn directly. A cut is the cut
+    // of the font's metrics.
+    void keptTextLooksAsDrawn_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<qreal>("dpr");
+        QFont spaced = appFont(11, 500);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        QFont rate = tabularDigits(appFont(24, 600));
+        rate.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+        QTest::newRow("text, ratio 1") << appFont(12) << 1.0;
+        QTest::newRow("tabular digits, ratio 2") << tabularDigits(appFont(12)) << 2.0;
+        QTest::newRow("monospaced, ratio 1.5") << livepaint::monoFont(13) << 1.5;
+        QTest::newRow("letter-spaced heading") << spaced << 1.0;
+        QTest::newRow("tight rate, ratio 2") << rate << 2.0;
+    }
+    void keptTextLooksAsDrawn()
+    {
+        QFETCH(QFont, font);
+        QFETCH(qreal, dpr);
+        const QStringList texts = {QStringLiteral("0s ago"), QStringLiteral("screen=home \u00b7 step=0"), QStringLiteral("1,234"),
+                                   QStringLiteral("events / min"), QStringLiteral("onboarding_step"), QStringLiteral("R&D <b>bold</b>"),
+                                   QStringLiteral("two\nlines"), QStringLiteral("tab\there"), QString::fromUtf8("\u0645\u0631\u062d\u0628\u0627 hi")};
+        const QList<QPointF> baselines = {QPointF(4, 24), QPointF(4.5, 24.25), QPointF(3.3, 27.7)};
+        // Twice: once laid out and kept, once from what was kept.
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(livePaintingDifference(livePaintingTexts(font, texts, baselines, dpr, true), livePaintingTexts(font, texts, baselines, dpr, false)),
+                     0);
+        }
+        for (const int width : {0, 30, 70, 400})
+            QCOMPARE(livepaint::elidedText(font, texts[1], width), QFontMetrics(font).elidedText(texts[1], Qt::ElideRight, width));
     }
 
     // The pulse card on the clock's tick: while the counts stay, its 40 bars (the newest one
