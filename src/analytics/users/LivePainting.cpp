@@ -16,7 +16,7 @@ namespace livepaint {
 
 namespace {
 
-// Rendered chips and badges by look, for the current appearance and pixel ratio.
+// The cards' shapes by size, colours and pixel ratio.
 QHash<QString, QPixmap> &livePixmapCache()
 {
     // Pixmaps must go before the application does: emptied when it quits, never destroyed at exit.
@@ -28,22 +28,54 @@ QHash<QString, QPixmap> &livePixmapCache()
     return *cache;
 }
 
-QPixmap renderOnce(const QString &key, const std::function<QWidget *()> &make, qreal dpr)
+// What a chip or badge is drawn from: the widget's look, the appearance and the pixel ratio.
+// Kept as fields rather than one text: a journeys row draws a few dozen chips on every tick,
+// and spelling out each one's key cost more than copying its picture.
+struct LivePictureLook {
+    enum class Kind { chip, badge };
+    Kind kind = Kind::chip;
+    QString text{};
+    int tone = 0;
+    int count = 0;
+    bool debug = false;
+    bool highlighted = false;
+    bool dark = false;
+    qreal dpr = 1;
+    friend bool operator==(const LivePictureLook &, const LivePictureLook &) = default;
+};
+
+size_t qHash(const LivePictureLook &look, size_t seed = 0) noexcept
 {
-    const QString fullKey = key + (Theme::shared().isDark() ? QStringLiteral("|d|") : QStringLiteral("|l|")) + QString::number(dpr);
-    auto &cache = livePixmapCache();
+    return qHashMulti(seed, int(look.kind), look.text, look.tone, look.count, look.debug, look.highlighted, look.dark, look.dpr);
+}
+
+QHash<LivePictureLook, QPixmap> &livePictureCache()
+{
+    // As the shapes: emptied when the application quits, never destroyed at exit.
+    static QHash<LivePictureLook, QPixmap> *cache = [] {
+        auto *made = new QHash<LivePictureLook, QPixmap>;
+        qAddPostRoutine([] { livePictureCache().clear(); });
+        return made;
+    }();
+    return *cache;
+}
+
+QPixmap renderOnce(LivePictureLook look, const std::function<QWidget *()> &make)
+{
+    look.dark = Theme::shared().isDark();
+    auto &cache = livePictureCache();
     if (cache.size() > 4000)
         cache.clear();
-    if (const auto it = cache.constFind(fullKey); it != cache.constEnd())
+    if (const auto it = cache.constFind(look); it != cache.constEnd())
         return *it;
     std::unique_ptr<QWidget> widget(make());
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(widget->sizeHint());
-    QPixmap pixmap(widget->size() * dpr);
-    pixmap.setDevicePixelRatio(dpr);
+    QPixmap pixmap(widget->size() * look.dpr);
+    pixmap.setDevicePixelRatio(look.dpr);
     pixmap.fill(Qt::transparent);
     widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-    cache.insert(fullKey, pixmap);
+    cache.insert(look, pixmap);
     return pixmap;
 }
 
@@ -51,8 +83,8 @@ QPixmap renderOnce(const QString &key, const std::function<QWidget *()> &make, q
 
 QSize chipSize(const QString &text, int count)
 {
-    static QHash<QString, QSize> sizes;
-    const QString key = text + QLatin1Char('|') + QString::number(count);
+    static QHash<std::pair<QString, int>, QSize> sizes;
+    const std::pair<QString, int> key(text, count);
     if (const auto it = sizes.constFind(key); it != sizes.constEnd())
         return *it;
     const QSize s = AnalyticsEventChip(text, AnalyticsEventChips::Tone::other, count).sizeHint();
@@ -62,9 +94,15 @@ QSize chipSize(const QString &text, int count)
 
 void paintChip(QPainter &p, const QPoint &topLeft, const QString &text, AnalyticsEventChips::Tone tone, int count, bool debug, bool highlighted)
 {
-    const QString key = QStringLiteral("chip|%1|%2|%3|%4|").arg(int(tone)).arg(count).arg(int(debug)).arg(int(highlighted)) + text;
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.drawPixmap(topLeft, renderOnce(key, [&] { return new AnalyticsEventChip(text, tone, count, debug, highlighted); }, dpr));
+    const LivePictureLook look{.kind = LivePictureLook::Kind::chip,
+                               .text = text,
+                               .tone = int(tone),
+                               .count = count,
+                               .debug = debug,
+                               .highlighted = highlighted,
+                               .dark = false,
+                               .dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0};
+    p.drawPixmap(topLeft, renderOnce(look, [&] { return new AnalyticsEventChip(text, tone, count, debug, highlighted); }));
 }
 
 QSize badgeSize(const QString &text)
@@ -228,8 +266,15 @@ void BarStrip::paint(QPainter &p, const Look &look, qreal opacity)
 
 void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text)
 {
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.drawPixmap(topLeft, renderOnce(QStringLiteral("badge|") + text, [&] { return new AnalyticsBadge(text, AnalyticsBadge::Style::strong); }, dpr));
+    const LivePictureLook look{.kind = LivePictureLook::Kind::badge,
+                               .text = text,
+                               .tone = 0,
+                               .count = 0,
+                               .debug = false,
+                               .highlighted = false,
+                               .dark = false,
+                               .dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0};
+    p.drawPixmap(topLeft, renderOnce(look, [&] { return new AnalyticsBadge(text, AnalyticsBadge::Style::strong); }));
 }
 
 namespace {

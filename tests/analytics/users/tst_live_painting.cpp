@@ -4,6 +4,7 @@
 // bars likewise: copied from their kept picture they look as filled in place, and a tick that
 // leaves the counts as they were fills no bar again.
 #include "analytics/frame/AnalyticsClock.h"
+#include "analytics/frame/AnalyticsEventChips.h"
 #include "analytics/users/LiveCards.h"
 #include "analytics/users/LivePainting.h"
 #include "platform/MotionPreference.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 
 namespace {
@@ -343,6 +346,50 @@ private slots:
         }
         for (const int width : {0, 30, 70, 400})
             QCOMPARE(livepaint::elidedText(font, texts[1], width), QFontMetrics(font).elidedText(texts[1], Qt::ElideRight, width));
+    }
+
+    // Chips and badges drawn from their kept pictures look as the widgets draw themselves, each
+    // look its own picture: tone, count, debug, highlight, text and appearance all tell them
+    // apart, whichever was kept first.
+    void keptChipsLookAsTheirWidgets()
+    {
+        using Tone = AnalyticsEventChips::Tone;
+        struct Chip {
+            QString text;
+            Tone tone;
+            int count;
+            bool debug;
+            bool highlighted;
+        };
+        const QList<Chip> chips = {{QStringLiteral("paywall"), Tone::money, 1, false, false}, {QStringLiteral("paywall"), Tone::paid, 1, false, false},
+                                   {QStringLiteral("paywall"), Tone::paid, 3, false, false},  {QStringLiteral("paywall"), Tone::paid, 3, true, false},
+                                   {QStringLiteral("paywall"), Tone::paid, 3, true, true},    {QStringLiteral("open"), Tone::paid, 3, true, true}};
+        const auto grabbed = [](QWidget *widget) {
+            std::unique_ptr<QWidget> owned(widget);
+            owned->setAttribute(Qt::WA_DontShowOnScreen);
+            owned->resize(owned->sizeHint());
+            QImage image = livePaintingCanvas(owned->size(), 1);
+            owned->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const auto kept = [](const QSize &size, const std::function<void(QPainter &)> &paint) {
+            QImage image = livePaintingCanvas(size, 1);
+            QPainter p(&image);
+            paint(p);
+            return image;
+        };
+        const Theme::Appearance before = Theme::shared().appearance();
+        for (const Theme::Appearance appearance : {Theme::Appearance::light, Theme::Appearance::dark, Theme::Appearance::light}) {
+            Theme::shared().setAppearance(appearance);
+            for (const Chip &c : chips) {
+                const QImage widget = grabbed(new AnalyticsEventChip(c.text, c.tone, c.count, c.debug, c.highlighted));
+                const QImage picture = kept(widget.size(), [&](QPainter &p) { livepaint::paintChip(p, QPoint(), c.text, c.tone, c.count, c.debug, c.highlighted); });
+                QVERIFY(livePaintingDifference(picture, widget) <= 2);
+            }
+            const QImage badge = grabbed(new AnalyticsBadge(QStringLiteral("debug"), AnalyticsBadge::Style::strong));
+            QVERIFY(livePaintingDifference(kept(badge.size(), [](QPainter &p) { livepaint::paintBadge(p, QPoint(), QStringLiteral("debug")); }), badge) <= 2);
+        }
+        Theme::shared().setAppearance(before);
     }
 
     // The pulse card on the clock's tick: while the counts stay, its 40 bars (the newest one
