@@ -1,8 +1,8 @@
 #pragma once
 // What the delegates of the live and install lists share: the shared event chips and badges drawn
 // into a row (rendered once per look and kept), the cards' shapes and the pulse card's bars (drawn
-// once per look and copied), the monospaced font, and a repaint of a widget on the analytics
-// clock's tick while it is shown.
+// once per look and copied), texts drawn from kept layouts, the monospaced font, and a repaint of
+// a widget on the analytics clock's tick while it is shown.
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/frame/AnalyticsEventChips.h"
 
@@ -10,7 +10,6 @@
 #include <QList>
 #include <QPainter>
 #include <QPointer>
-#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -69,6 +68,7 @@ private:
     QImage m_image{};
     int m_renders = 0;
 };
+
 // The analytics clock's now, or the fixed now of the widget's tree.
 QDateTime nowFor(const QWidget *widget);
 
