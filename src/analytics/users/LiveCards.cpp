@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QVariantAnimation>
 #include "analytics/data/AnalyticsFormat.h"
@@ -178,17 +179,17 @@ void LivePulseCard::paintEvent(QPaintEvent *)
     p.setFont(small);
     p.setPen(Theme::textSecondary());
     const QString status = statusText();
-    p.drawText(QPointF(x + 16, top + sm.ascent()), status);
+    livepaint::drawText(p, QPointF(x + 16, top + sm.ascent()), status);
     const QString rate = LiveMath::rateText(pulse.perMinute);
     QFont rateFont = big;
     rateFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     p.setFont(rateFont);
     p.setPen(Theme::textPrimary());
-    p.drawText(QPointF(x, baseline), rate);
+    livepaint::drawText(p, QPointF(x, baseline), rate);
     const qreal rateWidth = QFontMetricsF(rateFont).horizontalAdvance(rate);
     p.setFont(unit);
     p.setPen(Theme::textSecondary());
-    p.drawText(QPointF(x + rateWidth + 4, baseline), QStringLiteral("events / min"));
+    livepaint::drawText(p, QPointF(x + rateWidth + 4, baseline), QStringLiteral("events / min"));
     const qreal statusWidth = std::max({16 + sm.horizontalAdvance(status), rateWidth + 4 + um.horizontalAdvance(QStringLiteral("events / min")),
                                         16 + sm.horizontalAdvance(QStringLiteral("Could not refresh"))});
     x += statusWidth + 40;
@@ -196,11 +197,11 @@ void LivePulseCard::paintEvent(QPaintEvent *)
     auto stat = [&](const QString &label, qint64 value) {
         p.setFont(small);
         p.setPen(Theme::textSecondary());
-        p.drawText(QPointF(x, top + sm.ascent()), label);
+        livepaint::drawText(p, QPointF(x, top + sm.ascent()), label);
         p.setFont(rateFont);
         p.setPen(Theme::textPrimary());
         const QString text = groupedInteger(value);
-        p.drawText(QPointF(x, baseline), text);
+        livepaint::drawText(p, QPointF(x, baseline), text);
         x += std::max(sm.horizontalAdvance(label), QFontMetricsF(rateFont).horizontalAdvance(text)) + 40;
     };
     stat(QStringLiteral("Installs active"), pulse.installs);
@@ -220,27 +221,106 @@ void LivePulseCard::paintEvent(QPaintEvent *)
     for (int i = 0; i < LiveMath::kPulseSlots; ++i)
         target[std::size_t(i)] = std::max(double(pulse.buckets[std::size_t(i)]) / scale, 0.06);
     easeBarsTo(target);
+    livepaint::BarStrip::Look bars{.baseline = QPointF(x, barsBottom), .barWidth = barWidth, .gap = gap, .radius = 2, .bars = {}};
+    bars.bars.reserve(LiveMath::kPulseSlots);
     for (int i = 0; i < LiveMath::kPulseSlots; ++i) {
         const int count = pulse.buckets[std::size_t(i)];
-        const qreal h = shownBarFraction(i) * 48;
-        QColor color = Theme::opacity(Theme::textPrimary(), count > 0 ? 0.6 : 0.15);
-        if (i == LiveMath::kPulseSlots - 1 && count > 0) {
-            color = Theme::positiveGreen();
-            if (breathe) {
-                const qreal t = qreal(m_phase.elapsed() % 2000) / 2000.0;
-                color = Theme::opacity(color, 0.75 + 0.25 * std::cos(t * 2 * M_PI));
-            }
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(color);
-        p.drawRoundedRect(QRectF(x + i * (barWidth + gap), barsBottom - h, barWidth, h), 2, 2);
+        bars.bars.append({.height = shownBarFraction(i) * 48, .colour = Theme::opacity(Theme::textPrimary(), count > 0 ? 0.6 : 0.15)});
+    }
+    // The newest bar is green while it holds events, and breathes (one cycle every 2 s): it is
+    // drawn from a picture of its own at the breath's opacity, so the others' picture stays.
+    const int last = LiveMath::kPulseSlots - 1;
+    if (pulse.buckets[std::size_t(last)] > 0) {
+        const livepaint::BarStrip::Bar newest{.height = bars.bars[last].height, .colour = Theme::positiveGreen()};
+        bars.bars[last].colour = Qt::transparent;
+        m_bars.paint(p, bars);
+        const qreal breath = breathe ? 0.75 + 0.25 * std::cos(qreal(m_phase.elapsed() % 2000) / 2000.0 * 2 * M_PI) : 1.0;
+        m_newestBar.paint(p, {.baseline = QPointF(x + last * (barWidth + gap), barsBottom), .barWidth = barWidth, .gap = gap, .radius = 2, .bars = {newest}},
+                          breath);
+    } else {
+        m_bars.paint(p, bars);
     }
 }
 
 // ---- list card frame ----
 
+namespace {
+
+// The lists' scroll bar, drawn once per state and copied after: the page repaints its cards on
+// every tick, and the style filled the bar's tall groove and handle anew each time, more than
+// the rows themselves cost. While the pointer is over it or its handle is held it draws as usual.
+class LiveKeptScrollBar final : public QScrollBar {
+public:
+    explicit LiveKeptScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Look {
+        QSize size{};
+        qreal dpr = 0;
+        int minimum = 0;
+        int maximum = 0;
+        int position = 0;
+        int value = 0;
+        int singleStep = 0;
+        int pageStep = 0;
+        uint state = 0;
+        int direction = 0;
+        bool upsideDown = false;
+        qint64 palette = 0;
+        const QStyle *style = nullptr;
+        friend bool operator==(const Look &, const Look &) = default;
+    };
+    Look m_look;
+    QPixmap m_picture;
+};
+
+void LiveKeptScrollBar::paintEvent(QPaintEvent *event)
+{
+    if (underMouse() || isSliderDown()) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    // As the scroll bar draws itself at rest: every part, none under the pointer or pressed.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    const qreal dpr = devicePixelRatioF();
+    const Look look{.size = size(),
+                    .dpr = dpr,
+                    .minimum = option.minimum,
+                    .maximum = option.maximum,
+                    .position = option.sliderPosition,
+                    .value = option.sliderValue,
+                    .singleStep = option.singleStep,
+                    .pageStep = option.pageStep,
+                    .state = option.state.toInt(),
+                    .direction = int(option.direction),
+                    .upsideDown = option.upsideDown,
+                    .palette = option.palette.cacheKey(),
+                    .style = style()};
+    if (m_picture.isNull() || !(look == m_look)) {
+        QPixmap picture(size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter into(&picture);
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &into, this);
+        into.end();
+        m_picture = picture;
+        m_look = look;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
+}
+
+} // namespace
+
 LiveListView::LiveListView(QWidget *parent) : QListView(parent)
 {
+    setVerticalScrollBar(new LiveKeptScrollBar(this));
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 // with delegates; ages, freshness and the pulse repaint on the shared one-second tick without a
 // new layout.
 #include "analytics/users/LiveMath.h"
+#include "analytics/users/LivePainting.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractListModel>
@@ -77,6 +78,8 @@ private:
     QElapsedTimer m_barClock;
     bool m_barsShown = false;
     bool m_barsEasing = false;
+    livepaint::BarStrip m_bars;
+    livepaint::BarStrip m_newestBar;
 };
 
 // A titled card with "newest N" and a list area sized by LiveListHeight.

@@ -745,28 +745,28 @@ public:
         if (!LiveMotion::reduced())
             r.translate(0, int(std::round(-4 * (1 - eased))));
         const QFont small = tabularDigits(appFont(12)), mono13 = liveMonoFont(13), mono12 = liveMonoFont(12);
-        const QFontMetrics sm(small), m13(mono13), m12(mono12);
+        const QFontMetrics m13(mono13);
         const int baseline = r.top() + 8 + std::max(m13.height(), 18) / 2 + m13.ascent() / 2 - 1;
         int x = r.left() + 16;
         p->setFont(small);
         p->setPen(Theme::textSecondary());
-        p->drawText(x, baseline, analyticsShortRelativeTime(e.at, livepaint::nowFor(qobject_cast<const QWidget *>(option.widget))));
+        livepaint::drawText(*p, QPointF(x, baseline), analyticsShortRelativeTime(e.at, livepaint::nowFor(qobject_cast<const QWidget *>(option.widget))));
         x += kEventsWhenWidth + 12;
         const QString name = e.name.value_or(QStringLiteral("unknown"));
         const qreal badgeWidth = e.debug ? livepaint::badgeSize(QStringLiteral("debug")).width() + 8 : 0;
-        const QString shown = m13.elidedText(name, Qt::ElideRight, int(kEventsNameWidth - badgeWidth));
+        const QString shown = livepaint::elidedText(mono13, name, int(kEventsNameWidth - badgeWidth));
         p->setFont(mono13);
         p->setPen(Theme::textPrimary());
-        p->drawText(x, baseline, shown);
+        livepaint::drawText(*p, QPointF(x, baseline), shown);
         if (e.debug)
             livepaint::paintBadge(*p, QPoint(x + m13.horizontalAdvance(shown) + 8, baseline - m13.ascent() / 2 - 10 + 1), QStringLiteral("debug"));
         x += kEventsNameWidth + 12;
         const int propsWidth = r.right() - 16 - kEventsInstallWidth - 12 - x;
         p->setFont(mono12);
         p->setPen(Theme::textSecondary());
-        p->drawText(x, baseline, m12.elidedText(model->propsText(index.row()), Qt::ElideRight, std::max(0, propsWidth)));
+        livepaint::drawText(*p, QPointF(x, baseline), livepaint::elidedText(mono12, model->propsText(index.row()), std::max(0, propsWidth)));
         x = r.right() - 16 - kEventsInstallWidth;
-        p->drawText(x, baseline, m12.elidedText(e.install.value_or(QStringLiteral("-")), Qt::ElideRight, kEventsInstallWidth));
+        livepaint::drawText(*p, QPointF(x, baseline), livepaint::elidedText(mono12, e.install.value_or(QStringLiteral("-")), kEventsInstallWidth));
         p->setOpacity(1);
         if (index.row() + 1 < model->rowCount())
             p->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), Theme::hairline());
@@ -791,10 +791,10 @@ protected:
         p.setFont(f);
         p.setPen(Theme::textSecondary());
         const int baseline = 8 + QFontMetrics(f).ascent();
-        p.drawText(16, baseline, QStringLiteral("WHEN"));
-        p.drawText(16 + kEventsWhenWidth + 12, baseline, QStringLiteral("EVENT"));
-        p.drawText(16 + kEventsWhenWidth + 12 + kEventsNameWidth + 12, baseline, QStringLiteral("PROPS"));
-        p.drawText(width() - 16 - kEventsInstallWidth, baseline, QStringLiteral("INSTALL"));
+        livepaint::drawText(p, QPointF(16, baseline), QStringLiteral("WHEN"));
+        livepaint::drawText(p, QPointF(16 + kEventsWhenWidth + 12, baseline), QStringLiteral("EVENT"));
+        livepaint::drawText(p, QPointF(16 + kEventsWhenWidth + 12 + kEventsNameWidth + 12, baseline), QStringLiteral("PROPS"));
+        livepaint::drawText(p, QPointF(width() - 16 - kEventsInstallWidth, baseline), QStringLiteral("INSTALL"));
         p.fillRect(QRect(0, height() - 1, width(), 1), Theme::hairline());
     }
 };

@@ -7,14 +7,16 @@
 #include <QEvent>
 #include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 
+#include <algorithm>
 #include <cmath>
 
 namespace livepaint {
 
 namespace {
 
-// Rendered chips and badges by look, for the current appearance and pixel ratio.
+// The cards' shapes by size, colours and pixel ratio.
 QHash<QString, QPixmap> &livePixmapCache()
 {
     // Pixmaps must go before the application does: emptied when it quits, never destroyed at exit.
@@ -26,22 +28,54 @@ QHash<QString, QPixmap> &livePixmapCache()
     return *cache;
 }
 
-QPixmap renderOnce(const QString &key, const std::function<QWidget *()> &make, qreal dpr)
+// What a chip or badge is drawn from: the widget's look, the appearance and the pixel ratio.
+// Kept as fields rather than one text: a journeys row draws a few dozen chips on every tick,
+// and spelling out each one's key cost more than copying its picture.
+struct LivePictureLook {
+    enum class Kind { chip, badge };
+    Kind kind = Kind::chip;
+    QString text{};
+    int tone = 0;
+    int count = 0;
+    bool debug = false;
+    bool highlighted = false;
+    bool dark = false;
+    qreal dpr = 1;
+    friend bool operator==(const LivePictureLook &, const LivePictureLook &) = default;
+};
+
+size_t qHash(const LivePictureLook &look, size_t seed = 0) noexcept
 {
-    const QString fullKey = key + (Theme::shared().isDark() ? QStringLiteral("|d|") : QStringLiteral("|l|")) + QString::number(dpr);
-    auto &cache = livePixmapCache();
+    return qHashMulti(seed, int(look.kind), look.text, look.tone, look.count, look.debug, look.highlighted, look.dark, look.dpr);
+}
+
+QHash<LivePictureLook, QPixmap> &livePictureCache()
+{
+    // As the shapes: emptied when the application quits, never destroyed at exit.
+    static QHash<LivePictureLook, QPixmap> *cache = [] {
+        auto *made = new QHash<LivePictureLook, QPixmap>;
+        qAddPostRoutine([] { livePictureCache().clear(); });
+        return made;
+    }();
+    return *cache;
+}
+
+QPixmap renderOnce(LivePictureLook look, const std::function<QWidget *()> &make)
+{
+    look.dark = Theme::shared().isDark();
+    auto &cache = livePictureCache();
     if (cache.size() > 4000)
         cache.clear();
-    if (const auto it = cache.constFind(fullKey); it != cache.constEnd())
+    if (const auto it = cache.constFind(look); it != cache.constEnd())
         return *it;
     std::unique_ptr<QWidget> widget(make());
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(widget->sizeHint());
-    QPixmap pixmap(widget->size() * dpr);
-    pixmap.setDevicePixelRatio(dpr);
+    QPixmap pixmap(widget->size() * look.dpr);
+    pixmap.setDevicePixelRatio(look.dpr);
     pixmap.fill(Qt::transparent);
     widget->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
-    cache.insert(fullKey, pixmap);
+    cache.insert(look, pixmap);
     return pixmap;
 }
 
@@ -49,8 +83,8 @@ QPixmap renderOnce(const QString &key, const std::function<QWidget *()> &make, q
 
 QSize chipSize(const QString &text, int count)
 {
-    static QHash<QString, QSize> sizes;
-    const QString key = text + QLatin1Char('|') + QString::number(count);
+    static QHash<std::pair<QString, int>, QSize> sizes;
+    const std::pair<QString, int> key(text, count);
     if (const auto it = sizes.constFind(key); it != sizes.constEnd())
         return *it;
     const QSize s = AnalyticsEventChip(text, AnalyticsEventChips::Tone::other, count).sizeHint();
@@ -60,9 +94,15 @@ QSize chipSize(const QString &text, int count)
 
 void paintChip(QPainter &p, const QPoint &topLeft, const QString &text, AnalyticsEventChips::Tone tone, int count, bool debug, bool highlighted)
 {
-    const QString key = QStringLiteral("chip|%1|%2|%3|%4|").arg(int(tone)).arg(count).arg(int(debug)).arg(int(highlighted)) + text;
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.drawPixmap(topLeft, renderOnce(key, [&] { return new AnalyticsEventChip(text, tone, count, debug, highlighted); }, dpr));
+    const LivePictureLook look{.kind = LivePictureLook::Kind::chip,
+                               .text = text,
+                               .tone = int(tone),
+                               .count = count,
+                               .debug = debug,
+                               .highlighted = highlighted,
+                               .dark = false,
+                               .dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0};
+    p.drawPixmap(topLeft, renderOnce(look, [&] { return new AnalyticsEventChip(text, tone, count, debug, highlighted); }));
 }
 
 QSize badgeSize(const QString &text)
@@ -125,10 +165,210 @@ void paintCardShape(QPainter &p, const QRectF &rect, qreal radius, const QColor 
     p.drawPixmap(rect.topLeft(), *it);
 }
 
+namespace {
+
+// A shape taller than this many device rows is filled in bands of it: the raster engine hands a
+// fill of more than about 96 spans (some 32 rows of an antialiased shape) to its thread pool, and
+// for a shape this small the hand-off costs many times the fill. Each band's edges fall on pixel
+// rows, so the bands together cover every pixel exactly as the whole shape does.
+constexpr int kBarStripBandRows = 24;
+
+// `rect` in points, on a painter whose only transform is the scale of `dpr`.
+void fillBarStripShape(QPainter &p, const QRectF &rect, qreal radius, qreal dpr)
+{
+    const int top = int(std::floor(rect.top() * dpr));
+    const int bottom = int(std::ceil(rect.bottom() * dpr));
+    if (bottom - top <= kBarStripBandRows) {
+        p.drawRoundedRect(rect, radius, radius);
+        return;
+    }
+    const int left = int(std::floor(rect.left() * dpr)) - 1;
+    const int right = int(std::ceil(rect.right() * dpr)) + 1;
+    for (int y = top; y < bottom; y += kBarStripBandRows) {
+        const int rows = std::min(kBarStripBandRows, bottom - y);
+        p.setClipRect(QRectF(left / dpr, y / dpr, (right - left) / dpr, rows / dpr));
+        p.drawRoundedRect(rect, radius, radius);
+    }
+    p.setClipping(false);
+}
+
+QRectF barStripRect(const BarStrip::Look &look, qsizetype i)
+{
+    const qreal height = look.bars[i].height;
+    return QRectF(look.baseline.x() + qreal(i) * (look.barWidth + look.gap), look.baseline.y() - height, look.barWidth, height);
+}
+
+} // namespace
+
+void BarStrip::paint(QPainter &p, const Look &look, qreal opacity)
+{
+    if (look.bars.isEmpty())
+        return;
+    const QTransform &t = p.worldTransform();
+    if (!p.device() || t.type() > QTransform::TxTranslate) {
+        p.save();
+        p.setOpacity(p.opacity() * opacity);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (qsizetype i = 0; i < look.bars.size(); ++i) {
+            if (look.bars[i].colour.alpha() == 0 || look.bars[i].height <= 0)
+                continue;
+            p.setBrush(look.bars[i].colour);
+            p.drawRoundedRect(barStripRect(look, i), look.radius, look.radius);
+        }
+        p.restore();
+        return;
+    }
+    const qreal dpr = p.device()->devicePixelRatioF();
+    qreal tallest = 0;
+    for (const Bar &bar : look.bars)
+        tallest = std::max(tallest, bar.height);
+    // The picture's corner lies on the device's pixel grid; the bars keep their place off it
+    // inside the picture, so that their edges are shaded as a fill in place would shade them.
+    const QPointF device((look.baseline.x() + t.dx()) * dpr, (look.baseline.y() - tallest + t.dy()) * dpr);
+    const QPointF corner(std::floor(device.x()), std::floor(device.y()));
+    const QPointF offset = device - corner;
+    // The picture holds the bars' shapes and colours; where they stand on the grid is the offset.
+    Look shape = look;
+    shape.baseline = QPointF();
+    if (m_image.isNull() || m_dpr != dpr || m_offset != offset || !(m_look == shape)) {
+        const qsizetype n = look.bars.size();
+        const qreal span = qreal(n) * look.barWidth + qreal(n - 1) * look.gap;
+        QImage image(int(std::ceil(offset.x() + span * dpr)) + 1, int(std::ceil(offset.y() + tallest * dpr)) + 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            // Drawn under the same scale as a fill in place, so that the curves are flattened alike.
+            QPainter into(&image);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setPen(Qt::NoPen);
+            const QPointF origin = offset / dpr;
+            for (qsizetype i = 0; i < n; ++i) {
+                if (look.bars[i].colour.alpha() == 0 || look.bars[i].height <= 0)
+                    continue;
+                const QRectF r = barStripRect(look, i);
+                into.setBrush(look.bars[i].colour);
+                fillBarStripShape(into, QRectF(origin.x() + r.x() - look.baseline.x(), origin.y() + tallest - r.height(), r.width(), r.height()),
+                                  look.radius, dpr);
+            }
+        }
+        m_image = std::move(image);
+        m_look = std::move(shape);
+        m_dpr = dpr;
+        m_offset = offset;
+        ++m_renders;
+    }
+    const qreal before = p.opacity();
+    p.setOpacity(before * opacity);
+    p.drawImage(QPointF(corner.x() / dpr - t.dx(), corner.y() / dpr - t.dy()), m_image);
+    p.setOpacity(before);
+}
+
 void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text)
 {
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    p.drawPixmap(topLeft, renderOnce(QStringLiteral("badge|") + text, [&] { return new AnalyticsBadge(text, AnalyticsBadge::Style::strong); }, dpr));
+    const LivePictureLook look{.kind = LivePictureLook::Kind::badge,
+                               .text = text,
+                               .tone = 0,
+                               .count = 0,
+                               .debug = false,
+                               .highlighted = false,
+                               .dark = false,
+                               .dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0};
+    p.drawPixmap(topLeft, renderOnce(look, [&] { return new AnalyticsBadge(text, AnalyticsBadge::Style::strong); }));
+}
+
+namespace {
+
+struct KeptText {
+    QStaticText layout{};
+    qreal ascent = 0;
+    bool direct = false;  // drawn by QPainter::drawText itself
+};
+
+// A kept layout sets a text as drawText does when the text is one left-to-right line.
+bool keptTextNeedsDirectDrawing(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+        switch (c.direction()) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirWS:
+        case QChar::DirON:
+        case QChar::DirNSM:
+        case QChar::DirBN: break;
+        default: return true;
+        }
+    }
+    return false;
+}
+
+// Kept layouts and cuts, bounded; like the pictures, emptied when the application quits, never
+// destroyed at exit (their fonts must go before the application does).
+template <typename Key, typename Value>
+QHash<Key, Value> &keptTextCache()
+{
+    static QHash<Key, Value> *cache = [] {
+        auto *made = new QHash<Key, Value>;
+        qAddPostRoutine([] { keptTextCache<Key, Value>().clear(); });
+        return made;
+    }();
+    if (cache->size() > 4000)
+        cache->clear();
+    return *cache;
+}
+
+struct ElidedTextKey {
+    QFont font;
+    QString text;
+    int width = 0;
+    friend bool operator==(const ElidedTextKey &, const ElidedTextKey &) = default;
+};
+
+size_t qHash(const ElidedTextKey &key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.font, key.text, key.width);
+}
+
+} // namespace
+
+void drawText(QPainter &p, const QPointF &baseline, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    auto &cache = keptTextCache<std::pair<QFont, QString>, KeptText>();
+    const std::pair<QFont, QString> key(p.font(), text);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        KeptText kept;
+        kept.direct = keptTextNeedsDirectDrawing(text);
+        if (!kept.direct) {
+            kept.layout.setText(text);
+            kept.layout.setTextFormat(Qt::PlainText);
+            kept.layout.prepare(QTransform(), key.first);
+            kept.ascent = QFontMetricsF(key.first).ascent();
+        }
+        it = cache.insert(key, kept);
+    }
+    if (it->direct)
+        p.drawText(baseline, text);
+    else
+        p.drawStaticText(QPointF(baseline.x(), baseline.y() - it->ascent), it->layout);
+}
+
+QString elidedText(const QFont &font, const QString &text, int width)
+{
+    auto &cache = keptTextCache<ElidedTextKey, QString>();
+    ElidedTextKey key{.font = font, .text = text, .width = width};
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    const QString cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    cache.insert(std::move(key), cut);
+    return cut;
 }
 
 QFont monoFont(qreal size, int weight)
