@@ -3,6 +3,7 @@
 #include "FeedbackTestKit.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 using Model = FeedbackInboxViewModel;
 namespace fj = feedbackjson;
@@ -36,6 +37,7 @@ struct HeldEnv {
     {
         QTest::qVerify(QTest::qWaitFor([this] { return service.answersDelivered(); }, 5000), "answersDelivered()",
                        "an answer never reached the model", __FILE__, __LINE__);
+        QThreadPool::globalInstance()->waitForDone(5000);  // work handed to worker threads reports back
         for (int pass = 0; pass < 3; ++pass) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -275,7 +277,7 @@ private slots:
         for (int i = 0; i < 6; ++i)
             six << FeedbackOutgoingFile{QUuid::createUuid(), QStringLiteral("%1.png").arg(i), QStringLiteral("image/png"), "x"};
         testsupport::run(drafts.addFiles({}, six, 1, FeedbackAttachmentLimits{}));
-        QCOMPARE(drafts.draft(1).files.size());
+        QCOMPARE(drafts.draft(1).files.size(), 5);
         QCOMPARE(drafts.draft(1).fileError, QStringLiteral("Up to 5 files per message."));
         drafts.store(1, {});
         testsupport::run(drafts.addFiles({}, {six[0]}, 1, FeedbackAttachmentLimits{}));
