@@ -610,6 +610,7 @@ private slots:
         timers.clock.advance(40);
         toasts.show(QStringLiteral("Saved."));
         timers.clock.advance(40);  // past the first toast's time: the newer one stays its own
+        QVERIFY(toasts.current());
         QCOMPARE(toasts.current()->message, QStringLiteral("Saved."));
         timers.clock.advance(19);
         QVERIFY(toasts.current());
