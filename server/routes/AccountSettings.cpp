@@ -451,9 +451,10 @@ void registerAccountSettingsRoutes(Api &api)
 
     api.get(QStringLiteral("referrals"), [a](const Call &call) {
         const QJsonValue answer = referrals(*a, *call.userId);
-        // "referrals.delay_ms" holds the answer back (tests of answers that arrive out of order):
-        // it is read first, then sent late.
+        // "referrals.reads" counts the reads done, and "referrals.delay_ms" holds the answer back
+        // (tests of answers that arrive out of order): it is read first, then sent late.
         const int delayMs = qBound(0, a->setting(QStringLiteral("referrals.delay_ms")).toInt(), 10000);
+        a->setSetting(QStringLiteral("referrals.reads"), QString::number(a->setting(QStringLiteral("referrals.reads")).toInt() + 1));
         if (delayMs > 0)
             a->unlocked([delayMs] { QThread::msleep(delayMs); });
         return Reply::json(answer);

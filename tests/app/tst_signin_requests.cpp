@@ -16,6 +16,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "service/SharedClientForTesting.h"
+#include "support/QuietNetwork.h"
 #include "support/TestSupport.h"
 #include "ui/controls/KitPaint.h"
 
@@ -87,11 +88,12 @@ private slots:
         // The window comes to the front, as it does after a sign-in in the browser.
         root.activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(passes.count() >= 1, 30000);
-        // Everything the start asks for has been answered; a repeat would follow within moments.
+        // Everything the start asks for has been answered, and what those answers lead to: a
+        // repeat would be on its way or sent by then.
         const auto seen = [&](const char *line) { return standin::requestlog::recorded(api).contains(QByteArray(line)); };
         QTRY_VERIFY(seen("GET /api/v1/inbox/unread-count") && seen("GET /api/v1/dashboard") && seen("GET /api/v1/mac/min-version")
                     && seen("GET /api/v1/settings/profile"));
-        QTest::qWait(500);
+        QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared()));
         const QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
         // Asked twice by their own stores: the referral banner's load and the settings load both
         // read "referrals"; the onboarding probe and the settings load both read the integrations.

@@ -233,7 +233,7 @@ private slots:
         QVERIFY(poll(env, *model));
         QCOMPARE(env.clock.sleeperCount(), 1);  // the old loop ended without a request
         model.reset();
-        env.clock.advance(AppDetailViewModel::pollPauseMs, 100);
+        env.clock.advance(AppDetailViewModel::pollPauseMs);
         QCOMPARE(env.clock.sleeperCount(), 0);
     }
 

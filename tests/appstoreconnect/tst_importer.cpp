@@ -2,6 +2,7 @@
 // upload of listing versions it starts.
 #include "AscTestKit.h"
 #include "appstoreconnect/Uploaders.h"
+#include "support/QuietNetwork.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,8 +17,9 @@ QString appId(int index)
     return QString::number(1480000000LL + 7919LL * (index + 1));
 }
 
-// Runs a task while moving the fake clock on, so its sleeps pass.
-void runWithClock(QCoro::Task<void> task, FakePollClock &clock)
+// Runs a task while moving the fake clock on, so its sleeps pass: the clock moves only while
+// the task sleeps on it with nothing on its way to the server.
+void runWithClock(QCoro::Task<void> task, FakePollClock &clock, const APIClient &client)
 {
     bool done = false;
     auto wrapper = [](QCoro::Task<void> t, bool *fin) -> QCoro::Task<void> {
@@ -25,8 +27,12 @@ void runWithClock(QCoro::Task<void> task, FakePollClock &clock)
         *fin = true;
     };
     auto w = wrapper(std::move(task), &done);
-    for (int i = 0; i < 2000 && !done; ++i)
-        clock.advance(100, 5);
+    const QDeadlineTimer watchdog(60000);
+    while (!done && !watchdog.hasExpired()) {
+        if (clock.sleeperCount() > 0 && !testsupport::isAsking(client))
+            clock.advance(100);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     QVERIFY(done);
 }
 
@@ -240,7 +246,7 @@ private slots:
                   standin::Reply::error(429).withHeader("Retry-After", "0"));
         QSignalSpy uploaded(&ListingVersionsHub::shared(), &ListingVersionsHub::listingVersionsUploaded);
         const QDateTime start = env.clock.now();
-        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, makeCancelFlag()), env.clock);
+        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, makeCancelFlag()), env.clock, env.client);
         QCOMPARE(uploaded.count(), 2);
         QCOMPARE(uploaded[0][0].toLongLong(), first);
         QCOMPARE(uploaded[1][0].toLongLong(), second);
@@ -274,7 +280,7 @@ private slots:
             if (uploadedAt.size() == 1)
                 clock->shiftWallClock(shift);
         });
-        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, makeCancelFlag()), env.clock);
+        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, makeCancelFlag()), env.clock, env.client);
         disconnect(&ListingVersionsHub::shared(), nullptr, this, nullptr);
         QCOMPARE(uploadedAt.size(), 2);
         // The pause sleeps on the test's clock what is left of the pacing after the upload's own
@@ -294,7 +300,7 @@ private slots:
                                        QJsonObject{{QStringLiteral("id"), ids[1]}, {QStringLiteral("store_id"), appId(1)}}});
         env.force(QStringLiteral("GET"), QStringLiteral("/asc/v1/apps/%1/appStoreVersions").arg(appId(0)), ascError(401, "NOT_AUTHORIZED"));
         QSignalSpy uploaded(&ListingVersionsHub::shared(), &ListingVersionsHub::listingVersionsUploaded);
-        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, makeCancelFlag()), env.clock);
+        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, makeCancelFlag()), env.clock, env.client);
         QCOMPARE(uploaded.count(), 0);
         QVERIFY(env.ascRequests().isEmpty());  // nothing asked for the second app
     }
@@ -309,7 +315,7 @@ private slots:
         const CancelFlag cancel = makeCancelFlag();
         QSignalSpy uploaded(&ListingVersionsHub::shared(), &ListingVersionsHub::listingVersionsUploaded);
         connect(&ListingVersionsHub::shared(), &ListingVersionsHub::listingVersionsUploaded, this, [cancel] { *cancel = true; });
-        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, cancel), env.clock);
+        runWithClock(ListingVersionsUploader::uploadAll(env.client, env.clock, {appId(0), appId(1)}, key, cancel), env.clock, env.client);
         QCOMPARE(uploaded.count(), 1);
         disconnect(&ListingVersionsHub::shared(), nullptr, this, nullptr);
     }

@@ -9,6 +9,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/FakePollClock.h"
+#include "support/QuietNetwork.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -92,13 +93,13 @@ struct IconsEnv {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }
-    // One poll interval passes; waits for the poll's answer to be applied.
+    // One poll interval passes; waits for the poll's answer to be applied, and for what it led to.
     void nextPoll()
     {
         const int before = model->pollsSent();
         clock.advance(IconGeneratorViewModel::pollIntervalMs);
         waitUntil([&] { return model->pollsSent() > before && (clock.sleeperCount() > 0 || !model->isGenerating()); }, 5000);
-        FakePollClock::settle(30);
+        QTest::qVerify(testsupport::waitForQuietNetwork(client), "waitForQuietNetwork", "the poll kept asking the server", __FILE__, __LINE__);
     }
     void loadWithInput()
     {

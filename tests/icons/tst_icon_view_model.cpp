@@ -286,7 +286,7 @@ void TestIconViewModel::resetEndsWaitingRunAndDropsAnswers()
     testsupport::run(env.model->generate());
     env.model->reset();
     env.clock.advance(IconGeneratorViewModel::pollIntervalMs);
-    FakePollClock::settle(50);
+    QVERIFY(testsupport::waitForQuietNetwork(env.client));
     QCOMPARE(env.model->pollsSent(), 0);
     QVERIFY(!env.model->activeGeneration());
     // A load that lands after a reset is dropped.

@@ -236,7 +236,10 @@ private slots:
         ReferralPromptStore store(env.client);
         env.setSetting(QStringLiteral("referrals.delay_ms"), QStringLiteral("800"));
         QCoro::Task<void> first = store.load();  // reads "not dismissed", answers late
-        QTest::qWait(250);
+        QVERIFY(env.waitUntil([&] {
+            std::lock_guard guard(env.api().lock());
+            return env.api().setting(QStringLiteral("referrals.reads")) == QLatin1String("1");
+        }));
         env.setSetting(QStringLiteral("referrals.delay_ms"), QStringLiteral("0"));
         testsupport::run(env.client.request(QStringLiteral("referrals/dismiss-prompt"), HTTPMethod::post));
         testsupport::run(store.load());

@@ -2,6 +2,7 @@
 // A signed-in optimizer against the in-process stand-in server, on a fake clock, with a fake
 // App Store Connect source that records the uploads.
 #include "support/FakePollClock.h"
+#include "support/QuietNetwork.h"
 #include "appstoreconnect/AdminKeyStore.h"
 #include "core/Api.h"
 #include "optimizer/MetadataOptimizerViewModel.h"

@@ -43,7 +43,9 @@ struct Screen {
         view->resize(1180, 1500);
         view->show();
         QTRY_VERIFY_WITH_TIMEOUT(view->model().analysis().has_value() && !view->model().isLoading(), 10000);
-        FakePollClock::settle(50);
+        // What the first answers led to (the live listing's read) has been answered and drawn.
+        QTest::qVerify(testsupport::waitForQuietNetwork(env.client), "waitForQuietNetwork", "the screen kept asking the server", __FILE__, __LINE__);
+        QTest::qVerify(testsupport::waitForAnimations(view), "waitForAnimations", "an animation never ended", __FILE__, __LINE__);
         testsupport::verifyLayout(view, __FILE__, __LINE__);  // the loaded screen, as first shown
     }
     ~Screen() { delete view; }
@@ -84,7 +86,7 @@ private slots:
             QTRY_VERIFY(s.model().liveForMarket().has_value());
             s.view->hide();
             s.view->show();
-            FakePollClock::settle(50);
+            QVERIFY(testsupport::waitForQuietNetwork(s.env.client));
             QCOMPARE(s.env.live->reads, 1);
             QM_VERIFY_LAYOUT(s.view);
         }
@@ -97,7 +99,7 @@ private slots:
         }
         {
             Screen s(QStringLiteral("android"), true);
-            FakePollClock::settle(100);
+            QVERIFY(testsupport::waitForQuietNetwork(s.env.client));
             QCOMPARE(s.env.live->reads, 0);
         }
     }
@@ -259,7 +261,7 @@ private slots:
             standin::addTrackedKeywords(env.api(), env.appId, terms, QStringLiteral("us"));
         });
         s.view->resize(1180, 760);
-        FakePollClock::settle(50);
+        QVERIFY(testsupport::waitForAnimations(s.view));
         auto *card = s.view->findChild<QWidget *>(QStringLiteral("suggestionsCard"));
         QVERIFY(card && card->isVisibleTo(s.view));
         QVERIFY(s.model().analysis()->suggestions.size() >= 30);

@@ -49,7 +49,8 @@ void TestOptimizerViewModel::loadTakesTheDefaultMarketAndAnalysesNothing()
     QVERIFY(!m.hasUnsavedChanges());
     QVERIFY(!m.isLoading());
     QCOMPARE(env.clock.sleeperCount(), 0);  // loading the draft schedules no analysis
-    env.clock.advance(1000, 50);
+    env.clock.advance(1000);
+    QVERIFY(testsupport::waitForQuietNetwork(env.client));
     QCOMPARE(env.analysisRequests, 0);
 }
 

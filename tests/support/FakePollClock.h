@@ -5,7 +5,6 @@
 #include "service/TimerClock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <coroutine>
 #include <list>
@@ -30,8 +29,9 @@ public:
     }
 
     // Moves time on by `ms`, waking every sleeper due by then, in order, and letting the woken
-    // coroutines run (their requests are answered by the in-process server meanwhile).
-    void advance(qint64 ms, int settleMs = 0)
+    // coroutines run up to their next wait (the events they post are delivered too). What they
+    // ask a server comes later: a test waits for it on its own state.
+    void advance(qint64 ms)
     {
         const qint64 target = m_nowMs + ms;
         for (;;) {
@@ -45,22 +45,19 @@ public:
             const std::coroutine_handle<> handle = next->handle;
             m_sleepers.erase(next);
             handle.resume();
-            settle(settleMs);
+            deliverPostedEvents();
         }
         setNow(target);
-        settle(settleMs);
+        deliverPostedEvents();
     }
 
     int sleeperCount() const { return int(m_sleepers.size()); }
 
-    // Runs the event loop for a while so network answers arrive.
-    static void settle(int ms)
+    // Delivers the events waiting now (and zero-time timers due), without waiting for any.
+    static void deliverPostedEvents()
     {
-        QElapsedTimer t;
-        t.start();
-        do
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        while (t.elapsed() < ms);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
 
 private:

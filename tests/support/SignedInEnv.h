@@ -9,6 +9,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/FakePollClock.h"
+#include "support/QuietNetwork.h"
 #include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -65,4 +66,8 @@ struct SignedInEnv {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }
+    // True while the client has a request on its way to the server.
+    bool isAsking() const { return testsupport::isAsking(client); }
+    // Waits until the client has nothing more to ask (support/QuietNetwork.h).
+    bool waitForQuietNetwork(int ms = 20000) { return testsupport::waitForQuietNetwork(client, ms); }
 };

@@ -1,19 +1,13 @@
 #include "analytics/data/AnalyticsToasts.h"
 
 #include "service/AuthStore.h"
+#include "service/TimerClock.h"
 
 #include <QApplication>
 #include <QWidget>
 
 AnalyticsToasts::AnalyticsToasts(QObject *parent) : QObject(parent)
 {
-    m_dismissal.setSingleShot(true);
-    connect(&m_dismissal, &QTimer::timeout, this, [this] {
-        if (m_current) {
-            m_current.reset();
-            emit changed();
-        }
-    });
     activeWindow = []() -> std::optional<quintptr> {
         if (QWidget *w = QApplication::activeWindow())
             return quintptr(w);
@@ -38,13 +32,19 @@ void AnalyticsToasts::show(const QString &message)
         return;
     ++m_shown;
     m_current = Toast{m_shown, text, activeWindow ? activeWindow() : std::nullopt};
-    m_dismissal.start(durationMs);
+    // Each toast ends its own time; one that a newer toast replaced ends nothing.
+    const qint64 id = m_shown;
+    timerclock::singleShot(std::chrono::milliseconds(durationMs), this, [this, id] {
+        if (m_current && m_current->id == id) {
+            m_current.reset();
+            emit changed();
+        }
+    });
     emit changed();
 }
 
 void AnalyticsToasts::dismiss()
 {
-    m_dismissal.stop();
     if (m_current) {
         m_current.reset();
         emit changed();

@@ -3,7 +3,6 @@
 // where the action happened. One shared holder for the process; signing out dismisses it.
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -38,5 +37,4 @@ signals:
 private:
     std::optional<Toast> m_current;
     qint64 m_shown = 0;
-    QTimer m_dismissal;
 };

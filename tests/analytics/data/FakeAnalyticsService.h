@@ -2,9 +2,11 @@
 // An analytics service whose answers the test gives: each call waits until the test answers it
 // (in any order), unless an automatic answer is set for its path.
 #include "analytics/data/AnalyticsService.h"
+#include "support/Settle.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTimer>
 
@@ -19,6 +21,8 @@ public:
         AnalyticsQuery query;
         std::optional<QByteArray> body;
         bool answered = false;
+        bool reachedWait = false;  // past the first turn of the event loop (it no longer reads the service)
+        bool delivered = false;    // the caller has had the answer (or the error) and run on with it
         std::variant<QByteArray, APIError> reply = QByteArray();
         void answer(QByteArray bytes)
         {
@@ -88,6 +92,7 @@ private:
         calls.push_back(call);
         // Answers always arrive later, as from a network.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        call->reachedWait = true;
         if (automatic.contains(path)) {
             call->answered = true;
             call->reply = automatic.value(path);
@@ -95,6 +100,9 @@ private:
             while (!call->answered)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         }
+        // The caller resumes right here, within this turn of the event loop: once a test sees the
+        // flag (waiting on the loop), the caller has handled the answer up to its next wait.
+        call->delivered = true;
         if (auto *e = std::get_if<APIError>(&call->reply))
             throw *e;
         co_return std::get<QByteArray>(call->reply);
@@ -110,10 +118,24 @@ inline bool settleUntil(F done, int ms = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }
-inline void settle(int ms = 20)
+// Runs the event loop until `call`'s caller has had its answer and handled it: an answer the
+// caller drops has then been dropped.
+inline bool settleDelivered(const std::shared_ptr<FakeAnalyticsService::Call> &call)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const bool delivered = settleUntil([&] { return call->delivered; });
+    // Work the caller handed on to worker threads (decoding a large answer) ends and reports back.
+    const bool workersDone = QThreadPool::globalInstance()->waitForDone(5000);
+    testsupport::deliverPostedEvents();
+    return delivered && workersDone;
+}
+// Runs the event loop until every call made so far has left the service (it reads its automatic
+// answers on the first turn after the call), e.g. before the service goes.
+inline bool settleCallsStarted(const FakeAnalyticsService &service)
+{
+    return settleUntil([&] {
+        for (const auto &c : service.calls)
+            if (!c->reachedWait)
+                return false;
+        return true;
+    });
 }

@@ -229,10 +229,10 @@ private slots:
         Env env;
         env.setSetting(QStringLiteral("analytics.delay_ms.apps"), QStringLiteral("300"));
         env.index.load();
-        QTest::qWait(50);
+        QVERIFY(env.waitUntil([&] { return env.isAsking(); }));  // the request is on its way
         env.index.reset();
         QVERIFY(env.waitUntil([&] { return !env.index.isLoading(); }, 3000));
-        QTest::qWait(400);
+        QVERIFY(env.waitForQuietNetwork());  // its answer has arrived and been handled
         QVERIFY(!env.index.index());
     }
 };

@@ -31,17 +31,24 @@ struct Fixture {
         setCacheFolderForTesting(dir.filePath(QStringLiteral("cache")));
         store = std::make_unique<AnalyticsAppStore>(42, std::nullopt, service, index, toasts, clock, session, AnalyticsAppStore::Options{});
     }
-    ~Fixture() { waitForCacheWritesForTesting(); }
+    ~Fixture()
+    {
+        settleCallsStarted(*service);  // calls on their way must not find the service gone
+        waitForCacheWritesForTesting();
+    }
 };
 
 using Report = AnalyticsReport<AnalyticsViewsResponse>;
 AnalyticsViewsResponse decoded(const QByteArray &bytes) { return AnalyticsService::decodeAnalytics<AnalyticsViewsResponse>(bytes); }
 
-// Starts a load (it runs on by itself) and lets it reach its request.
-void startLoad(Report &report, AnalyticsAppStore &store, QMap<QString, std::optional<QString>> extra = {})
+// Starts a load (it runs on by itself) and waits until it has asked the service (a load reads
+// its saved copy first, on another thread).
+void startLoad(FakeAnalyticsService &service, Report &report, AnalyticsAppStore &store, QMap<QString, std::optional<QString>> extra = {})
 {
+    const size_t asked = service.calls.size();
     report.load(&store, std::move(extra), true);
-    settle(30);
+    if (!settleUntil([&] { return service.calls.size() > asked; }))
+        qFatal("the load never asked the service");
 }
 
 // The newest call for `path` still without an answer, once the load has asked for it (a load
@@ -148,18 +155,20 @@ private slots:
         s.open(AnalyticsPage::events(std::nullopt));
         f.clock.advance(300);
         s.open(AnalyticsPage::plain(AnalyticsPage::Kind::retention));
-        f.clock.advance(599, 20);
+        f.clock.advance(599);
+        testsupport::deliverPostedEvents();
         QCOMPARE(f.service->count(QStringLiteral("header")), 0);
-        f.clock.advance(1, 0);
+        f.clock.advance(1);
         QVERIFY(settleUntil([&] { return s.app().has_value(); }));
         QCOMPARE(f.service->count(QStringLiteral("header")), 1);
         QCOMPARE(s.availability(), AnalyticsAvailability::on());
         // Same tab: nothing scheduled; a young header is not asked again...
         s.open(AnalyticsPage::plain(AnalyticsPage::Kind::funnel));
-        f.clock.advance(5000, 20);
+        f.clock.advance(5000);
         s.open(AnalyticsPage::plain(AnalyticsPage::Kind::compare));
         s.open(AnalyticsPage());
-        f.clock.advance(700, 20);
+        f.clock.advance(700);
+        testsupport::deliverPostedEvents();
         QCOMPARE(f.service->count(QStringLiteral("header")), 1);
         // ...unless a write succeeded in between.
         f.service->automatic.insert(QStringLiteral("views"), QByteArray("{\"deleted\":true}"));
@@ -167,7 +176,7 @@ private slots:
             return f.service->send<AnalyticsDeletedResponse>(42, QStringLiteral("views"), HTTPMethod::delete_);
         }));
         s.open(AnalyticsPage::plain(AnalyticsPage::Kind::activity));
-        f.clock.advance(700, 20);
+        f.clock.advance(700);
         QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("header")) == 2; }));
     }
 
@@ -182,12 +191,13 @@ private slots:
         QCOMPARE(f.service->count(QStringLiteral("header")), 1);
         f.clock.shiftWallClock(24 * 3600 * 1000);
         s.open(AnalyticsPage::events(std::nullopt));
-        f.clock.advance(700, 20);
+        f.clock.advance(700);
+        testsupport::deliverPostedEvents();
         QCOMPARE(f.service->count(QStringLiteral("header")), 1);
         f.clock.shiftWallClock(-48 * 3600 * 1000);
-        f.clock.advance(15000, 0);
+        f.clock.advance(15000);
         s.open(AnalyticsPage::plain(AnalyticsPage::Kind::retention));
-        f.clock.advance(700, 20);
+        f.clock.advance(700);
         QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("header")) == 2; }));
     }
 
@@ -245,7 +255,8 @@ private slots:
         AnalyticsAppStore &s = *f.store;
         s.loadOptions();
         s.loadOptions();
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("options")) >= 1; }));
+        testsupport::deliverPostedEvents();
         QCOMPARE(f.service->count(QStringLiteral("options")), 1);
         const auto first = f.service->last(QStringLiteral("options"));
         QCOMPARE(first->query, (AnalyticsQuery{{QStringLiteral("default_days"), QStringLiteral("30")}}));
@@ -253,20 +264,21 @@ private slots:
         filters.period = AnalyticsPeriodChoice::days(7);
         s.setFilters(filters);
         s.loadOptions();
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("options")) >= 2; }));
+        testsupport::deliverPostedEvents();
         QCOMPARE(f.service->count(QStringLiteral("options")), 2);
         const auto second = f.service->last(QStringLiteral("options"));
         QVERIFY(second->query.contains(QStringLiteral("from")));
         second->answer("{\"segment\":{\"events\":[\"second\"]},\"today\":\"2030-01-02\"}");
         first->answer("{\"segment\":{\"events\":[\"first\"]}}");
         QVERIFY(settleUntil([&] { return !s.isLoadingOptions(); }));
-        settle(30);
+        QVERIFY(settleDelivered(first));  // the older answer too, dropped
         QCOMPARE(s.options()->segment.events, QStringList{QStringLiteral("second")});
         QCOMPARE(s.today(), QStringLiteral("2030-01-02"));
         s.open(AnalyticsPage::plain(AnalyticsPage::Kind::retention));
         s.setFilters(AnalyticsFilterState{});
         s.loadOptions();
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("options")) >= 3; }));
         QCOMPARE(f.service->last(QStringLiteral("options"))->query.value(QStringLiteral("default_days")), QStringLiteral("90"));
     }
 
@@ -302,7 +314,8 @@ private slots:
         };
         collect(&s, send, &firstResult);
         collect(&s, send, &secondResult);
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->pending().size() >= 2; }));
+        testsupport::deliverPostedEvents();
         const auto calls = f.service->pending();
         QCOMPARE(calls.size(), 2);
         const QByteArray env = "{\"view\":{\"id\":5,\"kind\":\"funnel\",\"name\":\"F\"}}";
@@ -314,14 +327,17 @@ private slots:
         QVERIFY(s.wroteSinceHeader());
 
         // A superseded failure touches nothing.
+        firstResult.reset();
+        secondResult.reset();
         collect(&s, send, &firstResult);
         collect(&s, send, &secondResult);
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->pending().size() >= 2; }));
         const auto more = f.service->pending();
+        QCOMPARE(more.size(), 2);
         more[0]->fail(APIError::offline());
         more[1]->answer(env);
-        QVERIFY(settleUntil([&] { return f.service->pending().isEmpty(); }));
-        settle(30);
+        QVERIFY(settleUntil([&] { return firstResult && secondResult; }));
+        testsupport::deliverPostedEvents();
         QVERIFY(!s.isOffline());
 
         // A missing route reads by what the header endpoint has shown.
@@ -362,7 +378,7 @@ private slots:
         waitForCacheWritesForTesting();
 
         Report offline(QStringLiteral("views"), std::nullopt, true);
-        startLoad(offline, s);
+        startLoad(*f.service, offline, s);
         QVERIFY(offline.value());
         QVERIFY(!offline.valueIsLive());
         QVERIFY(offline.isLoading());
@@ -375,14 +391,14 @@ private slots:
         QVERIFY(s.isOffline());
 
         Report gone(QStringLiteral("views"), std::nullopt, true);
-        startLoad(gone, s);
+        startLoad(*f.service, gone, s);
         analyticsStoresAsked(*f.service, QStringLiteral("views"))->fail(APIError::notFound());
         QVERIFY(settleUntil([&] { return !gone.isLoading(); }));
         QVERIFY(gone.isStale());
         QCOMPARE(gone.staleText(), QStringLiteral("Could not update: This item no longer exists. These are the last numbers saved on this Mac."));
 
         // A live answer clears the store's offline state and is saved.
-        startLoad(gone, s);
+        startLoad(*f.service, gone, s);
         analyticsStoresAsked(*f.service, QStringLiteral("views"))->answer(kOtherReport);
         QVERIFY(settleUntil([&] { return !gone.isLoading(); }));
         QVERIFY(gone.valueIsLive() && !gone.isStale() && !gone.failure());
@@ -392,7 +408,7 @@ private slots:
 
         // Nothing saved and offline: no value, failure offline, neither offline nor stale.
         Report empty(QStringLiteral("activity"), std::nullopt, true);
-        startLoad(empty, s);
+        startLoad(*f.service, empty, s);
         analyticsStoresAsked(*f.service, QStringLiteral("activity"))->fail(APIError::offline());
         QVERIFY(settleUntil([&] { return !empty.isLoading(); }));
         QVERIFY(!empty.value() && !empty.isOffline() && !empty.isStale());
@@ -404,13 +420,13 @@ private slots:
         Fixture f;
         AnalyticsAppStore &s = *f.store;
         Report r(QStringLiteral("activity"), std::nullopt, true);
-        startLoad(r, s);
+        startLoad(*f.service, r, s);
         analyticsStoresAsked(*f.service, QStringLiteral("activity"))->answer(kReport);
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         AnalyticsFilterState filters;
         filters.country = QStringLiteral("de");
         s.setFilters(filters);
-        startLoad(r, s);
+        startLoad(*f.service, r, s);
         analyticsStoresAsked(*f.service, QStringLiteral("activity"))->fail(APIError::server(500, QStringLiteral("T")));
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         QCOMPARE(r.value(), decoded(kReport));
@@ -418,17 +434,17 @@ private slots:
         QCOMPARE(r.staleText(), QStringLiteral("Could not update: T These numbers are from before your last change."));
         // The same key failing offline reads no saved copy.
         s.setFilters(AnalyticsFilterState{});
-        startLoad(r, s);
+        startLoad(*f.service, r, s);
         analyticsStoresAsked(*f.service, QStringLiteral("activity"))->fail(APIError::offline());
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         QVERIFY(r.isOffline() && !r.isStale());
-        startLoad(r, s);
+        startLoad(*f.service, r, s);
         analyticsStoresAsked(*f.service, QStringLiteral("activity"))->fail(APIError::validation({}, QStringLiteral("bad period")));
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         QVERIFY(!r.value() && !r.valueKey());
         QCOMPARE(r.problemText(), QStringLiteral("bad period"));
         f.service->last(QStringLiteral("activity"))->answer(kReport);
-        startLoad(r, s);
+        startLoad(*f.service, r, s);
         analyticsStoresAsked(*f.service, QStringLiteral("activity"))->answer(kReport);
         QVERIFY(settleUntil([&] { return r.value().has_value(); }));
     }
@@ -438,22 +454,22 @@ private slots:
         Fixture f;
         AnalyticsAppStore &s = *f.store;
         Report r(QStringLiteral("activity"), std::nullopt, true);
-        startLoad(r, s);
-        startLoad(r, s);
+        startLoad(*f.service, r, s);
+        startLoad(*f.service, r, s);
         // Each load reads its saved copy first: wait until both have asked.
         QTRY_COMPARE(f.service->pending().size(), 2);
         const auto calls = f.service->pending();
         calls[1]->answer(kOtherReport);
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         calls[0]->answer(kReport);
-        settle(50);
+        QVERIFY(settleDelivered(calls[0]));
         QCOMPARE(r.value(), decoded(kOtherReport));
 
         // Two loaders of one kind: the older one's answer is dropped and it only stops loading.
         Report overview(QStringLiteral("activity"), std::nullopt, false);
         Report page(QStringLiteral("activity"), std::nullopt, false);
-        startLoad(overview, s);
-        startLoad(page, s);
+        startLoad(*f.service, overview, s);
+        startLoad(*f.service, page, s);
         const auto both = f.service->pending();
         both[0]->answer(kReport);
         QVERIFY(settleUntil([&] { return !overview.isLoading(); }));
@@ -467,7 +483,7 @@ private slots:
         Fixture f;
         AnalyticsAppStore &s = *f.store;
         Report r(QStringLiteral("funnel"), std::nullopt, false);
-        startLoad(r, s);
+        startLoad(*f.service, r, s);
         analyticsStoresAsked(*f.service, QStringLiteral("funnel"))->fail(APIError::server(409));
         QVERIFY(settleUntil([&] { return !r.isLoading(); }));
         QCOMPARE(r.failure(), AnalyticsFailure::disabled());
@@ -486,11 +502,12 @@ private slots:
             "\"available_total\":3,\"available_next_offset\":2}";
         index.load();
         index.load();
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->pending().size() >= 2; }));
+        testsupport::deliverPostedEvents();
         auto loads = f.service->pending();
         QCOMPARE(loads.size(), 2);
         loads[0]->answer(firstPage);
-        settle(30);
+        QVERIFY(settleDelivered(loads[0]));
         QVERIFY(!index.index());
         QVERIFY(index.isLoading());
         loads[1]->answer(firstPage);
@@ -502,7 +519,8 @@ private slots:
 
         index.loadMore();
         index.loadMore();
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("apps")) >= 3; }));
+        testsupport::deliverPostedEvents();
         QCOMPARE(f.service->count(QStringLiteral("apps")), 3);
         f.service->last(QStringLiteral("apps"))->answer("{\"available\":[{\"tracked_app_id\":3,\"name\":\"Three\"}],\"available_total\":3}");
         QVERIFY(settleUntil([&] { return !index.isLoadingMore(); }));
@@ -510,7 +528,7 @@ private slots:
         QVERIFY(!index.index()->availableNextOffset);
 
         index.load();
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("apps")) >= 4; }));
         f.service->last(QStringLiteral("apps"))->fail(APIError::server(500));
         QVERIFY(settleUntil([&] { return !index.isLoading(); }));
         QCOMPARE(index.staleMessage(), QStringLiteral("Could not update: Server error (500). These numbers may be out of date."));
@@ -518,12 +536,13 @@ private slots:
 
         index.search(QStringLiteral("a"));
         index.search(QStringLiteral("  ") + QString(150, QLatin1Char('b')));
-        settle(30);
+        QVERIFY(settleUntil([&] { return f.service->pending().size() >= 2; }));
+        testsupport::deliverPostedEvents();
         auto searches = f.service->pending();
         QCOMPARE(searches.size(), 2);
         QCOMPARE(searches[1]->query.value(QStringLiteral("q")), QString(100, QLatin1Char('b')));
         searches[0]->answer("{\"available\":[{\"tracked_app_id\":8,\"name\":\"Old\"}]}");
-        settle(30);
+        QVERIFY(settleDelivered(searches[0]));
         QVERIFY(index.isSearching());
         QVERIFY(!index.searchResults());
         searches[1]->answer("{\"available\":[{\"tracked_app_id\":9,\"name\":\"Found\",\"inbox_id\":90}]}");
@@ -581,17 +600,23 @@ private slots:
 
     void toastsReplaceAndExpire()
     {
+        FakeTimerClock timers;
         AnalyticsToasts toasts;
         toasts.durationMs = 60;
         toasts.show(QStringLiteral("   "));
         QVERIFY(!toasts.current());
         toasts.show(QStringLiteral(" Pinned to the Overview. "));
         QCOMPARE(toasts.current()->message, QStringLiteral("Pinned to the Overview."));
-        settle(40);
+        timers.clock.advance(40);
         toasts.show(QStringLiteral("Saved."));
-        settle(40);
+        timers.clock.advance(40);  // past the first toast's time: the newer one stays its own
+        QVERIFY(toasts.current());
         QCOMPARE(toasts.current()->message, QStringLiteral("Saved."));
-        QVERIFY(settleUntil([&] { return !toasts.current(); }, 500));
+        timers.clock.advance(19);
+        QVERIFY(toasts.current());
+        timers.clock.advance(1);
+        QVERIFY(!toasts.current());
+        toasts.show(QStringLiteral("Saved."));
         toasts.dismiss();
         QVERIFY(!toasts.current());
     }

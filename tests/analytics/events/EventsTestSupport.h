@@ -33,7 +33,7 @@ struct EventsFakeStore {
     // Calls still on their way reach their wait first (they must not find the service gone).
     ~EventsFakeStore()
     {
-        settle(20);
+        settleCallsStarted(*service);
         waitForCacheWritesForTesting();
     }
 };

@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(env.model->trend(), AnalyticsEventsModel::Trend::loading());
         QVERIFY(env.model->isLoadingDrawer());
         env.model->closeDrawer();
-        QTest::qWait(700);  // the delayed trend has arrived by now
+        QVERIFY(env.waitForQuietNetwork());  // the delayed trend has arrived and been handled
         QVERIFY(!env.model->selected() && !env.model->breakdown() && !env.model->isLoadingDrawer());
         QCOMPARE(env.model->trend(), AnalyticsEventsModel::Trend::loading());
     }

@@ -112,7 +112,7 @@ private slots:
         f.model->select(QStringLiteral("b"), std::nullopt);
         const auto forB = f.waitFor(QStringLiteral("events"), QStringLiteral("b"));
         forA->answer(breakdownAnswer("a", "plan"));
-        settle(30);
+        QVERIFY(settleDelivered(forA));
         QCOMPARE(f.model->selected(), QStringLiteral("b"));
         QVERIFY(!f.model->breakdown());
         QVERIFY(f.model->isLoadingDrawer());
@@ -120,9 +120,10 @@ private slots:
         QVERIFY(settleUntil([&] { return f.model->selectedBreakdown().has_value(); }));
         QCOMPARE(f.model->selectedBreakdown()->prop, QStringLiteral("source"));
         // Closing the drawer drops the trend still on its way.
-        f.waitFor(QStringLiteral("events/prop-trend"))->answer(trendAnswer("b", "source"));
+        const auto lateTrend = f.waitFor(QStringLiteral("events/prop-trend"));
+        lateTrend->answer(trendAnswer("b", "source"));
         f.model->closeDrawer();
-        settle(30);
+        QVERIFY(settleDelivered(lateTrend));
         QCOMPARE(f.model->trend(), AnalyticsEventsModel::Trend::loading());
         QVERIFY(!f.model->selected() && !f.model->breakdown() && !f.model->isLoadingDrawer());
     }
@@ -148,10 +149,15 @@ private slots:
         source->answer(breakdownAnswer("purchase", "source"));
         QVERIFY(settleUntil([&] { return f.model->trend() == AnalyticsEventsModel::Trend::loading(); }));
         // The older trend request (plan) answers late: dropped.
+        QList<std::shared_ptr<FakeAnalyticsService::Call>> planTrends;
         for (const auto &c : f.waiting(QStringLiteral("events/prop-trend")))
             if (c->query.value(QStringLiteral("prop")) == QLatin1String("plan"))
-                c->answer(trendAnswer("purchase", "plan"));
-        settle(30);
+                planTrends.append(c);
+        QVERIFY(!planTrends.isEmpty());
+        for (const auto &c : planTrends)
+            c->answer(trendAnswer("purchase", "plan"));
+        for (const auto &c : planTrends)
+            QVERIFY(settleDelivered(c));
         QCOMPARE(f.model->trend(), AnalyticsEventsModel::Trend::loading());
         QVERIFY(f.model->isLoadingDrawer());
     }
@@ -164,7 +170,7 @@ private slots:
         QCOMPARE(first->query.value(QStringLiteral("prop")), QStringLiteral("plan"));
         // The same event with another prop: nothing new.
         f.model->syncSelection(QStringLiteral("purchase"), QStringLiteral("source"));
-        settle(20);
+        testsupport::deliverPostedEvents();
         QCOMPARE(f.service->count(QStringLiteral("events")), 1);
         f.model->syncSelection(std::nullopt, std::nullopt);
         QVERIFY(!f.model->selected());
@@ -185,7 +191,7 @@ private slots:
         const auto alerts = f.waitFor(QStringLiteral("alerts"));
         cancel->cancelled = true;
         alerts->fail(APIError::offline());
-        settle(30);
+        QVERIFY(settleDelivered(alerts));
         QCOMPARE(f.model->rulesState(), AnalyticsEventsModel::RulesState::loading);
         QVERIFY(!f.store->isOffline());
         // An answer of a cancelled load still counts while it is the newest.

@@ -74,8 +74,10 @@ struct HomeEnv : SignedInEnv {
         view->show();
         testsupport::expectExposed(view.get());
         AnalyticsAppView *v = view.get();
-        waitUntil([v] { return !v->store().isLoadingHeader() && (v->store().app() || v->store().headerError()) && !v->store().isLoadingOptions(); });
-        FakePollClock::settle(50);
+        const bool loaded = waitUntil([v] { return !v->store().isLoadingHeader() && (v->store().app() || v->store().headerError()) && !v->store().isLoadingOptions(); });
+        QTest::qVerify(loaded, "loaded", "the frame's first loads never ended", __FILE__, __LINE__);
+        // What the first answers asked next (the saved views) has been answered and shown too.
+        QTest::qVerify(waitForQuietNetwork(), "waitForQuietNetwork()", "the frame kept asking the server", __FILE__, __LINE__);
         return view;
     }
 };

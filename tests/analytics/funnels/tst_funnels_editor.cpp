@@ -103,7 +103,7 @@ private slots:
         f.clock.advance(200);
         e.setEvent(QStringLiteral("purchase"), 2);
         f.clock.advance(449);
-        settle(30);
+        testsupport::deliverPostedEvents();
         QCOMPARE(f.service->count(QStringLiteral("custom-funnel")), 0);
         f.clock.advance(1);
         QVERIFY(settleUntil([&] { return e.preview().kind() == CustomFunnelEditor::Preview::Kind::ok; }));
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(e->isRefreshing());  // the report stays on screen meanwhile
         e->setEvent(QStringLiteral("paywall_view"), 1);
         first->answer(R"({"filters": {"from": "a", "to": "b"}, "mode": "late"})");
-        settle(50);
+        QVERIFY(settleDelivered(first));
         QCOMPARE(e->preview().report()->mode, QStringLiteral("summary"));
         // Offline while a report is shown keeps it; with another preview it says so.
         f.clock.advance(450);

@@ -40,7 +40,8 @@ private slots:
         QCOMPARE(env.requests(), 1);
         QVERIFY(!env.feed->isPolling());
         QVERIFY(!env.feed->report()->events.isEmpty());
-        env.clock.advance(30 * kSecond, 20);
+        env.clock.advance(30 * kSecond);
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.requests(), 1);  // no window: no polling
 
         // The window shows up after the first load ended: a request at once, then every 5 s.
@@ -54,7 +55,8 @@ private slots:
         // Hiding the window pauses; the report stays.
         env.feed->setWindowVisible(false);
         QVERIFY(!env.feed->isPolling());
-        env.clock.advance(60 * kSecond, 20);
+        env.clock.advance(60 * kSecond);
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.requests(), 3);
         QVERIFY(env.feed->report());
         // Removing the page and showing it again with the window visible: a load at once.
@@ -74,7 +76,9 @@ private slots:
         env.feed->setWindowVisible(true);
         QVERIFY(env.feed->isPolling());
         QVERIFY(env.settleUntil([&] { return env.feed->report().has_value(); }));
-        FakePollClock::settle(100);
+        // The loop, once it has the first load's answer, sleeps until its next turn.
+        QVERIFY(env.settleUntil([&] { return !env.recording.pausesMs.isEmpty(); }));
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.requests(), 1);  // the loop took over the first load
         env.setSetting(QStringLiteral("analytics.delay_ms.live"), QStringLiteral("0"));
         env.clock.advance(5 * kSecond);
@@ -92,7 +96,8 @@ private slots:
         QVERIFY(!env.feed->refreshFailed());  // nothing shown yet
         for (const qint64 pause : {10, 20, 30, 30}) {
             const int before = env.requests();
-            env.clock.advance(pause * kSecond - 1, 10);
+            env.clock.advance(pause * kSecond - 1);
+            QVERIFY(env.waitForQuietNetwork());
             QCOMPARE(env.requests(), before);
             env.clock.advance(1);
             QVERIFY(env.settleUntil([&] { return env.requests() == before + 1 && !env.feed->isLoading(); }));
@@ -129,14 +134,16 @@ private slots:
         QVERIFY(env.settleUntil([&] { return env.feed->isStopped(); }));
         QVERIFY(env.settleUntil([&] { return !env.feed->isPolling(); }));
         QCOMPARE(env.feed->problemText(), std::optional<QString>(QStringLiteral("This app is not in your analytics.")));
-        env.clock.advance(60 * kSecond, 20);
+        env.clock.advance(60 * kSecond);
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.requests(), 1);
         env.feed->setVisible(false);
         env.feed->setVisible(true);
         QVERIFY(!env.feed->isPolling());
         QVERIFY(env.waitUntil([&] { return env.requests() == 2 && !env.feed->isLoading(); }));  // a new visit loads once
         QVERIFY(!env.feed->isPolling());
-        env.clock.advance(60 * kSecond, 20);
+        env.clock.advance(60 * kSecond);
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.requests(), 2);
 
         env.feed->retry();
@@ -182,7 +189,7 @@ private slots:
         QCOMPARE(env.feed->report()->lastReceivedAt, std::optional<QString>(QStringLiteral("2024-03-10T11:00:00Z")));
         env.counting->releaseAnswers();  // the slow answer arrives and is dropped
         QVERIFY(env.settleUntil([&] { return env.counting->delivered(QStringLiteral("live")) == 2; }));
-        FakePollClock::settle(50);
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.feed->report()->lastReceivedAt, std::optional<QString>(QStringLiteral("2024-03-10T11:00:00Z")));
         QVERIFY(env.feed->report()->events.isEmpty());
     }
@@ -200,13 +207,16 @@ private slots:
         QVERIFY(env.settleUntil([&] { return env.requests() == 2; }));
         env.feed->setVisible(false);
         QVERIFY(!env.feed->isPolling());
-        FakePollClock::settle(600);
+        // The slow failure arrives and is handed on: the feed drops it.
+        QVERIFY(env.settleUntil([&] { return env.counting->delivered(QStringLiteral("live")) == 2; }));
+        QVERIFY(env.waitForQuietNetwork());
         QVERIFY(!env.feed->isLoading());
         QVERIFY(!env.feed->failure());
         QCOMPARE(env.feed->failuresInRow(), 0);
         QVERIFY(!env.feed->refreshFailed());
         env.feed.reset();  // discarding the feed mid-sleep leaves nothing behind
-        env.clock.advance(60 * kSecond, 20);
+        env.clock.advance(60 * kSecond);
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.requests(), 2);
     }
 

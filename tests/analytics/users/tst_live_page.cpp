@@ -253,7 +253,8 @@ private slots:
         env.page->hide();
         QVERIFY(!env.page->feed().isPolling());
         const int requests = env.counting->count(QStringLiteral("live"));
-        env.clock.advance(30000, 20);
+        env.clock.advance(30000);
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.counting->count(QStringLiteral("live")), requests);
     }
 };

@@ -79,7 +79,8 @@ private slots:
         env.model.updateTyped(QString());
         QVERIFY(!env.model.isWaitingToSearch());
         env.model.updateTyped(QStringLiteral("   "));
-        FakePollClock::settle(120);
+        QVERIFY(!env.model.isWaitingToSearch());  // no search is due: nothing can be sent later
+        QVERIFY(env.waitForQuietNetwork());
         QCOMPARE(env.requests(), shown);
         QCOMPARE(env.model.typed(), QStringLiteral("   "));
 

@@ -73,7 +73,22 @@ struct HeldCall {
         error = std::move(e);
         gate.start(0);
     }
+    // The answer (or failure) given has reached the caller, which ran on with it within the turn
+    // of the event loop that handed it over.
+    bool delivered() const { return (body || error) && !gate.isActive(); }
 };
+
+// Waits until `call`'s answer has reached its caller, then delivers the events its handling
+// posted: an answer the caller drops has then been dropped.
+inline bool waitDelivered(const HeldCall &call)
+{
+    const bool delivered = QTest::qWaitFor([&] { return call.delivered(); }, 5000);
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return delivered;
+}
 
 class HeldService : public FeedbackInboxService {
 public:
@@ -84,6 +99,14 @@ public:
         for (const auto &c : calls)
             n += c->kind == kind;
         return n;
+    }
+    // Every answer given so far has reached its caller.
+    bool answersDelivered() const
+    {
+        for (const auto &c : calls)
+            if ((c->body || c->error) && !c->delivered())
+                return false;
+        return true;
     }
     std::shared_ptr<HeldCall> last(const QString &kind) const
     {

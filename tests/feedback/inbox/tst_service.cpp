@@ -182,18 +182,18 @@ private slots:
         store.refresh();
         store.refresh();
         pending[1]->answer("4");
-        FakePollClock::settle(10);
+        QVERIFY(waitDelivered(*pending[1]));
         pending[0]->answer("9");
-        FakePollClock::settle(10);
+        QVERIFY(waitDelivered(*pending[0]));
         QCOMPARE(store.count(), 4);
         store.refresh();
         store.setCount(7);  // the inbox list's sum, written while a refresh is out
         pending[2]->answer("1");
-        FakePollClock::settle(10);
+        QVERIFY(waitDelivered(*pending[2]));
         QCOMPARE(store.count(), 7);
         store.refresh();
         pending[3]->answer("-2");
-        FakePollClock::settle(10);
+        QVERIFY(waitDelivered(*pending[3]));
         QCOMPARE(store.count(), 0);
         QVERIFY(!UnreadFeedbackSource::badgeText(0) && !UnreadFeedbackSource::badgeText(-3));
         QCOMPARE(UnreadFeedbackSource::badgeText(99), QStringLiteral("99"));

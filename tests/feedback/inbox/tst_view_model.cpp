@@ -3,6 +3,7 @@
 #include "FeedbackTestKit.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 using Model = FeedbackInboxViewModel;
 namespace fj = feedbackjson;
@@ -30,7 +31,18 @@ struct HeldEnv {
         model.reset();
         waitForCacheWritesForTesting();
     }
-    void settle() { FakePollClock::settle(20); }
+    // Every answer given so far has reached the model, and the events its handling posted are
+    // delivered.
+    void settle()
+    {
+        QTest::qVerify(QTest::qWaitFor([this] { return service.answersDelivered(); }, 5000), "answersDelivered()",
+                       "an answer never reached the model", __FILE__, __LINE__);
+        QThreadPool::globalInstance()->waitForDone(5000);  // work handed to worker threads reports back
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+    }
 };
 QList<qint64> ids(const QList<FeedbackThreadRow> &rows)
 {
@@ -367,12 +379,12 @@ private slots:
         env.model->setSeenCheck([&] { return seen; });
         env.model->applyFirstPage(FeedbackThreadsResponse{APIClient::decode<FeedbackThreadsResponse>(fj::page({1, 2})).threads, 2, {}, {}});
         env.model->startPolling();
-        env.clock.advance(Model::pollIntervalMs * 10, 5);
+        env.clock.advance(Model::pollIntervalMs * 10);
         QVERIFY(env.service.calls.empty());  // hidden: nothing asked, however long
         seen = true;
-        env.clock.advance(Model::pollIntervalMs, 5);
+        env.clock.advance(Model::pollIntervalMs);
         QVERIFY(env.service.calls.empty());  // with nothing open the first request waits 30 s
-        env.clock.advance(Model::pollIntervalMs, 5);
+        env.clock.advance(Model::pollIntervalMs);
         QCOMPARE(env.service.count(QStringLiteral("inboxes")), 1);
         env.service.last(QStringLiteral("inboxes"))->answer(fj::inboxes(2));
         env.settle();
@@ -385,7 +397,7 @@ private slots:
         for (int i = 1; i <= 60; ++i)
             many << i;
         env.model->applyFirstPage(APIClient::decode<FeedbackThreadsResponse>(fj::page(many)));
-        env.clock.advance(Model::pollIntervalMs * 2, 5);
+        env.clock.advance(Model::pollIntervalMs * 2);
         env.service.last(QStringLiteral("inboxes"))->answer(fj::inboxes(2));
         env.settle();
         env.service.last(QStringLiteral("threads"))->answer(fj::page({99}));
@@ -395,7 +407,7 @@ private slots:
         // Stopped during the sleep: no further request.
         const size_t before = env.service.calls.size();
         env.model->stopPolling();
-        env.clock.advance(Model::pollIntervalMs * 4, 5);
+        env.clock.advance(Model::pollIntervalMs * 4);
         QCOMPARE(env.service.calls.size(), before);
     }
 

@@ -255,7 +255,7 @@ private slots:
         env.upload(app, QJsonArray{HistoryEnv::version(QStringLiteral("a"), QStringLiteral("1.0"), QStringLiteral("READY_FOR_SALE"),
                                                        QStringLiteral("2025-01-01"), {{QStringLiteral("en-US"), QStringLiteral("photo")}})});
         ListingVersionsHub::shared().announce(app + 1000);  // another app
-        FakePollClock::settle(50);
+        QVERIFY(env.waitForQuietNetwork());
         QVERIFY(store.history()->isPending());
         ListingVersionsHub::shared().announce(app);
         QVERIFY(env.waitUntil([&] { return store.history() && store.history()->isReady(); }));

@@ -24,6 +24,7 @@
 #include "support/AppearanceShots.h"
 #include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
+#include "support/Settle.h"
 #include "support/SignedInEnv.h"
 
 #include <QComboBox>
@@ -100,8 +101,9 @@ struct PageEnv : SignedInEnv {
         settle();
         return there;
     }
-    // The page lays its sections out over several event passes; on a busy machine 30 ms may not
-    // cover them all. Waits until no widget of the page moves or resizes between two looks.
+    // The page lays its sections out over several event passes (layout requests posted in turn,
+    // zero-time timers, the animations a rebuild starts). Delivers them until no widget of the
+    // page moves or resizes between two looks.
     void settle()
     {
         const auto shape = [this] {
@@ -110,15 +112,15 @@ struct PageEnv : SignedInEnv {
                 boxes.append(w->isVisible() ? w->geometry() : QRect());
             return boxes;
         };
-        const QDeadlineTimer watchdog(5000);
         auto before = shape();
-        while (!watchdog.hasExpired()) {
-            QTest::qWait(30);
+        for (int pass = 0; pass < 100; ++pass) {
+            QTest::qVerify(testsupport::waitForAnimations(page.get()), "waitForAnimations", "an animation of the page never ended", __FILE__, __LINE__);
             auto now = shape();
             if (now == before)
                 return;
             before = std::move(now);
         }
+        QTest::qVerify(false, "settle()", "the page never stopped moving", __FILE__, __LINE__);
     }
     template <class W>
     W *find(const QString &name) { return page->findChild<W *>(name); }
