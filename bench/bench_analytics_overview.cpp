@@ -75,13 +75,17 @@ int main(int argc, char **argv)
     };
 
     // Built again: each round's views are new, so the section deletes the eight cards and makes eight.
+    // The old cards go as the event loop would delete them after the change, within the round: a round
+    // that left them would pile up cards the app never keeps, each still answering the model.
     qint64 firstId = 100;
     tab->model()->views()->setValue(overviewBenchViews(firstId, QString()), QStringLiteral("k"), true);
     fillLayOutAndPaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const bench::Stats rebuilt = bench::measure(15, [&] {
         firstId += 8;
         tab->model()->views()->setValue(overviewBenchViews(firstId, QString()), QStringLiteral("k"), true);
         fillLayOutAndPaint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
     if (tab->views()->cards().size() != 8)
         std::abort();

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <optional>
 
 namespace chart {
 
@@ -81,6 +82,40 @@ QList<double> ticksFor(const Axis &axis, Range domain)
         return out;
     }
     return tickValues(domain.lower, domain.upper, axis.desiredCount);
+}
+
+// The outline of a straight, level or upright dashed line with flat caps, built as the dashes' own
+// rectangles: the shape the path stroker makes of it, without its general dash walk (a grid of dashed
+// lines across a plot is hundreds of dashes). None for any other line.
+std::optional<QPainterPath> straightDashOutline(const QList<QPointF> &px, const Stroke &stroke)
+{
+    if (px.size() != 2 || stroke.cap != Qt::FlatCap || stroke.dash.isEmpty() || stroke.dash.size() % 2 != 0 || stroke.width <= 0)
+        return std::nullopt;
+    for (qreal d : stroke.dash)
+        if (!(d > 0))
+            return std::nullopt;
+    const QPointF a = px[0], b = px[1];
+    const bool level = a.y() == b.y();
+    if (!level && a.x() != b.x())
+        return std::nullopt;
+    const double length = level ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
+    const double sign = (level ? b.x() - a.x() : b.y() - a.y()) < 0 ? -1 : 1;
+    const double half = stroke.width / 2;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    double at = 0;
+    for (qsizetype i = 0; at < length; i = (i + 1) % stroke.dash.size()) {
+        const double end = std::min(length, at + stroke.dash[i]);
+        if (i % 2 == 0) {
+            const double from = sign * at, to = sign * end;
+            if (level)
+                path.addRect(QRectF(QPointF(a.x() + std::min(from, to), a.y() - half), QPointF(a.x() + std::max(from, to), a.y() + half)));
+            else
+                path.addRect(QRectF(QPointF(a.x() - half, a.y() + std::min(from, to)), QPointF(a.x() + half, a.y() + std::max(from, to))));
+        }
+        at = end;
+    }
+    return path;
 }
 
 // The hash of everything a mark's outline in pixels depends on: its points, the scales and the painter's
@@ -358,6 +393,12 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                                          pen.widthF(), int(pen.capStyle()), int(pen.joinStyle()),
                                                          pen.miterLimit(), m.stroke.dash);
                            PaintCache::Entry &entry = cache.marks[index];
+                           if (entry.key != key || entry.path.isEmpty()) {
+                               if (std::optional<QPainterPath> dashes = straightDashOutline(px, m.stroke)) {
+                                   entry.path = std::move(*dashes);
+                                   entry.key = key;
+                               }
+                           }
                            if (entry.key != key || entry.path.isEmpty()) {
                                QPainterPathStroker stroker(pen);
                                // As fine as the painter flattens a stroke at this scale.
