@@ -68,7 +68,10 @@ int main(int argc, char **argv)
     const auto fillLayOutAndPaint = [&] {
         for (AnalyticsViewCardView *c : tab->views()->cards())
             c->loader()->setValue(cardValue, QStringLiteral("c"), true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // What the event loop delivers before the frame is painted (polish and layout requests). All
+        // of it: a pass that delivers one kind leaves the rest in the queue, which then grows round by
+        // round and makes every later post and delete slower, as no app's queue does.
+        QCoreApplication::sendPostedEvents();
         image.fill(Qt::transparent);
         QPainter p(&image);
         tab->render(&p);
