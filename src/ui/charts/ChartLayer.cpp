@@ -84,10 +84,11 @@ QList<double> ticksFor(const Axis &axis, Range domain)
     return tickValues(domain.lower, domain.upper, axis.desiredCount);
 }
 
-// The outline of a straight, level or upright dashed line with flat caps, built as the dashes' own
-// rectangles: the shape the path stroker makes of it, without its general dash walk (a grid of dashed
-// lines across a plot is hundreds of dashes). None for any other line.
-std::optional<QPainterPath> straightDashOutline(const QList<QPointF> &px, const Stroke &stroke)
+// The dashes of a straight, level or upright dashed line with flat caps: the rectangles the path
+// stroker would outline, to be filled one by one. Far cheaper than the stroker's dash walk and the
+// filling of one path of hundreds of parts (a grid of dashed lines across a plot); the edges' coverage
+// differs by at most a level or two of 255. None for any other line.
+std::optional<QList<QRectF>> straightDashes(const QList<QPointF> &px, const Stroke &stroke)
 {
     if (px.size() != 2 || stroke.cap != Qt::FlatCap || stroke.dash.isEmpty() || stroke.dash.size() % 2 != 0 || stroke.width <= 0)
         return std::nullopt;
@@ -101,21 +102,20 @@ std::optional<QPainterPath> straightDashOutline(const QList<QPointF> &px, const 
     const double length = level ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
     const double sign = (level ? b.x() - a.x() : b.y() - a.y()) < 0 ? -1 : 1;
     const double half = stroke.width / 2;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
+    QList<QRectF> out;
     double at = 0;
     for (qsizetype i = 0; at < length; i = (i + 1) % stroke.dash.size()) {
         const double end = std::min(length, at + stroke.dash[i]);
         if (i % 2 == 0) {
-            const double from = sign * at, to = sign * end;
+            const double from = std::min(sign * at, sign * end), to = std::max(sign * at, sign * end);
             if (level)
-                path.addRect(QRectF(QPointF(a.x() + std::min(from, to), a.y() - half), QPointF(a.x() + std::max(from, to), a.y() + half)));
+                out.append(QRectF(QPointF(a.x() + from, a.y() - half), QPointF(a.x() + to, a.y() + half)));
             else
-                path.addRect(QRectF(QPointF(a.x() - half, a.y() + std::min(from, to)), QPointF(a.x() + half, a.y() + std::max(from, to))));
+                out.append(QRectF(QPointF(a.x() - half, a.y() + from), QPointF(a.x() + half, a.y() + to)));
         }
         at = end;
     }
-    return path;
+    return out;
 }
 
 // The hash of everything a mark's outline in pixels depends on: its points, the scales and the painter's
@@ -383,6 +383,11 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                return;
                            QPen pen = m.stroke.pen(m.color);
                            const QList<QPointF> px = toPixels(frame, m.points);
+                           if (const std::optional<QList<QRectF>> dashes = straightDashes(px, m.stroke)) {
+                               for (const QRectF &dash : *dashes)
+                                   painter.fillRect(dash, m.color);
+                               return;
+                           }
                            // On a dense line round joins cannot be told from bevelled ones (the segments
                            // are shorter than the pen is wide), but they multiply the outline's edges.
                            if (dense(px) && pen.joinStyle() == Qt::RoundJoin)
@@ -393,12 +398,6 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                                          pen.widthF(), int(pen.capStyle()), int(pen.joinStyle()),
                                                          pen.miterLimit(), m.stroke.dash);
                            PaintCache::Entry &entry = cache.marks[index];
-                           if (entry.key != key || entry.path.isEmpty()) {
-                               if (std::optional<QPainterPath> dashes = straightDashOutline(px, m.stroke)) {
-                                   entry.path = std::move(*dashes);
-                                   entry.key = key;
-                               }
-                           }
                            if (entry.key != key || entry.path.isEmpty()) {
                                QPainterPathStroker stroker(pen);
                                // As fine as the painter flattens a stroke at this scale.

@@ -316,7 +316,8 @@ private slots:
 
     void dashedLinesPaintAsTheStrokerDraws()
     {
-        // A dashed line of a chart shows the pixels of its pen's stroke outline, filled.
+        // A dashed line of a chart shows the pixels of its pen's stroke outline, filled: a level or
+        // upright one, drawn dash by dash, within two levels of 255 on the dashes' edges.
         QFETCH(QPointF, from);
         QFETCH(QPointF, to);
         QFETCH(double, width);
@@ -353,7 +354,19 @@ private slots:
             stroker.setCurveThreshold(0.25 / scale);
             p.fillPath(stroker.createStroke(line), Qt::black);
         }
-        QCOMPARE(painted, expected);
+        int differing = 0;
+        int most = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb got = painted.pixel(x, y), want = expected.pixel(x, y);
+                const int d = std::max({std::abs(qAlpha(got) - qAlpha(want)), std::abs(qRed(got) - qRed(want)),
+                                        std::abs(qGreen(got) - qGreen(want)), std::abs(qBlue(got) - qBlue(want))});
+                differing += d > 0;
+                most = std::max(most, d);
+            }
+        }
+        QVERIFY2(most <= 2, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(differing).arg(most)));
+        QVERIFY(expected != canvas());  // the line was drawn at all
     }
 
 private:
