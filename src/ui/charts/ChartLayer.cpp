@@ -90,7 +90,7 @@ QList<double> ticksFor(const Axis &axis, Range domain)
 // differs by at most a level or two of 255. None for any other line.
 std::optional<QList<QRectF>> straightDashes(const QList<QPointF> &px, const Stroke &stroke)
 {
-    if (px.size() != 2 || stroke.cap != Qt::FlatCap || stroke.dash.isEmpty() || stroke.dash.size() % 2 != 0 || stroke.width <= 0)
+    if (px.size() != 2 || stroke.cap != Qt::FlatCap || stroke.dash.isEmpty() || stroke.dash.size() % 2 != 0 || stroke.width < 1)
         return std::nullopt;
     for (qreal d : stroke.dash)
         if (!(d > 0))
@@ -100,6 +100,12 @@ std::optional<QList<QRectF>> straightDashes(const QList<QPointF> &px, const Stro
     if (!level && a.x() != b.x())
         return std::nullopt;
     const double length = level ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
+    // A line of very many dashes is left to the stroker, which has its own answer for it.
+    double period = 0;
+    for (qreal d : stroke.dash)
+        period += d;
+    if (length / period * double(stroke.dash.size() / 2) > 2000)
+        return std::nullopt;
     const double sign = (level ? b.x() - a.x() : b.y() - a.y()) < 0 ? -1 : 1;
     const double half = stroke.width / 2;
     QList<QRectF> out;
