@@ -68,20 +68,27 @@ int main(int argc, char **argv)
     const auto fillLayOutAndPaint = [&] {
         for (AnalyticsViewCardView *c : tab->views()->cards())
             c->loader()->setValue(cardValue, QStringLiteral("c"), true);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // What the event loop delivers before the frame is painted (polish and layout requests). All
+        // of it: a pass that delivers one kind leaves the rest in the queue, which then grows round by
+        // round and makes every later post and delete slower, as no app's queue does.
+        QCoreApplication::sendPostedEvents();
         image.fill(Qt::transparent);
         QPainter p(&image);
         tab->render(&p);
     };
 
     // Built again: each round's views are new, so the section deletes the eight cards and makes eight.
+    // The old cards go as the event loop would delete them after the change, within the round: a round
+    // that left them would pile up cards the app never keeps, each still answering the model.
     qint64 firstId = 100;
     tab->model()->views()->setValue(overviewBenchViews(firstId, QString()), QStringLiteral("k"), true);
     fillLayOutAndPaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const bench::Stats rebuilt = bench::measure(15, [&] {
         firstId += 8;
         tab->model()->views()->setValue(overviewBenchViews(firstId, QString()), QStringLiteral("k"), true);
         fillLayOutAndPaint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
     if (tab->views()->cards().size() != 8)
         std::abort();

@@ -374,12 +374,6 @@ ActiveInstallsChart::ActiveInstallsChart(QList<ActivityDay> days, Figures figure
     m_plot = new ActiveInstallsPlot(m_compact, this);
     m_plot->setAccessibleName(QStringLiteral("Active installs by day"));
     column->addWidget(m_plot);
-    m_empty = new QLabel(QString::fromLatin1(emptyText), this);
-    m_empty->setTextFormat(Qt::PlainText);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setFont(appFont(13));
-    m_empty->setFixedHeight(int(m_compact ? kActiveCompactHeight : kActivePlotHeight));
-    column->addWidget(m_empty);
     connect(&Theme::shared(), &Theme::changed, this, &ActiveInstallsChart::refresh);
     refresh();
 }
@@ -433,12 +427,23 @@ void ActiveInstallsChart::refresh()
         it.value()->setFigure(f == m_figures.cend() ? std::nullopt : std::optional<double>(*f));
         it.value()->setShown(m_shown.contains(it.key()));
     }
-    QPalette pal = m_empty->palette();
-    pal.setColor(QPalette::WindowText, Theme::textSecondary());
-    m_empty->setPalette(pal);
     const bool plot = showsPlot();
+    // The empty text is made the first time there is nothing to plot, under the plot.
+    if (!plot && !m_empty) {
+        m_empty = new QLabel(QString::fromLatin1(emptyText), this);
+        m_empty->setTextFormat(Qt::PlainText);
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setFont(appFont(13));
+        m_empty->setFixedHeight(int(m_compact ? kActiveCompactHeight : kActivePlotHeight));
+        layout()->addWidget(m_empty);
+    }
+    if (m_empty) {
+        QPalette pal = m_empty->palette();
+        pal.setColor(QPalette::WindowText, Theme::textSecondary());
+        m_empty->setPalette(pal);
+        m_empty->setVisible(!plot);
+    }
     m_plot->setVisible(plot);
-    m_empty->setVisible(!plot);
     m_plot->setContent(m_days, plottedSeries());
 }
 

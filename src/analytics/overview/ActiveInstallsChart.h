@@ -137,6 +137,7 @@ public:
     bool showsPlot() const;
 
     ActiveInstallsPlot *plot() const { return m_plot; }
+    // The empty text (none before the chart first had nothing to plot).
     QLabel *emptyLabel() const { return m_empty; }
     ActiveInstallsToggle *toggleButton(ActiveInstallsSeries series) const { return m_toggles.value(series); }
 
@@ -152,5 +153,5 @@ private:
     QWidget *m_toggleRow = nullptr;
     QHash<ActiveInstallsSeries, ActiveInstallsToggle *> m_toggles;
     ActiveInstallsPlot *m_plot;
-    QLabel *m_empty;
+    QLabel *m_empty = nullptr;
 };

@@ -169,10 +169,9 @@ void AnalyticsViewNameLink::paintEvent(QPaintEvent *)
 
 AnalyticsViewPinToggle::AnalyticsViewPinToggle(AnalyticsOverviewModel *model, AnalyticsSavedView view, QWidget *parent)
     : QWidget(parent), m_model(model), m_view(std::move(view)),
-      m_button(new AnalyticsGhostIconButton(QStringLiteral("pin"), QString(), std::nullopt, this)), m_spinner(new BusyIndicator(14, Theme::Role::textSecondary, this))
+      m_button(new AnalyticsGhostIconButton(QStringLiteral("pin"), QString(), std::nullopt, this))
 {
     setFixedSize(28, 28);
-    m_spinner->move(7, 7);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (!m_model)
             return;
@@ -200,8 +199,14 @@ void AnalyticsViewPinToggle::refresh()
     // to the button when the write is over.
     if (busy && m_button->hasFocus())
         setFocus(Qt::OtherFocusReason);
+    // The spinner is made the first time a write runs: most toggles never show one.
+    if (busy && !m_spinner) {
+        m_spinner = new BusyIndicator(14, Theme::Role::textSecondary, this);
+        m_spinner->move(7, 7);
+    }
     m_button->setVisible(!busy);
-    m_spinner->setVisible(busy);
+    if (m_spinner)
+        m_spinner->setVisible(busy);
     if (!busy && hasFocus())
         m_button->setFocus(Qt::OtherFocusReason);
     if (m_view.position)
@@ -334,10 +339,6 @@ AnalyticsViewCardView::AnalyticsViewCardView(AnalyticsOverviewModel *model, Anal
     m_openButton = new AnalyticsGhostIconButton(QStringLiteral("arrow.up.right"), QString(), QStringLiteral("Open"), this);
     header->addWidget(m_openButton);
     column->addLayout(header);
-    m_error = new ThemedLabel(QString(), appFont(12), Theme::Role::negativeRed, 1.0, this);
-    m_error->setWordWrap(true);
-    m_error->hide();
-    column->addWidget(m_error);
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_body);
@@ -387,8 +388,16 @@ void AnalyticsViewCardView::refreshHeader()
     m_period->setText(analyticsViewPeriodLabel(m_view));
     m_openButton->setIcon(QStringLiteral("arrow.up.right"), QStringLiteral("Open ") + m_view.name, QStringLiteral("Open"));
     const std::optional<QString> error = m_model ? m_model->errorText(AnalyticsOverviewModel::Place::card(m_view.id)) : std::nullopt;
-    m_error->setText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
+    // The error line is made with the card's first error, under the header.
+    if (error && !m_error) {
+        m_error = new ThemedLabel(QString(), appFont(12), Theme::Role::negativeRed, 1.0, this);
+        m_error->setWordWrap(true);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_error);
+    }
+    if (m_error) {
+        m_error->setText(error.value_or(QString()));
+        m_error->setVisible(error.has_value());
+    }
 }
 
 AnalyticsViewCardFailedButton *AnalyticsViewCardView::failedButton() const { return qobject_cast<AnalyticsViewCardFailedButton *>(m_chart); }

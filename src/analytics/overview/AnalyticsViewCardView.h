@@ -77,7 +77,7 @@ private:
     QPointer<AnalyticsOverviewModel> m_model;
     AnalyticsSavedView m_view;
     AnalyticsGhostIconButton *m_button;
-    QWidget *m_spinner;
+    QWidget *m_spinner = nullptr;
 };
 
 // "Could not load this view" in a 128-point frame; " · Try again" while hovered.
@@ -125,6 +125,7 @@ public:
     QWidget *chart() const { return m_chart; }
     AnalyticsViewNameLink *nameLink() const { return m_name; }
     QLabel *periodLabel() const { return m_period; }
+    // The line of a failed unpin (none before the card's first error).
     QLabel *errorLine() const { return m_error; }
     AnalyticsViewPinToggle *pinToggle() const { return m_pin; }
     AnalyticsGhostIconButton *openButton() const { return m_openButton; }
@@ -158,7 +159,7 @@ private:
     ThemedLabel *m_period;
     AnalyticsViewPinToggle *m_pin;
     AnalyticsGhostIconButton *m_openButton;
-    QLabel *m_error;
+    QLabel *m_error = nullptr;
     QVBoxLayout *m_body;
     QWidget *m_chart = nullptr;
     BodyState m_state = BodyState::skeleton;

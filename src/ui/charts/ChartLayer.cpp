@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <optional>
 
 namespace chart {
 
@@ -81,6 +82,46 @@ QList<double> ticksFor(const Axis &axis, Range domain)
         return out;
     }
     return tickValues(domain.lower, domain.upper, axis.desiredCount);
+}
+
+// The dashes of a straight, level or upright dashed line with flat caps: the rectangles the path
+// stroker would outline, to be filled one by one. Far cheaper than the stroker's dash walk and the
+// filling of one path of hundreds of parts (a grid of dashed lines across a plot); the edges' coverage
+// differs by at most a level or two of 255. None for any other line.
+std::optional<QList<QRectF>> straightDashes(const QList<QPointF> &px, const Stroke &stroke)
+{
+    if (px.size() != 2 || stroke.cap != Qt::FlatCap || stroke.dash.isEmpty() || stroke.dash.size() % 2 != 0 || stroke.width < 1)
+        return std::nullopt;
+    for (qreal d : stroke.dash)
+        if (!(d > 0))
+            return std::nullopt;
+    const QPointF a = px[0], b = px[1];
+    const bool level = a.y() == b.y();
+    if (!level && a.x() != b.x())
+        return std::nullopt;
+    const double length = level ? std::abs(b.x() - a.x()) : std::abs(b.y() - a.y());
+    // A line of very many dashes is left to the stroker, which has its own answer for it.
+    double period = 0;
+    for (qreal d : stroke.dash)
+        period += d;
+    if (length / period * double(stroke.dash.size() / 2) > 2000)
+        return std::nullopt;
+    const double sign = (level ? b.x() - a.x() : b.y() - a.y()) < 0 ? -1 : 1;
+    const double half = stroke.width / 2;
+    QList<QRectF> out;
+    double at = 0;
+    for (qsizetype i = 0; at < length; i = (i + 1) % stroke.dash.size()) {
+        const double end = std::min(length, at + stroke.dash[i]);
+        if (i % 2 == 0) {
+            const double from = std::min(sign * at, sign * end), to = std::max(sign * at, sign * end);
+            if (level)
+                out.append(QRectF(QPointF(a.x() + from, a.y() - half), QPointF(a.x() + to, a.y() + half)));
+            else
+                out.append(QRectF(QPointF(a.x() - half, a.y() + from), QPointF(a.x() + half, a.y() + to)));
+        }
+        at = end;
+    }
+    return out;
 }
 
 // The hash of everything a mark's outline in pixels depends on: its points, the scales and the painter's
@@ -348,6 +389,11 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                return;
                            QPen pen = m.stroke.pen(m.color);
                            const QList<QPointF> px = toPixels(frame, m.points);
+                           if (const std::optional<QList<QRectF>> dashes = straightDashes(px, m.stroke)) {
+                               for (const QRectF &dash : *dashes)
+                                   painter.fillRect(dash, m.color);
+                               return;
+                           }
                            // On a dense line round joins cannot be told from bevelled ones (the segments
                            // are shorter than the pen is wide), but they multiply the outline's edges.
                            if (dense(px) && pen.joinStyle() == Qt::RoundJoin)

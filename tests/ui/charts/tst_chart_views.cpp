@@ -3,11 +3,13 @@
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
 #include "ui/charts/BarListView.h"
+#include "ui/charts/ChartLayer.h"
 #include "ui/charts/DualTrendChart.h"
 #include "ui/charts/RankTrendChart.h"
 #include "ui/charts/WebSparkline.h"
 
 #include <QAccessible>
+#include <QPainterPathStroker>
 #include <QtTest>
 
 #include <ctime>
@@ -296,6 +298,75 @@ private slots:
         const QImage rescaled = image(false);
         QVERIFY(rescaled != expected);
         QCOMPARE(image(true), rescaled);
+    }
+
+    void dashedLinesPaintAsTheStrokerDraws_data()
+    {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QList<qreal>>("dash");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("level grid line") << QPointF(0, 40) << QPointF(100, 40) << 1.0 << QList<qreal>{3, 3} << 1.0;
+        QTest::newRow("level, right to left") << QPointF(100, 25) << QPointF(0, 25) << 1.0 << QList<qreal>{6, 3} << 1.0;
+        QTest::newRow("upright, wide pen") << QPointF(37, 100) << QPointF(37, 0) << 1.5 << QList<qreal>{2, 3} << 1.0;
+        QTest::newRow("uneven pattern, sharp screen") << QPointF(0, 61) << QPointF(100, 61) << 1.0 << QList<qreal>{4, 1, 2, 3} << 2.0;
+        QTest::newRow("slanting: stroked") << QPointF(0, 0) << QPointF(100, 80) << 1.0 << QList<qreal>{3, 3} << 1.0;
+    }
+
+    void dashedLinesPaintAsTheStrokerDraws()
+    {
+        // A dashed line of a chart shows the pixels of its pen's stroke outline, filled: a level or
+        // upright one, drawn dash by dash, within two levels of 255 on the dashes' edges.
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(double, width);
+        QFETCH(QList<qreal>, dash);
+        QFETCH(double, scale);
+        chart::Chart c;
+        c.xDomain = {0, 100};
+        c.yDomain = chart::Range{0, 100};
+        c.xAxis.visible = false;
+        c.yAxis.visible = false;
+        const chart::Stroke stroke(width, Qt::FlatCap, Qt::MiterJoin, dash);
+        c.line({from, to}, Qt::black, stroke, chart::Curve::linear);
+        const QSize size(317, 143);
+        const chart::Frame frame = c.layout(QRectF(QPointF(0, 0), size));
+        const auto canvas = [&] {
+            QImage out(size * scale, QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(scale);
+            out.fill(Qt::transparent);
+            return out;
+        };
+        QImage painted = canvas();
+        {
+            QPainter p(&painted);
+            c.paintMarks(p, frame);
+        }
+        QImage expected = canvas();
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath line;
+            line.moveTo(frame.map(from));
+            line.lineTo(frame.map(to));
+            QPainterPathStroker stroker(stroke.pen(Qt::black));
+            stroker.setCurveThreshold(0.25 / scale);
+            p.fillPath(stroker.createStroke(line), Qt::black);
+        }
+        int differing = 0;
+        int most = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                const QRgb got = painted.pixel(x, y), want = expected.pixel(x, y);
+                const int d = std::max({std::abs(qAlpha(got) - qAlpha(want)), std::abs(qRed(got) - qRed(want)),
+                                        std::abs(qGreen(got) - qGreen(want)), std::abs(qBlue(got) - qBlue(want))});
+                differing += d > 0;
+                most = std::max(most, d);
+            }
+        }
+        QVERIFY2(most <= 2, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(differing).arg(most)));
+        QVERIFY(expected != canvas());  // the line was drawn at all
     }
 
 private:
