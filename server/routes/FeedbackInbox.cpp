@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -689,6 +690,10 @@ void registerFeedbackInboxRoutes(Api &api)
     });
 
     api.get(QStringLiteral("inbox/unread-count"), [a](const Call &call) {
+        // "inbox.unread_hold" = 1 holds the answer (with the lock released) until it is set back,
+        // at most 30 s: tests of askers that join a request still on its way.
+        for (int waited = 0; a->setting(QStringLiteral("inbox.unread_hold")) == QStringLiteral("1") && waited < 30000; waited += 2)
+            a->unlocked([] { QThread::msleep(2); });
         ensureDemoInboxes(*a, *call.userId);
         return Reply::json(QJsonObject{{QStringLiteral("unread"), unreadCount(*a, *call.userId)}});
     });

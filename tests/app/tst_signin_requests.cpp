@@ -40,6 +40,32 @@ QMap<QByteArray, int> signInRequestCounts(const QList<QByteArray> &log)
     return counts;
 }
 
+// True once the client's one request on its way is the held unread count and everything the
+// other answers left behind (decoding on worker threads, posted events) is done.
+bool signInOnlyHeldRequestLeft(const APIClient &client)
+{
+    // -1 while a request other than the unread count is on its way, else how many are.
+    const auto running = [&] {
+        int n = 0;
+        for (const QNetworkReply *reply : client.findChildren<QNetworkReply *>()) {
+            if (!reply->isRunning())
+                continue;
+            if (!reply->url().path().endsWith(QLatin1String("/inbox/unread-count")))
+                return -1;
+            ++n;
+        }
+        return n;
+    };
+    if (running() != 1)
+        return false;
+    QThreadPool::globalInstance()->waitForDone(5000);
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return running() == 1;
+}
+
 } // namespace
 
 class TestSignInRequests : public QObject {
@@ -80,6 +106,13 @@ private slots:
         QTRY_VERIFY(root.launched());
 
         standin::requestlog::setRecording(api, true);
+        // The start, the window's activation and the sync pass each ask for the unread count; they
+        // share the request on its way. The stand-in holds that answer until the pass has asked
+        // too (its update check answered), so a busy machine can't answer the start's request first.
+        {
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("inbox.unread_hold"), QStringLiteral("1"));
+        }
         QSignalSpy passes(&SyncManager::shared(), &SyncManager::passFinished);
         AuthStore::shared().setPendingEmail(QStringLiteral("ada@example.com"));
         AuthStore::shared().setPendingPassword(QStringLiteral("analytical-1"));
@@ -87,10 +120,15 @@ private slots:
         QTRY_VERIFY(root.mainView());
         // The window comes to the front, as it does after a sign-in in the browser.
         root.activateWindow();
+        const auto seen = [&](const char *line) { return standin::requestlog::recorded(api).contains(QByteArray(line)); };
+        QTRY_VERIFY_WITH_TIMEOUT(seen("GET /api/v1/mac/min-version") && signInOnlyHeldRequestLeft(APIClient::shared()), 30000);
+        {
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("inbox.unread_hold"), QStringLiteral("0"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(passes.count() >= 1, 30000);
         // Everything the start asks for has been answered, and what those answers lead to: a
         // repeat would be on its way or sent by then.
-        const auto seen = [&](const char *line) { return standin::requestlog::recorded(api).contains(QByteArray(line)); };
         QTRY_VERIFY(seen("GET /api/v1/inbox/unread-count") && seen("GET /api/v1/dashboard") && seen("GET /api/v1/mac/min-version")
                     && seen("GET /api/v1/settings/profile"));
         QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared()));
