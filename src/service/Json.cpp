@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace json {
 
@@ -209,16 +210,16 @@ AnalyticsKeyMatcher makeAnalyticsKeyMatcher(const AnalyticsKeyTable &table)
 const AnalyticsKeyMatcher &analyticsKeyMatcher(const AnalyticsKeyTable &table)
 {
     // Per thread, so that threads decoding at once share nothing; a record's table lives as long
-    // as the program, so its address names it.
-    thread_local QHash<const AnalyticsKeyTable *, AnalyticsKeyMatcher> matchers;
+    // as the program, so its address names it. (The map keeps its entries in place as it grows.)
+    thread_local std::unordered_map<const AnalyticsKeyTable *, AnalyticsKeyMatcher> matchers;
     thread_local const AnalyticsKeyTable *lastTable = nullptr;
     thread_local const AnalyticsKeyMatcher *lastMatcher = nullptr;
     if (lastTable != &table) {
         auto it = matchers.find(&table);
         if (it == matchers.end())
-            it = matchers.insert(&table, makeAnalyticsKeyMatcher(table));
+            it = matchers.emplace(&table, makeAnalyticsKeyMatcher(table)).first;
         lastTable = &table;
-        lastMatcher = &*it;
+        lastMatcher = &it->second;
     }
     return *lastMatcher;
 }
