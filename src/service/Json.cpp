@@ -1,11 +1,16 @@
 #include "service/Json.h"
+#include "service/JsonRecentTexts.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace json {
 
@@ -162,32 +167,127 @@ void findFields(const QJsonObject &obj, const QList<QString> &names, QJsonValue 
     }
 }
 
-void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTable &table, QJsonValue *values, bool *found)
+namespace {
+
+// A record's keys in the analytics mode, in the form a document holds its keys: an object's keys
+// are compared where they lie instead of being copied out one by one.
+struct AnalyticsKeyMatcher {
+    QList<QCborValue> keys;  // field i's name at 2i, its snake_case form at 2i + 1 (null: none)
+    // The indexes into keys of the names and the snake_case forms there are, in the order of their
+    // texts: the order in which an object hands its keys, so that matching an object's members in
+    // turn mostly compares each key once.
+    QList<int> order;
+    QList<bool> sameAsNext;  // order[k] has the same text as order[k + 1]
+    // Per index into keys: the text converts by the analytics rule to the name of another field.
+    QList<bool> convertsElsewhere;
+};
+
+AnalyticsKeyMatcher makeAnalyticsKeyMatcher(const AnalyticsKeyTable &table)
 {
-    const qsizetype n = table.names.size();
-    qsizetype hits = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        auto it = obj.constFind(table.names[i]);
-        if (it == obj.constEnd() && keys == Keys::analytics && !table.snake[i].isEmpty())
-            it = obj.constFind(table.snake[i]);
-        if (it != obj.constEnd()) {
-            values[i] = it.value();
-            found[i] = true;
-            ++hits;
+    AnalyticsKeyMatcher m;
+    QList<std::pair<QString, int>> texts;
+    for (qsizetype i = 0; i < table.names.size(); ++i) {
+        const QString *forms[] = {&table.names[i], &table.snake[i]};
+        for (int form = 0; form < 2; ++form) {
+            const QString &text = *forms[form];
+            const int c = int(2 * i + form);
+            const bool present = form == 0 || !text.isEmpty();
+            m.keys.append(present ? QCborValue(text) : QCborValue());
+            const int converted = present && text.contains(QLatin1Char('_')) ? table.byName.value(camelCase(text), -1) : -1;
+            m.convertsElsewhere.append(converted >= 0 && converted != i);
+            if (present)
+                texts.append({text, c});
         }
     }
-    // Keys in another spelling (Plan_Name, a__b) are converted one by one.
-    if (keys == Keys::analytics && hits < n && obj.size() > hits) {
-        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
-            // A key without "_" converts to itself, and the lookups above have looked for it.
-            const QString key = it.key();
-            if (!key.contains(QLatin1Char('_')))
-                continue;
-            auto idx = table.byName.constFind(analyticsKey(key, keys));
-            if (idx != table.byName.constEnd() && !found[*idx]) {
-                values[*idx] = it.value();
-                found[*idx] = true;
+    std::sort(texts.begin(), texts.end());
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        m.order.append(texts[k].second);
+        m.sameAsNext.append(k + 1 < texts.size() && texts[k + 1].first == texts[k].first);
+    }
+    return m;
+}
+
+const AnalyticsKeyMatcher &analyticsKeyMatcher(const AnalyticsKeyTable &table)
+{
+    // Per thread, so that threads decoding at once share nothing; a record's table lives as long
+    // as the program, so its address names it. (The map keeps its entries in place as it grows.)
+    thread_local std::unordered_map<const AnalyticsKeyTable *, AnalyticsKeyMatcher> matchers;
+    thread_local const AnalyticsKeyTable *lastTable = nullptr;
+    thread_local const AnalyticsKeyMatcher *lastMatcher = nullptr;
+    if (lastTable != &table) {
+        auto it = matchers.find(&table);
+        if (it == matchers.end())
+            it = matchers.emplace(&table, makeAnalyticsKeyMatcher(table)).first;
+        lastTable = &table;
+        lastMatcher = &it->second;
+    }
+    return *lastMatcher;
+}
+
+} // namespace
+
+void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTable &table, QJsonValue *values, bool *found)
+{
+    const AnalyticsKeyMatcher &matcher = analyticsKeyMatcher(table);
+    // Only the analytics mode itself takes a field under its snake_case form or another spelling.
+    const bool converts = keys == Keys::analytics;
+    const qsizetype candidates = matcher.order.size();
+    // A field found under its name keeps it, whichever of its name and snake_case form comes first.
+    QVarLengthArray<bool, 32> byName(table.names.size(), false);
+    bool otherKeys = false;
+    // One pass over the members; each key is looked for from just after the last one found.
+    const QCborMap sent = QCborMap::fromJsonObject(obj);
+    auto member = obj.constBegin();
+    qsizetype next = 0;
+    for (auto it = sent.constBegin(); it != sent.constEnd(); ++it, ++member) {
+        const QCborValue key = it.key();
+        qsizetype at = -1;
+        for (qsizetype k = 0; k < candidates; ++k) {
+            const qsizetype i = next + k < candidates ? next + k : next + k - candidates;
+            const int c = matcher.order[i];
+            if ((c % 2 == 0 || converts) && key == matcher.keys[c]) {
+                at = i;
+                break;
             }
+        }
+        if (at < 0) {
+            otherKeys = true;
+            continue;
+        }
+        // Every field whose name or snake_case form this key is.
+        while (at > 0 && matcher.sameAsNext[at - 1])
+            --at;
+        for (;; ++at) {
+            const int c = matcher.order[at];
+            const qsizetype field = c / 2;
+            const bool isName = c % 2 == 0;
+            if (isName || converts) {
+                if (isName)
+                    byName[field] = true;
+                if (isName || !byName[field]) {
+                    values[field] = member.value();
+                    found[field] = true;
+                }
+                otherKeys = otherKeys || (converts && matcher.convertsElsewhere[c]);
+            }
+            if (!matcher.sameAsNext[at])
+                break;
+        }
+        next = at + 1 < candidates ? at + 1 : 0;
+    }
+    // Keys in another spelling (Plan_Name, a__b) are converted one by one; the first in the
+    // object's order that converts to the name of a field not found otherwise is taken for it.
+    if (!converts || !otherKeys)
+        return;
+    for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+        // A key without "_" converts to itself, and the comparisons above have looked for it.
+        const QString key = it.key();
+        if (!key.contains(QLatin1Char('_')))
+            continue;
+        auto idx = table.byName.constFind(analyticsKey(key, keys));
+        if (idx != table.byName.constEnd() && !found[*idx]) {
+            values[*idx] = it.value();
+            found[*idx] = true;
         }
     }
 }
@@ -304,6 +404,24 @@ void appendValue(QByteArray &out, const QJsonValue &value)
 }
 
 } // namespace detail
+
+QString RecentTexts::text(const QCborValue &sent, qsizetype place, Keys keys)
+{
+    Entry &e = m_entries[std::min<qsizetype>(place, qsizetype(m_entries.size()) - 1)];
+    if (e.keys == keys && e.sent.isString() && sent == e.sent) {
+        e.misses = 0;
+        return e.text;
+    }
+    const QString text = sent.toString();
+    QString out = isAnalytics(keys) ? detail::analyticsKey(text, keys) : text;
+    if (e.misses < 3) {
+        ++e.misses;
+        e.sent = QCborValue(text);
+        e.keys = keys;
+        e.text = out;
+    }
+    return out;
+}
 
 qint64 Codec<qint64>::read(const QJsonValue &v, Keys)
 {

@@ -1,12 +1,40 @@
 #include "analytics/data/AnalyticsJSON.h"
 
+#include "service/JsonRecentTexts.h"
+
+#include <QCborMap>
 #include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 
 namespace {
+// Counts, while it lives, the levels of objects being read on this thread.
+class AnalyticsJSONDepth {
+public:
+    explicit AnalyticsJSONDepth(qsizetype &depth) : m_depth(depth) { ++m_depth; }
+    ~AnalyticsJSONDepth() { --m_depth; }
+    AnalyticsJSONDepth(const AnalyticsJSONDepth &) = delete;
+    AnalyticsJSONDepth &operator=(const AnalyticsJSONDepth &) = delete;
+
+private:
+    qsizetype &m_depth;
+};
+
+// A member of an object or array: a plain value is read where it lies, a nested one as a whole.
+AnalyticsJSON analyticsJSONMember(QJsonValueConstRef value, json::Keys keys)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return AnalyticsJSON::null();
+    case QJsonValue::Bool: return AnalyticsJSON::boolean(value.toBool());
+    case QJsonValue::Double: return AnalyticsJSON::number(value.toDouble());
+    case QJsonValue::String: return AnalyticsJSON::string(value.toString());
+    default: return AnalyticsJSON::fromJson(QJsonValue(value), keys);
+    }
+}
+
 bool memberKeyLess(const AnalyticsJSONObject::Member &m, QStringView key) { return QStringView(m.first) < key; }
 bool memberKeyLessLatin1(const AnalyticsJSONObject::Member &m, QLatin1StringView key) { return QStringView(m.first).compare(key) < 0; }
 } // namespace
@@ -196,23 +224,37 @@ AnalyticsJSON AnalyticsJSON::fromJson(const QJsonValue &value, json::Keys keys)
         const QJsonArray in = value.toArray();
         Array out;
         out.reserve(in.size());
-        for (const QJsonValue &e : in)
-            out.append(fromJson(e, json::detail::elementKeys(keys)));
+        for (auto it = in.constBegin(); it != in.constEnd(); ++it)
+            out.append(analyticsJSONMember(*it, json::detail::elementKeys(keys)));
         return array(std::move(out));
     }
     case QJsonValue::Object: {
         const QJsonObject in = value.toObject();
+        // The objects at one level of an answer's records mostly hold the same keys, and often the
+        // same texts, in the same places: those are compared where they lie and shared from one
+        // object to the next rather than copied out (and converted) each time.
+        thread_local std::array<json::RecentTexts, 4> recentKeys;
+        thread_local std::array<json::RecentTexts, 4> recentTexts;
+        thread_local qsizetype depth = 0;
+        const qsizetype level = std::min<qsizetype>(depth, recentKeys.size() - 1);
+        const AnalyticsJSONDepth nested(depth);
+        const QCborMap sent = QCborMap::fromJsonObject(in);
         Object out;
         out.m_members.reserve(in.size());
         // QJsonObject hands its keys sorted; converted keys may fall out of order or meet, which
         // settle() mends.
         bool sorted = true;
-        for (auto it = in.constBegin(); it != in.constEnd(); ++it) {
-            QString key = json::isAnalytics(keys) ? json::detail::analyticsKey(it.key(), keys) : it.key();
+        qsizetype place = 0;
+        auto member = sent.constBegin();
+        for (auto it = in.constBegin(); it != in.constEnd(); ++it, ++member, ++place) {
+            QString key = recentKeys[level].text(member.key(), place, keys);
             const json::Keys memberKeys = json::detail::memberKeys(keys, key);
             if (sorted && !out.m_members.isEmpty() && !(out.m_members.constLast().first < key))
                 sorted = false;
-            out.m_members.emplace_back(std::move(key), fromJson(it.value(), memberKeys));
+            if (it->type() == QJsonValue::String)
+                out.m_members.emplace_back(std::move(key), string(recentTexts[level].text(member.value(), place, json::Keys::plain)));
+            else
+                out.m_members.emplace_back(std::move(key), analyticsJSONMember(it.value(), memberKeys));
         }
         if (!sorted)
             out.settle();

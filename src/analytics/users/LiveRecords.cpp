@@ -1,5 +1,8 @@
 #include "analytics/users/LiveRecords.h"
 
+#include "service/JsonRecentTexts.h"
+
+#include <QCborMap>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -35,14 +38,25 @@ QList<LiveEvent::Prop> LiveEvent::readProps(const QJsonValue *value, json::Keys 
     if (value->isObject()) {
         // The members are read in the object's own order, which is nearly always code point order
         // already; they are sorted only when it is not (keys beyond the BMP).
+        // The events of a report mostly carry the same keys, and often the same texts: those are
+        // compared where they lie and shared from one event to the next rather than copied out of
+        // the document each time.
+        thread_local json::RecentTexts recentKeys;
+        thread_local json::RecentTexts recentTexts;
         const QJsonObject obj = value->toObject();
+        const QCborMap sent = QCborMap::fromJsonObject(obj);
         out.reserve(obj.size());
         bool ordered = true;
-        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
-            QString name = it.key();
+        qsizetype place = 0;
+        auto member = sent.constBegin();
+        for (auto it = obj.constBegin(); it != obj.constEnd(); ++it, ++member, ++place) {
+            QString name = recentKeys.text(member.key(), place, json::Keys::analyticsAsSent);
             if (ordered && !out.isEmpty() && !lessByCodePoint(out.constLast().key, name))
                 ordered = false;
-            out.append(Prop{std::move(name), AnalyticsJSON::fromJson(it.value(), valueKeys)});
+            if (it->type() == QJsonValue::String)
+                out.append(Prop{std::move(name), AnalyticsJSON::string(recentTexts.text(member.value(), place, json::Keys::plain))});
+            else
+                out.append(Prop{std::move(name), AnalyticsJSON::fromJson(it.value(), valueKeys)});
         }
         if (!ordered)
             std::stable_sort(out.begin(), out.end(), [](const Prop &a, const Prop &b) { return lessByCodePoint(a.key, b.key); });

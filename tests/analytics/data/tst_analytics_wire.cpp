@@ -33,6 +33,30 @@ struct Probe {
     }
 };
 
+// A record whose objects in a list change from one to the next.
+struct WireListRow {
+    std::optional<qint64> installRow;
+    std::optional<QString> name;
+    std::optional<QString> planName;
+    std::optional<QString> day7;
+    std::optional<QString> aB;
+    static auto jsonFields()
+    {
+        return std::make_tuple(json::field("installRow", &WireListRow::installRow), json::field("name", &WireListRow::name),
+                               json::field("planName", &WireListRow::planName), json::field("day7", &WireListRow::day7),
+                               json::field("aB", &WireListRow::aB));
+    }
+    friend bool operator==(const WireListRow &, const WireListRow &) = default;
+};
+
+// A number or a text, as the list test below sends it.
+AnalyticsJSON wireListValue(bool isNumber, qsizetype number, const QString &text)
+{
+    if (isNumber)
+        return AnalyticsJSON::number(double(number));
+    return AnalyticsJSON::string(text);
+}
+
 template <class T>
 T analytics(const char *text)
 {
@@ -140,6 +164,89 @@ private slots:
         // Nested objects under props keep their own keys and convert the ones below.
         const AnalyticsJSON nested = analytics<AnalyticsJSON>(R"({"props":{"b_c":{"d_e":1},"a":[{"f_g":null}]}})");
         QCOMPARE(json::encode(nested, json::Keys::plain), QByteArray(R"({"props":{"a":[{"fG":null}],"b_c":{"dE":1}}})"));
+    }
+
+    void listsWhoseObjectsChangeFromOneToTheNext()
+    {
+        // Each object is read for itself, whatever keys and texts the one before it held: fields
+        // moved, missing or sent in another spelling, unknown keys between them, texts that share
+        // a beginning or differ only beyond ASCII.
+        const auto rows = analytics<QList<WireListRow>>(R"([
+            {"install_row":1,"name":"a"},
+            {"installRow":2,"install_row":3,"name":"a"},
+            {"name":"b"},
+            {"zzz":0,"install_row":5,"Plan_Name":"p","name":"b"},
+            {"plan_name":"q","Plan_Name":"p"},
+            {"day_7":"d","name":"日本"},
+            {"name":"日本x","unknown_key":1},
+            {"name":"😀","a__b":"ab"},
+            {"a_b":"s","name":"😀","aB":"t"},
+            {"a_b":"s"},
+            {"install_row":1,"name":"a"}
+        ])");
+        using R = WireListRow;
+        const QList<R> expected{
+            R{1, QStringLiteral("a"), {}, {}, {}},
+            R{2, QStringLiteral("a"), {}, {}, {}},
+            R{{}, QStringLiteral("b"), {}, {}, {}},
+            R{5, QStringLiteral("b"), QStringLiteral("p"), {}, {}},
+            R{{}, {}, QStringLiteral("q"), {}, {}},
+            R{{}, QStringLiteral("日本"), {}, QStringLiteral("d"), {}},
+            R{{}, QStringLiteral("日本x"), {}, {}, {}},
+            R{{}, QStringLiteral("😀"), {}, {}, QStringLiteral("ab")},
+            R{{}, QStringLiteral("😀"), {}, {}, QStringLiteral("t")},
+            R{{}, {}, {}, {}, QStringLiteral("s")},
+            R{1, QStringLiteral("a"), {}, {}, {}},
+        };
+        QCOMPARE(rows.size(), expected.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QVERIFY2(rows[i] == expected[i], qPrintable(QStringLiteral("row %1: %2").arg(i).arg(QString::fromUtf8(json::encode(rows[i], json::Keys::plain)))));
+        }
+        // The same text read in another mode right after is read in that mode.
+        const QByteArray text = R"([{"a_b":{"c_d":"x"}},{"a_b":{"c_d":"x"}}])";
+        const auto converted = json::decode<QList<AnalyticsJSON>>(text, json::Keys::analytics);
+        const auto asSent = json::decode<QList<AnalyticsJSON>>(text, json::Keys::plain);
+        const AnalyticsJSON cx = AnalyticsJSON::object({{QStringLiteral("aB"), AnalyticsJSON::object({{QStringLiteral("cD"), AnalyticsJSON::string(QStringLiteral("x"))}})}});
+        const AnalyticsJSON sx = AnalyticsJSON::object({{QStringLiteral("a_b"), AnalyticsJSON::object({{QStringLiteral("c_d"), AnalyticsJSON::string(QStringLiteral("x"))}})}});
+        QCOMPARE(converted, (QList<AnalyticsJSON>{cx, cx}));
+        QCOMPARE(asSent, (QList<AnalyticsJSON>{sx, sx}));
+    }
+
+    void freeFormObjectsInAListKeepTheirOwnTexts()
+    {
+        // Objects at the same place of a list, and at several depths, whose keys and texts repeat,
+        // change, swap or differ only in their last character; more members than a short object.
+        QByteArray text = "[";
+        QList<AnalyticsJSON> expected;
+        const QStringList texts{QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("é"), QStringLiteral("e"), QStringLiteral("😀"), QStringLiteral("😁"), QStringLiteral(""), QStringLiteral("x")};
+        for (qsizetype i = 0; i < 40; ++i) {
+            AnalyticsJSON::Object object;
+            AnalyticsJSON::Object inner;
+            QByteArray members;
+            QByteArray innerMembers;
+            for (qsizetype k = 0; k < 20; ++k) {
+                if ((i + k) % 4 == 0)
+                    continue;  // a key missing here and there moves the rest
+                const QString key = (k % 3 ? QStringLiteral("key_") : QStringLiteral("clé_")) + QString::number(k);
+                const QString value = texts[(i / 2 + k) % texts.size()];
+                const QByteArray pair = "\"" + key.toUtf8() + "\":" + ((i + k) % 5 == 0 ? QByteArray::number(k) : "\"" + value.toUtf8() + "\"");
+                const AnalyticsJSON v = wireListValue((i + k) % 5 == 0, k, value);
+                members += (members.isEmpty() ? "" : ",") + pair;
+                object.insert(json::camelCase(key), v);
+                if (k < 6) {
+                    innerMembers += (innerMembers.isEmpty() ? "" : ",") + pair;
+                    inner.insert(json::camelCase(key), v);
+                }
+            }
+            object.insert(QStringLiteral("nested"), AnalyticsJSON::object(inner));
+            text += (i ? "," : "") + QByteArray("{") + members + ",\"nested\":{" + innerMembers + "}}";
+            expected.append(AnalyticsJSON::object(object));
+        }
+        text += "]";
+        const auto decoded = json::decode<QList<AnalyticsJSON>>(text, json::Keys::analytics);
+        QCOMPARE(decoded.size(), expected.size());
+        for (qsizetype i = 0; i < decoded.size(); ++i)
+            QVERIFY2(decoded[i] == expected[i], qPrintable(QStringLiteral("object %1: %2").arg(i).arg(QString::fromUtf8(json::encode(decoded[i], json::Keys::plain)))));
     }
 
     void headerDefaultsAndEncoding()

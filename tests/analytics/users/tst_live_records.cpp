@@ -5,10 +5,19 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 LiveReport decodeLive(const char *text)
 {
     return json::decode<LiveReport>(QByteArray(text), json::Keys::analytics);
+}
+// A text or a number, as the shared-keys test below sends it.
+AnalyticsJSON liveRecordsValue(bool isText, const QString &text, int number)
+{
+    if (isText)
+        return AnalyticsJSON::string(text);
+    return AnalyticsJSON::number(number);
 }
 QStringList propKeys(const LiveEvent &e)
 {
@@ -125,6 +134,49 @@ private slots:
         const LiveReport o1 = decodeLive(R"({"events":[{"id":1,"at":"t","props":{"b":2,"a":1}}]})");
         QCOMPARE(o1.events.first(), ab.events.first());
         QCOMPARE(qHash(o1.events.first()), qHash(ab.events.first()));
+    }
+
+    void eventsThatShareKeysAndTextsKeepTheirOwn()
+    {
+        // The props of one event after another: keys that come and go (moving the others), texts
+        // that repeat, change, or differ only beyond ASCII, more props than a short event holds, and
+        // a nested object whose keys are converted.
+        const QStringList keys{QStringLiteral("a"), QStringLiteral("plan"), QStringLiteral("plän"), QStringLiteral("step_name"),
+                               QStringLiteral("日本"), QStringLiteral("😀"), QStringLiteral("z")};
+        const QStringList texts{QStringLiteral("pro"), QStringLiteral("pro"), QStringLiteral("pré"), QStringLiteral("pre"),
+                                QStringLiteral("😀"), QStringLiteral("😁"), QString()};
+        QByteArray text = "{\"events\":[";
+        QList<QList<LiveEvent::Prop>> expected;
+        for (int i = 0; i < 48; ++i) {
+            QList<LiveEvent::Prop> props;
+            QByteArray members;
+            for (int k = 0; k < 24; ++k) {
+                if ((i + k) % 5 == 0)
+                    continue;
+                const QString key = keys[k % keys.size()] + (k < keys.size() ? QString() : QString::number(k));
+                const QString value = texts[(i / 3 + k) % texts.size()];
+                const bool isText = (i + k) % 4 != 0;
+                members += (members.isEmpty() ? "\"" : ",\"") + key.toUtf8() + "\":" +
+                           (isText ? "\"" + value.toUtf8() + "\"" : QByteArray::number(i));
+                props.append({key, liveRecordsValue(isText, value, i)});
+            }
+            members += ",\"nested_info\":{\"screen_id\":\"" + texts[i % texts.size()].toUtf8() + "\"}";
+            props.append({QStringLiteral("nested_info"),
+                          AnalyticsJSON::object({{QStringLiteral("screenId"), AnalyticsJSON::string(texts[i % texts.size()])}})});
+            std::stable_sort(props.begin(), props.end(), [](const LiveEvent::Prop &a, const LiveEvent::Prop &b) { return lessByCodePoint(a.key, b.key); });
+            text += QByteArray(i ? "," : "") + "{\"id\":" + QByteArray::number(i) + ",\"at\":\"t\",\"props\":{" + members + "}}";
+            expected.append(props);
+        }
+        text += "]}";
+        const LiveReport r = json::decode<LiveReport>(text, json::Keys::analytics);
+        QCOMPARE(r.events.size(), expected.size());
+        for (qsizetype i = 0; i < r.events.size(); ++i) {
+            QStringList expectedKeys;
+            for (const LiveEvent::Prop &p : expected[i])
+                expectedKeys << p.key;
+            QCOMPARE(propKeys(r.events[i]), expectedKeys);
+            QVERIFY2(r.events[i].props == expected[i], qPrintable(QStringLiteral("event %1").arg(i)));
+        }
     }
 };
 
