@@ -234,9 +234,13 @@ function(qm_add_tests dir)
   qm_unity(${exe} BATCH ${QUENMOOR_TEST_UNITY_BATCH} MAX ${A_UNITY_MAX})
   foreach(short IN LISTS names)
     add_test(NAME "${area}/${short}" COMMAND ${exe} "${short}")
+    # The allocator keeps up to 256 MB of freed memory instead of handing it back at once: the
+    # stand-in's report workers and the screenshots allocate and free large blocks over and over,
+    # and each one given back came again as fresh pages (the heaviest test spent a third of
+    # its CPU on page faults).
     set_tests_properties("${area}/${short}" PROPERTIES TIMEOUT ${A_TIMEOUT}
         LABELS "${area};${A_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QM_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts;MALLOC_TRIM_THRESHOLD_=268435456;MALLOC_TOP_PAD_=67108864")
     # The old per-class target names still build (they build the area's executable).
     if(NOT TARGET "tst_${area}_${short}")
       add_custom_target("tst_${area}_${short}")
