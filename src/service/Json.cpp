@@ -1,5 +1,4 @@
 #include "service/Json.h"
-#include "service/JsonRecentTexts.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -152,19 +151,28 @@ AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names)
         t.names.append(name);
         t.snake.append(snake != name && camelCase(snake) == name ? snake : QString());
         t.byName.insert(name, int(i));
+        t.asSent.append(name == u"props" || name == u"values");
     }
     return t;
 }
 
-void findFields(const QJsonObject &obj, const QList<QString> &names, QJsonValue *values, bool *found)
+void findFields(const QJsonObject &obj, const QList<QString> &names, qsizetype *places)
 {
+    const auto begin = obj.constBegin();
+    const auto end = obj.constEnd();
     for (qsizetype i = 0; i < names.size(); ++i) {
         auto it = obj.constFind(names[i]);
-        if (it != obj.constEnd()) {
-            values[i] = it.value();
-            found[i] = true;
-        }
+        if (it != end)
+            places[i] = it - begin;
     }
+}
+
+QString RecordSource::text(qsizetype place, std::size_t field)
+{
+    const qsizetype p = qsizetype(field);
+    if (!m_texts || !m_texts->remembers(p))
+        return (*(m_obj.constBegin() + place)).toString();
+    return m_texts->text((sent().constBegin() + place).value(), p, Keys::plain);
 }
 
 namespace {
@@ -226,7 +234,7 @@ const AnalyticsKeyMatcher &analyticsKeyMatcher(const AnalyticsKeyTable &table)
 
 } // namespace
 
-void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTable &table, QJsonValue *values, bool *found)
+void findAnalyticsFields(const QJsonObject &obj, const QCborMap &sent, Keys keys, const AnalyticsKeyTable &table, qsizetype *places)
 {
     const AnalyticsKeyMatcher &matcher = analyticsKeyMatcher(table);
     // Only the analytics mode itself takes a field under its snake_case form or another spelling.
@@ -236,10 +244,9 @@ void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTa
     QVarLengthArray<bool, 32> byName(table.names.size(), false);
     bool otherKeys = false;
     // One pass over the members; each key is looked for from just after the last one found.
-    const QCborMap sent = QCborMap::fromJsonObject(obj);
-    auto member = obj.constBegin();
+    qsizetype place = 0;
     qsizetype next = 0;
-    for (auto it = sent.constBegin(); it != sent.constEnd(); ++it, ++member) {
+    for (auto it = sent.constBegin(); it != sent.constEnd(); ++it, ++place) {
         const QCborValue key = it.key();
         qsizetype at = -1;
         for (qsizetype k = 0; k < candidates; ++k) {
@@ -264,10 +271,8 @@ void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTa
             if (isName || converts) {
                 if (isName)
                     byName[field] = true;
-                if (isName || !byName[field]) {
-                    values[field] = member.value();
-                    found[field] = true;
-                }
+                if (isName || !byName[field])
+                    places[field] = place;
                 otherKeys = otherKeys || (converts && matcher.convertsElsewhere[c]);
             }
             if (!matcher.sameAsNext[at])
@@ -279,16 +284,15 @@ void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTa
     // object's order that converts to the name of a field not found otherwise is taken for it.
     if (!converts || !otherKeys)
         return;
-    for (auto it = obj.constBegin(); it != obj.constEnd(); ++it) {
+    place = 0;
+    for (auto it = obj.constBegin(); it != obj.constEnd(); ++it, ++place) {
         // A key without "_" converts to itself, and the comparisons above have looked for it.
         const QString key = it.key();
         if (!key.contains(QLatin1Char('_')))
             continue;
         auto idx = table.byName.constFind(analyticsKey(key, keys));
-        if (idx != table.byName.constEnd() && !found[*idx]) {
-            values[*idx] = it.value();
-            found[*idx] = true;
-        }
+        if (idx != table.byName.constEnd() && places[*idx] < 0)
+            places[*idx] = place;
     }
 }
 
@@ -405,17 +409,30 @@ void appendValue(QByteArray &out, const QJsonValue &value)
 
 } // namespace detail
 
+bool RecentTexts::remembers(qsizetype place)
+{
+    Entry &e = entry(place);
+    // Every eighth text is still compared (and kept), so that a place whose texts settle is
+    // remembered again.
+    return e.misses < 3 || (++e.skips & 7) == 0;
+}
+
 QString RecentTexts::text(const QCborValue &sent, qsizetype place, Keys keys)
 {
-    Entry &e = m_entries[std::min<qsizetype>(place, qsizetype(m_entries.size()) - 1)];
+    Entry &e = entry(place);
     if (e.keys == keys && e.sent.isString() && sent == e.sent) {
         e.misses = 0;
+        e.skips = 0;
         return e.text;
     }
     const QString text = sent.toString();
     QString out = isAnalytics(keys) ? detail::analyticsKey(text, keys) : text;
-    if (e.misses < 3) {
-        ++e.misses;
+    // After three misses in a row a place keeps its text, but for the occasional text that
+    // remembers() lets through: one that settles is met again.
+    if (e.misses < 3 || e.skips != 0) {
+        if (e.misses < 3)
+            ++e.misses;
+        e.skips = 0;
         e.sent = QCborValue(text);
         e.keys = keys;
         e.text = out;

@@ -27,6 +27,8 @@
 #include "platform/OptionalCopies.h"
 
 #include <QByteArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -62,6 +64,34 @@ enum class Keys {
 
 // True for the two steps of the analytics mode.
 constexpr bool isAnalytics(Keys keys) { return keys == Keys::analytics || keys == Keys::analyticsAsSent; }
+
+// Texts that recur from one object of an answer to the next. The objects of a list (the props of
+// a thousand events, the events themselves) mostly hold the same keys, and often the same short
+// values, in the same places: a text met again is compared where it lies in the document and taken
+// from here, instead of being copied out of the document (and converted) once more, and the
+// records decoded share it. Keep one per kind of place (per thread: thread_local), e.g. the keys
+// of the objects at one level of nesting, or the text fields of one record type.
+class RecentTexts {
+public:
+    // The text of `sent` (a string of the document: a key or a value) at `place` in its object.
+    // A key is read as `keys` reads it: converted by the analytics rule in Keys::analytics, as
+    // sent otherwise; a value is passed with any other mode (Keys::plain).
+    QString text(const QCborValue &sent, qsizetype place, Keys keys);
+    // False for a place whose texts keep changing, most of the times it is asked: its text is then
+    // best copied out directly, without the comparison.
+    bool remembers(qsizetype place);
+
+private:
+    struct Entry {
+        QCborValue sent;  // a copy of its own, never a part of the document (it would keep it alive)
+        Keys keys = Keys::plain;
+        QString text;
+        int misses = 0;    // in a row; a place whose texts keep changing stops being remembered
+        unsigned skips = 0;  // texts taken without a comparison since that happened
+    };
+    Entry &entry(qsizetype place) { return m_entries[std::min<qsizetype>(place, qsizetype(m_entries.size()) - 1)]; }
+    std::array<Entry, 16> m_entries;  // places beyond the last share it
+};
 
 struct DecodeError : std::runtime_error {
     explicit DecodeError(const QString &reason, const QString &path = {})
@@ -198,6 +228,8 @@ struct AnalyticsKeyTable {
     QList<QString> names;
     QList<QString> snake;  // empty when the snake_case form doesn't convert back
     QHash<QString, int> byName;
+    // Per field: named "props" or "values", so that the members of its object keep their keys.
+    QList<bool> asSent;
 };
 AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names);
 
@@ -229,12 +261,35 @@ const KeyTable &keyTable()
     return table;
 }
 
-// Finds the value of each field of a record under its key (nullptr entries stay unset);
-// names[i] is the key of field i.
-void findFields(const QJsonObject &obj, const QList<QString> &names, QJsonValue *values, bool *found);
+// Finds where the member of each field of a record lies in its object: places[i] is the place of
+// field i's member in the object's order, left at -1 when the key is missing; names[i] is the key
+// of field i.
+void findFields(const QJsonObject &obj, const QList<QString> &names, qsizetype *places);
 // The same in the analytics mode: under the field name or its snake_case form, else under any
-// key that converts to the field name.
-void findAnalyticsFields(const QJsonObject &obj, Keys keys, const AnalyticsKeyTable &table, QJsonValue *values, bool *found);
+// key that converts to the field name. `sent` is obj seen as CBOR (the same members).
+void findAnalyticsFields(const QJsonObject &obj, const QCborMap &sent, Keys keys, const AnalyticsKeyTable &table, qsizetype *places);
+
+// The members of the object a record is read from, read where they lie.
+class RecordSource {
+public:
+    // texts: where the text fields of the record type share recurring texts; nullptr for none.
+    RecordSource(const QJsonObject &obj, RecentTexts *texts) : m_obj(obj), m_texts(texts) {}
+    const QCborMap &sent()
+    {
+        if (!m_sent)
+            m_sent = QCborMap::fromJsonObject(m_obj);
+        return *m_sent;
+    }
+    QJsonValue value(qsizetype place) const { return *(m_obj.constBegin() + place); }
+    bool isString(qsizetype place) const { return (*(m_obj.constBegin() + place)).type() == QJsonValue::String; }
+    // The string at `place`, which is text field `field` of the record.
+    QString text(qsizetype place, std::size_t field);
+
+private:
+    const QJsonObject &m_obj;
+    RecentTexts *m_texts;
+    std::optional<QCborMap> m_sent;
+};
 
 // Reads one field's value into dst: v is the value under the field's key, nullptr when the key
 // is missing; key names the field in an error's path. Depends on the member type only, so a
@@ -295,12 +350,28 @@ void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool
 }
 QM_OPTIONAL_COPIES_END
 
+// Reads field `index` of a record from the member at `place` (-1: the key is missing). A text
+// field holding a string is read where it lies; any other value goes through readMember().
 template <class R, class M>
-inline void readField(R &out, const Field<R, M> &f, const QJsonValue *v, const QString &key, Keys keys)
+inline void readField(R &out, const Field<R, M> &f, RecordSource &src, qsizetype place, std::size_t index, const QString &key,
+                      Keys keys)
 {
-    readMember<M>(out.*(f.member), v, key, keys, f.lenient, f.orDefault, f.read);
+    if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, std::optional<QString>>) {
+        if (place >= 0 && !f.read && src.isString(place)) {
+            out.*(f.member) = src.text(place, index);
+            return;
+        }
+    }
+    if (place < 0) {
+        readMember<M>(out.*(f.member), nullptr, key, keys, f.lenient, f.orDefault, f.read);
+        return;
+    }
+    const QJsonValue v = src.value(place);
+    readMember<M>(out.*(f.member), &v, key, keys, f.lenient, f.orDefault, f.read);
 }
 
+// One pass over the object's members finds each field's place; each field is then read from its
+// member where it lies.
 template <class R>
 R readRecord(const QJsonValue &value, Keys keys)
 {
@@ -308,27 +379,32 @@ R readRecord(const QJsonValue &value, Keys keys)
         fail("an object", value);
     const QJsonObject obj = value.toObject();
     constexpr std::size_t n = std::tuple_size_v<decltype(R::jsonFields())>;
-    std::array<QJsonValue, n> values;
-    std::array<bool, n> found{};
-    const QList<QString> *names;
-    if (isAnalytics(keys)) {
-        const AnalyticsKeyTable &table = analyticsKeyTable<R>();
-        findAnalyticsFields(obj, keys, table, values.data(), found.data());
-        names = &table.names;
-    } else {
-        const KeyTable &table = keyTable<R>();
-        // A field is read under its own key only: a key in another spelling is not taken for it.
-        names = keys == Keys::wire ? &table.wire : &table.plain;
-        findFields(obj, *names, values.data(), found.data());
-    }
-    // In the analytics mode every field's value is read in that mode (a field named "props" or
-    // "values" keeps its members' keys); memberKeys() leaves the other modes as they are.
-    const Keys fieldMode = isAnalytics(keys) ? Keys::analytics : keys;
+    std::array<qsizetype, n> at;
+    at.fill(-1);
     R out{};
     std::size_t i = 0;
-    std::apply([&](const auto &...f) {
-        ((readField(out, f, found[i] ? &values[i] : nullptr, (*names)[qsizetype(i)], memberKeys(fieldMode, (*names)[qsizetype(i)])), ++i), ...);
-    }, R::jsonFields());
+    if (isAnalytics(keys)) {
+        // The records of an analytics answer come by the thousand and mostly repeat their short
+        // texts (an event's name, platform and version): those are shared from one to the next.
+        thread_local RecentTexts texts;
+        RecordSource src(obj, &texts);
+        const AnalyticsKeyTable &table = analyticsKeyTable<R>();
+        findAnalyticsFields(obj, src.sent(), keys, table, at.data());
+        // Every field's value is read in the analytics mode; a field named "props" or "values"
+        // keeps the keys of its object's members as sent.
+        std::apply([&](const auto &...f) {
+            ((readField(out, f, src, at[i], i, table.names[qsizetype(i)],
+                        table.asSent[qsizetype(i)] ? Keys::analyticsAsSent : Keys::analytics),
+              ++i), ...);
+        }, R::jsonFields());
+        return out;
+    }
+    const KeyTable &table = keyTable<R>();
+    // A field is read under its own key only: a key in another spelling is not taken for it.
+    const QList<QString> &names = keys == Keys::wire ? table.wire : table.plain;
+    findFields(obj, names, at.data());
+    RecordSource src(obj, nullptr);
+    std::apply([&](const auto &...f) { ((readField(out, f, src, at[i], i, names[qsizetype(i)], keys), ++i), ...); }, R::jsonFields());
     return out;
 }
 

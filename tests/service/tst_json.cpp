@@ -5,6 +5,7 @@
 #include "service/Json.h"
 #include "service/ResponseCache.h"
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +60,21 @@ const char *kSampleWire =
     R"("errors": {"email_address": ["taken"]}, "tone": "loud", "x-special": "s", "extra": {"any": [1, 2]},)"
     R"("unknown_key": 42)"
     R"(})";
+
+// A record of the analytics answers that come by the thousand (the live events).
+struct JsonRecurringTextRecord {
+    QString name;
+    std::optional<QString> platform;
+    QString place;
+    std::optional<qint64> rowId;
+    static auto jsonFields()
+    {
+        using R = JsonRecurringTextRecord;
+        return std::make_tuple(json::field("name", &R::name), json::field("platform", &R::platform), json::field("place", &R::place),
+                               json::field("rowId", &R::rowId));
+    }
+    bool operator==(const JsonRecurringTextRecord &) const = default;
+};
 
 } // namespace
 
@@ -403,6 +419,43 @@ private slots:
             if (!reason.isEmpty())
                 QCOMPARE(e.reason, reason);
         }
+    }
+
+    // Texts that recur from one record of an analytics list to the next are shared rather than
+    // copied out of the document again; texts that change are read anew, and a field whose texts
+    // settle after a run of changes shares them again. Each record reads exactly what it was sent.
+    void analyticsRecordsShareRecurringTexts()
+    {
+        QJsonArray sent;
+        QList<JsonRecurringTextRecord> expected;
+        for (int i = 0; i < 80; ++i) {
+            // "platform" changes for the first 30 records, then settles; now and then it is missing.
+            const QString platform = i < 30 ? QStringLiteral("os-%1").arg(i) : QStringLiteral("ios");
+            const QString place = QStringLiteral("p%1").arg(i % 7);
+            QJsonObject o{{"name", "onboarding_step"}, {"platform", platform}, {"place", place}, {"row_id", 7000 + i}};
+            if (i % 11 == 5)
+                o.remove(QStringLiteral("platform"));
+            sent.append(o);
+            expected.append({QStringLiteral("onboarding_step"), i % 11 == 5 ? std::nullopt : std::optional<QString>(platform), place, 7000 + i});
+        }
+        const QByteArray text = QJsonDocument(sent).toJson(QJsonDocument::Compact);
+        const auto records = json::decode<QList<JsonRecurringTextRecord>>(text, json::Keys::analytics);
+        QCOMPARE(records, expected);
+        for (qsizetype i = 1; i < records.size(); ++i)
+            QVERIFY2(records[i].name.constData() == records[0].name.constData(), qPrintable(QString::number(i)));
+        QVERIFY(records[1].platform->constData() != records[2].platform->constData());
+        QVERIFY(records[78].platform->constData() == records[79].platform->constData());
+        // A text field sent as another JSON type still fails the record, with its path.
+        try {
+            json::decode<QList<JsonRecurringTextRecord>>(R"([{"name": "a", "place": "b"}, {"name": "a", "place": 3}])", json::Keys::analytics);
+            QFAIL("decoded");
+        } catch (const json::DecodeError &e) {
+            QCOMPARE(e.path, QStringLiteral("[1].place"));
+            QCOMPARE(e.reason, QStringLiteral("expected a string, found a number"));
+        }
+        // Outside the analytics mode the same records read the same values.
+        QByteArray wire = text;
+        QCOMPARE(json::decode<QList<JsonRecurringTextRecord>>(wire.replace("row_id", "rowId"), json::Keys::plain), expected);
     }
 
     void emptyResponseAndAnyEncodable()

@@ -1,6 +1,6 @@
 #include "analytics/data/AnalyticsJSON.h"
 
-#include "service/JsonRecentTexts.h"
+#include "service/Json.h"
 
 #include <QCborMap>
 #include <QHashFunctions>

@@ -1,6 +1,6 @@
 #include "analytics/users/LiveRecords.h"
 
-#include "service/JsonRecentTexts.h"
+#include "service/Json.h"
 
 #include <QCborMap>
 #include <QJsonArray>
