@@ -7,6 +7,11 @@
 
 #include <algorithm>
 
+#include "platform/OptionalCopies.h"
+
+// GCC 12 reads the moved-from text of an AnalyticsJSON value as uninitialised (a false warning).
+QM_OPTIONAL_COPIES_BEGIN
+
 namespace {
 LiveReport decodeLive(const char *text)
 {
@@ -179,6 +184,8 @@ private slots:
         }
     }
 };
+
+QM_OPTIONAL_COPIES_END
 
 QTEST_APPLESS_MAIN(TestLiveRecords)
 #include "tst_live_records.moc"
