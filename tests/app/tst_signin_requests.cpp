@@ -44,26 +44,11 @@ QMap<QByteArray, int> signInRequestCounts(const QList<QByteArray> &log)
 // other answers left behind (decoding on worker threads, posted events) is done.
 bool signInOnlyHeldRequestLeft(const APIClient &client)
 {
-    // -1 while a request other than the unread count is on its way, else how many are.
-    const auto running = [&] {
-        int n = 0;
-        for (const QNetworkReply *reply : client.findChildren<QNetworkReply *>()) {
-            if (!reply->isRunning())
-                continue;
-            if (!reply->url().path().endsWith(QLatin1String("/inbox/unread-count")))
-                return -1;
-            ++n;
-        }
-        return n;
-    };
-    if (running() != 1)
+    const QStringList held{QStringLiteral("/api/v1/inbox/unread-count")};
+    if (testsupport::askingPaths(client) != held)
         return false;
-    QThreadPool::globalInstance()->waitForDone(5000);
-    for (int pass = 0; pass < 3; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return running() == 1;
+    testsupport::finishAnswerWork(5000);
+    return testsupport::askingPaths(client) == held;
 }
 
 } // namespace

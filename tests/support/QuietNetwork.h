@@ -7,19 +7,38 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QNetworkReply>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <algorithm>
 
 namespace testsupport {
 
+// The paths of the requests `client` has on their way to the server.
+inline QStringList askingPaths(const APIClient &client)
+{
+    QStringList paths;
+    for (const QNetworkReply *reply : client.findChildren<QNetworkReply *>())
+        if (reply->isRunning())
+            paths << reply->url().path();
+    return paths;
+}
+
 // True while `client` has a request on its way to the server.
 inline bool isAsking(const APIClient &client)
 {
-    for (const QNetworkReply *reply : client.findChildren<QNetworkReply *>())
-        if (reply->isRunning())
-            return true;
-    return false;
+    return !askingPaths(client).isEmpty();
+}
+
+// Lets the work that answers handed on finish: decoding on worker threads ends and reports back,
+// and the events it posted are delivered.
+inline void finishAnswerWork(int ms)
+{
+    QThreadPool::globalInstance()->waitForDone(std::max(ms, 1));
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 inline bool waitForQuietNetwork(const APIClient &client, int ms = 20000)
@@ -27,12 +46,7 @@ inline bool waitForQuietNetwork(const APIClient &client, int ms = 20000)
     const QDeadlineTimer watchdog(ms);
     while (!watchdog.hasExpired()) {
         if (!isAsking(client)) {
-            // Work an answer's handling handed to worker threads (decoding) ends and reports back.
-            QThreadPool::globalInstance()->waitForDone(int(std::max<qint64>(watchdog.remainingTime(), 1)));
-            for (int pass = 0; pass < 3; ++pass) {
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-            }
+            finishAnswerWork(int(std::max<qint64>(watchdog.remainingTime(), 1)));
             if (!isAsking(client))
                 return true;
         }
