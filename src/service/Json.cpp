@@ -328,19 +328,21 @@ void findAnalyticsFields(const QJsonObject &obj, const QCborMap &sent, Keys keys
 
 } // namespace
 
-RecordLayout makeRecordLayout(std::initializer_list<FieldSlot> fields)
+void addField(RecordLayout &layout, const FieldSlot &slot)
 {
-    RecordLayout layout;
+    layout.fields.append(slot);
+}
+
+void finishLayout(RecordLayout &layout)
+{
     QList<const char *> names;
     QList<const char *> explicitKeys;
-    for (const FieldSlot &f : fields) {
-        layout.fields.append(f);
+    for (const FieldSlot &f : std::as_const(layout.fields)) {
         names.append(f.name);
         explicitKeys.append(f.wireKey);
     }
     layout.keys = makeKeyTable(names, explicitKeys);
     layout.analytics = makeAnalyticsKeyTable(names);
-    return layout;
 }
 
 namespace {

@@ -40,7 +40,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -135,12 +134,10 @@ struct Reader {
 template <class M>
 constexpr Reader<M> reader(M (*fn)(const QJsonValue *, Keys)) { return {fn}; }
 
-template <class R, class M>
-struct Field {
-    using Record = R;
-    using Member = M;
+// What a field declares besides its member: depends on the member's type only.
+template <class M>
+struct FieldOptions {
     const char *name;
-    M R::*member;
     bool lenient = false;
     const char *wireKey = nullptr;
     bool orDefault = false;
@@ -148,19 +145,26 @@ struct Field {
 };
 
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member) { return {name, member, false, nullptr, false, nullptr}; }
+struct Field : FieldOptions<M> {
+    using Record = R;
+    using Member = M;
+    M R::*member;
+};
+
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {name, member, true, nullptr, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member) { return {{name, false, nullptr, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {name, member, false, k.name, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {{name, true, nullptr, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {name, member, true, k.name, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {{name, false, k.name, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {name, member, true, k.name, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {{name, true, k.name, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, OrDefault) { return {name, member, false, nullptr, true, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {{name, true, k.name, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Reader<M> r) { return {name, member, false, nullptr, false, r.read}; }
+constexpr Field<R, M> field(const char *name, M R::*member, OrDefault) { return {{name, false, nullptr, true, nullptr}, member}; }
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member, Reader<M> r) { return {{name, false, nullptr, false, r.read}, member}; }
 
 // ---- codecs -------------------------------------------------------------------------------
 
@@ -272,7 +276,9 @@ struct RecordLayout {
     KeyTable keys;
     AnalyticsKeyTable analytics;
 };
-RecordLayout makeRecordLayout(std::initializer_list<FieldSlot> fields);
+// A layout is made by adding its fields in order, then finishing it (its key tables).
+void addField(RecordLayout &layout, const FieldSlot &slot);
+void finishLayout(RecordLayout &layout);
 
 // The coding of a record at `record`, laid out as `layout`. readFields() fails a value that is not
 // an object; it leaves the members of fields that are missing and not required as they are.
@@ -373,31 +379,39 @@ void emitMember(QByteArray &out, bool &first, const QByteArray &key, const void 
     }
 }
 
-// The slot of a field whose member of type M lies at `offset`.
+// Adds a field whose member of type M lies at `offset`.
 template <class M>
-FieldSlot fieldSlot(std::ptrdiff_t offset, const char *name, const char *wireKey, bool lenient, bool orDefault,
-                    M (*reader)(const QJsonValue *, Keys))
+void addField(RecordLayout &layout, std::ptrdiff_t offset, const FieldOptions<M> &f)
 {
     constexpr TextMember text = std::is_same_v<M, QString>                  ? TextMember::text
                                 : std::is_same_v<M, std::optional<QString>> ? TextMember::optionalText
                                                                             : TextMember::none;
-    return {offset, name, wireKey, lenient, orDefault, text,
-            reader ? reinterpret_cast<void (*)()>(reader) : nullptr,
-            &readMember<M>, &writeMember<M>, &emitMember<M>};
+    addField(layout, FieldSlot{offset, f.name, f.wireKey, f.lenient, f.orDefault, text,
+                               f.read ? reinterpret_cast<void (*)()>(f.read) : nullptr,
+                               &readMember<M>, &writeMember<M>, &emitMember<M>});
 }
 
-// The layout of record R, made once from its field list. Each member's offset is measured on a
-// record of the type: the distance from the record's address to the member's.
+// Where a member lies in a record: the distance from the record's address to the member's.
+template <class R, class M>
+std::ptrdiff_t memberOffset(const R &record, M R::*member)
+{
+    return reinterpret_cast<const char *>(std::addressof(record.*member)) - reinterpret_cast<const char *>(std::addressof(record));
+}
+
+// The layout of record R, made once from its field list; the offsets are measured on a record of
+// the type.
 template <class R>
 const RecordLayout &recordLayout()
 {
     static const RecordLayout layout = [] {
-        const R probe{};
-        const char *const base = reinterpret_cast<const char *>(std::addressof(probe));
-        return std::apply([&](const auto &...f) {
-            return makeRecordLayout({fieldSlot(reinterpret_cast<const char *>(std::addressof(probe.*(f.member))) - base,
-                                               f.name, f.wireKey, f.lenient, f.orDefault, f.read)...});
-        }, R::jsonFields());
+        [[maybe_unused]] const R probe{};
+        [[maybe_unused]] const auto fields = R::jsonFields();
+        RecordLayout made;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (addField(made, memberOffset(probe, std::get<I>(fields).member), std::get<I>(fields)), ...);
+        }(std::make_index_sequence<std::tuple_size_v<decltype(fields)>>{});
+        finishLayout(made);
+        return made;
     }();
     return layout;
 }
