@@ -156,6 +156,11 @@ AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names)
     return t;
 }
 
+namespace {
+
+// Finds where the member of each field of a record lies in its object: places[i] is the place of
+// field i's member in the object's order, left at -1 when the key is missing; names[i] is the key
+// of field i.
 void findFields(const QJsonObject &obj, const QList<QString> &names, qsizetype *places)
 {
     const auto begin = obj.constBegin();
@@ -167,15 +172,32 @@ void findFields(const QJsonObject &obj, const QList<QString> &names, qsizetype *
     }
 }
 
-QString RecordSource::text(qsizetype place, std::size_t field)
-{
-    const qsizetype p = qsizetype(field);
-    if (!m_texts || !m_texts->remembers(p))
-        return (*(m_obj.constBegin() + place)).toString();
-    return m_texts->text((sent().constBegin() + place).value(), p, Keys::plain);
-}
+// The members of the object a record is read from, read where they lie.
+class RecordSource {
+public:
+    // texts: where the text fields of the record type share recurring texts; nullptr for none.
+    RecordSource(const QJsonObject &obj, RecentTexts *texts) : m_obj(obj), m_texts(texts) {}
+    const QCborMap &sent()
+    {
+        if (!m_sent)
+            m_sent = QCborMap::fromJsonObject(m_obj);
+        return *m_sent;
+    }
+    QJsonValue value(qsizetype place) const { return *(m_obj.constBegin() + place); }
+    bool isString(qsizetype place) const { return (*(m_obj.constBegin() + place)).type() == QJsonValue::String; }
+    // The string at `place`, which is text field `field` of the record.
+    QString text(qsizetype place, qsizetype field)
+    {
+        if (!m_texts || !m_texts->remembers(field))
+            return (*(m_obj.constBegin() + place)).toString();
+        return m_texts->text((sent().constBegin() + place).value(), field, Keys::plain);
+    }
 
-namespace {
+private:
+    const QJsonObject &m_obj;
+    RecentTexts *m_texts;
+    std::optional<QCborMap> m_sent;
+};
 
 // A record's keys in the analytics mode, in the form a document holds its keys: an object's keys
 // are compared where they lie instead of being copied out one by one.
@@ -215,28 +237,36 @@ AnalyticsKeyMatcher makeAnalyticsKeyMatcher(const AnalyticsKeyTable &table)
     return m;
 }
 
-const AnalyticsKeyMatcher &analyticsKeyMatcher(const AnalyticsKeyTable &table)
+// What reading a record type in the analytics mode keeps from one record to the next: the matcher
+// of its keys, and the recent texts its text fields share. The records of an analytics answer
+// come by the thousand and mostly repeat their short texts (an event's name, platform and version).
+struct AnalyticsReading {
+    AnalyticsKeyMatcher matcher;
+    RecentTexts texts;
+};
+
+AnalyticsReading &analyticsReading(const AnalyticsKeyTable &table)
 {
     // Per thread, so that threads decoding at once share nothing; a record's table lives as long
     // as the program, so its address names it. (The map keeps its entries in place as it grows.)
-    thread_local std::unordered_map<const AnalyticsKeyTable *, AnalyticsKeyMatcher> matchers;
+    thread_local std::unordered_map<const AnalyticsKeyTable *, AnalyticsReading> readings;
     thread_local const AnalyticsKeyTable *lastTable = nullptr;
-    thread_local const AnalyticsKeyMatcher *lastMatcher = nullptr;
+    thread_local AnalyticsReading *lastReading = nullptr;
     if (lastTable != &table) {
-        auto it = matchers.find(&table);
-        if (it == matchers.end())
-            it = matchers.emplace(&table, makeAnalyticsKeyMatcher(table)).first;
+        auto it = readings.find(&table);
+        if (it == readings.end())
+            it = readings.emplace(&table, AnalyticsReading{makeAnalyticsKeyMatcher(table), {}}).first;
         lastTable = &table;
-        lastMatcher = &it->second;
+        lastReading = &it->second;
     }
-    return *lastMatcher;
+    return *lastReading;
 }
 
-} // namespace
-
-void findAnalyticsFields(const QJsonObject &obj, const QCborMap &sent, Keys keys, const AnalyticsKeyTable &table, qsizetype *places)
+// findFields() in the analytics mode: under the field name or its snake_case form, else under any
+// key that converts to the field name. `sent` is obj seen as CBOR (the same members).
+void findAnalyticsFields(const QJsonObject &obj, const QCborMap &sent, Keys keys, const AnalyticsKeyTable &table,
+                         const AnalyticsKeyMatcher &matcher, qsizetype *places)
 {
-    const AnalyticsKeyMatcher &matcher = analyticsKeyMatcher(table);
     // Only the analytics mode itself takes a field under its snake_case form or another spelling.
     const bool converts = keys == Keys::analytics;
     const qsizetype candidates = matcher.order.size();
@@ -294,6 +324,104 @@ void findAnalyticsFields(const QJsonObject &obj, const QCborMap &sent, Keys keys
         if (idx != table.byName.constEnd() && places[*idx] < 0)
             places[*idx] = place;
     }
+}
+
+} // namespace
+
+void addField(RecordLayout &layout, const FieldSlot &slot)
+{
+    layout.fields.append(slot);
+}
+
+void finishLayout(RecordLayout &layout)
+{
+    QList<const char *> names;
+    QList<const char *> explicitKeys;
+    for (const FieldSlot &f : std::as_const(layout.fields)) {
+        names.append(f.name);
+        explicitKeys.append(f.wireKey);
+    }
+    layout.keys = makeKeyTable(names, explicitKeys);
+    layout.analytics = makeAnalyticsKeyTable(names);
+}
+
+namespace {
+
+// Reads field i of a record from the member at `place` (-1: the key is missing). A text field
+// holding a string is read where it lies; any other value goes through the field's read function.
+inline void readSlot(char *record, const FieldSlot &f, RecordSource &src, qsizetype place, qsizetype i, const QString &key,
+                     Keys keys)
+{
+    void *member = record + f.offset;
+    if (place < 0) {
+        f.read(member, nullptr, key, keys, f);
+        return;
+    }
+    if (f.text != TextMember::none && !f.reader && src.isString(place)) {
+        if (f.text == TextMember::text)
+            *static_cast<QString *>(member) = src.text(place, i);
+        else
+            *static_cast<std::optional<QString> *>(member) = src.text(place, i);
+        return;
+    }
+    const QJsonValue v = src.value(place);
+    f.read(member, &v, key, keys, f);
+}
+
+} // namespace
+
+// One pass over the object's members finds each field's place; each field is then read from its
+// member where it lies.
+void readFields(void *record, const RecordLayout &layout, const QJsonValue &value, Keys keys)
+{
+    if (!value.isObject())
+        fail("an object", value);
+    const QJsonObject obj = value.toObject();
+    const qsizetype n = layout.fields.size();
+    QVarLengthArray<qsizetype, 32> at(n, -1);
+    char *const out = static_cast<char *>(record);
+    if (isAnalytics(keys)) {
+        const AnalyticsKeyTable &table = layout.analytics;
+        AnalyticsReading &reading = analyticsReading(table);
+        RecordSource src(obj, &reading.texts);
+        findAnalyticsFields(obj, src.sent(), keys, table, reading.matcher, at.data());
+        // Every field's value is read in the analytics mode; a field named "props" or "values"
+        // keeps the keys of its object's members as sent.
+        for (qsizetype i = 0; i < n; ++i)
+            readSlot(out, layout.fields[i], src, at[i], i, table.names[i], table.asSent[i] ? Keys::analyticsAsSent : Keys::analytics);
+        return;
+    }
+    // A field is read under its own key only: a key in another spelling is not taken for it.
+    const QList<QString> &names = keys == Keys::wire ? layout.keys.wire : layout.keys.plain;
+    findFields(obj, names, at.data());
+    RecordSource src(obj, nullptr);
+    for (qsizetype i = 0; i < n; ++i)
+        readSlot(out, layout.fields[i], src, at[i], i, names[i], keys);
+}
+
+QJsonValue writeFields(const void *record, const RecordLayout &layout, Keys keys)
+{
+    const QList<QString> &names = keys == Keys::wire ? layout.keys.wire : layout.keys.plain;
+    const char *const in = static_cast<const char *>(record);
+    QJsonObject obj;
+    for (qsizetype i = 0; i < layout.fields.size(); ++i) {
+        const FieldSlot &f = layout.fields[i];
+        f.write(obj, names[i], in + f.offset, keys);
+    }
+    return obj;
+}
+
+void emitFields(const void *record, const RecordLayout &layout, Keys keys, QByteArray &out)
+{
+    const QList<QByteArray> &names = keys == Keys::wire ? layout.keys.wireOut : layout.keys.plainOut;
+    const char *const in = static_cast<const char *>(record);
+    out += '{';
+    bool first = true;
+    for (qsizetype i = 0; i < layout.fields.size(); ++i) {
+        const FieldSlot &f = layout.fields[i];
+        f.append(out, first, names[i], in + f.offset, keys);
+    }
+    out += '}';
 }
 
 void appendString(QByteArray &out, QStringView text)

@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -133,12 +134,10 @@ struct Reader {
 template <class M>
 constexpr Reader<M> reader(M (*fn)(const QJsonValue *, Keys)) { return {fn}; }
 
-template <class R, class M>
-struct Field {
-    using Record = R;
-    using Member = M;
+// What a field declares besides its member: depends on the member's type only.
+template <class M>
+struct FieldOptions {
     const char *name;
-    M R::*member;
     bool lenient = false;
     const char *wireKey = nullptr;
     bool orDefault = false;
@@ -146,19 +145,26 @@ struct Field {
 };
 
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member) { return {name, member, false, nullptr, false, nullptr}; }
+struct Field : FieldOptions<M> {
+    using Record = R;
+    using Member = M;
+    M R::*member;
+};
+
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {name, member, true, nullptr, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member) { return {{name, false, nullptr, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {name, member, false, k.name, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {{name, true, nullptr, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {name, member, true, k.name, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {{name, false, k.name, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {name, member, true, k.name, false, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {{name, true, k.name, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, OrDefault) { return {name, member, false, nullptr, true, nullptr}; }
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {{name, true, k.name, false, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Reader<M> r) { return {name, member, false, nullptr, false, r.read}; }
+constexpr Field<R, M> field(const char *name, M R::*member, OrDefault) { return {{name, false, nullptr, true, nullptr}, member}; }
+template <class R, class M>
+constexpr Field<R, M> field(const char *name, M R::*member, Reader<M> r) { return {{name, false, nullptr, false, r.read}, member}; }
 
 // ---- codecs -------------------------------------------------------------------------------
 
@@ -233,76 +239,66 @@ struct AnalyticsKeyTable {
 };
 AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names);
 
-template <class R>
-const AnalyticsKeyTable &analyticsKeyTable()
-{
-    static const AnalyticsKeyTable table = [] {
-        QList<const char *> names;
-        std::apply([&](const auto &...f) { (names.append(f.name), ...); }, R::jsonFields());
-        return makeAnalyticsKeyTable(names);
-    }();
-    return table;
-}
-
 // Compact JSON text of strings and of any QJsonValue, as QJsonDocument writes it.
 void appendString(QByteArray &out, QStringView text);
 void appendValue(QByteArray &out, const QJsonValue &value);
 void appendDouble(QByteArray &out, double value);
 
-template <class R>
-const KeyTable &keyTable()
-{
-    static const KeyTable table = [] {
-        QList<const char *> names;
-        QList<const char *> explicitKeys;
-        std::apply([&](const auto &...f) { ((names.append(f.name), explicitKeys.append(f.wireKey)), ...); }, R::jsonFields());
-        return makeKeyTable(names, explicitKeys);
-    }();
-    return table;
-}
+// ---- a record's layout ----
+// What the coding of a record needs of each field, worked out once per record type from its
+// jsonFields(): where its member lies in the record, its options, and the functions that read,
+// write and emit it. Those depend on the member's type only, so the coding of a record type
+// compiles to a table and three calls: the loops over the fields are compiled once, in Json.cpp.
+enum class TextMember : unsigned char { none, text, optionalText };
 
-// Finds where the member of each field of a record lies in its object: places[i] is the place of
-// field i's member in the object's order, left at -1 when the key is missing; names[i] is the key
-// of field i.
-void findFields(const QJsonObject &obj, const QList<QString> &names, qsizetype *places);
-// The same in the analytics mode: under the field name or its snake_case form, else under any
-// key that converts to the field name. `sent` is obj seen as CBOR (the same members).
-void findAnalyticsFields(const QJsonObject &obj, const QCborMap &sent, Keys keys, const AnalyticsKeyTable &table, qsizetype *places);
-
-// The members of the object a record is read from, read where they lie.
-class RecordSource {
-public:
-    // texts: where the text fields of the record type share recurring texts; nullptr for none.
-    RecordSource(const QJsonObject &obj, RecentTexts *texts) : m_obj(obj), m_texts(texts) {}
-    const QCborMap &sent()
-    {
-        if (!m_sent)
-            m_sent = QCborMap::fromJsonObject(m_obj);
-        return *m_sent;
-    }
-    QJsonValue value(qsizetype place) const { return *(m_obj.constBegin() + place); }
-    bool isString(qsizetype place) const { return (*(m_obj.constBegin() + place)).type() == QJsonValue::String; }
-    // The string at `place`, which is text field `field` of the record.
-    QString text(qsizetype place, std::size_t field);
-
-private:
-    const QJsonObject &m_obj;
-    RecentTexts *m_texts;
-    std::optional<QCborMap> m_sent;
+struct FieldSlot {
+    std::ptrdiff_t offset = 0;  // of the member, from the start of the record
+    const char *name = nullptr;
+    const char *wireKey = nullptr;
+    bool lenient = false;
+    bool orDefault = false;
+    // A QString or std::optional<QString> member: a string value is read where it lies.
+    TextMember text = TextMember::none;
+    // The field's own reading function (json::reader), as void (*)(); nullptr for none.
+    void (*reader)() = nullptr;
+    // Reads the value v (nullptr: the key is missing) into the member; key names the field in an
+    // error's path.
+    void (*read)(void *member, const QJsonValue *v, const QString &key, Keys keys, const FieldSlot &slot) = nullptr;
+    // Writes the member under key (an absent optional is left out).
+    void (*write)(QJsonObject &obj, const QString &key, const void *member, Keys keys) = nullptr;
+    // Appends the member as "<key>":<value>, after a comma unless it is the first written (an
+    // absent optional is left out).
+    void (*append)(QByteArray &out, bool &first, const QByteArray &key, const void *member, Keys keys) = nullptr;
 };
 
-// Reads one field's value into dst: v is the value under the field's key, nullptr when the key
-// is missing; key names the field in an error's path. Depends on the member type only, so a
+struct RecordLayout {
+    QList<FieldSlot> fields;
+    KeyTable keys;
+    AnalyticsKeyTable analytics;
+};
+// A layout is made by adding its fields in order, then finishing it (its key tables).
+void addField(RecordLayout &layout, const FieldSlot &slot);
+void finishLayout(RecordLayout &layout);
+
+// The coding of a record at `record`, laid out as `layout`. readFields() fails a value that is not
+// an object; it leaves the members of fields that are missing and not required as they are.
+void readFields(void *record, const RecordLayout &layout, const QJsonValue &value, Keys keys);
+QJsonValue writeFields(const void *record, const RecordLayout &layout, Keys keys);
+void emitFields(const void *record, const RecordLayout &layout, Keys keys, QByteArray &out);
+
+// Reads one field's value into its member: v is the value under the field's key, nullptr when the
+// key is missing; key names the field in an error's path. Depends on the member type only, so a
 // member type's reading is compiled once however many records hold it. (Its assignments of an
 // optional list or record are where GCC 12 sees uninitialised reads that cannot happen.)
 QM_OPTIONAL_COPIES_BEGIN
 template <class M>
-void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool lenient, bool orDefault,
-                M (*read)(const QJsonValue *, Keys))
+void readMember(void *member, const QJsonValue *v, const QString &key, Keys keys, const FieldSlot &slot)
 {
+    M &dst = *static_cast<M *>(member);
     if (v && v->isUndefined())
         v = nullptr;
-    if (read) {
+    if (slot.reader) {
+        const auto read = reinterpret_cast<M (*)(const QJsonValue *, Keys)>(slot.reader);
         try {
             dst = read(v, keys);
         } catch (const DecodeError &e) {
@@ -310,7 +306,7 @@ void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool
         }
         return;
     }
-    if (orDefault && (!v || v->isNull())) {
+    if (slot.orDefault && (!v || v->isNull())) {
         dst = M{};
         return;
     }
@@ -320,7 +316,7 @@ void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool
             dst = std::nullopt;
             return;
         }
-        if (lenient) {
+        if (slot.lenient) {
             try {
                 dst = fromJson<Inner>(*v, keys);
             } catch (const DecodeError &) {
@@ -350,118 +346,93 @@ void readMember(M &dst, const QJsonValue *v, const QString &key, Keys keys, bool
 }
 QM_OPTIONAL_COPIES_END
 
-// Reads field `index` of a record from the member at `place` (-1: the key is missing). A text
-// field holding a string is read where it lies; any other value goes through readMember().
-template <class R, class M>
-inline void readField(R &out, const Field<R, M> &f, RecordSource &src, qsizetype place, std::size_t index, const QString &key,
-                      Keys keys)
-{
-    if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, std::optional<QString>>) {
-        if (place >= 0 && !f.read && src.isString(place)) {
-            out.*(f.member) = src.text(place, index);
-            return;
-        }
-    }
-    if (place < 0) {
-        readMember<M>(out.*(f.member), nullptr, key, keys, f.lenient, f.orDefault, f.read);
-        return;
-    }
-    const QJsonValue v = src.value(place);
-    readMember<M>(out.*(f.member), &v, key, keys, f.lenient, f.orDefault, f.read);
-}
-
-// One pass over the object's members finds each field's place; each field is then read from its
-// member where it lies.
-template <class R>
-R readRecord(const QJsonValue &value, Keys keys)
-{
-    if (!value.isObject())
-        fail("an object", value);
-    const QJsonObject obj = value.toObject();
-    constexpr std::size_t n = std::tuple_size_v<decltype(R::jsonFields())>;
-    std::array<qsizetype, n> at;
-    at.fill(-1);
-    R out{};
-    std::size_t i = 0;
-    if (isAnalytics(keys)) {
-        // The records of an analytics answer come by the thousand and mostly repeat their short
-        // texts (an event's name, platform and version): those are shared from one to the next.
-        thread_local RecentTexts texts;
-        RecordSource src(obj, &texts);
-        const AnalyticsKeyTable &table = analyticsKeyTable<R>();
-        findAnalyticsFields(obj, src.sent(), keys, table, at.data());
-        // Every field's value is read in the analytics mode; a field named "props" or "values"
-        // keeps the keys of its object's members as sent.
-        std::apply([&](const auto &...f) {
-            ((readField(out, f, src, at[i], i, table.names[qsizetype(i)],
-                        table.asSent[qsizetype(i)] ? Keys::analyticsAsSent : Keys::analytics),
-              ++i), ...);
-        }, R::jsonFields());
-        return out;
-    }
-    const KeyTable &table = keyTable<R>();
-    // A field is read under its own key only: a key in another spelling is not taken for it.
-    const QList<QString> &names = keys == Keys::wire ? table.wire : table.plain;
-    findFields(obj, names, at.data());
-    RecordSource src(obj, nullptr);
-    std::apply([&](const auto &...f) { ((readField(out, f, src, at[i], i, names[qsizetype(i)], keys), ++i), ...); }, R::jsonFields());
-    return out;
-}
-
-// Writes one field's value under its key (an absent optional is left out).
 template <class M>
-void writeMember(QJsonObject &obj, const QString &name, const M &m, Keys keys)
+void writeMember(QJsonObject &obj, const QString &key, const void *member, Keys keys)
 {
+    const M &m = *static_cast<const M *>(member);
     if constexpr (IsOptional<M>::value) {
         if (m)
-            obj.insert(name, toJson<typename M::value_type>(*m, keys));
+            obj.insert(key, toJson<typename M::value_type>(*m, keys));
     } else {
-        obj.insert(name, toJson<M>(m, keys));
+        obj.insert(key, toJson<M>(m, keys));
     }
 }
 
-// Appends one field as "<key>":<value>, after a comma unless it is the first written (an absent
-// optional is left out).
 template <class M>
-void emitMember(QByteArray &out, bool &first, const QByteArray &name, const M &m, Keys keys)
+void emitMember(QByteArray &out, bool &first, const QByteArray &key, const void *member, Keys keys)
 {
+    const M &m = *static_cast<const M *>(member);
     if constexpr (IsOptional<M>::value) {
         if (!m)
             return;
         if (!first)
             out += ',';
         first = false;
-        out += name;
+        out += key;
         emitJson<typename M::value_type>(*m, keys, out);
     } else {
         if (!first)
             out += ',';
         first = false;
-        out += name;
+        out += key;
         emitJson<M>(m, keys, out);
     }
 }
 
+// Adds a field whose member of type M lies at `offset`.
+template <class M>
+void addField(RecordLayout &layout, std::ptrdiff_t offset, const FieldOptions<M> &f)
+{
+    constexpr TextMember text = std::is_same_v<M, QString>                  ? TextMember::text
+                                : std::is_same_v<M, std::optional<QString>> ? TextMember::optionalText
+                                                                            : TextMember::none;
+    addField(layout, FieldSlot{offset, f.name, f.wireKey, f.lenient, f.orDefault, text,
+                               f.read ? reinterpret_cast<void (*)()>(f.read) : nullptr,
+                               &readMember<M>, &writeMember<M>, &emitMember<M>});
+}
+
+// Where a member lies in a record: the distance from the record's address to the member's.
+template <class R, class M>
+std::ptrdiff_t memberOffset(const R &record, M R::*member)
+{
+    return reinterpret_cast<const char *>(std::addressof(record.*member)) - reinterpret_cast<const char *>(std::addressof(record));
+}
+
+// The layout of record R, made once from its field list; the offsets are measured on a record of
+// the type.
+template <class R>
+const RecordLayout &recordLayout()
+{
+    static const RecordLayout layout = [] {
+        [[maybe_unused]] const R probe{};
+        [[maybe_unused]] const auto fields = R::jsonFields();
+        RecordLayout made;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (addField(made, memberOffset(probe, std::get<I>(fields).member), std::get<I>(fields)), ...);
+        }(std::make_index_sequence<std::tuple_size_v<decltype(fields)>>{});
+        finishLayout(made);
+        return made;
+    }();
+    return layout;
+}
+
+template <class R>
+R readRecord(const QJsonValue &value, Keys keys)
+{
+    const RecordLayout &layout = recordLayout<R>();
+    R out{};
+    readFields(std::addressof(out), layout, value, keys);
+    return out;
+}
 template <class R>
 QJsonValue writeRecord(const R &value, Keys keys)
 {
-    const KeyTable &table = keyTable<R>();
-    const QList<QString> &names = keys == Keys::wire ? table.wire : table.plain;
-    QJsonObject obj;
-    qsizetype i = 0;
-    std::apply([&](const auto &...f) { (writeMember(obj, names[i++], value.*(f.member), keys), ...); }, R::jsonFields());
-    return obj;
+    return writeFields(std::addressof(value), recordLayout<R>(), keys);
 }
 template <class R>
 void emitRecord(const R &value, Keys keys, QByteArray &out)
 {
-    const KeyTable &table = keyTable<R>();
-    const QList<QByteArray> &names = keys == Keys::wire ? table.wireOut : table.plainOut;
-    out += '{';
-    bool first = true;
-    qsizetype i = 0;
-    std::apply([&](const auto &...f) { (emitMember(out, first, names[i++], value.*(f.member), keys), ...); }, R::jsonFields());
-    out += '}';
+    emitFields(std::addressof(value), recordLayout<R>(), keys, out);
 }
 
 template <class T>
@@ -729,10 +700,9 @@ QByteArray encode(const T &value, Keys keys = Keys::wire)
 
 // The field coding of the member types most records hold is compiled once, in Json.cpp.
 #define QM_JSON_MEMBER_(kw, ...)                                                                           \
-    kw void readMember<__VA_ARGS__>(__VA_ARGS__ &, const QJsonValue *, const QString &, Keys, bool, bool, \
-                                    __VA_ARGS__ (*)(const QJsonValue *, Keys));                          \
-    kw void writeMember<__VA_ARGS__>(QJsonObject &, const QString &, const __VA_ARGS__ &, Keys);          \
-    kw void emitMember<__VA_ARGS__>(QByteArray &, bool &, const QByteArray &, const __VA_ARGS__ &, Keys);
+    kw void readMember<__VA_ARGS__>(void *, const QJsonValue *, const QString &, Keys, const FieldSlot &); \
+    kw void writeMember<__VA_ARGS__>(QJsonObject &, const QString &, const void *, Keys);                 \
+    kw void emitMember<__VA_ARGS__>(QByteArray &, bool &, const QByteArray &, const void *, Keys);
 #define QM_JSON_COMMON_MEMBERS_(kw)                                                                          \
     namespace json::detail {                                                                                 \
     QM_JSON_MEMBER_(kw, QString) QM_JSON_MEMBER_(kw, int) QM_JSON_MEMBER_(kw, qint64)                       \

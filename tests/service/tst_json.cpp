@@ -76,6 +76,44 @@ struct JsonRecurringTextRecord {
     bool operator==(const JsonRecurringTextRecord &) const = default;
 };
 
+// A member type that reads a missing key as a value of its own.
+struct JsonOptionsLevel {
+    int value = 0;
+    bool operator==(const JsonOptionsLevel &) const = default;
+};
+
+// Every field option in one record, between members of different sizes and alignments.
+struct JsonOptionsRecord {
+    bool flag = false;
+    QList<int> counts;                  // orDefault
+    char pad = 'x';                     // not coded: stays as made
+    std::optional<double> ratio;        // lenient
+    QString label;
+    std::optional<int> stars;           // its own reader
+    JsonOptionsLevel level;             // missing reads as the codec's value
+    Inner inner;
+    std::optional<QString> note;        // explicit key
+    static std::optional<int> readStars(const QJsonValue *v, json::Keys)
+    {
+        if (!v)
+            return -1;
+        if (v->isDouble())  // as written back
+            return v->toInt();
+        if (!v->isString())
+            throw json::DecodeError(QStringLiteral("expected stars"));
+        return int(v->toString().size());  // as sent: "***"
+    }
+    static auto jsonFields()
+    {
+        using R = JsonOptionsRecord;
+        return std::make_tuple(json::field("flag", &R::flag), json::field("counts", &R::counts, json::orDefault),
+                               json::field("ratio", &R::ratio, json::lenient), json::field("label", &R::label),
+                               json::field("stars", &R::stars, json::reader(&R::readStars)), json::field("level", &R::level),
+                               json::field("inner", &R::inner), json::field("note", &R::note, json::key("the-note")));
+    }
+    bool operator==(const JsonOptionsRecord &) const = default;
+};
+
 } // namespace
 
 template <>
@@ -89,6 +127,15 @@ struct json::Codec<Tone> {
         throw json::DecodeError(QStringLiteral("unknown tone"));
     }
     static QJsonValue write(const Tone &t, json::Keys) { return t == Tone::calm ? QStringLiteral("calm") : QStringLiteral("loud"); }
+};
+
+Q_DECLARE_METATYPE(JsonOptionsRecord)
+
+template <>
+struct json::Codec<JsonOptionsLevel> {
+    static JsonOptionsLevel read(const QJsonValue &v, json::Keys keys) { return {json::fromJson<int>(v, keys)}; }
+    static QJsonValue write(const JsonOptionsLevel &l, json::Keys) { return l.value; }
+    static JsonOptionsLevel missing() { return {7}; }
 };
 
 class TestJson : public QObject {
@@ -456,6 +503,43 @@ private slots:
         // Outside the analytics mode the same records read the same values.
         QByteArray wire = text;
         QCOMPARE(json::decode<QList<JsonRecurringTextRecord>>(wire.replace("row_id", "rowId"), json::Keys::plain), expected);
+    }
+
+    // Each field option reads into its own member, whatever lies around it, in every key mode;
+    // what is written reads back the same.
+    void fieldOptionsReadIntoTheirMembers_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<JsonOptionsRecord>("expected");
+        const JsonOptionsRecord full{true, {1, 2}, 'x', 0.5, QStringLiteral("L"), 3, {4}, {QStringLiteral("in")}, QStringLiteral("n")};
+        QTest::newRow("wire") << QByteArray(R"({"flag":true,"counts":[1,2],"ratio":0.5,"label":"L","stars":"***","level":4,)"
+                                            R"("inner":{"label":"in"},"the-note":"n"})")
+                              << int(json::Keys::wire) << full;
+        QTest::newRow("plain") << QByteArray(R"({"note":"n","inner":{"label":"in"},"level":4,"stars":"***","label":"L",)"
+                                             R"("ratio":0.5,"counts":[1,2],"flag":true})")
+                               << int(json::Keys::plain) << full;
+        QTest::newRow("analytics") << QByteArray(R"({"flag":true,"counts":[1,2],"ratio":0.5,"label":"L","stars":"***","level":4,)"
+                                                 R"("inner":{"label":"in"},"note":"n"})")
+                                   << int(json::Keys::analytics) << full;
+        const JsonOptionsRecord sparse{false, {}, 'x', std::nullopt, QStringLiteral("L"), -1, {7}, {QStringLiteral("in")}, std::nullopt};
+        QTest::newRow("wire, options read absent values")
+            << QByteArray(R"({"flag":false,"counts":null,"ratio":"high","label":"L","inner":{"label":"in"}})") << int(json::Keys::wire)
+            << sparse;
+        QTest::newRow("analytics, options read absent values")
+            << QByteArray(R"({"flag":false,"ratio":"high","label":"L","inner":{"label":"in"}})") << int(json::Keys::analytics) << sparse;
+    }
+    void fieldOptionsReadIntoTheirMembers()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, keys);
+        QFETCH(JsonOptionsRecord, expected);
+        const auto mode = json::Keys(keys);
+        const auto record = json::decode<JsonOptionsRecord>(text, mode);
+        QCOMPARE(record, expected);
+        const auto writeKeys = mode == json::Keys::wire ? json::Keys::wire : json::Keys::plain;
+        QCOMPARE(json::decode<JsonOptionsRecord>(json::encode(record, writeKeys), writeKeys), record);
+        QCOMPARE(json::fromJson<JsonOptionsRecord>(json::toJson(record, writeKeys), writeKeys), record);
     }
 
     void emptyResponseAndAnyEncodable()
