@@ -225,6 +225,20 @@ function(qm_test_runner_target)
   endif()
 endfunction()
 
+# The test executables' own precompiled header (cmake/pch-tests.h: the shared one's headers plus
+# Qt Test, the common Qt Widgets headers and QCoro), built at their -Og with the definitions every
+# test unit has: the link set they all share (qm_test_common), in the folder that defines them
+# (Qt Test's QT_TESTCASE_BUILDDIR/SOURCEDIR name the target's folder).
+function(qm_test_pch_target)
+  if(NOT TARGET qm_pch_tests)
+    add_library(qm_pch_tests STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+    target_link_libraries(qm_pch_tests PRIVATE qm_test_common)
+    target_compile_options(qm_pch_tests PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+    target_precompile_headers(qm_pch_tests PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch-tests.h")
+    set_target_properties(qm_pch_tests PROPERTIES AUTOMOC OFF)
+  endif()
+endfunction()
+
 # qm_add_tests(<dir> LIBS <target>... [LABELS <label>...] [TIMEOUT <s>] [UNITY_MAX <m>])
 # Every tst_*.cpp in <dir> (re-globbed at build time) is one test class of the area's executable
 # "qmtests_<area>" and one CTest test "<area>/<short>" (tst_<short>.cpp) that runs only that
@@ -268,7 +282,9 @@ function(qm_add_tests dir)
   # The test code itself needs no optimising (the code under test is the libraries', built as
   # shipped); -Og compiles the test units a tenth faster than -O1 and still runs them briskly.
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
-  qm_use_pch(${exe})
+  qm_test_pch_target()
+  target_precompile_headers(${exe} REUSE_FROM qm_pch_tests)
+  qm_light_moc_unit(${exe})
   # The classes of an area are compiled in unity batches too, so a test file's file-local names
   # (anonymous namespace, static) must be unique within its area: name them after the file.
   qm_unity(${exe} BATCH ${QUENMOOR_TEST_UNITY_BATCH} MAX ${A_UNITY_MAX})
