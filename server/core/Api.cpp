@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThread>
@@ -470,6 +471,25 @@ Api::Relock::~Relock()
     }
 }
 
+namespace {
+// The compiled pattern of a route, shared by every server of the process: the tests start a
+// server per case, and compiling a few hundred patterns again for each was a good part of its
+// start. A QRegularExpression is implicitly shared and may be matched from several threads.
+QRegularExpression apiRoutePattern(const QString &rx)
+{
+    static QMutex mutex;
+    static QHash<QString, QRegularExpression> compiled;
+    const QMutexLocker lock(&mutex);
+    auto it = compiled.find(rx);
+    if (it == compiled.end()) {
+        QRegularExpression re(rx);
+        re.optimize();
+        it = compiled.insert(rx, std::move(re));
+    }
+    return *it;
+}
+} // namespace
+
 void Api::route(const char *method, const QString &pattern, Handler h, Auth auth, bool api, Lane lane)
 {
     // ":name" segments become capture groups; everything else matches literally.
@@ -484,9 +504,7 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
             rx += QRegularExpression::escape(segs[i]);
     }
     rx += QLatin1Char('$');
-    QRegularExpression re(rx);
-    re.optimize();
-    m_routes.push_back(Route{QByteArray(method), std::move(re), std::move(h), auth, lane});
+    m_routes.push_back(Route{QByteArray(method), apiRoutePattern(rx), std::move(h), auth, lane});
     m_hashingRoutes.clear();  // the vector may have moved its routes
     for (const Route &r : m_routes)
         if (r.lane == Lane::hashing)

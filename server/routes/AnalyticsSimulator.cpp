@@ -185,38 +185,52 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
 
 QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
 {
+    // The props events carry, made once: the events that carry one share it (implicitly shared)
+    // instead of each building a table of its own, which was most of the cost of simulating them.
+    using Props = QHash<QString, QString>;
+    static const Props none;
+    static const Props steps[] = {{{QStringLiteral("step"), QStringLiteral("1")}},
+                                  {{QStringLiteral("step"), QStringLiteral("2")}},
+                                  {{QStringLiteral("step"), QStringLiteral("3")}}};
+    static const Props home{{QStringLiteral("screen"), QStringLiteral("home")}};
+    static const Props onboardingPaywall{{QStringLiteral("paywall"), QStringLiteral("onboarding")}};
+    static const Props annual{{QStringLiteral("plan"), QStringLiteral("annual")}};
+    static const Props granted{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("granted")}};
+    static const Props denied{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("denied")}};
+    static const Props toMessages{{QStringLiteral("target"), QStringLiteral("messages")}};
+    static const Props toMail{{QStringLiteral("target"), QStringLiteral("mail")}};
     QList<Event> out;
+    out.reserve(12 + 3 * in.sessions);
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
     int second = in.secondOfDay;
-    auto add = [&](const QString &name, int dayOffset, int gap, QHash<QString, QString> props = {}, std::optional<qint64> cents = std::nullopt) {
+    auto add = [&](const QString &name, int dayOffset, int gap, const Props *props = nullptr, std::optional<qint64> cents = std::nullopt) {
         second = dayOffset == 0 ? std::min(86399, second + gap) : (in.secondOfDay + gap) % 86400;
         const QDate day = in.day.addDays(dayOffset);
         if (day > today || (day == today && second > nowSecondOfDay))
             return;
-        out.append(Event{name, dayOffset, second, std::move(props), cents});
+        out.append(Event{name, dayOffset, second, props ? *props : none, cents});
     };
     add(QStringLiteral("app_open"), 0, 0);
     add(QStringLiteral("onboarding_start"), 0, 5);
     for (int step = 1; step <= 3; ++step)
-        add(QStringLiteral("onboarding_step"), 0, 20, {{QStringLiteral("step"), QString::number(step)}});
+        add(QStringLiteral("onboarding_step"), 0, 20, &steps[step - 1]);
     add(in.completedOnboarding ? QStringLiteral("onboarding_complete") : QStringLiteral("onboarding_skip"), 0, 30);
-    add(QStringLiteral("screen_view"), 0, 10, {{QStringLiteral("screen"), QStringLiteral("home")}});
+    add(QStringLiteral("screen_view"), 0, 10, &home);
     if (in.completedOnboarding)
-        add(QStringLiteral("paywall_view"), 0, 15, {{QStringLiteral("paywall"), QStringLiteral("onboarding")}});
-    add(QStringLiteral("permission_result"), 0, 8,
-        {{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), rng.unit() < 0.6 ? QStringLiteral("granted") : QStringLiteral("denied")}});
+        add(QStringLiteral("paywall_view"), 0, 15, &onboardingPaywall);
+    add(QStringLiteral("permission_result"), 0, 8, rng.unit() < 0.6 ? &granted : &denied);
     if (in.trialDay)
-        add(QStringLiteral("trial_start"), *in.trialDay, 40, {{QStringLiteral("plan"), QStringLiteral("annual")}});
+        add(QStringLiteral("trial_start"), *in.trialDay, 40, &annual);
     if (in.paidDay)
-        add(QStringLiteral("purchase"), *in.paidDay, 60, {{QStringLiteral("plan"), QStringLiteral("annual")}}, 3999);
+        add(QStringLiteral("purchase"), *in.paidDay, 60, &annual, 3999);
     if (in.refunded)
-        add(QStringLiteral("refund"), *in.paidDay + 3, 90, {}, -3999);
+        add(QStringLiteral("refund"), *in.paidDay + 3, 90, nullptr, -3999);
     const int firstWeeks = in.sessions - in.laterReturns;
     for (int s = 1; s < in.sessions; ++s) {
         const int offset = s < firstWeeks ? s * 2 : kLaterReturnDays[s - firstWeeks];
         add(QStringLiteral("app_open"), offset, rng.below(3600));
         if (rng.unit() < 0.4)
-            add(QStringLiteral("share_trail"), offset, 120, {{QStringLiteral("target"), rng.unit() < 0.5 ? QStringLiteral("messages") : QStringLiteral("mail")}});
+            add(QStringLiteral("share_trail"), offset, 120, rng.unit() < 0.5 ? &toMessages : &toMail);
         add(QStringLiteral("app_background"), offset, 300);
     }
     return out;

@@ -685,8 +685,7 @@ void TestShellWindow::browserSignInReturnsToTheApp()
     QVERIFY(running.listen());
     connect(&running, &SingleInstance::urlReceived, &IncomingUrls::shared(), [](const QUrl &url) { IncomingUrls::shared().deliver(url); });
     std::future<bool> handed = std::async(std::launch::async, [socket, callback] { return SingleInstance::handOver(socket, {callback}); });
-    while (handed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QVERIFY(testsupport::processEventsUntil([&handed] { return handed.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 60000));
     QVERIFY(handed.get());
 
     QTRY_VERIFY_WITH_TIMEOUT(env.root->mainView(), 15000);

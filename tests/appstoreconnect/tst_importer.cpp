@@ -28,10 +28,11 @@ void runWithClock(QCoro::Task<void> task, FakePollClock &clock, const APIClient 
     };
     auto w = wrapper(std::move(task), &done);
     const QDeadlineTimer watchdog(60000);
+    const auto sleeping = [&] { return clock.sleeperCount() > 0 && !testsupport::isAsking(client); };
     while (!done && !watchdog.hasExpired()) {
-        if (clock.sleeperCount() > 0 && !testsupport::isAsking(client))
+        if (sleeping())
             clock.advance(100);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testsupport::processEventsUntil([&] { return done || sleeping(); }, int(std::max<qint64>(watchdog.remainingTime(), 0)));
     }
     QVERIFY(done);
 }

@@ -88,10 +88,7 @@ struct IconsEnv {
     template <class F>
     bool waitUntil(F done, int ms = 5000)
     {
-        const QDeadlineTimer watchdog(ms);
-        while (!done() && !watchdog.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        return testsupport::processEventsUntil(done, ms);
     }
     // One poll interval passes; waits for the poll's answer to be applied, and for what it led to.
     void nextPoll()

@@ -3,6 +3,7 @@
 // once the work and events an answer left behind are done (its handling may ask the next thing).
 // A check that nothing more was asked reads the server's log or the client's count after it.
 #include "service/APIClient.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -50,7 +51,8 @@ inline bool waitForQuietNetwork(const APIClient &client, int ms = 20000)
             if (!isAsking(client))
                 return true;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Sleeps until the next event (an answer arriving) rather than spinning.
+        processEventsUntil([&client] { return !isAsking(client); }, int(std::max<qint64>(watchdog.remainingTime(), 0)));
     }
     return false;
 }

@@ -61,10 +61,7 @@ struct SignedInEnv {
     template <class F>
     bool waitUntil(F done, int ms = 20000)
     {
-        const QDeadlineTimer watchdog(ms);
-        while (!done() && !watchdog.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        return testsupport::processEventsUntil(done, ms);
     }
     // True while the client has a request on its way to the server.
     bool isAsking() const { return testsupport::isAsking(client); }

@@ -47,10 +47,7 @@ void run(QCoro::Task<void> task, int timeoutMs)
         fin = true;
     };
     auto w = wrapper(std::move(task), error, done);
-    const QDeadlineTimer watchdog(timeoutMs);
-    while (!done && !watchdog.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!done)
+    if (!processEventsUntil([&done] { return done; }, timeoutMs))
         throw std::runtime_error("task did not finish in time");
     if (error)
         std::rethrow_exception(error);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QCoro/QCoroTask>
 
 #include <memory>
@@ -37,6 +38,27 @@ private:
     bool m_ok = false;
 };
 
+// Runs the event loop until `done` holds or `ms` pass; whether it holds. Between looks the thread
+// sleeps in the event dispatcher until something arrives (an answer, a posted event, a timer)
+// instead of spinning through empty passes: a spinning test takes a core from its own stand-in's
+// threads and from the tests beside it. A short timer wakes it to look again at what other
+// threads change without posting an event (the stand-in's tables, a future).
+template <class F>
+bool processEventsUntil(F &&done, int ms)
+{
+    if (done())
+        return true;
+    const QDeadlineTimer watchdog(ms);
+    QTimer wake;
+    wake.start(2);
+    while (!done()) {
+        if (watchdog.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 // Runs a task to completion on the current event loop; fails the test after `timeoutMs`.
 template <typename T>
 T run(QCoro::Task<T> task, int timeoutMs = 20000)
@@ -53,10 +75,7 @@ T run(QCoro::Task<T> task, int timeoutMs = 20000)
         fin = true;
     };
     auto w = wrapper(std::move(task), result, error, done);
-    const QDeadlineTimer watchdog(timeoutMs);
-    while (!done && !watchdog.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!done)
+    if (!processEventsUntil([&done] { return done; }, timeoutMs))
         throw std::runtime_error("task did not finish in time");
     if (error)
         std::rethrow_exception(error);

@@ -3,6 +3,7 @@
 // (in any order), unless an automatic answer is set for its path.
 #include "analytics/data/AnalyticsService.h"
 #include "support/Settle.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -113,10 +114,7 @@ private:
 template <class F>
 inline bool settleUntil(F done, int ms = 5000)
 {
-    const QDeadlineTimer watchdog(ms);
-    while (!done() && !watchdog.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return testsupport::processEventsUntil(done, ms);
 }
 // Runs the event loop until `call`'s caller has had its answer and handled it: an answer the
 // caller drops has then been dropped.

@@ -70,6 +70,18 @@ private slots:
                     QVERIFY(before[i].name == after[i].name && before[i].dayOffset == after[i].dayOffset && before[i].secondOfDay == after[i].secondOfDay);
             }
         }
+        // Events that carry the same props share one table, made once, not one each.
+        {
+            const auto installs = standin::analytics::installsOn(app, today.addDays(-20), today, 86399);
+            QVERIFY(installs.size() >= 2);
+            const auto screenView = [](const QList<standin::analytics::Event> &events) {
+                return *std::find_if(events.begin(), events.end(), [](const auto &e) { return e.name == QLatin1String("screen_view"); });
+            };
+            const auto first = screenView(standin::analytics::eventsOf(installs[0], today, 86399));
+            const auto second = screenView(standin::analytics::eventsOf(installs[1], today, 86399));
+            QCOMPARE(first.props, (QHash<QString, QString>{{QStringLiteral("screen"), QStringLiteral("home")}}));
+            QVERIFY(first.props.isSharedWith(second.props));
+        }
         // Releases come out on their own days: the newest first, each current on its day.
         const auto releases = standin::analytics::releasesUpTo(7, today);
         QVERIFY(releases.size() >= 10);

@@ -44,10 +44,7 @@ struct Fixture {
     template <class F>
     bool until(F done)
     {
-        const QDeadlineTimer watchdog(5000);
-        while (!done() && !watchdog.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        return testsupport::processEventsUntil(done, 5000);
     }
 };
 } // namespace

@@ -73,9 +73,6 @@ struct ListsEnv {
     template <class F>
     static bool waitUntil(F done, int ms = 5000)
     {
-        const QDeadlineTimer watchdog(ms);
-        while (!done() && !watchdog.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        return testsupport::processEventsUntil(done, ms);
     }
 };

@@ -84,10 +84,7 @@ struct ResearchEnv {
     template <class F>
     bool waitUntil(F done, int ms = 5000)
     {
-        const QDeadlineTimer watchdog(ms);
-        while (!done() && !watchdog.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
+        return testsupport::processEventsUntil(done, ms);
     }
     bool settleTasks(int ms = 5000)
     {
