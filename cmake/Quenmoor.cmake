@@ -27,18 +27,16 @@ function(qm_pch_target name)
 endfunction()
 
 # The optimisation level. Everything is compiled at -O1 (CMAKE_CXX_FLAGS_RELWITHDEBINFO), the
-# tests at -Og; the code whose own loops show in the benchmarks (JSON coding, table models,
-# decoding, row painting) at -O2. QUENMOOR_O2 picks it: "default", "all", "none" or a list of
-# target names; "all" and "none" build the two folders that compare the levels, a list compiles
-# the named targets whole at -O2 and the rest at -O1.
+# tests at -Og; the targets whose own loops show in the benchmarks (JSON coding, table models,
+# chart painting) at -O2. QUENMOOR_O2 picks them: "default" (QM_O2_DEFAULT), "all", "none" or a
+# list of target names; "all" and "none" build the two folders that compare the levels.
 set(QUENMOOR_O2 "default" CACHE STRING "Targets compiled at -O2: default, all, none, or a list of target names")
-# By default a library compiles at -O2 only the files its qm_add_library line lists under O2: the
-# files whose code the benchmarks that gain a fifth or more at -O2 run (scripts/bench with a
-# folder built each way; perf on build/bench/qm_bench shows which); the rest of the library, its
-# views and screens, at -O1 (-O2 costs about half as much CPU again for a unit). The targets
-# named here are compiled whole at -O2: the benchmarks, which compile the same templates in their
-# own units as the code they stand for.
-set(QM_O2_DEFAULT qm_bench)
+# The libraries whose benchmarks gain a fifth or more at -O2 (scripts/bench with a folder built
+# each way): the JSON coding (the service and the model families that compile their records'
+# coding), the research table, the apps models and the analytics models and event decoding; the
+# benchmarks, which compile the same templates in their own units, follow them.
+set(QM_O2_DEFAULT quenmoor_service quenmoor_research quenmoor_apps quenmoor_analytics_data quenmoor_analytics_events
+    quenmoor_analytics_users quenmoor_analytics_reports qm_bench)
 
 # qm_wants_o2(<target> <out>): whether QUENMOOR_O2 picks the target.
 function(qm_wants_o2 t out)
@@ -60,14 +58,6 @@ function(qm_wants_o2 t out)
   set(${out} ${o2} PARENT_SCOPE)
 endfunction()
 
-# qm_compile_o2(<target>): the target is compiled at -O2, with the header precompiled at -O2.
-function(qm_compile_o2 t)
-  qm_pch_target(qm_pch_o2)
-  target_compile_options(qm_pch_o2 PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O2>)
-  target_compile_options(${t} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O2>)
-  target_precompile_headers(${t} REUSE_FROM qm_pch_o2)
-endfunction()
-
 # qm_use_pch(<target>... [O2]): the shared precompiled header for the given targets; with O2 (a
 # library, the app or the benchmarks) the target is compiled at -O2 when QUENMOOR_O2 picks it,
 # with the header precompiled at that level.
@@ -80,7 +70,10 @@ function(qm_use_pch)
       qm_wants_o2(${t} o2)
     endif()
     if(o2)
-      qm_compile_o2(${t})
+      qm_pch_target(qm_pch_o2)
+      target_compile_options(qm_pch_o2 PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O2>)
+      target_compile_options(${t} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O2>)
+      target_precompile_headers(${t} REUSE_FROM qm_pch_o2)
     else()
       target_precompile_headers(${t} REUSE_FROM qm_pch)
     endif()
@@ -153,20 +146,14 @@ macro(qm_unity_skip)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endmacro()
 
-# qm_add_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <dir>...] [O2 <file>...]
-#                [NO_UNITY] [UNITY_MAX <m>])
+# qm_add_library(<name> DIRS <dir>... [DEPS <target>...] [EXCLUDE <dir>...] [NO_UNITY] [UNITY_MAX <m>])
 # A static library made of every .cpp/.h under the given folders (re-globbed at build time),
 # minus the folders listed under EXCLUDE (they belong to other libraries). Its .cpp files are
 # compiled in unity batches (qm_unity, at most <m> files a batch with UNITY_MAX: for a library
 # whose files are heavy enough that a batch of the usual size is the build's slowest step)
 # unless NO_UNITY is given.
-# O2 names the .cpp files (under the first folder) compiled at -O2 by default (QUENMOOR_O2
-# "default"): they and their headers (whose moc code they compile) make an object library
-# <name>_o2, batched the same way, whose objects go into the library; the other files are
-# compiled at -O1. With QUENMOOR_O2 "all", "none" or a list, the library is compiled whole at
-# the level chosen for it.
 function(qm_add_library name)
-  cmake_parse_arguments(A "NO_UNITY" "UNITY_MAX" "DIRS;DEPS;EXCLUDE;O2" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "UNITY_MAX" "DIRS;DEPS;EXCLUDE" ${ARGN})
   set(files)
   foreach(d IN LISTS A_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -176,22 +163,6 @@ function(qm_add_library name)
   foreach(x IN LISTS A_EXCLUDE)
     list(FILTER files EXCLUDE REGEX "^${x}/")
   endforeach()
-  set(o2_files)
-  if(A_O2 AND QUENMOOR_O2 STREQUAL "default")
-    list(GET A_DIRS 0 first)
-    foreach(f IN LISTS A_O2)
-      set(source "${first}/${f}")
-      if(NOT source IN_LIST files OR NOT source MATCHES "\\.cpp$")
-        message(FATAL_ERROR "qm_add_library(${name}): O2 file ${f} is not one of its .cpp files")
-      endif()
-      string(REGEX REPLACE "\\.cpp$" ".h" header "${source}")
-      list(APPEND o2_files "${source}")
-      if(header IN_LIST files)
-        list(APPEND o2_files "${header}")
-      endif()
-    endforeach()
-    list(REMOVE_ITEM files ${o2_files})
-  endif()
   if(NOT files)
     set(files "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   endif()
@@ -201,17 +172,6 @@ function(qm_add_library name)
   qm_use_pch(${name} O2)
   if(NOT A_NO_UNITY)
     qm_unity(${name} MAX ${A_UNITY_MAX})
-  endif()
-  if(o2_files)
-    add_library(${name}_o2 OBJECT ${o2_files})
-    target_include_directories(${name}_o2 PUBLIC "${CMAKE_SOURCE_DIR}/src")
-    target_link_libraries(${name}_o2 PUBLIC ${A_DEPS})
-    qm_compile_o2(${name}_o2)
-    qm_light_moc_unit(${name}_o2)
-    if(NOT A_NO_UNITY)
-      qm_unity(${name}_o2 MAX ${A_UNITY_MAX})
-    endif()
-    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${name}_o2>)
   endif()
 endfunction()
 
