@@ -6,8 +6,9 @@ option(QUENMOOR_UNITY "Compile the libraries', the stand-in's and the tests' sou
 set(QUENMOOR_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 set(QUENMOOR_TEST_UNITY_BATCH 8 CACHE STRING "Test classes per unity batch of a test executable")
 
-# One precompiled header for the whole build: every library, executable, test and benchmark
-# reuses it (building it takes about as long as compiling a large unit, so it is built once).
+# One precompiled header for the whole build: every library, executable and benchmark reuses it
+# (building it takes about as long as compiling a large unit, so it is built once); the tests
+# have their own, at their level (qm_test_pch_target below).
 # GCC uses a precompiled header only in units that define every macro it was built with, so it is
 # built with QtCore's definitions alone (the other modules' headers found by include path):
 # every user defines those. -Winvalid-pch (set at the top) reports any unit that cannot use it.
@@ -188,7 +189,10 @@ endfunction()
 # The test executables' own precompiled header (cmake/pch-tests.h: the shared one's headers plus
 # Qt Test, the common Qt Widgets headers and QCoro), built at their -Og with the definitions every
 # test unit has: the link set they all share (qm_test_common), in the folder that defines them
-# (Qt Test's QT_TESTCASE_BUILDDIR/SOURCEDIR name the target's folder).
+# (Qt Test's QT_TESTCASE_BUILDDIR/SOURCEDIR name the target's folder). Its level matters most:
+# an -Og unit that loads a header precompiled at -O1 compiles the header's inline code at -O1,
+# switching levels function by function, and took half again as long (all test units: about
+# 1,030 CPU-s with the shared header, 750 with this one on the same loaded machine).
 function(qm_test_pch_target)
   if(NOT TARGET qm_pch_tests)
     add_library(qm_pch_tests STATIC "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
