@@ -36,8 +36,10 @@ set(QUENMOOR_O2 "default" CACHE STRING "Targets compiled at -O2: default, all, n
 # each way): the JSON coding (the service and the model families that compile their records'
 # coding), the research table, the apps models and the analytics models and event decoding; the
 # benchmarks, which compile the same templates in their own units, follow them.
+# The reverse lookup's table (sorts +57-70 %, filters +50 %) and the dashboard's movers sheet (+41-66 %)
+# joined them on the same comparison.
 set(QM_O2_DEFAULT quenmoor_service quenmoor_research quenmoor_apps quenmoor_analytics_data quenmoor_analytics_events
-    quenmoor_analytics_users quenmoor_analytics_reports qm_bench)
+    quenmoor_analytics_users quenmoor_analytics_reports quenmoor_reverselookup quenmoor_dashboard qm_bench)
 
 # qm_wants_o2(<target> <out>): whether QUENMOOR_O2 picks the target.
 function(qm_wants_o2 t out)
