@@ -5,6 +5,7 @@
 #include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
+#include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
@@ -60,13 +61,12 @@ QJsonObject summaryJson(Api &api, const Row &inbox)
     return out;
 }
 
-QJsonObject availableJson(const Row &app, const std::optional<Row> &inbox)
+QJsonObject availableJson(Api &api, const Row &app, const std::optional<Row> &inbox)
 {
     QJsonObject out{{"tracked_app_id", app.value(QStringLiteral("id")).toLongLong()},
                     {"name", app.value(QStringLiteral("name")).toString()},
                     {"platform", app.value(QStringLiteral("platform")).toString()}};
-    if (!app.value(QStringLiteral("icon_url")).toString().isEmpty())
-        out.insert(QStringLiteral("icon_url"), app.value(QStringLiteral("icon_url")).toString());
+    out.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, app));
     if (inbox) {
         out.insert(QStringLiteral("inbox_id"), inbox->value(QStringLiteral("id")).toLongLong());
         out.insert(QStringLiteral("kept_data"), inbox->value(QStringLiteral("holds_data")).toBool());
@@ -111,7 +111,7 @@ Reply appsIndex(Api &api, const Call &call)
     QJsonArray available;
     for (int i = offset; i < std::min<int>(candidates.size(), offset + kPage); ++i) {
         const qint64 id = candidates[i].value(QStringLiteral("id")).toLongLong();
-        available.append(availableJson(candidates[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
+        available.append(availableJson(api, candidates[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
     }
     QList<Row> newest = candidates;
     std::sort(newest.begin(), newest.end(), [](const Row &a, const Row &b) {
@@ -120,7 +120,7 @@ Reply appsIndex(Api &api, const Call &call)
     QJsonArray recent;
     for (int i = 0; i < std::min<int>(3, newest.size()); ++i) {
         const qint64 id = newest[i].value(QStringLiteral("id")).toLongLong();
-        recent.append(availableJson(newest[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
+        recent.append(availableJson(api, newest[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
     }
     // Each app's last event and summary are worked out with the handler lock released.
     const QJsonArray apps = analyticsCompute(api, [&api, &enabled] {

@@ -3,6 +3,7 @@
 #include "routes/AnalyticsFrame.h"
 #include "routes/Auth.h"
 #include "routes/FeedbackInbox.h"
+#include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
@@ -108,8 +109,8 @@ QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox)
                   {"accepting", inbox.value(QStringLiteral("accepting")).toBool()},
                   {"suspended", inbox.value(QStringLiteral("suspended")).toBool()},
                   {"sample_rate", inbox.value(QStringLiteral("sample_rate")).toDouble()}};
-    if (app && !app->value(QStringLiteral("icon_url")).toString().isEmpty())
-        h.insert(QStringLiteral("icon_url"), app->value(QStringLiteral("icon_url")).toString());
+    if (app)
+        h.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, *app));
     if (!inbox.value(QStringLiteral("enabled_at")).toString().isEmpty())
         h.insert(QStringLiteral("enabled_at"), inbox.value(QStringLiteral("enabled_at")).toString());
     return h;

@@ -15,6 +15,7 @@
 #include "routes/CompetitorSections.h"
 #include "routes/Integrations.h"
 #include "routes/Routes.h"
+#include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
@@ -380,7 +381,7 @@ QJsonObject playPanel(const Row &app, PanelVariant variant)
                          {QStringLiteral("installs"), 2870.0}, {QStringLiteral("installs_delta"), 8.4}, {QStringLiteral("uninstalls"), 410.0},
                          {QStringLiteral("visitors"), 18200.0}, {QStringLiteral("visitors_delta"), -2.6}, {QStringLiteral("acquisitions"), 2510.0},
                          {QStringLiteral("conversion_rate"), 13.79}, {QStringLiteral("active_devices"), 9400.0}, {QStringLiteral("crashes"), 31.0},
-                         {QStringLiteral("anrs"), 7.0}, {QStringLiteral("rating"), 4.4}});
+                         {QStringLiteral("anrs"), 7.0}, {QStringLiteral("rating"), storeRating(name, str(app, "country")).average}});
     const auto row = [](const QString &value, double acq, double visitors, std::optional<double> installs) {
         QJsonObject o{{QStringLiteral("value"), value}, {QStringLiteral("acquisitions"), acq}, {QStringLiteral("visitors"), visitors},
                       {QStringLiteral("conversion_rate"), acq / visitors * 100}};
@@ -411,8 +412,8 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     QJsonObject tracked{{QStringLiteral("id"), num(app, "id")},
                         {QStringLiteral("name"), name},
                         {QStringLiteral("country"), str(app, "country")},
-                        {QStringLiteral("rating"), 3.5 + stableInt({name, QStringLiteral("rating")}, 0, 14) / 10.0},
-                        {QStringLiteral("rating_count"), qint64(stableInt({name, QStringLiteral("ratings")}, 12, 90000))},
+                        {QStringLiteral("rating"), storeRating(name, str(app, "country")).average},
+                        {QStringLiteral("rating_count"), storeRating(name, str(app, "country")).count},
                         {QStringLiteral("version"), appVersionText(name)},
                         {QStringLiteral("synced_at"), QDate::currentDate().toString(Qt::ISODate)},
                         {QStringLiteral("platform"), platform},
@@ -420,8 +421,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                         {QStringLiteral("screenshots"), QJsonArray()}};
     const QString seller = str(app, "seller_name");
     tracked.insert(QStringLiteral("seller_name"), seller.isEmpty() ? QString(name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs")) : seller);
-    const QString icon = str(app, "icon_url");
-    tracked.insert(QStringLiteral("icon_url"), icon.isEmpty() ? QString(api.siteAddress() + QStringLiteral("/icons/") + storeId + QStringLiteral(".svg")) : icon);
+    tracked.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, app));
     const QJsonObject extras = appListingExtras(app);
     for (auto it = extras.begin(); it != extras.end(); ++it)
         tracked.insert(it.key(), it.value());
@@ -452,7 +452,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                                        {QStringLiteral("name"), str(c, "name")},
                                        {QStringLiteral("store_id"), str(c, "store_id")},
                                        {QStringLiteral("platform"), str(c, "platform")},
-                                       {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + str(c, "store_id") + QStringLiteral(".svg"))}}));
+                                       {QStringLiteral("icon_url"), storeIconUrl(api, str(c, "store_id"), str(c, "name"))}}));
     const QDate today = QDate::currentDate();
     const PanelVariant variant = variantOf(api, app);
     QJsonObject out = appPageSections(app, today);
@@ -460,7 +460,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     for (auto it = variants.begin(); it != variants.end(); ++it)
         out.insert(it.key(), it.value());
     const bool fresh = nowMs() < num(app, "created_ms") + pendingMs(api);
-    out.insert(QStringLiteral("gap"), keywordGapRows(app, trackedRows, fresh));
+    out.insert(QStringLiteral("gap"), keywordGapRows(app, trackedRows, int(competitors.size()), fresh));
     out.insert(QStringLiteral("tracked_app"), tracked);
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);
@@ -535,6 +535,12 @@ PanelVariant defaultPanelVariant(qint64 appId, const QString &platform, bool own
     if (platform == QLatin1String("android"))
         return pick(play);
     return owned ? pick(appStore) : PanelVariant::basic;
+}
+
+QJsonArray appStorePageSeries(Api &api, const Row &app, const QDate &today)
+{
+    ensurePanelVariantSchema(api);
+    return variantAppStorePanel(app, std::nullopt, variantOf(api, app), today).value(QStringLiteral("series")).toArray();
 }
 
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant)

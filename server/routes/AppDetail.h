@@ -1,11 +1,14 @@
 #pragma once
 // Tracked apps of the stand-in server as the app page sees them, and a way for tests and the demo
 // to put one in place.
+#include "core/Api.h"
+
+#include <QDate>
+#include <QJsonArray>
 #include <QString>
 #include <QtGlobal>
 
 namespace standin {
-class Api;
 
 struct TrackedAppSeed {
     QString name;
@@ -36,6 +39,10 @@ PanelVariant defaultPanelVariant(qint64 appId, const QString &platform, bool own
 // Sets an app's variant (tests pin the one they read; the demo picks one per app). Call under the
 // Api lock.
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant);
+// The App Store figures of the app's page for all devices, oldest day first: the `series` of its
+// App Store panel as GET apps/{id} sends it (empty for an app without one). The dashboard's
+// portfolio adds these up, so it is the sum of what the app pages show. Call under the Api lock.
+QJsonArray appStorePageSeries(Api &api, const Row &app, const QDate &today);
 // Gives the demo account, when it has no tracked app, five tracked apps in different states of
 // their page (App Store owned with its whole panel and competitors, owned with analytics being
 // prepared, Google Play connected and pending, Mac), tracked for over a year (400 days of ranks),

@@ -5,6 +5,7 @@
 // variant follows the app id unless a test or the demo chose one. Values are made up but stable.
 #include "core/Api.h"
 #include "routes/TrackedApps.h"
+#include "routes/StoreIcons.h"
 
 #include <QJsonArray>
 
@@ -56,7 +57,7 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competi
     const QString name = listingVariantsStr(app, "name");
     const QString country = listingVariantsStr(app, "country");
     const QString site = api.siteAddress();
-    const QString icon = site + QStringLiteral("/icons/") + listingVariantsStr(app, "store_id") + QStringLiteral(".svg");
+    const QString icon = trackedAppIconUrl(api, app);
     const QString version = appVersionText(name);
     QJsonArray shots;
     for (int n = 1; n <= 2; ++n)
@@ -74,11 +75,11 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competi
                     QJsonArray{change(QStringLiteral("price"), 0.99, 1.99)}));
     if (competitors) {
         QString rival = QStringLiteral("Rival Planner");
-        QString rivalIcon = site + QStringLiteral("/icons/900000001.svg");
+        QString rivalIcon = storeIconUrl(api, QStringLiteral("900000001"), rival);
         const QList<Row> tracked = api.db().query(QStringLiteral("SELECT name, store_id FROM tracked_competitors WHERE app_id = ? ORDER BY id LIMIT 1"), {id});
         if (!tracked.isEmpty()) {
             rival = listingVariantsStr(tracked.first(), "name");
-            rivalIcon = site + QStringLiteral("/icons/") + listingVariantsStr(tracked.first(), "store_id") + QStringLiteral(".svg");
+            rivalIcon = storeIconUrl(api, listingVariantsStr(tracked.first(), "store_id"), rival);
         }
         out.append(item(base + 3, rival, rivalIcon, false, country, today.addDays(-3), QStringLiteral("05:40 UTC"),
                         QJsonArray{change(QStringLiteral("icon"), QString(rivalIcon + QStringLiteral("?v=1")), QString(rivalIcon + QStringLiteral("?v=2"))),
@@ -145,7 +146,11 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
 {
     const QString country = listingVariantsStr(app, "country");
     const ListingVariant variant = listingVariantOf(api, app);
-    const QJsonArray counts{12, 8, 30, 120, 410};
+    // The histogram as a list: the same counts as the page's rating (routes/AppPageSections.cpp).
+    const StoreRating rating = storeRating(listingVariantsStr(app, "name"), country);
+    QJsonArray counts;
+    for (const qint64 n : rating.stars)
+        counts.append(n);
     QJsonObject out;
     switch (variant) {
     case ListingVariant::rich:

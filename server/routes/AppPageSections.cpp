@@ -7,6 +7,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <cmath>
+
 namespace standin {
 
 namespace {
@@ -26,7 +29,7 @@ QJsonObject appStoreDay(const QString &seed, const QDate &day)
     const QString d = dayText(day);
     const double downloads = stableInt({seed, d, QStringLiteral("downloads")}, 20, 160);
     const double impressions = downloads * stableInt({seed, d, QStringLiteral("impressions")}, 15, 30);
-    const double views = impressions / stableInt({seed, d, QStringLiteral("views")}, 3, 6);
+    const double views = std::round(impressions / stableInt({seed, d, QStringLiteral("views")}, 3, 6));
     return QJsonObject{{QStringLiteral("date"), d},
                        {QStringLiteral("downloads"), downloads},
                        {QStringLiteral("redownloads"), double(stableInt({seed, d, QStringLiteral("re")}, 0, 20))},
@@ -39,7 +42,67 @@ QJsonObject appStoreDay(const QString &seed, const QDate &day)
                        {QStringLiteral("conversion_rate"), views > 0 ? downloads / views * 100 : 0.0}};
 }
 
+// Splits `total` into five star levels whose mean is `average`: shares that grow by a constant
+// factor from one star to the next, the factor found by bisection, rounded so that the five add
+// up to `total`.
+std::array<qint64, 5> pageSectionsStars(double average, qint64 total)
+{
+    const auto shares = [](double k) {
+        std::array<double, 5> w{};
+        double sum = 0;
+        for (int s = 0; s < 5; ++s)
+            sum += w[s] = std::exp(k * (s - 2));
+        for (double &v : w)
+            v /= sum;
+        return w;
+    };
+    const auto meanOf = [](const std::array<double, 5> &w) {
+        double m = 0;
+        for (int s = 0; s < 5; ++s)
+            m += w[s] * (s + 1);
+        return m;
+    };
+    double lo = -10, hi = 10;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        (meanOf(shares(mid)) < average ? lo : hi) = mid;
+    }
+    const std::array<double, 5> w = shares((lo + hi) / 2);
+    std::array<qint64, 5> stars{};
+    std::array<double, 5> left{};
+    qint64 given = 0;
+    for (int s = 0; s < 5; ++s) {
+        stars[s] = qint64(std::floor(w[s] * double(total)));
+        left[s] = w[s] * double(total) - double(stars[s]);
+        given += stars[s];
+    }
+    // What rounding down left over goes, one each, to the levels that lost the most.
+    for (; given < total; ++given) {
+        const auto most = std::max_element(left.begin(), left.end());
+        ++stars[std::size_t(most - left.begin())];
+        *most = -1;
+    }
+    return stars;
+}
+
+QJsonArray pageSectionsStarList(const std::array<qint64, 5> &stars)
+{
+    QJsonArray out;
+    for (const qint64 n : stars)
+        out.append(n);
+    return out;
+}
+
 } // namespace
+
+StoreRating storeRating(const QString &name, const QString &country)
+{
+    StoreRating r;
+    r.average = 3.5 + stableInt({name, country, u"rating"}, 0, 14) / 10.0;
+    r.count = stableInt({name, country, u"ratings"}, 12, 90000);
+    r.stars = pageSectionsStars(r.average, r.count);
+    return r;
+}
 
 QJsonObject appListingExtras(const Row &app)
 {
@@ -61,15 +124,29 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     const QString name = pageSectionsText(app, "name");
     const QString country = pageSectionsText(app, "country");
 
+    // The rating as the header shows it, and a month of it growing towards today's figures.
+    const StoreRating rating = storeRating(name, country);
+    const qint64 pace = std::max<qint64>(1, rating.count / 900);
     QJsonArray ratingHistory;
     for (int back = 29; back >= 0; --back) {
         const QDate day = today.addDays(-back);
+        const double drift = back == 0 ? 0 : stableInt({name, country, dayText(day)}, -6, 6) / 100.0;
         ratingHistory.append(QJsonObject{{QStringLiteral("date"), dayText(day)},
-                                         {QStringLiteral("average_rating"), 4.0 + stableInt({name, dayText(day)}, 0, 80) / 100.0},
-                                         {QStringLiteral("ratings_count"), 1000 + (29 - back) * stableInt({name, QStringLiteral("pace")}, 1, 9)}});
+                                         {QStringLiteral("average_rating"), std::round((rating.average + drift) * 100) / 100},
+                                         {QStringLiteral("ratings_count"), std::max<qint64>(0, rating.count - back * pace)}});
     }
-    const QJsonObject histogram{{QStringLiteral("1"), 12}, {QStringLiteral("2"), 8}, {QStringLiteral("3"), 30},
-                                {QStringLiteral("4"), 120}, {QStringLiteral("5"), 410}};
+    QJsonObject histogram;
+    for (int s = 0; s < 5; ++s)
+        histogram.insert(QString::number(s + 1), rating.stars[s]);
+    // The written reviews analysed: a share of the ratings with the same mix of stars.
+    const qint64 analysed = std::min<qint64>(rating.count, stableInt({name, country, u"reviews"}, 120, 1400));
+    const std::array<qint64, 5> reviewStars = pageSectionsStars(rating.average, analysed);
+    QJsonObject distribution;
+    double starSum = 0;
+    for (int s = 0; s < 5; ++s) {
+        distribution.insert(QString::number(s + 1), reviewStars[s]);
+        starSum += double(reviewStars[s]) * (s + 1);
+    }
     QJsonArray reviews;
     for (int i = 0; i < 3; ++i)
         reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + i},
@@ -81,17 +158,17 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
                                    {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(i + 1)}});
     return QJsonObject{
         {QStringLiteral("review_insights"),
-         QJsonObject{{QStringLiteral("total"), 580},
-                     {QStringLiteral("average"), 4.5},
-                     {QStringLiteral("distribution"), histogram},
+         QJsonObject{{QStringLiteral("total"), analysed},
+                     {QStringLiteral("average"), std::round(starSum / double(analysed) * 10) / 10},
+                     {QStringLiteral("distribution"), distribution},
                      {QStringLiteral("positive_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("simple")}, {QStringLiteral("count"), 40}}}},
                      {QStringLiteral("negative_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("crash")}, {QStringLiteral("count"), 6}}}}}},
         {QStringLiteral("rating_history"), ratingHistory},
         {QStringLiteral("rating_histogram"), histogram},
         {QStringLiteral("country_ratings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
-                                                                   {QStringLiteral("average_rating"), 4.5},
-                                                                   {QStringLiteral("ratings_count"), 580},
-                                                                   {QStringLiteral("rating_counts"), QJsonArray{12, 8, 30, 120, 410}}}}},
+                                                                   {QStringLiteral("average_rating"), rating.average},
+                                                                   {QStringLiteral("ratings_count"), rating.count},
+                                                                   {QStringLiteral("rating_counts"), pageSectionsStarList(rating.stars)}}}},
         {QStringLiteral("reviews"), reviews}};
 }
 

@@ -7,6 +7,7 @@
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
+#include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
@@ -14,6 +15,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cmath>
 
 namespace standin {
 
@@ -49,12 +52,21 @@ QString dayText(const QDate &day)
 std::optional<int> rankOn(qint64 appId, const QString &term, const QString &country, const QDate &day)
 {
     const QString app = QString::number(appId);
-    // Some keywords never rank; the others drift around a base rank of their own.
+    // Some keywords never rank; the others move around a base rank of their own: a slow swing
+    // over the weeks (a straight line between made-up points four weeks apart, so ranks climb and
+    // fall for a while) and a small daily wobble.
     if (stableInt({app, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
         return std::nullopt;
+    constexpr qint64 kSwingDays = 28;
     const int base = stableInt({app, term, country, QStringLiteral("base")}, 1, 80);
+    const qint64 julian = day.toJulianDay();
+    const qint64 knot = julian / kSwingDays;
+    const int from = stableInt({app, term, country, u"swing", QString::number(knot)}, -14, 14);
+    const int to = stableInt({app, term, country, u"swing", QString::number(knot + 1)}, -14, 14);
+    const double along = double(julian - knot * kSwingDays) / double(kSwingDays);
+    const int swing = int(std::lround(from + (to - from) * along));
     const int wobble = stableInt({app, term, country, dayText(day)}, -4, 4);
-    return std::max(1, base + wobble);
+    return std::max(1, base + swing + wobble);
 }
 
 namespace {
@@ -108,9 +120,8 @@ QJsonObject listItem(Api &api, const Row &row)
              keywords.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString(dayText(today) + QStringLiteral("T06:00:00Z"))));
     if (const QString seller = row.value(QStringLiteral("seller_name")).toString(); !seller.isEmpty())
         o.insert(QStringLiteral("seller_name"), seller);
-    if (const QString icon = row.value(QStringLiteral("icon_url")).toString(); !icon.isEmpty())
-        o.insert(QStringLiteral("icon_url"), icon);
-    o.insert(QStringLiteral("rating"), 3.5 + stableInt({name, country, QStringLiteral("rating")}, 0, 140) / 100.0);
+    o.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, row));
+    o.insert(QStringLiteral("rating"), storeRating(name, country).average);
     return o;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in server's one catalogue of store apps: the ranking of apps for a term in one
 // storefront of one store, shared by the competitors pages and the research results, so both show
-// the same apps and every icon_url points at this server's "/icons/<store id>.svg".
+// the same apps and every icon_url points at the app's icon on this server (routes/StoreIcons.h).
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>

@@ -5,18 +5,39 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
+
 namespace standin {
 
 namespace {
 const char *const kGapTerms[] = {"planner",      "daily goals",  "focus timer", "habit streak", "pomodoro",    "to do list",
                                  "study timer",  "routine",      "journal",     "mood tracker", "time blocking", "deep work"};
-const char *const kReasons[] = {"Three competitors rank in the top 10 for it",
-                                "Rising searches this month and only a few strong apps ranking for it, so a new listing can reach the first page quickly",
-                                ""};
+// The hardest a keyword can be for "only a few strong apps" to rank for it.
+constexpr int kGapEasyDifficulty = 35;
+
+// Why a term is worth a look, told from its own figures: how many of the competitors rank for it,
+// or, for an easy term, that few strong apps do; some terms carry no reason.
+QString gapReason(int pick, int competitors, int difficulty)
+{
+    static const char *const counts[] = {"One competitor ranks", "Two competitors rank", "Three competitors rank", "Four competitors rank",
+                                         "Five competitors rank", "Six competitors rank", "Seven competitors rank", "Eight competitors rank",
+                                         "Nine competitors rank", "Ten competitors rank"};
+    if (pick == 2)
+        return QString();
+    if (pick == 1 && difficulty <= kGapEasyDifficulty)
+        return QStringLiteral("Rising searches this month and only a few strong apps ranking for it, so a new listing can reach the first page quickly");
+    const QString who = competitors <= int(std::size(counts)) ? QString::fromLatin1(counts[competitors - 1])
+                                                              : QStringLiteral("%1 competitors rank").arg(competitors);
+    return who + QStringLiteral(" in the top 10 for it");
+}
 } // namespace
 
-QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, bool fresh)
+QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competitors, bool fresh)
 {
+    // The gap is measured against the tracked competitors; without any, against the five apps
+    // that lead the store's results for the app's keywords.
+    const int rivals = competitors > 0 ? competitors : 5;
     const QString name = app.value(QStringLiteral("name")).toString();
     const QString country = app.value(QStringLiteral("country")).toString();
     const QString platform = app.value(QStringLiteral("platform")).toString();
@@ -31,7 +52,9 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, bool fresh)
         const int i = index++;
         if (trackedTerms.contains(term))
             continue;
-        QJsonObject o{{QStringLiteral("term"), term}, {QStringLiteral("competitor_count"), stableInt({name, term}, 1, 5)}};
+        // How many of the competitors rank for the term: at least one, at most all of them.
+        const int ranking = stableInt({name, term}, 1, std::min(rivals, 5));
+        QJsonObject o{{QStringLiteral("term"), term}, {QStringLiteral("competitor_count"), ranking}};
         // The last term is still being computed for a newly tracked app.
         if (fresh && i == int(std::size(kGapTerms)) - 1) {
             o.insert(QStringLiteral("pending"), true);
@@ -39,12 +62,13 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, bool fresh)
             continue;
         }
         o.insert(QStringLiteral("pending"), false);
-        const QString reason = QString::fromLatin1(kReasons[stableInt({name, term, QStringLiteral("reason")}, 0, 2)]);
+        const int difficulty = stableInt({term, country, QStringLiteral("d")}, 10, 90);
+        const QString reason = gapReason(stableInt({name, term, QStringLiteral("reason")}, 0, 2), ranking, difficulty);
         if (!reason.isEmpty())
             o.insert(QStringLiteral("reason"), reason);
         if (i % 5 != 4)
             o.insert(QStringLiteral("score"), stableInt({name, term, QStringLiteral("s")}, 20, 95));
-        o.insert(QStringLiteral("difficulty"), stableInt({term, country, QStringLiteral("d")}, 10, 90));
+        o.insert(QStringLiteral("difficulty"), difficulty);
         if (platform == QLatin1String("ios")) {
             // The fourth term is always below the measurable floor.
             insertStorePopularity(o, i == 3 ? 0 : stableInt({term, country}, 10, 75));

@@ -2,8 +2,8 @@
 // The competitor members of a tracked app's page.
 //
 // The keyword gap of a tracked app's page: terms its competitors rank for that the app does not
-// track. Twelve made-up terms, stable for the app, with every shape a row can take: a reason or
-// none, popularity from the store or estimated or below the floor (App Store), a demand band
+// track. Twelve made-up terms, stable for the app, with every shape a row can take: a reason that
+// its figures bear out or none, popularity from the store or estimated or below the floor (App Store), a demand band
 // (Google Play and Mac), missing scores, and one row still being computed while the app is newer
 // than "appdetail.pending_ms".
 #include "core/Api.h"
@@ -12,9 +12,10 @@
 #include <QJsonObject>
 
 namespace standin {
-// `tracked`: the app's tracked keyword rows (their terms are left out); `fresh`: the app is newer
-// than the pending time.
-QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, bool fresh);
+// `tracked`: the app's tracked keyword rows (their terms are left out); `competitors`: how many
+// competitors the app tracks (a row's competitor count never exceeds it; without any, the gap is
+// measured against the store's five leading apps); `fresh`: the app is newer than the pending time.
+QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competitors, bool fresh);
 // A competitor of the page with its made-up listing facts added: the seller, a rating (one in
 // three has none), the installs floor of a Google Play app, the numeric id of an App Store app.
 QJsonObject withCompetitorFacts(const Row &competitor, QJsonObject row);

@@ -1,11 +1,14 @@
 // The apps ranking for a keyword in one storefront of one store, page by page
-// (GET keywords/competitors), and the icon images their icon_url points at.
+// (GET keywords/competitors), and the images under "/icons/": the apps' icons their icon_url points
+// at and the listings' made-up screenshots.
 //
 // The ranking is made up but stable: a fixed catalogue walked in an order drawn from the term,
 // the country and the store. Pages hold 30 apps; "offset" says how many came before.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
+#include "routes/TrackedApps.h"
+#include "routes/StoreIcons.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,8 +61,9 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
                   {QStringLiteral("platform"), platform}};
     // Some apps have no ratings yet.
     if (index % 9 != 4) {
-        o.insert(QStringLiteral("rating"), 3.0 + stableInt({name, country, QStringLiteral("rating")}, 0, 200) / 100.0);
-        o.insert(QStringLiteral("rating_count"), qint64(stableInt({name, country, QStringLiteral("ratings")}, 3, 480000)));
+        const StoreRating rating = storeRating(name, country);
+        o.insert(QStringLiteral("rating"), rating.average);
+        o.insert(QStringLiteral("rating_count"), rating.count);
     }
     QString storeId;
     if (platform == QLatin1String("android")) {
@@ -71,7 +75,7 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
         storeId = QString::number(itunesId);
     }
     o.insert(QStringLiteral("store_id"), storeId);
-    o.insert(QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + storeId + QStringLiteral(".svg")));
+    o.insert(QStringLiteral("icon_url"), storeIconUrl(api, storeId, name));
     return o;
 }
 
@@ -92,9 +96,20 @@ QJsonObject competitorsFieldError(const char *field, const char *message)
     return QJsonObject{{QString::fromLatin1(field), QJsonArray{QString::fromLatin1(message)}}};
 }
 
-// A simple square icon with the app's initial on a colour of its own.
+// An app's icon (a PNG tile with its initial, routes/StoreIcons.cpp), or a made-up screenshot of
+// a listing: a simple square with a letter on a colour of its own.
 Reply iconImage(const QString &file)
 {
+    if (file.endsWith(QLatin1String(".png"))) {
+        const std::optional<QByteArray> png = storeIconPng(file);
+        if (!png)
+            return Reply::error(404, QStringLiteral("Not found."));
+        Reply r;
+        r.body = *png;
+        r.contentType = "image/png";
+        r.withHeader("Cache-Control", "public, max-age=86400");
+        return r;
+    }
     static const QRegularExpression valid(QStringLiteral("^([A-Za-z0-9._-]{1,120})\\.svg$"));
     const auto m = valid.match(file);
     if (!m.hasMatch())

@@ -5,21 +5,25 @@
 //
 // What the dashboard needs of the tracked apps is gathered by `gatherPortfolio` (over the
 // tracked-app tables and made-up ranks of the apps routes); everything after it works on plain
-// facts. Figures that the
-// stand-in doesn't track (impressions, reach) are made up but stable per app and day.
+// facts. The reach of the owned apps (impressions, downloads, page views) is what their pages show
+// day by day (appStorePageSeries), so the portfolio is the sum of its apps.
 // The server setting "dashboard.fail_status" (tests) makes the endpoint answer with that status.
 #include "core/Api.h"
+#include "routes/AppDetail.h"
 #include "routes/Integrations.h"
 #include "routes/Routes.h"
+#include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace standin {
 
@@ -29,6 +33,14 @@ struct KeywordFacts {
     QString term;
     // Position at each rank check, oldest first; none where the app was not ranked.
     QList<std::optional<int>> checks;
+};
+
+// One day of an app's App Store figures as its page shows them; a figure the page does not report
+// that day is absent.
+struct DayReach {
+    std::optional<qint64> impressions;
+    std::optional<qint64> downloads;
+    std::optional<qint64> pageViews;
 };
 
 struct AppFacts {
@@ -42,6 +54,7 @@ struct AppFacts {
     std::optional<QString> lastCheckedAt;  // none until the first rank check
     std::optional<QString> syncedAt;
     QList<KeywordFacts> keywords;
+    QMap<QString, DayReach> reach;  // by day "yyyy-MM-dd"; empty for an app without App Store figures
 };
 
 struct PortfolioFacts {
@@ -60,6 +73,29 @@ bool dashboardHasTable(Api &api, const char *name)
 QString dashboardText(const Row &row, const char *column)
 {
     return row.value(QString::fromLatin1(column)).toString();
+}
+
+// The last day of the reach: the day the app pages' App Store series end on.
+QDate reachToday()
+{
+    return QDate::currentDate();
+}
+
+std::optional<qint64> dashboardFigure(const QJsonObject &day, const char *key)
+{
+    const QJsonValue v = day.value(QLatin1String(key));
+    return v.isDouble() ? std::optional<qint64>(qint64(std::llround(v.toDouble()))) : std::nullopt;
+}
+
+QMap<QString, DayReach> reachOf(const QJsonArray &series)
+{
+    QMap<QString, DayReach> out;
+    for (const QJsonValue &v : series) {
+        const QJsonObject day = v.toObject();
+        out.insert(day.value(QStringLiteral("date")).toString().left(10),
+                   DayReach{dashboardFigure(day, "impressions"), dashboardFigure(day, "downloads"), dashboardFigure(day, "product_page_views")});
+    }
+    return out;
 }
 
 // Reads the tracked apps with their keywords and the ranks of the last two rank checks, the
@@ -81,7 +117,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         AppFacts app;
         app.id = row.value(QStringLiteral("id")).toLongLong();
         app.name = dashboardText(row, "name");
-        app.iconUrl = dashboardText(row, "icon_url");
+        app.iconUrl = trackedAppIconUrl(api, row);
         app.country = dashboardText(row, "country");
         app.platform = dashboardText(row, "platform");
         app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
@@ -99,6 +135,8 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         }
         if (!app.keywords.isEmpty())
             app.lastCheckedAt = QString(dayText(today) + QStringLiteral("T06:00:00Z"));
+        if (app.owned)
+            app.reach = reachOf(appStorePageSeries(api, row, reachToday()));
         facts.apps.append(app);
     }
     return facts;
@@ -151,9 +189,15 @@ QJsonArray movesOf(const AppFacts &app)
     return out;
 }
 
-qint64 impressionsOn(const AppFacts &app, const QDate &day)
+std::optional<qint64> impressionsOn(const AppFacts &app, const QDate &day)
 {
-    return stableInt({QString::number(app.id), day.toString(Qt::ISODate), u"impr"}, 200, 1800);
+    return app.reach.value(day.toString(Qt::ISODate)).impressions;
+}
+
+void addFigure(std::optional<qint64> &sum, const std::optional<qint64> &v)
+{
+    if (v)
+        sum = sum.value_or(0) + *v;
 }
 
 QJsonObject dashboardAppJson(const AppFacts &app)
@@ -179,12 +223,16 @@ QJsonObject dashboardAppJson(const AppFacts &app)
     o.insert(QStringLiteral("visibility_series"), visibility);
     if (checks >= 2)
         o.insert(QStringLiteral("visibility_delta"), visibilityAt(app, checks - 1) - visibilityAt(app, std::max<qsizetype>(0, checks - 8)));
-    if (app.owned) {
-        const QDate end = QDateTime::currentDateTimeUtc().date();
+    // The impressions of the 30 days its page counts: those ending on the last day it reports them.
+    QDate last;
+    for (auto it = app.reach.constBegin(); it != app.reach.constEnd(); ++it)
+        if (it->impressions)
+            last = QDate::fromString(it.key(), Qt::ISODate);
+    if (app.owned && last.isValid()) {
         qint64 total = 0;
         QJsonArray series;
         for (int d = 29; d >= 0; --d) {
-            const qint64 v = impressionsOn(app, end.addDays(-d));
+            const qint64 v = impressionsOn(app, last.addDays(-d)).value_or(0);
             total += v;
             series.append(v);
         }
@@ -226,22 +274,28 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps)
     QJsonArray series;
     if (anyOwned) {
         // The reach of the owned apps since the first was tracked (120 days at least, 400 at
-        // most); every ninth day has no page views yet.
-        const QDate end = QDateTime::currentDateTimeUtc().date().addDays(-1);
+        // most): each day the sum of what their pages show that day; a figure no page reports
+        // that day is left out.
+        const QDate end = reachToday();
         QDate start = end.addDays(-119);
         if (firstOwnedMs > 0)
             start = std::clamp(QDateTime::fromMSecsSinceEpoch(firstOwnedMs, Qt::UTC).date(), end.addDays(-399), start);
         for (QDate d = start; d <= end; d = d.addDays(1)) {
-            qint64 impressions = 0;
-            for (const AppFacts &a : apps)
-                if (a.owned)
-                    impressions += impressionsOn(a, d);
             const QString day = d.toString(Qt::ISODate);
-            QJsonObject point{{QStringLiteral("date"), day},
-                              {QStringLiteral("impressions"), impressions},
-                              {QStringLiteral("downloads"), impressions * stableInt({day, u"dl"}, 2, 6) / 100}};
-            if (d.dayOfYear() % 9 != 0)
-                point.insert(QStringLiteral("page_views"), impressions * stableInt({day, u"pv"}, 18, 30) / 100);
+            DayReach sum;
+            for (const AppFacts &a : apps) {
+                const DayReach r = a.reach.value(day);
+                addFigure(sum.impressions, r.impressions);
+                addFigure(sum.downloads, r.downloads);
+                addFigure(sum.pageViews, r.pageViews);
+            }
+            QJsonObject point{{QStringLiteral("date"), day}};
+            if (sum.impressions)
+                point.insert(QStringLiteral("impressions"), *sum.impressions);
+            if (sum.downloads)
+                point.insert(QStringLiteral("downloads"), *sum.downloads);
+            if (sum.pageViews)
+                point.insert(QStringLiteral("page_views"), *sum.pageViews);
             series.append(point);
         }
         o.insert(QStringLiteral("series_from"), start.toString(Qt::ISODate));

@@ -16,6 +16,7 @@
 #include "routes/AnalyticsStore.h"
 #include "routes/FeedbackInbox.h"
 #include "routes/Routes.h"
+#include "routes/StoreIcons.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -95,8 +96,12 @@ QJsonObject inboxJson(Api &api, const Row &inbox)
     const QString platform = inbox.value(QStringLiteral("platform")).toString();
     QJsonObject o;
     o.insert(QStringLiteral("id"), id);
-    o.insert(QStringLiteral("app"), QJsonObject{{QStringLiteral("name"), inbox.value(QStringLiteral("app_name")).toString()},
-                                                {QStringLiteral("icon_url"), QJsonValue::Null},
+    // An inbox made for a store app shows that app's icon; one made by name alone has none.
+    const QString appName = inbox.value(QStringLiteral("app_name")).toString();
+    const QString storeId = s.value(QStringLiteral("store_id")).toString();
+    o.insert(QStringLiteral("app"), QJsonObject{{QStringLiteral("name"), appName},
+                                                {QStringLiteral("icon_url"), storeId.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                                                               : QJsonValue(storeIconUrl(api, storeId, appName))},
                                                 {QStringLiteral("platform"), platform}});
     o.insert(QStringLiteral("platform"), platform);
     o.insert(QStringLiteral("store_id"), s.value(QStringLiteral("store_id")).toString());
@@ -162,14 +167,14 @@ Reply setup(Api &api, qint64 userId)
     for (const Row &inbox : api.db().query(QStringLiteral("SELECT * FROM fb_inboxes WHERE user_id = ? ORDER BY id"), {userId}))
         inboxes.append(inboxJson(api, inbox));
     QJsonArray trackable;
-    for (const Row &app : api.db().query(QStringLiteral("SELECT id, name, platform, icon_url FROM tracked_apps WHERE user_id = ?"
+    for (const Row &app : api.db().query(QStringLiteral("SELECT id, name, platform, store_id FROM tracked_apps WHERE user_id = ?"
                                                         " AND id NOT IN (SELECT tracked_app_id FROM fb_inbox_setup WHERE tracked_app_id IS NOT NULL)"
                                                         " ORDER BY id"),
                                          {userId})) {
         QJsonObject t{{QStringLiteral("tracked_app_id"), app.value(QStringLiteral("id")).toLongLong()},
                       {QStringLiteral("name"), app.value(QStringLiteral("name")).toString()},
                       {QStringLiteral("platform"), app.value(QStringLiteral("platform")).toString()}};
-        put(t, QStringLiteral("icon_url"), app.value(QStringLiteral("icon_url")));
+        t.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, app));
         trackable.append(t);
     }
     const bool owned = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND owned = 1"), {userId}).has_value();

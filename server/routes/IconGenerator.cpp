@@ -8,6 +8,7 @@
 //                      (every poll of a generation answers JSON null)
 //   "icons.pending_ms" how long a new generation stays pending (default 4000)
 #include "core/Api.h"
+#include "routes/PngWriter.h"
 #include "routes/Routes.h"
 
 #include <QDate>
@@ -107,50 +108,14 @@ std::optional<Row> generationRow(Api &api, qint64 userId, qint64 id)
     return api.db().one(QStringLiteral("SELECT * FROM icon_generations WHERE id = ? AND user_id = ?"), {id, userId});
 }
 
-// ---- a small PNG writer (stored deflate blocks, so no compression library is needed) ----
-
-quint32 crc32(const QByteArray &data)
-{
-    static quint32 table[256];
-    static bool made = false;
-    if (!made) {
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-        made = true;
-    }
-    quint32 c = 0xffffffffu;
-    for (const char ch : data)
-        c = table[(c ^ quint8(ch)) & 0xff] ^ (c >> 8);
-    return c ^ 0xffffffffu;
-}
-
-void putU32(QByteArray &out, quint32 v)
-{
-    out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
-}
-
-void chunk(QByteArray &png, const char *type, const QByteArray &data)
-{
-    putU32(png, quint32(data.size()));
-    QByteArray body(type, 4);
-    body.append(data);
-    png.append(body);
-    putU32(png, crc32(body));
-}
-
 QByteArray pngImage(quint64 seed)
 {
     const int w = kImageSize;
     const int h = kImageSize;
     const int r0 = int(seed & 0xff), g0 = int((seed >> 8) & 0xff), b0 = int((seed >> 16) & 0xff);
     QByteArray raw;
-    raw.reserve((w * 3 + 1) * h);
+    raw.reserve(w * 3 * h);
     for (int y = 0; y < h; ++y) {
-        raw.append('\0');
         for (int x = 0; x < w; ++x) {
             const bool mark = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < (w / 4) * (w / 4);
             raw.append(char(mark ? 255 : (r0 + y) % 256));
@@ -158,30 +123,7 @@ QByteArray pngImage(quint64 seed)
             raw.append(char(mark ? 255 : b0));
         }
     }
-    QByteArray z("\x78\x01", 2);
-    quint32 a = 1, b = 0;
-    for (const char ch : raw) {
-        a = (a + quint8(ch)) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (qsizetype pos = 0; pos < raw.size(); pos += 65535) {
-        const qsizetype len = std::min<qsizetype>(65535, raw.size() - pos);
-        z.append(char(pos + len >= raw.size() ? 1 : 0));
-        z.append(char(len & 0xff)).append(char(len >> 8));
-        z.append(char(~len & 0xff)).append(char((~len >> 8) & 0xff));
-        z.append(raw.mid(pos, len));
-    }
-    putU32(z, (b << 16) | a);
-
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    putU32(header, quint32(w));
-    putU32(header, quint32(h));
-    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", z);
-    chunk(png, "IEND", QByteArray());
-    return png;
+    return encodeRgbPng(w, h, raw);
 }
 
 QJsonObject fieldErrors(const QList<std::pair<QString, QString>> &errors)

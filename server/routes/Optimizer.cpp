@@ -6,6 +6,7 @@
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
+#include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
@@ -298,6 +299,15 @@ std::optional<qint64> ownedAppId(Api &api, const AppInfo &app, qint64 userId)
     return std::nullopt;
 }
 
+// When the backend read the live listing: with the app's page (GET apps/{id} says the app was
+// synced today), or, for an outdated copy, some days before the newer listing the page shows.
+QString liveSyncedAt(const QString &seed, bool stale, bool fractional)
+{
+    const QDate today = QDate::currentDate();
+    const QDate day = stale ? today.addDays(-stableInt({seed, u"synced"}, 3, 20)) : today;
+    return dayText(day) + (fractional ? QStringLiteral("T06:00:00.250Z") : QStringLiteral("T06:00:00Z"));
+}
+
 std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, qint64 userId, const QString &country, qint64 keywordCount)
 {
     const QString seed = QString::number(app.id) + country;
@@ -308,7 +318,7 @@ std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, qint64 userId,
         return QJsonObject{{"title", name},
                            {"subtitle", QString(name + QStringLiteral(" - the simple way to get it done"))},
                            {"description", QString(name + QStringLiteral(" helps you every day.\n\nFast, private and free to try."))},
-                           {"synced_at", QStringLiteral("2025-03-05T10:00:00Z")},
+                           {"synced_at", liveSyncedAt(seed, false, false)},
                            {"source", "store"}};
     }
     // A copy uploaded from App Store Connect wins over the made-up one.
@@ -328,7 +338,7 @@ std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, qint64 userId,
     const int variant = stableInt({seed, QStringLiteral("live")}, 0, 3);
     QJsonObject o{{"title", name}, {"subtitle", QStringLiteral("Made for every day")}, {"keywords", QStringLiteral("daily,simple,tool")}};
     // Some copies carry fractional seconds, some are outdated, with or without the store's title.
-    o.insert("synced_at", variant == 1 ? QStringLiteral("2025-03-05T10:00:00.250Z") : QStringLiteral("2025-03-05T10:00:00Z"));
+    o.insert("synced_at", liveSyncedAt(seed, variant >= 2, variant == 1));
     o.insert("stale", variant >= 2);
     if (variant == 3)
         o.insert("store_title", QString(name + QStringLiteral(" Pro")));
@@ -420,8 +430,7 @@ void registerOptimizerRoutes(Api &api)
         const qint64 count = keywordCount(*a, *app, country);
         QJsonObject tracked{{"id", app->id}, {"name", optimizerStr(app->row, "name")}, {"country", app->country}, {"platform", app->platform},
                             {"store_id", app->storeId}};
-        if (!optimizerStr(app->row, "icon_url").isEmpty())
-            tracked.insert("icon_url", optimizerStr(app->row, "icon_url"));
+        tracked.insert("icon_url", trackedAppIconUrl(*a, app->row));
         if (!play && app->storeId.toLongLong() > 0)
             tracked.insert("itunes_id", app->storeId.toLongLong());
         QJsonObject body{{"tracked_app", tracked},

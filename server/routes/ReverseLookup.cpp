@@ -12,6 +12,7 @@
 #include "routes/Catalogue.h"
 #include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
+#include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
@@ -92,9 +93,10 @@ QJsonArray rows(Api &api, const QString &platform, const QString &key, int total
             if (*it)
                 r.insert(QStringLiteral("position"), **it);
         } else {
+            // The index lists the keywords the app ranks for: every index row has its position.
+            // Only a rank check of a tracked keyword can find the app missing from the results.
             r.insert(QStringLiteral("position_source"), QStringLiteral("index"));
-            if (stableInt({key, n, QStringLiteral("ranked")}, 0, 9) > 1)
-                r.insert(QStringLiteral("position"), stableInt({key, n, QStringLiteral("position")}, 1, 180));
+            r.insert(QStringLiteral("position"), stableInt({key, n, QStringLiteral("position")}, 1, 180));
         }
         if (platform == QLatin1String("ios")) {
             const int popularity = stableInt({key, n, QStringLiteral("popularity")}, 0, 80);
@@ -125,7 +127,7 @@ QJsonObject lookedUpApp(Api &api, const QString &platform, const QString &storeI
         return *app;
     QJsonObject app{{QStringLiteral("name"), QString(QStringLiteral("App ") + storeId.right(6))},
                     {QStringLiteral("seller_name"), QString(QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99)))},
-                    {QStringLiteral("icon_url"), QString(api.siteAddress() + QStringLiteral("/icons/") + storeId + QStringLiteral(".svg"))},
+                    {QStringLiteral("icon_url"), storeIconUrl(api, storeId, QString(QStringLiteral("App ") + storeId.right(6)))},
                     {QStringLiteral("rating"), stableInt({storeId, QStringLiteral("rating")}, 30, 49) / 10.0},
                     {QStringLiteral("rating_count"), stableInt({storeId, QStringLiteral("count")}, 10, 90000)},
                     {QStringLiteral("store_id"), storeId},

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+
+#include <array>
 #include <optional>
 
 namespace standin {
@@ -25,6 +27,18 @@ QString earlierVersionText(const QString &name, int back);
 void insertStorePopularity(QJsonObject &row, int popularity);
 // A Google Play or Mac row's demand band for the term, stable for the storefront and the store.
 QJsonObject demandJson(const QString &term, const QString &country, const QString &platform);
+
+// The star rating of a store app in one storefront (AppPageSections.cpp): the average with one
+// decimal, the number of ratings and how many of them gave 1 to 5 stars. The five add up to the
+// number, and their mean is the average to within rounding. The apps index, the app's page (its
+// header, histogram, rating history and ratings by country) and the store catalogue all read it,
+// so an app's rating reads the same on every screen.
+struct StoreRating {
+    double average = 0;
+    qint64 count = 0;
+    std::array<qint64, 5> stars{};  // element 0 counts 1-star ratings
+};
+StoreRating storeRating(const QString &name, const QString &country);
 
 // The members of an app's page that the user's actions do not change (AppPageSections.cpp):
 // ratings and reviews, stable for the app and the day.

@@ -95,8 +95,13 @@ private slots:
             QCOMPARE(body->scopePills().at(2)->isEnabled(), competitorChanges);
         QCOMPARE(body->marketPicker() != nullptr, picker);
 
-        // Both forms of the histogram arrive as five counts, so the Ratings card draws it.
-        QCOMPARE(detail.ratingHistogram, std::optional<QList<int>>(QList<int>{12, 8, 30, 120, 410}));
+        // Both forms of the histogram arrive as five counts, adding up to the rating count shown
+        // beside them, so the Ratings card draws it.
+        QVERIFY(detail.ratingHistogram && detail.ratingHistogram->size() == 5);
+        qint64 starred = 0;
+        for (const int n : *detail.ratingHistogram)
+            starred += n;
+        QCOMPARE(std::optional<qint64>(starred), detail.trackedApp.ratingCount);
         RatingsTab ratings;
         ratings.setDetail(detail, model->localRatingSeries());
         QVERIFY(ratings.findChild<QWidget *>(QStringLiteral("histogram")));

@@ -8,6 +8,7 @@
 #include "routes/TrackedApps.h"
 #include "support/TestSupport.h"
 
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -237,11 +238,14 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
     QCOMPARE(portfolio.value("storefronts").toInt(), 2);
     QCOMPARE(portfolio.value("series").toArray().size(), 0);  // nothing imported yet: no reach
     QVERIFY(!portfolio.contains("series_from"));
-    // Once an owned app is imported the reach series appears, some days without page views.
+    // Once an owned App Store app is imported the reach series appears: each day what the app's
+    // page shows that day (a Google Play app has no App Store figures).
+    qint64 ownedId = 0;
     {
         auto &api = env.server.server().api();
         std::lock_guard guard(api.lock());
-        api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE name = 'Photo Studio'"));
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE name IN ('Empty App', 'Photo Studio')"));
+        ownedId = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE name = 'Empty App'"))->value("id").toLongLong();
     }
     d = env.call("GET", "dashboard").json().toObject();
     portfolio = d.value("portfolio").toObject();
@@ -249,11 +253,19 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
     QVERIFY(series.size() > 90);
     QCOMPARE(portfolio.value("series_from").toString(), series.at(0).toObject().value("date").toString());
     QVERIFY(portfolio.value("analytics_through").toString().startsWith(series.last().toObject().value("date").toString()));
-    int withoutPageViews = 0;
-    for (const QJsonValue &p : series)
-        withoutPageViews += p.toObject().contains("page_views") ? 0 : 1;
-    QVERIFY(withoutPageViews > 0 && withoutPageViews < series.size());
-    QVERIFY(d.value("apps").toArray().at(1).toObject().contains("impressions"));
+    QHash<QString, QJsonObject> pageDays;
+    for (const QJsonValue &p : env.call("GET", QStringLiteral("apps/%1").arg(ownedId)).json().toObject().value("app_store").toObject().value("series").toArray())
+        pageDays.insert(p.toObject().value("date").toString(), p.toObject());
+    QCOMPARE(pageDays.value(series.last().toObject().value("date").toString()).value("date"), series.last().toObject().value("date"));
+    for (const QJsonValue &p : series) {
+        const QJsonObject point = p.toObject();
+        const QJsonObject page = pageDays.value(point.value("date").toString());
+        QCOMPARE(point.value("impressions").toInteger(-1), page.value("impressions").toInteger(-1));
+        QCOMPARE(point.value("downloads").toInteger(-1), page.value("downloads").toInteger(-1));
+        QCOMPARE(point.value("page_views").toInteger(-1), page.value("product_page_views").toInteger(-1));
+    }
+    QVERIFY(d.value("apps").toArray().at(0).toObject().contains("impressions"));
+    QVERIFY(!d.value("apps").toArray().at(1).toObject().contains("impressions"));
 }
 
 void TestIconDashboardRoutes::dashboardFollowsTheAscConnection()
