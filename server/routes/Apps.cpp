@@ -58,7 +58,10 @@ std::optional<int> rankOn(qint64 appId, const QString &term, const QString &coun
     if (stableInt({app, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
         return std::nullopt;
     constexpr qint64 kSwingDays = 28;
-    const int base = stableInt({app, term, country, QStringLiteral("base")}, 1, 80);
+    // Bases lean towards the first pages, as for keywords chosen for an app: 1 to 80, a third
+    // of them in the top 10.
+    const int lean = stableInt({app, term, country, QStringLiteral("base")}, 0, 89);
+    const int base = 1 + lean * lean / 100;
     const qint64 julian = day.toJulianDay();
     const qint64 knot = julian / kSwingDays;
     const int from = stableInt({app, term, country, u"swing", QString::number(knot)}, -14, 14);
@@ -93,8 +96,9 @@ QJsonObject listItem(Api &api, const Row &row)
         top10 += rank && *rank <= 10;
         top50 += rank && *rank <= 50;
     }
+    // The top-10 count week by week; none for an app whose ranks were never checked.
     QJsonArray visibility;
-    for (int back = 11; back >= 0; --back) {
+    for (int back = keywords.isEmpty() ? -1 : 11; back >= 0; --back) {
         int count = 0;
         for (const Row &k : keywords) {
             const auto rank = rankOn(id, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(),

@@ -96,12 +96,16 @@ QJsonObject inboxJson(Api &api, const Row &inbox)
     const QString platform = inbox.value(QStringLiteral("platform")).toString();
     QJsonObject o;
     o.insert(QStringLiteral("id"), id);
-    // An inbox made for a store app shows that app's icon; one made by name alone has none.
+    // The app's icon: its store app's (the tracked app's, so it matches every other screen), or,
+    // for an inbox made by name alone, a tile of the inbox's own with the app's initial.
     const QString appName = inbox.value(QStringLiteral("app_name")).toString();
+    const auto tracked = api.db().one(QStringLiteral("SELECT name, store_id FROM tracked_apps WHERE id = ?"), {s.value(QStringLiteral("tracked_app_id"))});
     const QString storeId = s.value(QStringLiteral("store_id")).toString();
+    const QString icon = tracked            ? trackedAppIconUrl(api, *tracked)
+                         : storeId.isEmpty() ? storeIconUrl(api, QStringLiteral("inbox%1").arg(id), appName)
+                                             : storeIconUrl(api, storeId, appName);
     o.insert(QStringLiteral("app"), QJsonObject{{QStringLiteral("name"), appName},
-                                                {QStringLiteral("icon_url"), storeId.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                                                               : QJsonValue(storeIconUrl(api, storeId, appName))},
+                                                {QStringLiteral("icon_url"), icon},
                                                 {QStringLiteral("platform"), platform}});
     o.insert(QStringLiteral("platform"), platform);
     o.insert(QStringLiteral("store_id"), s.value(QStringLiteral("store_id")).toString());

@@ -483,9 +483,9 @@ QWidget *AppsView::buildAppsTab()
         return mark.contains(QPointF(pos + cell.topLeft())) ? displayName(app->platform.value_or(StorePlatform::ios)) : QString();
     });
     m_rosterTable->setItemDelegateForColumn(AppsRosterModel::appColumn, appDelegate);
-    m_rosterTable->setItemDelegateForColumn(
-        AppsRosterModel::trendColumn,
-        new SparklineDelegate(AppsRosterModel::VisibilityRole, QStringLiteral("Top-10 visibility over the last 7 days"), this));
+    auto *trend = new SparklineDelegate(AppsRosterModel::VisibilityRole, QStringLiteral("Top-10 visibility over the last 7 days"), this);
+    trend->setFitted(QSize(84, 26));  // a count of keywords: the line spans the series' own range
+    m_rosterTable->setItemDelegateForColumn(AppsRosterModel::trendColumn, trend);
     auto *numbers = new FunctionDelegate(
         [this](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {
             const auto app = tableroles::rowValue<TrackedAppListItem>(index);

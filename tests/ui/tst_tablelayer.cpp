@@ -250,6 +250,64 @@ private slots:
         QVERIFY2(maxDifference(row, widget) <= 2, "the row checkbox differs from SelectionCheckbox");
     }
 
+    // A fitted sparkline (the apps roster's top-10 counts) spans its box from the series' smallest
+    // to its largest value, green when it ends at or above its start and red below; on the 0-100
+    // popularity scale the same counts would draw a flat line along the bottom.
+    void fittedSparklineSpansItsSeries_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("rising");
+        QTest::newRow("rising counts") << QVariantList{0, 1, 3, 2, 4} << true;
+        QTest::newRow("falling counts") << QVariantList{3, 1, 0, 1, 0} << false;
+        QTest::newRow("a gap in the weeks") << QVariantList{1, QVariant(), 0, 2} << true;
+    }
+
+    void fittedSparklineSpansItsSeries()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(bool, rising);
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            const QColor background = Theme::cardBackground();
+            QStandardItemModel model(1, 1);
+            model.setData(model.index(0, 0), values, Qt::UserRole + 7);
+            const auto draw = [&](bool fitted) {
+                SparklineDelegate delegate(Qt::UserRole + 7, QStringLiteral("Trend"));
+                if (fitted)
+                    delegate.setFitted(QSize(84, 26));
+                QImage image(120, 44, QImage::Format_RGB32);
+                image.fill(background);
+                QPainter p(&image);
+                QStyleOptionViewItem option;
+                option.rect = QRect(0, 0, 120, 44);
+                delegate.paint(&p, option, model.index(0, 0));
+                p.end();
+                return image;
+            };
+            const QImage fitted = draw(true);
+            const QRect ink = inkBox(fitted, background);
+            QVERIFY2(ink.height() >= 24 && ink.height() <= 27, qPrintable(QString::number(ink.height())));
+            QVERIFY2(ink.width() >= 82 && ink.width() <= 85, qPrintable(QString::number(ink.width())));
+            QVERIFY(inkBox(draw(false), background).height() < 12);  // the popularity scale flattens counts
+            // The line's colour: the pixel farthest from the background is the trend's colour.
+            const QColor expected = rising ? Theme::positiveGreen() : Theme::negativeRed();
+            const QColor other = rising ? Theme::negativeRed() : Theme::positiveGreen();
+            const auto distance = [](const QColor &a, const QColor &b) {
+                return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            };
+            QColor strongest = background;
+            for (int y = ink.top(); y <= ink.bottom(); ++y)
+                for (int x = ink.left(); x <= ink.right(); ++x)
+                    if (distance(fitted.pixelColor(x, y), background) > distance(strongest, background))
+                        strongest = fitted.pixelColor(x, y);
+            QVERIFY(distance(strongest, expected) < distance(strongest, other));
+            fitted.save(testsupport::artifactsDir(QStringLiteral("ui")) + QStringLiteral("/fitted-sparkline-%1-%2.png")
+                                                                     .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')),
+                                                                          appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+    }
+
     // A delegate reads the row's record by value; a record of another type, or none, reads as nothing.
     void rowValueByIndex()
     {

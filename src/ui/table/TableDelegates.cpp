@@ -118,17 +118,30 @@ QRect SparklineDelegate::sparkRect(const QRect &cell, int x)
     return QRect(x, cell.top() + (cell.height() - 18) / 2, 48, 18);
 }
 
+QRect SparklineDelegate::boxOf(const QRect &cell, int x) const
+{
+    if (!m_fitted)
+        return sparkRect(cell, x);
+    const int width = std::min(m_fitted->width(), cell.right() + 1 - x);
+    const int height = std::min(m_fitted->height(), cell.height());
+    return QRect(x, cell.top() + (cell.height() - height) / 2, width, height);
+}
+
 void SparklineDelegate::paintAt(QPainter &p, const QRect &cell, int x, const QModelIndex &index, bool hovered) const
 {
     const auto values = valuesOf(index.data(m_role));
     const bool clickable = tablepaint::hasTrend(values);
-    tablepaint::paintSparkline(p, sparkRect(cell, x), values, clickable && hovered ? 0.7 : 1.0);
+    const qreal opacity = clickable && hovered ? 0.7 : 1.0;
+    if (m_fitted)
+        tablepaint::paintFittedSparkline(p, boxOf(cell, x), values, opacity);
+    else
+        tablepaint::paintSparkline(p, sparkRect(cell, x), values, opacity);
 }
 
 bool SparklineDelegate::hitTest(const QRect &cell, const QPoint &pos, const QModelIndex &index) const
 {
     const int x = m_offset ? m_offset(index, cell) : cell.left();
-    return sparkRect(cell, x).contains(pos) && tablepaint::hasTrend(valuesOf(index.data(m_role)));
+    return boxOf(cell, x).contains(pos) && tablepaint::hasTrend(valuesOf(index.data(m_role)));
 }
 
 void SparklineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -154,7 +167,7 @@ bool SparklineDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
 {
     const QRect cell = contentOf(option, index);
     if (event->type() == QEvent::ToolTip && hitTest(cell, event->pos(), index)) {
-        showPlainToolTip(event->globalPos(), m_help, view->viewport(), sparkRect(cell, m_offset ? m_offset(index, cell) : cell.left()));
+        showPlainToolTip(event->globalPos(), m_help, view->viewport(), boxOf(cell, m_offset ? m_offset(index, cell) : cell.left()));
         return true;
     }
     QToolTip::hideText();

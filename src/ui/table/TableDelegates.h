@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include <functional>
+#include <optional>
 
 class QAbstractItemView;
 
@@ -65,8 +66,9 @@ signals:
     void toggled(const QModelIndex &index);
 };
 
-// A 48 × 18 sparkline of the values in `valuesRole` (QVariantList of int or invalid); clickable,
-// with a tooltip, when at least two weeks carry a value.
+// A 48 × 18 sparkline of the values in `valuesRole` (QVariantList of int or invalid) on the weekly
+// 0-100 scale of popularity; clickable, with a tooltip, when at least two weeks carry a value.
+// `setFitted` draws counts without a fixed scale instead: the line fitted to the series' own range.
 class SparklineDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -74,6 +76,11 @@ public:
     static QList<std::optional<int>> valuesOf(const QVariant &v);
     // Where the sparkline sits in a cell (leading, vertically centred), given its x offset.
     static QRect sparkRect(const QRect &cell, int x);
+    // Draws the series as WebSparkline does, in a box of `size` (narrowed to the cell): scaled
+    // from its smallest to its largest value, green when it ends at or above where it began (a
+    // higher value is better), red otherwise. The apps roster's top-10 counts need this: on the
+    // 0-100 scale a count of a few keywords draws as a flat line.
+    void setFitted(QSize size) { m_fitted = size; }
     void setXOffset(std::function<int(const QModelIndex &, const QRect &cell)> offset) { m_offset = std::move(offset); }
     void setHoveredIndex(const QModelIndex &index) { m_hovered = index; }
 
@@ -92,6 +99,8 @@ private:
     QString m_help;
     std::function<int(const QModelIndex &, const QRect &)> m_offset;
     QPersistentModelIndex m_hovered;
+    std::optional<QSize> m_fitted;
+    QRect boxOf(const QRect &cell, int x) const;
 };
 
 // Shows pulsing skeleton bars in place of a column's content while the row is pending

@@ -3,6 +3,7 @@
 #include "ui/StorePlatform.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/charts/WebSparkline.h"
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/KitPainters.h"
@@ -176,6 +177,35 @@ bool paintSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<i
             closeRun();
     }
     closeRun();
+    p.restore();
+    return true;
+}
+
+bool paintFittedSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<int>> &values, qreal opacity)
+{
+    QList<double> numbers;
+    for (const auto &v : values)
+        if (v)
+            numbers.append(*v);
+    if (numbers.size() < 2) {
+        p.save();
+        p.setFont(appFont(11, 400));
+        p.setPen(Theme::textTertiary());
+        p.drawText(rect, Qt::AlignCenter, QStringLiteral("-"));
+        p.restore();
+        return false;
+    }
+    QColor color = Theme::color(WebSparkline::trendRole(numbers, true));
+    color.setAlphaF(opacity);
+    // Inset by half the pen so the extremes are not cut.
+    const QRectF box = rect.adjusted(0.75, 0.75, -0.75, -0.75);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(WebSparkline::linePath(numbers, false, box.size()).translated(box.topLeft()));
     p.restore();
     return true;
 }
