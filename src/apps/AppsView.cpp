@@ -456,7 +456,8 @@ QWidget *AppsView::buildAppsTab()
     header->setSectionResizeMode(AppsRosterModel::appColumn, QHeaderView::Stretch);
     for (int c : {int(AppsRosterModel::top10Column), int(AppsRosterModel::top50Column), int(AppsRosterModel::keywordsColumn)})
         m_rosterTable->setColumnWidth(c, m_rosterTable->columnWidthFor(c, 62));
-    m_rosterTable->setColumnWidth(AppsRosterModel::trendColumn, m_rosterTable->columnWidthFor(AppsRosterModel::trendColumn, 84));
+    // The 84-point trend and 8 points of padding after it.
+    m_rosterTable->setColumnWidth(AppsRosterModel::trendColumn, m_rosterTable->columnWidthFor(AppsRosterModel::trendColumn, 84 + 8));
     m_rosterTable->setColumnWidth(AppsRosterModel::chevronColumn, m_rosterTable->columnWidthFor(AppsRosterModel::chevronColumn, 14));
     connect(header, &DataTableHeader::sortClicked, this, [this](int column) {
         switch (column) {
