@@ -21,6 +21,7 @@
 #include "ui/setup/SetupControls.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -849,6 +850,21 @@ void captureSetupPages(const ScreenshotBoth &save, const ScreenshotFrame &frame)
         SetupCapture collection;
         collection.prepare = [](AnalyticsSetupPage &view) { view.go(AnalyticsSetupFormat::Part::collection); };
         captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup-collection"), collection);
+        // Pausing collection asks first: the question under the switch, then cancelled.
+        SetupCapture pausing;
+        pausing.prepare = [](AnalyticsSetupPage &view) {
+            for (QCheckBox *box : view.findChildren<QCheckBox *>())
+                if (box->isVisible() && box->isChecked() && box->text() == QLatin1String("Collect new events from this app")) {
+                    box->click();
+                    break;
+                }
+            view.go(AnalyticsSetupFormat::Part::collection);
+        };
+        pausing.restore = [](AnalyticsSetupPage &view) {
+            if (auto *confirm = view.findChild<FeedbackInlineConfirm *>(QStringLiteral("pauseConfirm")))
+                confirm->cancelButton()->click();
+        };
+        captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup-pausing"), pausing);
         SetupCapture loading;
         loading.loaded = false;
         loading.framed = false;
