@@ -14,6 +14,7 @@
 #include "platform/StartupTrace.h"
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
+#include "service/SharedClientForTesting.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -41,6 +42,14 @@ void prepareQuenmoor(int argc, char **argv)
         const QByteArray arg(argv[i]);
         if (arg == "--screenshots" || arg.startsWith("--screenshots="))
             Keychain::useInMemorySystemKeychain();
+        // The stand-in the screenshots are taken against, set before any part asks for the client.
+        QString server;
+        if (arg == "--screenshots-server" && i + 1 < argc)
+            server = QString::fromLocal8Bit(argv[i + 1]);
+        else if (arg.startsWith("--screenshots-server="))
+            server = QString::fromLocal8Bit(arg.mid(int(qstrlen("--screenshots-server="))));
+        if (!server.isEmpty() && isLocalScreenshotServer(server))
+            setSharedClientSiteAddressForTesting(server);
     }
 }
 
@@ -60,11 +69,15 @@ int runQuenmoor(int argc, char **argv)
                                       QStringLiteral("Render the main screens into <dir> as PNG files, then quit."),
                                       QStringLiteral("dir"));
     parser.addOption(screenshotsOpt);
+    QCommandLineOption screenshotsServerOpt(QStringLiteral("screenshots-server"),
+                                            QStringLiteral("With --screenshots: the local stand-in server to render against."),
+                                            QStringLiteral("address"));
+    parser.addOption(screenshotsServerOpt);
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("An address in the quenmoor: scheme."), QStringLiteral("[url...]"));
     parser.process(app);
 
     if (parser.isSet(screenshotsOpt))
-        return runScreenshots(parser.value(screenshotsOpt));
+        return runScreenshots(parser.value(screenshotsOpt), parser.value(screenshotsServerOpt));
 
     // Addresses in the application's own scheme (the browser sign-in's callbacks).
     QList<QUrl> urls;

@@ -123,6 +123,14 @@ AppsTab appsTabFromStored(const QString &stored)
     return stored == QLatin1String("Lists") ? AppsTab::lists : AppsTab::apps;
 }
 
+QString rosterTrendName(const QList<int> &series)
+{
+    if (series.size() < 2)
+        return QStringLiteral("No trend");
+    const int change = series.last() - series.first();
+    return change > 0 ? QStringLiteral("Trend up") : change < 0 ? QStringLiteral("Trend down") : QStringLiteral("Trend flat");
+}
+
 void AppsRosterModel::setApps(QList<TrackedAppListItem> apps)
 {
     beginResetModel();
@@ -152,6 +160,15 @@ QVariant AppsRosterModel::data(const QModelIndex &index, int role) const
         for (int v : app.visibilitySeries)
             values.append(v);
         return values;
+    }
+    // The painted cells, as a screen reader reads them: the trend by its direction (as the line is
+    // drawn, last value against the first), the chevron by what it does.
+    if (role == Qt::AccessibleTextRole) {
+        switch (index.column()) {
+        case trendColumn: return rosterTrendName(app.visibilitySeries);
+        case chevronColumn: return QString(QStringLiteral("Open ") + app.name);
+        default: break;
+        }
     }
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         const bool never = app.lastCheckedAt.isNever();

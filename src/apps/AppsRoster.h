@@ -46,6 +46,10 @@ inline constexpr const char *appsSortSettingKey = "sort.apps.roster";
 inline constexpr const char *appsCountrySettingKey = "filter.apps.country";
 inline constexpr const char *listsCountrySettingKey = "filter.lists.country";
 
+// What a screen reader says for the trend cell of a visibility series: "Trend up", "Trend down" or
+// "Trend flat" by its last value against its first, "No trend" with fewer than two values.
+QString rosterTrendName(const QList<int> &series);
+
 // The roster rows: one per app, columns app, trend, top 10, top 50, keywords, chevron.
 class AppsRosterModel : public QAbstractTableModel {
     Q_OBJECT

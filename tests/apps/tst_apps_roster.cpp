@@ -114,6 +114,32 @@ private slots:
         QCOMPARE(model.index(0, AppsRosterModel::keywordsColumn).data().toString(), QStringLiteral("1234"));
         QCOMPARE(model.index(1, AppsRosterModel::top10Column).data().toString(), QStringLiteral("0"));
     }
+
+    // The painted cells a screen reader announces: the trend by its direction (the last value
+    // against the first, as the line is coloured), the chevron as opening its app. Neither shows text.
+    void trendAndChevronCellsAreNamed_data()
+    {
+        QTest::addColumn<QList<int>>("series");
+        QTest::addColumn<QString>("trend");
+        QTest::newRow("up") << QList<int>{1, 5, 3, 4} << QStringLiteral("Trend up");
+        QTest::newRow("down") << QList<int>{6, 9, 2} << QStringLiteral("Trend down");
+        QTest::newRow("flat") << QList<int>{3, 1, 5, 3} << QStringLiteral("Trend flat");
+        QTest::newRow("one value") << QList<int>{7} << QStringLiteral("No trend");
+        QTest::newRow("none") << QList<int>{} << QStringLiteral("No trend");
+    }
+    void trendAndChevronCellsAreNamed()
+    {
+        QFETCH(QList<int>, series);
+        QFETCH(QString, trend);
+        TrackedAppListItem item = app(1, QStringLiteral("Habit Forge"), 2, 4, 9);
+        item.visibilitySeries = series;
+        AppsRosterModel model;
+        model.setApps({item});
+        QCOMPARE(model.index(0, AppsRosterModel::trendColumn).data(Qt::AccessibleTextRole).toString(), trend);
+        QCOMPARE(model.index(0, AppsRosterModel::chevronColumn).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Open Habit Forge"));
+        QVERIFY(!model.index(0, AppsRosterModel::trendColumn).data(Qt::DisplayRole).isValid());
+        QVERIFY(!model.index(0, AppsRosterModel::chevronColumn).data(Qt::DisplayRole).isValid());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppsRoster)

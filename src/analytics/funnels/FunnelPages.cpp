@@ -28,9 +28,9 @@ bool funnelCaptureWait(const std::function<bool()> &done, int ms)
     return done();
 }
 
-// The three pages of the first analytics app of the signed-in account, in a window of the app's
-// size, as the demo shows them.
-void captureFunnelPages(const ScreenshotBoth &both)
+// The three pages of the first analytics app of the signed-in account, in the main window's
+// analytics frame, as the demo shows them.
+void captureFunnelPages(const ScreenshotBoth &both, const ScreenshotFrame &frame)
 {
     std::optional<qint64> inbox;
     try {
@@ -42,31 +42,19 @@ void captureFunnelPages(const ScreenshotBoth &both)
     }
     if (!inbox)
         return;
-    const auto shoot = [&both](QWidget *page, AnalyticsAppStore &store, const QString &name, const std::function<bool()> &ready) {
-        QScrollArea window;
-        window.setWidgetResizable(true);
-        window.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        window.setWidget(page);
-        window.resize(1180, 760);
-        window.show();
-        QCoro::waitFor(store.ensureOptions());
+    const auto shoot = [&both, &frame](const QString &name, const std::function<bool()> &ready) {
         funnelCaptureWait(ready, 8000);
         funnelCaptureWait([] { return false; }, 300);
-        both(window, name);
+        both(*frame.window, name);
     };
-    {
-        auto store = AnalyticsAppStore::forRoute(*inbox, AnalyticsPage::plain(AnalyticsPage::Kind::funnel));
-        auto *tab = new AnalyticsFunnelTab(*store);
-        shoot(tab, *store, QStringLiteral("analytics-funnel"), [tab] { return tab->view() != nullptr && !tab->report().isLoading(); });
-    }
-    {
-        auto store = AnalyticsAppStore::forRoute(*inbox, AnalyticsPage::plain(AnalyticsPage::Kind::compare));
-        auto *tab = new AnalyticsCompareTab(*store);
-        shoot(tab, *store, QStringLiteral("analytics-compare"), [tab] { return tab->view() != nullptr && !tab->report().isLoading(); });
-    }
-    {
-        auto store = AnalyticsAppStore::forRoute(*inbox, AnalyticsPage::customFunnel(std::nullopt));
-        auto *tab = new AnalyticsCustomFunnelTab(*store, std::nullopt);
+    frame.open(*inbox, AnalyticsPage::plain(AnalyticsPage::Kind::funnel));
+    if (auto *tab = frame.shown<AnalyticsFunnelTab>())
+        shoot(QStringLiteral("analytics-funnel"), [tab] { return tab->view() != nullptr && !tab->report().isLoading(); });
+    frame.open(*inbox, AnalyticsPage::plain(AnalyticsPage::Kind::compare));
+    if (auto *tab = frame.shown<AnalyticsCompareTab>())
+        shoot(QStringLiteral("analytics-compare"), [tab] { return tab->view() != nullptr && !tab->report().isLoading(); });
+    frame.open(*inbox, AnalyticsPage::customFunnel(std::nullopt));
+    if (auto *tab = frame.shown<AnalyticsCustomFunnelTab>()) {
         CustomFunnelEditor &editor = tab->editor();
         editor.setName(QStringLiteral("Paywall to annual trial"));
         editor.setEvent(QStringLiteral("paywall_view"), 1);
@@ -74,7 +62,7 @@ void captureFunnelPages(const ScreenshotBoth &both)
         editor.setEvent(QStringLiteral("trial_start"), 2);
         editor.setProp(QStringLiteral("plan"), 2);
         editor.setValue(QStringLiteral("annual"), 2);
-        shoot(tab, *store, QStringLiteral("analytics-custom-funnel"), [&editor] {
+        shoot(QStringLiteral("analytics-custom-funnel"), [&editor] {
             return editor.preview().kind() == CustomFunnelEditor::Preview::Kind::ok && !editor.isRefreshing() && !editor.hasPendingPreview();
         });
     }

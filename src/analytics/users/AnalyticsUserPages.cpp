@@ -43,24 +43,16 @@ void registerAnalyticsUserPages()
 
 namespace {
 
-// One page of an app over its own store, at the window's size on the page background.
-void captureUsersPage(const ScreenshotBoth &save, qint64 inbox, const AnalyticsPage &page, const QString &name, int settleMs)
+// One page of an app in the main window's analytics frame, once its first answers are in.
+void captureUsersPage(const ScreenshotBoth &save, const ScreenshotFrame &frame, qint64 inbox, const AnalyticsPage &page, const QString &name,
+                      int settleMs)
 {
-    std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(inbox, page);
-    QCoro::waitFor(store->refreshHeader());
-    ScreenshotPageHost host;
-    auto *layout = new QVBoxLayout(&host);
-    layout->setContentsMargins(24, 24, 24, 24);
-    QWidget *view = makeAnalyticsPage(page.kind(), *store, &host);
-    layout->addWidget(view);
-    host.resize(1180, 760);
-    host.show();
+    frame.open(inbox, page);
     settleScreenshot(settleMs);
-    save(host, name);
-    delete view;
+    save(*frame.window, name);
 }
 
-void captureUsersPages(const ScreenshotBoth &save)
+void captureUsersPages(const ScreenshotBoth &save, const ScreenshotFrame &frame)
 {
     LiveAnalyticsService service(APIClient::shared());
     std::optional<AnalyticsIndexResponse> index;
@@ -82,20 +74,20 @@ void captureUsersPages(const ScreenshotBoth &save)
         }
     }
     if (busy) {
-        captureUsersPage(save, *busy, AnalyticsPage::plain(AnalyticsPage::Kind::live), QStringLiteral("analytics-live"), 2000);
-        captureUsersPage(save, *busy, AnalyticsPage::plain(AnalyticsPage::Kind::users), QStringLiteral("analytics-users"), 2000);
+        captureUsersPage(save, frame, *busy, AnalyticsPage::plain(AnalyticsPage::Kind::live), QStringLiteral("analytics-live"), 2000);
+        captureUsersPage(save, frame, *busy, AnalyticsPage::plain(AnalyticsPage::Kind::users), QStringLiteral("analytics-users"), 2000);
         // The most recently seen install's page, and the page of an install the app does not have.
         std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(*busy, std::nullopt);
         try {
             const auto page = QCoro::waitFor(store->service().get<AnalyticsInstallSearchResult>(*busy, QStringLiteral("installs"), {}));
             if (!page.installs.isEmpty())
-                captureUsersPage(save, *busy, AnalyticsPage::user(page.installs.first().id), QStringLiteral("analytics-user"), 2000);
+                captureUsersPage(save, frame, *busy, AnalyticsPage::user(page.installs.first().id), QStringLiteral("analytics-user"), 2000);
         } catch (...) {
         }
-        captureUsersPage(save, *busy, AnalyticsPage::user(1), QStringLiteral("analytics-user-problem"), 1500);
+        captureUsersPage(save, frame, *busy, AnalyticsPage::user(1), QStringLiteral("analytics-user-problem"), 1500);
     }
     if (silent)
-        captureUsersPage(save, *silent, AnalyticsPage::plain(AnalyticsPage::Kind::live), QStringLiteral("analytics-live-first-event"), 1500);
+        captureUsersPage(save, frame, *silent, AnalyticsPage::plain(AnalyticsPage::Kind::live), QStringLiteral("analytics-live-first-event"), 1500);
 }
 
 } // namespace

@@ -496,7 +496,20 @@ AnalyticsUserTab::AnalyticsUserTab(AnalyticsAppStore &store, qint64 installID, Q
     auto *stackHost = new QWidget(this);
     m_stack = new QStackedLayout(stackHost);
     m_skeleton = installSkeleton(stackHost);
+    // The failure and the not-found state stand at the top of the page, as tall as their content.
+    const auto topOfPage = [stackHost](QWidget *content) {
+        auto *holder = new QWidget(stackHost);
+        auto *holding = new QVBoxLayout(holder);
+        holding->setContentsMargins(0, 0, 0, 0);
+        content->setParent(holder);
+        holding->addWidget(content);
+        holding->addStretch(1);
+        return holder;
+    };
     m_problem = new AnalyticsProblem(QString(), stackHost);
+    m_notFoundBack = new AppButton(QStringLiteral("Back to ") + backTitle(), std::nullopt, AppButtonVariant::outline, AppButtonSize::small);
+    m_notFound = new AnalyticsEmptyState(QStringLiteral("person.crop.circle.badge.xmark"), QStringLiteral("Install not found"), QString(),
+                                         m_notFoundBack, stackHost);
     m_timeline = new QWidget(stackHost);
     m_timelineColumn = new QVBoxLayout(m_timeline);
     m_timelineColumn->setContentsMargins(0, 0, 0, 0);
@@ -513,14 +526,13 @@ AnalyticsUserTab::AnalyticsUserTab(AnalyticsAppStore &store, qint64 installID, Q
     older->addWidget(m_olderError, 0, Qt::AlignHCenter);
     m_timelineColumn->addWidget(m_olderBlock);
     m_stack->addWidget(m_skeleton);
-    m_stack->addWidget(m_problem);
+    m_stack->addWidget(topOfPage(m_problem));
+    m_stack->addWidget(topOfPage(m_notFound));
     m_stack->addWidget(m_timeline);
     column->addWidget(stackHost, 1);
 
-    connect(m_back, &QAbstractButton::clicked, this, [this] {
-        const bool fromLive = m_store.previousPage() && m_store.previousPage()->kind() == AnalyticsPage::Kind::live;
-        m_store.open(AnalyticsPage::plain(fromLive ? AnalyticsPage::Kind::live : AnalyticsPage::Kind::users));
-    });
+    connect(m_back, &QAbstractButton::clicked, this, &AnalyticsUserTab::goBack);
+    connect(m_notFoundBack, &QAbstractButton::clicked, this, &AnalyticsUserTab::goBack);
     QPointer<AnalyticsInstallModel> model(m_model);
     connect(m_problem, &AnalyticsProblem::retry, this, [model] {
         if (model)
@@ -532,6 +544,12 @@ AnalyticsUserTab::AnalyticsUserTab(AnalyticsAppStore &store, qint64 installID, Q
     });
     connect(m_model, &AnalyticsInstallModel::changed, this, &AnalyticsUserTab::render);
     render();
+}
+
+void AnalyticsUserTab::goBack()
+{
+    const bool fromLive = m_store.previousPage() && m_store.previousPage()->kind() == AnalyticsPage::Kind::live;
+    m_store.open(AnalyticsPage::plain(fromLive ? AnalyticsPage::Kind::live : AnalyticsPage::Kind::users));
 }
 
 QString AnalyticsUserTab::backTitle() const
@@ -574,10 +592,21 @@ void AnalyticsUserTab::render()
         m_olderError->setVisible(failed);
         m_shows = Shows::timeline;
         m_stack->setCurrentWidget(m_timeline);
-    } else if (m_model->failure()) {
-        m_problem->setMessage(installFailureText(*m_model->failure()));
-        m_shows = Shows::problem;
-        m_stack->setCurrentWidget(m_problem);
+    } else if (const auto &failure = m_model->failure()) {
+        // An install the app does not have (or an id that is not one) stays so however often it is
+        // asked for: the way back, no retry. Other failures (offline, the server, analytics off)
+        // can pass, so they offer "Try again".
+        const bool missing = failure->kind() == AnalyticsFailure::Kind::notFound || failure->kind() == AnalyticsFailure::Kind::invalid;
+        if (missing) {
+            m_notFound->setMessage(installFailureText(*failure));
+            m_notFoundBack->setTitle(QStringLiteral("Back to ") + backTitle());
+            m_shows = Shows::notFound;
+            m_stack->setCurrentWidget(m_notFound->parentWidget());
+        } else {
+            m_problem->setMessage(installFailureText(*failure));
+            m_shows = Shows::problem;
+            m_stack->setCurrentWidget(m_problem->parentWidget());
+        }
     } else {
         m_shows = Shows::skeleton;
         m_stack->setCurrentWidget(m_skeleton);

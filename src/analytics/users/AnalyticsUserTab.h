@@ -11,6 +11,7 @@
 class AnalyticsAppStore;
 class AnalyticsInstallModel;
 class AnalyticsProblem;
+class AnalyticsEmptyState;
 class AppButton;
 class BackButton;
 class QScrollArea;
@@ -76,7 +77,9 @@ private:
 class AnalyticsUserTab : public QWidget {
     Q_OBJECT
 public:
-    enum class Shows { skeleton, problem, timeline };
+    // `notFound`: the install is not in the app's analytics (or its id is not one), which a retry
+    // cannot change; the page says so under a title and offers only the way back.
+    enum class Shows { skeleton, problem, notFound, timeline };
     AnalyticsUserTab(AnalyticsAppStore &store, qint64 installID, QWidget *parent = nullptr);
 
     AnalyticsInstallModel &model() const { return *m_model; }
@@ -89,18 +92,23 @@ public:
     AnalyticsInstallHeaderView *header() const { return m_header; }
     AnalyticsInstallSessions *sessions() const { return m_sessions; }
     AnalyticsProblem *problem() const { return m_problem; }
+    AnalyticsEmptyState *notFound() const { return m_notFound; }
+    AppButton *notFoundBackButton() const { return m_notFoundBack; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void render();
+    void goBack();
     AnalyticsAppStore &m_store;
     AnalyticsInstallModel *m_model;
     BackButton *m_back;
     QStackedLayout *m_stack;
     QWidget *m_skeleton;
     AnalyticsProblem *m_problem;
+    AnalyticsEmptyState *m_notFound;
+    AppButton *m_notFoundBack;
     QWidget *m_timeline;
     QVBoxLayout *m_timelineColumn;
     AnalyticsInstallHeaderView *m_header = nullptr;

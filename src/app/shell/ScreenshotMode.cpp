@@ -5,10 +5,12 @@
 #include "app/AppContext.h"
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
+#include "app/ShellHooks.h"
 #include "app/SyncClock.h"
 #include "app/SyncManager.h"
 #include "app/UpdateGateStore.h"
 #include "app/Updater.h"
+#include "app/shell/MainView.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
 #include "service/APIClient.h"
@@ -23,11 +25,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMessageAuthenticationCode>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPointer>
@@ -36,6 +41,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -272,6 +278,110 @@ void captureAppPageSheets(RootView &root, Shooter &shots, qint64 appId)
     }
 }
 
+// The shown widget of that class under `root`, or null.
+QWidget *shownWidgetOfClass(QWidget &root, const char *className)
+{
+    for (QWidget *child : root.findChildren<QWidget *>())
+        if (child->inherits(className) && child->isVisible())
+            return child;
+    return nullptr;
+}
+
+// Clicks the shown button under `root` that is announced by that name; whether there was one.
+bool clickShownButton(QWidget &root, const QString &name)
+{
+    for (QAbstractButton *button : root.findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->isEnabled() && button->accessibleName() == name) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The current code of an authenticator app for a base32 secret (RFC 6238: HMAC-SHA-1, 30-second
+// steps, 6 digits), to turn two-factor sign-in on for the new account.
+QString screenshotTotp(const QString &base32Secret, qint64 unixSeconds)
+{
+    QByteArray key;
+    quint32 buffer = 0;
+    int bits = 0;
+    for (const QChar c : base32Secret.toUpper()) {
+        const ushort u = c.unicode();
+        const int value = u >= 'A' && u <= 'Z' ? u - 'A' : u >= '2' && u <= '7' ? u - '2' + 26 : -1;
+        if (value < 0)
+            continue;
+        buffer = (buffer << 5) | quint32(value);
+        bits += 5;
+        if (bits >= 8) {
+            key.append(char((buffer >> (bits - 8)) & 0xff));
+            bits -= 8;
+        }
+    }
+    QByteArray counter(8, '\0');
+    quint64 step = quint64(unixSeconds / 30);
+    for (int i = 7; i >= 0; --i) {
+        counter[i] = char(step & 0xff);
+        step >>= 8;
+    }
+    const QByteArray mac = QMessageAuthenticationCode::hash(counter, key, QCryptographicHash::Sha1);
+    const int offset = mac.at(19) & 0x0f;
+    const quint32 code = ((quint32(uchar(mac.at(offset))) & 0x7f) << 24) | (quint32(uchar(mac.at(offset + 1))) << 16)
+                         | (quint32(uchar(mac.at(offset + 2))) << 8) | quint32(uchar(mac.at(offset + 3)));
+    return QStringLiteral("%1").arg(code % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+// A new account's first screens: the onboarding wizard over its window (the welcome and the
+// read-only key step), then, with two-factor sign-in turned on through the settings API, the code
+// step of its next sign-in. Ends signed out.
+void captureNewAccount(RootView &root, AuthStore &auth, Shooter &shots, const QString &email, const QString &password)
+{
+    QTextStream err(stderr);
+    QWidget &window = *root.window();
+    QWidget *wizard = nullptr;
+    waitUntil([&] { return (wizard = shownWidgetOfClass(window, "OnboardingWizardView")) != nullptr; }, 10000);
+    if (wizard) {
+        pump(1000);
+        shots.both(QStringLiteral("onboarding-welcome"));
+        if (clickShownButton(*wizard, QStringLiteral("Begin Setup"))) {
+            pump(1000);
+            shots.both(QStringLiteral("onboarding-read-only-key"));
+        } else {
+            err << "screenshots: the onboarding wizard has no \"Begin Setup\"\n";
+        }
+    } else {
+        err << "screenshots: the onboarding wizard did not show for a new account\n";
+    }
+
+    APIClient &api = APIClient::shared();
+    try {
+        const QByteArray passwordBody = QJsonDocument(QJsonObject{{QStringLiteral("current_password"), password}}).toJson(QJsonDocument::Compact);
+        const QJsonObject started =
+            QJsonDocument::fromJson(QCoro::waitFor(api.request(QStringLiteral("settings/two-factor"), HTTPMethod::post, {}, passwordBody))).object();
+        const QString code = screenshotTotp(started.value(QStringLiteral("secret")).toString(), QDateTime::currentSecsSinceEpoch());
+        const QByteArray codeBody = QJsonDocument(QJsonObject{{QStringLiteral("code"), code}}).toJson(QJsonDocument::Compact);
+        QCoro::waitFor(api.request(QStringLiteral("settings/two-factor/confirm"), HTTPMethod::post, {}, codeBody));
+    } catch (...) {
+        err << "screenshots: could not turn two-factor sign-in on for the new account\n";
+        QCoro::waitFor(auth.logout());
+        return;
+    }
+    QCoro::waitFor(auth.logout());
+    auth.setPendingEmail(email);
+    auth.setPendingPassword(password);
+    QCoro::waitFor(auth.login());
+    if (auth.state().kind() == AuthStore::State::Kind::needsTwoFactor) {
+        pump(300);
+        shots.both(QStringLiteral("two-factor"));
+        auth.cancelTwoFactor();
+        pump(200);
+    } else {
+        err << "screenshots: the new account's sign-in asked for no code\n";
+        if (auth.state().isActive())
+            QCoro::waitFor(auth.logout());
+    }
+}
+
 } // namespace
 
 void ScreenshotPageHost::paintEvent(QPaintEvent *)
@@ -288,12 +398,26 @@ void registerScreenshotCapture(ScreenshotCapture capture) { registeredCaptures()
 
 void registerScreenshotReadiness(AppSection section, ScreenshotReady ready) { sectionReadiness().insert(section, std::move(ready)); }
 
-int runScreenshots(const QString &dir)
+bool isLocalScreenshotServer(const QString &server)
+{
+    const QUrl url(server, QUrl::StrictMode);
+    const QString host = url.host();
+    return url.isValid() && url.scheme() == QLatin1String("http") && url.path().isEmpty()
+           && (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1"));
+}
+
+int runScreenshots(const QString &dir, const QString &server)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!QDir().mkpath(dir)) {
         err << "screenshots: cannot create " << dir << "\n";
+        return 1;
+    }
+    // The shared client was pointed at `server` at start-up (prepareQuenmoor), before anything
+    // asked for it; the run's account and keys go to a stand-in on this computer, never elsewhere.
+    if (!server.isEmpty() && !isLocalScreenshotServer(server)) {
+        err << "screenshots: " << server << " is not a local stand-in address (http://127.0.0.1:PORT)\n";
         return 1;
     }
 
@@ -320,11 +444,13 @@ int runScreenshots(const QString &dir)
     window.show();
     Shooter shots(&window, dir);
 
-    pump(150);
+    // The launch splash stands while the session is restored, which a local keychain and server
+    // finish within a few milliseconds: its picture is taken before the launch's answers can arrive.
+    QCoreApplication::sendPostedEvents();
     shots.save(QStringLiteral("splash"));
 
     if (!waitUntil([&] { return root->launched(); }, 15000)) {
-        err << "screenshots: the application did not finish starting (is the server at " << buildinfo::siteAddress
+        err << "screenshots: the application did not finish starting (is the server at " << (server.isEmpty() ? QString::fromLatin1(buildinfo::siteAddress) : server)
             << " running?)\n";
         return 1;
     }
@@ -332,8 +458,20 @@ int runScreenshots(const QString &dir)
     auth.showRegister();
     shots.both(QStringLiteral("register"));
 
+    // What a new user meets: a fresh account, registered here, is welcomed by the onboarding
+    // wizard; with two-factor sign-in turned on, its next sign-in asks for a code.
+    const QString newEmail = QStringLiteral("screens-%1@quenmoor.test").arg(randomHex(4));
+    const QString newPassword = randomHex(12);
+    QCoro::waitFor(auth.registerAccount(QStringLiteral("Avery Quinn"), newEmail, newPassword, std::nullopt, false));
+    if (auth.state().isActive())
+        captureNewAccount(*root, auth, shots, newEmail, newPassword);
+    else
+        err << "screenshots: could not register a new account (" << auth.errorText() << ")\n";
+
     // The demo account when its password is given (scripts/demo passes it), so the screens show
-    // tracked apps; otherwise a fresh account.
+    // tracked apps; otherwise another fresh account.
+    if (auth.state().isActive())
+        QCoro::waitFor(auth.logout());
     const QString demoPassword = qEnvironmentVariable("QM_DEMO_PASSWORD");
     if (!demoPassword.isEmpty()) {
         auth.setPendingEmail(QStringLiteral("demo@quenmoor.test"));
@@ -369,6 +507,42 @@ int runScreenshots(const QString &dir)
             clickShotPill(window, QStringLiteral("30d"));
         }
     }
+    // Research with the results of a search, as a user sees them after typing a keyword.
+    if (hasSectionScreen(AppSection::keywords)) {
+        root->router().research(QStringLiteral("habit tracker, daily planner, mood journal"), QStringLiteral("us"), StorePlatform::ios);
+        pump(1000);
+        // Every term resolved (the toolbar's "resolving N…" gone), then their pictures.
+        waitUntil(
+            [&] {
+                for (QLabel *label : window.findChildren<QLabel *>())
+                    if (label->isVisible() && label->text().startsWith(QLatin1String("resolving")))
+                        return false;
+                return true;
+            },
+            30000);
+        pump(1000);
+        shots.both(QStringLiteral("research-results"));
+    }
+
+    // The support sheet, as "Help & feedback" in the top bar opens it.
+    if (shellhooks::hasSupportSheet() && auth.state().user()) {
+        AppContext context{api, auth, root->router(), gate, sync};
+        root->router().show(AppSection::dashboard);
+        pump(300);
+        shellhooks::presentSupportSheet(context, shellhooks::supportPageURL(AppSection::dashboard), auth.state().user()->email, root->mainView());
+        QWidget *sheet = nullptr;
+        waitUntil([&] { return (sheet = QApplication::activeModalWidget()) != nullptr; }, 2000);
+        if (QPointer<QWidget> guard = sheet) {
+            pump(300);
+            shots.both(QStringLiteral("support-sheet"), 300, guard);
+            if (guard)
+                guard->close();
+        } else {
+            err << "screenshots: the support sheet did not open\n";
+        }
+        pump(300);  // the sheet goes before the context it was given
+    }
+
     // Settings scrolled to its App Store Connect card (the connection and the import).
     root->router().show(AppSection::settings, SettingsAnchor::appStoreConnect);
     pump(1500);
@@ -461,13 +635,23 @@ int runScreenshots(const QString &dir)
     // The screens that areas register.
     QStringList capturedProblems;
     QStringList capturedFiles;
+    ScreenshotFrame frame;
+    frame.window = &window;
+    frame.open = [&](qint64 inbox, const AnalyticsPage &page) {
+        root->router().show(AppSection::dashboard);
+        pump(100);
+        root->router().openAnalytics(inbox, page);
+        pump(1500);  // the header, the options and the page's first answers arrive
+    };
     for (const ScreenshotCapture &capture : registeredCaptures()) {
-        capture([&](QWidget &widget, const QString &name) {
-            Shooter own(&widget, dir);
-            own.both(name);
-            capturedFiles += own.saved();
-            capturedProblems += own.layoutProblems();
-        });
+        capture(
+            [&](QWidget &widget, const QString &name) {
+                Shooter own(&widget, dir);
+                own.both(name);
+                capturedFiles += own.saved();
+                capturedProblems += own.layoutProblems();
+            },
+            frame);
     }
 
 

@@ -10,14 +10,38 @@
 
 #include <functional>
 
-int runScreenshots(const QString &dir);
+// `server`, when given, is the local stand-in to take them against in place of the build's backend
+// (scripts/demo runs its stand-in on a port of its choice): an http address on this computer only.
+int runScreenshots(const QString &dir, const QString &server = {});
+// Whether `server` is such an address (http, this computer, no path).
+bool isLocalScreenshotServer(const QString &server);
+
+class AnalyticsPage;
 
 // Captures of screens the shell does not know (areas register them at start-up). A capture gets
-// `both`, which saves a widget of its own in the light and the dark appearance under a name, with
-// the same layout check as every other capture; it runs after the signed-in screens.
+// `both`, which saves a widget in the light and the dark appearance under a name, with the same
+// layout check as every other capture, and the main window's analytics frame; it runs after the
+// signed-in screens.
 using ScreenshotBoth = std::function<void(QWidget &widget, const QString &name)>;
 using ScreenshotSave = ScreenshotBoth;
-using ScreenshotCapture = std::function<void(const ScreenshotBoth &both)>;
+// An app's analytics page as a user meets it: `open` shows the page in the main window, inside the
+// analytics frame (the app's header, the page tabs and the filters around it), and lets its first
+// answers arrive; `window` is then what to save. A capture finds the page's own widget in it to
+// wait for its report or to drive it.
+struct ScreenshotFrame {
+    std::function<void(qint64 inbox, const AnalyticsPage &page)> open;
+    QWidget *window = nullptr;
+    // The shown widget of class T in the window (the page just opened), or null.
+    template <class T>
+    T *shown() const
+    {
+        for (T *candidate : window->findChildren<T *>())
+            if (candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+};
+using ScreenshotCapture = std::function<void(const ScreenshotBoth &both, const ScreenshotFrame &frame)>;
 void registerScreenshotCapture(ScreenshotCapture capture);
 
 // A section whose screen fills only after a load of its own (the dashboard) tells the capture

@@ -8,6 +8,7 @@
 #include "analytics/users/AnalyticsUsersTab.h"
 #include "analytics/data/AnalyticsReportViews.h"
 #include "analytics/frame/AnalyticsClock.h"
+#include "analytics/frame/AnalyticsNotices.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/PageBackground.h"
 #include "ui/controls/SmallViews.h"
@@ -213,13 +214,56 @@ private slots:
         QCOMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::live));
     }
 
-    void unknownInstallShowsTheProblem()
+    // An install the app does not have: a titled empty state with the way back and no retry (asking
+    // again cannot find it). A failure that can pass (the server's) keeps "Try again", which loads
+    // again; both stand at the top of the page with their button beside their text.
+    void firstPageFailures_data()
     {
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("not found") << true;
+        QTest::newRow("server error") << false;
+    }
+    void firstPageFailures()
+    {
+        QFETCH(bool, missing);
         PagesEnv env;
-        auto *install = env.place(new AnalyticsUserTab(*env.appStore, 777, env.host.get()));
-        QVERIFY(env.waitUntil([&] { return install->shows() == AnalyticsUserTab::Shows::problem; }));
-        QCOMPARE(install->problem()->message(), QStringLiteral("This install is not in the app's analytics."));
+        qint64 id = 777;
+        if (!missing) {
+            testsupport::run(env.model().load());
+            id = env.model().rows()->first().id;
+            env.force(QStringLiteral("GET"), env.apiPath(env.inbox, QStringLiteral("installs/%1").arg(id)),
+                      standin::Reply::error(500, QStringLiteral("The install could not be read.")));
+        }
+        auto *install = env.place(new AnalyticsUserTab(*env.appStore, id, env.host.get()));
+        const AnalyticsUserTab::Shows expected = missing ? AnalyticsUserTab::Shows::notFound : AnalyticsUserTab::Shows::problem;
+        QVERIFY(env.waitUntil([&] { return install->shows() == expected; }));
+        QVERIFY(testsupport::waitForAnimations(env.host.get()));
         QM_VERIFY_LAYOUT(env.host);
+        QStringList buttons;
+        for (AppButton *button : install->findChildren<AppButton *>())
+            if (button->isVisible() && button->title())
+                buttons << *button->title();
+        QWidget *shown = missing ? static_cast<QWidget *>(install->notFound()) : install->problem();
+        QVERIFY(shown->isVisible());
+        // As tall as its content, right under the back link (not spread over the page's height).
+        QVERIFY2(shown->height() < 320, qPrintable(QString::number(shown->height())));
+        QVERIFY(shown->mapTo(install, QPoint(0, 0)).y() < install->backButton()->geometry().bottom() + 40);
+        if (missing) {
+            QCOMPARE(install->notFound()->title(), QStringLiteral("Install not found"));
+            QCOMPARE(install->notFound()->message(), QStringLiteral("This install is not in the app's analytics."));
+            QCOMPARE(buttons, QStringList{QStringLiteral("Back to Users")});
+            QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-user-not-found")));
+            install->notFoundBackButton()->click();
+            QCOMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::users));
+        } else {
+            QCOMPARE(install->problem()->message(), QStringLiteral("The install could not be read."));
+            QCOMPARE(buttons, QStringList{QStringLiteral("Try again")});
+            QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-user-failed")));
+            // The failure was forced once: asked again, the install loads.
+            for (AppButton *button : install->problem()->findChildren<AppButton *>())
+                button->click();
+            QVERIFY(env.waitUntil([&] { return install->shows() == AnalyticsUserTab::Shows::timeline; }));
+        }
     }
 };
 

@@ -21,6 +21,7 @@
 #include "ui/setup/SetupControls.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -779,19 +780,38 @@ void AnalyticsSetupPage::buildOff(QVBoxLayout *column)
 
 namespace {
 
-// The setup page of one app over its own store, at `size` on the page background. `loaded`: wait
-// for the setup (else the picture shows the page while it loads); `prepare` runs on the loaded
-// page before the picture, `restore` after it.
+// The setup page of one app, in the main window's analytics frame as a user opens it; or, for the
+// widths the window can't take and for the page while it loads (`framed` false), over its own
+// store at `size` on the page background. `loaded`: wait for the setup (else the picture shows the
+// page while it loads); `prepare` runs on the loaded page before the picture, `restore` after it.
 struct SetupCapture {
     QSize size{1180, 760};
     bool loaded = true;
+    bool framed = true;
     std::function<void(AnalyticsSetupPage &)> prepare;
     std::function<void(AnalyticsSetupPage &)> restore;
 };
 
-void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, const QString &name, const SetupCapture &capture)
+void captureSetupPage(const ScreenshotBoth &save, const ScreenshotFrame &frame, qint64 inbox, const QString &name, const SetupCapture &capture)
 {
     const AnalyticsPage page = AnalyticsPage::plain(AnalyticsPage::Kind::setup);
+    const auto shoot = [&](AnalyticsSetupPage &view, QWidget &window) {
+        if (capture.prepare) {
+            capture.prepare(view);
+            settleScreenshot(AnalyticsSetupPage::kGoDurationMs + 300);
+        }
+        save(window, name);
+        if (capture.restore) {
+            capture.restore(view);
+            settleScreenshot(300);
+        }
+    };
+    if (capture.framed) {
+        frame.open(inbox, page);
+        if (AnalyticsSetupPage *view = frame.shown<AnalyticsSetupPage>())
+            shoot(*view, *frame.window);
+        return;
+    }
     std::unique_ptr<AnalyticsAppStore> store = AnalyticsAppStore::forRoute(inbox, page);
     QCoro::waitFor(store->refreshHeader());
     ScreenshotPageHost host;
@@ -802,19 +822,11 @@ void captureSetupPage(const ScreenshotBoth &save, qint64 inbox, const QString &n
     host.resize(capture.size);
     host.show();
     settleScreenshot(capture.loaded ? 1500 : 100);
-    if (capture.prepare) {
-        capture.prepare(*view);
-        settleScreenshot(AnalyticsSetupPage::kGoDurationMs + 300);
-    }
-    save(host, name);
-    if (capture.restore) {
-        capture.restore(*view);
-        settleScreenshot(300);
-    }
+    shoot(*view, host);
     delete view;
 }
 
-void captureSetupPages(const ScreenshotBoth &save)
+void captureSetupPages(const ScreenshotBoth &save, const ScreenshotFrame &frame)
 {
     LiveAnalyticsService service(APIClient::shared());
     std::optional<AnalyticsIndexResponse> index;
@@ -834,27 +846,45 @@ void captureSetupPages(const ScreenshotBoth &save)
             silent = app.header.id;
     }
     if (busy) {
-        captureSetupPage(save, *busy, QStringLiteral("analytics-setup"), SetupCapture{});
+        captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup"), SetupCapture{});
         SetupCapture collection;
         collection.prepare = [](AnalyticsSetupPage &view) { view.go(AnalyticsSetupFormat::Part::collection); };
-        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-collection"), collection);
+        captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup-collection"), collection);
+        // Pausing collection asks first: the question under the switch, then cancelled.
+        SetupCapture pausing;
+        pausing.prepare = [](AnalyticsSetupPage &view) {
+            for (QCheckBox *box : view.findChildren<QCheckBox *>())
+                if (box->isVisible() && box->isChecked() && box->text() == QLatin1String("Collect new events from this app")) {
+                    box->click();
+                    break;
+                }
+            view.go(AnalyticsSetupFormat::Part::collection);
+        };
+        pausing.restore = [](AnalyticsSetupPage &view) {
+            if (auto *confirm = view.findChild<FeedbackInlineConfirm *>(QStringLiteral("pauseConfirm")))
+                confirm->cancelButton()->click();
+        };
+        captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup-pausing"), pausing);
         SetupCapture loading;
         loading.loaded = false;
-        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-loading"), loading);
+        loading.framed = false;
+        captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup-loading"), loading);
         SetupCapture menu;
         menu.size = QSize(900, 760);
-        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-menu"), menu);
+        menu.framed = false;
+        captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup-menu"), menu);
         SetupCapture narrow;
         narrow.size = QSize(600, 760);
-        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-narrow"), narrow);
+        narrow.framed = false;
+        captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup-narrow"), narrow);
         // The screenshot account is a throw-away one: analytics goes off for the picture and on again.
         SetupCapture off;
         off.prepare = [](AnalyticsSetupPage &view) { QCoro::waitFor(view.store().turnOff()); };
         off.restore = [](AnalyticsSetupPage &view) { QCoro::waitFor(view.store().turnOn()); };
-        captureSetupPage(save, *busy, QStringLiteral("analytics-setup-off"), off);
+        captureSetupPage(save, frame, *busy, QStringLiteral("analytics-setup-off"), off);
     }
     if (silent)
-        captureSetupPage(save, *silent, QStringLiteral("analytics-setup-get-started"), SetupCapture{});
+        captureSetupPage(save, frame, *silent, QStringLiteral("analytics-setup-get-started"), SetupCapture{});
 }
 
 } // namespace
