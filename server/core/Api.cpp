@@ -505,20 +505,20 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
     }
     rx += QLatin1Char('$');
     m_routes.push_back(Route{QByteArray(method), apiRoutePattern(rx), std::move(h), auth, lane});
-    m_hashingRoutes.clear();  // the vector may have moved its routes
+    m_laneRoutes.clear();  // the vector may have moved its routes
     for (const Route &r : m_routes)
-        if (r.lane == Lane::hashing)
-            m_hashingRoutes.push_back(&r);
+        if (r.lane != Lane::workers)
+            m_laneRoutes.push_back(&r);
 }
 
 Lane Api::lane(const Request &request) const
 {
-    if (m_hashingRoutes.empty())
+    if (m_laneRoutes.empty())
         return Lane::workers;
     const QString path = QString::fromUtf8(request.path());
-    for (const Route *r : m_hashingRoutes)
-        if (r->method == request.method && r->pattern.match(path).hasMatch())
-            return Lane::hashing;
+    for (const Route *r : m_laneRoutes)
+        if ((r->method == request.method || (request.method == "HEAD" && r->method == "GET")) && r->pattern.match(path).hasMatch())
+            return r->lane;
     return Lane::workers;
 }
 
@@ -631,6 +631,18 @@ void startOnHashingPool(std::function<void()> job)
 bool onHashingPool()
 {
     return t_onHashingPool;
+}
+
+QThreadPool &reportsPool()
+{
+    // Enough that the reports' quick database part overlaps their computations (which run on a
+    // quarter of the cores), and a report held by a test's delay leaves others running.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;  // never deleted, as the hashing threads
+        p->setMaxThreadCount(16);
+        return p;
+    }();
+    return *pool;
 }
 
 quint64 stableHash(std::initializer_list<QStringView> parts)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <mutex>
@@ -105,7 +106,10 @@ enum class Auth {
 // Where a route's requests run. Most run on the request workers; a route whose handler spends
 // its time hashing a password (sign-in, registration) runs whole on the hashing threads, so that
 // a burst of them waits in that queue instead of holding workers that every other request needs.
-enum class Lane { workers, hashing };
+// A report (a route whose handler waits for the analytics computation threads) runs on the
+// report threads for the same reason: reports beyond their number wait in that lane's queue,
+// holding no thread at all, and the workers stay free for every other request.
+enum class Lane { workers, hashing, reports };
 
 using Handler = std::function<Reply(const Call &)>;
 
@@ -116,6 +120,8 @@ QThreadPool &hashingPool();
 void startOnHashingPool(std::function<void()> job);
 // True on one of the hashing threads: a hash is then computed in place rather than queued.
 bool onHashingPool();
+// The threads of Lane::reports: a fixed few, shared by the servers of the process.
+QThreadPool &reportsPool();
 
 class Api {
 public:
@@ -160,6 +166,12 @@ public:
     // The lock every handler runs under. Code outside a handler (start-up, tests) holds it while
     // it uses the database or the helpers above.
     std::mutex &lock() { return m_lock; }
+
+    // Facts a route found once and need not check again in this run (an account whose demo data
+    // is in place): remember() a key, remembers() it afterwards. Call under lock(). Remember only
+    // what a rolled-back request cannot undo (what was found, not what this request wrote).
+    bool remembers(const QString &key) const { return m_remembered.contains(key); }
+    void remember(const QString &key) { m_remembered.insert(key); }
 
     // Runs `work` with the handler lock released, for slow work that needs no database (password
     // hashing, key generation, waiting). Inside a handler, what the handler wrote so far is
@@ -231,7 +243,7 @@ private:
     std::vector<Forced> m_forced;
 
     std::vector<Route> m_routes;
-    std::vector<const Route *> m_hashingRoutes;  // the few routes of Lane::hashing
+    std::vector<const Route *> m_laneRoutes;  // the few routes of a lane other than the workers'
     Db &m_db;
     QString m_dataDir;
     QString m_siteAddress;
@@ -241,6 +253,7 @@ private:
     std::mutex m_sealingKeyLock;
     QByteArray m_sealingKey;
     QHash<QString, QString> m_settings;
+    QSet<QString> m_remembered;
 };
 
 // Deterministic made-up values: a stable 64-bit hash of the parts (FNV-1a over UTF-8).

@@ -15,7 +15,8 @@ namespace standin {
 namespace {
 // Handlers that wait (for the lock, for a debug delay) hold a worker, so there are many more
 // workers than cores; they cost nothing while idle. Sign-ins, which wait for a password hash,
-// run on the hashing threads instead (Lane::hashing) and hold no worker.
+// run on the hashing threads instead (Lane::hashing), and reports, which wait for the analytics
+// computation threads, on the report threads (Lane::reports): neither holds a worker.
 constexpr int kWorkers = 64;
 } // namespace
 
@@ -85,7 +86,7 @@ void StandInServer::stop()
     QMetaObject::invokeMethod(transport, [transport] { transport->shutdown(); }, Qt::BlockingQueuedConnection);
     // Handlers still running finish; their answers go nowhere.
     d->pool.waitForDone();
-    transport->waitForHashingJobs();
+    transport->waitForLaneJobs();
     QMetaObject::invokeMethod(transport, [transport] { delete transport; }, Qt::BlockingQueuedConnection);
     d->transport = nullptr;
     d->thread->quit();

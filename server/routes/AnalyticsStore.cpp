@@ -197,7 +197,7 @@ void analyticsInboxRoute(Api &api, const char *method, const QString &pattern, c
     };
     const QByteArray m(method);
     if (m == "GET")
-        api.get(pattern, std::move(h));
+        api.get(pattern, std::move(h), Auth::required, Lane::reports);
     else if (m == "DELETE")
         api.del(pattern, std::move(h));
     else
