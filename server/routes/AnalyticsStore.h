@@ -45,6 +45,9 @@ QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox);
 // Adds the header's "last_received_at" (the last event of the whole history) and "received".
 // Reads no database: it may run with the handler lock released.
 void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header);
+// The same with the last event worked out already (analytics::lastEventAt() of the inbox, as
+// ISO 8601 text; nothing when the app never sent one).
+void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::optional<QString> &lastReceivedAt);
 
 // Runs a report's computation with the handler lock released, so that every other request goes
 // on meanwhile. `work` reads what the handler read before (the inbox row, settings) and never
