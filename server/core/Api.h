@@ -20,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -150,8 +151,15 @@ public:
     // The key that seals the secrets this server must read back (sealSecret() below): 32 random
     // bytes kept in "seal.key" in the data folder, readable by its owner only, made on first use;
     // a server without a data folder keeps one in memory. Never stored in the database, so the
-    // database alone opens nothing. Throws std::runtime_error when the file can't be read or made.
+    // database alone opens nothing. Throws std::runtime_error when the file can't be read or made,
+    // and when it is missing while the database holds values sealed with it: a new key would
+    // lock their accounts out.
     QByteArray sealingKey();
+    // Where a route module keeps sealed values: a column of a table (made by then or later).
+    void keepsSealedValues(const QString &table, const QString &column);
+    // Why this server must not serve its data folder, or nothing: the database holds sealed
+    // values and "seal.key" is missing, damaged, or opens none of them. Call under lock().
+    QString sealingKeyProblem();
 
     // Settings of this run (from --set or a test), e.g. the minimum app version. They live in
     // memory only: a later run starts without them.
@@ -250,8 +258,10 @@ private:
     int m_passwordHashIterations = kDefaultPasswordHashIterations;
     std::mutex m_lock;
     mutable std::mutex m_settingsLock;
+    bool holdsSealedValues(QStringList *some = nullptr);
     std::mutex m_sealingKeyLock;
     QByteArray m_sealingKey;
+    std::vector<std::pair<QString, QString>> m_sealedColumns;  // table, column
     QHash<QString, QString> m_settings;
     QSet<QString> m_remembered;
 };
@@ -265,8 +275,14 @@ int stableInt(std::initializer_list<QStringView> parts, int lo, int hi);
 // sealed: AES-256-GCM under Api::sealingKey(), as "sealed1:" + base64(nonce | ciphertext | tag).
 QString sealSecret(Api &api, const QString &plain);
 bool isSealedSecret(const QString &stored);
+// A sealed value that does not open with this server's key (damaged, or sealed under another
+// key). A handler that lets it through answers 409 with a message, not 500.
+class UnopenedSecret : public std::runtime_error {
+public:
+    UnopenedSecret() : std::runtime_error("a sealed value does not open") {}
+};
 // The plain text of a sealed value. A value kept before secrets were sealed (no "sealed1:") comes
-// back as it is. Throws std::runtime_error for a sealed value that does not open.
+// back as it is. Throws UnopenedSecret for a sealed value that does not open.
 QString openSecret(Api &api, const QString &stored);
 
 // Characters as a person sees them (grapheme clusters): the unit of every limit on outside text.

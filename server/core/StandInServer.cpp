@@ -27,6 +27,7 @@ struct StandInServer::Impl {
     QThreadPool pool;
     QThread *thread = nullptr;
     HttpTransport *transport = nullptr;  // lives on `thread`
+    QString refusal;
 };
 
 StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>())
@@ -44,6 +45,8 @@ StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>()
     d->api->setPasswordHashIterations(d->options.passwordHashIterations);
     registerAllRoutes(*d->api);
     d->pool.setMaxThreadCount(kWorkers);
+    std::lock_guard guard(d->api->lock());
+    d->refusal = d->api->sealingKeyProblem();
 }
 
 StandInServer::~StandInServer()
@@ -55,6 +58,8 @@ bool StandInServer::start()
 {
     if (d->thread)
         return true;
+    if (!d->refusal.isEmpty())
+        return false;
     TransportLimits limits;
     limits.idleTimeoutMs = d->options.keepAliveSeconds * 1000;
     limits.maxBodyBytes = d->options.maxBodyBytes;
@@ -93,6 +98,11 @@ void StandInServer::stop()
     d->thread->wait();
     delete d->thread;
     d->thread = nullptr;
+}
+
+QString StandInServer::refusal() const
+{
+    return d->refusal;
 }
 
 QString StandInServer::siteAddress() const
