@@ -129,7 +129,6 @@ void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::opt
     header.insert(QStringLiteral("received"), lastReceivedAt || !analyticsShape(inbox).noEvents);
 }
 
-namespace {
 QThreadPool &analyticsComputePool()
 {
     static QThreadPool *pool = [] {
@@ -139,7 +138,6 @@ QThreadPool &analyticsComputePool()
     }();
     return *pool;
 }
-} // namespace
 
 void analyticsRunComputation(Api &api, const std::function<void()> &job)
 {

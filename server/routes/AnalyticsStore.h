@@ -55,6 +55,8 @@ void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::opt
 // cores: a burst of report requests waits for its turn there instead of taking every core from
 // the requests beside it.
 void analyticsRunComputation(Api &api, const std::function<void()> &job);
+// The threads analyticsRunComputation() runs on.
+QThreadPool &analyticsComputePool();
 template <class F>
 auto analyticsCompute(Api &api, F &&work) -> decltype(work())
 {
