@@ -309,7 +309,7 @@ bool Filter::matches(const Install &in, const QDate &today, int nowSecondOfDay) 
 namespace {
 
 // Whether an install sends anything `k` days after its install day: one of the days eventsOf()
-// gives its events on (lastEventOffset() is the last of them).
+// gives its events on.
 bool sendsOnDay(const Install &in, int k)
 {
     if (k == 0)
