@@ -1,8 +1,10 @@
 // Load on the stand-in server, over loopback only: a sign-in storm (80 clients signing in again
 // and again beside 80 researching keywords) for 20 seconds, then one keep-alive client alone,
 // then 80 clients sending wrong passwords to PUT settings/password beside the 80 researchers (up
-// to 10 seconds; keyword p99 <= 100 ms and health p50 <= 5 ms), then 40 clients reading analytics
-// reports back to back beside 20 researchers (up to 10 s).
+// to 10 seconds; keyword p99 <= 100 ms and health p50 <= 5 ms), one account's inbox list with one
+// and with 200 accounts holding an inbox, then 40 clients reading analytics reports back to back
+// (and using their inboxes between them) beside 20 researchers (up to 10 s), then 100 clients
+// reading reports beside them.
 // Reports latencies, statuses, lost writes and the single-client rate; passes when keyword
 // requests stay fast (p50 <= 5 ms, p99 <= 100 ms), nothing is lost, and beside the analytics
 // clients the keyword p99 stays within twice that of the same researchers alone.
@@ -111,8 +113,7 @@ int main(int argc, char **argv)
     options.dataDir = dir.path();
     standin::StandInServer server(options);
     const std::string researcherToken = testsupport::prepareSignInStorm(server, storm);
-    std::vector<std::string> reportPaths;
-    const std::string analyticsToken = testsupport::prepareAnalyticsLoad(server, reportPaths);
+    testsupport::AnalyticsLoadAccounts accounts = testsupport::prepareAnalyticsLoad(server);
     if (!server.start()) {
         std::fprintf(stderr, "cannot start the server\n");
         return 1;
@@ -191,16 +192,35 @@ int main(int argc, char **argv)
     bench::line("keyword requests under the storm, p50", percentile(tally.keywordMs, 0.5), "ms", 5.0);
     bench::line("keyword requests under the storm, p99", percentile(tally.keywordMs, 0.99), "ms", 100.0);
     bench::lineAtLeast("one keep-alive client", double(count) / elapsed, "r/s", 500.0);
+    // One account's inbox list, as the only account with an inbox and then as one of 200: each
+    // list reads that account's conversations alone, so it takes as long either way.
+    const auto inboxList = [&] {
+        LoadClient client(port);
+        std::vector<double> ms;
+        for (int i = 0; i < 200; ++i) {
+            const auto start = Clock::now();
+            if (client.send("GET", "/api/v1/inbox/threads?status=open", {}, accounts.inboxTokens.front()) != 200)
+                return std::vector<double>{};
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        return ms;
+    };
+    const double listOne = percentile(inboxList(), 0.5);
+    testsupport::addInboxAccounts(server, accounts, 200);
+    const double listMany = percentile(inboxList(), 0.5);
+    std::printf("GET inbox/threads, p50: %.2f ms with one account, %.2f ms with %zu\n", listOne, listMany, accounts.inboxTokens.size());
+    const bool inboxOk = bench::line("GET inbox/threads with 200 accounts, times with one (p50)", listOne > 0 ? listMany / listOne : 99.0, "x", 2.0);
+
     // Analytics reports beside researchers: the same 20 researchers alone first, then beside 40
-    // clients reading reports of the demo apps back to back.
+    // clients reading reports of the demo apps back to back (and listing, counting and
+    // answering their own inboxes between them).
     testsupport::AnalyticsLoadOptions analytics;
     analytics.milliseconds = std::min(seconds, 10) * 1000;
     analytics.periodMs = storm.periodMs;
     testsupport::AnalyticsLoadOptions researchersAlone = analytics;
     researchersAlone.analysts = 0;
-    const testsupport::AnalyticsLoadFigures alone =
-        testsupport::runAnalyticsLoad(server, researchersAlone, analyticsToken, reportPaths, researcherToken);
-    const testsupport::AnalyticsLoadFigures beside = testsupport::runAnalyticsLoad(server, analytics, analyticsToken, reportPaths, researcherToken);
+    const testsupport::AnalyticsLoadFigures alone = testsupport::runAnalyticsLoad(server, researchersAlone, accounts, researcherToken);
+    const testsupport::AnalyticsLoadFigures beside = testsupport::runAnalyticsLoad(server, analytics, accounts, researcherToken);
     const double aloneP99 = percentile(alone.keywordMs, 0.99);
     const double besideP99 = percentile(beside.keywordMs, 0.99);
     std::printf("%d researchers alone: %zu keyword requests, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms\n", analytics.researchers,
@@ -209,14 +229,31 @@ int main(int argc, char **argv)
                 analytics.analysts, beside.keywordMs.size(), percentile(beside.keywordMs, 0.5), percentile(beside.keywordMs, 0.9), besideP99, beside.reportMs.size(),
                 beside.reportMs.empty() ? 0.0 : beside.reportBytes / double(beside.reportMs.size()) / 1000.0, percentile(beside.reportMs, 0.5),
                 percentile(beside.reportMs, 0.99));
+    std::printf("inbox requests beside them: %zu, p50 %.1f ms, p99 %.1f ms\n", beside.inboxMs.size(), percentile(beside.inboxMs, 0.5),
+                percentile(beside.inboxMs, 0.99));
     std::printf("answers beside analytics: %ld ok, %ld 4xx, %ld 5xx, %ld connection failures\n", beside.ok, beside.clientErrors,
                 beside.serverErrors, beside.failures);
     const bool analyticsOk = bench::line("keyword requests beside analytics clients, p99", besideP99, "ms", 2 * aloneP99);
+    // A burst of reports: 100 clients reading reports back to back (no inbox), beside the same
+    // researchers. The reports beyond the few the computation threads serve wait for their turn;
+    // the researchers should not wait behind them.
+    testsupport::AnalyticsLoadOptions burst = analytics;
+    burst.analysts = 100;
+    testsupport::AnalyticsLoadAccounts reportsOnly = accounts;
+    reportsOnly.inboxTokens.clear();
+    const testsupport::AnalyticsLoadFigures reports = testsupport::runAnalyticsLoad(server, burst, reportsOnly, researcherToken);
+    std::printf("beside %d clients reading reports: keyword p50 %.2f ms, p99 %.2f ms; %zu reports, p50 %.1f ms; %ld 4xx, %ld 5xx, %ld failures\n",
+                burst.analysts, percentile(reports.keywordMs, 0.5), percentile(reports.keywordMs, 0.99), reports.reportMs.size(),
+                percentile(reports.reportMs, 0.5), reports.clientErrors, reports.serverErrors, reports.failures);
+    // Held to the storm's median: the reports beyond the computation threads wait on a lane of
+    // their own, so a keyword request beside them is answered as soon as alone.
+    const bool burstOk = bench::line("keyword requests beside 100 report clients, p50", percentile(reports.keywordMs, 0.5), "ms", 5.0);
 
     const bool pass = wrongOk && tally.serverErrors == 0 && tally.failures == 0 && up && storedResolves == tally.resolvesAnswered &&
                       storedTokens == tally.signInsAnswered && percentile(tally.keywordMs, 0.5) <= 5.0 &&
                       percentile(tally.keywordMs, 0.99) <= 100.0 && double(count) / elapsed >= 500.0 && analyticsOk &&
-                      beside.serverErrors == 0 && beside.clientErrors == 0 && beside.failures == 0;
+                      beside.serverErrors == 0 && beside.clientErrors == 0 && beside.failures == 0 && inboxOk && burstOk &&
+                      reports.serverErrors == 0 && reports.clientErrors == 0 && reports.failures == 0;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     server.stop();
     return pass ? 0 : 1;

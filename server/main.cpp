@@ -44,6 +44,10 @@ int main(int argc, char **argv)
     options.port = parser.value(portOpt).toInt();
     options.dataDir = parser.value(dataOpt);
     standin::StandInServer server(options);
+    if (!server.refusal().isEmpty()) {
+        QTextStream(stderr) << "quenmoor-server: " << server.refusal() << "\n";
+        return 1;
+    }
     for (const QString &kv : parser.values(setOpt)) {
         const int eq = kv.indexOf(QLatin1Char('='));
         if (eq > 0)

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 #include <QJsonDocument>
@@ -505,20 +506,20 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
     }
     rx += QLatin1Char('$');
     m_routes.push_back(Route{QByteArray(method), apiRoutePattern(rx), std::move(h), auth, lane});
-    m_hashingRoutes.clear();  // the vector may have moved its routes
+    m_laneRoutes.clear();  // the vector may have moved its routes
     for (const Route &r : m_routes)
-        if (r.lane == Lane::hashing)
-            m_hashingRoutes.push_back(&r);
+        if (r.lane != Lane::workers)
+            m_laneRoutes.push_back(&r);
 }
 
 Lane Api::lane(const Request &request) const
 {
-    if (m_hashingRoutes.empty())
+    if (m_laneRoutes.empty())
         return Lane::workers;
     const QString path = QString::fromUtf8(request.path());
-    for (const Route *r : m_hashingRoutes)
-        if (r->method == request.method && r->pattern.match(path).hasMatch())
-            return Lane::hashing;
+    for (const Route *r : m_laneRoutes)
+        if ((r->method == request.method || (request.method == "HEAD" && r->method == "GET")) && r->pattern.match(path).hasMatch())
+            return r->lane;
     return Lane::workers;
 }
 
@@ -574,6 +575,10 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
             m_db.rollback();
         else
             m_db.commit();
+    } catch (const UnopenedSecret &) {
+        m_db.rollback();
+        reply = Reply::error(409, QStringLiteral("A secret of this account can\u2019t be read with this server\u2019s key. Sign in with a"
+                                                 " recovery code, then turn two-factor sign-in off and on again."));
     } catch (const std::exception &e) {
         m_db.rollback();
         qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
@@ -633,6 +638,18 @@ bool onHashingPool()
     return t_onHashingPool;
 }
 
+QThreadPool &reportsPool()
+{
+    // Enough that the reports' quick database part overlaps their computations (which run on a
+    // quarter of the cores), and a report held by a test's delay leaves others running.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;  // never deleted, as the hashing threads
+        p->setMaxThreadCount(16);
+        return p;
+    }();
+    return *pool;
+}
+
 quint64 stableHash(std::initializer_list<QStringView> parts)
 {
     quint64 h = 1469598103934665603ull;
@@ -677,6 +694,10 @@ QByteArray Api::sealingKey()
             if (key.size() != kKeyBytes)
                 throw std::runtime_error("the sealing key file is damaged");
         } else {
+            // Never a new key over values sealed with the lost one: their accounts could not sign
+            // in again. Start-up refuses such a folder (sealingKeyProblem()).
+            if (QFileInfo::exists(path) || holdsSealedValues())
+                throw std::runtime_error("the sealing key file is missing or unreadable while values sealed with it are kept");
             key.resize(kKeyBytes);
             QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeyBytes / 4);
             QFile out(path);
@@ -694,6 +715,59 @@ constexpr char kSealedPrefix[] = "sealed1:";
 constexpr int kSealNonceBytes = 12;
 constexpr int kSealTagBytes = 16;
 } // namespace
+
+void Api::keepsSealedValues(const QString &table, const QString &column)
+{
+    m_sealedColumns.emplace_back(table, column);
+}
+
+bool Api::holdsSealedValues(QStringList *some)
+{
+    bool any = false;
+    for (const auto &[table, column] : m_sealedColumns) {
+        if (!m_db.one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}))
+            continue;
+        for (const Row &row : m_db.query(QStringLiteral("SELECT %2 AS value FROM %1 WHERE %2 LIKE 'sealed1:%' LIMIT 3").arg(table, column))) {
+            any = true;
+            if (!some)
+                return true;
+            some->append(row.value(QStringLiteral("value")).toString());
+        }
+    }
+    return any;
+}
+
+QString Api::sealingKeyProblem()
+{
+    QStringList sealed;
+    if (m_dataDir.isEmpty() || !holdsSealedValues(&sealed))
+        return {};
+    const QString path = QDir(m_dataDir).filePath(QStringLiteral("seal.key"));
+    const QString kept = QStringLiteral("The data folder %1 keeps two-factor secrets and recovery codes sealed with the key in %2")
+                             .arg(QDir::toNativeSeparators(m_dataDir), QDir::toNativeSeparators(path));
+    const QString refusal = QStringLiteral("; the server does not start without the key that opens them (a new one would lock those"
+                                           " accounts out). Put the data folder's own seal.key back, or start with another --data folder.");
+    const QFileInfo file(path);
+    if (!file.exists())
+        return kept + QStringLiteral(", and that file is missing") + refusal;
+    try {
+        sealingKey();
+    } catch (const std::exception &) {
+        return kept + QStringLiteral(", and that file is damaged or unreadable (it holds %1 bytes, not 32)").arg(file.size()) + refusal;
+    }
+    for (const QString &value : std::as_const(sealed)) {
+        try {
+            openSecret(*this, value);
+            return {};
+        } catch (const std::exception &) {
+        }
+    }
+    {
+        std::lock_guard guard(m_sealingKeyLock);
+        m_sealingKey.clear();
+    }
+    return kept + QStringLiteral(", and that file opens none of them (it is damaged, or another folder's key)") + refusal;
+}
 
 QString sealSecret(Api &api, const QString &plain)
 {
@@ -734,7 +808,7 @@ QString openSecret(Api &api, const QString &stored)
         return stored;
     const QByteArray raw = QByteArray::fromBase64(stored.mid(int(sizeof kSealedPrefix) - 1).toLatin1());
     if (raw.size() < kSealNonceBytes + kSealTagBytes)
-        throw std::runtime_error("a sealed value is damaged");
+        throw UnopenedSecret();
     const QByteArray key = api.sealingKey();
     const QByteArray nonce = raw.left(kSealNonceBytes);
     const QByteArray body = raw.mid(kSealNonceBytes, raw.size() - kSealNonceBytes - kSealTagBytes);
@@ -749,11 +823,11 @@ QString openSecret(Api &api, const QString &stored)
         || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
                               reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
         || EVP_DecryptUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char *>(body.constData()), int(body.size())) != 1)
-        throw std::runtime_error("a sealed value does not open");
+        throw UnopenedSecret();
     total = len;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kSealTagBytes, tag.data()) != 1
         || EVP_DecryptFinal_ex(ctx.get(), o + total, &len) != 1)
-        throw std::runtime_error("a sealed value does not open");
+        throw UnopenedSecret();
     total += len;
     out.truncate(total);
     return QString::fromUtf8(out);

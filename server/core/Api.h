@@ -15,10 +15,12 @@
 #include <QString>
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -105,7 +107,10 @@ enum class Auth {
 // Where a route's requests run. Most run on the request workers; a route whose handler spends
 // its time hashing a password (sign-in, registration) runs whole on the hashing threads, so that
 // a burst of them waits in that queue instead of holding workers that every other request needs.
-enum class Lane { workers, hashing };
+// A report (a route whose handler waits for the analytics computation threads) runs on the
+// report threads for the same reason: reports beyond their number wait in that lane's queue,
+// holding no thread at all, and the workers stay free for every other request.
+enum class Lane { workers, hashing, reports };
 
 using Handler = std::function<Reply(const Call &)>;
 
@@ -116,6 +121,8 @@ QThreadPool &hashingPool();
 void startOnHashingPool(std::function<void()> job);
 // True on one of the hashing threads: a hash is then computed in place rather than queued.
 bool onHashingPool();
+// The threads of Lane::reports: a fixed few, shared by the servers of the process.
+QThreadPool &reportsPool();
 
 class Api {
 public:
@@ -144,8 +151,15 @@ public:
     // The key that seals the secrets this server must read back (sealSecret() below): 32 random
     // bytes kept in "seal.key" in the data folder, readable by its owner only, made on first use;
     // a server without a data folder keeps one in memory. Never stored in the database, so the
-    // database alone opens nothing. Throws std::runtime_error when the file can't be read or made.
+    // database alone opens nothing. Throws std::runtime_error when the file can't be read or made,
+    // and when it is missing while the database holds values sealed with it: a new key would
+    // lock their accounts out.
     QByteArray sealingKey();
+    // Where a route module keeps sealed values: a column of a table (made by then or later).
+    void keepsSealedValues(const QString &table, const QString &column);
+    // Why this server must not serve its data folder, or nothing: the database holds sealed
+    // values and "seal.key" is missing, damaged, or opens none of them. Call under lock().
+    QString sealingKeyProblem();
 
     // Settings of this run (from --set or a test), e.g. the minimum app version. They live in
     // memory only: a later run starts without them.
@@ -160,6 +174,12 @@ public:
     // The lock every handler runs under. Code outside a handler (start-up, tests) holds it while
     // it uses the database or the helpers above.
     std::mutex &lock() { return m_lock; }
+
+    // Facts a route found once and need not check again in this run (an account whose demo data
+    // is in place): remember() a key, remembers() it afterwards. Call under lock(). Remember only
+    // what a rolled-back request cannot undo (what was found, not what this request wrote).
+    bool remembers(const QString &key) const { return m_remembered.contains(key); }
+    void remember(const QString &key) { m_remembered.insert(key); }
 
     // Runs `work` with the handler lock released, for slow work that needs no database (password
     // hashing, key generation, waiting). Inside a handler, what the handler wrote so far is
@@ -231,16 +251,19 @@ private:
     std::vector<Forced> m_forced;
 
     std::vector<Route> m_routes;
-    std::vector<const Route *> m_hashingRoutes;  // the few routes of Lane::hashing
+    std::vector<const Route *> m_laneRoutes;  // the few routes of a lane other than the workers'
     Db &m_db;
     QString m_dataDir;
     QString m_siteAddress;
     int m_passwordHashIterations = kDefaultPasswordHashIterations;
     std::mutex m_lock;
     mutable std::mutex m_settingsLock;
+    bool holdsSealedValues(QStringList *some = nullptr);
     std::mutex m_sealingKeyLock;
     QByteArray m_sealingKey;
+    std::vector<std::pair<QString, QString>> m_sealedColumns;  // table, column
     QHash<QString, QString> m_settings;
+    QSet<QString> m_remembered;
 };
 
 // Deterministic made-up values: a stable 64-bit hash of the parts (FNV-1a over UTF-8).
@@ -252,8 +275,14 @@ int stableInt(std::initializer_list<QStringView> parts, int lo, int hi);
 // sealed: AES-256-GCM under Api::sealingKey(), as "sealed1:" + base64(nonce | ciphertext | tag).
 QString sealSecret(Api &api, const QString &plain);
 bool isSealedSecret(const QString &stored);
+// A sealed value that does not open with this server's key (damaged, or sealed under another
+// key). A handler that lets it through answers 409 with a message, not 500.
+class UnopenedSecret : public std::runtime_error {
+public:
+    UnopenedSecret() : std::runtime_error("a sealed value does not open") {}
+};
 // The plain text of a sealed value. A value kept before secrets were sealed (no "sealed1:") comes
-// back as it is. Throws std::runtime_error for a sealed value that does not open.
+// back as it is. Throws UnopenedSecret for a sealed value that does not open.
 QString openSecret(Api &api, const QString &stored);
 
 // Characters as a person sees them (grapheme clusters): the unit of every limit on outside text.

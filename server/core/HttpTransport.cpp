@@ -638,36 +638,40 @@ quint16 HttpTransport::listenOn(const QHostAddress &address, quint16 port)
 
 void HttpTransport::run(quint64 connectionId, Request request)
 {
-    const bool hashing = m_api.lane(request) == Lane::hashing;
+    const Lane lane = m_api.lane(request);
     Api *api = &m_api;
     HttpTransport *transport = this;
-    auto job = [api, transport, connectionId, request = std::move(request), hashing] {
+    const bool ownLane = lane != Lane::workers;
+    auto job = [api, transport, connectionId, request = std::move(request), ownLane] {
         if (!transport->m_stopping.load()) {
             const Reply reply = api->dispatch(request);
             QMetaObject::invokeMethod(transport, [transport, connectionId, reply] { transport->finished(connectionId, reply); },
                                       Qt::QueuedConnection);
         }
-        if (hashing) {
+        if (ownLane) {
             std::lock_guard guard(transport->m_laneLock);
-            if (--transport->m_hashingJobs == 0)
+            if (--transport->m_laneJobs == 0)
                 transport->m_laneIdle.notify_all();
         }
     };
-    if (!hashing) {
+    if (!ownLane) {
         m_pool.start(std::move(job));
         return;
     }
     {
         std::lock_guard guard(m_laneLock);
-        ++m_hashingJobs;
+        ++m_laneJobs;
     }
-    startOnHashingPool(std::move(job));
+    if (lane == Lane::hashing)
+        startOnHashingPool(std::move(job));
+    else
+        reportsPool().start(std::move(job));
 }
 
-void HttpTransport::waitForHashingJobs()
+void HttpTransport::waitForLaneJobs()
 {
     std::unique_lock guard(m_laneLock);
-    m_laneIdle.wait(guard, [this] { return m_hashingJobs == 0; });
+    m_laneIdle.wait(guard, [this] { return m_laneJobs == 0; });
 }
 
 void HttpTransport::shutdown()

@@ -40,8 +40,9 @@ public:
     quint16 listenOn(const QHostAddress &address, quint16 port);
     // Stops accepting and closes every connection; requests not yet started are dropped.
     void shutdown();
-    // Waits for the requests running on the hashing threads (any thread may call it).
-    void waitForHashingJobs();
+    // Waits for the requests queued or running on a lane of their own, the hashing and report
+    // threads (any thread may call it).
+    void waitForLaneJobs();
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -62,7 +63,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_laneLock;
     std::condition_variable m_laneIdle;
-    int m_hashingJobs = 0;  // requests of this server queued or running on the hashing threads
+    int m_laneJobs = 0;  // requests of this server queued or running on the hashing or report threads
 };
 
 } // namespace standin

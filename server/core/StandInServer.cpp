@@ -15,7 +15,8 @@ namespace standin {
 namespace {
 // Handlers that wait (for the lock, for a debug delay) hold a worker, so there are many more
 // workers than cores; they cost nothing while idle. Sign-ins, which wait for a password hash,
-// run on the hashing threads instead (Lane::hashing) and hold no worker.
+// run on the hashing threads instead (Lane::hashing), and reports, which wait for the analytics
+// computation threads, on the report threads (Lane::reports): neither holds a worker.
 constexpr int kWorkers = 64;
 } // namespace
 
@@ -26,6 +27,7 @@ struct StandInServer::Impl {
     QThreadPool pool;
     QThread *thread = nullptr;
     HttpTransport *transport = nullptr;  // lives on `thread`
+    QString refusal;
 };
 
 StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>())
@@ -43,6 +45,8 @@ StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>()
     d->api->setPasswordHashIterations(d->options.passwordHashIterations);
     registerAllRoutes(*d->api);
     d->pool.setMaxThreadCount(kWorkers);
+    std::lock_guard guard(d->api->lock());
+    d->refusal = d->api->sealingKeyProblem();
 }
 
 StandInServer::~StandInServer()
@@ -54,6 +58,8 @@ bool StandInServer::start()
 {
     if (d->thread)
         return true;
+    if (!d->refusal.isEmpty())
+        return false;
     TransportLimits limits;
     limits.idleTimeoutMs = d->options.keepAliveSeconds * 1000;
     limits.maxBodyBytes = d->options.maxBodyBytes;
@@ -85,13 +91,18 @@ void StandInServer::stop()
     QMetaObject::invokeMethod(transport, [transport] { transport->shutdown(); }, Qt::BlockingQueuedConnection);
     // Handlers still running finish; their answers go nowhere.
     d->pool.waitForDone();
-    transport->waitForHashingJobs();
+    transport->waitForLaneJobs();
     QMetaObject::invokeMethod(transport, [transport] { delete transport; }, Qt::BlockingQueuedConnection);
     d->transport = nullptr;
     d->thread->quit();
     d->thread->wait();
     delete d->thread;
     d->thread = nullptr;
+}
+
+QString StandInServer::refusal() const
+{
+    return d->refusal;
 }
 
 QString StandInServer::siteAddress() const

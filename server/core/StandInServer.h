@@ -31,8 +31,11 @@ public:
     ~StandInServer();
 
     // Binds and starts serving: connections on a thread of their own, handlers on a worker pool.
-    // False when the port can't be bound.
+    // False when the port can't be bound, or when the data folder can't be served (refusal()).
     bool start();
+    // Why this server refuses its data folder, for the person who started it (the folder keeps
+    // sealed values and its key file is missing or does not open them); empty when it serves it.
+    QString refusal() const;
     void stop();
     int port() const { return m_port; }
     QString siteAddress() const;  // http://127.0.0.1:<port>

@@ -92,10 +92,11 @@ std::optional<Reply> checkCurrentPassword(Api &api, qint64 userId, const QJsonOb
     return std::nullopt;
 }
 
-// The account's two-factor secret, opened; empty when two-factor is off.
-QString enabledSecret(Api &api, qint64 userId)
+// Whether two-factor sign-in is on: the account keeps a secret (not opened here: whether it can
+// be read matters only to checking a code).
+bool twoFactorEnabled(Api &api, qint64 userId)
 {
-    return openSecret(api, userRow(api, userId).value(QStringLiteral("totp_secret")).toString());
+    return !userRow(api, userId).value(QStringLiteral("totp_secret")).toString().isEmpty();
 }
 
 // ---- recovery codes --------------------------------------------------------------------------
@@ -220,7 +221,7 @@ QJsonArray passkeys(Api &api, qint64 userId)
 
 Reply security(Api &api, qint64 userId)
 {
-    const bool enabled = !enabledSecret(api, userId).isEmpty();
+    const bool enabled = twoFactorEnabled(api, userId);
     const bool pending = api.db().one(QStringLiteral("SELECT user_id FROM two_factor_pending WHERE user_id = ?"), {userId}).has_value();
     return Reply::json(QJsonObject{
         {QStringLiteral("two_factor"), QJsonObject{{QStringLiteral("available"), true},
@@ -236,7 +237,7 @@ Reply startTwoFactor(Api &api, const Call &call)
     const qint64 userId = *call.userId;
     if (auto refused = checkCurrentPassword(api, userId, call.body()))
         return *refused;
-    if (!enabledSecret(api, userId).isEmpty())
+    if (twoFactorEnabled(api, userId))
         return fieldError(QStringLiteral("two_factor"), QStringLiteral("Two-factor authentication is already enabled."));
     const QString secret = newTotpSecret();
     api.db().exec(QStringLiteral("INSERT INTO two_factor_pending(user_id, secret, created_at) VALUES(?, ?, ?) "
@@ -283,10 +284,16 @@ Reply recoveryCodes(Api &api, const Call &call, bool regenerate)
     const qint64 userId = *call.userId;
     if (auto refused = checkCurrentPassword(api, userId, call.body()))
         return *refused;
-    const QString secret = enabledSecret(api, userId);
-    if (secret.isEmpty())
+    if (!twoFactorEnabled(api, userId))
         return fieldError(QStringLiteral("two_factor"), QStringLiteral("Two-factor authentication is not enabled."));
-    return codesReply(regenerate ? issueRecoveryCodes(api, userId) : unusedRecoveryCodes(api, userId));
+    if (regenerate)
+        return codesReply(issueRecoveryCodes(api, userId));
+    try {
+        return codesReply(unusedRecoveryCodes(api, userId));
+    } catch (const UnopenedSecret &) {
+        return Reply::error(409, QStringLiteral("The server can\u2019t read the kept copies of your recovery codes. Make new ones to see"
+                                                " them again; the codes you have still sign in."));
+    }
 }
 
 Reply changePassword(Api &api, const Call &call)
@@ -423,7 +430,15 @@ void registerAccountSettingsRoutes(Api &api)
 {
     // Registered after the sign-in routes, which make the recovery code table of sign-in.
     ensureAccountSettingsTables(api);
-    sealEarlierTwoFactorData(api);
+    api.keepsSealedValues(QStringLiteral("two_factor_pending"), QStringLiteral("secret"));
+    api.keepsSealedValues(QStringLiteral("recovery_code_copies"), QStringLiteral("sealed"));
+    try {
+        sealEarlierTwoFactorData(api);
+    } catch (const std::exception &e) {
+        // The key file of a folder that keeps sealed values is missing or damaged: the server
+        // refuses to start (Api::sealingKeyProblem()), and the step runs again with the key back.
+        qWarning("quenmoor-server: the two-factor data of an earlier version is left as it is: %s", e.what());
+    }
     Api *a = &api;
     api.get(QStringLiteral("settings/security"), [a](const Call &call) { return security(*a, *call.userId); });
     api.post(QStringLiteral("settings/two-factor/confirm"), [a](const Call &call) { return confirmTwoFactor(*a, call); });

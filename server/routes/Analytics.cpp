@@ -122,12 +122,15 @@ Reply appsIndex(Api &api, const Call &call)
         const qint64 id = newest[i].value(QStringLiteral("id")).toLongLong();
         recent.append(availableJson(api, newest[i], inboxByApp.contains(id) ? std::optional<Row>(inboxByApp.value(id)) : std::nullopt));
     }
-    // Each app's last event and summary are worked out with the handler lock released.
+    // Each app's summary and last event are worked out with the handler lock released; the
+    // header's last event is the summary's, worked out once.
     const QJsonArray apps = analyticsCompute(api, [&api, &enabled] {
         QJsonArray list;
         for (auto &[inbox, entry] : enabled) {
-            analyticsAddLastEvent(api, inbox, entry);
-            entry.insert(QStringLiteral("summary"), summaryJson(api, inbox));
+            const QJsonObject summary = summaryJson(api, inbox);
+            const QJsonValue last = summary.value(QStringLiteral("last_received_at"));
+            analyticsAddLastEvent(inbox, entry, last.isString() ? std::optional<QString>(last.toString()) : std::nullopt);
+            entry.insert(QStringLiteral("summary"), summary);
             list.append(entry);
         }
         return list;
@@ -218,7 +221,7 @@ Reply views(Api &api, const Row &inbox)
 
 void registerAnalyticsRoutes(Api &api)
 {
-    api.get(QStringLiteral("analytics/apps"), [&api](const Call &call) { return appsIndex(api, call); });
+    api.get(QStringLiteral("analytics/apps"), [&api](const Call &call) { return appsIndex(api, call); }, Auth::required, Lane::reports);
     api.post(QStringLiteral("analytics/enable"), [&api](const Call &call) { return enable(api, call); });
     analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/header"), QStringLiteral("header"), true, [](Api &a, const Call &, const Row &inbox) {
         QJsonObject header = analyticsHeaderFieldsJson(a, inbox);

@@ -634,10 +634,10 @@ QJsonObject analyticsPropTrendJson(Api &api, const Row &inbox, const QString &ev
 
 void registerAnalyticsEventsRoutes(Api &api)
 {
-    api.get(QStringLiteral("analytics/:id/events"), eventsRoute(api, QStringLiteral("events"), false, &eventsList, true));
-    api.get(QStringLiteral("analytics/:id/events/adoption"), eventsRoute(api, QStringLiteral("events/adoption"), false, &eventsAdoption, true));
-    api.get(QStringLiteral("analytics/:id/events/prop-trend"), eventsRoute(api, QStringLiteral("events/prop-trend"), false, &propTrend, true));
-    api.get(QStringLiteral("analytics/:id/alerts"), eventsRoute(api, QStringLiteral("alerts"), true, &alertsList));
+    api.get(QStringLiteral("analytics/:id/events"), eventsRoute(api, QStringLiteral("events"), false, &eventsList, true), Auth::required, Lane::reports);
+    api.get(QStringLiteral("analytics/:id/events/adoption"), eventsRoute(api, QStringLiteral("events/adoption"), false, &eventsAdoption, true), Auth::required, Lane::reports);
+    api.get(QStringLiteral("analytics/:id/events/prop-trend"), eventsRoute(api, QStringLiteral("events/prop-trend"), false, &propTrend, true), Auth::required, Lane::reports);
+    api.get(QStringLiteral("analytics/:id/alerts"), eventsRoute(api, QStringLiteral("alerts"), true, &alertsList), Auth::required, Lane::reports);
     api.post(QStringLiteral("analytics/:id/alerts"), eventsRoute(api, QStringLiteral("alerts"), false, &alertCreate));
     api.patch(QStringLiteral("analytics/:id/alerts/:alert"), eventsRoute(api, QStringLiteral("alerts"), false, &alertUpdate));
     api.del(QStringLiteral("analytics/:id/alerts/:alert"), eventsRoute(api, QStringLiteral("alerts"), false, &alertDelete));

@@ -732,7 +732,7 @@ void funnelsRoute(Api &api, const char *method, const QString &pattern, const QS
     };
     const QByteArray m(method);
     if (m == "GET")
-        api.get(pattern, std::move(h));
+        api.get(pattern, std::move(h), Auth::required, Lane::reports);
     else if (m == "PATCH")
         api.patch(pattern, std::move(h));
     else

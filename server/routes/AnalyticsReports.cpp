@@ -450,7 +450,7 @@ void registerAnalyticsReportRoutes(Api &api)
             analyticsDelay(api, name);
             // The reports read no database: they run with the handler lock released.
             return analyticsCompute(api, [&] { return answer(api, call, inbox); });
-        });
+        }, Auth::required, Lane::reports);
     };
     route(QStringLiteral("paths"), [](Api &a, const Call &call, const Row &inbox) {
         return Reply::json(analyticsPathsReportJson(a, inbox, reportsQueryOf(call)));

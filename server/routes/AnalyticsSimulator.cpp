@@ -307,56 +307,77 @@ bool Filter::matches(const Install &in, const QDate &today, int nowSecondOfDay) 
 }
 
 namespace {
-// The last day after the install on which an install can send anything.
-int lastEventOffset(const Install &in)
+
+// Whether an install sends anything `k` days after its install day: one of the days eventsOf()
+// gives its events on.
+bool sendsOnDay(const Install &in, int k)
 {
+    if (k == 0)
+        return true;
     const int firstWeeks = in.sessions - in.laterReturns;
-    int last = std::max(0, 2 * (firstWeeks - 1));
-    if (in.laterReturns > 0)
-        last = std::max(last, kLaterReturnDays[in.laterReturns - 1]);
-    if (in.trialDay)
-        last = std::max(last, *in.trialDay);
-    if (in.paidDay)
-        last = std::max(last, *in.paidDay + (in.refunded ? 3 : 0));
-    return last;
+    if (k % 2 == 0 && k / 2 < firstWeeks)
+        return true;
+    for (int r = 0; r < in.laterReturns; ++r)
+        if (kLaterReturnDays[r] == k)
+            return true;
+    if (in.trialDay && *in.trialDay == k)
+        return true;
+    return in.paidDay && (*in.paidDay == k || (in.refunded && *in.paidDay + 3 == k));
 }
+
+// The days after its install day on which any install may send (sendsOnDay() of some install):
+// the first day, a trial on one of the first three, a session every other day of the first two
+// weeks, a purchase a week after the trial and a refund three days after that, the later returns.
+constexpr int kEventDayOffsets[] = {0, 1, 2, 4, 6, 7, 8, 9, 10, 11, 12, 14, 21, 30, 44};
+
 } // namespace
 
 std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, int nowSecondOfDay)
 {
+    return lastEventAt(app, today, nowSecondOfDay, [&](const QDate &day) { return installsOn(app, day, today, nowSecondOfDay); });
+}
+
+std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, int nowSecondOfDay,
+                                     const std::function<QList<Install>(const QDate &)> &installsOfDay)
+{
     if (app.noEvents)
         return std::nullopt;
-    // The newest day with installs; events come from installs at most this many days older.
-    const int reach = kLaterReturnDays[std::size(kLaterReturnDays) - 1];
+    // From the newest day back: the first day on which anything arrived holds the last event.
+    // What arrives on a day comes from the installs of the few days an event's distance before
+    // it, so each day looks at those alone; each day's installs are worked out once.
     const QDate oldest = today.addDays(1 - kHistoryDays);
-    QDate newest = app.lastDay && *app.lastDay < today ? *app.lastDay : today;
-    while (newest >= oldest && installsOn(app, newest, today, nowSecondOfDay).isEmpty())
-        newest = newest.addDays(-1);
-    if (newest < oldest)
-        return std::nullopt;
-    std::optional<QDateTime> last;
-    for (QDate day = newest; day >= oldest && day >= newest.addDays(-reach); day = day.addDays(-1)) {
-        if (last && day.addDays(reach) < last->date())
-            break;
-        for (const Install &in : installsOn(app, day, today, nowSecondOfDay)) {
-            if (last && day.addDays(lastEventOffset(in)) < last->date())
-                continue;
-            for (const Event &e : eventsOf(in, today, nowSecondOfDay)) {
-                const QDateTime at(in.day.addDays(e.dayOffset), QTime(0, 0).addSecs(e.secondOfDay), Qt::UTC);
-                if (!last || at > *last)
-                    last = at;
+    QHash<qint64, QList<Install>> installsByDay;
+    for (QDate day = today; day >= oldest; day = day.addDays(-1)) {
+        std::optional<int> last;
+        for (const int k : kEventDayOffsets) {
+            const QDate installDay = day.addDays(-k);
+            if (installDay < oldest)
+                break;
+            auto installs = installsByDay.find(installDay.toJulianDay());
+            if (installs == installsByDay.end())
+                installs = installsByDay.insert(installDay.toJulianDay(), installsOfDay(installDay));
+            for (const Install &in : std::as_const(*installs)) {
+                if (!sendsOnDay(in, k))
+                    continue;
+                for (const Event &e : eventsOf(in, today, nowSecondOfDay))
+                    if (e.dayOffset == k && (!last || e.secondOfDay > *last))
+                        last = e.secondOfDay;
             }
         }
+        if (last)
+            return QDateTime(day, QTime(0, 0).addSecs(*last), Qt::UTC);
     }
-    return last;
+    return std::nullopt;
 }
 
 Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
 {
     Summary s;
     qint64 installs = 0, completed = 0, trials = 0, paid = 0, trialEligible = 0, paidEligible = 0;
+    QHash<qint64, QList<Install>> period;  // the period's installs by day: the last event looks at some again
     for (QDate day = filter.from; day <= filter.to; day = day.addDays(1)) {
-        for (const Install &in : installsOn(app, day, today, nowSecondOfDay)) {
+        const QList<Install> &ofDay = *period.insert(day.toJulianDay(), installsOn(app, day, today, nowSecondOfDay));
+        for (const Install &in : ofDay) {
             if (!filter.matches(in, today, nowSecondOfDay))
                 continue;
             ++installs;
@@ -383,7 +404,11 @@ Summary summarize(const AppShape &app, const Filter &filter, const QDate &today,
         s.paidRate = double(paid) / double(paidEligible);
     s.trialEligible = double(trialEligible) * scale;
     s.paidEligible = double(paidEligible) * scale;
-    if (const auto last = lastEventAt(app, today, nowSecondOfDay))
+    const auto installsOfDay = [&](const QDate &day) {
+        const auto seen = period.constFind(day.toJulianDay());
+        return seen != period.constEnd() ? *seen : installsOn(app, day, today, nowSecondOfDay);
+    };
+    if (const auto last = lastEventAt(app, today, nowSecondOfDay, installsOfDay))
         s.lastReceivedAt = last->toString(Qt::ISODate);
     return s;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace standin::analytics {
@@ -84,6 +85,10 @@ QStringList releaseVersions(qint64 inboxId, const QDate &today);  // newest firs
 // The instant of the last event the app received up to `today` at `nowSecondOfDay`, over its
 // whole history (none when it never sent one).
 std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, int nowSecondOfDay);
+// The same, with the installs of a day (installsOn() of it) from `installsOfDay`, for a caller
+// that has some at hand already.
+std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, int nowSecondOfDay,
+                                     const std::function<QList<Install>(const QDate &)> &installsOfDay);
 
 // The period and filters of every report, as the client sends them.
 struct Filter {

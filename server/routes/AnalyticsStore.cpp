@@ -119,13 +119,17 @@ QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox)
 void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header)
 {
     // The last event received over the whole history.
-    const analytics::AppShape shape = analyticsShape(inbox);
-    if (const auto last = analytics::lastEventAt(shape, analyticsToday(api), analyticsNowSecond(api)))
-        header.insert(QStringLiteral("last_received_at"), last->toString(Qt::ISODate));
-    header.insert(QStringLiteral("received"), header.contains(QStringLiteral("last_received_at")) || !shape.noEvents);
+    const auto last = analytics::lastEventAt(analyticsShape(inbox), analyticsToday(api), analyticsNowSecond(api));
+    analyticsAddLastEvent(inbox, header, last ? std::optional<QString>(last->toString(Qt::ISODate)) : std::nullopt);
 }
 
-namespace {
+void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::optional<QString> &lastReceivedAt)
+{
+    if (lastReceivedAt)
+        header.insert(QStringLiteral("last_received_at"), *lastReceivedAt);
+    header.insert(QStringLiteral("received"), lastReceivedAt || !analyticsShape(inbox).noEvents);
+}
+
 QThreadPool &analyticsComputePool()
 {
     static QThreadPool *pool = [] {
@@ -135,7 +139,6 @@ QThreadPool &analyticsComputePool()
     }();
     return *pool;
 }
-} // namespace
 
 void analyticsRunComputation(Api &api, const std::function<void()> &job)
 {
@@ -198,7 +201,7 @@ void analyticsInboxRoute(Api &api, const char *method, const QString &pattern, c
     };
     const QByteArray m(method);
     if (m == "GET")
-        api.get(pattern, std::move(h));
+        api.get(pattern, std::move(h), Auth::required, Lane::reports);
     else if (m == "DELETE")
         api.del(pattern, std::move(h));
     else

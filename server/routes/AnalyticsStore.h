@@ -45,6 +45,9 @@ QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox);
 // Adds the header's "last_received_at" (the last event of the whole history) and "received".
 // Reads no database: it may run with the handler lock released.
 void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header);
+// The same with the last event worked out already (analytics::lastEventAt() of the inbox, as
+// ISO 8601 text; nothing when the app never sent one).
+void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::optional<QString> &lastReceivedAt);
 
 // Runs a report's computation with the handler lock released, so that every other request goes
 // on meanwhile. `work` reads what the handler read before (the inbox row, settings) and never
@@ -52,6 +55,8 @@ void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header);
 // cores: a burst of report requests waits for its turn there instead of taking every core from
 // the requests beside it.
 void analyticsRunComputation(Api &api, const std::function<void()> &job);
+// The threads analyticsRunComputation() runs on.
+QThreadPool &analyticsComputePool();
 template <class F>
 auto analyticsCompute(Api &api, F &&work) -> decltype(work())
 {

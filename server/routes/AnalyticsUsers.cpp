@@ -556,7 +556,7 @@ void usersRoute(Api &api, const QString &pattern, const QString &route, UsersHan
             return *refused;
         // Worked out from the simulator alone: with the handler lock released.
         return analyticsCompute(api, [&] { return handler(api, call, inbox); });
-    });
+    }, Auth::required, Lane::reports);
 }
 
 } // namespace

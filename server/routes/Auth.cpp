@@ -327,13 +327,25 @@ Reply login(Api &api, const Call &call)
         return Reply::validation(e);
     }
     const qint64 userId = user->value(QStringLiteral("id")).toLongLong();
-    const QString secret = openSecret(api, user->value(QStringLiteral("totp_secret")).toString());
-    if (!secret.isEmpty()) {
+    // The secret is opened only to check a code: a recovery code is checked against its hash, so
+    // it signs in even when the secret can't be read.
+    const QString sealed = user->value(QStringLiteral("totp_secret")).toString();
+    if (!sealed.isEmpty()) {
         const QString code = text(body, "code");
         const QString recovery = text(body, "recovery_code");
         if (code.trimmed().isEmpty() && recovery.trimmed().isEmpty())
             return Reply::json(QJsonObject{{QStringLiteral("two_factor_required"), true}});
         if (!code.trimmed().isEmpty()) {
+            QString secret;
+            try {
+                secret = openSecret(api, sealed);
+            } catch (const UnopenedSecret &) {
+                const QString msg = QStringLiteral("The server can\u2019t read this account\u2019s two-factor key. Sign in with one of"
+                                                   " your recovery codes.");
+                QJsonObject e;
+                addError(e, QStringLiteral("code"), msg);
+                return Reply::validation(e, msg);
+            }
             if (!acceptTotp(api, userId, secret, code)) {
                 const QString msg = QStringLiteral("The provided two-factor authentication code was invalid.");
                 QJsonObject e;
@@ -643,6 +655,7 @@ void registerAuthRoutes(Api &api)
 {
     ensureTables(api);
     migrateEmailKeys(api);
+    api.keepsSealedValues(QStringLiteral("users"), QStringLiteral("totp_secret"));
     Api *a = &api;
 
     api.get(QStringLiteral("user"), [a](const Call &call) {

@@ -48,7 +48,15 @@ void ensureSchema(Db &db)
         "  author TEXT NOT NULL, kind TEXT NOT NULL, body TEXT NOT NULL, created_at TEXT, review_clicked_at TEXT);"
         "CREATE TABLE IF NOT EXISTS fb_attachments (id INTEGER PRIMARY KEY AUTOINCREMENT, message_id INTEGER NOT NULL,"
         "  name TEXT NOT NULL, mime TEXT NOT NULL, width INTEGER, height INTEGER, content BLOB NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS fb_blocked (inbox_id INTEGER NOT NULL, sender TEXT NOT NULL);"));
+        "CREATE TABLE IF NOT EXISTS fb_blocked (inbox_id INTEGER NOT NULL, sender TEXT NOT NULL);"
+        // Every list reads one account's inboxes, their conversations, a conversation's messages
+        // and a message's files: without these each of them scans every account's rows. Made
+        // here for a data folder of an earlier run too.
+        "CREATE INDEX IF NOT EXISTS fb_inboxes_user ON fb_inboxes(user_id);"
+        "CREATE INDEX IF NOT EXISTS fb_threads_inbox ON fb_threads(inbox_id, last_message_at);"
+        "CREATE INDEX IF NOT EXISTS fb_messages_thread ON fb_messages(thread_id);"
+        "CREATE INDEX IF NOT EXISTS fb_attachments_message ON fb_attachments(message_id);"
+        "CREATE INDEX IF NOT EXISTS fb_blocked_inbox ON fb_blocked(inbox_id, sender);"));
 }
 
 // ---- made-up content ----------------------------------------------------------------------
@@ -236,14 +244,24 @@ std::optional<Row> inboxRow(Api &api, qint64 userId, qint64 inboxId)
     return api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
 }
 
+// The demo account's inboxes, made on its first visit. Every inbox route asks, so the answer is
+// remembered per account for the run once it is known to stand: another account, or the demo
+// account's inboxes already made (not the request that makes them, which may still roll back).
 void ensureDemoInboxes(Api &api, qint64 userId)
 {
+    const QString checked = QStringLiteral("feedback.demo_inboxes.") + QString::number(userId);
+    if (api.remembers(checked))
+        return;
     ensureSchema(api.db());
     const auto user = api.db().one(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId});
-    if (!user || emailKey(user->value(QStringLiteral("email")).toString()) != emailKey(QString::fromLatin1(demoEmail)))
+    if (!user || emailKey(user->value(QStringLiteral("email")).toString()) != emailKey(QString::fromLatin1(demoEmail))) {
+        api.remember(checked);
         return;
-    if (api.db().one(QStringLiteral("SELECT user_id FROM fb_demo_seeded WHERE user_id = ?"), {userId}))
+    }
+    if (api.db().one(QStringLiteral("SELECT user_id FROM fb_demo_seeded WHERE user_id = ?"), {userId})) {
+        api.remember(checked);
         return;
+    }
     api.db().exec(QStringLiteral("INSERT INTO fb_demo_seeded(user_id) VALUES(?)"), {userId});
     createFeedbackInbox(api, userId, {QStringLiteral("Focus Timer"), QStringLiteral("ios"), QStringLiteral("conversation"), 90});
     createFeedbackInbox(api, userId, {QStringLiteral("Pocket Notes"), QStringLiteral("android"), QStringLiteral("collect"), 90});

@@ -121,6 +121,9 @@ class TestAccountSettingsRoutes : public QObject {
 private slots:
     void passwordChecksLeaveTheWorkersFree();
     void twoFactorSecretsAreSealed();
+    void aFolderWithoutTheKeyOfItsSecretsIsRefused_data();
+    void aFolderWithoutTheKeyOfItsSecretsIsRefused();
+    void aRecoveryCodeSignsInWhenTheSecretDoesNotOpen();
     void anEarlierDataFolderKeepsItsTwoFactor();
     void profileRefusesLookAlikeAddresses_data();
     void profileRefusesLookAlikeAddresses();
@@ -219,6 +222,101 @@ void TestAccountSettingsRoutes::twoFactorSecretsAreSealed()
     QCOMPARE(settingsSignIn(again.siteAddress(), email, {{"code", standin::totpCode(secret, QDateTime::currentSecsSinceEpoch() + 30)}}), 200);
     const QByteArray token = settingsToken(again.api(), *standin::userForEmail(again.api(), email));
     QCOMPARE(settingsShownCodes(again.siteAddress(), token), codes.mid(1));
+}
+
+void TestAccountSettingsRoutes::aFolderWithoutTheKeyOfItsSecretsIsRefused_data()
+{
+    QTest::addColumn<QString>("key");  // what becomes of seal.key: "missing", or its new bytes in hex
+    QTest::newRow("missing") << QStringLiteral("missing");
+    QTest::newRow("cut short") << QStringLiteral("00112233445566778899");
+    QTest::newRow("another folder's") << standin::randomHex(32);
+}
+
+void TestAccountSettingsRoutes::aFolderWithoutTheKeyOfItsSecretsIsRefused()
+{
+    QFETCH(QString, key);
+    QTemporaryDir dir;
+    standin::ServerOptions options;
+    options.dataDir = dir.path() + QStringLiteral("/server");
+    options.passwordHashIterations = testsupport::kTestPasswordHashIterations;
+    const QString keyPath = options.dataDir + QStringLiteral("/seal.key");
+    const QString email = QStringLiteral("k@example.test");
+    QString secret;
+    {
+        standin::StandInServer server(options);
+        QVERIFY(server.start());
+        secret = settingsEnableTwoFactor(server.siteAddress(), settingsToken(server.api(), settingsAccount(server.api(), email))).first;
+        QVERIFY(!secret.isEmpty());
+    }
+    QFile keyFile(keyPath);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray original = keyFile.readAll();
+    keyFile.close();
+    QVERIFY(QFile::remove(keyPath));
+    const QByteArray replaced = key == QLatin1String("missing") ? QByteArray() : QByteArray::fromHex(key.toLatin1());
+    if (!replaced.isEmpty()) {
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(replaced);
+        keyFile.close();
+    }
+
+    // The server refuses the folder, says why, and leaves the key file as it found it.
+    {
+        standin::StandInServer refused(options);
+        QVERIFY(!refused.start());
+        QVERIFY2(refused.refusal().contains(QStringLiteral("seal.key")), qPrintable(refused.refusal()));
+        QVERIFY2(refused.refusal().contains(key == QLatin1String("missing") ? QStringLiteral("missing") : QStringLiteral("damaged")),
+                 qPrintable(refused.refusal()));
+    }
+    QCOMPARE(QFile::exists(keyPath), !replaced.isEmpty());
+    if (!replaced.isEmpty()) {
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keyFile.readAll(), replaced);
+        keyFile.close();
+        QVERIFY(QFile::remove(keyPath));
+    }
+
+    // With its own key back, the folder serves its two-factor accounts as before.
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(original);
+    keyFile.close();
+    standin::StandInServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.refusal()));
+    QCOMPARE(settingsSignIn(server.siteAddress(), email, {{"code", standin::totpCode(secret, QDateTime::currentSecsSinceEpoch() + 30)}}), 200);
+}
+
+void TestAccountSettingsRoutes::aRecoveryCodeSignsInWhenTheSecretDoesNotOpen()
+{
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    const QString email = QStringLiteral("r@example.test");
+    const qint64 user = settingsAccount(api, email);
+    const QByteArray token = settingsToken(api, user);
+    const auto [secret, codes] = settingsEnableTwoFactor(server.siteAddress(), token);
+    QCOMPARE(codes.size(), 10);
+    // The sealed secret no longer opens (one byte of it changed).
+    {
+        std::lock_guard guard(api.lock());
+        const QString sealed = api.db().one(QStringLiteral("SELECT totp_secret FROM users WHERE id = ?"), {user})->value(QStringLiteral("totp_secret")).toString();
+        QVERIFY(standin::isSealedSecret(sealed));
+        const qsizetype prefix = sealed.indexOf(QLatin1Char(':')) + 1;
+        QByteArray raw = QByteArray::fromBase64(sealed.mid(prefix).toLatin1());
+        raw[raw.size() / 2] = char(raw[raw.size() / 2] ^ 0x5a);
+        api.db().exec(QStringLiteral("UPDATE users SET totp_secret = ? WHERE id = ?"), {QString(sealed.left(prefix) + QString::fromLatin1(raw.toBase64())), user});
+    }
+    // The account still asks for its second step, and a recovery code signs in.
+    QCOMPARE(settingsSignIn(server.siteAddress(), email, {}), 0);
+    QCOMPARE(settingsSignIn(server.siteAddress(), email, {{"recovery_code", codes.first()}}), 200);
+    // A code from the app is refused with a message that says what to do, not a server error.
+    const SettingsAnswer coded = settingsCall(server.siteAddress(), {}, "POST", QStringLiteral("auth/login"),
+                                              {{"email", email}, {"password", QString::fromLatin1(kSettingsPassword)}, {"device_name", "test"},
+                                               {"code", standin::totpCode(secret, QDateTime::currentSecsSinceEpoch())}});
+    QCOMPARE(coded.status, 422);
+    QVERIFY2(coded.body.value("message").toString().contains(QStringLiteral("recovery code")), qPrintable(coded.body.value("message").toString()));
+    // The settings still show two-factor sign-in as on.
+    const SettingsAnswer security = settingsCall(server.siteAddress(), token, "GET", QStringLiteral("settings/security"));
+    QCOMPARE(security.status, 200);
+    QCOMPARE(security.body.value("two_factor").toObject().value("enabled").toBool(), true);
 }
 
 void TestAccountSettingsRoutes::anEarlierDataFolderKeepsItsTwoFactor()

@@ -21,7 +21,8 @@ public:
     ~LoadClient() { close(); }
 
     // Sends one request and reads its answer; returns the status (0: the connection failed).
-    int send(const std::string &method, const std::string &path, const std::string &body, const std::string &token)
+    int send(const std::string &method, const std::string &path, const std::string &body, const std::string &token,
+             const std::string &contentType = "application/json")
     {
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (m_fd < 0 && !open())
@@ -30,7 +31,7 @@ public:
             if (!token.empty())
                 req += "Authorization: Bearer " + token + "\r\n";
             if (!body.empty())
-                req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+                req += "Content-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
             req += "\r\n" + body;
             if (::send(m_fd, req.data(), req.size(), MSG_NOSIGNAL) != ssize_t(req.size())) {
                 close();

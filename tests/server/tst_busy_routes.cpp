@@ -1,0 +1,156 @@
+// The stand-in under many requests at once: reports waiting for the analytics computation
+// threads hold no request worker, so every other request is still answered meanwhile; the inbox
+// tables are indexed for the lists of one account, in a data folder of an earlier run too.
+#include "core/Api.h"
+#include "routes/AnalyticsStore.h"
+#include "support/AnalyticsLoad.h"
+#include "support/TestSupport.h"
+
+#include <QHostAddress>
+#include <QSemaphore>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace {
+
+const char *const kBusyRoutesIndexes[] = {"fb_inboxes_user", "fb_threads_inbox", "fb_messages_thread", "fb_attachments_message"};
+
+QStringList busyRoutesIndexesIn(standin::StandInServer &server)
+{
+    std::lock_guard guard(server.api().lock());
+    QStringList names;
+    for (const standin::Row &row : server.db().query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'fb_%'")))
+        names << row.value(QStringLiteral("name")).toString();
+    return names;
+}
+
+std::unique_ptr<QTcpSocket> busyRoutesSend(int port, const QByteArray &request)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket->waitForConnected(10000))
+        return nullptr;
+    socket->write(request);
+    socket->waitForBytesWritten(10000);
+    return socket;
+}
+
+} // namespace
+
+class TestBusyRoutes : public QObject {
+    Q_OBJECT
+private slots:
+    void reportsLeaveTheWorkersFree();
+    void inboxListsAreIndexedInAnEarlierFolder();
+};
+
+void TestBusyRoutes::reportsLeaveTheWorkersFree()
+{
+    testsupport::LocalServer local;
+    standin::StandInServer &server = local.server();
+    const testsupport::AnalyticsLoadAccounts accounts = testsupport::prepareAnalyticsLoad(server);
+    QVERIFY(!accounts.reportPaths.empty());
+
+    // Every computation thread held by a job that waits for the gate: each report waits.
+    QSemaphore gate;
+    std::atomic<int> holding{0};
+    const int threads = standin::analyticsComputePool().maxThreadCount();
+    std::vector<std::thread> holders;
+    for (int i = 0; i < threads; ++i)
+        holders.emplace_back([&] {
+            standin::analyticsRunComputation(server.api(), [&] {
+                ++holding;
+                gate.acquire();
+            });
+        });
+    struct Opener {
+        QSemaphore &gate;
+        std::vector<std::thread> &holders;
+        int n;
+        ~Opener()
+        {
+            gate.release(n);
+            for (auto &t : holders)
+                t.join();
+        }
+    } opener{gate, holders, threads};
+    QTRY_COMPARE(holding.load(), threads);
+
+    // More reports at once than there are request workers.
+    std::vector<std::unique_ptr<QTcpSocket>> reports;
+    for (int i = 0; i < 80; ++i) {
+        const QByteArray request = "GET " + QByteArray::fromStdString(accounts.reportPaths[size_t(i) % accounts.reportPaths.size()]) +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + QByteArray::fromStdString(accounts.analyticsToken) +
+                                   "\r\nAccept: application/json\r\n\r\n";
+        reports.push_back(busyRoutesSend(server.port(), request));
+        QVERIFY(reports.back());
+    }
+    // The reports wait for the computation threads; everybody else is still answered meanwhile.
+    for (const QByteArray &path : {QByteArray("/api/v1/health"), QByteArray("/api/v1/inbox/unread-count")}) {
+        const auto other = busyRoutesSend(server.port(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                                             QByteArray::fromStdString(accounts.inboxTokens.front()) + "\r\n\r\n");
+        QVERIFY(other);
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += other->readAll()).contains("\r\n\r\n"), 15000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+    }
+    for (const auto &socket : reports)
+        QCOMPARE(socket->bytesAvailable(), qint64(0));  // no report got past the held threads
+
+    // Let go: every report is answered.
+    gate.release(threads);
+    opener.n = 0;
+    for (const auto &socket : reports) {
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains("\r\n\r\n"), 60000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    }
+}
+
+void TestBusyRoutes::inboxListsAreIndexedInAnEarlierFolder()
+{
+    QTemporaryDir dir;
+    standin::ServerOptions options;
+    options.dataDir = dir.path() + QStringLiteral("/server");
+    options.passwordHashIterations = testsupport::kTestPasswordHashIterations;
+    {
+        standin::StandInServer server(options);
+        const QStringList made = busyRoutesIndexesIn(server);
+        for (const char *index : kBusyRoutesIndexes)
+            QVERIFY2(made.contains(QLatin1String(index)), index);
+    }
+    // A folder of an earlier run, made before the inbox tables had their indexes.
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QString(options.dataDir + QStringLiteral("/standin.sqlite")).toUtf8().constData(), &db), SQLITE_OK);
+        QByteArray sql;
+        for (const char *index : kBusyRoutesIndexes)
+            sql += QByteArray("DROP INDEX ") + index + ";";
+        QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    standin::StandInServer server(options);
+    QVERIFY(server.start());
+    const QStringList made = busyRoutesIndexesIn(server);
+    for (const char *index : kBusyRoutesIndexes)
+        QVERIFY2(made.contains(QLatin1String(index)), index);
+    // The list of one account's conversations reads them through the index.
+    std::lock_guard guard(server.api().lock());
+    QString plan;
+    for (const standin::Row &row : server.db().query(QStringLiteral("EXPLAIN QUERY PLAN SELECT t.* FROM fb_threads t JOIN fb_inboxes i"
+                                                                    " ON i.id = t.inbox_id WHERE i.user_id = 1 AND t.removed = 0")))
+        plan += row.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
+    QVERIFY2(plan.contains(QStringLiteral("fb_threads_inbox")) && !plan.contains(QStringLiteral("SCAN t")), qPrintable(plan));
+}
+
+QTEST_GUILESS_MAIN(TestBusyRoutes)
+#include "tst_busy_routes.moc"
