@@ -119,12 +119,15 @@ QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime 
 }
 
 // The stream's event `name` for an install: an event of the funnel only from an install that
-// reached it (a purchase from one that paid by then), else a screen view.
-QString streamNameFor(const QString &name, const Install &in, const QDate &day)
+// reached it (a purchase from one that had paid by then), else a screen view.
+QString streamNameFor(const QString &name, const Install &in, const QDateTime &at)
 {
+    const auto paidBy = [&] {
+        return in.paidDay && QDateTime(in.day.addDays(*in.paidDay), QTime(0, 0).addSecs((in.secondOfDay + 60) % 86400), Qt::UTC) <= at;
+    };
     const bool fits = name == QLatin1String("onboarding_step") ? in.onboardingReached >= 2
                       : name == QLatin1String("paywall_view")  ? in.completedOnboarding
-                      : name == QLatin1String("purchase")      ? in.paidDay && in.day.addDays(*in.paidDay) <= day
+                      : name == QLatin1String("purchase")      ? paidBy()
                                                                : true;
     return fits ? name : QStringLiteral("screen_view");
 }
@@ -176,7 +179,7 @@ QList<LiveItem> minuteOfStream(qint64 inboxId, qint64 minute, const QList<Instal
         if (QDateTime(item.install->day, QTime(0, 0).addSecs(item.install->secondOfDay), Qt::UTC) > item.at)
             continue;  // not opened yet
         item.hasInstall = (r >> 20) % 19 != 0;
-        const QString name = streamNameFor(kNames[int((r >> 12) % quint64(kNames.size()))], *item.install, item.at.date());
+        const QString name = streamNameFor(kNames[int((r >> 12) % quint64(kNames.size()))], *item.install, item.at);
         if ((r >> 24) % 29 != 0)
             item.name = name;
         item.props = propsOf(name, r >> 32, (minute + k) % 3 == 0);

@@ -159,7 +159,7 @@ private slots:
         QTest::newRow("started onboarding: funnel, events") << funnel << "steps[id=start].installs" << events << "events[name=onboarding_start].installs";
         QTest::newRow("started onboarding: funnel, pinned view") << funnel << "steps[id=start].installs" << card << "report.steps[id=0].installs";
         QTest::newRow("paid: funnel, pinned view") << funnel << "steps[id=paid].installs" << card << "report.steps[id=2].installs";
-        QTest::newRow("trial: funnel, events") << funnel << "steps[id=trial].installs" << events << "events[name=trial_start].installs";
+        QTest::newRow("trial: funnel, pinned view") << funnel << "steps[id=trial].installs" << card << "report.steps[id=1].installs";
         QTest::newRow("new installs: funnel, adoption") << funnel << "cohort.installs" << adoption << "cohort.installs";
         QTest::newRow("new installs: funnel, home summary") << funnel << "cohort.installs" << QStringLiteral("/analytics/apps") << "apps[id={id}].summary.installs";
         QTest::newRow("onboarding steps: adoption, events") << adoption << "events[name=onboarding_step].adoption.installs" << events
@@ -272,7 +272,9 @@ private slots:
         expected[day] -= 1;
         QCOMPARE(installsByDay(), expected);
         QCOMPARE(env.call("GET", QStringLiteral("analytics/%1/installs/%2").arg(busy).arg(rowId)).status, 404);
-        QCOMPARE(env.get(QStringLiteral("analytics/%1/installs?q=%2").arg(busy).arg(installId.left(8)))[QLatin1String("installs")].toArray().size(), 0);
+        for (const QJsonValue &r : env.get(QStringLiteral("analytics/%1/installs?q=%2").arg(busy).arg(installId.left(8)))[QLatin1String("installs")].toArray())
+            QVERIFY(env.get(QStringLiteral("analytics/%1/installs/%2").arg(busy).arg(r[QLatin1String("id")].toInteger()))[QLatin1String("header")]
+                        [QLatin1String("install_id")].toString() != installId);
     }
 
     // More sessions than active installs, screen views beyond the first session's, and adoption
@@ -290,7 +292,7 @@ private slots:
         QVERIFY2(sessions > active * 1.1, qPrintable(QStringLiteral("%1 sessions, %2 active").arg(sessions).arg(active)));
         const QJsonObject adoption = env.get(QStringLiteral("analytics/%1/events/adoption").arg(trail));
         QCOMPARE(analyticsFiguresPick(adoption, QStringLiteral("events[name=app_open].adoption.rate")), 1.0);
-        for (const char *event : {"onboarding_start", "onboarding_step", "onboarding_complete", "app_background", "screen_view"}) {
+        for (const char *event : {"onboarding_start", "onboarding_step", "onboarding_complete", "app_background", "share_trail"}) {
             const double rate = analyticsFiguresPick(adoption, QStringLiteral("events[name=%1].adoption.rate").arg(QLatin1String(event)));
             QVERIFY2(rate > 0.3 && rate < 0.99, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(event)).arg(rate)));
         }
@@ -307,11 +309,16 @@ private slots:
         for (const QJsonValue &e : env.get(QStringLiteral("analytics/%1/live").arg(trail))[QLatin1String("events")].toArray())
             if (e.toObject().contains(QStringLiteral("install_row")))
                 rows.insert(e[QLatin1String("install_row")].toInteger());
-        // And the first page of the list, with the sessions each row counts.
+        // And rows of the list, with the sessions each counts: the first page and those that paid.
         QHash<qint64, int> listedSessions;
-        for (const QJsonValue &r : env.get(QStringLiteral("analytics/%1/installs").arg(trail))[QLatin1String("installs")].toArray()) {
-            rows.insert(r[QLatin1String("id")].toInteger());
-            listedSessions.insert(r[QLatin1String("id")].toInteger(), r[QLatin1String("sessions")].toInt());
+        const QJsonArray listed = env.allInstalls(trail);
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            const QJsonObject r = listed[i].toObject();
+            const qint64 id = r[QLatin1String("id")].toInteger();
+            listedSessions.insert(id, r[QLatin1String("sessions")].toInt());
+            if (i < 40 || (r[QLatin1String("furthest")][QLatin1String("kind")].toString() == QLatin1String("paid")
+                           && QDateTime::fromString(r[QLatin1String("first_seen_at")].toString(), Qt::ISODate).date() > env.today().addDays(-20)))
+                rows.insert(id);
         }
         int purchases = 0;
         for (const qint64 row : rows) {
