@@ -201,7 +201,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.userProps.insert(QStringLiteral("plan"), rng.pick(kPlans));
         in.userProps.insert(QStringLiteral("source"), rng.pick(kSources));
         if (rng.unit() < 0.3)
-            in.userId = QStringLiteral("user-%1").arg(in.id % kInstallIdBlock);
+            in.userId = QStringLiteral("user-%1").arg(in.id % 100000);
         in.debug = rng.unit() < 0.02;
         in.sessions = 1 + rng.below(8);
         in.completedOnboarding = rng.unit() < 0.62;
@@ -295,7 +295,7 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
         at(QStringLiteral("purchase"), *in.paidDay, (in.secondOfDay + 60) % 86400, &annual, 3999);
     if (in.refunded)
         at(QStringLiteral("refund"), *in.paidDay + 3, (in.secondOfDay + 90) % 86400, nullptr, -3999);
-    // The returns: a session (open, a screen, sometimes a share, background) on each return day,
+    // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
     // a second one hours later on the first `secondSessions` of them. Each fits in its day.
     const int firstWeeks = in.sessions - in.laterReturns - in.secondSessions;
     for (int s = 1; s < firstWeeks + in.laterReturns; ++s) {
@@ -305,8 +305,10 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
         for (int visit = 0; visit < (twice ? 2 : 1); ++visit) {
             int t = start;
             at(QStringLiteral("app_open"), offset, t);
-            t += 20 + rng.below(90);
-            at(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
+            for (int views = 1 + rng.below(3); views > 0; --views) {
+                t += 20 + rng.below(90);
+                at(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
+            }
             if (rng.unit() < 0.4) {
                 t += 60 + rng.below(120);
                 at(QStringLiteral("share_trail"), offset, t, rng.unit() < 0.5 ? &toMessages : &toMail);

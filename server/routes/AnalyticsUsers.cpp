@@ -481,13 +481,6 @@ QList<QList<TimelineEvent>> timelineSessions(const QList<TimelineEvent> &events,
     return out;
 }
 
-// Whether events[i] starts a session of timelineSessions().
-bool startsSession(const QList<TimelineEvent> &events, int i)
-{
-    return i == 0 || events[i].name == QLatin1String("app_open") || events[i - 1].name == QLatin1String("app_background")
-           || events[i - 1].at.secsTo(events[i].at) > kSessionGapMinutes * 60;
-}
-
 Reply install(Api &api, const Call &call, const Row &inbox)
 {
     const analytics::AppShape shape = analyticsShape(inbox);
@@ -541,10 +534,7 @@ Reply install(Api &api, const Call &call, const Row &inbox)
         if (!okBefore || end < 0 || end > kept.size())
             return Reply::validation(QJsonObject{{"before", QJsonArray{QStringLiteral("That page cursor is not valid.")}}});
     }
-    // A page holds whole sessions: at least kTimelinePageEvents events, back to where a session starts.
-    int start = std::max(0, end - kTimelinePageEvents);
-    while (start > 0 && !startsSession(kept, start))
-        --start;
+    const int start = std::max(0, end - kTimelinePageEvents);
     QJsonArray sessions;
     for (const QList<TimelineEvent> &session : timelineSessions(kept, start, end)) {
         QJsonArray list;
@@ -580,7 +570,8 @@ Reply install(Api &api, const Call &call, const Row &inbox)
             revenue.insert(QStringLiteral("refunded_at"), isoOf(eventTime(in, e)));
     }
     const int opens = int(std::count_if(events.cbegin(), events.cend(), [](const TimelineEvent &e) { return e.name == QLatin1String("app_open"); }));
-    // Time in the app: the length of every session the timeline lists, over all its pages.
+    // Time in the app: the length of every session the timeline lists, over all its pages (a
+    // session a page boundary cuts counts whole, as the pages joined show it).
     double active = 0;
     for (const QList<TimelineEvent> &session : timelineSessions(kept, 0, int(kept.size())))
         active += double(session.last().at.secsTo(session.first().at));

@@ -1,8 +1,8 @@
 // The stand-in's analytics tell one story: the same figure asked through two routes reads the
 // same, install ids are unique and open their install (at a fixed day and at the real today),
-// an erase removes exactly one install, sessions outnumber active installs, an install's page
-// agrees with itself, installs come from the app's store and a paused app receives nothing
-// after its pause.
+// an erase removes exactly one install, sessions outnumber active installs and screen views
+// outnumber sessions, an install's page agrees with itself, installs come from the app's store
+// and a paused app receives nothing after its pause.
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Auth.h"
@@ -290,6 +290,9 @@ private slots:
             active += d[QLatin1String("active")].toDouble();
         }
         QVERIFY2(sessions > active * 1.1, qPrintable(QStringLiteral("%1 sessions, %2 active").arg(sessions).arg(active)));
+        // A session shows a screen or more.
+        const double screens = env.get(QStringLiteral("analytics/%1/activity").arg(trail))[QLatin1String("screen_events")].toDouble();
+        QVERIFY2(screens > sessions * 1.3, qPrintable(QStringLiteral("%1 screen views, %2 sessions").arg(screens).arg(sessions)));
         const QJsonObject adoption = env.get(QStringLiteral("analytics/%1/events/adoption").arg(trail));
         QCOMPARE(analyticsFiguresPick(adoption, QStringLiteral("events[name=app_open].adoption.rate")), 1.0);
         for (const char *event : {"onboarding_start", "onboarding_step", "onboarding_complete", "app_background", "share_trail"}) {
@@ -310,12 +313,12 @@ private slots:
             if (e.toObject().contains(QStringLiteral("install_row")))
                 rows.insert(e[QLatin1String("install_row")].toInteger());
         // And rows of the list, with the sessions each counts: the first page and those that paid.
-        QHash<qint64, int> listedSessions;
+        QHash<qint64, int> rowSessions;
         const QJsonArray listed = env.allInstalls(trail);
         for (qsizetype i = 0; i < listed.size(); ++i) {
             const QJsonObject r = listed[i].toObject();
             const qint64 id = r[QLatin1String("id")].toInteger();
-            listedSessions.insert(id, r[QLatin1String("sessions")].toInt());
+            rowSessions.insert(id, r[QLatin1String("sessions")].toInt());
             if (i < 40 || (r[QLatin1String("furthest")][QLatin1String("kind")].toString() == QLatin1String("paid")
                            && QDateTime::fromString(r[QLatin1String("first_seen_at")].toString(), Qt::ISODate).date() > env.today().addDays(-20)))
                 rows.insert(id);
@@ -325,27 +328,51 @@ private slots:
             const QString path = QStringLiteral("analytics/%1/installs/%2").arg(trail).arg(row);
             QJsonObject page = env.get(path);
             const QJsonObject header = page[QLatin1String("header")].toObject();
-            double listed = 0;
+            // The sessions of every page, newest first; a session a page boundary cut is joined
+            // again (its newer part does not open the app, its older part does not end in the
+            // background, and no more than the gap lies between them).
+            struct Listed {
+                QDateTime started, ended;
+                QString oldest, newest;  // its first and last event
+            };
+            QList<Listed> listedSessions;
             int opened = 0;
             bool purchase = false;
             const bool wholeHistory = !page[QLatin1String("retention_note")].toObject().contains(QStringLiteral("history_starts_at"));
-            for (int n = 0; n < 100; ++n) {
-                for (const QJsonValue &s : page[QLatin1String("sessions")].toArray()) {
-                    listed += s[QLatin1String("seconds")].toDouble();
-                    const QJsonArray events = s[QLatin1String("events")].toArray();
-                    opened += !events.isEmpty() && events.last()[QLatin1String("name")].toString() == QLatin1String("app_open");
-                    for (const QJsonValue &e : s[QLatin1String("events")].toArray())
+            const qint64 gap = page[QLatin1String("session_gap_minutes")].toInteger() * 60;
+            for (int n = 0; n < 200; ++n) {
+                const QJsonArray sessions = page[QLatin1String("sessions")].toArray();
+                for (qsizetype i = 0; i < sessions.size(); ++i) {
+                    const QJsonArray events = sessions[i][QLatin1String("events")].toArray();
+                    Listed l{QDateTime::fromString(sessions[i][QLatin1String("started_at")].toString(), Qt::ISODate),
+                             QDateTime::fromString(sessions[i][QLatin1String("ended_at")].toString(), Qt::ISODate),
+                             events.last()[QLatin1String("name")].toString(), events.first()[QLatin1String("name")].toString()};
+                    opened += l.oldest == QLatin1String("app_open");
+                    for (const QJsonValue &e : events)
                         purchase |= e[QLatin1String("name")].toString() == QLatin1String("purchase");
+                    if (i == 0 && !listedSessions.isEmpty()) {
+                        Listed &newer = listedSessions.last();
+                        const qint64 between = l.ended.secsTo(newer.started);
+                        if (between >= 0 && between <= gap && newer.oldest != QLatin1String("app_open") && l.newest != QLatin1String("app_background")) {
+                            newer.started = l.started;
+                            newer.oldest = l.oldest;
+                            continue;
+                        }
+                    }
+                    listedSessions.append(l);
                 }
                 if (!page.contains(QStringLiteral("next_before")))
                     break;
                 page = env.get(path + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
             }
+            double listed = 0;
+            for (const Listed &l : listedSessions)
+                listed += double(l.started.secsTo(l.ended));
             QCOMPARE(header[QLatin1String("active_seconds")].toDouble(), listed);
             if (wholeHistory)
                 QCOMPARE(header[QLatin1String("sessions")].toInt(), opened);
-            if (listedSessions.contains(row))
-                QCOMPARE(header[QLatin1String("sessions")].toInt(), listedSessions.value(row));
+            if (rowSessions.contains(row))
+                QCOMPARE(header[QLatin1String("sessions")].toInt(), rowSessions.value(row));
             QStringList stages;
             for (const QJsonValue &s : header[QLatin1String("stages")].toArray())
                 stages << s[QLatin1String("kind")].toString();
