@@ -94,7 +94,7 @@ int main()
 
     using namespace standin::analytics;
     const QDate today(2024, 3, 10);
-    const AppShape app{7, 1.0, std::nullopt, false, std::nullopt, {}};
+    const AppShape app{7, 1.0, std::nullopt, false, std::nullopt, {}, {}, false};
     const Filter ninety = Filter::fromQuery({}, today, 90);
     bench::report("summary + options, one app, 90 days (budget 50)", bench::measure(5, [&] {
                       summarize(app, ninety, today, 86399);
@@ -103,7 +103,7 @@ int main()
     const Filter thirty = Filter::fromQuery({}, today, 30);
     bench::report("index of 50 apps, 30-day summaries (budget 200)", bench::measure(5, [&] {
                       for (int inbox = 1; inbox <= 50; ++inbox)
-                          summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt, {}}, thirty, today, 86399);
+                          summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt, {}, {}, false}, thirty, today, 86399);
                   }), 200);
     return 0;
 }

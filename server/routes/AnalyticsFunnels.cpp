@@ -97,7 +97,7 @@ QList<std::optional<double>> onboardingPath(const Install &in, const QDate &toda
 {
     QList<std::optional<double>> at(kOnboardingStageCount);
     const quint64 h = funnelsMix(quint64(in.id));
-    const int dropAt = in.completedOnboarding ? 99 : int(h % 5);  // the stage an unfinished install stopped before
+    const int dropAt = in.onboardingReached;  // the stages it sent, as its events have them
     const auto ageSeconds = [&](int dayOffset) { return double(in.day.daysTo(today)) * 86400 + now - in.secondOfDay - dayOffset * 86400.0; };
     double t = 0;
     at[0] = 0;
@@ -125,6 +125,22 @@ QList<std::optional<double>> onboardingPath(const Install &in, const QDate &toda
         at[9] = *in.trialDay * 86400.0 + 40;
     if (in.paidDay && ageSeconds(*in.paidDay) >= 0)
         at[10] = *in.paidDay * 86400.0 + 60;
+    // A stage counts once its event has arrived, so that the funnel counts what Events counts.
+    int stepsSent = 0;
+    bool started = false, completed = false, paywall = false, trial = false, paid = false;
+    for (const Event &e : analytics::eventsOf(in, today, now)) {
+        stepsSent += e.name == QLatin1String("onboarding_step");
+        started |= e.name == QLatin1String("onboarding_start");
+        completed |= e.name == QLatin1String("onboarding_complete");
+        paywall |= e.name == QLatin1String("paywall_view");
+        trial |= e.name == QLatin1String("trial_start");
+        paid |= e.name == QLatin1String("purchase");
+    }
+    const bool arrived[kOnboardingStageCount] = {true, started, stepsSent >= 1, stepsSent >= 2, stepsSent >= 2, stepsSent >= 3,
+                                                 stepsSent >= 3, completed, paywall, trial, paid};
+    for (int s = 0; s < kOnboardingStageCount; ++s)
+        if (!arrived[s])
+            at[s].reset();
     return at;
 }
 

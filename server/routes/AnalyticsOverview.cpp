@@ -35,15 +35,6 @@ QJsonValue overviewStoredJson(const QVariant &text)
     return doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(QJsonObject());
 }
 
-// The screens of later sessions (the first session shows "home"); a screen per session.
-const QStringList &activityScreenNames()
-{
-    static const QStringList names = {QStringLiteral("trail_list"), QStringLiteral("trail_detail"), QStringLiteral("map"),
-                                      QStringLiteral("record_trail"), QStringLiteral("settings"), QStringLiteral("profile"),
-                                      QStringLiteral("search"), QStringLiteral("offline_maps"), QStringLiteral("share_sheet")};
-    return names;
-}
-
 struct ActivityDayFigures {
     double active = 0, active7 = 0, active28 = 0, sessions = 0, seconds = 0;
 };
@@ -253,13 +244,10 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
                     continue;
                 const int index = int(base.daysTo(in.day.addDays(e.dayOffset)));
                 const bool inPeriod = index >= int(base.daysTo(f.from)) && index < total;
-                if (e.name == QLatin1String("screen_view") || (e.name == QLatin1String("app_open") && e.dayOffset > 0)) {
+                // Screen views are the screen_view events (as Events counts them).
+                if (e.name == QLatin1String("screen_view")) {
                     if (screenCounted && inPeriod) {
-                        const QStringList &names = activityScreenNames();
-                        const QString screen = e.name == QLatin1String("screen_view")
-                                                   ? e.props.value(QStringLiteral("screen"))
-                                                   : names.at(int((in.id % 5 + qint64(e.dayOffset / 2) * (1 + in.id % 3)) % names.size()));
-                        ScreenCount &c = screens[screen];
+                        ScreenCount &c = screens[e.props.value(QStringLiteral("screen"))];
                         c.events += scale;
                         c.daily[index] += scale;
                         screenEvents += scale;

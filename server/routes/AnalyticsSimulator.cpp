@@ -36,11 +36,16 @@ const QStringList kMacDevices = {"Mac14,2", "MacBookPro18,3"};
 const QStringList kPlans = {"free", "free", "free", "plus", "pro"};
 const QStringList kSources = {"organic", "organic", "search_ads", "referral"};
 
-QString simulatorPlatformOf(qint64 inboxId, Rng &rng)
+QString simulatorPlatformOf(const AppShape &app, Rng &rng)
 {
-    // Each app leans to one store; some installs come from the others.
-    const int lean = int(mix(quint64(inboxId)) % 3);
     const double u = rng.unit();
+    // An app of a known store installs from it; an App Store app also runs on Apple silicon Macs.
+    if (app.platform == QLatin1String("android") || app.platform == QLatin1String("mac"))
+        return app.platform;
+    if (app.platform == QLatin1String("ios"))
+        return u < 0.92 ? QStringLiteral("ios") : QStringLiteral("mac");
+    // Else each app leans to one store; some installs come from the others.
+    const int lean = int(mix(quint64(app.inboxId)) % 3);
     if (u < 0.8)
         return lean == 0 ? QStringLiteral("ios") : lean == 1 ? QStringLiteral("android") : QStringLiteral("mac");
     return u < 0.9 ? QStringLiteral("ios") : QStringLiteral("android");
@@ -89,13 +94,48 @@ int installsPerDay(qint64 inboxId, const QDate &day)
     const double growth = t <= 1.0 ? std::max(0.4, 1.0 + 0.6 * t) : 1.6 + 0.4 * (1.0 - std::exp(1.0 - t));
     const double weekday = day.dayOfWeek() >= 6 ? 1.25 : 1.0;
     const double wobble = 0.85 + 0.3 * double(mix(seed ^ quint64(day.toJulianDay())) % 1000) / 1000.0;
-    return std::max(0, int(std::lround(base * growth * weekday * wobble)));
+    return std::clamp(int(std::lround(base * growth * weekday * wobble)), 0, kInstallsPerDayLimit);
+}
+
+// Install ids: a block of kInstallIdBlock ids per app, one slot of kInstallsPerDayLimit per day of
+// a cycle of kInstallIdDays days (longer than the history, so no two days of it share a slot).
+constexpr qint64 kInstallIdDays = 1000;
+constexpr qint64 kInstallIdBlock = kInstallIdDays * kInstallsPerDayLimit;
+static_assert(kInstallIdDays > kHistoryDays);
+
+qint64 installIdDaySlot(const QDate &day)
+{
+    return ((day.toJulianDay() % kInstallIdDays) + kInstallIdDays) % kInstallIdDays;
 }
 
 // The days after the install of the returns past the first two weeks.
 constexpr int kLaterReturnDays[] = {21, 30, 44};
 
 } // namespace
+
+qint64 installIdOf(qint64 inboxId, const QDate &day, int number)
+{
+    return inboxId * kInstallIdBlock + installIdDaySlot(day) * kInstallsPerDayLimit + number;
+}
+
+std::optional<QDate> installDayOf(qint64 inboxId, qint64 installId, const QDate &today)
+{
+    if (installId < 0 || installId / kInstallIdBlock != inboxId)
+        return std::nullopt;
+    const qint64 slot = (installId % kInstallIdBlock) / kInstallsPerDayLimit;
+    const QDate day = today.addDays(-((installIdDaySlot(today) - slot + kInstallIdDays) % kInstallIdDays));
+    if (day.daysTo(today) >= kHistoryDays)
+        return std::nullopt;
+    return day;
+}
+
+const QStringList &sessionScreenNames()
+{
+    static const QStringList names = {QStringLiteral("trail_list"), QStringLiteral("trail_detail"), QStringLiteral("map"),
+                                      QStringLiteral("record_trail"), QStringLiteral("settings"), QStringLiteral("profile"),
+                                      QStringLiteral("search"), QStringLiteral("offline_maps"), QStringLiteral("share_sheet")};
+    return names;
+}
 
 QString installIdText(const Install &in)
 {
@@ -136,7 +176,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     for (int i = 0; i < n; ++i) {
         Rng rng{mix(quint64(app.inboxId) * 1000003ULL + quint64(day.toJulianDay()) * 977ULL + quint64(i))};
         Install in;
-        in.id = app.inboxId * 10000000LL + qint64(day.toJulianDay() % 100000) * 100 + i;
+        in.id = installIdOf(app.inboxId, day, i);
         in.day = day;
         in.secondOfDay = rng.below(86400);
         if (day == today && in.secondOfDay > nowSecondOfDay)
@@ -144,7 +184,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         // The sample rate keeps a stable share of installs.
         if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)
             continue;
-        in.platform = simulatorPlatformOf(app.inboxId, rng);
+        in.platform = simulatorPlatformOf(app, rng);
         // Mostly the release current on that day, sometimes the one before it.
         in.version = releaseName(app.inboxId, std::max(0, release - (rng.unit() < 0.2 ? 1 : 0)));
         in.country = rng.pick(kCountries);
@@ -165,6 +205,8 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.debug = rng.unit() < 0.02;
         in.sessions = 1 + rng.below(8);
         in.completedOnboarding = rng.unit() < 0.62;
+        // Those who never finish it leave at some stage of it, some before it starts.
+        in.onboardingReached = in.completedOnboarding ? 4 : int(mix(quint64(in.id) ^ 0x6f6e626fULL) % 5);
         const double trialChance = in.variant == QLatin1String("benefits") ? 0.24 : 0.18;
         if (in.completedOnboarding && rng.unit() < trialChance)
             in.trialDay = rng.below(3);
@@ -176,6 +218,12 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         if (rng.unit() < 0.18)
             in.laterReturns = 1 + rng.below(int(std::size(kLaterReturnDays)));
         in.sessions += in.laterReturns;
+        // Some come back twice on the first days they return.
+        if (in.sessions > 1 && rng.unit() < 0.5)
+            in.secondSessions = 1 + rng.below(std::min(in.sessions - 1, 3));
+        in.sessions += in.secondSessions;
+        if (app.paused && app.lastDay)
+            in.receivedUntil = app.lastDay;
         if (!app.erased.isEmpty() && app.erased.contains(installIdText(in)))
             continue;
         out.append(in);
@@ -199,39 +247,76 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
     static const Props denied{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("denied")}};
     static const Props toMessages{{QStringLiteral("target"), QStringLiteral("messages")}};
     static const Props toMail{{QStringLiteral("target"), QStringLiteral("mail")}};
+    static const QList<Props> screens = [] {
+        QList<Props> out;
+        for (const QString &name : sessionScreenNames())
+            out.append(Props{{QStringLiteral("screen"), name}});
+        return out;
+    }();
     QList<Event> out;
-    out.reserve(12 + 3 * in.sessions);
+    out.reserve(14 + 4 * in.sessions);
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
-    int second = in.secondOfDay;
-    auto add = [&](const QString &name, int dayOffset, int gap, const Props *props = nullptr, std::optional<qint64> cents = std::nullopt) {
-        second = dayOffset == 0 ? std::min(86399, second + gap) : (in.secondOfDay + gap) % 86400;
+    // An event at `second` of the day `dayOffset` days after the install, when it has happened and
+    // arrived (a paused app receives nothing after its pause).
+    auto at = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr, std::optional<qint64> cents = std::nullopt) {
         const QDate day = in.day.addDays(dayOffset);
-        if (day > today || (day == today && second > nowSecondOfDay))
+        if (day > today || (day == today && second > nowSecondOfDay) || (in.receivedUntil && day > *in.receivedUntil))
             return;
         out.append(Event{name, dayOffset, second, props ? *props : none, cents});
     };
-    add(QStringLiteral("app_open"), 0, 0);
-    add(QStringLiteral("onboarding_start"), 0, 5);
+    // The first session: one event after the other from the first open.
+    int second = in.secondOfDay;
+    auto next = [&](const QString &name, int gap, const Props *props = nullptr) {
+        second = std::min(86399, second + gap);
+        at(name, 0, second, props);
+    };
+    next(QStringLiteral("app_open"), 0);
+    if (in.onboardingReached >= 1)
+        next(QStringLiteral("onboarding_start"), 5);
     for (int step = 1; step <= 3; ++step)
-        add(QStringLiteral("onboarding_step"), 0, 20, &steps[step - 1]);
-    add(in.completedOnboarding ? QStringLiteral("onboarding_complete") : QStringLiteral("onboarding_skip"), 0, 30);
-    add(QStringLiteral("screen_view"), 0, 10, &home);
+        if (in.onboardingReached > step)
+            next(QStringLiteral("onboarding_step"), 20, &steps[step - 1]);
     if (in.completedOnboarding)
-        add(QStringLiteral("paywall_view"), 0, 15, &onboardingPaywall);
-    add(QStringLiteral("permission_result"), 0, 8, rng.unit() < 0.6 ? &granted : &denied);
-    if (in.trialDay)
-        add(QStringLiteral("trial_start"), *in.trialDay, 40, &annual);
+        next(QStringLiteral("onboarding_complete"), 30);
+    else if (in.onboardingReached >= 1)
+        next(QStringLiteral("onboarding_skip"), 30);
+    next(QStringLiteral("screen_view"), 10, &home);
+    if (in.completedOnboarding)
+        next(QStringLiteral("paywall_view"), 15, &onboardingPaywall);
+    next(QStringLiteral("permission_result"), 8, rng.unit() < 0.6 ? &granted : &denied);
+    if (in.trialDay == 0)
+        next(QStringLiteral("trial_start"), 40, &annual);
+    // Most first sessions end with the app going to the background; the others are cut short.
+    if (rng.unit() < 0.9)
+        next(QStringLiteral("app_background"), 60 + rng.below(240));
+    if (in.trialDay && *in.trialDay > 0)
+        at(QStringLiteral("trial_start"), *in.trialDay, (in.secondOfDay + 40) % 86400, &annual);
     if (in.paidDay)
-        add(QStringLiteral("purchase"), *in.paidDay, 60, &annual, 3999);
+        at(QStringLiteral("purchase"), *in.paidDay, (in.secondOfDay + 60) % 86400, &annual, 3999);
     if (in.refunded)
-        add(QStringLiteral("refund"), *in.paidDay + 3, 90, nullptr, -3999);
-    const int firstWeeks = in.sessions - in.laterReturns;
-    for (int s = 1; s < in.sessions; ++s) {
+        at(QStringLiteral("refund"), *in.paidDay + 3, (in.secondOfDay + 90) % 86400, nullptr, -3999);
+    // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
+    // a second one hours later on the first `secondSessions` of them. Each fits in its day.
+    const int firstWeeks = in.sessions - in.laterReturns - in.secondSessions;
+    for (int s = 1; s < firstWeeks + in.laterReturns; ++s) {
         const int offset = s < firstWeeks ? s * 2 : kLaterReturnDays[s - firstWeeks];
-        add(QStringLiteral("app_open"), offset, rng.below(3600));
-        if (rng.unit() < 0.4)
-            add(QStringLiteral("share_trail"), offset, 120, rng.unit() < 0.5 ? &toMessages : &toMail);
-        add(QStringLiteral("app_background"), offset, 300);
+        const bool twice = s <= in.secondSessions;
+        int start = std::min((in.secondOfDay + rng.below(3600)) % 86400, twice ? 86400 - 6 * 3600 : 86400 - 1800);
+        for (int visit = 0; visit < (twice ? 2 : 1); ++visit) {
+            int t = start;
+            at(QStringLiteral("app_open"), offset, t);
+            for (int views = 1 + rng.below(3); views > 0; --views) {
+                t += 20 + rng.below(90);
+                at(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
+            }
+            if (rng.unit() < 0.4) {
+                t += 60 + rng.below(120);
+                at(QStringLiteral("share_trail"), offset, t, rng.unit() < 0.5 ? &toMessages : &toMail);
+            }
+            t += 120 + rng.below(480);
+            at(QStringLiteral("app_background"), offset, t);
+            start = t + 3600 + rng.below(2 * 3600);
+        }
     }
     return out;
 }
@@ -284,6 +369,9 @@ QHash<QString, QString> Filter::periodErrors(const QHash<QString, QString> &quer
 
 bool Filter::matches(const Install &in, const QDate &today, int nowSecondOfDay) const
 {
+    // Debug builds never count in the reports (only Live and the installs show them).
+    if (in.debug)
+        return false;
     if (in.day < from || in.day > to)
         return false;
     if ((version && in.version != *version) || (platform && in.platform != *platform) || (country && in.country != *country))
@@ -314,7 +402,7 @@ bool sendsOnDay(const Install &in, int k)
 {
     if (k == 0)
         return true;
-    const int firstWeeks = in.sessions - in.laterReturns;
+    const int firstWeeks = in.sessions - in.laterReturns - in.secondSessions;
     if (k % 2 == 0 && k / 2 < firstWeeks)
         return true;
     for (int r = 0; r < in.laterReturns; ++r)
@@ -426,6 +514,8 @@ Options optionsFor(const AppShape &app, const Filter &filter, const QDate &today
     int seenForEvents = 0;
     for (QDate day = filter.from; day <= filter.to; day = day.addDays(1)) {
         for (const Install &in : installsOn(app, day, today, nowSecondOfDay)) {
+            if (in.debug)
+                continue;  // never counted in the reports
             versions[in.version] += scale;
             platforms[in.platform] += scale;
             countries[in.country] += scale;

@@ -34,7 +34,7 @@ struct Event {
 };
 
 struct Install {
-    qint64 id = 0;
+    qint64 id = 0;           // installIdOf(inbox, day, its number that day)
     QDate day;               // first open
     int secondOfDay = 0;
     QString platform;        // ios, android, mac
@@ -50,12 +50,15 @@ struct Install {
     bool debug = false;
     int sessions = 1;        // every session, the later returns included
     int laterReturns = 0;    // sessions past the first two weeks (days 21, 30 and 44)
+    int secondSessions = 0;  // return days with a second session later that day (counted in `sessions`)
     // Milestones (days after install; none when never reached).
     bool completedOnboarding = false;
+    int onboardingReached = 0;  // of onboarding_start and its three steps, how many it sent (4 when completed)
     std::optional<int> trialDay;
     std::optional<int> paidDay;
     bool refunded = false;
     int rejected = 0;        // events the service refused (malformed names)
+    std::optional<QDate> receivedUntil;  // the app's collection was paused: nothing after this day arrives
 };
 
 // The knobs of one analytics app.
@@ -66,7 +69,19 @@ struct AppShape {
     bool noEvents = false;          // an app that never sent anything
     std::optional<QDate> lastDay;   // no installs after (paused or stopped collection)
     QSet<QString> erased;           // install ids (lower case) whose data the developer erased
+    QString platform;               // the store of the tracked app ("ios", "android", "mac"; empty: unknown)
+    bool paused = false;            // collection paused on `lastDay`: no event arrives after that day
 };
+
+// An install's id: the app's block of ids, the day's slot in a cycle longer than the history and
+// the install's number that day. Unique within the app for up to kInstallsPerDayLimit installs a
+// day, which the simulator never exceeds.
+inline constexpr int kInstallsPerDayLimit = 10000;
+qint64 installIdOf(qint64 inboxId, const QDate &day, int number);
+// The day of the history an install id of the app names (none when it names no day of it).
+std::optional<QDate> installDayOf(qint64 inboxId, qint64 installId, const QDate &today);
+// The screens later sessions show (the first one shows "home").
+const QStringList &sessionScreenNames();
 
 // The full install id, uuid-shaped, from the install's number.
 QString installIdText(const Install &install);

@@ -88,6 +88,9 @@ analytics::AppShape analyticsShape(const Row &inbox)
     s.noEvents = inbox.value(QStringLiteral("no_events")).toBool() || !inbox.value(QStringLiteral("holds_data")).toBool();
     for (const QString &id : inbox.value(kErasedInstallsKey).toStringList())
         s.erased.insert(id);
+    s.platform = inbox.value(QStringLiteral("app_platform")).toString();
+    // Collection paused: the app's events stop at the pause (its last day).
+    s.paused = inbox.contains(QStringLiteral("accepting")) && !inbox.value(QStringLiteral("accepting")).toBool();
     return s;
 }
 
@@ -294,7 +297,7 @@ void seedAnalyticsDemo(Api &api, qint64 userId)
     }
     const qint64 first = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? ORDER BY id"), {userId})->value(QStringLiteral("id")).toLongLong();
     api.db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, period_days, position) VALUES"
-                                 " (?, 'funnel', 'Onboarding to paid', '{\"window\":\"7d\",\"steps\":[{\"event\":\"onboarding_start\"},{\"event\":\"trial_start\"},{\"event\":\"purchase\"}]}', NULL, 0),"
+                                 " (?, 'funnel', 'Onboarding to paid', '{\"window\":\"30d\",\"steps\":[{\"event\":\"onboarding_start\"},{\"event\":\"trial_start\"},{\"event\":\"purchase\"}]}', NULL, 0),"
                                  " (?, 'trend', 'Shares by target', '{\"event\":\"share_trail\",\"prop\":\"target\"}', 14, 1),"
                                  " (?, 'retention', 'Weekly return', '{}', 90, NULL)"),
                   {first, first, first});

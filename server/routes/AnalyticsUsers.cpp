@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace standin {
 
@@ -96,13 +97,39 @@ QString streamState(Api &api, qint64 inboxId)
     return inboxId % 3 == 2 ? QStringLiteral("busy") : QStringLiteral("steady");
 }
 
-// The app's recent installs, the pool the live stream draws from (newest last).
-QList<Install> recentInstalls(const analytics::AppShape &shape, const QDate &today)
+// The stream's now: the app's clock, or the end of the day its collection was paused.
+QDateTime streamNow(Api &api, const analytics::AppShape &shape)
+{
+    const QDateTime now = liveNow(api);
+    if (shape.paused && shape.lastDay)
+        return std::min(now, QDateTime(*shape.lastDay, QTime(23, 59, 59), Qt::UTC));
+    return now;
+}
+
+// The app's recent installs, the pool the live stream draws from (newest last): those that had
+// opened the app by `now`.
+QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime &now)
 {
     QList<Install> out;
+    const QDate today = now.date();
+    const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
     for (QDate day = today.addDays(-6); day <= today; day = day.addDays(1))
-        out += analytics::installsOn(shape, day, today, 86399);
+        out += analytics::installsOn(shape, day, today, nowSecond);
     return out;
+}
+
+// The stream's event `name` for an install: an event of the funnel only from an install that
+// reached it (a purchase from one that had paid by then), else a screen view.
+QString streamNameFor(const QString &name, const Install &in, const QDateTime &at)
+{
+    const auto paidBy = [&] {
+        return in.paidDay && QDateTime(in.day.addDays(*in.paidDay), QTime(0, 0).addSecs((in.secondOfDay + 60) % 86400), Qt::UTC) <= at;
+    };
+    const bool fits = name == QLatin1String("onboarding_step") ? in.onboardingReached >= 2
+                      : name == QLatin1String("paywall_view")  ? in.completedOnboarding
+                      : name == QLatin1String("purchase")      ? paidBy()
+                                                               : true;
+    return fits ? name : QStringLiteral("screen_view");
 }
 
 QJsonValue propsOf(const QString &name, quint64 r, bool asList)
@@ -149,8 +176,10 @@ QList<LiveItem> minuteOfStream(qint64 inboxId, qint64 minute, const QList<Instal
         item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
         item.at = QDateTime::fromSecsSinceEpoch(minute * 60 + qint64((r >> 8) % 60), Qt::UTC);
         item.install = &pool[slot];
+        if (QDateTime(item.install->day, QTime(0, 0).addSecs(item.install->secondOfDay), Qt::UTC) > item.at)
+            continue;  // not opened yet
         item.hasInstall = (r >> 20) % 19 != 0;
-        const QString name = kNames[int((r >> 12) % quint64(kNames.size()))];
+        const QString name = streamNameFor(kNames[int((r >> 12) % quint64(kNames.size()))], *item.install, item.at);
         if ((r >> 24) % 29 != 0)
             item.name = name;
         item.props = propsOf(name, r >> 32, (minute + k) % 3 == 0);
@@ -231,12 +260,12 @@ QJsonObject liveEventJson(qint64 inboxId, const LiveItem &item)
 Reply live(Api &api, const Call &, const Row &inbox)
 {
     const analytics::AppShape shape = analyticsShape(inbox);
-    const QDateTime now = liveNow(api);
+    const QDateTime now = streamNow(api, shape);
     const qint64 inboxId = shape.inboxId;
     if (shape.noEvents)
         return Reply::json(QJsonObject{{"events", QJsonArray{}}, {"rejections", QJsonArray{}}});
     const QString state = streamState(api, inboxId);
-    const QList<Install> pool = recentInstalls(shape, now.date());
+    const QList<Install> pool = recentInstalls(shape, now);
     const QList<LiveItem> items = streamUpTo(inboxId, now, 30, pool, state, 200);
     QJsonArray events;
     for (const LiveItem &item : items)
@@ -255,7 +284,14 @@ struct Seen {
     Install install;
     QDateTime firstSeen;
     QDateTime lastSeen;
+    int liveOpens = 0;  // the app opening in the live stream
 };
+
+// The sessions an install has had: the app opening among its events so far.
+int sessionsSoFar(const QList<Event> &events)
+{
+    return int(std::count_if(events.cbegin(), events.cend(), [](const Event &e) { return e.name == QLatin1String("app_open"); }));
+}
 
 QString stageLabel(const QString &kind)
 {
@@ -291,15 +327,20 @@ QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDate
     const QDate today = analyticsToday(api);
     const int nowSecond = analyticsNowSecond(api);
     QHash<qint64, QDateTime> live;
-    const QList<Install> pool = recentInstalls(shape, now.date());
-    for (const LiveItem &item : streamUpTo(shape.inboxId, now, 60, pool, streamState(api, shape.inboxId), 2000))
-        if (item.hasInstall && !live.contains(item.install->id))
+    QHash<qint64, int> liveOpens;
+    const QList<Install> pool = recentInstalls(shape, now);
+    for (const LiveItem &item : streamUpTo(shape.inboxId, now, 60, pool, streamState(api, shape.inboxId), 2000)) {
+        if (!item.hasInstall)
+            continue;
+        if (!live.contains(item.install->id))
             live.insert(item.install->id, item.at);
+        liveOpens[item.install->id] += item.name == QLatin1String("app_open");
+    }
     QList<Seen> out;
     for (QDate day = today.addDays(-90); day <= today; day = day.addDays(1)) {
         for (const Install &in : analytics::installsOn(shape, day, today, nowSecond)) {  // erased installs are left out
             const QList<Event> events = analytics::eventsOf(in, today, nowSecond);
-            Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}};
+            Seen s{in, QDateTime(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC), {}, liveOpens.value(in.id)};
             s.lastSeen = events.isEmpty() ? s.firstSeen : eventTime(in, events.last());
             for (const Event &e : events)
                 s.lastSeen = std::max(s.lastSeen, eventTime(in, e));
@@ -317,7 +358,8 @@ QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDate
 QJsonObject installRowJson(qint64 inboxId, const Seen &s, const QDate &today, int nowSecond)
 {
     const Install &in = s.install;
-    const auto stages = stagesOf(in, analytics::eventsOf(in, today, nowSecond));
+    const QList<Event> events = analytics::eventsOf(in, today, nowSecond);
+    const auto stages = stagesOf(in, events);
     QJsonObject furthest{{"kind", "install"}, {"label", stageLabel(QStringLiteral("install"))}};
     if (!stages.isEmpty())
         furthest = QJsonObject{{"kind", stages.last().first}, {"label", stageLabel(stages.last().first)}, {"at", isoOf(stages.last().second)}};
@@ -328,7 +370,7 @@ QJsonObject installRowJson(qint64 inboxId, const Seen &s, const QDate &today, in
                        {"country", in.country},
                        {"first_seen_at", isoOf(s.firstSeen)},
                        {"last_seen_at", isoOf(s.lastSeen)},
-                       {"sessions", in.sessions},
+                       {"sessions", sessionsSoFar(events) + s.liveOpens},
                        {"debug", in.debug},
                        {"external_user_id_present", in.userId.has_value()},
                        {"furthest", furthest}};
@@ -354,7 +396,7 @@ std::optional<std::pair<int, int>> readCursor(const QString &text)
 Reply installs(Api &api, const Call &call, const Row &inbox)
 {
     const analytics::AppShape shape = analyticsShape(inbox);
-    const QDateTime now = liveNow(api);
+    const QDateTime now = streamNow(api, shape);
     const QString q = call.query("q").value_or(QString()).trimmed();
     const QList<Seen> all = seenInstalls(api, shape, now);
     QList<const Seen *> matching;
@@ -397,19 +439,13 @@ Reply installs(Api &api, const Call &call, const Row &inbox)
 std::optional<Install> installOfRow(Api &api, const analytics::AppShape &shape, qint64 rowId)
 {
     const qint64 id = bigIdsFor(shape.inboxId) ? rowId - kBigIds : rowId;
-    if (id / 10000000LL != shape.inboxId || id < 0)
-        return std::nullopt;
-    const qint64 julianTail = (id % 10000000LL) / 100;
     const QDate today = analyticsToday(api);
-    const int nowSecond = analyticsNowSecond(api);
-    for (QDate day = today; day > today.addDays(-analytics::kHistoryDays); day = day.addDays(-1)) {
-        if (day.toJulianDay() % 100000 != julianTail)
-            continue;
-        for (const Install &in : analytics::installsOn(shape, day, today, nowSecond))
-            if (in.id == id)
-                return in;
+    const std::optional<QDate> day = analytics::installDayOf(shape.inboxId, id, today);
+    if (!day)
         return std::nullopt;
-    }
+    for (const Install &in : analytics::installsOn(shape, *day, today, analyticsNowSecond(api)))
+        if (in.id == id)
+            return in;
     return std::nullopt;
 }
 
@@ -420,6 +456,30 @@ struct TimelineEvent {
     QJsonObject props;
     bool debug = false;
 };
+
+constexpr int kSessionGapMinutes = 30;
+
+// The sessions of events[from, to) (oldest first), newest first, each with its newest event
+// first: a session starts with the app opening and ends after 30 minutes without events or with
+// the app going to the background.
+QList<QList<TimelineEvent>> timelineSessions(const QList<TimelineEvent> &events, int from, int to)
+{
+    QList<QList<TimelineEvent>> out;
+    QList<TimelineEvent> current;  // newest first
+    for (int i = to - 1; i >= from; --i) {
+        const TimelineEvent &e = events[i];
+        const bool newSession = !current.isEmpty()
+                                && (e.at.secsTo(current.last().at) > kSessionGapMinutes * 60 || e.name == QLatin1String("app_background"));
+        if (newSession)
+            out.append(std::exchange(current, {}));
+        current.append(e);
+        if (e.name == QLatin1String("app_open"))
+            out.append(std::exchange(current, {}));  // the app opening starts its session
+    }
+    if (!current.isEmpty())
+        out.append(current);
+    return out;
+}
 
 Reply install(Api &api, const Call &call, const Row &inbox)
 {
@@ -432,7 +492,7 @@ Reply install(Api &api, const Call &call, const Row &inbox)
     const Install &in = *found;
     const QDate today = analyticsToday(api);
     const int nowSecond = analyticsNowSecond(api);
-    const QDateTime now = liveNow(api);
+    const QDateTime now = streamNow(api, shape);
     const QList<Event> simulated = analytics::eventsOf(in, today, nowSecond);
 
     // Every event, oldest first: the simulator's and the live stream's of this install.
@@ -445,7 +505,7 @@ Reply install(Api &api, const Call &call, const Row &inbox)
             props.insert(it.key(), it.value());
         events.append({idBase + i, eventTime(in, e), e.name, props, in.debug});
     }
-    const QList<Install> pool = recentInstalls(shape, now.date());
+    const QList<Install> pool = recentInstalls(shape, now);
     QList<LiveItem> stream = streamUpTo(shape.inboxId, now, 60, pool, streamState(api, shape.inboxId), 2000);
     std::reverse(stream.begin(), stream.end());
     for (const LiveItem &item : stream) {
@@ -475,14 +535,10 @@ Reply install(Api &api, const Call &call, const Row &inbox)
             return Reply::validation(QJsonObject{{"before", QJsonArray{QStringLiteral("That page cursor is not valid.")}}});
     }
     const int start = std::max(0, end - kTimelinePageEvents);
-    const int gapMinutes = 30;
     QJsonArray sessions;
-    QList<TimelineEvent> current;  // newest first
-    auto flush = [&] {
-        if (current.isEmpty())
-            return;
+    for (const QList<TimelineEvent> &session : timelineSessions(kept, start, end)) {
         QJsonArray list;
-        for (const TimelineEvent &e : current) {
+        for (const TimelineEvent &e : session) {
             QJsonObject o{{"id", e.id}, {"at", isoOf(e.at)}};
             if (!e.name.isEmpty())
                 o.insert(QStringLiteral("name"), e.name);
@@ -492,23 +548,10 @@ Reply install(Api &api, const Call &call, const Row &inbox)
                 o.insert(QStringLiteral("debug"), true);
             list.append(o);
         }
-        const QDateTime from = current.last().at, to = current.first().at;
+        const QDateTime from = session.last().at, to = session.first().at;
         sessions.append(QJsonObject{{"started_at", isoOf(from)}, {"ended_at", isoOf(to)}, {"seconds", double(from.secsTo(to))},
                                     {"app_version", in.version}, {"events", list}});
-        current.clear();
-    };
-    for (int i = end - 1; i >= start; --i) {
-        const TimelineEvent &e = kept[i];
-        // A session ends after 30 minutes without events, and with the app going to the background.
-        const bool newSession = !current.isEmpty()
-                                && (e.at.secsTo(current.last().at) > gapMinutes * 60 || e.name == QLatin1String("app_background"));
-        if (newSession)
-            flush();
-        current.append(e);
-        if (e.name == QLatin1String("app_open"))
-            flush();  // the app opening starts its session
     }
-    flush();
 
     const auto stages = stagesOf(in, simulated);
     QJsonArray stageList;
@@ -526,14 +569,17 @@ Reply install(Api &api, const Call &call, const Row &inbox)
         if (e.name == QLatin1String("refund"))
             revenue.insert(QStringLiteral("refunded_at"), isoOf(eventTime(in, e)));
     }
+    const int opens = int(std::count_if(events.cbegin(), events.cend(), [](const TimelineEvent &e) { return e.name == QLatin1String("app_open"); }));
+    // Time in the app: the length of every session the timeline lists, over all its pages (a
+    // session a page boundary cuts counts whole, as the pages joined show it).
     double active = 0;
-    for (int s = 0; s < in.sessions; ++s)
-        active += 120 + double(usersMix(quint64(in.id) + quint64(s)) % 900);
+    for (const QList<TimelineEvent> &session : timelineSessions(kept, 0, int(kept.size())))
+        active += double(session.last().at.secsTo(session.first().at));
     const QDateTime firstSeen(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC);
     QJsonObject header{{"install_id", installIdText(in)}, {"platform", in.platform}, {"app_version", in.version},
                        {"os_version", in.os}, {"device_model", in.device}, {"locale", in.locale}, {"country", in.country},
                        {"first_seen_at", isoOf(firstSeen)}, {"last_seen_at", isoOf(events.isEmpty() ? firstSeen : events.last().at)},
-                       {"sessions", in.sessions}, {"active_seconds", active}, {"debug", in.debug}, {"stages", stageList},
+                       {"sessions", opens}, {"active_seconds", active}, {"debug", in.debug}, {"stages", stageList},
                        {"variants", QJsonArray{QJsonObject{{"experiment", in.experiment}, {"variant", in.variant}}}},
                        {"user_props", userProps}, {"revenue", revenue}};
     if (in.userId)
@@ -541,7 +587,7 @@ Reply install(Api &api, const Call &call, const Row &inbox)
     QJsonObject note{{"days", kKeptDays}};
     if (in.day < today.addDays(-kKeptDays))
         note.insert(QStringLiteral("history_starts_at"), isoOf(keptFrom));
-    QJsonObject out{{"header", header}, {"sessions", sessions}, {"retention_note", note}, {"session_gap_minutes", gapMinutes}};
+    QJsonObject out{{"header", header}, {"sessions", sessions}, {"retention_note", note}, {"session_gap_minutes", kSessionGapMinutes}};
     if (start > 0)
         out.insert(QStringLiteral("next_before"), QString::number(start));
     return Reply::json(out);

@@ -395,9 +395,14 @@ AnalyticsInstallSessions::AnalyticsInstallSessions(QWidget *parent)
 
 void AnalyticsInstallSessions::fitListHeight()
 {
+    // Each row as tall as the delegate makes it at the list's own width, the width it is laid
+    // out at (the chips wrap by it; the view's size hints assume another width).
+    QStyleOptionViewItem option;
+    option.initFrom(m_list->viewport());
+    option.rect = QRect(0, 0, m_list->viewport()->width(), 0);
     int height = 0;
     for (int row = 0; row < m_rows->rowCount(); ++row)
-        height += m_list->sizeHintForIndex(m_rows->index(row, 0)).height();
+        height += m_list->itemDelegate()->sizeHint(option, m_rows->index(row, 0)).height();
     height += 2 * m_list->frameWidth();
     if (m_list->height() != height || m_list->minimumHeight() != height)
         m_list->setFixedHeight(height);

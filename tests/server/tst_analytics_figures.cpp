@@ -1,0 +1,434 @@
+// The stand-in's analytics tell one story: the same figure asked through two routes reads the
+// same, install ids are unique and open their install (at a fixed day and at the real today),
+// an erase removes exactly one install, sessions outnumber active installs and screen views
+// outnumber sessions, an install's page agrees with itself, installs come from the app's store
+// and a paused app receives nothing after its pause.
+#include "core/Api.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/Auth.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <mutex>
+
+namespace {
+
+struct AnalyticsFiguresAnswer {
+    int status = 0;
+    QJsonObject json;
+};
+
+// A signed-in account with the demo's analytics apps; today fixed at 2024-03-10 unless `realToday`.
+struct AnalyticsFiguresEnv {
+    testsupport::LocalServer server;
+    QByteArray token;
+    QNetworkAccessManager nam;
+    qint64 userId = 0;
+
+    explicit AnalyticsFiguresEnv(bool realToday = false)
+    {
+        auto &api = server.server().api();
+        if (!realToday)
+            api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
+        std::lock_guard guard(api.lock());
+        standin::NewUser user;
+        user.name = QStringLiteral("Ada");
+        user.email = QStringLiteral("ada@example.test");
+        userId = standin::createUser(api, user);
+        token = api.issueToken(userId).toUtf8();
+        standin::seedAnalyticsDemo(api, userId);
+    }
+    QDate today() { return standin::analyticsToday(server.server().api()); }
+    qint64 inboxNamed(const QString &name)
+    {
+        auto &api = server.server().api();
+        std::lock_guard guard(api.lock());
+        return api.db()
+            .one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"), {name})
+            ->value(QStringLiteral("id"))
+            .toLongLong();
+    }
+    AnalyticsFiguresAnswer call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
+    {
+        QNetworkRequest req(QUrl::fromEncoded((server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));
+        req.setRawHeader("Authorization", "Bearer " + token);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        req.setTransferTimeout(60000);
+        QNetworkReply *reply = method == "GET" ? nam.get(req) : nam.sendCustomRequest(req, method, QJsonDocument(body).toJson());
+        QSignalSpy spy(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            spy.wait(60000);
+        AnalyticsFiguresAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
+        reply->deleteLater();
+        return a;
+    }
+    const QJsonObject get(const QString &path)
+    {
+        const AnalyticsFiguresAnswer a = call("GET", path);
+        if (a.status != 200)
+            qWarning("GET %s answered %d", qPrintable(path), a.status);
+        return a.json;
+    }
+    // Every row of the installs list, page after page (a page may start again with the last row
+    // of the page before it: that row is taken once).
+    QJsonArray allInstalls(qint64 inbox)
+    {
+        QJsonArray out;
+        QString before;
+        for (int page = 0; page < 1000; ++page) {
+            const QJsonObject answer = get(QStringLiteral("analytics/%1/installs%2").arg(inbox).arg(before.isEmpty() ? QString() : QStringLiteral("?before=") + before));
+            const QJsonArray rows = answer[QLatin1String("installs")].toArray();
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                if (i > 0 || out.isEmpty() || out.last()[QLatin1String("id")].toInteger() != rows[i][QLatin1String("id")].toInteger())
+                    out.append(rows[i]);
+            before = answer[QLatin1String("next_before")].toString();
+            if (before.isEmpty())
+                break;
+        }
+        return out;
+    }
+};
+
+// A figure of an answer: members by name, an array item by "[key=value]", "[*]" summing over the
+// items of an array.
+double analyticsFiguresPick(const QJsonValue &value, QStringList path)
+{
+    if (path.isEmpty())
+        return value.toDouble(qQNaN());
+    const QString head = path.takeFirst();
+    if (head == QLatin1String("[*]")) {
+        double sum = 0;
+        for (const QJsonValue &item : value.toArray())
+            sum += analyticsFiguresPick(item, path);
+        return sum;
+    }
+    if (head.startsWith(QLatin1Char('['))) {
+        const QStringList kv = head.mid(1, head.size() - 2).split(QLatin1Char('='));
+        for (const QJsonValue &item : value.toArray())
+            if (item[kv[0]].toVariant().toString() == kv[1])
+                return analyticsFiguresPick(item, path);
+        return qQNaN();
+    }
+    return analyticsFiguresPick(value[head], path);
+}
+
+double analyticsFiguresPick(const QJsonObject &answer, const QString &path)
+{
+    QStringList parts;
+    for (const QString &part : path.split(QLatin1Char('.'))) {
+        const qsizetype bracket = part.indexOf(QLatin1Char('['));
+        if (bracket > 0) {
+            parts << part.left(bracket) << part.mid(bracket);
+        } else {
+            parts << part;
+        }
+    }
+    return analyticsFiguresPick(QJsonValue(answer), parts);
+}
+
+} // namespace
+
+class TestAnalyticsFigures : public QObject {
+    Q_OBJECT
+
+private slots:
+    // One figure through two routes, Trailhead over the 30 days that end today.
+    void oneFigureThroughTwoRoutes_data()
+    {
+        QTest::addColumn<QString>("routeA");
+        QTest::addColumn<QString>("figureA");
+        QTest::addColumn<QString>("routeB");
+        QTest::addColumn<QString>("figureB");
+        const QString period = QStringLiteral("from={from}&to={to}");
+        const QString events = QStringLiteral("events?") + period;
+        const QString funnel = QStringLiteral("funnel?") + period;
+        const QString adoption = QStringLiteral("events/adoption?") + period;
+        const QString activity = QStringLiteral("activity?") + period;
+        const QString custom = QStringLiteral("custom-funnel?window=30d&steps%5B0%5D%5Bevent%5D=onboarding_start&steps%5B1%5D%5Bevent%5D=trial_start"
+                                              "&steps%5B2%5D%5Bevent%5D=purchase&") + period;
+        const QString card = QStringLiteral("views/{view}/card");
+        QTest::newRow("started onboarding: funnel, custom funnel") << funnel << "steps[id=start].installs" << custom << "steps[id=0].installs";
+        QTest::newRow("started onboarding: funnel, events") << funnel << "steps[id=start].installs" << events << "events[name=onboarding_start].installs";
+        QTest::newRow("started onboarding: funnel, pinned view") << funnel << "steps[id=start].installs" << card << "report.steps[id=0].installs";
+        QTest::newRow("paid: funnel, pinned view") << funnel << "steps[id=paid].installs" << card << "report.steps[id=2].installs";
+        QTest::newRow("trial: funnel, pinned view") << funnel << "steps[id=trial].installs" << card << "report.steps[id=1].installs";
+        QTest::newRow("new installs: funnel, adoption") << funnel << "cohort.installs" << adoption << "cohort.installs";
+        QTest::newRow("new installs: funnel, home summary") << funnel << "cohort.installs" << QStringLiteral("/analytics/apps") << "apps[id={id}].summary.installs";
+        QTest::newRow("onboarding steps: adoption, events") << adoption << "events[name=onboarding_step].adoption.installs" << events
+                                                            << "events[name=onboarding_step].installs";
+        QTest::newRow("screen views: activity, events") << activity << "screen_events" << events << "events[name=screen_view].events";
+        QTest::newRow("sessions: activity, events") << activity << "daily.[*].sessions" << events << "events[name=app_open].events";
+    }
+    void oneFigureThroughTwoRoutes()
+    {
+        QFETCH(QString, routeA);
+        QFETCH(QString, figureA);
+        QFETCH(QString, routeB);
+        QFETCH(QString, figureB);
+        AnalyticsFiguresEnv env;
+        const qint64 trail = env.inboxNamed(QStringLiteral("Trailhead"));
+        QString view;
+        for (const QJsonValue &v : env.get(QStringLiteral("analytics/%1/views").arg(trail))[QLatin1String("views")].toArray())
+            if (v[QLatin1String("name")].toString() == QLatin1String("Onboarding to paid"))
+                view = QString::number(v[QLatin1String("id")].toInteger());
+        QVERIFY(!view.isEmpty());
+        const auto figure = [&](QString route, const QString &path) {
+            route.replace(QLatin1String("{from}"), env.today().addDays(-29).toString(Qt::ISODate))
+                .replace(QLatin1String("{to}"), env.today().toString(Qt::ISODate))
+                .replace(QLatin1String("{view}"), view);
+            const QString url = route.startsWith(QLatin1Char('/')) ? route.mid(1) : QStringLiteral("analytics/%1/%2").arg(trail).arg(route);
+            return analyticsFiguresPick(env.get(url), QString(path).replace(QLatin1String("{id}"), QString::number(trail)));
+        };
+        const double a = figure(routeA, figureA);
+        const double b = figure(routeB, figureB);
+        QVERIFY2(a > 0, qPrintable(QStringLiteral("%1: %2").arg(figureA).arg(a)));
+        QCOMPARE(b, a);
+    }
+
+    // Ids stay unique on days of many installs, at a fixed day and at the demo's real today: every
+    // listed install once, every live event opens its install, an erase removes exactly one.
+    void installIdsAreUnique_data()
+    {
+        QTest::addColumn<bool>("realToday");
+        QTest::newRow("a fixed day") << false;
+        QTest::newRow("the real today") << true;
+    }
+    void installIdsAreUnique()
+    {
+        QFETCH(bool, realToday);
+        AnalyticsFiguresEnv env(realToday);
+        // The demo app (of those not sampled) with the most installs a day: it has days of over a hundred.
+        const QDate today = env.today();
+        const QString quarter = QStringLiteral("from=%1&to=%2").arg(today.addDays(-89).toString(Qt::ISODate), today.toString(Qt::ISODate));
+        qint64 busy = 0;
+        double most = 0;
+        for (const char *name : {"Trailhead", "Ledger Lite", "Nightjar"}) {
+            const qint64 inbox = env.inboxNamed(QString::fromLatin1(name));
+            for (const QJsonValue &d : env.get(QStringLiteral("analytics/%1/funnel?%2").arg(inbox).arg(quarter))[QLatin1String("daily")].toArray())
+                if (d[QLatin1String("installs")].toDouble() > most) {
+                    most = d[QLatin1String("installs")].toDouble();
+                    busy = inbox;
+                }
+        }
+        QVERIFY2(most > 100, qPrintable(QString::number(most)));
+
+        const QJsonArray rows = env.allInstalls(busy);
+        QVERIFY(rows.size() > 1000);
+        QSet<qint64> ids;
+        QHash<QString, int> shortIds;
+        for (const QJsonValue &r : rows) {
+            QVERIFY2(!ids.contains(r[QLatin1String("id")].toInteger()), qPrintable(QString::number(r[QLatin1String("id")].toInteger())));
+            ids.insert(r[QLatin1String("id")].toInteger());
+            ++shortIds[r[QLatin1String("install_id_short")].toString()];
+        }
+        QCOMPARE(ids.size(), rows.size());
+
+        // Every live event of the app opens its install, the one it names.
+        env.server.server().api().setSetting(QStringLiteral("analytics.live.%1").arg(busy), QStringLiteral("busy"));
+        const QJsonArray live = env.get(QStringLiteral("analytics/%1/live").arg(busy))[QLatin1String("events")].toArray();
+        QVERIFY(live.size() > 50);
+        QSet<qint64> opened;
+        for (const QJsonValue &e : live) {
+            if (!e.toObject().contains(QStringLiteral("install_row")))
+                continue;
+            const qint64 row = e[QLatin1String("install_row")].toInteger();
+            QVERIFY2(ids.contains(row), qPrintable(QString::number(row)));
+            if (opened.contains(row))
+                continue;
+            opened.insert(row);
+            const AnalyticsFiguresAnswer page = env.call("GET", QStringLiteral("analytics/%1/installs/%2").arg(busy).arg(row));
+            QVERIFY2(page.status == 200, qPrintable(QString::number(row)));
+            QVERIFY(page.json[QLatin1String("header")][QLatin1String("install_id")].toString().startsWith(e[QLatin1String("install")].toString()));
+        }
+        QVERIFY(!opened.isEmpty());
+
+        // Erasing one install (one whose short id another row shares, when there is one) removes it alone.
+        QJsonObject chosen;
+        for (const QJsonValue &r : rows)
+            if (!r[QLatin1String("debug")].toBool() && (chosen.isEmpty() || shortIds.value(r[QLatin1String("install_id_short")].toString()) > 1))
+                chosen = r.toObject();
+        const QString rowId = QString::number(chosen[QLatin1String("id")].toInteger());
+        const QString installId =
+            env.get(QStringLiteral("analytics/%1/installs/%2").arg(busy).arg(rowId))[QLatin1String("header")][QLatin1String("install_id")].toString();
+        QVERIFY(!installId.isEmpty());
+        const QString day = chosen[QLatin1String("first_seen_at")].toString().left(10);
+        const auto installsByDay = [&] {
+            QHash<QString, double> out;
+            for (const QJsonValue &d : env.get(QStringLiteral("analytics/%1/funnel?%2").arg(busy).arg(quarter))[QLatin1String("daily")].toArray())
+                out.insert(d[QLatin1String("date")].toString(), d[QLatin1String("installs")].toDouble());
+            return out;
+        };
+        const QHash<QString, double> before = installsByDay();
+        QCOMPARE(env.call("DELETE", QStringLiteral("analytics/%1/users").arg(busy), QJsonObject{{"kind", "install"}, {"value", installId}}).status, 200);
+        QHash<QString, double> expected = before;
+        expected[day] -= 1;
+        QCOMPARE(installsByDay(), expected);
+        QCOMPARE(env.call("GET", QStringLiteral("analytics/%1/installs/%2").arg(busy).arg(rowId)).status, 404);
+        for (const QJsonValue &r : env.get(QStringLiteral("analytics/%1/installs?q=%2").arg(busy).arg(installId.left(8)))[QLatin1String("installs")].toArray())
+            QVERIFY(env.get(QStringLiteral("analytics/%1/installs/%2").arg(busy).arg(r[QLatin1String("id")].toInteger()))[QLatin1String("header")]
+                        [QLatin1String("install_id")].toString() != installId);
+    }
+
+    // More sessions than active installs, screen views beyond the first session's, and adoption
+    // short of everyone but for the first open.
+    void activityAndAdoptionArePlausible()
+    {
+        AnalyticsFiguresEnv env;
+        const qint64 trail = env.inboxNamed(QStringLiteral("Trailhead"));
+        double sessions = 0, active = 0;
+        for (const QJsonValue &d : env.get(QStringLiteral("analytics/%1/activity").arg(trail))[QLatin1String("daily")].toArray()) {
+            QVERIFY(d[QLatin1String("sessions")].toDouble() >= d[QLatin1String("active")].toDouble());
+            sessions += d[QLatin1String("sessions")].toDouble();
+            active += d[QLatin1String("active")].toDouble();
+        }
+        QVERIFY2(sessions > active * 1.1, qPrintable(QStringLiteral("%1 sessions, %2 active").arg(sessions).arg(active)));
+        // A session shows a screen or more.
+        const double screens = env.get(QStringLiteral("analytics/%1/activity").arg(trail))[QLatin1String("screen_events")].toDouble();
+        QVERIFY2(screens > sessions * 1.3, qPrintable(QStringLiteral("%1 screen views, %2 sessions").arg(screens).arg(sessions)));
+        const QJsonObject adoption = env.get(QStringLiteral("analytics/%1/events/adoption").arg(trail));
+        QCOMPARE(analyticsFiguresPick(adoption, QStringLiteral("events[name=app_open].adoption.rate")), 1.0);
+        for (const char *event : {"onboarding_start", "onboarding_step", "onboarding_complete", "app_background", "share_trail"}) {
+            const double rate = analyticsFiguresPick(adoption, QStringLiteral("events[name=%1].adoption.rate").arg(QLatin1String(event)));
+            QVERIFY2(rate > 0.3 && rate < 0.99, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(event)).arg(rate)));
+        }
+    }
+
+    // An install's page agrees with itself: a purchase means revenue and a paid stage, and the
+    // time in the app is the length of the sessions it lists.
+    void anInstallsPageTellsOneStory()
+    {
+        AnalyticsFiguresEnv env;
+        const qint64 trail = env.inboxNamed(QStringLiteral("Trailhead"));
+        env.server.server().api().setSetting(QStringLiteral("analytics.live.%1").arg(trail), QStringLiteral("busy"));
+        QSet<qint64> rows;
+        for (const QJsonValue &e : env.get(QStringLiteral("analytics/%1/live").arg(trail))[QLatin1String("events")].toArray())
+            if (e.toObject().contains(QStringLiteral("install_row")))
+                rows.insert(e[QLatin1String("install_row")].toInteger());
+        // And rows of the list, with the sessions each counts: the first page and those that paid.
+        QHash<qint64, int> rowSessions;
+        const QJsonArray listed = env.allInstalls(trail);
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            const QJsonObject r = listed[i].toObject();
+            const qint64 id = r[QLatin1String("id")].toInteger();
+            rowSessions.insert(id, r[QLatin1String("sessions")].toInt());
+            if (i < 40 || (r[QLatin1String("furthest")][QLatin1String("kind")].toString() == QLatin1String("paid")
+                           && QDateTime::fromString(r[QLatin1String("first_seen_at")].toString(), Qt::ISODate).date() > env.today().addDays(-20)))
+                rows.insert(id);
+        }
+        int purchases = 0;
+        for (const qint64 row : rows) {
+            const QString path = QStringLiteral("analytics/%1/installs/%2").arg(trail).arg(row);
+            QJsonObject page = env.get(path);
+            const QJsonObject header = page[QLatin1String("header")].toObject();
+            // The sessions of every page, newest first; a session a page boundary cut is joined
+            // again (its newer part does not open the app, its older part does not end in the
+            // background, and no more than the gap lies between them).
+            struct Listed {
+                QDateTime started, ended;
+                QString oldest, newest;  // its first and last event
+            };
+            QList<Listed> listedSessions;
+            int opened = 0;
+            bool purchase = false;
+            const bool wholeHistory = !page[QLatin1String("retention_note")].toObject().contains(QStringLiteral("history_starts_at"));
+            const qint64 gap = page[QLatin1String("session_gap_minutes")].toInteger() * 60;
+            for (int n = 0; n < 200; ++n) {
+                const QJsonArray sessions = page[QLatin1String("sessions")].toArray();
+                for (qsizetype i = 0; i < sessions.size(); ++i) {
+                    const QJsonArray events = sessions[i][QLatin1String("events")].toArray();
+                    Listed l{QDateTime::fromString(sessions[i][QLatin1String("started_at")].toString(), Qt::ISODate),
+                             QDateTime::fromString(sessions[i][QLatin1String("ended_at")].toString(), Qt::ISODate),
+                             events.last()[QLatin1String("name")].toString(), events.first()[QLatin1String("name")].toString()};
+                    opened += l.oldest == QLatin1String("app_open");
+                    for (const QJsonValue &e : events)
+                        purchase |= e[QLatin1String("name")].toString() == QLatin1String("purchase");
+                    if (i == 0 && !listedSessions.isEmpty()) {
+                        Listed &newer = listedSessions.last();
+                        const qint64 between = l.ended.secsTo(newer.started);
+                        if (between >= 0 && between <= gap && newer.oldest != QLatin1String("app_open") && l.newest != QLatin1String("app_background")) {
+                            newer.started = l.started;
+                            newer.oldest = l.oldest;
+                            continue;
+                        }
+                    }
+                    listedSessions.append(l);
+                }
+                if (!page.contains(QStringLiteral("next_before")))
+                    break;
+                page = env.get(path + QStringLiteral("?before=") + page[QLatin1String("next_before")].toString());
+            }
+            double listed = 0;
+            for (const Listed &l : listedSessions)
+                listed += double(l.started.secsTo(l.ended));
+            QCOMPARE(header[QLatin1String("active_seconds")].toDouble(), listed);
+            if (wholeHistory)
+                QCOMPARE(header[QLatin1String("sessions")].toInt(), opened);
+            if (rowSessions.contains(row))
+                QCOMPARE(header[QLatin1String("sessions")].toInt(), rowSessions.value(row));
+            QStringList stages;
+            for (const QJsonValue &s : header[QLatin1String("stages")].toArray())
+                stages << s[QLatin1String("kind")].toString();
+            if (purchase) {
+                ++purchases;
+                QVERIFY2(header[QLatin1String("revenue")][QLatin1String("usd_cents")].toDouble() > 0, qPrintable(QString::number(row)));
+                QVERIFY2(stages.contains(QStringLiteral("paid")), qPrintable(stages.join(QLatin1Char(','))));
+            }
+        }
+        QVERIFY(purchases > 0);
+    }
+
+    // Installs come from the store of the tracked app: an App Store app from iPhones, iPads and
+    // Macs, a Google Play app from Android.
+    void installsComeFromTheAppsStore_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QStringList>("platforms");
+        QTest::newRow("App Store") << "Trailhead" << QStringList{"ios", "mac"};
+        QTest::newRow("Google Play") << "Tidepool" << QStringList{"android"};
+        QTest::newRow("Mac App Store") << "Nightjar" << QStringList{"mac"};
+    }
+    void installsComeFromTheAppsStore()
+    {
+        QFETCH(QString, app);
+        QFETCH(QStringList, platforms);
+        AnalyticsFiguresEnv env;
+        const qint64 inbox = env.inboxNamed(app);
+        const QString period = QStringLiteral("from=2024-01-01&to=2024-03-10");
+        const QJsonArray options = env.get(QStringLiteral("analytics/%1/options?%2").arg(inbox).arg(period))[QLatin1String("filters")][QLatin1String("platforms")].toArray();
+        QVERIFY(!options.isEmpty());
+        QCOMPARE(options.first()[QLatin1String("value")].toString(), platforms.first());
+        for (const QJsonValue &o : options)
+            QVERIFY2(platforms.contains(o[QLatin1String("value")].toString()), qPrintable(o[QLatin1String("value")].toString()));
+        for (const QJsonValue &r : env.get(QStringLiteral("analytics/%1/installs").arg(inbox))[QLatin1String("installs")].toArray())
+            QVERIFY(platforms.contains(r[QLatin1String("platform")].toString()));
+    }
+
+    // A paused app receives nothing after its pause: not in its header, its live feed or its events.
+    void aPausedAppReceivesNothingAfterItsPause()
+    {
+        AnalyticsFiguresEnv env;
+        const qint64 ledger = env.inboxNamed(QStringLiteral("Ledger Lite"));
+        const QJsonObject header = env.get(QStringLiteral("analytics/%1/header").arg(ledger))[QLatin1String("app")].toObject();
+        QVERIFY(!header[QLatin1String("accepting")].toBool());
+        const QDateTime pausedAt(QDate(2024, 3, 4), QTime(23, 59, 59), Qt::UTC);  // 6 days before today
+        const QDateTime last = QDateTime::fromString(header[QLatin1String("last_received_at")].toString(), Qt::ISODate);
+        QVERIFY(last.isValid() && last <= pausedAt && last > pausedAt.addDays(-1));
+        const QJsonObject live = env.get(QStringLiteral("analytics/%1/live").arg(ledger));
+        QVERIFY(QDateTime::fromString(live[QLatin1String("last_received_at")].toString(), Qt::ISODate) <= pausedAt);
+        for (const QJsonValue &e : live[QLatin1String("events")].toArray())
+            QVERIFY(QDateTime::fromString(e[QLatin1String("at")].toString(), Qt::ISODate) <= pausedAt);
+        QVERIFY(env.get(QStringLiteral("analytics/%1/events?from=2024-03-05&to=2024-03-10").arg(ledger))[QLatin1String("events")].toArray().isEmpty());
+        QVERIFY(!env.get(QStringLiteral("analytics/%1/events?from=2024-02-25&to=2024-03-04").arg(ledger))[QLatin1String("events")].toArray().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAnalyticsFigures)
+#include "tst_analytics_figures.moc"
