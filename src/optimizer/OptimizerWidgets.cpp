@@ -82,7 +82,7 @@ void MarketChip::paintEvent(QPaintEvent *)
         QColor c = m_current ? QColor(Qt::white) : Theme::textSecondary();
         if (m_current)
             c.setAlphaF(0.75);
-        p.setPen(c);
+        p.setPen(Theme::textFor(c));
         p.setFont(tabularDigits(appFont(11)));
         p.drawText(QRectF(11 + lw + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, groupedInteger(m_market.keywordCount));
     }
@@ -133,7 +133,7 @@ void MatchBadge::paintEvent(QPaintEvent *)
     const int w = QFontMetrics(p.font()).horizontalAdvance(text) + 12;
     const QRectF r(0, 0, w, height());
     kit::paintChrome(p, r, 5, Theme::opacity(c, 0.15), Qt::transparent);
-    p.setPen(c);
+    p.setPen(Theme::textFor(c));
     p.drawText(r, Qt::AlignCenter, text);
 }
 

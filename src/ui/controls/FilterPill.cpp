@@ -78,12 +78,12 @@ void FilterPill::paintEvent(QPaintEvent *)
     const qreal countW = m_count ? QFontMetricsF(countFont).horizontalAdvance(countText()) : 0;
     qreal x = r.center().x() - (labelW + (m_count ? kFilterPillSpacing + countW : 0)) / 2;
     p.setFont(labelFont);
-    p.setPen(text);
+    p.setPen(Theme::textFor(text));
     p.drawText(QRectF(x, r.top(), labelW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
     if (m_count) {
         x += labelW + kFilterPillSpacing;
         p.setFont(countFont);
-        p.setPen(Theme::opacity(text, 0.75));
+        p.setPen(Theme::textFor(Theme::opacity(text, 0.75)));
         p.drawText(QRectF(x, r.top(), countW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    countText());
     }
