@@ -197,9 +197,15 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     auto *canvas = new QWidget;
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
+    // The column takes the width there is up to its maximum, whatever the tab shows, and is centred
+    // beyond it: the header, icon and tabs never move when the tab changes.
     auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("appDetailColumn"));
     content->setMaximumWidth(1080 + 48);
-    centre->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(0);
+    centre->addWidget(content, 1, Qt::AlignTop);
+    centre->addStretch(0);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(20);

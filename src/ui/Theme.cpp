@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "ui/ScrollBarStyle.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -68,6 +70,8 @@ Theme::Theme()
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_systemDark = paletteIsDark(QGuiApplication::palette());
         app->installEventFilter(this);
+        // Scroll bars follow the theme too (the platform style draws its thumb lighter than the track).
+        ScrollBarStyle::install();
     }
     m_dark.store(resolveDark());
 }
