@@ -191,6 +191,8 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The bar keeps its place on a tab that fits the window too, so the column does not shift.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     makeScrollAreaTransparent(m_scroll);
     outer->addWidget(m_scroll);
 
