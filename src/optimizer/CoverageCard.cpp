@@ -67,15 +67,14 @@ protected:
         kit::paintChrome(p, r, r.height() / 2, m_selected ? Theme::accentBlue() : Theme::subtleFill(),
                          m_selected ? Qt::transparent : Theme::hairline());
         p.setFont(appFont(11, 500));
-        p.setPen(m_selected ? QColor(Qt::white) : Theme::textSecondary());
+        // On the accent fill: white in the light theme, the page's near-black in the dark one.
+        const QColor onFill = Theme::shared().isDark() ? Theme::pageBackground() : QColor(Qt::white);
+        p.setPen(m_selected ? onFill : Theme::textSecondary());
         const int tw = QFontMetrics(p.font()).horizontalAdvance(m_text);
         p.drawText(QRectF(8, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
         if (m_count) {
             p.setFont(tabularDigits(appFont(11)));
-            QColor c = m_selected ? QColor(Qt::white) : Theme::textSecondary();
-            if (m_selected)
-                c.setAlphaF(0.75);
-            p.setPen(Theme::textFor(c));
+            p.setPen(m_selected ? onFill : Theme::textSecondary());
             p.drawText(QRectF(8 + tw + 3, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, QString::number(*m_count));
         }
     }

@@ -75,14 +75,13 @@ void MarketChip::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     kit::paintChrome(p, r, r.height() / 2, m_current ? Theme::accentBlue() : Theme::subtleFill(), m_current ? Qt::transparent : Theme::hairline());
     p.setFont(appFont(12, 600));
-    p.setPen(m_current ? QColor(Qt::white) : Theme::textPrimary());
+    // On the accent fill: white in the light theme, the page's near-black in the dark one.
+    const QColor onFill = Theme::shared().isDark() ? Theme::pageBackground() : QColor(Qt::white);
+    p.setPen(m_current ? onFill : Theme::textPrimary());
     const int lw = QFontMetrics(p.font()).horizontalAdvance(label());
     p.drawText(QRectF(11, 0, lw + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
     if (m_market.keywordCount > 0) {
-        QColor c = m_current ? QColor(Qt::white) : Theme::textSecondary();
-        if (m_current)
-            c.setAlphaF(0.75);
-        p.setPen(Theme::textFor(c));
+        p.setPen(m_current ? onFill : Theme::textSecondary());
         p.setFont(tabularDigits(appFont(11)));
         p.drawText(QRectF(11 + lw + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, groupedInteger(m_market.keywordCount));
     }
@@ -243,6 +242,7 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
 
     if (model.serverLiveIsStale().value_or(false)) {
         auto *notice = new QFrame;
+        notice->setObjectName(QStringLiteral("staleNotice"));
         auto *nl = new QHBoxLayout(notice);
         nl->setContentsMargins(10, 10, 10, 10);
         nl->setSpacing(6);
@@ -252,7 +252,8 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
         t->setWordWrap(true);
         nl->addWidget(t, 1);
         const auto paint = [notice] {
-            notice->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(Theme::opacity(Theme::warningAmber(), 0.12).name(QColor::HexArgb)));
+            // Only the notice's own box: its text label (a frame too) stays clear on the tint.
+            notice->setStyleSheet(QStringLiteral("QFrame#staleNotice { background: %1; border-radius: 8px; }").arg(Theme::opacity(Theme::warningAmber(), 0.12).name(QColor::HexArgb)));
         };
         paint();
         kit::followTheme(notice, paint);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleOptionSlider>
+#include <QStyleOption>
 #include <QThread>
 
 ScrollBarStyle::ScrollBarStyle(QStyle *base) : QProxyStyle(base)
