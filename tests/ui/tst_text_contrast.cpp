@@ -5,6 +5,7 @@
 #include "ui/controls/Badges.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/ControlStyle.h"
+#include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPainters.h"
 #include "ui/controls/StatTiles.h"
 #include "ui/controls/ThemedLabel.h"
@@ -84,6 +85,7 @@ QList<ContrastSample> contrastSamples()
         {"score chip, low popularity", onCard([] { return new ScoreChip(22, ScoreKind::popularity); })},
         {"score chip, middle", onCard([] { return new ScoreChip(51, ScoreKind::popularity); })},
         {"score chip, high popularity", onCard([] { return new ScoreChip(83, ScoreKind::popularity); })},
+        {"filter pill, active", onCard([] { return new FilterPill(QStringLiteral("Missing"), 6, true); })},
         {"delta, good", onCard([] { return new DeltaText(5.5, true); })},
         {"delta, bad", onCard([] { return new DeltaText(-3, true); })},
         {"label in the warning colour on its tint",
