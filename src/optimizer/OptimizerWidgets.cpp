@@ -15,6 +15,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -241,7 +242,9 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
     layout->addWidget(new SectionHeader(store + QStringLiteral(" now"), caption, actions));
 
     if (model.serverLiveIsStale().value_or(false)) {
-        auto *notice = new QFrame;
+        // Painted rather than styled: under a style sheet the label would keep the text colour of
+        // the appearance it was styled in (the dark theme's amber on the light tint).
+        auto *notice = new SetupFrame([] { return Theme::opacity(Theme::warningAmber(), 0.12); }, [] { return QColor(Qt::transparent); }, 8);
         notice->setObjectName(QStringLiteral("staleNotice"));
         auto *nl = new QHBoxLayout(notice);
         nl->setContentsMargins(10, 10, 10, 10);
@@ -251,12 +254,6 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
                              Theme::Role::warningAmber);
         t->setWordWrap(true);
         nl->addWidget(t, 1);
-        const auto paint = [notice] {
-            // Only the notice's own box: its text label (a frame too) stays clear on the tint.
-            notice->setStyleSheet(QStringLiteral("QFrame#staleNotice { background: %1; border-radius: 8px; }").arg(Theme::opacity(Theme::warningAmber(), 0.12).name(QColor::HexArgb)));
-        };
-        paint();
-        kit::followTheme(notice, paint);
         layout->addWidget(notice);
     }
     if (const auto msg = model.liveSyncMessage()) {
