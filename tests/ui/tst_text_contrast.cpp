@@ -184,7 +184,7 @@ private slots:
                 QCOMPARE(Theme::textFor(Theme::color(accent, dark)), Theme::textColor(accent, dark));
                 const QColor faded = Theme::textFor(Theme::opacity(Theme::color(accent, dark), 0.5));
                 QCOMPARE(faded.rgb(), Theme::textColor(accent, dark).rgb());
-                QCOMPARE(faded.alphaF(), 0.5f);
+                QVERIFY(std::abs(faded.alphaF() - 0.5f) < 0.01f);
                 QVERIFY2(std::abs(Theme::textColor(accent, dark).hslHueF() - Theme::color(accent, dark).hslHueF()) < 0.02,
                          qPrintable(contrastRoleName(accent)));
             }

@@ -111,6 +111,9 @@ private slots:
     {
         PageEnv env;
         QVERIFY(env.listed());
+        // A window lower than the list: the page scrolls, the list keeps every row.
+        env.host->resize(1180, 420);
+        testsupport::deliverPostedEvents();
         QVERIFY(env.tab->findChildren<QScrollArea *>().isEmpty());
         DataTableView *view = env.tab->list()->table()->view();
         const int rows = view->model()->rowCount();
