@@ -191,15 +191,23 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The bar keeps its place on a tab that fits the window too, so the column does not shift.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     makeScrollAreaTransparent(m_scroll);
     outer->addWidget(m_scroll);
 
     auto *canvas = new QWidget;
     auto *centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(0, 0, 0, 0);
+    // The column takes the width there is up to its maximum, whatever the tab shows, and is centred
+    // beyond it: the header, icon and tabs never move when the tab changes.
     auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("appDetailColumn"));
     content->setMaximumWidth(1080 + 48);
-    centre->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(0);
+    centre->addWidget(content, 1, Qt::AlignTop);
+    centre->addStretch(0);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(20);
@@ -502,7 +510,7 @@ void AppDetailPage::rebuildHeader()
         else if (app.version)
             addFact(QStringLiteral("v") + *app.version);
         if (app.syncedAt)
-            addFact(QStringLiteral("\u00B7 updated ") + *app.syncedAt);
+            addFact(QStringLiteral("\u00B7 updated ") + longDayTimeLabel(*app.syncedAt));
         identity->addWidget(new IdentityLine(lead, pill, facts));
         top->addLayout(identity, 1);
         top->addSpacing(12);

@@ -71,7 +71,7 @@ void paintAppCell(QPainter &p, const QRect &cell, const TrackedAppListItem &app)
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(path, Theme::opacity(Theme::accentBlue(), 0.12));
         p.setFont(tagFont);
-        p.setPen(Theme::accentBlue());
+        p.setPen(Theme::accentBlueText());
         p.drawText(tag, Qt::AlignCenter, QStringLiteral("Yours"));
         p.restore();
     }
@@ -108,7 +108,7 @@ void paintAppCell(QPainter &p, const QRect &cell, const TrackedAppListItem &app)
 void paintNumberCell(QPainter &p, const QRect &cell, const QString &text, const QColor &color)
 {
     p.setFont(appFont(13, 500));
-    p.setPen(color);
+    p.setPen(Theme::textFor(color));
     p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 

@@ -79,7 +79,7 @@ NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaul
     auto *title = new ThemedLabel(QStringLiteral("New keyword list"), appFont(15, 600), Theme::Role::textPrimary, 1.0, header);
     hl->addWidget(title);
     hl->addStretch(1);
-    m_done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, header);
+    m_done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small, header);
     m_done->setToolTip(QStringLiteral("Close without creating a list"));
     connect(m_done, &QAbstractButton::clicked, this, &QDialog::reject);
     hl->addWidget(m_done);

@@ -40,7 +40,7 @@ ASCKeyForm::ASCKeyForm(QWidget *parent) : QWidget(parent), m_picker([](QWidget *
     m_fileText->setTextFormat(Qt::PlainText);  // the name comes from the file system
     m_fileText->setFont(appFont(11));
     QPalette pal = m_fileText->palette();
-    pal.setColor(QPalette::WindowText, Theme::positiveGreen());
+    pal.setColor(QPalette::WindowText, Theme::positiveGreenText());
     m_fileText->setPalette(pal);
     nameRow->addWidget(check);
     nameRow->addWidget(m_fileText);

@@ -104,7 +104,7 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     p->setFont(tabularDigits(appFont(13, 600)));
     for (qsizetype i = figs.size() - 1; i >= 0; --i) {
         x -= figureWidth;
-        p->setPen(figs.at(i).color);
+        p->setPen(Theme::textFor(figs.at(i).color));
         p->drawText(QRectF(x, inner.top(), figureWidth, inner.height()), Qt::AlignCenter, figs.at(i).text);
         x -= 14;
     }
@@ -138,7 +138,7 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
         const qreal w = flag ? flagTextAdvance(p->font(), text) : QFontMetricsF(p->font()).horizontalAdvance(text);
         if (sx >= textRight)
             return;
-        p->setPen(color);
+        p->setPen(Theme::textFor(color));
         const QRectF box(sx, subTop, std::min(w + 1, textRight - sx), 16);
         if (flag)
             drawFlagText(*p, box, text);
@@ -154,7 +154,7 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     }
     drawPiece(keywordsText(app), Theme::textSecondary(), false);
     if (app.syncedAt)
-        drawPiece(QStringLiteral("\u00B7 ") + *app.syncedAt, Theme::textTertiary(), false);
+        drawPiece(QStringLiteral("\u00B7 ") + longDayTimeLabel(*app.syncedAt), Theme::textTertiary(), false);
     p->restore();
 }
 

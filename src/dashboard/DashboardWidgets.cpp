@@ -76,7 +76,7 @@ void MoveDeltaChip::paintChip(QPainter &p, const QRectF &rect, const SignedText 
                          QRectF(text.left(), rect.top(), 9, rect.height()), 9);
         text.setLeft(text.left() + 11);
     }
-    p.setPen(color);
+    p.setPen(Theme::textFor(color));
     p.setFont(tabularDigits(appFont(11, 600)));
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, look.text);
 }
@@ -556,7 +556,7 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
     sub->setWordWrap(true);
     titles->addWidget(sub);
     hl->addLayout(titles, 1);
-    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, header);
+    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small, header);
     connect(done, &QAbstractButton::clicked, this, &QDialog::close);
     hl->addWidget(done, 0, Qt::AlignTop);
     col->addWidget(header);

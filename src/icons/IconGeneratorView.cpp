@@ -149,7 +149,7 @@ void paintIconStatusChip(QPainter &p, const QRectF &rect, const QString &status)
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::opacity(color, 0.15));
     p.drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    p.setPen(color);
+    p.setPen(Theme::textFor(color));
     p.setFont(appFont(11, 600));
     p.drawText(rect, Qt::AlignCenter, iconStatusText(status));
 }
@@ -323,7 +323,7 @@ void CreditsBadge::paintEvent(QPaintEvent *)
     const qreal allowanceWidth = allowance.isEmpty() ? 0 : QFontMetricsF(small).horizontalAdvance(allowance) + 4;
     const qreal baseline = y + QFontMetricsF(big).ascent();
     p.setFont(big);
-    p.setPen(strong);
+    p.setPen(Theme::textFor(strong));
     const qreal creditsWidth = QFontMetricsF(big).horizontalAdvance(credits);
     p.drawText(QPointF(right - allowanceWidth - creditsWidth, baseline), credits);
     if (!allowance.isEmpty()) {

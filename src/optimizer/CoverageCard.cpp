@@ -67,15 +67,14 @@ protected:
         kit::paintChrome(p, r, r.height() / 2, m_selected ? Theme::accentBlue() : Theme::subtleFill(),
                          m_selected ? Qt::transparent : Theme::hairline());
         p.setFont(appFont(11, 500));
-        p.setPen(m_selected ? QColor(Qt::white) : Theme::textSecondary());
+        // On the accent fill: white in the light theme, the page's near-black in the dark one.
+        const QColor onFill = Theme::shared().isDark() ? Theme::pageBackground() : QColor(Qt::white);
+        p.setPen(m_selected ? onFill : Theme::textSecondary());
         const int tw = QFontMetrics(p.font()).horizontalAdvance(m_text);
         p.drawText(QRectF(8, 0, tw + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
         if (m_count) {
             p.setFont(tabularDigits(appFont(11)));
-            QColor c = m_selected ? QColor(Qt::white) : Theme::textSecondary();
-            if (m_selected)
-                c.setAlphaF(0.75);
-            p.setPen(c);
+            p.setPen(m_selected ? onFill : Theme::textSecondary());
             p.drawText(QRectF(8 + tw + 3, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, QString::number(*m_count));
         }
     }
@@ -117,7 +116,7 @@ void paintScoreChip(QPainter &p, const QRect &cell, std::optional<qint64> value,
     const int w = QFontMetrics(p.font()).horizontalAdvance(text) + 10;
     const QRectF chip(cell.left(), cell.center().y() - 9 + 0.5, w, 18);
     kit::paintChrome(p, chip, 5, Theme::opacity(color, 0.14), Qt::transparent);
-    p.setPen(color);
+    p.setPen(Theme::textFor(color));
     p.drawText(chip, Qt::AlignCenter, text);
     p.restore();
 }
@@ -199,7 +198,7 @@ CoverageCard::CoverageCard(QWidget *parent) : QWidget(parent)
         int y = o.rect.center().y() - int(lines.size()) * lineH / 2;
         for (int i = 0; i < lines.size(); ++i) {
             p.setFont(i == 0 ? appFont(13, 500) : appFont(11));
-            p.setPen(lines[i].second);
+            p.setPen(Theme::textFor(lines[i].second));
             const QFontMetrics fm(p.font());
             int w = o.rect.width();
             if (i == 0 && r->inListing.value_or(false))
@@ -257,7 +256,7 @@ CoverageCard::CoverageCard(QWidget *parent) : QWidget(parent)
             const QColor c = Theme::color(kit::rankBadgeRole(*r->position));
             kit::paintChrome(p, badge, 5, Theme::opacity(c, 0.14), Qt::transparent);
             p.setFont(f);
-            p.setPen(c);
+            p.setPen(Theme::textFor(c));
             p.drawText(badge, Qt::AlignCenter, text);
         } else {
             p.setFont(appFont(13));
@@ -300,7 +299,7 @@ CoverageCard::CoverageCard(QWidget *parent) : QWidget(parent)
         const QRectF pill(o.rect.right() - w, o.rect.center().y() - 9 + 0.5, w, 18);
         kit::paintChrome(p, pill, 6, Theme::opacity(c, 0.15), Qt::transparent);
         p.setFont(f);
-        p.setPen(c);
+        p.setPen(Theme::textFor(c));
         p.drawText(pill, Qt::AlignCenter, text);
         p.restore();
     }));

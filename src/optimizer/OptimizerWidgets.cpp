@@ -15,6 +15,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -75,14 +76,13 @@ void MarketChip::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     kit::paintChrome(p, r, r.height() / 2, m_current ? Theme::accentBlue() : Theme::subtleFill(), m_current ? Qt::transparent : Theme::hairline());
     p.setFont(appFont(12, 600));
-    p.setPen(m_current ? QColor(Qt::white) : Theme::textPrimary());
+    // On the accent fill: white in the light theme, the page's near-black in the dark one.
+    const QColor onFill = Theme::shared().isDark() ? Theme::pageBackground() : QColor(Qt::white);
+    p.setPen(m_current ? onFill : Theme::textPrimary());
     const int lw = QFontMetrics(p.font()).horizontalAdvance(label());
     p.drawText(QRectF(11, 0, lw + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
     if (m_market.keywordCount > 0) {
-        QColor c = m_current ? QColor(Qt::white) : Theme::textSecondary();
-        if (m_current)
-            c.setAlphaF(0.75);
-        p.setPen(c);
+        p.setPen(m_current ? onFill : Theme::textSecondary());
         p.setFont(tabularDigits(appFont(11)));
         p.drawText(QRectF(11 + lw + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, groupedInteger(m_market.keywordCount));
     }
@@ -133,7 +133,7 @@ void MatchBadge::paintEvent(QPaintEvent *)
     const int w = QFontMetrics(p.font()).horizontalAdvance(text) + 12;
     const QRectF r(0, 0, w, height());
     kit::paintChrome(p, r, 5, Theme::opacity(c, 0.15), Qt::transparent);
-    p.setPen(c);
+    p.setPen(Theme::textFor(c));
     p.drawText(r, Qt::AlignCenter, text);
 }
 
@@ -242,7 +242,10 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
     layout->addWidget(new SectionHeader(store + QStringLiteral(" now"), caption, actions));
 
     if (model.serverLiveIsStale().value_or(false)) {
-        auto *notice = new QFrame;
+        // Painted rather than styled: under a style sheet the label would keep the text colour of
+        // the appearance it was styled in (the dark theme's amber on the light tint).
+        auto *notice = new SetupFrame([] { return Theme::opacity(Theme::warningAmber(), 0.12); }, [] { return QColor(Qt::transparent); }, 8);
+        notice->setObjectName(QStringLiteral("staleNotice"));
         auto *nl = new QHBoxLayout(notice);
         nl->setContentsMargins(10, 10, 10, 10);
         nl->setSpacing(6);
@@ -251,11 +254,6 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
                              Theme::Role::warningAmber);
         t->setWordWrap(true);
         nl->addWidget(t, 1);
-        const auto paint = [notice] {
-            notice->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(Theme::opacity(Theme::warningAmber(), 0.12).name(QColor::HexArgb)));
-        };
-        paint();
-        kit::followTheme(notice, paint);
         layout->addWidget(notice);
     }
     if (const auto msg = model.liveSyncMessage()) {

@@ -39,6 +39,20 @@ ThemedLabel *lookupLabel(const QString &value, qreal size, int weight, Theme::Ro
     return l;
 }
 
+// The hint before the first search: what the page does, for the store that is picked.
+QString lookupEmptyText(StorePlatform platform)
+{
+    switch (platform) {
+    case StorePlatform::android:
+        return QStringLiteral("Search by name, or paste a Google Play link or package name, then pick the app to see the keywords it ranks for.");
+    case StorePlatform::mac:
+        return QStringLiteral("Search the Mac App Store by name or paste a link, then pick the app to see the keywords it ranks for.");
+    case StorePlatform::ios:
+        break;
+    }
+    return QStringLiteral("Search the App Store by name or paste a link, then pick the app to see the keywords it ranks for.");
+}
+
 QString ratingText(double rating)
 {
     return QString::asprintf("%.1f", rating);
@@ -401,6 +415,26 @@ void ReverseLookupView::render()
         auto *desc = lookupLabel(noAppsDescription(m_model.platform()), 13, 400, Theme::Role::textSecondary, card);
         desc->setAlignment(Qt::AlignCenter);
         card->contentLayout()->addWidget(desc);
+        v->addWidget(card);
+    } else if (!m_model.hasSearched() && !m_model.selectedApp()) {
+        // Before the first search: a hint in place of a blank page, as the research page has.
+        auto *card = new Card(40, nullptr, m_dynamicContent);
+        card->setObjectName(QStringLiteral("emptyState"));
+        card->setMinimumHeight(320);
+        auto *layout = card->contentLayout();
+        layout->setSpacing(14);
+        layout->addStretch(1);
+        layout->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 30, Theme::Role::textSecondary, 1.0, card), 0, Qt::AlignHCenter);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        auto *title = lookupLabel(QStringLiteral("Search for an app to begin"), 15, 600, Theme::Role::textPrimary, card);
+        title->setAlignment(Qt::AlignHCenter);
+        texts->addWidget(title);
+        auto *desc = lookupLabel(lookupEmptyText(m_model.platform()), 13, 400, Theme::Role::textSecondary, card);
+        desc->setAlignment(Qt::AlignHCenter);
+        texts->addWidget(desc);
+        layout->addLayout(texts);
+        layout->addStretch(1);
         v->addWidget(card);
     }
     if (m_model.selectedApp()) {

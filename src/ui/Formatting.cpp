@@ -158,6 +158,25 @@ QString compactNumber(double value, bool currency)
     return sign + prefix + flexibleDecimal(m, 0, 1) + QLatin1Char('M');
 }
 
+QString compactNumber(double value, bool currency, int minimumFractionDigits)
+{
+    const double a = std::fabs(value);
+    if (minimumFractionDigits <= 0 || std::isnan(value) || std::round(a) < 1000)
+        return compactNumber(value, currency);
+    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    const QString prefix = currency ? QStringLiteral("$") : QString();
+    const double k = std::round(a / 1000 * 10) / 10;
+    if (k < 1000)
+        return sign + prefix + flexibleDecimal(k, 1, 1) + QLatin1Char('k');
+    const double m = std::round(a / 1000000 * 10) / 10;
+    return sign + prefix + flexibleDecimal(m, 1, 1) + QLatin1Char('M');
+}
+
+bool compactNumberShowsFraction(double value)
+{
+    return compactNumber(value, false).contains(QLatin1Char('.'));
+}
+
 std::optional<QDate> parseDayKey(const QString &text)
 {
     const QString head = text.left(10);
@@ -185,6 +204,44 @@ QString shortDayText(const QDate &date)
     if (!date.isValid())
         return {};
     return QString::fromLatin1(kMonths[date.month() - 1]) + QLatin1Char(' ') + QString::number(date.day());
+}
+
+QString longDayText(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return shortDayText(date) + QStringLiteral(", ") + QString::number(date.year());
+}
+
+QString longDayLabel(const QString &text)
+{
+    if (const auto date = parseDayKey(text))
+        return longDayText(*date);
+    return text;
+}
+
+QString longDayTimeLabel(const QString &text)
+{
+    const auto date = parseDayKey(text);
+    if (!date)
+        return text;
+    if (text.size() == 10)
+        return longDayText(*date);
+    // "yyyy-MM-dd HH:mm" or "yyyy-MM-ddTHH:mm": the hour and minute follow the day.
+    const QString time = text.mid(11, 5);
+    const bool hasTime = text.size() >= 16 && (text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T')) && time[2] == QLatin1Char(':')
+                         && time[0].isDigit() && time[1].isDigit() && time[3].isDigit() && time[4].isDigit();
+    return hasTime ? longDayText(*date) + QLatin1Char(' ') + time : text;
+}
+
+bool axisShowsYear(const QDate &first, const QDate &last)
+{
+    return first.isValid() && last.isValid() && first.year() != last.year();
+}
+
+QString axisDayText(const QDate &date, bool withYear)
+{
+    return withYear ? longDayText(date) : shortDayText(date);
 }
 
 QString shortDayLabel(const QString &text)

@@ -15,6 +15,11 @@ const QLocale &numberLocale();
 
 // 842, 1.2k, -$3.4M: thresholds round halves away from zero, the shown digits halves to even.
 QString compactNumber(double value, bool currency);
+// The same with at least `minimumFractionDigits` (0 or 1) on a figure in thousands or millions:
+// (7020, false, 1) -> "7.0k"; below 1000 the figure stays whole. Figures shown side by side share
+// one precision: one digit when any of them shows a fraction (`compactNumberShowsFraction`).
+QString compactNumber(double value, bool currency, int minimumFractionDigits);
+bool compactNumberShowsFraction(double value);
 // 1234567 -> "1,234,567".
 QString groupedInteger(qint64 value);
 // No fraction digits, grouped: 12.6 -> "13", 2.5 -> "2", 1000 -> "1,000".
@@ -35,5 +40,16 @@ QString dayKey(const QDate &date);
 QString shortDayLabel(const QString &text);
 // "MMM d" of a date, English month names.
 QString shortDayText(const QDate &date);
+// "MMM d, yyyy" (Mar 5, 2024): the one style of a day with its year.
+QString longDayText(const QDate &date);
+// "MMM d, yyyy" of a day key or timestamp's UTC day; the text unchanged when it holds no day.
+QString longDayLabel(const QString &text);
+// The same for a day with a time of day as the service writes it ("2026-12-18 06:00" or
+// "2026-12-18T06:00..."): "Dec 18, 2026 06:00", the time as written; other text unchanged.
+QString longDayTimeLabel(const QString &text);
+// A chart axis says the year when its days lie in more than one calendar year; its day labels are
+// then "MMM d, yyyy", else "MMM d".
+bool axisShowsYear(const QDate &first, const QDate &last);
+QString axisDayText(const QDate &date, bool withYear);
 // A date/time written in UTC with a fixed English (POSIX) locale and a Qt date pattern.
 QString formatUTC(const QDateTime &dateTime, const QString &pattern);

@@ -378,7 +378,7 @@ void RankingAppsList::render()
     if (failed) {
         m_error->setText(*m_model->errorMessage());
         QPalette pal = m_error->palette();
-        pal.setColor(QPalette::WindowText, Theme::negativeRed());
+        pal.setColor(QPalette::WindowText, Theme::negativeRedText());
         m_error->setPalette(pal);
     }
     m_moreBox->setVisible(more);

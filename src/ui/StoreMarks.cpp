@@ -441,7 +441,7 @@ void StoreBadge::paintEvent(QPaintEvent *)
     const QRectF icon(kBadgePadX, (height() - kBadgeIcon) / 2, kBadgeIcon, kBadgeIcon);
     StoreIcon::paintMark(p, icon, m_platform, fg);
     p.setFont(appFont(11, 500));
-    p.setPen(fg);
+    p.setPen(Theme::textFor(fg));
     const QRectF text(icon.right() + kBadgeGap, 0, width() - icon.right() - kBadgeGap - kBadgePadX, height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, displayName(m_platform));
 }

@@ -1,5 +1,7 @@
 #include "ui/Theme.h"
 
+#include "ui/ScrollBarStyle.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -8,6 +10,9 @@
 #include <QPalette>
 #include <QResource>
 #include <QThread>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,6 +45,21 @@ const Theme::DynamicColor kColors[] = {
     {rgb(0.94, 0.27, 0.37), rgb(0.98, 0.45, 0.52)},   // negativeRed
 };
 
+// The text variants of the accent colours (same hues; the text colours map to themselves).
+const Theme::DynamicColor kTextColors[] = {
+    kColors[int(Theme::Role::pageBackground)],
+    kColors[int(Theme::Role::cardBackground)],
+    kColors[int(Theme::Role::subtleFill)],
+    kColors[int(Theme::Role::textPrimary)],
+    kColors[int(Theme::Role::textSecondary)],
+    kColors[int(Theme::Role::textTertiary)],
+    kColors[int(Theme::Role::hairline)],
+    {rgb(0.07, 0.34, 0.60), rgb(0.45, 0.74, 0.96)},   // accentBlue
+    {rgb(0.03, 0.41, 0.29), rgb(0.20, 0.83, 0.60)},   // positiveGreen
+    {rgb(0.52, 0.33, 0.05), rgb(0.98, 0.75, 0.18)},   // warningAmber
+    {rgb(0.69, 0.05, 0.15), rgb(0.99, 0.57, 0.62)},   // negativeRed
+};
+
 const QString kFamily = QStringLiteral("Instrument Sans");
 const QString kTabularFamily = QStringLiteral("Instrument Sans Tabular");
 
@@ -50,6 +70,8 @@ Theme::Theme()
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_systemDark = paletteIsDark(QGuiApplication::palette());
         app->installEventFilter(this);
+        // Scroll bars follow the theme too (the platform style draws its thumb lighter than the track).
+        ScrollBarStyle::install();
     }
     m_dark.store(resolveDark());
 }
@@ -162,9 +184,11 @@ QPalette Theme::paletteFor(bool dark)
     p.setColor(QPalette::Dark, c(Role::hairline));
     p.setColor(QPalette::Shadow, QColor(0, 0, 0, dark ? 160 : 60));
     p.setColor(QPalette::Highlight, c(Role::accentBlue));
-    p.setColor(QPalette::HighlightedText, QColor(Qt::white));
-    p.setColor(QPalette::Link, c(Role::accentBlue));
-    p.setColor(QPalette::LinkVisited, c(Role::accentBlue));
+    // Selected text reads on the accent fill: white on the light theme's deep blue, the page's
+    // near-black on the dark theme's light blue.
+    p.setColor(QPalette::HighlightedText, dark ? c(Role::pageBackground) : QColor(Qt::white));
+    p.setColor(QPalette::Link, textColor(Role::accentBlue, dark));
+    p.setColor(QPalette::LinkVisited, textColor(Role::accentBlue, dark));
     const QColor disabledText = c(Role::textTertiary);
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
     p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
@@ -175,6 +199,46 @@ QPalette Theme::paletteFor(bool dark)
 const Theme::DynamicColor &Theme::dynamicColor(Role role)
 {
     return kColors[int(role)];
+}
+
+const Theme::DynamicColor &Theme::textDynamicColor(Role role)
+{
+    return kTextColors[int(role)];
+}
+
+QColor Theme::textFor(const QColor &color)
+{
+    for (const Role role : {Role::accentBlue, Role::positiveGreen, Role::warningAmber, Role::negativeRed}) {
+        for (const bool dark : {false, true}) {
+            if (color.rgb() != Theme::color(role, dark).rgb())
+                continue;
+            QColor text = textColor(role, dark);
+            text.setAlphaF(color.alphaF());
+            return text;
+        }
+    }
+    return color;
+}
+
+qreal Theme::contrastRatio(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](float v) {
+            return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Theme::composite(const QColor &over, const QColor &under)
+{
+    const float a = over.alphaF();
+    auto mix = [a](float o, float u) { return o * a + u * (1.0f - a); };
+    return QColor::fromRgbF(mix(over.redF(), under.redF()), mix(over.greenF(), under.greenF()),
+                            mix(over.blueF(), under.blueF()), 1.0f);
 }
 
 QColor Theme::opacity(QColor color, qreal opacity)

@@ -76,6 +76,30 @@ public:
     static QColor warningAmber() { return color(Role::warningAmber); }
     static QColor negativeRed() { return color(Role::negativeRed); }
 
+    // The colour for text drawn in a theme colour. The three text colours come back unchanged. The
+    // four accent colours are fills (bars, dots, tints); text in one of them (a badge on its own
+    // tint, a delta, a notice) takes a variant of the same hue, darker in the light theme, that
+    // reads at 4.5:1 on the page, the cards and the subtle fill, and on the colour's own tint of up
+    // to `kMaxTextTint` over any of them.
+    static const DynamicColor &textDynamicColor(Role role);
+    static QColor textColor(Role role, bool dark) { return textDynamicColor(role).resolved(dark); }
+    static QColor textColor(Role role) { return textColor(role, shared().isDark()); }
+    static QColor accentBlueText() { return textColor(Role::accentBlue); }
+    static QColor positiveGreenText() { return textColor(Role::positiveGreen); }
+    static QColor warningAmberText() { return textColor(Role::warningAmber); }
+    static QColor negativeRedText() { return textColor(Role::negativeRed); }
+    // The text colour of a colour the theme hands out: an accent colour (in either appearance, at
+    // any alpha) becomes its text variant at the same alpha; any other colour comes back unchanged.
+    // Painters that are given a colour rather than a role pass their text colour through it.
+    static QColor textFor(const QColor &color);
+    // The strongest tint of an accent colour that text in its text colour may sit on.
+    static constexpr qreal kMaxTextTint = 0.25;
+
+    // The WCAG contrast ratio of two opaque colours (1 to 21), and a colour laid over another at
+    // its alpha (what a tint looks like on the surface under it).
+    static qreal contrastRatio(const QColor &a, const QColor &b);
+    static QColor composite(const QColor &over, const QColor &under);
+
     // The fixed palette of the dark design kit (sign-in, onboarding, key screens).
     static QColor luxBackground();
     static QColor luxSurface();

@@ -141,8 +141,8 @@ private slots:
         QTest::addColumn<QString>("date");  // "-" for none
         QTest::addColumn<QString>("at");    // "-" for none
         QTest::addColumn<QStringList>("label");  // day-month, year, weekday; or the one text
-        QTest::newRow("date") << "2026-03-02" << "06:00" << QStringList{"2 Mar", "2026", "Monday"};
-        QTest::newRow("last day of year") << "2025-12-31" << "-" << QStringList{"31 Dec", "2025", "Wednesday"};
+        QTest::newRow("date") << "2026-03-02" << "06:00" << QStringList{"Mar 2", "2026", "Monday"};
+        QTest::newRow("last day of year") << "2025-12-31" << "-" << QStringList{"Dec 31", "2025", "Wednesday"};
         QTest::newRow("not a date") << "soon" << "06:00" << QStringList{"soon"};
         QTest::newRow("impossible day") << "2026-02-30" << "-" << QStringList{"2026-02-30"};
         QTest::newRow("no date, time") << "-" << "yesterday" << QStringList{"yesterday"};

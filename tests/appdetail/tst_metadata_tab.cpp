@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(us.market, QStringLiteral("us"));
         QCOMPARE(us.version, QStringLiteral("2.4"));
         QVERIFY(!us.notOnMac);  // the record has none: the app's own flag does not apply
-        QCOMPARE(listingSummary(us), QString(QStringLiteral("🇺🇸 US · v2.4 · Productivity · Health · Free · 0 screenshots · synced 2026-12-15 06:00")));
+        QCOMPARE(listingSummary(us), QString(QStringLiteral("🇺🇸 US · v2.4 · Productivity · Health · Free · 0 screenshots · synced Dec 15, 2026 06:00")));
         const EffectiveListing de = effectiveListing(d, QStringLiteral("de"));
         QCOMPARE(de.price, std::optional(2.99));  // from the app
         QVERIFY(listingSummary(de).contains(QStringLiteral("Not on the Mac App Store in this storefront")));

@@ -77,6 +77,33 @@ private slots:
         p.page->selectTab(appdetail::DetailTab::keywords);
     }
 
+    // The column keeps one place and width on every tab: the header, icon and tabs never move
+    // sideways when a tab (the competitors' wide chip rows, a short tab without a scroll bar) shows.
+    void columnKeepsItsPlaceOnEveryTab()
+    {
+        Page p({QStringLiteral("habit"), QStringLiteral("planner")});
+        auto *column = p.page->findChild<QWidget *>(QStringLiteral("appDetailColumn"));
+        QVERIFY(column);
+        std::optional<QRect> first;
+        std::optional<int> headerX;
+        for (const appdetail::DetailTab tab : appdetail::allDetailTabs()) {
+            p.page->selectTab(tab);
+            QCoreApplication::processEvents();
+            QTest::qWait(50);
+            const QRect at(column->mapTo(p.page.get(), QPoint(0, 0)), QSize(column->width(), 1));
+            const int x = p.page->header()->mapTo(p.page.get(), QPoint(0, 0)).x();
+            if (!first) {
+                first = at;
+                headerX = x;
+            }
+            QCOMPARE(at, *first);
+            QCOMPARE(x, *headerX);
+            QM_VERIFY_LAYOUT(p.page);
+        }
+        QCOMPARE(first->width(), 1080 + 48);
+        p.page->selectTab(appdetail::DetailTab::keywords);
+    }
+
     // The keyword history card is configured when the Metadata tab opens, with the tracked app's
     // own App Store id (absent stays absent), and a listing that is not the user's own does not
     // show it while its first load runs.

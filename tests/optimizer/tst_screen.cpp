@@ -121,7 +121,7 @@ private slots:
         QM_VERIFY_LAYOUT(s.view);
         QTest::keyClick(title, Qt::Key_A);
         QCOMPARE(s.counter(QStringLiteral("Title"))->text(), QStringLiteral("31/30"));
-        QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::negativeRed());
+        QCOMPARE(s.counter(QStringLiteral("Title"))->currentColor(), Theme::negativeRedText());
         QCOMPARE(s.model().overBudgetFields().size(), 1);
         QM_VERIFY_LAYOUT(s.view);
         QCOMPARE(s.view->coverageCard()->model().resetCount(), resets);

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QClipboard>
 #include <QSettings>
 #include <QTest>
@@ -190,6 +191,36 @@ private slots:
         table.copySelection();
         env.clock.advance(2000);
         QVERIFY(!table.isShowingCopied());
+    }
+
+    // Before the first search the page holds a hint, as the research page does, not a blank
+    // space; it goes with the first search.
+    void hintBeforeTheFirstSearch()
+    {
+        ReverseEnv env;
+        AppRouter router;
+        ReverseLookupViewModel model(&env.client, &env.auth, &env.clock);
+        ReverseLookupView view(model, &router);
+        view.resize(1100, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto hint = [&view]() -> QWidget * {
+            for (QWidget *w : view.findChildren<QWidget *>(QStringLiteral("emptyState")))
+                if (w->isVisible())
+                    return w;
+            return nullptr;
+        };
+        QVERIFY(env.waitUntil([&] { return hint() != nullptr; }));
+        QStringList texts;
+        for (const QLabel *label : hint()->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("Search for an app to begin")), qPrintable(texts.join(QLatin1Char('|'))));
+        QM_VERIFY_LAYOUT(&view);
+        QVERIFY(testsupport::saveInBothAppearances(view, QStringLiteral("reverse-lookup-start")));
+        model.setQuery(QStringLiteral("photo"));
+        testsupport::run(model.search(view.country()));
+        QVERIFY(env.waitUntil([&] { return hint() == nullptr; }));
+        QM_VERIFY_LAYOUT(&view);
     }
 
     // Search results show each app's icon, loaded from its http address on the stand-in server,

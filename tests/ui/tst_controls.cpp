@@ -32,6 +32,7 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QLayout>
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,13 +104,65 @@ private slots:
         DeltaText delta(5, true);
         AppTextField field(QStringLiteral("Search"));
         AppButton button(QStringLiteral("Go"), std::nullopt, AppButtonVariant::primary);
-        QCOMPARE(delta.palette().color(QPalette::WindowText), Theme::color(Theme::Role::positiveGreen, false));
+        QCOMPARE(delta.palette().color(QPalette::WindowText), Theme::textColor(Theme::Role::positiveGreen, false));
         Theme::shared().setAppearance(Theme::Appearance::dark);
-        QCOMPARE(delta.palette().color(QPalette::WindowText), Theme::color(Theme::Role::positiveGreen, true));
+        QCOMPARE(delta.palette().color(QPalette::WindowText), Theme::textColor(Theme::Role::positiveGreen, true));
         QCOMPARE(field.lineEdit()->palette().color(QPalette::Text), Theme::color(Theme::Role::textPrimary, true));
         QCOMPARE(button.currentColors().fill, Theme::color(Theme::Role::textPrimary, true));
         Theme::shared().setAppearance(Theme::Appearance::light);
         QCOMPARE(field.lineEdit()->palette().color(QPalette::PlaceholderText), Theme::color(Theme::Role::textTertiary, false));
+    }
+
+    // A focus ring shows focus that the keyboard moved (Tab, Shift+Tab), not focus a sheet gave a
+    // control on opening or a click gave it: the ring must never read as a second selection.
+    void focusRingOnlyForKeyboardFocus()
+    {
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small);
+        auto *pills = new SegmentedPills({{QStringLiteral("7d"), 7}, {QStringLiteral("30d"), 30}}, 30);
+        layout->addWidget(done);
+        layout->addWidget(pills);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *pill = pills->findChildren<PlainButton *>().value(0);
+        QVERIFY(pill);
+        for (QWidget *control : {static_cast<QWidget *>(done), static_cast<QWidget *>(pill)}) {
+            control->clearFocus();
+            const QImage plain = control->grab().toImage();
+            control->setFocus(Qt::OtherFocusReason);
+            QVERIFY(control->hasFocus());
+            QCOMPARE(control->grab().toImage(), plain);
+            control->clearFocus();
+            control->setFocus(Qt::MouseFocusReason);
+            QCOMPARE(control->grab().toImage(), plain);
+            control->clearFocus();
+            control->setFocus(Qt::TabFocusReason);
+            QVERIFY(control->grab().toImage() != plain);
+            // The window going to the back and returning keeps the ring the keyboard gave.
+            control->setFocus(Qt::ActiveWindowFocusReason);
+            QVERIFY(control->grab().toImage() != plain);
+        }
+    }
+
+    // Deltas side by side read at one precision: "3.0%" beside "5.5%", "3%" beside "4%".
+    void statStripDeltasShareAPrecision()
+    {
+        StatStrip strip;
+        auto *a = new StatTile({QStringLiteral("Downloads"), QStringLiteral("7.0k"), 5.5, true, false, std::nullopt});
+        auto *b = new StatTile({QStringLiteral("Purchases"), QStringLiteral("543"), -3.0, true, false, std::nullopt});
+        strip.addWidget(a);
+        strip.addWidget(b);
+        QCOMPARE(a->deltaText()->text(), QStringLiteral("\u2191 5.5%"));
+        QCOMPARE(b->deltaText()->text(), QStringLiteral("\u2193 3.0%"));
+        StatStrip whole;
+        auto *c = new StatTile({QStringLiteral("Installs"), QStringLiteral("12"), 4.0, true, false, std::nullopt});
+        auto *d = new StatTile({QStringLiteral("Visitors"), QStringLiteral("80"), -3.0, true, false, std::nullopt});
+        whole.addWidget(c);
+        whole.addWidget(d);
+        QCOMPARE(c->deltaText()->text(), QStringLiteral("\u2191 4%"));
+        QCOMPARE(d->deltaText()->text(), QStringLiteral("\u2193 3%"));
     }
 
     void loadingButtonsReleaseTheSpinnerClock()

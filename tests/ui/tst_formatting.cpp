@@ -137,6 +137,60 @@ private slots:
         QCOMPARE(shortDayLabel(input), label);
     }
 
+    // The one style of a day with its year, and of a day with its time as the service writes it.
+    void longDayLabels_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("withTime");
+        QTest::newRow("day key") << "2026-12-18" << "Dec 18, 2026" << "Dec 18, 2026";
+        QTest::newRow("day and time") << "2026-12-18 06:00" << "Dec 18, 2026" << "Dec 18, 2026 06:00";
+        QTest::newRow("timestamp") << "2025-03-05T22:30:00Z" << "Mar 5, 2025" << "Mar 5, 2025 22:30";
+        QTest::newRow("not a day") << "yesterday" << "yesterday" << "yesterday";
+        QTest::newRow("day and other text") << "2026-12-18 soon" << "Dec 18, 2026" << "2026-12-18 soon";
+    }
+    void longDayLabels()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, label);
+        QFETCH(QString, withTime);
+        QCOMPARE(longDayLabel(input), label);
+        QCOMPARE(longDayTimeLabel(input), withTime);
+    }
+
+    // An axis says the year when its days lie in two calendar years.
+    void axisYears()
+    {
+        QVERIFY(!axisShowsYear(QDate(2026, 1, 1), QDate(2026, 12, 31)));
+        QVERIFY(axisShowsYear(QDate(2025, 11, 14), QDate(2026, 12, 18)));
+        QVERIFY(axisShowsYear(QDate(2025, 12, 20), QDate(2026, 1, 8)));
+        QCOMPARE(axisDayText(QDate(2025, 11, 14), true), QStringLiteral("Nov 14, 2025"));
+        QCOMPARE(axisDayText(QDate(2025, 11, 14), false), QStringLiteral("Nov 14"));
+    }
+
+    // Compact figures shown side by side share one precision.
+    void compactAtOnePrecision_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("currency");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole thousands") << 7020.0 << false << "7.0k";
+        QTest::newRow("already a fraction") << 107370.0 << false << "107.4k";
+        QTest::newRow("currency") << 3010.0 << true << "$3.0k";
+        QTest::newRow("below a thousand stays whole") << 543.0 << false << "543";
+        QTest::newRow("millions") << 2000000.0 << false << "2.0M";
+        QTest::newRow("negative") << -4000.0 << false << "-4.0k";
+    }
+    void compactAtOnePrecision()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, currency);
+        QFETCH(QString, text);
+        QCOMPARE(compactNumber(value, currency, 1), text);
+        QCOMPARE(compactNumber(value, currency, 0), compactNumber(value, currency));
+        QCOMPARE(compactNumberShowsFraction(value), compactNumber(value, currency).contains(QLatin1Char('.')));
+    }
+
     void dayKeys()
     {
         QCOMPARE(parseDayKey(QStringLiteral("2024-03-05T10:00:00Z")), std::optional<QDate>(QDate(2024, 3, 5)));

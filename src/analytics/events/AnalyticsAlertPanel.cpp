@@ -316,7 +316,7 @@ void AnalyticsAlertPanel::renderRules()
         line->addWidget(new AlertRuleDot(firing, row));
         QString text = rule.label().toHtmlEscaped();
         if (firing)
-            text += QStringLiteral("<span style=\"color:%1\"> \u00b7 firing</span>").arg(Theme::negativeRed().name());
+            text += QStringLiteral("<span style=\"color:%1\"> \u00b7 firing</span>").arg(Theme::negativeRedText().name());
         if (!rule.enabled)
             text += QStringLiteral(" \u00b7 off");
         auto *label = new ThemedLabel(QString(), appFont(13), rule.enabled ? Theme::Role::textPrimary : Theme::Role::textSecondary, 1.0, row);

@@ -372,7 +372,7 @@ AnalyticsBreakdownSheet::AnalyticsBreakdownSheet(AnalyticsEventsModel &model, QS
     titles->addWidget(m_subtitle);
     headerRow->addLayout(titles, 1);
     headerRow->addSpacing(8);
-    m_done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small, header);
+    m_done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small, header);
     connect(m_done, &AppButton::clicked, this, [this] { done(QDialog::Accepted); });
     headerRow->addWidget(m_done, 0, Qt::AlignTop);
     column->addWidget(header);

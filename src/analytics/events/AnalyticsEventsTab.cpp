@@ -7,7 +7,6 @@
 #include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/frame/AnalyticsPageRegistry.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 // ---- the list ----
@@ -75,12 +74,8 @@ AnalyticsEventsTab::AnalyticsEventsTab(AnalyticsAppStore &store, QWidget *parent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
+    // The frame's page scrolls: the list is as tall as its rows (a scroll area of its own inside the
+    // page would stop at a fixed height, cutting the last rows off above the window's bottom).
     QPointer<AnalyticsEventsTab> self(this);
     m_content = new AnalyticsReportContent(
         &m_model->list(), [] { return new AnalyticsEventsSkeleton; },
@@ -91,9 +86,9 @@ AnalyticsEventsTab::AnalyticsEventsTab(AnalyticsAppStore &store, QWidget *parent
             connect(list, &AnalyticsEventsList::opened, self, &AnalyticsEventsTab::openEvent);
             return list;
         },
-        m_scroll);
+        this);
     m_content->setAutoFillBackground(false);
-    m_scroll->setWidget(m_content);
+    column->addWidget(m_content, 1);
     // The whole page reloads, rules and drawer included; not tied to the view.
     connect(m_content, &AnalyticsReportContent::retry, this, [this] { m_model->load(); });
 

@@ -51,7 +51,6 @@ public:
 
     AnalyticsEventsModel &model() const { return *m_model; }
     AnalyticsReportContent *content() const { return m_content; }
-    class QScrollArea *scrollArea() const { return m_scroll; }
     AnalyticsEventsList *list() const;
     AnalyticsBreakdownSheet *sheet() const;
     // Page-level loads started so far (the load task runs again when the request key changes).
@@ -71,7 +70,6 @@ private:
 
     AnalyticsAppStore &m_store;
     AnalyticsEventsModel *m_model;
-    class QScrollArea *m_scroll;
     AnalyticsReportContent *m_content;
     QPointer<AnalyticsBreakdownSheet> m_sheet;
     std::optional<AnalyticsRequestKey> m_loadedKey;

@@ -187,13 +187,13 @@ AnalyticsEventChip::Colors AnalyticsEventChip::colorsFor(AnalyticsEventChips::To
         c = {ink, Theme::pageBackground(), Qt::transparent};
         break;
     case T::money:
-        c = {Theme::opacity(Theme::positiveGreen(), 0.15), Theme::positiveGreen(), Qt::transparent};
+        c = {Theme::opacity(Theme::positiveGreen(), 0.15), Theme::positiveGreenText(), Qt::transparent};
         break;
     case T::paid:
         c = {Theme::positiveGreen(), QColor::fromRgbF(0.04f, 0.04f, 0.04f), Qt::transparent};
         break;
     case T::lost:
-        c = {Theme::opacity(Theme::negativeRed(), 0.15), Theme::negativeRed(), Qt::transparent};
+        c = {Theme::opacity(Theme::negativeRed(), 0.15), Theme::negativeRedText(), Qt::transparent};
         break;
     case T::screen:
         c = {Qt::transparent, ink, Theme::opacity(ink, 0.35)};
@@ -239,10 +239,10 @@ void AnalyticsEventChip::paintEvent(QPaintEvent *)
     const int countW = count.isEmpty() ? 0 : fm.horizontalAdvance(count) + 1;
     const int textW = width() - 2 * kEventChipPadX - countW;
     const QString shown = fm.elidedText(m_text, Qt::ElideRight, textW);
-    p.setPen(c.text);
+    p.setPen(Theme::textFor(c.text));
     p.drawText(QRect(kEventChipPadX, 0, textW, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     if (!count.isEmpty()) {
-        p.setPen(Theme::opacity(c.text, 0.7));
+        p.setPen(c.text);
         p.drawText(QRect(kEventChipPadX + std::min(textW, fm.horizontalAdvance(shown)), 0, countW, height()),
                    Qt::AlignVCenter | Qt::AlignLeft, count);
     }

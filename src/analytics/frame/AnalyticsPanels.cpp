@@ -413,7 +413,7 @@ void AnalyticsOneIn::paintEvent(QPaintEvent *)
     p.setBrush(Theme::opacity(Theme::positiveGreen(), 0.12));
     p.drawPath(kit::roundedRect(QRectF(rect()), 6));
     p.setFont(font());
-    p.setPen(Theme::positiveGreen());
+    p.setPen(Theme::positiveGreenText());
     p.drawText(contentsRect(), Qt::AlignCenter, QLabel::text());
 }
 

@@ -215,7 +215,7 @@ protected:
         p.setBrush(Theme::opacity(base, tinted ? 0.15 : 0.12));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
         p.setFont(appFont(12, 500));
-        p.setPen(base);
+        p.setPen(Theme::textFor(base));
         p.drawText(rect(), Qt::AlignCenter, m_text);
     }
 

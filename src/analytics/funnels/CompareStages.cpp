@@ -163,7 +163,7 @@ protected:
             p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         }
         p.setFont(font);
-        p.setPen(c);
+        p.setPen(Theme::textFor(c));
         p.drawText(pill, Qt::AlignCenter, *m_text);
     }
 

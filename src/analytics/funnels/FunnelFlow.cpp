@@ -109,7 +109,7 @@ void FunnelStageHeader::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF inner = QRectF(rect()).adjusted(2, 0, -2, 0);
     p.setFont(appFont(12, 500));
-    p.setPen(nameColor());
+    p.setPen(Theme::textFor(nameColor()));
     p.drawText(QRectF(inner.left(), 0, inner.width(), 32), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap, nameText());
     const QFont shareFont = tabularDigits(kit::trackedFont(m_compact ? 16 : 24, 600, -0.4));
     const QFontMetrics sm(shareFont);
@@ -183,9 +183,11 @@ void FunnelLossCell::paintEvent(QPaintEvent *)
     QColor textColor = Theme::textSecondary();
     if (m_leak) {
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::negativeRed());
+        // White reads on the light theme's red only in its deeper text shade.
+        const bool dark = Theme::shared().isDark();
+        p.setBrush(dark ? Theme::negativeRed() : Theme::negativeRedText());
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        textColor = Theme::shared().isDark() ? QColor::fromRgbF(0.04f, 0.04f, 0.04f) : QColor(Qt::white);
+        textColor = dark ? QColor::fromRgbF(0.04f, 0.04f, 0.04f) : QColor(Qt::white);
     }
     p.setFont(font);
     p.setPen(textColor);

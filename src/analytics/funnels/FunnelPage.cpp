@@ -334,8 +334,11 @@ chart::Chart funnelCompletionChart(const QList<FunnelCompletionFigures::Point> &
     c.xAxis.desiredCount = 5;
     c.xAxis.font = appFont(10);
     c.xAxis.labelColor = Theme::textTertiary();
-    c.xAxis.label = [](double ms) {
-        return analyticsDayLabel(QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc()).date().toString(QStringLiteral("yyyy-MM-dd")));
+    // An axis across a new year says the year.
+    const bool withYear = axisShowsYear(QDateTime::fromMSecsSinceEpoch(qint64(lo), QTimeZone::utc()).date(),
+                                        QDateTime::fromMSecsSinceEpoch(qint64(hi), QTimeZone::utc()).date());
+    c.xAxis.label = [withYear](double ms) {
+        return axisDayText(QDateTime::fromMSecsSinceEpoch(qint64(ms), QTimeZone::utc()).date(), withYear);
     };
     c.yAxis.desiredCount = 4;
     c.yAxis.font = appFont(10);

@@ -154,11 +154,15 @@ void ActiveInstallsPlot::buildChart(chart::Chart &c) const
     c.xAxis.font = appFont(10);
     c.xAxis.labelColor = Theme::textTertiary();
     const QList<ActivityDay> days = m_days;
-    c.xAxis.label = [days](double v) {
+    // An axis across a new year says the year.
+    const auto firstDay = days.isEmpty() ? std::nullopt : parseDayKey(days.first().date);
+    const auto lastDay = days.isEmpty() ? std::nullopt : parseDayKey(days.last().date);
+    const bool withYear = firstDay && lastDay && axisShowsYear(*firstDay, *lastDay);
+    c.xAxis.label = [days, withYear](double v) {
         const double r = std::round(v);
         if (std::fabs(v - r) > 1e-6 || r < 0 || r >= days.size())
             return QString();
-        return analyticsDayLabel(days[int(r)].date);
+        return withYear ? longDayLabel(days[int(r)].date) : analyticsDayLabel(days[int(r)].date);
     };
     c.yAxis.desiredCount = 4;
     c.yAxis.font = appFont(10);

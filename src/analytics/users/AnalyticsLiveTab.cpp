@@ -6,7 +6,6 @@
 #include "analytics/users/LiveCards.h"
 #include "analytics/users/LiveFeed.h"
 
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QWindow>
@@ -14,19 +13,16 @@
 AnalyticsLiveTab::AnalyticsLiveTab(AnalyticsAppStore &store, PollClock &clock, QWidget *parent)
     : QWidget(parent), m_store(store), m_feed(new LiveFeed(store, clock, this)), m_stack(new QStackedLayout(this)),
       m_skeleton(new LiveSkeleton(this)), m_problem(new AnalyticsProblem(QString(), this)), m_firstEvent(new LiveFirstEvent(this)),
-      m_scroll(new QScrollArea(this)), m_view(new LiveView)
+      m_view(new LiveView(this))
 {
     setObjectName(QStringLiteral("analyticsLiveTab"));
-    m_scroll->setWidget(m_view);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    // The frame's page scrolls the cards; a scroll area of their own would put a second scroll bar
+    // beside the page's.
     m_view->setAutoFillBackground(false);
     m_stack->addWidget(m_skeleton);
     m_stack->addWidget(m_problem);
     m_stack->addWidget(m_firstEvent);
-    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_view);
 
     connect(m_feed, &LiveFeed::changed, this, &AnalyticsLiveTab::render);
     connect(m_feed, &LiveFeed::reportChanged, this, &AnalyticsLiveTab::renderReport);
@@ -84,7 +80,7 @@ void AnalyticsLiveTab::render()
     QWidget *target = shows == Shows::skeleton ? static_cast<QWidget *>(m_skeleton)
                       : shows == Shows::problem ? static_cast<QWidget *>(m_problem)
                       : shows == Shows::firstEvent ? static_cast<QWidget *>(m_firstEvent)
-                                                   : static_cast<QWidget *>(m_scroll);
+                                                   : static_cast<QWidget *>(m_view);
     if (m_stack->currentWidget() != target)
         m_stack->setCurrentWidget(target);
 }

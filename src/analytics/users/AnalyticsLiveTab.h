@@ -12,7 +12,6 @@ class LiveFirstEvent;
 class LiveSkeleton;
 class LiveView;
 class PollClock;
-class QScrollArea;
 class QStackedLayout;
 class AnalyticsWindowVisibilityReader;
 
@@ -42,7 +41,6 @@ private:
     LiveSkeleton *m_skeleton;
     AnalyticsProblem *m_problem;
     LiveFirstEvent *m_firstEvent;
-    QScrollArea *m_scroll;
     LiveView *m_view;
     AnalyticsWindowVisibilityReader *m_window = nullptr;
     Shows m_shows = Shows::skeleton;

@@ -270,7 +270,7 @@ void LiveRejectionsCard::paintEvent(QPaintEvent *)
         const QPixmap icon = symbolPixmap(symbol, color, 14, devicePixelRatioF());
         p.drawPixmap(QRectF(x, mid - 7, 14, 14), icon, QRectF(icon.rect()));
         p.setFont(font);
-        p.setPen(color);
+        p.setPen(Theme::textFor(color));
         p.drawText(QPointF(x + 20, mid + fm.ascent() / 2.0 - 1), text);
         x += 20 + fm.horizontalAdvance(text) + 16;
     };

@@ -169,7 +169,7 @@ void TrackedKeywordTable::setupColumns()
             const QColor c = Theme::color(kit::rankBadgeRole(*r->current));
             kit::paintChrome(p, badge, 6, Theme::opacity(c, 0.14), Qt::transparent);
             p.setFont(f);
-            p.setPen(c);
+            p.setPen(Theme::textFor(c));
             p.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, text);
         } else if (r->rankCheckedAt.isNever()) {
             kit::paintSymbol(p, QStringLiteral("clock"), Theme::textTertiary(), QRectF(o.rect.left(), o.rect.top(), 14, o.rect.height()), 11);

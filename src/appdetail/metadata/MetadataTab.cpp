@@ -1,4 +1,5 @@
 #include "appdetail/metadata/MetadataTab.h"
+#include "ui/Formatting.h"
 
 #include "appdetail/metadata/ChangePreview.h"
 #include "appdetail/metadata/MarketsCards.h"
@@ -68,7 +69,7 @@ QString listingSummary(const EffectiveListing &l)
     parts << listingPriceText(l.price, l.currency);
     parts << QString(QString::number(l.screenshots.size()) + QStringLiteral(" screenshots"));
     if (l.syncedAt)
-        parts << QString(QStringLiteral("synced ") + *l.syncedAt);
+        parts << QString(QStringLiteral("synced ") + longDayTimeLabel(*l.syncedAt));
     return parts.join(QStringLiteral(" · "));
 }
 

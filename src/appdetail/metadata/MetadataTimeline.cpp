@@ -55,7 +55,7 @@ MetadataDayLabel metadataDayLabel(const MetadataTimelineFilter::Day &day)
         if (date.isValid()) {
             const QLocale us(QLocale::English, QLocale::UnitedStates);
             out.date = date;
-            out.dayMonth = us.toString(date, QStringLiteral("d MMM"));
+            out.dayMonth = us.toString(date, QStringLiteral("MMM d"));
             out.year = QString::number(date.year());
             out.weekday = us.toString(date, QStringLiteral("dddd"));
             return out;

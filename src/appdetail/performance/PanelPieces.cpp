@@ -85,7 +85,7 @@ void BreakdownRowView::paintEvent(QPaintEvent *)
     auto cell = [&](int w, const QString &text, const QColor &color) {
         const QRect r(right - w, line.top(), w, line.height());
         p.setFont(digits);
-        p.setPen(color);
+        p.setPen(Theme::textFor(color));
         p.drawText(r, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, text);
         right -= w + 10;
     };

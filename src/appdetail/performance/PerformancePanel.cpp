@@ -28,6 +28,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace appdetail;
@@ -47,7 +48,7 @@ QWidget *headerRow(const std::optional<QString> &lastSyncedAt, QHBoxLayout **row
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
     if (lastSyncedAt)
-        h->addWidget(text(QStringLiteral("· synced ") + *lastSyncedAt, 11, 400, Theme::Role::textTertiary));
+        h->addWidget(text(QStringLiteral("· synced ") + longDayTimeLabel(*lastSyncedAt), 11, 400, Theme::Role::textTertiary));
     h->addStretch();
     if (row)
         *row = h;
@@ -296,16 +297,22 @@ void PerformancePanel::buildPlayReady(const PlayConsolePanel &panel)
         QBoxLayout *stack;
         Card *c = card(&stack, 14);
         const auto dash = QStringLiteral("-");
-        stack->addWidget(strip({tile(QStringLiteral("Installs"), compactNumber(s.installs, false), s.installsDelta),
-                                tile(QStringLiteral("Listing visitors"), compactNumber(s.visitors, false), s.visitorsDelta),
+        // The figures of a row read at one precision ("7.0k" beside "12.4k"); a rating as everywhere ("4.2").
+        const auto digits = [](std::initializer_list<double> row) {
+            return std::any_of(row.begin(), row.end(), [](double v) { return compactNumberShowsFraction(v); }) ? 1 : 0;
+        };
+        const int first = digits({double(s.installs), double(s.visitors), double(s.uninstalls)});
+        const int second = digits({double(s.activeDevices.value_or(0)), double(s.crashes), double(s.anrs)});
+        stack->addWidget(strip({tile(QStringLiteral("Installs"), compactNumber(s.installs, false, first), s.installsDelta),
+                                tile(QStringLiteral("Listing visitors"), compactNumber(s.visitors, false, first), s.visitorsDelta),
                                 tile(QStringLiteral("Listing conversion"),
                                      s.conversionRate ? QString(fixedDecimal(1, *s.conversionRate) + QLatin1Char('%')) : dash),
-                                tile(QStringLiteral("Uninstalls"), compactNumber(s.uninstalls, false))}));
+                                tile(QStringLiteral("Uninstalls"), compactNumber(s.uninstalls, false, first))}));
         stack->addWidget(panelkit::hairline());
-        stack->addWidget(strip({tile(QStringLiteral("Active devices"), s.activeDevices ? compactNumber(*s.activeDevices, false) : dash),
-                                tile(QStringLiteral("Rating"), s.rating ? fixedDecimal(2, *s.rating) : dash),
-                                tile(QStringLiteral("Crashes"), compactNumber(s.crashes, false)),
-                                tile(QStringLiteral("ANRs"), compactNumber(s.anrs, false))}));
+        stack->addWidget(strip({tile(QStringLiteral("Active devices"), s.activeDevices ? compactNumber(*s.activeDevices, false, second) : dash),
+                                tile(QStringLiteral("Rating"), s.rating ? fixedDecimal(1, *s.rating) : dash),
+                                tile(QStringLiteral("Crashes"), compactNumber(s.crashes, false, second)),
+                                tile(QStringLiteral("ANRs"), compactNumber(s.anrs, false, second))}));
         stack->addWidget(text(QStringLiteral("Last 30 days of data (") + shortDay(s.from) + QStringLiteral(" to ") + shortDay(s.through) +
                                   QStringLiteral("), vs the 30 days before. Installs are new users; listing conversion is acquisitions "
                                                  "per store listing visitor, as Google reports them. Google posts each day a few days later."),
@@ -550,9 +557,15 @@ void PerformancePanel::buildAppStoreMetrics(const AppStorePanel &panel)
     if (!m_cards.keep(QStringLiteral("summaryTiles"), inputsKey(fullKey, range))) {
         QBoxLayout *stack;
         Card *c = card(&stack, 12);
+        // The four figures side by side read at one precision ("7.0k" beside "107.4k").
+        const std::array<DayMetric, 4> metrics{&AppStoreDay::downloads, &AppStoreDay::impressions, &AppStoreDay::proceeds,
+                                               &AppStoreDay::inAppPurchases};
+        const bool fraction = std::any_of(metrics.cbegin(), metrics.cend(), [&](DayMetric metric) {
+            return compactNumberShowsFraction(metricTotal(metric, metricWindows(full, metric, n, whole).current));
+        });
         const auto metricTile = [&](const QString &label, DayMetric metric, bool currency) {
             const MetricWindows w = metricWindows(full, metric, n, whole);
-            return tile(label, compactNumber(metricTotal(metric, w.current), currency),
+            return tile(label, compactNumber(metricTotal(metric, w.current), currency, fraction ? 1 : 0),
                         metricChangePercent(metric, w.current, w.previous));
         };
         stack->addWidget(strip({metricTile(QStringLiteral("Downloads"), &AppStoreDay::downloads, false),

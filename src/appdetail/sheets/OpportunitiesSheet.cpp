@@ -77,7 +77,7 @@ void paintAddButton(QPainter &p, const QRect &cell, bool hovering)
     p.setRenderHint(QPainter::Antialiasing);
     kit::paintChrome(p, r, 6, colors.fill, colors.border);
     p.setFont(appFont(metrics.titleSize, 500));
-    p.setPen(colors.foreground);
+    p.setPen(Theme::textFor(colors.foreground));
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("Add"));
     p.restore();
 }
@@ -93,7 +93,7 @@ void paintAdded(QPainter &p, const QRect &cell)
     p.save();
     kit::paintSymbol(p, QStringLiteral("checkmark"), Theme::positiveGreen(), QRectF(x, cell.top(), 11, cell.height()), 11);
     p.setFont(font);
-    p.setPen(Theme::positiveGreen());
+    p.setPen(Theme::textFor(Theme::positiveGreen()));
     p.drawText(QRectF(x + 15, cell.top(), textWidth + 1, cell.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     p.restore();
 }

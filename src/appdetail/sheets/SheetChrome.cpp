@@ -29,7 +29,7 @@ void setUpSheet(QDialog *sheet, const QString &title, QSize size)
 
 AppButton *doneButton(QDialog *sheet)
 {
-    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
+    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small);
     QObject::connect(done, &QAbstractButton::clicked, sheet, &QDialog::accept);
     return done;
 }

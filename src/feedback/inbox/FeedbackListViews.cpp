@@ -57,7 +57,7 @@ protected:
     {
         QPainter p(this);
         p.setFont(linkFont());
-        p.setPen(Theme::color(m_role));
+        p.setPen(Theme::textFor(Theme::color(m_role)));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
         paintFocusRing(p, rect(), 3);
     }

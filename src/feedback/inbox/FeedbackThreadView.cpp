@@ -52,7 +52,7 @@ protected:
     {
         QPainter p(this);
         p.setFont(font());
-        p.setPen(currentColor());
+        p.setPen(Theme::textFor(currentColor()));
         p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(font()).elidedText(m_full, m_mode, contentsRect().width()));
     }
 

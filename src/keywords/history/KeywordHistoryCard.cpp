@@ -11,11 +11,13 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/setup/SetupControls.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -40,6 +42,17 @@ ThemedLabel *label(const QString &value, qreal size, int weight, Theme::Role rol
 AppButton *button(const QString &title, const std::optional<QString> &symbol, AppButtonVariant variant, QWidget *parent)
 {
     return new AppButton(title, symbol, variant, AppButtonSize::small, parent);
+}
+
+// A link inside a sentence of 12-point text: no padding of its own, underlined, in the link colour.
+SetupLinkButton *inlineLink(const QString &title, QWidget *parent)
+{
+    QFont font = appFont(12, 400);
+    font.setUnderline(true);
+    auto *link = new SetupLinkButton(title, font, [] { return Theme::accentBlueText(); }, parent);
+    link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    kit::setAccessibleRole(link, QAccessible::Link);
+    return link;
 }
 
 } // namespace
@@ -384,16 +397,17 @@ void KeywordHistoryCard::renderReady(QVBoxLayout *stack, const KeywordHistory &h
         foot->setSpacing(4);
         foot->addWidget(label(QStringLiteral("This is the last read, so newer versions will not appear here until it is read again."), 12, 400,
                               Theme::Role::textSecondary, m_card));
+        // One sentence with two links in it: the words sit a space apart, the links drawn as links.
         auto *links = new QHBoxLayout;
-        links->setSpacing(6);
-        auto *addKey = button(QStringLiteral("Add your Admin key"), std::nullopt, AppButtonVariant::ghost, m_card);
+        links->setSpacing(QFontMetrics(appFont(12, 400)).horizontalAdvance(QLatin1Char(' ')));
+        auto *addKey = inlineLink(QStringLiteral("Add your Admin key"), m_card);
         connect(addKey, &QAbstractButton::clicked, this, [this] {
             if (m_router)
                 m_router->show(AppSection::settings, SettingsAnchor::appStoreConnect);
         });
         links->addWidget(addKey);
         links->addWidget(label(QStringLiteral("or"), 12, 400, Theme::Role::textSecondary, m_card, false));
-        auto *web = button(QStringLiteral("turn it on on the web"), std::nullopt, AppButtonVariant::ghost, m_card);
+        auto *web = inlineLink(QStringLiteral("turn it on on the web"), m_card);
         connect(web, &QAbstractButton::clicked, this, [settingsUrl] { KeywordHistoryLinks::open(settingsUrl); });
         links->addWidget(web);
         links->addWidget(label(QStringLiteral("to keep it current."), 12, 400, Theme::Role::textSecondary, m_card, false));

@@ -21,7 +21,7 @@ int drawLine(QPainter &p, const QRect &cell, int x, const QString &text, const Q
     const QFontMetrics fm(font);
     const QString shown = fm.elidedText(text, Qt::ElideRight, std::max(0, maxWidth));
     p.setFont(font);
-    p.setPen(color);
+    p.setPen(Theme::textFor(color));
     const QRect box(x, cell.top(), std::max(0, maxWidth), cell.height());
     p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     return fm.horizontalAdvance(shown);

@@ -30,7 +30,7 @@ CompetitorsSheet::CompetitorsSheet(QString term, QString country, StorePlatform 
     auto *title = new ThemedLabel(titleFor(m_term), appFont(15, 600), Theme::Role::textPrimary);
     title->setTextFormat(Qt::PlainText);
     hl->addWidget(title, 1);
-    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
+    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small);
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
     hl->addWidget(done);
     layout->addWidget(header);

@@ -1,5 +1,6 @@
 #include "keywords/research/PopularityTrendViews.h"
 
+#include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/charts/ChartTooltip.h"
@@ -151,11 +152,15 @@ void PopularityHistoryChart::buildChart(chart::Chart &c) const
     c.xAxis.labelColor = Theme::textSecondary();
     c.xAxis.grid = Theme::opacity(Theme::hairline(), 0.4);
     const QList<PopularityPoint> points = m_points;
-    c.xAxis.label = [points](double v) -> QString {
+    // Weeks across a new year say the year.
+    const auto firstWeek = points.isEmpty() ? std::nullopt : parseDayKey(points.first().week);
+    const auto lastWeek = points.isEmpty() ? std::nullopt : parseDayKey(points.last().week);
+    const QString format = firstWeek && lastWeek && axisShowsYear(*firstWeek, *lastWeek) ? QStringLiteral("MMM d, yyyy") : QStringLiteral("MMM d");
+    c.xAxis.label = [points, format](double v) -> QString {
         const double r = std::round(v);
         if (std::abs(v - r) > 1e-9 || r < 0 || r >= points.size())
             return {};
-        return populartrend::weekLabel(points.at(int(r)).week, QStringLiteral("d MMM"));
+        return populartrend::weekLabel(points.at(int(r)).week, format);
     };
     c.yAxis.desiredCount = 4;
     c.yAxis.font = appFont(10, 400);
@@ -280,7 +285,7 @@ PopularityTrendSheet::PopularityTrendSheet(QString term, QList<PopularityPoint> 
     m_pills->setAccessibleName(QStringLiteral("Range"));
     connect(m_pills, &SegmentedPills::selectionChanged, this, [this](const QVariant &v) { setRange(PopularityTrendRange(v.toInt())); });
     header->addWidget(m_pills, 0, Qt::AlignTop);
-    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
+    auto *done = new AppButton(QStringLiteral("Done"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::small);
     connect(done, &QAbstractButton::clicked, this, &QDialog::accept);
     header->addWidget(done, 0, Qt::AlignTop);
     layout->addLayout(header);

@@ -24,11 +24,16 @@ void setUpXAxis(chart::Chart &chart, const QList<QString> &dates, qsizetype valu
     chart.xAxis.font = appFont(10, 400);
     chart.xAxis.labelColor = Theme::textTertiary();
     chart.xAxis.grid = QColor();
-    chart.xAxis.label = [dates](double v) -> QString {
+    // An axis across a new year says the year.
+    const auto first = dates.isEmpty() ? std::nullopt : parseDayKey(dates.first());
+    const auto last = dates.isEmpty() ? std::nullopt : parseDayKey(dates.last());
+    const bool withYear = first && last && axisShowsYear(*first, *last);
+    chart.xAxis.label = [dates, withYear](double v) -> QString {
         const double r = std::round(v);
         if (std::abs(v - r) > 1e-9 || r < 0 || r >= double(dates.size()))
             return {};
-        return shortDayLabel(dates[qsizetype(r)]);
+        const QString &day = dates[qsizetype(r)];
+        return withYear ? longDayLabel(day) : shortDayLabel(day);
     };
 }
 

@@ -272,7 +272,7 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
                 const QString text = yAxis.label(t);
                 if (text.isEmpty())
                     continue;
-                painter.setPen(yAxis.labelColor);
+                painter.setPen(Theme::textFor(yAxis.labelColor));
                 // Right-aligned to the gap before the plot, centred on the grid line.
                 const double w = fm.horizontalAdvance(text);
                 painter.drawText(QPointF(frame.plot.left() - kYLabelGap - w, y + (fm.ascent() - fm.descent()) / 2), text);
@@ -301,7 +301,7 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
             double lx = xAxis.labelsFromGridLine ? x + 2 : x - w / 2;
             // Keep the label inside the chart.
             lx = std::clamp(lx, frame.bounds.left(), std::max(frame.bounds.left(), frame.bounds.right() - w));
-            painter.setPen(xAxis.labelColor);
+            painter.setPen(Theme::textFor(xAxis.labelColor));
             painter.drawText(QPointF(lx, labelTop + fm.ascent()), text);
         }
     }

@@ -79,7 +79,7 @@ void paintChangeNoteRow(QPainter &painter, QPointF topLeft, const QString &note)
     const QColor amber = Theme::warningAmber();
     chart::paintFlagGlyph(painter, QPointF(topLeft.x(), top + (rowH - kFlagSize) / 2), kFlagSize, amber);
     painter.setFont(font);
-    painter.setPen(amber);
+    painter.setPen(Theme::textFor(amber));
     double y = top + (rowH - textH) / 2;
     const double x = topLeft.x() + kFlagSize + kFlagGap;
     for (const QString &l : lines) {

@@ -1,4 +1,5 @@
 #include "ui/charts/RankTrendChart.h"
+#include "ui/Formatting.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -85,7 +86,7 @@ std::optional<QDateTime> RankTrendChart::nearestRankedDate(const QList<Point> &p
 
 QString RankTrendChart::dayLabel(const QDateTime &date)
 {
-    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("d MMM"));
+    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("MMM d"));
 }
 
 QString RankTrendChart::rankLabel(double value)
@@ -113,7 +114,12 @@ void RankTrendChart::buildChart(chart::Chart &c) const
     c.xAxis.grid = Theme::opacity(Theme::hairline(), 0.4);
     c.xAxis.font = appFont(9, 400);
     c.xAxis.labelColor = Theme::textSecondary();
-    c.xAxis.label = [](double v) { return dayLabel(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(v)))); };
+    // An axis across a new year says the year.
+    const bool withYear = axisShowsYear(first.toLocalTime().date(), last.toLocalTime().date());
+    c.xAxis.label = [withYear](double v) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(v)));
+        return withYear ? axisDayText(at.toLocalTime().date(), true) : dayLabel(at);
+    };
 
     c.yDomain = chart::Range{1, double(bottom)};
     c.yReversed = true;

@@ -3,6 +3,7 @@
 #include "ui/controls/KitPaint.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -150,6 +151,12 @@ void AppButton::showEvent(QShowEvent *event)
     updateSpinner();
 }
 
+void AppButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
+    QAbstractButton::focusInEvent(event);
+}
+
 void AppButton::hideEvent(QHideEvent *event)
 {
     QAbstractButton::hideEvent(event);
@@ -201,7 +208,7 @@ void AppButton::paintEvent(QPaintEvent *)
     const QRectF r = QRectF(rect());
     kit::paintChrome(p, r, kAppButtonRadius, colors.fill, colors.border);
 
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         kit::strokeInside(p, r, kAppButtonRadius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
 
     // The plain button style dims the label while it is pressed.
@@ -223,7 +230,7 @@ void AppButton::paintEvent(QPaintEvent *)
     if (m_title) {
         const QFont font = appFont(metrics.titleSize, 500);
         p.setFont(font);
-        p.setPen(colors.foreground);
+        p.setPen(Theme::textFor(colors.foreground));
         const QFontMetricsF fm(font);
         const qreal w = fm.horizontalAdvance(*m_title);
         p.drawText(QRectF(x, r.top(), w + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

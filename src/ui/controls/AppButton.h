@@ -49,6 +49,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
 private:
@@ -65,5 +66,6 @@ private:
     bool m_fullWidth = false;
     std::optional<QString> m_accessibilityLabel;
     bool m_hovering = false;
+    bool m_focusRing = false;
     kit::SpinnerListener m_spinner{this};
 };

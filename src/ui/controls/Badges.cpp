@@ -109,7 +109,7 @@ void RankBadge::paintEvent(QPaintEvent *)
         const QColor c = Theme::color(kit::rankBadgeRole(*m_position));
         kit::paintChrome(p, r, 6, Theme::opacity(c, 0.14), Qt::transparent);
         p.setFont(numberFont(600));
-        p.setPen(c);
+        p.setPen(Theme::textFor(c));
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
         break;
     }

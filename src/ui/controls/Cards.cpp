@@ -139,7 +139,7 @@ void Tag::paint(QPainter &p, const QRectF &r, const QString &text, const QColor 
     p.setRenderHint(QPainter::Antialiasing);
     kit::paintChrome(p, r, r.height() / 2, Theme::opacity(c, 0.12), Qt::transparent);
     p.setFont(appFont(11, 500));
-    p.setPen(c);
+    p.setPen(Theme::textFor(c));
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text);
     p.restore();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/Formatting.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
@@ -74,7 +75,7 @@ qreal metricBarFillWidth(qint64 value, qreal barWidth)
     return std::max<qreal>(qreal(value) * barWidth / 100.0, 3.0);
 }
 
-DeltaPresentation deltaPresentation(double value, bool goodWhenPositive)
+DeltaPresentation deltaPresentation(double value, bool goodWhenPositive, int minimumFractionDigits)
 {
     DeltaPresentation out;
     QString arrow;
@@ -85,7 +86,7 @@ DeltaPresentation deltaPresentation(double value, bool goodWhenPositive)
     } else {
         out.role = Theme::Role::textSecondary;
     }
-    out.text = arrow + QLatin1Char(' ') + flexibleDecimal(std::abs(value), 0, 1) + QLatin1Char('%');
+    out.text = arrow + QLatin1Char(' ') + flexibleDecimal(std::abs(value), std::clamp(minimumFractionDigits, 0, 1), 1) + QLatin1Char('%');
     return out;
 }
 

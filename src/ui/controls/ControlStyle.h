@@ -44,12 +44,13 @@ Theme::Role rankBadgeRole(qint64 position);
 // Width of a metric bar's coloured capsule: max(value × barWidth / 100, 3), not capped at the track.
 qreal metricBarFillWidth(qint64 value, qreal barWidth);
 
-// A change in percent as shown by DeltaText: arrow, space, |value| with 0...1 fraction digits, "%".
+// A change in percent as shown by DeltaText: arrow, space, |value| with 0...1 fraction digits
+// (exactly 1 with `minimumFractionDigits` 1, for deltas side by side with one that has a fraction), "%".
 struct DeltaPresentation {
     QString text;
     Theme::Role role;
 };
-DeltaPresentation deltaPresentation(double value, bool goodWhenPositive);
+DeltaPresentation deltaPresentation(double value, bool goodWhenPositive, int minimumFractionDigits = 0);
 
 // The demand bar meter: bar n (1...5) is n × height / 5 tall and filled when n ≤ step.
 qreal demandBarHeight(int n, qreal height);

@@ -221,7 +221,7 @@ void PlatformSwitch::Segment::paintEvent(QPaintEvent *)
     const QRectF content = r.adjusted(10, 0, -10, 0);
     StoreIcon::paintMark(p, QRectF(content.left(), content.center().y() - 6, 12, 12), m_platform, fg);
     p.setFont(appFont(13, 500));
-    p.setPen(fg);
+    p.setPen(Theme::textFor(fg));
     p.drawText(QRectF(content.left() + 18, content.top(), content.width() - 18, content.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shortName(m_platform));
 }

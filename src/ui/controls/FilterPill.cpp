@@ -71,19 +71,21 @@ void FilterPill::paintEvent(QPaintEvent *)
     paintFocusRing(p, r, r.height() / 2);
     if (isDown())
         p.setOpacity(p.opacity() * 0.7);
-    const QColor text = m_active ? QColor(Qt::white) : Theme::textPrimary();
+    // On the accent fill: white on the light theme's deep blue, the page's near-black on the dark
+    // theme's light blue.
+    const QColor text = m_active ? (Theme::shared().isDark() ? Theme::pageBackground() : QColor(Qt::white)) : Theme::textPrimary();
     const QFont labelFont = appFont(12, 600);
     const QFont countFont = appFont(11, 500);
     const qreal labelW = QFontMetricsF(labelFont).horizontalAdvance(m_label);
     const qreal countW = m_count ? QFontMetricsF(countFont).horizontalAdvance(countText()) : 0;
     qreal x = r.center().x() - (labelW + (m_count ? kFilterPillSpacing + countW : 0)) / 2;
     p.setFont(labelFont);
-    p.setPen(text);
+    p.setPen(Theme::textFor(text));
     p.drawText(QRectF(x, r.top(), labelW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_label);
     if (m_count) {
         x += labelW + kFilterPillSpacing;
         p.setFont(countFont);
-        p.setPen(Theme::opacity(text, 0.75));
+        p.setPen(m_active ? text : Theme::opacity(text, 0.75));
         p.drawText(QRectF(x, r.top(), countW + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    countText());
     }

@@ -58,7 +58,7 @@ protected:
         const QColor fg = isHovering() ? Theme::textPrimary() : Theme::textSecondary();
         kit::paintSymbol(p, QStringLiteral("xmark"), fg, QRectF(0, height() / 2.0 - 6, 12, 12), 12);
         p.setFont(appFont(12, 500));
-        p.setPen(fg);
+        p.setPen(Theme::textFor(fg));
         p.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    QStringLiteral("Clear filters"));
     }

@@ -40,6 +40,11 @@ QFont trackedFont(qreal size, int weight, qreal tracking);
 // Repaints `widget` (and runs `refresh` first, when given) whenever the theme changes.
 void followTheme(QWidget *widget, std::function<void()> refresh = {});
 
+// Whether focus that arrived for `reason` shows the focus ring: focus moved by the keyboard (Tab,
+// Shift+Tab, a shortcut) does; focus given by a click or by a window or sheet opening does not; a
+// window's return to the front keeps what `before` was.
+bool focusRingVisible(Qt::FocusReason reason, bool before);
+
 // The toolkit-style curves: ease-out (0, 0, 0.58, 1) and ease-in-out (0.42, 0, 0.58, 1).
 QEasingCurve easeOut();
 QEasingCurve easeInOut();

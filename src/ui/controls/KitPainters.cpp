@@ -79,7 +79,7 @@ void paintSortLabel(QPainter &p, const QRectF &box, const QString &title, bool a
     const QString text = sortLabelText(title);
     const qreal textW = QFontMetricsF(font).horizontalAdvance(text);
     p.setFont(font);
-    p.setPen(showGlyph ? sortTitleColor(active, hovering) : Theme::textSecondary());
+    p.setPen(Theme::textFor(showGlyph ? sortTitleColor(active, hovering) : Theme::textSecondary()));
     p.drawText(QRectF(box.left(), box.top(), std::min(textW + 1, box.width()), box.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     if (showGlyph) {
@@ -159,14 +159,14 @@ void paintScoreChip(QPainter &p, const QRectF &box, std::optional<qint64> value,
     p.setRenderHint(QPainter::Antialiasing);
     if (!value && !isBelowFloor(value, source)) {
         p.setFont(appFont(13, 400));
-        p.setPen(c);
+        p.setPen(Theme::textFor(c));
         p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
         p.restore();
         return;
     }
     paintChrome(p, box, 6, Theme::opacity(c, value ? 0.15 : 0.12), Qt::transparent);
     p.setFont(tabularDigits(appFont(13, 600)));
-    p.setPen(c);
+    p.setPen(Theme::textFor(c));
     p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
     p.restore();
 }
@@ -233,7 +233,7 @@ QRectF paintCapsuleBadge(QPainter &p, const QRectF &box, qreal x, const CapsuleB
         textX += kCapsuleSymbol + kCapsuleGap;
     }
     p.setFont(capsuleBadgeFont());
-    p.setPen(badge.color);
+    p.setPen(Theme::textFor(badge.color));
     p.drawText(QRectF(textX, r.top(), r.right() - kCapsulePadX - textX + 1, r.height()),
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, badge.label);
     p.restore();

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 PlainButton::PlainButton(QWidget *parent) : QAbstractButton(parent)
@@ -42,9 +43,15 @@ void PlainButton::hideEvent(QHideEvent *event)
     }
 }
 
+void PlainButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
+    QAbstractButton::focusInEvent(event);
+}
+
 void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const
 {
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         kit::strokeInside(painter, rect, radius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
 }
 

@@ -16,13 +16,15 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     // The owner holds any on/off state: a click never flips the button by itself.
     void nextCheckState() override {}
-    // Paints the keyboard focus ring inside `rect` when the button has focus.
+    // Paints the focus ring inside `rect` when the button has focus from the keyboard.
     void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const;
     // Hover changed (enter, leave, hide).
     virtual void hoverChanged() {}
 
 private:
     bool m_hovering = false;
+    bool m_focusRing = false;
 };

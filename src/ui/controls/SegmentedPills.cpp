@@ -112,7 +112,7 @@ void SegmentedPills::PillButton::paintEvent(QPaintEvent *)
     if (isDown())
         p.setOpacity(0.7);
     p.setFont(appFont(12, 500));
-    p.setPen(textColor());
+    p.setPen(Theme::textFor(textColor()));
     p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_label);
 }
 

@@ -170,7 +170,7 @@ void BackButton::paintEvent(QPaintEvent *)
     const QColor fg = foreground();
     kit::paintSymbol(p, QStringLiteral("chevron.left"), fg, QRectF(0, r.center().y() - 6, 12, 12), 13);
     p.setFont(appFont(13, 500));
-    p.setPen(fg);
+    p.setPen(Theme::textFor(fg));
     p.drawText(QRectF(16, 0, r.width() - 16, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
 }
 

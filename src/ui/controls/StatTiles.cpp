@@ -4,6 +4,8 @@
 #include "ui/controls/KitPaint.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 DeltaText::DeltaText(double value, bool goodWhenPositive, QWidget *parent)
@@ -15,7 +17,26 @@ DeltaText::DeltaText(double value, bool goodWhenPositive, QWidget *parent)
 void DeltaText::setValue(double value, bool goodWhenPositive)
 {
     m_value = value;
-    const auto presentation = kit::deltaPresentation(value, goodWhenPositive);
+    m_goodWhenPositive = goodWhenPositive;
+    present();
+}
+
+void DeltaText::setMinimumFractionDigits(int digits)
+{
+    if (digits == m_minimumFractionDigits)
+        return;
+    m_minimumFractionDigits = digits;
+    present();
+}
+
+bool DeltaText::showsFraction() const
+{
+    return kit::deltaPresentation(m_value, m_goodWhenPositive).text.contains(QLatin1Char('.'));
+}
+
+void DeltaText::present()
+{
+    const auto presentation = kit::deltaPresentation(m_value, m_goodWhenPositive, m_minimumFractionDigits);
     setText(presentation.text);
     setColorRole(presentation.role);
 }
@@ -53,6 +74,18 @@ StatStrip::StatStrip(QWidget *parent) : QWidget(parent)
 void StatStrip::addWidget(QWidget *widget, int stretch)
 {
     m_row->addWidget(widget, stretch, Qt::AlignTop);
+    alignDeltas();
+}
+
+void StatStrip::alignDeltas()
+{
+    QList<DeltaText *> deltas;
+    for (int i = 0; i < m_row->count(); ++i)
+        if (auto *tile = qobject_cast<StatTile *>(m_row->itemAt(i)->widget()); tile && tile->deltaText())
+            deltas.append(tile->deltaText());
+    const bool fraction = std::any_of(deltas.cbegin(), deltas.cend(), [](const DeltaText *d) { return d->showsFraction(); });
+    for (DeltaText *d : deltas)
+        d->setMinimumFractionDigits(fraction ? 1 : 0);
 }
 
 #include "moc_StatTiles.cpp"

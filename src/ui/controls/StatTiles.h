@@ -16,9 +16,16 @@ public:
     DeltaText(double value, bool goodWhenPositive, QWidget *parent = nullptr);
     void setValue(double value, bool goodWhenPositive);
     double value() const { return m_value; }
+    // Whether the text shows a fraction ("5.5%"), and at least one fraction digit ("3.0%") so that
+    // deltas side by side read at one precision; StatStrip sets it for its tiles.
+    bool showsFraction() const;
+    void setMinimumFractionDigits(int digits);
 
 private:
+    void present();
     double m_value = 0;
+    bool m_goodWhenPositive = true;
+    int m_minimumFractionDigits = 0;
 };
 
 class StatTile : public QWidget {
@@ -51,9 +58,11 @@ class StatStrip : public QWidget {
 public:
     explicit StatStrip(QWidget *parent = nullptr);
     // Children are aligned at the top with no spacing; dividers, when wanted, are children too.
+    // The deltas of the tiles read at one precision: one fraction digit when any of them shows one.
     void addWidget(QWidget *widget, int stretch = 1);
     QHBoxLayout *rowLayout() const { return m_row; }
 
 private:
+    void alignDeltas();
     QHBoxLayout *m_row;
 };

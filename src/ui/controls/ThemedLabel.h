@@ -17,7 +17,8 @@ public:
 
     void setColorRole(Theme::Role role, qreal opacity = 1.0);
     void setColorFunction(ColorFn color);
-    QColor currentColor() const { return m_color ? m_color() : QColor(); }
+    // The text colour: an accent colour is read as its text variant (`Theme::textFor`).
+    QColor currentColor() const { return m_color ? Theme::textFor(m_color()) : QColor(); }
     // One line cut with an ellipsis to the label's width (text() keeps the whole text); the
     // label then asks for no more width than the ellipsis.
     void setElided(Qt::TextElideMode mode = Qt::ElideRight);

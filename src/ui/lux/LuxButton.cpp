@@ -286,7 +286,7 @@ void LuxButton::paintEvent(QPaintEvent *)
     if (m_title) {
         const QFont font = appFont(m.fontSize, 500);
         p.setFont(font);
-        p.setPen(c.foreground);
+        p.setPen(Theme::textFor(c.foreground));
         const qreal w = QFontMetricsF(font).horizontalAdvance(*m_title);
         p.drawText(QRectF(x, r.top(), w + 1, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    *m_title);

@@ -782,7 +782,7 @@ void SetupCheckBox::paintEvent(QPaintEvent *)
         textLeft += m_symbolSize + 4;
     }
     p.setFont(font());
-    p.setPen(labelColour);
+    p.setPen(Theme::textFor(labelColour));
     const QRectF textRect(textLeft, 0, width() - textLeft, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }

@@ -53,7 +53,7 @@ void paintViewLink(QPainter &p, const QRect &cell)
     const QColor accent = Theme::accentBlue();
     paintSymbol(p, QRectF(cell.left(), cell.center().y() - 5.5 + 0.5, 11, 11), QStringLiteral("square.stack.3d.up.fill"), accent);
     p.setFont(appFont(11, 500));
-    p.setPen(accent);
+    p.setPen(Theme::textFor(accent));
     p.drawText(QRect(cell.left() + 15, cell.top(), cell.width() - 15, cell.height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("View"));
     p.restore();
 }

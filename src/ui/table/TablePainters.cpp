@@ -73,7 +73,7 @@ void paintSourceTag(QPainter &p, const QRect &cell, int x, const std::optional<Q
     p.setBrush(bg);
     p.drawRoundedRect(r, 4, 4);
     p.setFont(f);
-    p.setPen(fg);
+    p.setPen(Theme::textFor(fg));
     p.drawText(r, Qt::AlignCenter, text);
     p.restore();
 }

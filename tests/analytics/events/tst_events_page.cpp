@@ -21,12 +21,14 @@
 #include "ui/table/DataTableView.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
 namespace {
 struct PageEnv : EventsServerStore {
     std::unique_ptr<QWidget> host;
+    QScrollArea *scroll = nullptr;
     AnalyticsEventsTab *tab = nullptr;
 
     explicit PageEnv(const char *app = "Trailhead") : EventsServerStore(app)
@@ -40,11 +42,22 @@ struct PageEnv : EventsServerStore {
         };
         paint();
         QObject::connect(&Theme::shared(), &Theme::changed, host.get(), paint);
-        auto *column = new QVBoxLayout(host.get());
+        // The page sits in a scrolling column, as in the analytics frame.
+        auto *outer = new QVBoxLayout(host.get());
+        outer->setContentsMargins(0, 0, 0, 0);
+        scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->viewport()->setAutoFillBackground(false);
+        outer->addWidget(scroll);
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
         column->setContentsMargins(24, 20, 24, 20);
         registerAnalyticsEventsPages();
-        tab = qobject_cast<AnalyticsEventsTab *>(makeAnalyticsPage(AnalyticsPage::Kind::events, *store, host.get()));
+        tab = qobject_cast<AnalyticsEventsTab *>(makeAnalyticsPage(AnalyticsPage::Kind::events, *store, inner));
         column->addWidget(tab);
+        column->addStretch(1);
+        scroll->setWidget(inner);
         host->resize(1180, 760);
         host->show();
         testsupport::expectExposed(host.get());
@@ -91,6 +104,26 @@ class TestEventsPage : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { clearAnalyticsPagesForTesting(); }
+
+    // In the frame's scrolling page the list is as tall as its rows: no scroll area of its own
+    // stops it at a fixed height with the last rows cut off above the window's bottom.
+    void listScrollsWithThePage()
+    {
+        PageEnv env;
+        QVERIFY(env.listed());
+        // A window lower than the list: the page scrolls, the list keeps every row.
+        env.host->resize(1180, 420);
+        testsupport::deliverPostedEvents();
+        QVERIFY(env.tab->findChildren<QScrollArea *>().isEmpty());
+        DataTableView *view = env.tab->list()->table()->view();
+        const int rows = view->model()->rowCount();
+        QVERIFY(rows > 8);
+        const QRect last = view->visualRect(view->model()->index(rows - 1, 0));
+        QVERIFY2(last.bottom() <= view->viewport()->height(), qPrintable(QStringLiteral("%1 > %2").arg(last.bottom()).arg(view->viewport()->height())));
+        // The page, not the list, scrolls: it is taller than the window.
+        QVERIFY(env.scroll->widget()->height() > env.scroll->viewport()->height());
+        QM_VERIFY_LAYOUT(env.host);
+    }
 
     void listOpensTheSheetThroughThePage()
     {

@@ -14,6 +14,7 @@
 #include "support/LayoutCheck.h"
 
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include "platform/OptionalCopies.h"
@@ -25,6 +26,7 @@ struct PageEnv : UsersEnv {
     qint64 inbox;
     std::unique_ptr<AnalyticsAppStore> appStore;
     std::unique_ptr<QWidget> host = std::make_unique<UsersPageHost>();
+    QScrollArea *scroll = nullptr;
     AnalyticsLiveTab *page = nullptr;
 
     explicit PageEnv(const QString &app = QStringLiteral("Trailhead"), int width = 1180)
@@ -32,10 +34,21 @@ struct PageEnv : UsersEnv {
     {
         AnalyticsClock::shared().setNowSource([] { return QDateTime(QDate(2024, 3, 10), QTime(23, 59, 5), Qt::UTC); });
         testsupport::run(appStore->refreshHeader());
-        auto *layout = new QVBoxLayout(host.get());
+        // The page sits in a scrolling column, as in the analytics frame.
+        auto *outer = new QVBoxLayout(host.get());
+        outer->setContentsMargins(0, 0, 0, 0);
+        scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->viewport()->setAutoFillBackground(false);
+        outer->addWidget(scroll);
+        auto *inner = new QWidget;
+        auto *layout = new QVBoxLayout(inner);
         layout->setContentsMargins(24, 24, 24, 24);
-        page = new AnalyticsLiveTab(*appStore, clock, host.get());
+        page = new AnalyticsLiveTab(*appStore, clock, inner);
         layout->addWidget(page);
+        layout->addStretch(1);
+        scroll->setWidget(inner);
         host->resize(width, 760);
     }
     ~PageEnv() { AnalyticsClock::shared().setNowSource({}); }
@@ -69,6 +82,8 @@ private slots:
         QCOMPARE(cards->journeys()->height(), 608);
         QVERIFY(cards->pulse()->currentPulse().perMinute > 0);
         QM_VERIFY_LAYOUT(env.host);
+        // One scroll bar, the page's: the cards have no scroll area of their own.
+        QVERIFY(env.page->findChildren<QScrollArea *>().isEmpty());
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live")));
 
         // The rejections opened.

@@ -14,6 +14,8 @@
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -236,15 +238,16 @@ private slots:
         };
 
         paintCell(KeywordTermsModel::statusColumn, 76);
-        QVERIFY(hasInk(image, image.rect(), live ? Theme::positiveGreen() : Theme::textSecondary()));
+        // Tag texts are drawn in the text shades of their colours.
+        QVERIFY(hasInk(image, image.rect(), live ? Theme::positiveGreenText() : Theme::textSecondary()));
 
         paintCell(KeywordTermsModel::noteColumn, 260);
         const QRect pencil = KeywordTermsDelegate::pencilRect(image.rect()).toAlignedRect();
         QVERIFY(hasInk(image, pencil, Theme::textSecondary()));
         const QRect label(0, 0, pencil.left() - 4, 40);
         const auto verdict = keywordVerdictFromRaw(term.retest);
-        QCOMPARE(hasInk(image, label, Theme::accentBlue()), verdict == KeywordVerdict::retest);
-        QCOMPARE(hasInk(image, label, Theme::warningAmber()), verdict == KeywordVerdict::skip);
+        QCOMPARE(hasInk(image, label, Theme::accentBlueText()), verdict == KeywordVerdict::retest);
+        QCOMPARE(hasInk(image, label, Theme::warningAmberText()), verdict == KeywordVerdict::skip);
         // "Add note" in the tertiary colour only on a row without verdict and note.
         QCOMPARE(hasInk(image, label, Theme::textTertiary(), 12), !KeywordTermsModel::isAnnotated(term));
     }
@@ -286,6 +289,39 @@ private slots:
         emit store.changed();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(card.termsTable()->searchField()->text(), QStringLiteral("edit"));
+        QM_VERIFY_LAYOUT(&card);
+    }
+
+    // Without an Admin key or access on the web, the last read's note ends in one sentence with
+    // two links in it: each a link (a button to assistive technology) as wide as its words, a
+    // space apart from the words around it.
+    void setupLinksReadAsOneSentence()
+    {
+        HistoryEnv env;
+        KeywordHistoryStore store(readyHistory(2), env.deps());
+        KeywordHistoryCard card(&store, StorePlatform::ios, true, nullptr, [] { return false; });
+        card.resize(980, 900);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QFont font = appFont(12, 400);
+        const int space = QFontMetrics(font).horizontalAdvance(QLatin1Char(' '));
+        QList<QAbstractButton *> links;
+        for (const QString &title : {QStringLiteral("Add your Admin key"), QStringLiteral("turn it on on the web")}) {
+            QAbstractButton *link = nullptr;
+            for (QAbstractButton *b : card.findChildren<QAbstractButton *>())
+                if (b->accessibleName() == title && b->isVisible())
+                    link = b;
+            QVERIFY2(link, qPrintable(title));
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(link);
+            QVERIFY(node);
+            QVERIFY2(node->role() == QAccessible::Link || node->role() == QAccessible::Button, qPrintable(QString::number(int(node->role()))));
+            QVERIFY2(link->width() <= QFontMetrics(font).horizontalAdvance(title) + 2, qPrintable(QString::number(link->width())));
+            links.append(link);
+        }
+        // "or" sits a space after the first link and a space before the second.
+        const int gap = links[1]->x() - (links[0]->x() + links[0]->width());
+        QVERIFY2(gap <= 2 * space + QFontMetrics(font).horizontalAdvance(QStringLiteral("or")) + 2, qPrintable(QString::number(gap)));
+        QCOMPARE(links[0]->y(), links[1]->y());
         QM_VERIFY_LAYOUT(&card);
     }
 

@@ -180,7 +180,7 @@ private slots:
         chart.hoverAt(QPointF(chart.pointOf(double(points[3].date.toMSecsSinceEpoch()), 1).x(), 5));
         QCOMPARE(chart.selected(), std::optional<QDateTime>(points[3].date));
         const ChartTooltip tip = chart.tooltipFor(points[3]);
-        QCOMPARE(tip.title, std::optional<QString>(QStringLiteral("13 Mar")));
+        QCOMPARE(tip.title, std::optional<QString>(QStringLiteral("Mar 13")));
         QCOMPARE(tip.value, QStringLiteral("#6"));
         QCOMPARE(tip.change, std::optional<QString>(QStringLiteral("Title changed")));
         QVERIFY(!chart.tooltipFor(points[4]).change);

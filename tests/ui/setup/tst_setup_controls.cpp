@@ -66,7 +66,7 @@ private slots:
         FeedbackSetupSection plain(QStringLiteral("Status"), std::nullopt, false);
         FeedbackSetupSection danger(QStringLiteral("Danger zone"), QStringLiteral("Careful."), true);
         QCOMPARE(plain.titleLabel()->currentColor(), Theme::textPrimary());
-        QCOMPARE(danger.titleLabel()->currentColor(), Theme::negativeRed());
+        QCOMPARE(danger.titleLabel()->currentColor(), Theme::negativeRedText());
         QVERIFY(danger.isDanger());
         danger.resize(500, 200);
         danger.show();

@@ -240,7 +240,7 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
                                            QString());
         fired->setFont(tabularDigits(appFont(12)));
         QPalette pal = fired->palette();
-        pal.setColor(QPalette::WindowText, Theme::color(firing ? Theme::Role::negativeRed : Theme::Role::textSecondary));
+        pal.setColor(QPalette::WindowText, Theme::textColor(firing ? Theme::Role::negativeRed : Theme::Role::textSecondary));
         fired->setPalette(pal);
         fired->setToolTip(*rule.lastFiredAt);
         volume->addWidget(fired);

@@ -21,9 +21,39 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 
 namespace {
 constexpr qsizetype kEraseValueMax = 128;  // characters of the id, as a person counts them
+
+// The id field of a deletion request, drawn as the page's other fields: 10 inside, a radius-6
+// edge on a faint fill, red while the server refused the value.
+class EraseValueField : public QLineEdit {
+public:
+    EraseValueField(const QString &text, bool invalid, QWidget *parent = nullptr) : QLineEdit(text, parent), m_invalid(invalid)
+    {
+        setFrame(false);
+        setTextMargins(10, 0, 10, 0);
+        setStyleSheet(QStringLiteral("background: transparent;"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        setupFieldFollowsTheme(this);
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(Theme::opacity(Theme::subtleFill(), 0.35));
+            p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
+            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        QLineEdit::paintEvent(event);
+    }
+
+private:
+    bool m_invalid;
+};
 } // namespace
 
 QWidget *AnalyticsSetupPage::privacySection()
@@ -131,7 +161,8 @@ QWidget *AnalyticsSetupPage::eraseSection()
     inputRow->setSpacing(8);
     auto *fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(4);
-    auto *value = new QLineEdit(state.eraseValue);
+    const auto valueError = m_store->fieldError(QStringLiteral("value"));
+    auto *value = new EraseValueField(state.eraseValue, valueError.has_value());
     value->setObjectName(QStringLiteral("eraseValue"));
     value->setPlaceholderText(forUser ? QStringLiteral("user-123") : QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
     value->setAccessibleName(forUser ? QStringLiteral("Your app's user id") : QStringLiteral("Install id"));
@@ -139,10 +170,6 @@ QWidget *AnalyticsSetupPage::eraseSection()
     mono.setPixelSize(13);
     value->setFont(mono);
     value->setFixedHeight(32);
-    const auto valueError = m_store->fieldError(QStringLiteral("value"));
-    if (valueError)
-        value->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 0 10px; }")
-                                 .arg(Theme::color(Theme::Role::negativeRed).name()));
     fieldColumn->addWidget(value);
     auto *error = new FeedbackSetupFieldError;
     error->showMessage(valueError ? valueError : m_store->fieldError(QStringLiteral("kind")));

@@ -154,7 +154,7 @@ void AnalyticsSetupFoldedHeader::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::negativeRed());
         painter.drawEllipse(g.dot);
-        painter.setPen(Theme::negativeRed());
+        painter.setPen(Theme::textFor(Theme::negativeRed()));
         const QString firing = QFontMetricsF(foldSummaryFont()).elidedText(*m_firing, Qt::ElideRight, g.firing.width());
         painter.drawText(g.firing, Qt::AlignLeft | Qt::AlignVCenter, firing);
     }

@@ -157,7 +157,8 @@ QWidget *AnalyticsSetupPage::appKeySection()
     auto *base = new FeedbackCopyField(setup.apiBase, QStringLiteral("API base URL"));
     base->setObjectName(QStringLiteral("apiBaseField"));
     connect(base, &FeedbackCopyField::copyRequested, this, [this](const QString &v) { m_store->copy(v); });
-    section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("API base"), QStringLiteral("Requests carry the key in the X-App-Key header."),
+    // The header's name never breaks at its hyphens (word joiners after them).
+    section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("API base"), QStringLiteral("Requests carry the key in the X-\u2060App-\u2060Key header."),
                                                        base, m_scroll->layoutContext()));
     if (QWidget *n = noticeFor(int(SetupSectionKind::appKey)))
         section->content()->addWidget(n);

@@ -17,6 +17,7 @@
 #include "service/APIClient.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
 
@@ -260,7 +261,7 @@ void AnalyticsSetupPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const bool wasWide = m_width >= kSideNavFrom;
     m_width = width();
-    if ((m_width >= kSideNavFrom) != wasWide && m_state == State::normal)
+    if ((m_width >= kSideNavFrom) != wasWide && (m_state == State::normal || m_state == State::loading))
         rebuild();
     placeSideNav();
 }
@@ -279,6 +280,19 @@ void AnalyticsSetupPage::placeSideNav()
     const QPoint top = m_body->mapTo(m_scroll->viewport(), QPoint(0, 0));
     const int offset = int(navOffset(top.y(), m_body->height(), m_sideNav->height()));
     m_sideNav->setGeometry(0, offset, m_sideRail->width(), m_sideNav->sizeHint().height());
+}
+
+QWidget *AnalyticsSetupPage::sideNavSkeleton()
+{
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("setupSideNavSkeleton"));
+    auto *stack = new QVBoxLayout(list);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(11);
+    stack->addWidget(new SkeletonBar(90, 12), 0, Qt::AlignLeft);
+    for (const int width : {70, 64, 40, 96, 84, 58, 76, 100})
+        stack->addWidget(new SkeletonBar(width, 10), 0, Qt::AlignLeft);
+    return list;
 }
 
 QWidget *AnalyticsSetupPage::sideNavList(const QList<Part> &parts)
@@ -387,7 +401,10 @@ void AnalyticsSetupPage::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const auto &payload = m_store->payload();
-    const bool sideColumn = payload && !payload->disabled && m_width >= kSideNavFrom;
+    // The skeleton stands where the loaded page will: in the left column beside the side list.
+    const auto &failure = m_store->loadFailure();
+    const bool skeleton = !payload && !(failure && (failure->kind() == AnalyticsFailure::Kind::disabled || !m_store->isLoading()));
+    const bool sideColumn = m_width >= kSideNavFrom && (payload ? !payload->disabled : skeleton);
     // The side column widens the centred block by its own width and gap.
     if (QWidget *block = m_scroll->column()->parentWidget())
         block->setMaximumWidth(sideColumn ? 820 + 168 + 24 : payload && payload->disabled ? 768 : 820);  // the off layout is narrower
@@ -398,7 +415,7 @@ void AnalyticsSetupPage::rebuild()
         row->addLayout(column, 1);
         auto *rail = new SetupNavRail;
         rail->setFixedWidth(168);
-        QWidget *list = sideNavList(AnalyticsSetupFormat::visibleParts(payload->privacy.has_value()));
+        QWidget *list = payload ? sideNavList(AnalyticsSetupFormat::visibleParts(payload->privacy.has_value())) : sideNavSkeleton();
         list->setParent(rail);
         rail->setMinimumHeight(list->sizeHint().height());
         rail->resized = [this] { placeSideNav(); };

@@ -84,6 +84,8 @@ protected:
 
 private:
     QWidget *sideNavList(const QList<AnalyticsSetupFormat::Part> &parts);
+    // Bars in place of the side list while the page loads.
+    QWidget *sideNavSkeleton();
     QWidget *navMenuRow(const QList<AnalyticsSetupFormat::Part> &parts);
     QWidget *checklistBar();
     void placeSideNav();

@@ -68,7 +68,7 @@ void AnalyticsSetupStatusBadge::paintEvent(QPaintEvent *)
     p.setPen(QPen(m_bad ? edge : Theme::color(Theme::Role::hairline), 1));
     p.setBrush(m_bad ? QBrush(fill) : QBrush(Qt::NoBrush));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-    p.setPen(m_bad ? red : Theme::color(Theme::Role::textPrimary));
+    p.setPen(Theme::textFor(m_bad ? red : Theme::color(Theme::Role::textPrimary)));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }

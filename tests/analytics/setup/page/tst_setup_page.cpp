@@ -169,10 +169,17 @@ private slots:
         QVERIFY(skeleton && skeleton->isVisible());
         QCOMPARE(skeleton->accessibleName(), QStringLiteral("Loading"));
         QCOMPARE(skeleton->findChildren<SkeletonBar *>().size(), 8);
+        // It stands where the loaded page will: the left column, beside bars for the side list.
+        QVERIFY(env.page->findChild<QWidget *>(QStringLiteral("setupSideNavSkeleton")));
+        const QRect placeholder(skeleton->mapTo(env.page.get(), QPoint(0, 0)), skeleton->size());
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-loading")));
         env.load();
         QCOMPARE(env.page->state(), AnalyticsSetupPage::State::normal);
+        QWidget *first = env.page->section(AnalyticsSetupFormat::visibleParts(true).first());
+        QVERIFY(first);
+        QCOMPARE(first->mapTo(env.page.get(), QPoint(0, 0)).x(), placeholder.x());
+        QCOMPARE(first->width(), placeholder.width());
         for (const auto part : AnalyticsSetupFormat::visibleParts(true))
             QVERIFY2(env.page->section(part), qPrintable(AnalyticsSetupFormat::rawValue(part)));
         QM_VERIFY_LAYOUT(env.page);
