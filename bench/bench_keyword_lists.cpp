@@ -122,7 +122,12 @@ int main(int argc, char **argv)
 
     const QByteArray answer = json::encode(detail, json::Keys::wire);
     std::printf("poll answer: %lld bytes\n", qlonglong(answer.size()));
-    report("decode a poll answer (worker thread)", measure(10, [&] { APIClient::decode<KeywordListDetail>(answer); }), bench::kFrameMs);
+    // Decoded on a worker thread (DecodeOn::workerThread): it holds no frame of the main thread, so
+    // the frame is not its budget. What a reader sees of it is how long after the answer the filled-in
+    // rows appear: within 100 ms a change still reads as coming with the answer, and that is a
+    // fortieth of the 4-second pause between polls, so the worker is free long before the next one.
+    report("decode a poll answer (worker thread, until the rows show)",
+           measure(10, [&] { APIClient::decode<KeywordListDetail>(answer); }), 100);
 
     // Each reload alternates between the answer with pending rows and the filled-in one, so every
     // apply changes 500 rows; under a popularity sort those rows also move.
