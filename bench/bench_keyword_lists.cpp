@@ -123,10 +123,10 @@ int main(int argc, char **argv)
     const QByteArray answer = json::encode(detail, json::Keys::wire);
     std::printf("poll answer: %lld bytes\n", qlonglong(answer.size()));
     // Decoded on a worker thread (DecodeOn::workerThread): it holds no frame of the main thread, so
-    // the frame is not its budget. What a reader sees of it is how long after the answer the filled-in
-    // rows appear: within 100 ms a change still reads as coming with the answer, and that is a
-    // fortieth of the 4-second pause between polls, so the worker is free long before the next one.
-    report("decode a poll answer (worker thread, until the rows show)",
+    // the frame is not its budget. The same decode serves the list's first load, which a reader
+    // waits for behind the loading rows (a poll is a background refresh nobody waits on): held to the
+    // 100 ms within which the rows still seem to come with the answer.
+    report("decode a list answer (worker thread, until the rows show)",
            measure(10, [&] { APIClient::decode<KeywordListDetail>(answer); }), 100);
 
     // Each reload alternates between the answer with pending rows and the filled-in one, so every

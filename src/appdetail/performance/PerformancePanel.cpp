@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QAbstractScrollArea>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -271,10 +270,16 @@ void PerformancePanel::rebuild()
     m_turnScheduled = false;
     if (m_cards.leftCardsInLastPass()) {
         m_turnScheduled = true;
-        QPointer<PerformancePanel> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->m_turnScheduled)
-                self->rebuild();
+        QTimer::singleShot(0, this, [this] {
+            if (!m_turnScheduled)
+                return;
+            // Taken off the screen meanwhile: the rest waits until it is shown again.
+            if (!isVisible()) {
+                m_turnScheduled = false;
+                m_rebuildOnShow = true;
+                return;
+            }
+            rebuild();
         });
     }
 }
