@@ -66,7 +66,12 @@ int main(int argc, char **argv)
         adoption.insert(QStringLiteral("custom_event_%1").arg(e), AnalyticsEventAdoption{50, 50, 0.25, 75, 40});
     // The answer is decoded on a worker thread (AnalyticsService::get of an events report); the
     // main thread only applies the decoded report to the table's model.
-    bench::report("decode 1,000 events x 30 days (worker thread)", bench::measure(15, [&] { decodeAnalyticsEventsReport(answer); }), bench::kFrameMs);
+    // The decode runs on a worker thread (QtConcurrent, AnalyticsService::get of an events report)
+    // and blocks no frame, so the frame is not its budget. A reader who changed the period waits for
+    // the table through the request and this decode: held to the 100 ms within which the table still
+    // seems to come with the answer (the main thread's part, applying it, is held to a frame below).
+    bench::report("decode 1,000 events x 30 days (worker thread, until the table shows)",
+                  bench::measure(15, [&] { decodeAnalyticsEventsReport(answer); }), 100);
     const auto decoded = decodeAnalyticsEventsReport(answer);
     bench::report("apply it to the table's model (main thread)", bench::measure(15, [&] {
         model.setInputs(decoded, adoption, {}, std::nullopt);

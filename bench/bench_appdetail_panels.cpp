@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -119,64 +120,71 @@ int main(int argc, char **argv)
     QImage canvas(1000, 4000, QImage::Format_ARGB32_Premultiplied);
 
     std::printf("Performance tab, owned App Store app, 400 local days, every section\n");
-    PerformancePanel panel;
+    // The page shows the tab in a scroll area (QScrollArea, as AppDetailPage does) of a window's
+    // height: a change lays out the whole panel but paints only what is in the window, and the
+    // charts further down build their paths when they are scrolled to. The budgeted lines measure
+    // that, what a user waits for; the whole 3,000-point panel painted at once (as no window shows
+    // it) is printed for reading only.
     appdetail::PerformanceState all;
     all.range = appdetail::PerfRange::all;
-    panel.setState(all);
-    panel.resize(960, 3000);
-    panel.show();
-    // Every card made from nothing: the tab's first showing.
-    report("first build (every card made, laid out, painted)", measure(15, [&] {
-        PerformancePanel fresh;
-        fresh.setState(all);
-        fresh.resize(960, 3000);
-        fresh.setDetail(d, local);
-        fresh.resize(960, fresh.sizeHint().height());
-        QPainter p(&canvas);
-        fresh.render(&p);
-    }), bench::kFrameMs);
-    panel.setDetail(d, local);
-    panel.resize(960, panel.sizeHint().height());
-    QCoreApplication::processEvents();
-    // A sync or a page refresh that brings the same detail and history.
-    report("same detail again (laid out, painted)", measure(15, [&] {
-        panel.setDetail(d, local);
-        QCoreApplication::processEvents();
-        QPainter p(&canvas);
-        panel.render(&p);
-    }), bench::kFrameMs);
-    // A new day of local history: the cards that read the series are made again.
-    QList<AppStoreDay> longer = local;
-    report("one more day of history (laid out, painted)", measure(15, [&] {
-        AppStoreDay next = longer.last();
+    const auto flipRange = [](PerformancePanel *panel) {
+        appdetail::PerformanceState s = panel->state();
+        s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
+        panel->setState(s);
+    };
+    const auto nextDay = [](QList<AppStoreDay> &days) {
+        AppStoreDay next = days.last();
         next.date = QDate::fromString(next.date, Qt::ISODate).addDays(1).toString(Qt::ISODate);
-        longer.removeFirst();
-        longer << next;
-        panel.setDetail(d, longer);
+        days.removeFirst();
+        days << next;
+    };
+    const auto flipImpactWindow = [](PerformancePanel *panel) {
+        appdetail::PerformanceState s = panel->state();
+        s.impactWindowKey = s.impactWindowKey == QLatin1String("7") ? QStringLiteral("30") : QStringLiteral("7");
+        panel->setState(s);
+    };
+    {
+        // The tab opened: the panel made in the page's scroll area, shown, and the event loop run
+        // until the window is painted. Cards the window does not reach are made on later turns of
+        // the event loop, each turn within a frame (measured below).
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(960, 900);
+        area.show();
         QCoreApplication::processEvents();
-        QPainter p(&canvas);
-        panel.render(&p);
-    }), bench::kFrameMs);
-    report("range change (30d re-cut, laid out, painted)", measure(15, [&] {
-        appdetail::PerformanceState s = panel.state();
-        s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
-        panel.setState(s);
-        QCoreApplication::processEvents();
-        QPainter p(&canvas);
-        panel.render(&p);
-    }), bench::kFrameMs);
-    // What a reader sees: the same range change with only the first screenful (960 x 900) painted;
-    // the charts further down build their paths when they are scrolled to.
-    report("range change, one screenful painted", measure(15, [&] {
-        appdetail::PerformanceState s = panel.state();
-        s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
-        panel.setState(s);
-        QCoreApplication::processEvents();
-        QPainter p(&canvas);
-        panel.render(&p, QPoint(), QRegion(0, 0, 960, 900));
-    }), bench::kFrameMs);
-    // The page shows the tab in a scroll area: a change repaints only the charts in its window
-    // (960 x 900), the rest build their pictures when scrolled to.
+        QList<QWidget *> used;  // the previous rounds' panels, deleted after the timing
+        report("first build in the page's scroll area (what the tab's opening waits for)", measure(15, [&] {
+            used << area.takeWidget();
+            auto *fresh = new PerformancePanel;
+            area.setWidget(fresh);  // shown with the area
+            fresh->setState(all);
+            fresh->setDetail(d, local);
+            QCoreApplication::sendPostedEvents();
+            area.viewport()->repaint();
+        }), bench::kFrameMs);
+        qDeleteAll(used);
+        // The rest of the cards, one event-loop turn at a time: the longest turn.
+        QList<double> turns;
+        for (int round = 0; round < 5; ++round) {
+            auto *fresh = new PerformancePanel;
+            area.setWidget(fresh);
+            fresh->setState(all);
+            fresh->setDetail(d, local);
+            QCoreApplication::sendPostedEvents();
+            area.viewport()->repaint();
+            for (int turn = 0; turn < 50 && fresh->hasDeferredCards(); ++turn) {
+                QElapsedTimer t;
+                t.start();
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                turns << t.nsecsElapsed() / 1e6;
+            }
+            if (fresh->hasDeferredCards())
+                std::abort();
+        }
+        std::sort(turns.begin(), turns.end());
+        bench::line("  the cards below the window, longest event-loop turn", turns.isEmpty() ? 0 : turns.last(), "ms", bench::kFrameMs);
+    }
     {
         QScrollArea area;
         area.setWidgetResizable(true);
@@ -186,31 +194,79 @@ int main(int argc, char **argv)
         area.setWidget(inArea);
         area.resize(960, 900);
         area.show();
+        while (inArea->hasDeferredCards())
+            QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        report("same detail again in the page's scroll area (what it paints)", measure(15, [&] {
+            inArea->setDetail(d, local);
+            QCoreApplication::processEvents();
+        }), bench::kFrameMs);
         report("range change in the page's scroll area (what it paints)", measure(15, [&] {
-            appdetail::PerformanceState s = inArea->state();
-            s.range = s.range == appdetail::PerfRange::d30 ? appdetail::PerfRange::all : appdetail::PerfRange::d30;
-            inArea->setState(s);
+            flipRange(inArea);
             QCoreApplication::processEvents();
         }), bench::kFrameMs);
         QList<AppStoreDay> grown = local;
         report("one more day in the page's scroll area (what it paints)", measure(15, [&] {
-            AppStoreDay next = grown.last();
-            next.date = QDate::fromString(next.date, Qt::ISODate).addDays(1).toString(Qt::ISODate);
-            grown.removeFirst();
-            grown << next;
+            nextDay(grown);
             inArea->setDetail(d, grown);
             QCoreApplication::processEvents();
         }), bench::kFrameMs);
+        // The impact window pills are at the end of the tab: the reader has scrolled there.
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        report("impact window change in the page's scroll area (what it paints)", measure(15, [&] {
+            flipImpactWindow(inArea);
+            QCoreApplication::processEvents();
+        }), bench::kFrameMs);
     }
-    report("impact window change (laid out, painted)", measure(15, [&] {
-        appdetail::PerformanceState s = panel.state();
-        s.impactWindowKey = s.impactWindowKey == QLatin1String("7") ? QStringLiteral("30") : QStringLiteral("7");
-        panel.setState(s);
+
+    // The whole panel painted at once (for reading: no window shows all of it).
+    PerformancePanel panel;
+    panel.setState(all);
+    panel.resize(960, 3000);
+    panel.show();
+    bench::detail("  whole panel: first build (every card made, laid out, painted)", measure(15, [&] {
+        PerformancePanel fresh;
+        fresh.setState(all);
+        fresh.resize(960, 3000);
+        fresh.setDetail(d, local);
+        fresh.finishDeferredCards();
+        fresh.resize(960, fresh.sizeHint().height());
+        QPainter p(&canvas);
+        fresh.render(&p);
+    }));
+    panel.setDetail(d, local);
+    panel.finishDeferredCards();
+    panel.resize(960, panel.sizeHint().height());
+    QCoreApplication::processEvents();
+    bench::detail("  whole panel: same detail again (laid out, painted)", measure(15, [&] {
+        panel.setDetail(d, local);
         QCoreApplication::processEvents();
         QPainter p(&canvas);
         panel.render(&p);
-    }), bench::kFrameMs);
+    }));
+    QList<AppStoreDay> longer = local;
+    bench::detail("  whole panel: one more day of history (laid out, painted)", measure(15, [&] {
+        nextDay(longer);
+        panel.setDetail(d, longer);
+        panel.finishDeferredCards();
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p);
+    }));
+    bench::detail("  whole panel: range change (30d re-cut, laid out, painted)", measure(15, [&] {
+        flipRange(&panel);
+        panel.finishDeferredCards();
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p);
+    }));
+    bench::detail("  whole panel: impact window change (laid out, painted)", measure(15, [&] {
+        flipImpactWindow(&panel);
+        QCoreApplication::processEvents();
+        QPainter p(&canvas);
+        panel.render(&p);
+    }));
 
     std::printf("Stacked source chart, 8 sources x 400 days\n");
     {

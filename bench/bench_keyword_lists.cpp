@@ -122,7 +122,12 @@ int main(int argc, char **argv)
 
     const QByteArray answer = json::encode(detail, json::Keys::wire);
     std::printf("poll answer: %lld bytes\n", qlonglong(answer.size()));
-    report("decode a poll answer (worker thread)", measure(10, [&] { APIClient::decode<KeywordListDetail>(answer); }), bench::kFrameMs);
+    // Decoded on a worker thread (DecodeOn::workerThread): it holds no frame of the main thread, so
+    // the frame is not its budget. The same decode serves the list's first load, which a reader
+    // waits for behind the loading rows (a poll is a background refresh nobody waits on): held to the
+    // 100 ms within which the rows still seem to come with the answer.
+    report("decode a list answer (worker thread, until the rows show)",
+           measure(10, [&] { APIClient::decode<KeywordListDetail>(answer); }), 100);
 
     // Each reload alternates between the answer with pending rows and the filled-in one, so every
     // apply changes 500 rows; under a popularity sort those rows also move.

@@ -29,6 +29,28 @@ void KeyedCardColumn::begin()
     m_next.clear();
     m_pending.clear();
     m_built = 0;
+    m_bottom.reset();
+    m_extra = 0;
+    m_placedHeight = 0;
+    m_left = false;
+}
+
+void KeyedCardColumn::setMakeOnlyAbove(std::optional<int> bottom, int extra)
+{
+    m_bottom = bottom;
+    m_extra = extra;
+}
+
+void KeyedCardColumn::placed(QWidget *card)
+{
+    if (!m_bottom || !card)
+        return;
+    // The height the card takes at the column's width (a card already laid out has it).
+    const int width = m_layout->parentWidget() ? m_layout->parentWidget()->width() : card->width();
+    int height = card->height();
+    if (card->isHidden() || card->width() != width)
+        height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    m_placedHeight += std::max(0, height) + (m_placedHeight > 0 ? m_layout->spacing() : 0);
 }
 
 QWidget *KeyedCardColumn::place(const QString &name, size_t key, const std::function<QWidget *()> &build)
@@ -46,7 +68,21 @@ bool KeyedCardColumn::keep(const QString &name, size_t key)
     if (it != m_shown.end() && it->key == key && it->widget) {
         m_next.append(*it);
         m_shown.erase(it);
+        placed(m_next.last().widget);
         return true;
+    }
+    if (m_bottom && m_placedHeight >= *m_bottom) {
+        if (m_extra <= 0) {
+            // Below the window: made by a later pass. The card shown meanwhile keeps its old key,
+            // so that pass makes it again.
+            m_left = true;
+            if (it != m_shown.end() && it->widget) {
+                m_next.append(*it);
+                m_shown.erase(it);
+            }
+            return true;
+        }
+        --m_extra;
     }
     m_pending.insert(name, key);
     return false;
@@ -59,6 +95,7 @@ void KeyedCardColumn::add(QWidget *card, const QString &name)
     card->setObjectName(name);
     ++m_built;
     m_next.append(Entry{name, m_pending.take(name), card});
+    placed(card);
 }
 
 void KeyedCardColumn::end()

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -48,6 +49,14 @@ public:
     // Removes every card.
     void clear();
 
+    // Cards below a window: with a bottom set (in the column's coordinates), once the cards placed
+    // in a pass reach below it, a card that would be made is left for a later pass instead (one
+    // shown under that name stays as it was until then), except for the first `extra` of them.
+    // Set after begin(); none by default (every card is made at once).
+    void setMakeOnlyAbove(std::optional<int> bottom, int extra = 0);
+    // Whether the last pass left a card to be made by a later one.
+    bool leftCardsInLastPass() const { return m_left; }
+
     QStringList names() const;
     QWidget *card(const QString &name) const;
     // How many cards the last pass made (the rest were kept).
@@ -63,6 +72,12 @@ private:
     QVBoxLayout *m_layout;
     QList<Entry> m_shown;
     QList<Entry> m_next;
+    void placed(QWidget *card);
+
     QHash<QString, size_t> m_pending;
     int m_built = 0;
+    std::optional<int> m_bottom;
+    int m_extra = 0;
+    int m_placedHeight = 0;
+    bool m_left = false;
 };

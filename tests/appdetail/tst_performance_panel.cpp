@@ -422,6 +422,55 @@ private slots:
                  panel.cardNames().indexOf(QStringLiteral("topCountries")) + 1);
     }
 
+    // In the page's scroll area the tab makes at once only the cards that reach into the window;
+    // those below it follow, one per turn of the event loop, in their order; hidden there (another
+    // tab shown), it makes nothing until it is shown.
+    void cardsBelowTheWindowFollowOnLaterTurns()
+    {
+        const QStringList all{"header", "changeLegend", "summaryTiles", "conversionFunnel", "subscriptions", "acquisition", "proceeds",
+                              "topCountries", "trafficSources", "conversionRate", "impressionsBySource", "downloadsByDevice",
+                              "sessionsByAppVersion", "engagement", "stability", "changeImpact"};
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(960, 600);
+        auto *panel = new PerformancePanel;
+        area.setWidget(panel);
+        panel->setDetail(ascDetail(ownedPanel()), {});
+        QVERIFY(panel->cardNames().isEmpty());
+        QVERIFY(panel->hasDeferredCards());
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        const QStringList first = panel->cardNames();
+        QVERIFY2(first.size() >= 3 && first.size() < all.size(), qPrintable(first.join(QLatin1Char(' '))));
+        QCOMPARE(first, all.mid(0, first.size()));
+        int turns = 0;
+        while (panel->hasDeferredCards() && turns < 100) {
+            QCoreApplication::sendPostedEvents(panel, QEvent::MetaCall);
+            // Each later pass makes one card.
+            QCOMPARE(panel->cardsBuiltInLastChange(), 1);
+            ++turns;
+        }
+        QCOMPARE(panel->cardNames(), all);
+        QVERIFY(turns >= all.size() - first.size());
+        QM_VERIFY_LAYOUT(&area);
+
+        // A range change remakes the charts in the window now; the one at the end of the tab is made
+        // again on a later turn (kept as it was meanwhile).
+        QWidget *impact = panel->cardNamed(QStringLiteral("changeImpact"));
+        QWidget *engagement = panel->cardNamed(QStringLiteral("engagement"));
+        PerformanceState st = panel->state();
+        st.range = PerfRange::d7;
+        panel->setState(st);
+        QCOMPARE(panel->cardNames(), all);
+        QCOMPARE(panel->cardNamed(QStringLiteral("changeImpact")), impact);
+        QCOMPARE(panel->cardNamed(QStringLiteral("engagement")), engagement);
+        QVERIFY(panel->hasDeferredCards());
+        panel->finishDeferredCards();
+        QVERIFY(!panel->hasDeferredCards());
+        QVERIFY(panel->cardNamed(QStringLiteral("engagement")) != engagement);
+        QCOMPARE(panel->cardNames(), all);
+    }
+
     // Changing the range or a sync arriving keeps the page where the reader was.
     void scrollPositionIsKept()
     {

@@ -366,9 +366,9 @@ AnalyticsInstallSessions::AnalyticsInstallSessions(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *stackHost = new QWidget(this);
-    m_stack = new QStackedLayout(stackHost);
-    m_card = new QWidget(stackHost);
+    // The list card or the empty note, one at a time; the one shown gives the height (a stacked
+    // layout would give the card the empty note's height, and the page's where it stretched).
+    m_card = new QWidget(this);
     auto *cardColumn = new QVBoxLayout(m_card);
     cardColumn->setContentsMargins(1, 1, 1, 1);
     cardColumn->addWidget(m_list);
@@ -384,10 +384,10 @@ AnalyticsInstallSessions::AnalyticsInstallSessions(QWidget *parent)
     // As tall as its rows: the page scrolls, not the list.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->installEventFilter(this);
-    m_empty = new AnalyticsEmptyNote(QString(), std::nullopt, false, stackHost);
-    m_stack->addWidget(m_card);
-    m_stack->addWidget(m_empty);
-    column->addWidget(stackHost, 1);
+    m_empty = new AnalyticsEmptyNote(QString(), std::nullopt, false, this);
+    m_empty->hide();
+    column->addWidget(m_card);
+    column->addWidget(m_empty);
     m_note = new ThemedLabel(QString(), appFont(12), Theme::Role::textSecondary, 1.0, this);
     m_note->setWordWrap(true);
     column->addWidget(m_note);
@@ -416,12 +416,14 @@ void AnalyticsInstallSessions::setSessions(const QList<AnalyticsTimelineSession>
         auto *old = m_empty;
         m_empty = new AnalyticsEmptyNote(QStringLiteral("No single events kept for this install: they are kept ") + QString::number(note.days)
                                              + QStringLiteral(" days."),
-                                         std::nullopt, false, old->parentWidget());
-        m_stack->replaceWidget(old, m_empty);
+                                         std::nullopt, false, this);
+        delete layout()->replaceWidget(old, m_empty);
         old->deleteLater();
-        m_stack->setCurrentWidget(m_empty);
+        m_card->hide();
+        m_empty->show();
     } else {
-        m_stack->setCurrentWidget(m_card);
+        m_empty->hide();
+        m_card->show();
     }
     const bool showNote = !sessions.isEmpty() && note.historyStartsAt;
     m_note->setText(showNote ? QStringLiteral("Single events are kept ") + QString::number(note.days) + QStringLiteral(" days \u00b7 this install's go back to ")
@@ -432,7 +434,7 @@ void AnalyticsInstallSessions::setSessions(const QList<AnalyticsTimelineSession>
 
 bool AnalyticsInstallSessions::showsEmptyNote() const
 {
-    return m_stack->currentWidget() == m_empty;
+    return !m_empty->isHidden();
 }
 
 QString AnalyticsInstallSessions::noteText() const
@@ -473,7 +475,7 @@ bool AnalyticsInstallSessions::eventFilter(QObject *watched, QEvent *event)
 
 void AnalyticsInstallSessions::paintEvent(QPaintEvent *)
 {
-    if (m_stack->currentWidget() != m_card)
+    if (m_card->isHidden())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -520,7 +522,8 @@ AnalyticsUserTab::AnalyticsUserTab(AnalyticsAppStore &store, qint64 installID, Q
     m_timelineColumn->setContentsMargins(0, 0, 0, 0);
     m_timelineColumn->setSpacing(16);
     m_sessions = new AnalyticsInstallSessions(m_timeline);
-    m_timelineColumn->addWidget(m_sessions, 1);
+    // The sessions card is as tall as its rows; what the page has left stays under the column.
+    m_timelineColumn->addWidget(m_sessions);
     m_olderBlock = new QWidget(m_timeline);
     auto *older = new QVBoxLayout(m_olderBlock);
     older->setContentsMargins(0, 0, 0, 0);
@@ -530,6 +533,7 @@ AnalyticsUserTab::AnalyticsUserTab(AnalyticsAppStore &store, qint64 installID, Q
     m_olderError = new ThemedLabel(QString(), appFont(12), Theme::Role::negativeRed, 1.0, m_olderBlock);
     older->addWidget(m_olderError, 0, Qt::AlignHCenter);
     m_timelineColumn->addWidget(m_olderBlock);
+    m_timelineColumn->addStretch(1);
     m_stack->addWidget(m_skeleton);
     m_stack->addWidget(topOfPage(m_problem));
     m_stack->addWidget(topOfPage(m_notFound));

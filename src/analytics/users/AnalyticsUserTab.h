@@ -55,6 +55,8 @@ public:
     explicit AnalyticsInstallSessions(QWidget *parent = nullptr);
     void setSessions(const QList<AnalyticsTimelineSession> &sessions, const AnalyticsInstallTimeline::RetentionNote &note);
     QListView *list() const { return m_list; }
+    // The card the list is drawn on (hidden while the empty note shows).
+    QWidget *card() const { return m_card; }
     bool showsEmptyNote() const;
     QString noteText() const;
     // The chip tooltip at a point of the list's viewport.
@@ -70,7 +72,6 @@ private:
     QListView *m_list;
     QWidget *m_empty;
     ThemedLabel *m_note;
-    QStackedLayout *m_stack;
     QWidget *m_card;
 };
 

@@ -26,6 +26,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
+#include <QAbstractScrollArea>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -205,8 +207,28 @@ void PerformancePanel::add(QWidget *card, const QString &name)
 void PerformancePanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (selectDefaultImpactWindow())
+    if (selectDefaultImpactWindow() || m_rebuildOnShow)
         rebuild();
+}
+
+std::optional<int> PerformancePanel::windowBottom() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            if (!area->viewport()->isAncestorOf(this))
+                return std::nullopt;
+            return area->viewport()->height() - mapTo(area->viewport(), QPoint(0, 0)).y();
+        }
+    return std::nullopt;
+}
+
+void PerformancePanel::finishDeferredCards()
+{
+    if (!hasDeferredCards())
+        return;
+    m_makeAll = true;
+    rebuild();
+    m_makeAll = false;
 }
 
 // When the change impact card comes on screen (the panel is shown, or impacts arrive while it
@@ -228,7 +250,16 @@ bool PerformancePanel::selectDefaultImpactWindow()
 
 void PerformancePanel::rebuild()
 {
+    const std::optional<int> bottom = m_makeAll ? std::nullopt : windowBottom();
+    // Hidden in the page (another tab is shown): made when the tab is opened.
+    m_rebuildOnShow = bottom && !isVisible();
+    if (m_rebuildOnShow)
+        return;
     m_cards.begin();
+    // Shown in the page: the cards in the window now, those below it one a turn (a pass that
+    // follows one that left cards makes one of them).
+    if (bottom && isVisible())
+        m_cards.setMakeOnlyAbove(*bottom, m_turnScheduled ? 1 : 0);
     if (m_detail) {
         const std::optional<StorePlatform> platform = m_detail->trackedApp.platform;
         if (isApple(platform.value_or(StorePlatform::ios)))
@@ -237,6 +268,21 @@ void PerformancePanel::rebuild()
             buildPlay(m_detail->playConsole);
     }
     m_cards.end();
+    m_turnScheduled = false;
+    if (m_cards.leftCardsInLastPass()) {
+        m_turnScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_turnScheduled)
+                return;
+            // Taken off the screen meanwhile: the rest waits until it is shown again.
+            if (!isVisible()) {
+                m_turnScheduled = false;
+                m_rebuildOnShow = true;
+                return;
+            }
+            rebuild();
+        });
+    }
 }
 
 SegmentedPills *PerformancePanel::makeRangePills()

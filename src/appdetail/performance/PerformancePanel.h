@@ -49,6 +49,12 @@ public:
     QWidget *cardNamed(const QString &name) const { return m_cards.card(name); }
     // How many cards the last change made; the others were kept as they were.
     int cardsBuiltInLastChange() const { return m_cards.builtInLastPass(); }
+    // Shown in a scroll area (the page), a change makes at once the cards that reach into the
+    // window and leaves those below it to later turns of the event loop, one card a turn; hidden
+    // there (another tab shown), it waits until the panel is shown. Whether cards are still to be
+    // made that way, and making them all now.
+    bool hasDeferredCards() const { return m_rebuildOnShow || m_cards.leftCardsInLastPass(); }
+    void finishDeferredCards();
 
 signals:
     void stateChanged(const appdetail::PerformanceState &state);
@@ -61,6 +67,8 @@ protected:
 private:
     bool selectDefaultImpactWindow();
     void rebuild();
+    // The bottom of the scroll area's window in the panel's coordinates, when the panel is shown in one.
+    std::optional<int> windowBottom() const;
     void setRange(appdetail::PerfRange range);
     void buildPlay(const std::optional<PlayConsolePanel> &panel);
     void buildPlayReady(const PlayConsolePanel &panel);
@@ -75,4 +83,7 @@ private:
     appdetail::PerformanceState m_state;
     QVBoxLayout *m_column;
     KeyedCardColumn m_cards;
+    bool m_rebuildOnShow = false;
+    bool m_turnScheduled = false;
+    bool m_makeAll = false;
 };

@@ -124,6 +124,60 @@ std::optional<QList<QRectF>> straightDashes(const QList<QPointF> &px, const Stro
     return out;
 }
 
+// The dashes of a dashed line as separate pieces of the line (each a polyline in painter coordinates),
+// walked along the curve as the pen's dasher walks it: the pattern starts with a dash at the first
+// point and runs on across the line's bends. Each piece is then outlined with the solid pen on its own:
+// the rasteriser's cost for one outline grows with its extent, so a few hundred small outlines fill
+// many times faster than the dasher's one outline spanning the whole plot. None where the pattern is
+// not a plain list of positive on/off lengths (the pen's dasher draws those).
+std::optional<QList<QPolygonF>> dashPieces(const QPainterPath &curve, const QPainter &painter, const Stroke &stroke)
+{
+    if (stroke.dash.isEmpty() || stroke.dash.size() % 2 != 0)
+        return std::nullopt;
+    for (qreal d : stroke.dash)
+        if (!(d > 0))
+            return std::nullopt;
+    // Flattened as finely as the painter flattens at this scale.
+    const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const double s = scale > 0 ? std::max(1.0, scale) : 1.0;
+    QList<QPolygonF> out;
+    for (const QPolygonF &fine : curve.toSubpathPolygons(QTransform::fromScale(s, s))) {
+        QPolygonF line;
+        line.reserve(fine.size());
+        for (const QPointF &q : fine)
+            line.append(q / s);
+        if (line.isEmpty())
+            continue;
+        qsizetype k = 0;
+        double left = stroke.dash[0];
+        QPolygonF piece{line.first()};
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            const QPointF a = line[i - 1], b = line[i];
+            const double length = QLineF(a, b).length();
+            double at = 0;
+            while (length - at > left) {
+                at += left;
+                const QPointF cut = a + (b - a) * (at / length);
+                if (k % 2 == 0) {
+                    piece.append(cut);
+                    out.append(piece);
+                    piece.clear();
+                } else {
+                    piece = {cut};
+                }
+                k = (k + 1) % stroke.dash.size();
+                left = stroke.dash[k];
+            }
+            left -= length - at;
+            if (k % 2 == 0)
+                piece.append(b);
+        }
+        if (k % 2 == 0 && piece.size() > 1)
+            out.append(piece);
+    }
+    return out;
+}
+
 // The hash of everything a mark's outline in pixels depends on: its points, the scales and the painter's
 // transform (the curve tolerance follows the device pixels).
 size_t geometryKey(const QList<QPointF> &points, const Frame &frame, const QPainter &painter, size_t seed)
@@ -147,6 +201,7 @@ struct Chart::PaintCache {
     struct Entry {
         size_t key = 0;
         QPainterPath path;  // the stroke's outline (lines) or the region (areas), in painter coordinates
+        QList<QPainterPath> pieces;  // a dashed line: each dash's outline on its own, in painter coordinates
         QBrush brush;
     };
     QHash<qsizetype, Entry> marks;  // by the mark's index
@@ -404,17 +459,37 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                                          pen.widthF(), int(pen.capStyle()), int(pen.joinStyle()),
                                                          pen.miterLimit(), m.stroke.dash);
                            PaintCache::Entry &entry = cache.marks[index];
-                           if (entry.key != key || entry.path.isEmpty()) {
-                               QPainterPathStroker stroker(pen);
+                           if (entry.key != key || (entry.path.isEmpty() && entry.pieces.isEmpty())) {
                                // As fine as the painter flattens a stroke at this scale.
                                const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
-                               stroker.setCurveThreshold(scale > 0 ? 0.25 / scale : 0.25);
-                               entry.path = stroker.createStroke(curvePath(px, m.curve));
+                               const QPainterPath curve = curvePath(px, m.curve);
+                               entry.path.clear();
+                               entry.pieces.clear();
+                               if (const std::optional<QList<QPolygonF>> pieces = dashPieces(curve, painter, m.stroke)) {
+                                   QPen solid = pen;
+                                   solid.setStyle(Qt::SolidLine);
+                                   QPainterPathStroker stroker(solid);
+                                   entry.pieces.reserve(pieces->size());
+                                   for (const QPolygonF &piece : *pieces) {
+                                       QPainterPath dash;
+                                       dash.addPolygon(piece);
+                                       entry.pieces.append(stroker.createStroke(dash));
+                                   }
+                               } else {
+                                   QPainterPathStroker stroker(pen);
+                                   stroker.setCurveThreshold(scale > 0 ? 0.25 / scale : 0.25);
+                                   entry.path = stroker.createStroke(curve);
+                               }
                                entry.key = key;
                            }
                            painter.setPen(Qt::NoPen);
                            painter.setBrush(m.color);
-                           painter.drawPath(entry.path);
+                           if (!entry.pieces.isEmpty()) {
+                               for (const QPainterPath &dash : std::as_const(entry.pieces))
+                                   painter.drawPath(dash);
+                           } else {
+                               painter.drawPath(entry.path);
+                           }
                        },
                        [&](const AreaMark &m) {
                            if (m.points.size() < 1)

@@ -149,6 +149,12 @@ private slots:
         QVERIFY(env.waitUntil([&] { return install->shows() == AnalyticsUserTab::Shows::timeline; }));
         QVERIFY(testsupport::waitForAnimations(env.host.get()));
         QM_VERIFY_LAYOUT(env.host);
+        // The sessions card is as tall as its rows (its 1-point edge round the list), not as the
+        // page, which has room left under it.
+        AnalyticsInstallSessions *sessions = install->sessions();
+        QVERIFY(!sessions->showsEmptyNote());
+        QCOMPARE(sessions->card()->height(), sessions->list()->height() + 2);
+        QVERIFY(sessions->card()->mapTo(env.host.get(), QPoint(0, sessions->card()->height())).y() < env.host->height() - 100);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-user")));
         install->header()->copyButton()->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), install->model().timeline()->header.installId);

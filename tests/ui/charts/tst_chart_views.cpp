@@ -12,6 +12,7 @@
 #include <QPainterPathStroker>
 #include <QtTest>
 
+#include <cmath>
 #include <ctime>
 
 class TestChartViews : public QObject {
@@ -302,34 +303,44 @@ private slots:
 
     void dashedLinesPaintAsTheStrokerDraws_data()
     {
-        QTest::addColumn<QPointF>("from");
-        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QList<QPointF>>("points");
         QTest::addColumn<double>("width");
         QTest::addColumn<QList<qreal>>("dash");
         QTest::addColumn<double>("scale");
-        QTest::newRow("level grid line") << QPointF(0, 40) << QPointF(100, 40) << 1.0 << QList<qreal>{3, 3} << 1.0;
-        QTest::newRow("level, right to left") << QPointF(100, 25) << QPointF(0, 25) << 1.0 << QList<qreal>{6, 3} << 1.0;
-        QTest::newRow("upright, wide pen") << QPointF(37, 100) << QPointF(37, 0) << 1.5 << QList<qreal>{2, 3} << 1.0;
-        QTest::newRow("uneven pattern, sharp screen") << QPointF(0, 61) << QPointF(100, 61) << 1.0 << QList<qreal>{4, 1, 2, 3} << 2.0;
-        QTest::newRow("slanting: stroked") << QPointF(0, 0) << QPointF(100, 80) << 1.0 << QList<qreal>{3, 3} << 1.0;
+        QTest::addColumn<int>("looseEdges");  // pixels allowed to differ by more than two levels
+        QTest::newRow("level grid line") << QList<QPointF>{{0, 40}, {100, 40}} << 1.0 << QList<qreal>{3, 3} << 1.0 << 0;
+        QTest::newRow("level, right to left") << QList<QPointF>{{100, 25}, {0, 25}} << 1.0 << QList<qreal>{6, 3} << 1.0 << 0;
+        QTest::newRow("upright, wide pen") << QList<QPointF>{{37, 100}, {37, 0}} << 1.5 << QList<qreal>{2, 3} << 1.0 << 0;
+        QTest::newRow("uneven pattern, sharp screen") << QList<QPointF>{{0, 61}, {100, 61}} << 1.0 << QList<qreal>{4, 1, 2, 3} << 2.0 << 0;
+        QTest::newRow("slanting: stroked") << QList<QPointF>{{0, 0}, {100, 80}} << 1.0 << QList<qreal>{3, 3} << 1.0 << 0;
+        // Lines through many points: the dashes run on across the bends, each bend inside a dash
+        // joined as the pen joins it. Where two dashes meet on a bend each is filled on its own (the
+        // pen fills their union): a few pixels of their edges differ there.
+        QList<QPointF> zigzag;
+        for (int i = 0; i <= 100; ++i)
+            zigzag.append(QPointF(i, 50 + 30 * std::sin(i / 4.0) + 9 * std::cos(i * 1.3)));
+        QList<QPointF> bends{{2, 10}, {20, 90}, {23, 12}, {60, 70}, {61, 20}, {98, 95}};
+        QTest::newRow("dense zigzag, wide pen") << zigzag << 1.5 << QList<qreal>{6, 3} << 1.0 << 12;
+        QTest::newRow("dense zigzag, short dashes, sharp screen") << zigzag << 1.5 << QList<qreal>{2, 3} << 2.0 << 12;
+        QTest::newRow("sharp bends, uneven pattern") << bends << 2.0 << QList<qreal>{7, 2, 1, 2} << 1.0 << 12;
     }
 
     void dashedLinesPaintAsTheStrokerDraws()
     {
-        // A dashed line of a chart shows the pixels of its pen's stroke outline, filled: a level or
-        // upright one, drawn dash by dash, within two levels of 255 on the dashes' edges.
-        QFETCH(QPointF, from);
-        QFETCH(QPointF, to);
+        // A dashed line of a chart shows the pixels of its pen's stroke outline, filled, within two
+        // levels of 255 on the dashes' edges (it is drawn dash by dash).
+        QFETCH(QList<QPointF>, points);
         QFETCH(double, width);
         QFETCH(QList<qreal>, dash);
         QFETCH(double, scale);
+        QFETCH(int, looseEdges);
         chart::Chart c;
         c.xDomain = {0, 100};
         c.yDomain = chart::Range{0, 100};
         c.xAxis.visible = false;
         c.yAxis.visible = false;
         const chart::Stroke stroke(width, Qt::FlatCap, Qt::MiterJoin, dash);
-        c.line({from, to}, Qt::black, stroke, chart::Curve::linear);
+        c.line(points, Qt::black, stroke, chart::Curve::linear);
         const QSize size(317, 143);
         const chart::Frame frame = c.layout(QRectF(QPointF(0, 0), size));
         const auto canvas = [&] {
@@ -348,13 +359,15 @@ private slots:
             QPainter p(&expected);
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath line;
-            line.moveTo(frame.map(from));
-            line.lineTo(frame.map(to));
+            line.moveTo(frame.map(points.first()));
+            for (qsizetype i = 1; i < points.size(); ++i)
+                line.lineTo(frame.map(points[i]));
             QPainterPathStroker stroker(stroke.pen(Qt::black));
             stroker.setCurveThreshold(0.25 / scale);
             p.fillPath(stroker.createStroke(line), Qt::black);
         }
         int differing = 0;
+        int loose = 0;
         int most = 0;
         for (int y = 0; y < painted.height(); ++y) {
             for (int x = 0; x < painted.width(); ++x) {
@@ -362,10 +375,13 @@ private slots:
                 const int d = std::max({std::abs(qAlpha(got) - qAlpha(want)), std::abs(qRed(got) - qRed(want)),
                                         std::abs(qGreen(got) - qGreen(want)), std::abs(qBlue(got) - qBlue(want))});
                 differing += d > 0;
-                most = std::max(most, d);
+                if (d > 2)
+                    ++loose;
+                else
+                    most = std::max(most, d);
             }
         }
-        QVERIFY2(most <= 2, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(differing).arg(most)));
+        QVERIFY2(loose <= looseEdges, qPrintable(QStringLiteral("%1 pixels differ, %2 by more than 2 levels").arg(differing).arg(loose)));
         QVERIFY(expected != canvas());  // the line was drawn at all
     }
 
