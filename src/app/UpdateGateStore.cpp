@@ -86,17 +86,8 @@ void UpdateGateStore::apply(const MinVersionResponse &answer)
     emit changed();
 }
 
-QCoro::Task<void> UpdateGateStore::checkOnActivation()
-{
-    if (m_lastCheck && std::chrono::steady_clock::now() - *m_lastCheck < std::chrono::minutes(1))
-        co_return;
-    QCoro::Task<void> checking = check();
-    co_await std::move(checking);
-}
-
 QCoro::Task<void> UpdateGateStore::check()
 {
-    m_lastCheck = std::chrono::steady_clock::now();
     QPointer<UpdateGateStore> self = this;
     std::optional<MinVersionResponse> answer;
     const QString path = QStringLiteral("mac/min-version");

@@ -10,7 +10,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <chrono>
 #include <optional>
 
 class APIClient;
@@ -46,9 +45,6 @@ public:
     // Asks for the minimum version and applies the answer; any failure (of the request or of
     // decoding, also "unauthorized") changes nothing. Never throws.
     QCoro::Task<void> check();
-    // The check of the application coming to the front: none when a check started within the
-    // last minute (the sign-in's sync pass has just asked), else `check`.
-    QCoro::Task<void> checkOnActivation();
 
     // The running application's version text (the build's version), "0" when there is none.
     static QString currentVersion();
@@ -69,7 +65,6 @@ signals:
 
 private:
     APIClient &m_api;
-    std::optional<std::chrono::steady_clock::time_point> m_lastCheck;  // when the last check started
     QString m_runningVersion;
     bool m_blocked = false;
     std::optional<QString> m_minVersion;

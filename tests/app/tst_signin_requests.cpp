@@ -132,8 +132,10 @@ private slots:
         QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared()));
         const QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
         // Asked twice by their own stores: the referral banner's load and the settings load both
-        // read "referrals"; the onboarding probe and the settings load both read the integrations.
-        const QMap<QByteArray, int> twice{{"GET /api/v1/referrals", 2}, {"GET /api/v1/settings/integrations", 2}};
+        // read "referrals"; the onboarding probe and the settings load both read the integrations;
+        // the sync pass and the window's coming to the front each check the minimum version (every
+        // activation checks it again).
+        const QMap<QByteArray, int> twice{{"GET /api/v1/referrals", 2}, {"GET /api/v1/settings/integrations", 2}, {"GET /api/v1/mac/min-version", 2}};
         QStringList repeated;
         for (auto it = counts.begin(); it != counts.end(); ++it)
             if (it.value() > twice.value(it.key(), 1))

@@ -141,7 +141,7 @@ void RootView::applicationBecameActive()
 {
     // Two independent tasks, not tied to the view.
     m_auth.refreshOnActivation(QDateTime::currentDateTimeUtc());
-    m_gate.checkOnActivation();
+    m_gate.check();
 }
 
 QWidget *RootView::makeStateScreen(const AuthStore::State &state)
