@@ -1,14 +1,23 @@
-# Fonts (Instrument Sans) and symbol glyphs (lucide) come from the npm registry through
-# scripts/setup into .deps/npm. They are copied into the build tree and embedded as resources.
+# Fonts (Instrument Sans, and JetBrains Mono for monospaced text) and symbol glyphs (lucide) come
+# from the npm registry through scripts/setup into .deps/npm. They are copied into the build tree
+# and embedded as resources.
 set(QM_NPM "${CMAKE_SOURCE_DIR}/.deps/npm/node_modules")
 set(QM_ASSET_DIR "${CMAKE_CURRENT_BINARY_DIR}/assets")
 set(font_src "${QM_NPM}/@expo-google-fonts/instrument-sans")
+set(mono_src "${QM_NPM}/@expo-google-fonts/jetbrains-mono")
 set(icon_src "${QM_NPM}/lucide-static/icons")
-if(NOT EXISTS "${font_src}" OR NOT EXISTS "${icon_src}")
+if(NOT EXISTS "${font_src}" OR NOT EXISTS "${mono_src}" OR NOT EXISTS "${icon_src}")
   message(FATAL_ERROR "Fonts and symbols are missing: run scripts/setup first.")
 endif()
 file(GLOB_RECURSE font_files "${font_src}/*InstrumentSans_[4-7]00*.ttf")
 list(FILTER font_files EXCLUDE REGEX "Italic|SemiCondensed|Condensed")
+# The monospaced faces 400-700 (`monospacedFont()`), embedded as they come.
+file(GLOB_RECURSE mono_files "${mono_src}/*JetBrainsMono_[4-7]00*.ttf")
+list(FILTER mono_files EXCLUDE REGEX "Italic")
+list(LENGTH mono_files mono_count)
+if(NOT mono_count EQUAL 4)
+  message(FATAL_ERROR "The monospaced faces are incomplete (${mono_count} of 4): run scripts/setup.")
+endif()
 # Only the glyphs of the symbol table (src/ui/symbols.txt) are embedded; the table itself is embedded
 # too and read by src/ui/Symbols.cpp.
 set(symbol_table "${CMAKE_CURRENT_SOURCE_DIR}/ui/symbols.txt")
@@ -26,7 +35,7 @@ endforeach()
 list(REMOVE_DUPLICATES icon_files)
 set(qrc "<RCC>\n  <qresource prefix=\"/\">\n")
 file(MAKE_DIRECTORY "${QM_ASSET_DIR}/fonts" "${QM_ASSET_DIR}/symbols")
-foreach(f IN LISTS font_files)
+foreach(f IN LISTS font_files mono_files)
   get_filename_component(n "${f}" NAME)
   configure_file("${f}" "${QM_ASSET_DIR}/fonts/${n}" COPYONLY)
   string(APPEND qrc "    <file>fonts/${n}</file>\n")

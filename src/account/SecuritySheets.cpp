@@ -11,7 +11,6 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -252,9 +251,7 @@ RecoveryCodesView::RecoveryCodesView(QStringList codes, const QString &title, bo
     grid->setContentsMargins(14, 12, 14, 12);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(6);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    mono.setWeight(QFont::Medium);
+    QFont mono = monospacedFont(12, 500);
     for (int i = 0; i < m_codes.size(); ++i) {
         auto *code = new ThemedLabel(m_codes.at(i), mono, Theme::Role::textPrimary, 1.0, panel);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -457,9 +454,7 @@ TwoFactorEnrollmentSheet::TwoFactorEnrollmentSheet(SecuritySectionViewModel &mod
         auto *keyColumn = new QVBoxLayout;
         keyColumn->setSpacing(8);
         keyColumn->addWidget(label(QStringLiteral("Setup key"), 12, 500, Theme::Role::textSecondary, m_scanPage));
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(13);
-        mono.setWeight(QFont::DemiBold);
+        QFont mono = monospacedFont(13, 600);
         m_key = new ThemedLabel(QString(), mono, Theme::Role::textPrimary, 1.0, m_scanPage);
         m_key->setWordWrap(true);
         m_key->setTextInteractionFlags(Qt::TextSelectableByMouse);

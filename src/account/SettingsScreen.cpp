@@ -30,7 +30,6 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -93,9 +92,7 @@ public:
     {
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(10, 5, 10, 5);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(13);
-        mono.setWeight(QFont::DemiBold);
+        QFont mono = monospacedFont(13, 600);
         text = new ThemedLabel(QString(), mono, Theme::Role::textPrimary, 1.0, this);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         h->addWidget(text);

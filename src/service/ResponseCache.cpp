@@ -193,6 +193,11 @@ void waitForCacheWritesForTesting()
     writers().waitForDone();
 }
 
+bool waitForCacheReadsForTesting(int ms)
+{
+    return readers().waitForDone(ms);
+}
+
 namespace cachedetail {
 
 void scheduleWrite(const QString &file, std::function<QByteArray()> encodeValue)

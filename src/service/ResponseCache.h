@@ -27,9 +27,12 @@ void removeCacheFile(const QString &key);
 // Deletes the cache folder with everything in it; saves that started before it never land.
 void removeAllCacheFiles();
 
-// Tests: use another folder; wait for the pending background saves.
+// Tests: use another folder; wait for the pending background saves; wait (at most `ms`) for
+// the saved copies being read on the cache's own threads, and what their readers do with them
+// there: true when none is left.
 void setCacheFolderForTesting(const QString &folder);
 void waitForCacheWritesForTesting();
+bool waitForCacheReadsForTesting(int ms);
 
 namespace cachedetail {
 // Schedules the background write: `encodeValue` runs on the worker; a failure (exception) or

@@ -62,6 +62,7 @@ const Theme::DynamicColor kTextColors[] = {
 
 const QString kFamily = QStringLiteral("Instrument Sans");
 const QString kTabularFamily = QStringLiteral("Instrument Sans Tabular");
+const QString kMonospacedFamily = QStringLiteral("JetBrains Mono");
 
 } // namespace
 
@@ -316,6 +317,19 @@ QFont appFont(qreal size, int weight)
 {
     QFont font(kFamily);
     font.setFamilies({kFamily});
+    font.setPixelSize(qMax(1, qRound(size)));
+    font.setWeight(QFont::Weight(appFontWeight(weight)));
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    return font;
+}
+
+QFont monospacedFont(qreal size, int weight)
+{
+    QFont font(kMonospacedFamily);
+    font.setFamilies({kMonospacedFamily});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
     font.setPixelSize(qMax(1, qRound(size)));
     font.setWeight(QFont::Weight(appFontWeight(weight)));
     font.setStyleStrategy(QFont::PreferAntialias);

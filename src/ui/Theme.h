@@ -144,7 +144,8 @@ private:
 // Makes the embedded resources (":/fonts", ":/symbols") available; idempotent and thread-safe.
 void ensureAppAssets();
 
-// Registers the embedded Instrument Sans faces (":/fonts/*.ttf", then "*.otf") for the process
+// Registers the embedded faces (Instrument Sans, its tabular companion and JetBrains Mono;
+// ":/fonts/*.ttf", then "*.otf") for the process
 // and, in a GUI process, makes `appFont(13)` the application font. Call once at start-up, before
 // the first `appFont`. Files that cannot be registered are skipped.
 void registerAppFonts();
@@ -155,6 +156,11 @@ QFont appFont(qreal size, int weight = 400);
 
 // The weight value `appFont` uses for a requested weight (400, 500, 600 or 700).
 int appFontWeight(int weight);
+
+// The monospaced font (ids, keys, event names, code): the embedded "JetBrains Mono" at a pixel
+// size, its weight mapped as `appFont` maps it. Never the system's fixed font, which differs from
+// machine to machine.
+QFont monospacedFont(qreal size, int weight = 400);
 
 // The font for numbers that should line up or change in place (tabular digits). Qt 6.4 cannot
 // switch OpenType features, so an `appFont` moves to the companion family "Instrument Sans Tabular"

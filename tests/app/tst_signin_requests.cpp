@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -49,6 +50,12 @@ bool signInOnlyHeldRequestLeft(const APIClient &client)
         return false;
     testsupport::finishAnswerWork(5000);
     return testsupport::askingPaths(client) == held;
+}
+
+// The desktop telling the application that it lost or gained the front, delivered at once.
+void signInSetApplicationState(Qt::ApplicationState state)
+{
+    QWindowSystemInterface::handleApplicationStateChanged<QWindowSystemInterface::SynchronousDelivery>(state);
 }
 
 } // namespace
@@ -103,8 +110,14 @@ private slots:
         AuthStore::shared().setPendingPassword(QStringLiteral("analytical-1"));
         testsupport::run(AuthStore::shared().login());
         QTRY_VERIFY(root.mainView());
-        // The window comes to the front, as it does after a sign-in in the browser.
-        root.activateWindow();
+        // The window comes to the front, as it does after a sign-in in the browser: the
+        // application goes inactive, then active again, as the desktop reports it (the offscreen
+        // platform keeps its one window active, so its activation alone changes nothing).
+        QSignalSpy states(qGuiApp, &QGuiApplication::applicationStateChanged);
+        signInSetApplicationState(Qt::ApplicationInactive);
+        signInSetApplicationState(Qt::ApplicationActive);
+        QCOMPARE(states.count(), 2);
+        QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
         const auto seen = [&](const char *line) { return standin::requestlog::recorded(api).contains(QByteArray(line)); };
         QTRY_VERIFY_WITH_TIMEOUT(seen("GET /api/v1/mac/min-version") && signInOnlyHeldRequestLeft(APIClient::shared()), 30000);
         {
@@ -119,8 +132,10 @@ private slots:
         QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared()));
         const QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
         // Asked twice by their own stores: the referral banner's load and the settings load both
-        // read "referrals"; the onboarding probe and the settings load both read the integrations.
-        const QMap<QByteArray, int> twice{{"GET /api/v1/referrals", 2}, {"GET /api/v1/settings/integrations", 2}};
+        // read "referrals"; the onboarding probe and the settings load both read the integrations;
+        // the sync pass and the window's coming to the front each check the minimum version (every
+        // activation checks it again).
+        const QMap<QByteArray, int> twice{{"GET /api/v1/referrals", 2}, {"GET /api/v1/settings/integrations", 2}, {"GET /api/v1/mac/min-version", 2}};
         QStringList repeated;
         for (auto it = counts.begin(); it != counts.end(); ++it)
             if (it.value() > twice.value(it.key(), 1))

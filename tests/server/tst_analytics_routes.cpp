@@ -276,6 +276,35 @@ private slots:
         }
     }
 
+    // Suggestions follow what is pinned, not what is saved: an app whose saved views are all
+    // unpinned still gets them; pinning one ends them, unpinning it again brings them back.
+    void suggestionsWhileSavedViewsAreUnpinned()
+    {
+        AnalyticsRoutesEnv env;
+        const qint64 tide = env.inboxNamed(QStringLiteral("Tidepool"));
+        const QString views = QStringLiteral("analytics/%1/views").arg(tide);
+        const qsizetype before = env.get(views)[QLatin1String("views")].toArray().size();
+        QList<qint64> saved;
+        for (const char *name : {"Weekly return", "Day 7 return"}) {
+            const QJsonObject body{{"kind", "retention"}, {"name", name}, {"definition", QJsonObject()}, {"pinned", false}};
+            const AnalyticsRoutesAnswer created = env.call("POST", views, body);
+            QCOMPARE(created.status, 201);
+            saved << created.json[QLatin1String("view")][QLatin1String("id")].toInteger();
+        }
+        const auto listed = [&] { return env.get(views); };
+        QJsonObject answer = listed();
+        QCOMPARE(answer[QLatin1String("views")].toArray().size(), before + 2);
+        for (const QJsonValue &view : answer[QLatin1String("views")].toArray())
+            QVERIFY(!view.toObject().contains(QStringLiteral("position")));
+        QCOMPARE(answer[QLatin1String("suggestions")].toArray().size(), 3);
+
+        const QString pin = QStringLiteral("analytics/%1/views/%2/pin").arg(tide).arg(saved.last());
+        QCOMPARE(env.call("POST", pin, QJsonObject()).status, 200);
+        QVERIFY(listed()[QLatin1String("suggestions")].toArray().isEmpty());
+        QCOMPARE(env.call("DELETE", pin, QJsonObject()).status, 200);
+        QCOMPARE(listed()[QLatin1String("suggestions")].toArray().size(), 3);
+    }
+
     void alertStates_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,20 +1,29 @@
 // A sign-in storm: clients signing in again and again must not hold up everybody else. Each
-// sign-in waits for a slow password hash; keyword requests beside them stay fast.
+// sign-in waits for a slow password hash on the hashing threads, never on a request worker, so
+// keyword requests and the health check beside them are still answered. How fast they are
+// answered is bench_server_load's figure; this test holds the hashing threads itself instead.
+#include "core/Api.h"
 #include "core/StandInServer.h"
 #include "routes/Auth.h"
 #include "support/LoadClient.h"
 #include "support/SignInStorm.h"
 
+#include <QSemaphore>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 class TestSignInStorm : public QObject {
     Q_OBJECT
 private slots:
-    void keywordRequestsStayFastWhileManySignIn();
+    void everybodyIsAnsweredWhileManySignIn();
 };
 
-void TestSignInStorm::keywordRequestsStayFastWhileManySignIn()
+void TestSignInStorm::everybodyIsAnsweredWhileManySignIn()
 {
     QTemporaryDir dir;
     standin::ServerOptions options;
@@ -24,37 +33,68 @@ void TestSignInStorm::keywordRequestsStayFastWhileManySignIn()
     options.passwordHashIterations = standin::kDefaultPasswordHashIterations / 4;
     standin::StandInServer server(options);
     testsupport::StormOptions storm;  // 80 signing in, 80 researching
-    storm.milliseconds = 3000;
+    storm.milliseconds = 1500;
     const std::string token = testsupport::prepareSignInStorm(server, storm);
     QVERIFY(server.start());
 
-    using testsupport::percentile;
-    // The researchers alone first: what this machine answers them in without the storm (it may
-    // be busy with other work). Waiting sign-ins used to hold every request worker, which put
-    // seconds on top of that.
-    testsupport::StormOptions calm = storm;
-    calm.signers = 0;
-    calm.milliseconds = 1500;
-    const testsupport::StormFigures alone = testsupport::runSignInStorm(server, calm, token);
-    const double aloneP50 = percentile(alone.keywordMs, 0.5);
-
+    // The storm: nobody is refused or dropped, sign-ins and keyword requests are both answered.
     const testsupport::StormFigures figures = testsupport::runSignInStorm(server, storm, token);
-    const double p50 = percentile(figures.keywordMs, 0.5);
-    qInfo("keyword requests: %zu, p50 %.1f ms, p99 %.1f ms, max %.1f ms (alone: p50 %.1f ms, p99 %.1f ms); sign-ins: %zu answered, "
-          "p50 %.0f ms",
-          figures.keywordMs.size(), p50, percentile(figures.keywordMs, 0.99), percentile(figures.keywordMs, 1.0), aloneP50,
-          percentile(alone.keywordMs, 0.99), figures.signInMs.size(), percentile(figures.signInMs, 0.5));
     QCOMPARE(figures.serverErrors, 0);
     QCOMPARE(figures.failures, 0);
+    QCOMPARE(figures.clientErrors, 0);
     QVERIFY(figures.signInsAnswered > 0);
-    // Waiting sign-ins used to hold every request worker: keyword requests then queued behind
-    // them (p50 over a second, a tenth of them answered). The median is what the storm moves;
-    // the tail on a shared machine moves with everything else running on it, so the strict
-    // p99 <= 100 ms goal is the benchmark's (bench_server_load), not this test's.
-    QVERIFY2(figures.keywordMs.size() > 500, qPrintable(QString::number(figures.keywordMs.size())));
-    QVERIFY2(p50 <= 100.0 + aloneP50, qPrintable(QStringLiteral("p50 %1 ms, alone %2 ms").arg(p50).arg(aloneP50)));
+    QVERIFY(figures.resolvesAnswered > 0);
+
+    // Every hashing thread held by a job that waits for the gate: each sign-in waits.
+    QSemaphore gate;
+    std::atomic<int> holding{0};
+    const int threads = standin::hashingPool().maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        standin::startOnHashingPool([&gate, &holding] {
+            ++holding;
+            gate.acquire();
+        });
+    QTRY_COMPARE(holding.load(), threads);
+    struct GateOpener {
+        QSemaphore &gate;
+        int n;
+        ~GateOpener() { gate.release(n); }
+    } opener{gate, threads};
+
+    // More sign-ins at once than there are request workers.
+    const QByteArray body = R"({"email":"signer0@example.com","password":"storm-password-1","device_name":"load"})";
+    const QByteArray request = "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json\r\n"
+                               "Content-Type: application/json\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    std::vector<std::unique_ptr<QTcpSocket>> signIns;
+    for (int i = 0; i < 80; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+        QVERIFY(socket->waitForConnected(10000));
+        socket->write(request);
+        QVERIFY(socket->waitForBytesWritten(10000));
+        signIns.push_back(std::move(socket));
+    }
+    // The sign-ins wait for the hashing threads; the health check and keyword requests are
+    // answered meanwhile.
     testsupport::LoadClient probe(server.port());
     QCOMPARE(probe.send("GET", "/api/v1/health", {}, {}), 200);
+    const std::string resolve = R"({"terms":["held sign-ins"],"country":"us","log":true})";
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(probe.send("POST", "/api/v1/keywords/resolve", resolve, token), 200);
+    for (const auto &socket : signIns) {
+        socket->waitForReadyRead(0);
+        QCOMPARE(socket->bytesAvailable(), qint64(0));  // no sign-in got past the held hashing threads
+    }
+
+    gate.release(threads);
+    opener.n = 0;
+    for (const auto &socket : signIns) {
+        QByteArray answer;
+        while (!answer.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
+            answer += socket->readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSignInStorm)

@@ -1,6 +1,11 @@
 // The response cache on disk: file names, plain-key files, round trips, atomic replacement and
-// the removal of every file at sign-out (with saves still in flight).
+// the removal of every file at sign-out (with saves still in flight); a test's quiet network
+// includes the saved copies being read.
 #include "service/ResponseCache.h"
+
+#include "service/APIClient.h"
+#include "service/Keychain.h"
+#include "support/QuietNetwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +14,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +212,42 @@ private slots:
         QCOMPARE(read->countryCode, QStringLiteral("US"));
         QCoro::Task<std::optional<Snapshot>> missing = readCachedResponseAsync<Snapshot>(QStringLiteral("none"));
         QVERIFY(!QCoro::waitFor(std::move(missing)));
+    }
+
+    // A test's wait for a quiet network also waits for saved copies being read on the cache's
+    // own threads: a load reads its saved copy before it asks, so a read still on its way is a
+    // load still in flight. The file here is a pipe whose writer answers only after a while.
+    void quietNetworkWaitsForSavedCopiesBeingRead()
+    {
+        const QString key = QStringLiteral("slow");
+        QDir().mkpath(m_folder);
+        const QByteArray path = QFile::encodeName(cacheFileURL(key));
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        std::thread writer([path] {
+            const int fd = ::open(path.constData(), O_WRONLY);  // waits for the reader
+            if (fd < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const QByteArray bytes = R"({"countryCode":"NZ","names":[]})";
+            [[maybe_unused]] const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+            ::close(fd);
+        });
+        std::optional<Snapshot> read;
+        bool done = false;
+        QCoro::connect(readCachedResponseAsync<Snapshot>(key), this, [&](std::optional<Snapshot> value) {
+            read = std::move(value);
+            done = true;
+        });
+        InMemoryKeychain keychain;
+        const APIClient client(QStringLiteral("http://127.0.0.1:9"), &keychain);
+        const bool quiet = testsupport::waitForQuietNetwork(client);
+        const bool doneWhenQuiet = done;
+        writer.join();
+        QVERIFY(quiet);
+        QVERIFY(doneWhenQuiet);
+        QVERIFY(read);
+        QCOMPARE(read->countryCode, QStringLiteral("NZ"));
+        QFile::remove(cacheFileURL(key));
     }
 
     // Readers see a whole old or a whole new file while saves replace it.

@@ -3,6 +3,7 @@
 // once the work and events an answer left behind are done (its handling may ask the next thing).
 // A check that nothing more was asked reads the server's log or the client's count after it.
 #include "service/APIClient.h"
+#include "service/ResponseCache.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -32,10 +33,17 @@ inline bool isAsking(const APIClient &client)
 }
 
 // Lets the work that answers handed on finish: decoding on worker threads ends and reports back,
-// and the events it posted are delivered.
+// and the events it posted are delivered. Saved copies are read on the response cache's own
+// threads (a load reads its saved copy before it asks), so those are waited for too.
 inline void finishAnswerWork(int ms)
 {
-    QThreadPool::globalInstance()->waitForDone(std::max(ms, 1));
+    const QDeadlineTimer deadline(std::max(ms, 1));
+    const auto left = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), 1)); };
+    // Twice: a read's continuation may start decoding on the global pool, and decoding a read.
+    for (int round = 0; round < 2; ++round) {
+        waitForCacheReadsForTesting(left());
+        QThreadPool::globalInstance()->waitForDone(left());
+    }
     for (int pass = 0; pass < 3; ++pass) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -144,10 +144,20 @@ private slots:
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Instrument Sans")));
         const QStringList styles = QFontDatabase::styles(QStringLiteral("Instrument Sans"));
         QVERIFY2(styles.size() >= 4, qPrintable(styles.join(u',')));
+        // The monospaced face is the shipped one, fixed-pitch, in its four weights.
+        QVERIFY2(QFontDatabase::styles(QStringLiteral("JetBrains Mono")).size() >= 4,
+                 qPrintable(QFontDatabase::styles(QStringLiteral("JetBrains Mono")).join(u',')));
+        for (const int weight : {400, 500, 600, 700}) {
+            const QFontInfo info(monospacedFont(13, weight));
+            QCOMPARE(info.family(), QStringLiteral("JetBrains Mono"));
+            const QFontMetricsF metrics(monospacedFont(13, weight));
+            QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+            QCOMPARE(info.weight(), weight);
+        }
         // Every face is embedded uncompressed, so that it is registered where it lies in the
         // binary rather than copied onto the heap.
         const QStringList faces = QDir(QStringLiteral(":/fonts")).entryList({QStringLiteral("*.ttf")}, QDir::Files);
-        QCOMPARE(faces.size(), 8);
+        QCOMPARE(faces.size(), 12);  // Instrument Sans, its tabular companion, JetBrains Mono: 4 faces each
         for (const QString &face : faces) {
             const QResource resource(QStringLiteral(":/fonts/") + face);
             QVERIFY2(resource.compressionAlgorithm() == QResource::NoCompression, qPrintable(face));

@@ -9,7 +9,6 @@
 #include "ui/controls/Popover.h"
 
 #include <QAccessible>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -28,18 +27,11 @@ constexpr int kMenuMaxHeight = 340;
 const char *const kMenuCloseProperty = "qmAnalyticsMenu";
 } // namespace
 
-QFont analyticsMonospacedFont(qreal pixelSize)
-{
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
-    return f;
-}
-
 // ---- the face ------------------------------------------------------------------------------------------------
 
 QFont AnalyticsPillLabel::titleFont() const
 {
-    QFont f = monospaced ? analyticsMonospacedFont(12.5) : appFont(13);
+    QFont f = monospaced ? monospacedFont(12.5) : appFont(13);
     f.setWeight(emphasized && !isPlaceholder ? QFont::Weight(appFontWeight(500)) : QFont::Weight(appFontWeight(400)));
     return f;
 }
@@ -148,7 +140,7 @@ QColor AnalyticsMenuChoice::labelColor() const
 
 QSize AnalyticsMenuChoice::sizeHint() const
 {
-    const QFont f = m_monospaced ? analyticsMonospacedFont(12.5) : appFont(13);
+    const QFont f = m_monospaced ? monospacedFont(12.5) : appFont(13);
     const int label = int(std::ceil(QFontMetricsF(f).horizontalAdvance(m_label))) + 1;
     const int count = m_count ? 12 + int(std::ceil(QFontMetricsF(tabularDigits(appFont(12))).horizontalAdvance(countText()))) + 1 : 0;
     const int h = std::max(QFontMetrics(f).height(), 16) + 10;
@@ -184,7 +176,7 @@ void AnalyticsMenuChoice::paintEvent(QPaintEvent *)
         p.drawText(QRectF(right - w, box.top(), w, box.height()), Qt::AlignVCenter | Qt::AlignRight, text);
         right -= w + 12;
     }
-    const QFont f = m_monospaced ? analyticsMonospacedFont(12.5) : appFont(13);
+    const QFont f = m_monospaced ? monospacedFont(12.5) : appFont(13);
     p.setFont(f);
     p.setPen(labelColor());
     const double room = std::max(0.0, right - x);

@@ -21,9 +21,6 @@
 
 class QPainter;
 
-// The system's fixed-pitch font at `pixelSize` (monospaced pill titles, rows and event chips).
-QFont analyticsMonospacedFont(qreal pixelSize);
-
 // What a pill looks like: prefix, title (placeholder, emphasised, monospaced), chevron; a dashed
 // or darker border; 30 points high, `width` wide or as wide as its content up to `maxWidth`.
 struct AnalyticsPillLabel {

@@ -18,7 +18,6 @@
 #include "ui/controls/KitPainters.h"
 #include "ui/controls/ThemedLabel.h"
 
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,9 +29,7 @@
 namespace {
 QFont sheetMonoFont(int size, int weight = 400)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(size);
-    f.setWeight(QFont::Weight(weight));
+    QFont f = monospacedFont(size, weight);
     return f;
 }
 

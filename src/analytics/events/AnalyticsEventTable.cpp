@@ -14,7 +14,6 @@
 #include "ui/table/TableRoles.h"
 
 #include <QAbstractItemView>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -30,8 +29,7 @@ const int kEventsColumnWidths[] = {140, 80, 80, 112, 112, 72, 12};
 
 QFont eventsMonoFont(qreal size)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(int(size));
+    QFont f = monospacedFont(size);
     return f;
 }
 

@@ -8,7 +8,6 @@
 #include "ui/table/DataTableView.h"
 #include "ui/table/TableRoles.h"
 
-#include <QFontDatabase>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
@@ -24,8 +23,7 @@ constexpr int kValueInstallsWidth = 72;
 
 QFont valueMonoFont()
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(12);
+    QFont f = monospacedFont(12);
     return f;
 }
 

@@ -155,7 +155,7 @@ void AnalyticsEventChip::setMaximumTextWidth(int width)
 
 QFont AnalyticsEventChip::chipFont() const
 {
-    return analyticsMonospacedFont(11);
+    return monospacedFont(11);
 }
 
 QSize AnalyticsEventChip::sizeHint() const

@@ -16,6 +16,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
+#include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
@@ -266,7 +267,7 @@ CompareFlow::CompareFlow(const AnalyticsCompareReport &report, const QString &a,
         auto *r = new QHBoxLayout(w);
         r->setContentsMargins(0, 0, 0, 0);
         r->setSpacing(4);
-        r->addWidget(new ThemedLabel(letter, analyticsMonospacedFont(12), Theme::Role::textSecondary, 1.0, w));
+        r->addWidget(new ThemedLabel(letter, monospacedFont(12), Theme::Role::textSecondary, 1.0, w));
         r->addWidget(new ThemedLabel(label, appFont(12), Theme::Role::textSecondary, 1.0, w));
         return w;
     };

@@ -16,6 +16,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
+#include "ui/Theme.h"
 #include "ui/charts/ChartLayer.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
@@ -671,7 +672,7 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
                                                   names));
         nameColumn->addLayout(nameRow);
         if (const auto caption = eventCaption(s)) {
-            auto *c = new ThemedLabel(*caption, analyticsMonospacedFont(11), Theme::Role::textSecondary, 1.0, names);
+            auto *c = new ThemedLabel(*caption, monospacedFont(11), Theme::Role::textSecondary, 1.0, names);
             c->setElided();
             nameColumn->addWidget(c);
         }

@@ -8,7 +8,6 @@
 
 #include <QAccessible>
 #include <QEnterEvent>
-#include <QFontDatabase>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -33,9 +32,7 @@ const QFont &pathsNodeFont(int kind, double size, int weight)
         return *it;
     QFont f;
     if (kind == 0) {
-        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setPixelSize(int(std::lround(size)));
-        f.setWeight(weight >= 500 ? QFont::Medium : QFont::Normal);
+        f = monospacedFont(size, weight >= 500 ? 500 : 400);
     } else if (kind == 1) {
         f = appFont(size, weight);
     } else {

@@ -46,7 +46,7 @@ public:
         row->setSpacing(4);
         row->addWidget(new ThemedLabel(name, appFont(12), Theme::Role::textSecondary, 1.0, this));
         row->addWidget(new ThemedLabel(separator, appFont(12), Theme::Role::textSecondary, 1.0, this));
-        auto *shown = new ThemedLabel(value, livepaint::monoFont(12), Theme::Role::textPrimary, 1.0, this);
+        auto *shown = new ThemedLabel(value, monospacedFont(12), Theme::Role::textPrimary, 1.0, this);
         row->addWidget(shown);
         setAccessibleName(name + separator + value);
     }
@@ -223,7 +223,7 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     identity->setSpacing(4);
     auto *idRow = new QHBoxLayout;
     idRow->setSpacing(8);
-    auto *id = new ThemedLabel(h.installId, livepaint::monoFont(14, 600), Theme::Role::textPrimary, 1.0, this);
+    auto *id = new ThemedLabel(h.installId, monospacedFont(14, 600), Theme::Role::textPrimary, 1.0, this);
     id->setElided(Qt::ElideMiddle);
     id->setProperty("qmElides", true);
     id->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -245,7 +245,7 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
         auto *person = new QLabel(this);
         person->setPixmap(symbolPixmap(QStringLiteral("person"), Theme::textSecondary(), 11, devicePixelRatioF()));
         userRow->addWidget(person);
-        auto *user = new ThemedLabel(*h.externalUserId, livepaint::monoFont(12), Theme::Role::textSecondary, 1.0, this);
+        auto *user = new ThemedLabel(*h.externalUserId, monospacedFont(12), Theme::Role::textSecondary, 1.0, this);
         user->setElided(Qt::ElideMiddle);
         user->setProperty("qmElides", true);
         user->setTextInteractionFlags(Qt::TextSelectableByMouse);

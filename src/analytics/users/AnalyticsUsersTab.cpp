@@ -107,7 +107,7 @@ public:
         if (option.state & QStyle::State_MouseOver)
             p->fillRect(r, Theme::opacity(Theme::subtleFill(), 0.5));
         const UsersColumns c = usersColumns(r.width());
-        const QFont mono = livepaint::monoFont(13), body = appFont(13), digits = tabularDigits(appFont(13));
+        const QFont mono = monospacedFont(13), body = appFont(13), digits = tabularDigits(appFont(13));
         const QFontMetrics mm(mono), bm(body);
         const int mid = r.top() + r.height() / 2;
         const int baseline = mid + bm.ascent() / 2 - 1;
@@ -248,7 +248,7 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Install id or user id"));
     m_search->setAccessibleName(QStringLiteral("Search by install id or user id"));
-    m_search->setFont(livepaint::monoFont(13));
+    m_search->setFont(monospacedFont(13));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_search->setText(model.typed());

@@ -31,7 +31,7 @@ namespace {
 
 QFont liveMonoFont(qreal size, int weight = 400)
 {
-    return livepaint::monoFont(size, weight);
+    return monospacedFont(size, weight);
 }
 
 QString liveTooltipTime(QString iso)

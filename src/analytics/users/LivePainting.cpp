@@ -1,16 +1,16 @@
 #include "analytics/users/LivePainting.h"
 
-#include "analytics/data/AnalyticsMenuPill.h"
 #include "ui/Theme.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
 #include <QPixmap>
-#include <QStaticText>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace livepaint {
 
@@ -279,9 +279,12 @@ void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text)
 
 namespace {
 
+// A text shaped once and kept with its glyphs. QTextLayout::draw hands each item to the painter
+// as QPainter::drawText does, with the same positions, so the pixels are the same for any face
+// and any pixel ratio; a QStaticText or a glyph run places the glyphs by its own rounding, which
+// differs at fractional ratios and positions for most faces.
 struct KeptText {
-    QStaticText layout{};
-    qreal ascent = 0;
+    std::shared_ptr<QTextLayout> layout{};
     bool direct = false;  // drawn by QPainter::drawText itself
 };
 
@@ -347,17 +350,22 @@ void drawText(QPainter &p, const QPointF &baseline, const QString &text)
         KeptText kept;
         kept.direct = keptTextNeedsDirectDrawing(text);
         if (!kept.direct) {
-            kept.layout.setText(text);
-            kept.layout.setTextFormat(Qt::PlainText);
-            kept.layout.prepare(QTransform(), key.first);
-            kept.ascent = QFontMetricsF(key.first).ascent();
+            kept.layout = std::make_shared<QTextLayout>(text, key.first);
+            kept.layout->setCacheEnabled(true);  // keeps the shaped glyphs after the layout
+            kept.layout->beginLayout();
+            kept.layout->createLine();
+            kept.layout->endLayout();  // sets the one line as drawText does, without a width
+            // The line's baseline at the layout's origin: drawn at `baseline`, it lies where
+            // drawText puts it, without a round trip through the ascent.
+            QTextLine line = kept.layout->lineAt(0);
+            line.setPosition(QPointF(0, -line.ascent()));
         }
         it = cache.insert(key, kept);
     }
     if (it->direct)
         p.drawText(baseline, text);
     else
-        p.drawStaticText(QPointF(baseline.x(), baseline.y() - it->ascent), it->layout);
+        it->layout->draw(&p, baseline);
 }
 
 QString elidedText(const QFont &font, const QString &text, int width)
@@ -369,13 +377,6 @@ QString elidedText(const QFont &font, const QString &text, int width)
     const QString cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
     cache.insert(std::move(key), cut);
     return cut;
-}
-
-QFont monoFont(qreal size, int weight)
-{
-    QFont f = analyticsMonospacedFont(size);
-    f.setWeight(QFont::Weight(weight));
-    return f;
 }
 
 QDateTime nowFor(const QWidget *widget)

@@ -1,7 +1,7 @@
 #pragma once
 // What the delegates of the live and install lists share: the shared event chips and badges drawn
 // into a row (rendered once per look and kept), the cards' shapes and the pulse card's bars (drawn
-// once per look and copied), texts drawn from kept layouts, the monospaced font, and a repaint of
+// once per look and copied), texts drawn from kept layouts, and a repaint of
 // a widget on the analytics clock's tick while it is shown.
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/frame/AnalyticsEventChips.h"
@@ -24,7 +24,6 @@ QSize badgeSize(const QString &text);
 // every tick, and filling its antialiased outline each time cost more than the rest of the tick.
 void paintCardShape(QPainter &p, const QRectF &rect, qreal radius, const QColor &fill, const QColor &stroke);
 void paintBadge(QPainter &p, const QPoint &topLeft, const QString &text);
-QFont monoFont(qreal size, int weight = 400);
 
 // Draws `text` in the painter's font with the left end of its baseline at `baseline`, as
 // QPainter::drawText(baseline, text) draws it, from a layout kept per font and text: the lists

@@ -4,6 +4,7 @@
 
 #include "app/AppRouter.h"
 #include "feedback/inbox/FeedbackText.h"
+#include "service/TimerClock.h"
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
 #include "ui/IconImageCache.h"
@@ -384,12 +385,6 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
         });
     });
     m_toast = new Toast(this);
-    m_noticeTimer.setSingleShot(true);
-    m_noticeTimer.setInterval(noticeMs);
-    connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
-        if (m_model.notice() == m_noticeShown)
-            m_model.setNotice(std::nullopt);
-    });
     m_clock.setInterval(clockMs);
     connect(&m_clock, &QTimer::timeout, this, [this] { m_listModel->setNow(QDateTime::currentDateTimeUtc()); });
 
@@ -455,10 +450,15 @@ void FeedbackListPane::renderNotice()
     if (notice && *notice != m_noticeShown) {
         m_noticeShown = *notice;
         m_toast->setText(*notice);
-        m_noticeTimer.start();
+        // Each notice stays its own four seconds, on the timer clock.
+        const quint64 generation = ++m_noticeGeneration;
+        timerclock::singleShot(std::chrono::milliseconds(noticeMs), this, [this, generation] {
+            if (generation == m_noticeGeneration && m_model.notice() == m_noticeShown)
+                m_model.setNotice(std::nullopt);
+        });
     } else if (!notice) {
         m_noticeShown.clear();
-        m_noticeTimer.stop();
+        ++m_noticeGeneration;
     }
     placeOverlays();
 }

@@ -213,7 +213,6 @@ public:
     QAbstractButton *newActivityPill() const { return m_pill; }
     QWidget *toast() const { return reinterpret_cast<QWidget *>(m_toast); }
     AppButton *setupButton() const { return m_setup; }
-    QTimer *noticeTimer() { return &m_noticeTimer; }
     QTimer *clockTimer() { return &m_clock; }
     qreal listOpacity() const;
     // Pages when the last row is in view.
@@ -242,8 +241,8 @@ private:
     FeedbackThreadListModel *m_listModel;
     QAbstractButton *m_pill;
     ThemedLabel *m_toast;
-    QTimer m_noticeTimer;
     QString m_noticeShown;
+    quint64 m_noticeGeneration = 0;  // a notice's clearing is for the notice it was started for
     QTimer m_clock;
     FeedbackFilters m_lastFilters;
 };

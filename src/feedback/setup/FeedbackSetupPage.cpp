@@ -24,7 +24,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -583,8 +582,7 @@ FeedbackIntegrateSection::FeedbackIntegrateSection(FeedbackSetupStore &store, co
     m_preview->setFrameShape(QFrame::NoFrame);
     m_preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_preview->document()->setDocumentMargin(11);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
+    QFont mono = monospacedFont(12);
     m_preview->setFont(mono);
     m_preview->setAccessibleName(QStringLiteral("AI prompt preview"));
     m_preview->viewport()->setAutoFillBackground(false);

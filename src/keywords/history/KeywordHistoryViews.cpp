@@ -19,7 +19,6 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/TableRoles.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QAction>
@@ -58,8 +57,7 @@ ThemedLabel *text(const QString &value, qreal size, int weight, Theme::Role role
 
 QFont monospaced(qreal size)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(int(size));
+    QFont f = monospacedFont(size);
     return f;
 }
 

@@ -11,7 +11,6 @@
 #include <QAccessible>
 #include <cmath>
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,8 +37,7 @@ bool setupMarkdownSpecial(QChar c)
 
 QFont setupMonoFont(qreal pixels)
 {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(qRound(pixels));
+    QFont f = monospacedFont(pixels);
     return f;
 }
 

@@ -146,9 +146,8 @@ private slots:
         QCOMPARE(model.events(), RetentionEvents(QStringLiteral("onboarding_start"), QStringLiteral("purchase")));
         model.retry();
         QCOMPARE(model.events(), RetentionEvents());
-        env.waitUntil([&] { return !model.report().isLoading(); });
-        if (model.report().failure()) qWarning() << "DEBUG failure" << int(model.report().failure()->kind()) << model.report().failure()->text();
-        QVERIFY(env.waitUntil([&] { return model.report().value() && !model.report().isLoading(); }));
+        // The retry's own answer: a report without a failure.
+        QVERIFY(env.waitUntil([&] { return model.report().value() && !model.report().isLoading() && !model.report().failure(); }));
         QVERIFY(!model.report().value()->start);
     }
 

@@ -314,7 +314,8 @@ private slots:
     }
 
     // A text drawn from its kept layout looks as QPainter::drawText draws it, in each of the
-    // faces the live cards use, on and off the pixel grid, at each pixel ratio; so does one set
+    // faces the live cards use, on and off the pixel grid, at whole and fractional pixel ratios
+    // (where a face's own rounding of glyph positions shows); so does one set
     // otherwise in a layout (line breaks, tabs, right-to-left), drawn directly. A cut is the cut
     // of the font's metrics.
     void keptTextLooksAsDrawn_data()
@@ -327,9 +328,14 @@ private slots:
         rate.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
         QTest::newRow("text, ratio 1") << appFont(12) << 1.0;
         QTest::newRow("tabular digits, ratio 2") << tabularDigits(appFont(12)) << 2.0;
-        QTest::newRow("monospaced, ratio 1.5") << livepaint::monoFont(13) << 1.5;
+        QTest::newRow("monospaced, ratio 1.5") << monospacedFont(13) << 1.5;
+        QTest::newRow("monospaced semibold, ratio 1.25") << monospacedFont(14, 600) << 1.25;
+        QTest::newRow("monospaced, ratio 1.75") << monospacedFont(12) << 1.75;
+        QTest::newRow("text, ratio 1.25") << appFont(13) << 1.25;
         QTest::newRow("letter-spaced heading") << spaced << 1.0;
+        QTest::newRow("letter-spaced heading, ratio 1.5") << spaced << 1.5;
         QTest::newRow("tight rate, ratio 2") << rate << 2.0;
+        QTest::newRow("tight rate, ratio 3") << rate << 3.0;
     }
     void keptTextLooksAsDrawn()
     {
@@ -338,7 +344,8 @@ private slots:
         const QStringList texts = {QStringLiteral("0s ago"), QStringLiteral("screen=home \u00b7 step=0"), QStringLiteral("1,234"),
                                    QStringLiteral("events / min"), QStringLiteral("onboarding_step"), QStringLiteral("R&D <b>bold</b>"),
                                    QStringLiteral("two\nlines"), QStringLiteral("tab\there"), QString::fromUtf8("\u0645\u0631\u062d\u0628\u0627 hi")};
-        const QList<QPointF> baselines = {QPointF(4, 24), QPointF(4.5, 24.25), QPointF(3.3, 27.7)};
+        const QList<QPointF> baselines = {QPointF(4, 24),      QPointF(4.5, 24.25),  QPointF(3.3, 27.7),
+                                          QPointF(0.75, 20.5), QPointF(7.125, 22.9), QPointF(1.49, 21.51)};
         // Twice: once laid out and kept, once from what was kept.
         for (int round = 0; round < 2; ++round) {
             QCOMPARE(livePaintingDifference(livePaintingTexts(font, texts, baselines, dpr, true), livePaintingTexts(font, texts, baselines, dpr, false)),

@@ -15,6 +15,7 @@
 #include "feedback/inbox/FeedbackText.h"
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "support/AppearanceShots.h"
+#include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
 #include "support/ShownToolTips.h"
 #include "ui/controls/AppButton.h"
@@ -349,12 +350,17 @@ private slots:
         QVERIFY(fade->opacity() < 1.0);
         QTRY_COMPARE(fade->opacity(), 1.0);
         QM_VERIFY_LAYOUT(&s.view);
+        // Each notice stays four seconds on the timer clock, counted from its own showing: the
+        // first one's time running out leaves the second in place.
+        FakeTimerClock timers;
         s.env.model->setNotice(QStringLiteral("Conversation deleted."));
-        QVERIFY(pane->noticeTimer()->isActive());
-        QCOMPARE(pane->noticeTimer()->remainingTime() > 3500, true);
-        pane->noticeTimer()->setInterval(1);
-        pane->noticeTimer()->start();
-        QTRY_VERIFY(!s.env.model->notice());
+        timers.clock.advance(3000);
+        s.env.model->setNotice(QStringLiteral("Conversation restored."));
+        timers.clock.advance(3999);
+        QCOMPARE(s.env.model->notice(), std::optional<QString>(QStringLiteral("Conversation restored.")));
+        QVERIFY(pane->toast()->isVisible());
+        timers.clock.advance(1);
+        QVERIFY(!s.env.model->notice());
         // It fades out, then goes.
         QVERIFY(pane->toast()->isVisible());
         QTRY_VERIFY(fade->opacity() < 1.0);

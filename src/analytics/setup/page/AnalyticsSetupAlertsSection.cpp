@@ -18,7 +18,6 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/SetupControls.h"
 
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -31,9 +30,7 @@ namespace {
 
 ThemedLabel *alertsEventFontLabel(const QString &event)
 {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    mono.setWeight(QFont::Medium);
+    QFont mono = monospacedFont(12, 500);
     auto *label = new ThemedLabel(event, mono, Theme::Role::textPrimary);
     return label;
 }

@@ -15,7 +15,6 @@
 #include "ui/Formatting.h"
 
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QComboBox>
 #include <QHash>
@@ -332,8 +331,7 @@ QWidget *AnalyticsSetupPage::stepsSection()
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(1, 1, 1, 1);
     rows->setSpacing(1);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
+    QFont mono = monospacedFont(12);
     const int count = int(m_steps->steps.size());
     for (int i = 0; i < count; ++i) {
         const auto &step = m_steps->steps[i];

@@ -15,7 +15,6 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/SetupControls.h"
 
-#include <QFontDatabase>
 #include <QPointer>
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -88,8 +87,7 @@ QWidget *AnalyticsSetupPage::privacySection()
         connect(copy, &AppButton::clicked, this, [this, text] { m_store->copy(text); });
         headerLine->addWidget(copy);
         column->addWidget(header);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(12);
+        QFont mono = monospacedFont(12);
         auto *body = new ThemedLabel(label.text, mono, Theme::Role::textPrimary);
         body->setWordWrap(true);
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -166,8 +164,7 @@ QWidget *AnalyticsSetupPage::eraseSection()
     value->setObjectName(QStringLiteral("eraseValue"));
     value->setPlaceholderText(forUser ? QStringLiteral("user-123") : QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
     value->setAccessibleName(forUser ? QStringLiteral("Your app's user id") : QStringLiteral("Install id"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(13);
+    QFont mono = monospacedFont(13);
     value->setFont(mono);
     value->setFixedHeight(32);
     fieldColumn->addWidget(value);

@@ -18,7 +18,6 @@
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -253,8 +252,7 @@ QWidget *AnalyticsSetupPage::codeSection()
     bar->addWidget(pills, 0, Qt::AlignVCenter);
     bar->addStretch(1);
     bar->addSpacing(8);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
+    QFont mono = monospacedFont(12);
     auto *file = new ThemedLabel(shown->file, mono, Theme::Role::textSecondary);
     file->setObjectName(QStringLiteral("codeFile"));
     bar->addWidget(file, 0, Qt::AlignVCenter);
@@ -277,8 +275,7 @@ QWidget *AnalyticsSetupPage::eventsSection()
         QStringLiteral("Send these names exactly: the funnel, paywall, retention, activity and paths tabs are built from them. Anything "
                        "else is a custom event, counted in the Events tab (up to 100 names per app)."),
         false);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
+    QFont mono = monospacedFont(12);
     QFont nameFont = mono;
     nameFont.setWeight(QFont::Medium);
     auto *grid = new QWidget;

@@ -15,7 +15,6 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/SetupControls.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -32,8 +31,7 @@ public:
     {
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(10, 0, 10, 0);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(12);
+        QFont mono = monospacedFont(12);
         auto *label = new ThemedLabel(text, mono, Theme::Role::textSecondary);
         label->setElided(Qt::ElideMiddle);
         label->setObjectName(QStringLiteral("revenueMaskedAddress"));

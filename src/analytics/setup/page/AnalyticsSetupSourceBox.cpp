@@ -3,7 +3,6 @@
 #include "ui/Theme.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -13,10 +12,7 @@ namespace {
 
 QFont sourceBoxFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return monospacedFont(12);
 }
 
 // What the source box and the prompt's box share: a fixed height, the editor inside the 1-point

@@ -24,6 +24,7 @@
 #include "support/AppearanceShots.h"
 #include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
+#include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/SignedInEnv.h"
 
@@ -262,7 +263,9 @@ private slots:
         confirm->cancelButton()->click();
         QTRY_VERIFY(!env.page->isConfirmingPause());
         QTRY_VERIFY(!env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<FeedbackInlineConfirm *>(QStringLiteral("pauseConfirm")));
-        // Nothing reached the server: it still collects.
+        // Nothing reached the server: it still collects. Read once the client has nothing on its
+        // way (a pause sent by the Cancel would still be in flight otherwise).
+        QVERIFY(testsupport::waitForQuietNetwork(env.client));
         {
             std::lock_guard guard(env.api().lock());
             QCOMPARE(env.api().db().one(QStringLiteral("SELECT accepting FROM analytics_inboxes WHERE id = ?"), {env.inbox})
