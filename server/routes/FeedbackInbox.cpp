@@ -658,7 +658,7 @@ void registerFeedbackInboxRoutes(Api &api)
         }
         if (message.trimmed().isEmpty())
             return Reply::validation(QJsonObject{{QStringLiteral("message"), QJsonArray{QStringLiteral("Write a message.")}}});
-        if (message.size() > kMaxMessage)
+        if (graphemeCount(message) > kMaxMessage)  // characters as the user sees them
             return Reply::validation(QJsonObject{{QStringLiteral("message"), QJsonArray{QStringLiteral("The message is too long.")}}});
         if (files.size() > kMaxFiles)
             return Reply::validation(QJsonObject{{QStringLiteral("attachments"), QJsonArray{QStringLiteral("Up to 5 files per message.")}}});

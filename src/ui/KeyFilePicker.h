@@ -19,12 +19,14 @@ using KeyFileHandler = std::function<void(std::optional<PickedKeyFile>)>;
 using KeyFilePicker = std::function<void(QWidget *parent, KeyFileHandler done)>;
 
 // Shows the open panel for one ".p8" file as a window-modal dialog and returns at once (no nested
-// event loop). The dialog belongs to `parent` and is deleted when it closes; `done` runs once when
-// it closes with the file's name and text when the user confirmed a file that reads as UTF-8
-// text, and with nothing on cancel or a read error (the error is dropped). When `parent` is
-// deleted first the dialog goes with it and `done` never runs.
+// event loop). The dialog belongs to `parent` and is deleted when it closes; `done` runs once
+// after it closes: on cancel at once with nothing, on a confirmed file once the file was read off
+// the main thread, with its name and text when it reads as UTF-8 text and with nothing on a read
+// error (the error is dropped). When `parent` is deleted first the dialog goes with it and `done`
+// never runs.
 QFileDialog *pickKeyFile(QWidget *parent, KeyFileHandler done);
 
-// Reads a chosen key file: nothing when it cannot be opened, is not valid UTF-8, or is far larger
-// than any key file (1 MiB).
+// Reads a chosen key file (blocking: call it off the main thread): nothing when it is not a
+// regular file (a pipe or a device is never opened for a wait), cannot be read, is not valid
+// UTF-8, or is far larger than any key file (1 MiB).
 std::optional<PickedKeyFile> readKeyFile(const QString &path);

@@ -125,6 +125,8 @@ private slots:
     void reviewRequestResolvesTheConversation();
     void setupLimitsCountCharacters_data();
     void setupLimitsCountCharacters();
+    void replyLimitCountsCharacters_data();
+    void replyLimitCountsCharacters();
 };
 
 void TestFeedbackRoutes::replyFiles_data()
@@ -273,6 +275,36 @@ void TestFeedbackRoutes::setupLimitsCountCharacters()
     const QString kept = field == QLatin1String("webhook_url") ? inbox.value("webhook").toObject().value("url").toString()
                                                                : inbox.value(field).toString();
     QCOMPARE(kept, value);
+}
+
+// A reply holds 10,000 characters as the user sees them, however many UTF-16 units they take.
+void TestFeedbackRoutes::replyLimitCountsCharacters_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("status");
+    const QString face = QStringLiteral("\U0001F600");                                    // two UTF-16 units
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // eight units, one character
+    QTest::newRow("10,000 faces") << face.repeated(10000) << 200;
+    QTest::newRow("10,000 families") << family.repeated(10000) << 200;
+    QTest::newRow("10,001 faces") << face.repeated(10001) << 422;
+    QTest::newRow("10,001 letters") << QString(10001, u'a') << 422;
+}
+
+void TestFeedbackRoutes::replyLimitCountsCharacters()
+{
+    QFETCH(QString, message);
+    QFETCH(int, status);
+    FeedbackRoutesFixture f;
+    const qint64 thread = f.askableThread();
+    QVERIFY(thread > 0);
+    const QByteArray form = "--qmb\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\n" + message.toUtf8() + "\r\n--qmb--\r\n";
+    const FeedbackRoutesAnswer sent = f.client.send(
+        "POST", QUrl(f.server.siteAddress() + QStringLiteral("/api/v1/inbox/threads/%1/messages").arg(thread)), "multipart/form-data; boundary=qmb", form);
+    QCOMPARE(sent.status, status);
+    if (status == 422)
+        QVERIFY(sent.body.value("errors").toObject().contains("message"));
+    else
+        QCOMPARE(sent.body.value("messages").toArray().last().toObject().value("body").toString(), message);
 }
 
 QTEST_GUILESS_MAIN(TestFeedbackRoutes)

@@ -24,8 +24,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +40,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QAccessibleInterface *a11y(QWidget *w)
@@ -582,13 +591,47 @@ private slots:
             asDialog->accept();
         else
             asDialog->reject();
-        QCOMPARE(answers, 1);
+        QTRY_COMPARE(answers, 1);  // a chosen file is read off the main thread
         QCOMPARE(got.has_value(), picked);
         if (picked) {
             QCOMPARE(got->fileName, QStringLiteral("AuthKey_ABC.p8"));
             QCOMPARE(got->text.toUtf8(), bytes);
         }
         QTRY_VERIFY(!dialog);  // deleted on close
+    }
+
+    // A pipe chosen in the key file panel is refused at once: it is never opened for a wait that
+    // would hold the window (a helper thread opens and closes its writing end again and again,
+    // letting a waiting reader go with an end of file, so a faulty read gives an empty key).
+    void keyFilePanelRefusesAPipe()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("AuthKey_PIPE.p8")));
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        std::atomic<bool> finished = false;
+        std::thread writer([&] {
+            while (!finished) {
+                if (const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const auto stopWriter = qScopeGuard([&] {
+            finished = true;
+            writer.join();
+        });
+        QWidget owner;
+        owner.show();
+        int answers = 0;
+        std::optional<PickedKeyFile> got;
+        QPointer<QFileDialog> dialog = pickKeyFile(&owner, [&](std::optional<PickedKeyFile> f) {
+            ++answers;
+            got = std::move(f);
+        });
+        dialog->selectFile(QFile::decodeName(path));
+        static_cast<QDialog *>(dialog.data())->accept();
+        QTRY_COMPARE(answers, 1);
+        QVERIFY(!got);
     }
 
     void keyFilePanelGoesWithItsForm()

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 
 #include <QCoro/QCoroSignal>
 
@@ -39,6 +40,27 @@ QString &folderSlot()
 
 constexpr int kAttachmentNameLimit = 120;
 constexpr int kAttachmentSuffixLimit = 16;
+// A Linux file name holds 255 bytes (NAME_MAX), counted in its UTF-8 form: 120 characters of
+// Chinese (3 bytes each) or emoji (4 to 25 bytes each) are more than that.
+constexpr qsizetype kAttachmentNameBytes = 255;
+
+// The longest start of `text`, cut between characters as the user sees them, whose UTF-8 form
+// takes at most `bytes` bytes.
+QString attachmentFilesFirstBytes(const QString &text, qsizetype bytes)
+{
+    if (text.toUtf8().size() <= bytes)
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    qsizetype used = 0;
+    for (qsizetype start = 0, end = finder.toNextBoundary(); end > 0; start = end, end = finder.toNextBoundary()) {
+        used += QStringView(text).sliced(start, end - start).toUtf8().size();
+        if (used > bytes)
+            break;
+        fits = end;
+    }
+    return text.left(fits);
+}
 
 void beep()
 {
@@ -86,16 +108,21 @@ QString safeFileName(const QString &name)
     out = out.trimmed();
     while (out.startsWith(u'.'))
         out.remove(0, 1);
-    if (platform::graphemeCount(out) > kAttachmentNameLimit) {
+    if (platform::graphemeCount(out) > kAttachmentNameLimit || out.toUtf8().size() > kAttachmentNameBytes) {
         // A long name loses the end of its stem, never its extension: the extension decides
         // which application opens the file.
         const qsizetype dot = out.lastIndexOf(u'.');
         const QString suffix = dot > 0 ? out.mid(dot) : QString();
-        const bool keepSuffix = suffix.size() > 1 && platform::graphemeCount(suffix) <= kAttachmentSuffixLimit;
-        if (keepSuffix)
-            out = platform::firstGraphemes(out.left(dot), kAttachmentNameLimit - platform::graphemeCount(suffix)).trimmed() + suffix;
-        else
-            out = platform::firstGraphemes(out, kAttachmentNameLimit).trimmed();
+        const qsizetype suffixBytes = suffix.toUtf8().size();
+        const bool keepSuffix = suffix.size() > 1 && platform::graphemeCount(suffix) <= kAttachmentSuffixLimit &&
+                                suffixBytes <= kAttachmentNameBytes / 4;
+        if (keepSuffix) {
+            const QString stem = platform::firstGraphemes(out.left(dot), kAttachmentNameLimit - platform::graphemeCount(suffix));
+            const QString kept = attachmentFilesFirstBytes(stem, kAttachmentNameBytes - suffixBytes).trimmed();
+            out = (kept.isEmpty() ? QStringLiteral("attachment") : kept) + suffix;
+        } else {
+            out = attachmentFilesFirstBytes(platform::firstGraphemes(out, kAttachmentNameLimit), kAttachmentNameBytes).trimmed();
+        }
     }
     return out.isEmpty() || out.startsWith(u'.') ? QStringLiteral("attachment") : out;
 }

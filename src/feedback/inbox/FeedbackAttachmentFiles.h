@@ -24,8 +24,8 @@ using SaveChooser = std::function<QCoro::Task<std::optional<QString>>(QString pr
 using Opener = std::function<bool(const QUrl &)>;
 
 // One safe file-name component: no separators or control characters, no leading dot, at most
-// 120 characters (a longer name is cut in its stem and keeps its extension); "attachment" when
-// nothing is left.
+// 120 characters and 255 bytes of UTF-8 (a longer name is cut in its stem, between characters as
+// the user sees them, and keeps its extension); "attachment" when nothing is left.
 QString safeFileName(const QString &name);
 // The extension an attachment is opened under, or nothing when it is not opened at all.
 std::optional<QString> openableExtension(const FeedbackAttachment &attachment);

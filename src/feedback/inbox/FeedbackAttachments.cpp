@@ -1,9 +1,9 @@
 #include "feedback/inbox/FeedbackAttachments.h"
 
 #include "feedback/inbox/FeedbackText.h"
+#include "platform/UserFiles.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QThreadPool>
@@ -153,13 +153,9 @@ FeedbackAttachmentPolicy::Outcome readNow(const QList<QString> &paths, const QLi
     for (const FeedbackPendingFile &p : checked.accepted) {
         std::optional<QByteArray> bytes = p.data;
         if (!bytes && p.source) {
-            // Read no more than the size that passed the check (one byte more shows that the file
-            // grew since): a file over a limit is never loaded into memory.
-            QFile in(*p.source);
-            if (in.open(QIODevice::ReadOnly))
-                bytes = in.read(p.size() + 1);
-            if (in.error() != QFileDevice::NoError || (bytes && bytes->size() > p.size()))
-                bytes.reset();
+            // Read no more than the size that passed the check (a file that grew since, or that
+            // is no longer a regular file, is refused): a file over a limit is never loaded.
+            bytes = platform::readRegularFile(*p.source, p.size());
         }
         if (!bytes) {
             error = p.name + QStringLiteral(" could not be read.");

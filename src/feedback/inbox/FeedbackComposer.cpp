@@ -1,6 +1,7 @@
 #include "feedback/inbox/FeedbackComposer.h"
 
 #include "feedback/inbox/FeedbackText.h"
+#include "platform/Graphemes.h"
 #include "ui/FlowLayout.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
@@ -79,8 +80,11 @@ void ReplyTextEdit::onChanged()
     if (m_applying)
         return;
     QString text = toPlainText();
-    if (text.size() > maxCharacters) {
-        text = text.left(maxCharacters);
+    // The limit counts characters as the user sees them: an emoji or an accented letter is one,
+    // and a cut never splits one.
+    QString kept = platform::firstGraphemes(text, maxCharacters);
+    if (kept.size() != text.size()) {
+        text = std::move(kept);
         m_applying = true;
         setPlainText(text);
         moveCursor(QTextCursor::End);

@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include <QCoro/QCoroTimer>
 
@@ -438,6 +439,17 @@ private slots:
         composer.editor()->setPlainText(QString(12000, u'x'));
         QCOMPARE(composer.editor()->toPlainText().size(), 10000);
         QCOMPARE(env.model->drafts().draft(composer.threadID()).message.size(), 10000);
+        // The limit counts characters as the user sees them, and the cut never splits one.
+        const QString face = QStringLiteral("\U0001F600");                                    // two UTF-16 units
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // eight units, one character
+        for (const QString &character : {face, family, QStringLiteral("e\u0301")}) {
+            composer.editor()->setPlainText(QStringLiteral("a") + character.repeated(10000));
+            const QString kept = QStringLiteral("a") + character.repeated(9999);
+            QCOMPARE(composer.editor()->toPlainText(), kept);
+            QCOMPARE(env.model->drafts().draft(composer.threadID()).message, kept);
+            composer.editor()->setPlainText(character.repeated(10000));
+            QCOMPARE(composer.editor()->toPlainText(), character.repeated(10000));  // exactly at the limit: kept
+        }
         // A pasted picture becomes an attachment named pasted-image-1.png.
         QImage shot(40, 30, QImage::Format_RGB32);
         shot.fill(Qt::red);
@@ -525,6 +537,92 @@ private slots:
         QFile::link(other.path(), dir.filePath(QStringLiteral("linked")));
         feedbackfiles::setPrivateFolderForTesting(dir.filePath(QStringLiteral("linked")));
         QVERIFY(!feedbackfiles::writePrivateFile(QStringLiteral("x.log"), "x"));
+        feedbackfiles::setPrivateFolderForTesting(QString());
+        feedbackfiles::setOpenerForTesting(nullptr);
+        feedbackfiles::setSaveChooserForTesting(nullptr);
+    }
+
+    // A name from outside is cut to what the file system holds (255 bytes of UTF-8), between
+    // characters as the user sees them, keeping its extension; the file then opens, and Save As
+    // proposes that same name.
+    void attachmentNamesFitTheFileSystem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<QString>("expected");  // the cleaned name, or empty: a cut one
+        QTest::addColumn<QString>("suffix");
+        const QString han(QStringLiteral("\u65E5"));                  // 3 bytes
+        const QString rocket(QStringLiteral("\U0001F680"));           // 4 bytes, 2 UTF-16 units
+        const QString thumb(QStringLiteral("\U0001F44D\U0001F3FD"));  // 8 bytes, one character (a thumb and its skin tone)
+        const QString flag(QStringLiteral("\U0001F1EB\U0001F1F7"));  // 8 bytes, one character
+        QTest::newRow("ascii kept") << QStringLiteral("crash.log") << QStringLiteral("text/plain") << QStringLiteral("crash.log") << QStringLiteral(".log");
+        QTest::newRow("82 han fit") << han.repeated(82) + QStringLiteral(".log") << QStringLiteral("text/plain") << han.repeated(82) + QStringLiteral(".log")
+                                    << QStringLiteral(".log");
+        QTest::newRow("100 han + .log") << han.repeated(100) + QStringLiteral(".log") << QStringLiteral("text/plain") << QString() << QStringLiteral(".log");
+        QTest::newRow("90 emoji + .png") << rocket.repeated(90) + QStringLiteral(".png") << QStringLiteral("image/png") << QString() << QStringLiteral(".png");
+        QTest::newRow("toned thumbs + .jpg") << thumb.repeated(40) + QStringLiteral(".jpg") << QStringLiteral("image/jpeg") << QString() << QStringLiteral(".jpg");
+        QTest::newRow("flags + .gif") << flag.repeated(60) + QStringLiteral(".gif") << QStringLiteral("image/gif") << QString() << QStringLiteral(".gif");
+        QTest::newRow("accents + .txt") << QStringLiteral("e\u0301").repeated(110) + QStringLiteral(".txt") << QStringLiteral("text/plain") << QString()
+                                        << QStringLiteral(".txt");
+        QTest::newRow("han extension") << QStringLiteral("a").repeated(10) + QStringLiteral(".") + han.repeated(100) << QStringLiteral("application/zip")
+                                       << QString() << QString();
+        QTest::newRow("no extension") << rocket.repeated(100) << QStringLiteral("application/zip") << QString() << QString();
+    }
+
+    void attachmentNamesFitTheFileSystem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mime);
+        QFETCH(QString, expected);
+        QFETCH(QString, suffix);
+        const QString cleaned = feedbackfiles::safeFileName(name);
+        QVERIFY2(cleaned.toUtf8().size() <= 255, qPrintable(QString::number(cleaned.toUtf8().size())));
+        if (!expected.isEmpty()) {
+            QCOMPARE(cleaned, expected);
+        } else {
+            QVERIFY(cleaned.size() < name.size());
+            QVERIFY2(name.startsWith(cleaned.chopped(suffix.size())), "the stem's start is kept");
+            QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, name);
+            boundaries.setPosition(cleaned.size() - suffix.size());
+            QVERIFY2(boundaries.isAtBoundary(), "no character is split");
+            // Cut no further than needed: the next character (8 bytes at most here) would not fit.
+            QVERIFY2(cleaned.toUtf8().size() > 255 - 8, qPrintable(QString::number(cleaned.toUtf8().size())));
+        }
+        QVERIFY(cleaned.endsWith(suffix));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(cleaned));
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+        file.close();
+
+        // Opening writes it into the private folder (under its id); Save As proposes the cut name.
+        feedbackfiles::setPrivateFolderForTesting(dir.filePath(QStringLiteral("private")));
+        QList<QUrl> opened;
+        QStringList offered;
+        feedbackfiles::setOpenerForTesting([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        feedbackfiles::setSaveChooserForTesting([&offered](QString proposed, QWidget *) {
+            offered << proposed;
+            return cancelled();
+        });
+        FeedbackImageLoader::shared().setFetchForTesting([](QUrl) { return slowAnswer(QByteArray("x"), 0); });
+        const FeedbackAttachment attachment{123456, name, mime, 1, {}, {}, QStringLiteral("https://files.example.test/long-name")};
+        QVERIFY(testsupport::run(feedbackfiles::openAttachment(attachment, nullptr)));
+        if (feedbackfiles::openableExtension(attachment)) {
+            QCOMPARE(opened.size(), 1);
+            const QFileInfo written(opened.front().toLocalFile());
+            QVERIFY(written.exists());
+            QVERIFY(written.fileName().startsWith(QStringLiteral("123456-")));
+            QCOMPARE(QLatin1Char('.') + written.suffix(), suffix);
+            QVERIFY(written.fileName().toUtf8().size() <= 255);
+        } else {
+            QCOMPARE(offered, QStringList{cleaned});
+        }
+        offered.clear();
+        QVERIFY(testsupport::run(feedbackfiles::saveAttachment(attachment, nullptr)));
+        QCOMPARE(offered, QStringList{cleaned});
+        FeedbackImageLoader::shared().setFetchForTesting(nullptr);
         feedbackfiles::setPrivateFolderForTesting(QString());
         feedbackfiles::setOpenerForTesting(nullptr);
         feedbackfiles::setSaveChooserForTesting(nullptr);
