@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -671,6 +672,16 @@ int runScreenshots(const QString &dir, const QString &server)
                 if (QWidget *field = shownWidgetOfClass(window, "DebouncedTextField"))
                     field->setProperty("text", availableName.section(QLatin1Char(' '), 0, 0));
                 pump(2000);  // the search's answer arrives
+                // The search and its results brought into view, as the page scrolls to them.
+                if (QWidget *search = shownWidgetOfClass(window, "AnalyticsAppSearch")) {
+                    for (QWidget *up = search->parentWidget(); up; up = up->parentWidget()) {
+                        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                            scroll->ensureWidgetVisible(search, 0, 0);
+                            break;
+                        }
+                    }
+                }
+                pump(300);
                 shots.both(QStringLiteral("main-analytics-set-up"));
             } else {
                 err << "screenshots: the analytics home has no \"Set up another app\"\n";
