@@ -39,6 +39,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -669,14 +670,15 @@ int runScreenshots(const QString &dir, const QString &server)
             pump(1500);
             if (clickShownButton(window, QStringLiteral("Set up another app"))) {
                 pump(300);
-                if (QWidget *field = shownWidgetOfClass(window, "DebouncedTextField"))
+                QWidget *field = shownWidgetOfClass(window, "DebouncedTextField");
+                if (field)
                     field->setProperty("text", availableName.section(QLatin1Char(' '), 0, 0));
                 pump(2000);  // the search's answer arrives
-                // The search and its results brought into view, as the page scrolls to them.
-                if (QWidget *search = shownWidgetOfClass(window, "AnalyticsAppSearch")) {
-                    for (QWidget *up = search->parentWidget(); up; up = up->parentWidget()) {
-                        if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
-                            scroll->ensureWidgetVisible(search, 0, 0);
+                // The search field and its first results brought into view, as the page scrolls to them.
+                if (field) {
+                    for (QWidget *up = field->parentWidget(); up; up = up->parentWidget()) {
+                        if (auto *scroll = qobject_cast<QScrollArea *>(up); scroll && scroll->widget()) {
+                            scroll->verticalScrollBar()->setValue(field->mapTo(scroll->widget(), QPoint(0, 0)).y() - 120);
                             break;
                         }
                     }
