@@ -38,6 +38,8 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -353,6 +355,33 @@ void captureNewAccount(RootView &root, AuthStore &auth, Shooter &shots, const QS
         err << "screenshots: the onboarding wizard did not show for a new account\n";
     }
 
+    // The new account's first tracked app, which has no keywords yet: its Keywords tab offers the
+    // starter keywords (what the app already ranks for). The wizard is skipped to reach it.
+    if (wizard)
+        clickShownButton(*wizard, QStringLiteral("Skip for now"));
+    pump(500);
+    try {
+        const QByteArray trackBody = QJsonDocument(QJsonObject{{QStringLiteral("platform"), QStringLiteral("ios")},
+                                                               {QStringLiteral("itunes_id"), 1500007919},
+                                                               {QStringLiteral("country"), QStringLiteral("us")}})
+                                         .toJson(QJsonDocument::Compact);
+        const QJsonObject tracked =
+            QJsonDocument::fromJson(QCoro::waitFor(APIClient::shared().request(QStringLiteral("apps"), HTTPMethod::post, {}, trackBody))).object();
+        const qint64 appId = tracked.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("id")).toInteger();
+        QSettings().setValue(QStringLiteral("appdetail.tab"), QStringLiteral("Keywords"));
+        root.router().show(AppSection::dashboard);
+        pump(300);
+        root.router().openApp(appId);
+        if (!waitUntil([&] { return shownWidgetOfClass(window, "StarterKeywordsTable") != nullptr; }, 15000))
+            err << "screenshots: the new account's app page shows no starter keywords\n";
+        pump(1500);  // the rows' pictures and trends arrive
+        shots.both(QStringLiteral("app-page-starter-keywords"));
+        root.router().show(AppSection::dashboard);
+        pump(200);
+    } catch (...) {
+        err << "screenshots: could not track an app for the new account\n";
+    }
+
     APIClient &api = APIClient::shared();
     try {
         const QByteArray passwordBody = QJsonDocument(QJsonObject{{QStringLiteral("current_password"), password}}).toJson(QJsonDocument::Compact);
@@ -601,6 +630,7 @@ int runScreenshots(const QString &dir, const QString &server)
     // events yet, off with its data kept), when this build has analytics.
     if (hasRouteScreen(Route::Kind::analyticsApp)) {
         QList<std::pair<QString, qint64>> analyticsApps;
+        QString availableName;  // a tracked app that could get analytics
         try {
             std::optional<qint64> offset;
             for (int page = 0; page < 10; ++page) {
@@ -613,6 +643,8 @@ int runScreenshots(const QString &dir, const QString &server)
                     analyticsApps.append({app.toObject().value(QStringLiteral("name")).toString(), app.toObject().value(QStringLiteral("id")).toInteger()});
                 for (const QJsonValue &app : index.value(QStringLiteral("available")).toArray()) {
                     const QJsonObject o = app.toObject();
+                    if (availableName.isEmpty() && !o.value(QStringLiteral("kept_data")).toBool())
+                        availableName = o.value(QStringLiteral("name")).toString();
                     if (o.value(QStringLiteral("kept_data")).toBool() && o.contains(QStringLiteral("inbox_id")))
                         analyticsApps.append({o.value(QStringLiteral("name")).toString(), o.value(QStringLiteral("inbox_id")).toInteger()});
                 }
@@ -630,6 +662,33 @@ int runScreenshots(const QString &dir, const QString &server)
             pump(2000);  // the header, options and the page's reports arrive
             shots.both(QStringLiteral("analytics-app-") + name.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         }
+        // Setting one up: the home's search over the tracked apps without analytics, with a term.
+        if (!availableName.isEmpty()) {
+            root->router().show(AppSection::dashboard);
+            pump(100);
+            root->router().show(AppSection::analytics);
+            pump(1500);
+            if (clickShownButton(window, QStringLiteral("Set up another app"))) {
+                pump(300);
+                QWidget *field = shownWidgetOfClass(window, "DebouncedTextField");
+                if (field)
+                    field->setProperty("text", availableName.section(QLatin1Char(' '), 0, 0));
+                pump(2000);  // the search's answer arrives
+                // The search field and its first results brought into view, as the page scrolls to them.
+                if (field) {
+                    for (QWidget *up = field->parentWidget(); up; up = up->parentWidget()) {
+                        if (auto *scroll = qobject_cast<QScrollArea *>(up); scroll && scroll->widget()) {
+                            scroll->verticalScrollBar()->setValue(field->mapTo(scroll->widget(), QPoint(0, 0)).y() - 120);
+                            break;
+                        }
+                    }
+                }
+                pump(300);
+                shots.both(QStringLiteral("main-analytics-set-up"));
+            } else {
+                err << "screenshots: the analytics home has no \"Set up another app\"\n";
+            }
+        }
     }
 
     // The screens that areas register.
@@ -642,6 +701,10 @@ int runScreenshots(const QString &dir, const QString &server)
         pump(100);
         root->router().openAnalytics(inbox, page);
         pump(1500);  // the header, the options and the page's first answers arrive
+    };
+    frame.showSection = [&](AppSection section) {
+        root->router().show(section);
+        pump(2000);
     };
     for (const ScreenshotCapture &capture : registeredCaptures()) {
         capture(

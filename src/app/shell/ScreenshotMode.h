@@ -30,6 +30,8 @@ using ScreenshotSave = ScreenshotBoth;
 // wait for its report or to drive it.
 struct ScreenshotFrame {
     std::function<void(qint64 inbox, const AnalyticsPage &page)> open;
+    // A section of the main window, as its sidebar entry shows it, once its first answers arrived.
+    std::function<void(AppSection section)> showSection;
     QWidget *window = nullptr;
     // The shown widget of class T in the window (the page just opened), or null.
     template <class T>

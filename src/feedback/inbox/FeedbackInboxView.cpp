@@ -4,6 +4,7 @@
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
 #include "app/ShellHooks.h"
+#include "app/shell/ScreenshotMode.h"
 #include "app/SyncManager.h"
 #include "feedback/inbox/FeedbackBox.h"
 #include "feedback/inbox/FeedbackListViews.h"
@@ -17,6 +18,8 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPainter>
@@ -24,6 +27,8 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -281,8 +286,97 @@ void FeedbackInboxView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Theme::pageBackground());
 }
 
+namespace {
+
+bool feedbackInboxViewWaitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        settleScreenshot(50);
+    return done();
+}
+
+// Opens a conversation of the list in the inbox; whether its detail arrived.
+bool feedbackInboxViewOpen(FeedbackInboxViewModel &model, const ScreenshotFrame &frame, qint64 id)
+{
+    model.select(id);
+    const bool loaded = feedbackInboxViewWaitUntil(
+        [&] {
+            const FeedbackThreadView *thread = frame.shown<FeedbackThreadView>();
+            return model.detail() && model.detail()->id == id && !model.isLoadingDetail() && thread && thread->threadID() == id;
+        },
+        5000);
+    settleScreenshot(1500);  // the attachments' pictures arrive
+    return loaded;
+}
+
+// The inbox's states a list shot does not show: a conversation with attachments, one with a review
+// request, and the question before marking a conversation as spam.
+void captureFeedbackInboxStates(const ScreenshotBoth &save, const ScreenshotFrame &frame)
+{
+    if (!frame.showSection)
+        return;
+    FeedbackInboxViewModel &model = FeedbackInboxViewModel::shared();
+    frame.showSection(AppSection::feedback);
+    feedbackInboxViewWaitUntil([&] { return model.listLoaded() && !model.isLoadingList(); }, 10000);
+    const FeedbackFilters original = model.filters();
+    FeedbackFilters all = original;
+    all.status = FeedbackStatusFilter::all;
+    model.setFilters(all);
+    feedbackInboxViewWaitUntil([&] { return model.listLoaded() && !model.isLoadingList() && model.filters() == all; }, 10000);
+    settleScreenshot(300);
+
+    const QList<FeedbackThreadRow> rows = model.threads();
+    bool attachments = false;
+    bool review = false;
+    for (const FeedbackThreadRow &row : rows) {
+        if (attachments && review)
+            break;
+        if (attachments && !row.reviewRequested)
+            continue;
+        if (!feedbackInboxViewOpen(model, frame, row.id))
+            continue;
+        const FeedbackThreadDetail &detail = *model.detail();
+        const bool hasFiles = std::any_of(detail.messages.begin(), detail.messages.end(),
+                                          [](const FeedbackMessage &m) { return !m.attachments.isEmpty(); });
+        const bool hasReview = std::any_of(detail.messages.begin(), detail.messages.end(),
+                                           [](const FeedbackMessage &m) { return m.isReviewRequest(); });
+        if (hasFiles && !attachments) {
+            attachments = true;
+            save(*frame.window, QStringLiteral("feedback-attachments"));
+        }
+        if (hasReview && !review) {
+            review = true;
+            save(*frame.window, QStringLiteral("feedback-review-request"));
+        }
+    }
+
+    // The question before marking the first conversation as spam, answered with Cancel.
+    if (!rows.isEmpty() && feedbackInboxViewOpen(model, frame, rows.first().id)) {
+        if (FeedbackThreadView *thread = frame.shown<FeedbackThreadView>()) {
+            thread->confirm(FeedbackThreadView::Confirmation::spam);
+            settleScreenshot(300);
+            if (QPointer<QMessageBox> box = thread->confirmation()) {
+                save(*box, QStringLiteral("feedback-spam-confirmation"));
+                if (box)
+                    box->reject();
+                settleScreenshot(200);
+            }
+        }
+    }
+    model.setFilters(original);
+    settleScreenshot(300);
+}
+
+} // namespace
+
 void registerFeedbackInbox()
 {
+    static bool capturesRegistered = false;
+    if (!capturesRegistered)
+        registerScreenshotCapture(&captureFeedbackInboxStates);
+    capturesRegistered = true;
     registerSectionScreen(AppSection::feedback, [](AppContext &context, QWidget *parent) -> QWidget * {
         return new FeedbackInboxView(FeedbackInboxViewModel::shared(), context.router, parent);
     });
