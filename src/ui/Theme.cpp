@@ -37,7 +37,7 @@ const Theme::DynamicColor kColors[] = {
     {grey(0.955), grey(0.135)},                       // subtleFill
     {grey(0.09), grey(0.965)},                        // textPrimary
     {grey(0.40), grey(0.62)},                         // textSecondary
-    {grey(0.58), grey(0.48)},                         // textTertiary
+    {grey(0.43), grey(0.54)},                         // textTertiary
     {grey(0.885), grey(0.20)},                        // hairline
     {rgb(0.10, 0.46, 0.80), rgb(0.36, 0.70, 0.95)},   // accentBlue
     {rgb(0.06, 0.72, 0.51), rgb(0.20, 0.83, 0.60)},   // positiveGreen

@@ -119,9 +119,8 @@ private slots:
     void initTestCase() { registerAppFonts(); }
     void cleanup() { Theme::shared().setAppearance(Theme::Appearance::light); }
 
-    // Each text colour on each surface, and each accent's text on its own tint over each surface.
-    // (The tertiary grey is the design's de-emphasised colour for disabled text, placeholders and
-    // axis marks; it keeps its values, about 3:1 in the light theme, and is not in this table.)
+    // Each text colour on each surface (the tertiary grey of placeholders, axis labels and missing
+    // values too), and each accent's text on its own tint over each surface.
     void pairs_data()
     {
         QTest::addColumn<bool>("dark");
@@ -130,7 +129,7 @@ private slots:
         for (const bool dark : {false, true}) {
             const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
             const R surfaces[] = {R::pageBackground, R::cardBackground, R::subtleFill};
-            for (const R text : {R::textPrimary, R::textSecondary})
+            for (const R text : {R::textPrimary, R::textSecondary, R::textTertiary})
                 for (const R surface : surfaces)
                     QTest::addRow("%s %s on %s", qPrintable(theme), qPrintable(contrastRoleName(text)), qPrintable(contrastRoleName(surface)))
                         << dark << Theme::textColor(text, dark) << Theme::color(surface, dark);

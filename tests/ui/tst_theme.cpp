@@ -28,7 +28,7 @@ private slots:
         QTest::newRow("subtleFill") << int(R::subtleFill) << "#f4f4f4" << "#222222";
         QTest::newRow("textPrimary") << int(R::textPrimary) << "#171717" << "#f6f6f6";
         QTest::newRow("textSecondary") << int(R::textSecondary) << "#666666" << "#9e9e9e";
-        QTest::newRow("textTertiary") << int(R::textTertiary) << "#949494" << "#7a7a7a";
+        QTest::newRow("textTertiary") << int(R::textTertiary) << "#6e6e6e" << "#8a8a8a";
         QTest::newRow("hairline") << int(R::hairline) << "#e2e2e2" << "#333333";
         QTest::newRow("accentBlue") << int(R::accentBlue) << "#1a75cc" << "#5cb2f2";
         QTest::newRow("positiveGreen") << int(R::positiveGreen) << "#0fb882" << "#33d499";
