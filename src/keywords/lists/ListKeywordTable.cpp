@@ -61,8 +61,14 @@ void ListKeywordTable::setupColumns()
 {
     auto byId = [this](void (ListKeywordTableModel::*action)(const QString &)) {
         return [this, action](int row) {
-            if (const KeywordListRow *r = m_model.rowAt(row))
-                (m_model.*action)(r->id());
+            // The model is named by a local reference before the member-pointer call: g++ 12 with
+            // -fsanitize=vptr (part of scripts/sanitize's -fsanitize=undefined) loads the captured
+            // `this` for `(m_model.*action)(...)` only on the virtual-function branch of the call and
+            // then reads an unset register on the plain-function branch, which AddressSanitizer
+            // reports as a stack-buffer-underflow. Without the sanitizer both forms are the same code.
+            ListKeywordTableModel &model = m_model;
+            if (const KeywordListRow *r = model.rowAt(row))
+                (model.*action)(r->id());
         };
     };
     tablewiring::connectSelection(this, Col::selectColumn,
