@@ -47,34 +47,14 @@ private:
 
 // A step's name field: 13 points, 9 inside, 30 high on a faint fill with a radius-6 edge, red
 // while the server refused the name.
-class StepsSectionLabelField : public QLineEdit {
+class StepsSectionLabelField : public SetupTextField {
 public:
-    StepsSectionLabelField(const QString &text, bool invalid, QWidget *parent = nullptr) : QLineEdit(text, parent), m_invalid(invalid)
+    StepsSectionLabelField(const QString &text, bool invalid, QWidget *parent = nullptr) : SetupTextField(text, invalid, 9, parent)
     {
         setFont(appFont(13));
         setFixedHeight(30);
         setMinimumWidth(120);
-        setFrame(false);
-        setTextMargins(9, 0, 9, 0);
-        setStyleSheet(QStringLiteral("background: transparent;"));
     }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        setupFieldFollowsTheme(this);
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(Theme::opacity(Theme::subtleFill(), 0.35));
-            p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        }
-        QLineEdit::paintEvent(event);
-    }
-
-private:
-    bool m_invalid;
 };
 
 // One sampling mode as a selectable card: a radio mark, the title and what the mode does.

@@ -25,34 +25,6 @@
 namespace {
 constexpr qsizetype kEraseValueMax = 128;  // characters of the id, as a person counts them
 
-// The id field of a deletion request, drawn as the page's other fields: 10 inside, a radius-6
-// edge on a faint fill, red while the server refused the value.
-class EraseValueField : public QLineEdit {
-public:
-    EraseValueField(const QString &text, bool invalid, QWidget *parent = nullptr) : QLineEdit(text, parent), m_invalid(invalid)
-    {
-        setFrame(false);
-        setTextMargins(10, 0, 10, 0);
-        setStyleSheet(QStringLiteral("background: transparent;"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        setupFieldFollowsTheme(this);
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(Theme::opacity(Theme::subtleFill(), 0.35));
-            p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        }
-        QLineEdit::paintEvent(event);
-    }
-
-private:
-    bool m_invalid;
-};
 } // namespace
 
 QWidget *AnalyticsSetupPage::privacySection()
@@ -160,7 +132,7 @@ QWidget *AnalyticsSetupPage::eraseSection()
     auto *fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(4);
     const auto valueError = m_store->fieldError(QStringLiteral("value"));
-    auto *value = new EraseValueField(state.eraseValue, valueError.has_value());
+    auto *value = new SetupTextField(state.eraseValue, valueError.has_value(), 10);  // the id field of a deletion request
     value->setObjectName(QStringLiteral("eraseValue"));
     value->setPlaceholderText(forUser ? QStringLiteral("user-123") : QStringLiteral("8f3c2b7e-0d3a-4f7b-9a51-2c8e5d4b1a90"));
     value->setAccessibleName(forUser ? QStringLiteral("Your app's user id") : QStringLiteral("Install id"));

@@ -73,6 +73,27 @@ void AnalyticsSetupStatusBadge::paintEvent(QPaintEvent *)
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }
 
+SetupTextField::SetupTextField(const QString &text, bool invalid, int margin, QWidget *parent)
+    : QLineEdit(text, parent), m_invalid(invalid)
+{
+    setFrame(false);
+    setTextMargins(margin, 0, margin, 0);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+}
+
+void SetupTextField::paintEvent(QPaintEvent *event)
+{
+    setupFieldFollowsTheme(this);
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Theme::opacity(Theme::subtleFill(), 0.35));
+        p.setPen(QPen(Theme::color(m_invalid ? Theme::Role::negativeRed : Theme::Role::hairline), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    QLineEdit::paintEvent(event);
+}
+
 SetupPercentField::SetupPercentField(const QString &text, int height, QWidget *parent) : QLineEdit(text, parent)
 {
     setFont(tabularDigits(appFont(13)));

@@ -61,6 +61,19 @@ private:
 // called before it paints, so a change of appearance while it is shown reaches it.
 void setupFieldFollowsTheme(QLineEdit *field);
 
+// A text field drawn as the page's fields: `margin` inside, a radius-6 edge on a faint fill, red
+// while the server refused its value.
+class SetupTextField : public QLineEdit {
+public:
+    SetupTextField(const QString &text, bool invalid, int margin, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_invalid;
+};
+
 // A whole-percent field 64 wide: digits to the right on a faint fill, radius 6, a red edge while
 // its text is not allowed.
 class SetupPercentField : public QLineEdit {
