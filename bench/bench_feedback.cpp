@@ -1,6 +1,6 @@
 // The feedback inbox's heavy paths: a first page applied while 5,000 rows are shown and a page
 // appended to 5,000 rows (the list pane shown, each with the layout and paint that follow), the
-// body of a 24 MB reply, the longest the main thread is held while a 4000 x 3000 PNG becomes a
+// body of a 24 MB reply and the main thread's longest wait while it is sent, the longest the main thread is held while a 4000 x 3000 PNG becomes a
 // thumbnail, and while a pasted 5120 x 2880 picture becomes an attachment.
 //   build/bench/bench_feedback
 #include "BenchSupport.h"
@@ -70,6 +70,16 @@ public:
 QCoro::Task<std::optional<QByteArray>> answer(QByteArray bytes)
 {
     co_return bytes;
+}
+
+// Sends a reply with the files and sets *done when it is answered or refused.
+QCoro::Task<void> sendReply(LiveFeedbackInboxService &service, QList<FeedbackOutgoingFile> files, bool *done)
+{
+    try {
+        co_await service.reply(1, QStringLiteral("Fixed in 2.4, thanks!"), std::move(files), true);
+    } catch (...) {
+    }
+    *done = true;
 }
 
 } // namespace
@@ -150,13 +160,36 @@ int main(int argc, char **argv)
     for (int i = 0; i < 5; ++i)
         files.append(FeedbackOutgoingFile{QUuid::createUuid(), QStringLiteral("shot-%1.png").arg(i), QStringLiteral("image/png"),
                                           QByteArray(24 * 1024 * 1024 / 5, char('a' + i))});
+    // The body is put together on a worker thread while the window goes on: its budget is a small
+    // part of what uploading 24 MB takes on any network, not a frame. What the user waits on is the
+    // main thread while the reply is sent, measured below against a port that refuses at once.
     const bench::Stats multipart = bench::measure(10, [&] {
         const QByteArray body = LiveFeedbackInboxService::replyForm(QStringLiteral("Fixed in 2.4, thanks!"), files, true,
                                                                      LiveFeedbackInboxService::newBoundary()).encoded();
         if (body.size() < 24 * 1024 * 1024 - 16)
             std::abort();
     });
-    bench::reportWorst("24 MB multipart reply body", multipart, 50);
+    bench::reportWorst("24 MB multipart reply body (worker thread)", multipart, 250);
+    {
+        LiveFeedbackInboxService live(client);
+        double worst = 0;
+        for (int round = 0; round < 3; ++round) {
+            bool done = false;
+            QElapsedTimer gap;
+            gap.start();
+            QTimer ticker;
+            ticker.setInterval(1);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                worst = std::max(worst, gap.nsecsElapsed() / 1e6);
+                gap.restart();
+            });
+            ticker.start();
+            QCoro::connect(sendReply(live, files, &done), &app, [] {});
+            while (!done)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        bench::line("24 MB reply sent, longest main-thread wait", worst, "ms", bench::kFrameMs);
+    }
 
     // A 4000 x 3000 PNG: the longest the event loop waits while it is fetched and thumbnailed.
     QImage picture(4000, 3000, QImage::Format_RGB32);

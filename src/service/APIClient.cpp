@@ -142,7 +142,13 @@ QByteArray MultipartForm::encoded() const
 {
     const QByteArray crlf = "\r\n";
     const QByteArray dash = "--" + boundary.toUtf8();
+    // The files' bytes are most of the body: room for them and their part headers is taken once,
+    // so a large attachment is copied once rather than moved at each growth of the buffer.
+    qsizetype size = 0;
+    for (const File &file : files)
+        size += file.data.size() + file.filename.size() * 3 + file.field.size() * 3 + file.mimeType.size() + dash.size() + 128;
     QByteArray body;
+    body.reserve(size + 1024);
     for (const auto &[name, value] : fields) {
         body += dash + crlf;
         body += "Content-Disposition: form-data; name=\"" + escapeName(name).toUtf8() + "\"" + crlf + crlf;
@@ -301,8 +307,13 @@ QNetworkRequest APIClient::baseRequest(const QUrl &url) const
 
 PreparedRequest APIClient::multipartRequest(const QString &path, HTTPMethod method, const MultipartForm &form) const
 {
-    PreparedRequest prepared{baseRequest(requestURL(path)), httpMethodText(method), form.encoded()};
-    prepared.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form.boundary.toUtf8());
+    return multipartRequest(path, method, form.boundary, form.encoded());
+}
+
+PreparedRequest APIClient::multipartRequest(const QString &path, HTTPMethod method, const QString &boundary, QByteArray encoded) const
+{
+    PreparedRequest prepared{baseRequest(requestURL(path)), httpMethodText(method), std::move(encoded)};
+    prepared.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8());
     return prepared;
 }
 

@@ -137,6 +137,8 @@ public:
     QCoro::Task<QByteArray> send(PreparedRequest request);
     // The upload request of a multipart form (URL without query). Throws APIError (Bad URL).
     PreparedRequest multipartRequest(const QString &path, HTTPMethod method, const MultipartForm &form) const;
+    // The same with the form's body already encoded (a large one is put together off the main thread).
+    PreparedRequest multipartRequest(const QString &path, HTTPMethod method, const QString &boundary, QByteArray encoded) const;
 
     // Decodes an answer with the backend's keys; throws APIError::decoding.
     template <class T>

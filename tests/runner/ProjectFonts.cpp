@@ -20,3 +20,4 @@ void registerProjectFontsForTests()
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(registerProjectFontsForTests)
+

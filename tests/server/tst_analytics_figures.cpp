@@ -220,16 +220,28 @@ private slots:
         }
         QVERIFY2(most > 100, qPrintable(QString::number(most)));
 
+        // At the real today the clock runs while the pages are read: an install seen again moves up
+        // the list (most recently seen first) and can be listed on two pages, as the client expects.
+        // Such a row is the same install; two installs under one id differ in what never changes.
         const QJsonArray rows = env.allInstalls(busy);
         QVERIFY(rows.size() > 1000);
-        QSet<qint64> ids;
+        QHash<qint64, QString> installOfId;
         QHash<QString, int> shortIds;
         for (const QJsonValue &r : rows) {
-            QVERIFY2(!ids.contains(r[QLatin1String("id")].toInteger()), qPrintable(QString::number(r[QLatin1String("id")].toInteger())));
-            ids.insert(r[QLatin1String("id")].toInteger());
+            const qint64 id = r[QLatin1String("id")].toInteger();
+            const QString install = QStringList{r[QLatin1String("install_id_short")].toString(), r[QLatin1String("first_seen_at")].toString(),
+                                                r[QLatin1String("platform")].toString(), r[QLatin1String("country")].toString(),
+                                                r[QLatin1String("app_version")].toString()}
+                                        .join(QLatin1Char('|'));
+            if (const auto it = installOfId.constFind(id); it != installOfId.constEnd()) {
+                QVERIFY2(realToday, qPrintable(QStringLiteral("listed twice at a fixed time: %1").arg(id)));
+                QCOMPARE(*it, install);
+                continue;
+            }
+            installOfId.insert(id, install);
             ++shortIds[r[QLatin1String("install_id_short")].toString()];
         }
-        QCOMPARE(ids.size(), rows.size());
+        QVERIFY(installOfId.size() > 1000);
 
         // Every live event of the app opens its install, the one it names.
         env.server.server().api().setSetting(QStringLiteral("analytics.live.%1").arg(busy), QStringLiteral("busy"));
@@ -240,7 +252,7 @@ private slots:
             if (!e.toObject().contains(QStringLiteral("install_row")))
                 continue;
             const qint64 row = e[QLatin1String("install_row")].toInteger();
-            QVERIFY2(ids.contains(row), qPrintable(QString::number(row)));
+            QVERIFY2(installOfId.contains(row), qPrintable(QString::number(row)));
             if (opened.contains(row))
                 continue;
             opened.insert(row);
@@ -251,9 +263,13 @@ private slots:
         QVERIFY(!opened.isEmpty());
 
         // Erasing one install (one whose short id another row shares, when there is one) removes it alone.
+        // Today's installs go on arriving while the clock runs: the install erased is of an earlier
+        // day, and today's count is left out of the comparison.
+        const QString todayText = today.toString(Qt::ISODate);
         QJsonObject chosen;
         for (const QJsonValue &r : rows)
-            if (!r[QLatin1String("debug")].toBool() && (chosen.isEmpty() || shortIds.value(r[QLatin1String("install_id_short")].toString()) > 1))
+            if (!r[QLatin1String("debug")].toBool() && r[QLatin1String("first_seen_at")].toString().left(10) != todayText
+                && (chosen.isEmpty() || shortIds.value(r[QLatin1String("install_id_short")].toString()) > 1))
                 chosen = r.toObject();
         const QString rowId = QString::number(chosen[QLatin1String("id")].toInteger());
         const QString installId =
@@ -264,6 +280,7 @@ private slots:
             QHash<QString, double> out;
             for (const QJsonValue &d : env.get(QStringLiteral("analytics/%1/funnel?%2").arg(busy).arg(quarter))[QLatin1String("daily")].toArray())
                 out.insert(d[QLatin1String("date")].toString(), d[QLatin1String("installs")].toDouble());
+            out.remove(todayText);
             return out;
         };
         const QHash<QString, double> before = installsByDay();

@@ -6,8 +6,10 @@
 #include "ui/SortState.h"
 #include "ui/StoreMarks.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
 
 #include <QClipboard>
+#include <QVBoxLayout>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -26,6 +28,34 @@ public slots:
 class KitLogicTest : public QObject {
     Q_OBJECT
 private slots:
+    // A widget shown or hidden before it is placed never becomes a window: the shown one appears
+    // with the parent it goes into, the hidden one stays hidden there, and once placed both follow.
+    void shownInPlace()
+    {
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *shown = new QWidget;
+        auto *hidden = new QWidget;
+        kit::setShownInPlace(hidden, true);  // taken back below, before it is placed
+        kit::setShownInPlace(shown, false);
+        kit::setShownInPlace(shown, true);
+        kit::setShownInPlace(hidden, false);
+        QVERIFY(!shown->testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!hidden->testAttribute(Qt::WA_WState_Created));
+        QVERIFY(!shown->isVisible());
+        column->addWidget(shown);
+        column->addWidget(hidden);
+        QCoreApplication::processEvents();
+        QVERIFY(shown->isVisible());
+        QVERIFY(!hidden->isVisible());
+        kit::setShownInPlace(hidden, true);
+        kit::setShownInPlace(shown, false);
+        QVERIFY(hidden->isVisible());
+        QVERIFY(!shown->isVisible());
+    }
+
     void storedSort_data()
     {
         QTest::addColumn<QString>("text");

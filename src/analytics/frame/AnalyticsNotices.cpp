@@ -95,7 +95,7 @@ void AnalyticsNotices::setApp(const std::optional<AnalyticsAppHeader> &app)
     }
     for (const Notice &n : m_shown)
         m_column->addWidget(new NoticeRow(n, this));
-    setVisible(!m_shown.isEmpty());
+    kit::setShownInPlace(this, !m_shown.isEmpty());
 }
 
 // ---- empty state -----------------------------------------------------------------------------------------

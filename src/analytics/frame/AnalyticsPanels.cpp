@@ -325,7 +325,7 @@ void AnalyticsSparkline::setValues(QList<std::optional<double>> values)
 {
     m_values = std::move(values);
     const bool drawable = !points(m_values, m_width, m_height).isEmpty();
-    setVisible(drawable);
+    kit::setShownInPlace(this, drawable);
     // An undrawable sparkline takes no space in its row.
     setFixedSize(drawable ? QSize(m_width, m_height) : QSize(0, 0));
     update();
@@ -402,7 +402,7 @@ void AnalyticsOneIn::setRate(std::optional<double> rate)
 {
     const std::optional<QString> t = text(rate);
     setText(t.value_or(QString()));
-    setVisible(t.has_value());
+    kit::setShownInPlace(this, t.has_value());
 }
 
 void AnalyticsOneIn::paintEvent(QPaintEvent *)

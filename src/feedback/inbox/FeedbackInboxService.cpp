@@ -1,6 +1,8 @@
 #include "feedback/inbox/FeedbackInboxService.h"
 
+#include <QCoro/QCoroFuture>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 QCoro::Task<FeedbackInboxesResponse> LiveFeedbackInboxService::inboxes()
 {
@@ -64,11 +66,22 @@ MultipartForm LiveFeedbackInboxService::replyForm(const QString &message, const 
     return form;
 }
 
+QByteArray LiveFeedbackInboxService::replyBody(const QString &message, const QList<FeedbackOutgoingFile> &files, bool resolve,
+                                               const QString &boundary)
+{
+    return replyForm(message, files, resolve, boundary).encoded();
+}
+
 QCoro::Task<FeedbackThreadDetail> LiveFeedbackInboxService::reply(qint64 id, QString message, QList<FeedbackOutgoingFile> files,
                                                                   bool resolve)
 {
-    PreparedRequest request = m_client.multipartRequest(threadPath(id) + QStringLiteral("/messages"), HTTPMethod::post,
-                                                        replyForm(message, files, resolve, newBoundary()));
+    // With its files the body can be tens of megabytes: it is put together on a worker thread, the
+    // window stays responsive meanwhile.
+    const QString boundary = newBoundary();
+    QFuture<QByteArray> encoding = QtConcurrent::run(&LiveFeedbackInboxService::replyBody, message, files, resolve, boundary);
+    QByteArray body = co_await encoding;
+    PreparedRequest request =
+        m_client.multipartRequest(threadPath(id) + QStringLiteral("/messages"), HTTPMethod::post, boundary, std::move(body));
     const QByteArray bytes = co_await m_client.send(std::move(request));
     co_return APIClient::decode<FeedbackThreadDetail>(bytes);
 }

@@ -45,6 +45,9 @@ public:
                                    const QString &boundary);
     // "QuenmoorBoundary-" and a new upper-case UUID.
     static QString newBoundary();
+    // The encoded body of replyForm (run on a worker thread).
+    static QByteArray replyBody(const QString &message, const QList<FeedbackOutgoingFile> &files, bool resolve,
+                                const QString &boundary);
 
 private:
     static QString threadPath(qint64 id) { return QStringLiteral("inbox/threads/") + QString::number(id); }

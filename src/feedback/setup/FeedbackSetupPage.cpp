@@ -207,7 +207,7 @@ FeedbackSetupNoticeLine::FeedbackSetupNoticeLine(FeedbackSetupStore &store, QWid
 void FeedbackSetupNoticeLine::render()
 {
     const auto &notice = m_store.notice();
-    setVisible(notice.has_value());
+    kit::setShownInPlace(this, notice.has_value());
     if (notice == m_shown)
         return;
     m_shown = notice;

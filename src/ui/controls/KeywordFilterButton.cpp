@@ -104,6 +104,13 @@ FilterBoundField::FilterBoundField(const QString &placeholder, QWidget *parent) 
     });
 }
 
+FilterBoundField::~FilterBoundField()
+{
+    // The field deletes its line edit after this object is gone; a line edit that had focus then
+    // ends its editing, and the handler would read members that no longer exist.
+    m_edit->disconnect(this);
+}
+
 void FilterBoundField::showBound(std::optional<int> bound)
 {
     // Text that already stands for the stored bound (" 42.5 " for 43, or a half-typed "42.")

@@ -21,6 +21,7 @@ class FilterBoundField : public QWidget {
     Q_OBJECT
 public:
     FilterBoundField(const QString &placeholder, QWidget *parent = nullptr);
+    ~FilterBoundField() override;
     QLineEdit *lineEdit() const { return m_edit; }
     // Shows the stored bound (left alone while the user is typing in the field).
     void showBound(std::optional<int> bound);

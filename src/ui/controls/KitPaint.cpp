@@ -97,6 +97,18 @@ QFont trackedFont(qreal size, int weight, qreal tracking)
     return f;
 }
 
+void setShownInPlace(QWidget *widget, bool shown)
+{
+    if (widget->parentWidget() || !shown) {
+        widget->setVisible(shown);
+        return;
+    }
+    // Not placed yet: it is already hidden as every new widget is; taking back an earlier hide lets
+    // the layout it goes into show it with its parent.
+    if (widget->isHidden())
+        widget->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+}
+
 void followTheme(QWidget *widget, std::function<void()> refresh)
 {
     QPointer<QWidget> guard(widget);

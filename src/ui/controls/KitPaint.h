@@ -1,7 +1,7 @@
 #pragma once
 // Drawing and motion helpers shared by the kit's controls: the rounded chrome with a hairline
 // drawn inside its edge, symbols centred in a box, the small busy indicator, the ease curves,
-// and the hook that repaints a control whenever the theme changes.
+// the hook that repaints a control whenever the theme changes, and showing a control in its place.
 #include <QColor>
 #include <QEasingCurve>
 #include <QFont>
@@ -39,6 +39,11 @@ QFont trackedFont(qreal size, int weight, qreal tracking);
 
 // Repaints `widget` (and runs `refresh` first, when given) whenever the theme changes.
 void followTheme(QWidget *widget, std::function<void()> refresh = {});
+
+// Shows or hides `widget` where it stands. A widget not yet placed in a parent is only marked (a
+// hidden one is shown with the parent it is put in), never opened as a window of its own, which
+// would flash on screen and take the active window from the one the user is in.
+void setShownInPlace(QWidget *widget, bool shown);
 
 // Whether focus that arrived for `reason` shows the focus ring: focus moved by the keyboard (Tab,
 // Shift+Tab, a shortcut) does; focus given by a click or by a window or sheet opening does not; a

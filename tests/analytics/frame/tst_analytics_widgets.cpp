@@ -219,9 +219,11 @@ private slots:
         QCOMPARE(notices.size(), starts.size());
         for (int i = 0; i < starts.size(); ++i)
             QVERIFY2(notices[i].text.startsWith(starts[i]), qPrintable(notices[i].text));
-        AnalyticsNotices view;
-        view.setApp(h);
-        QCOMPARE(view.isHidden(), starts.isEmpty());
+        // In its column: shown with notices, hidden without.
+        QWidget column;
+        auto *view = new AnalyticsNotices(&column);
+        view->setApp(h);
+        QCOMPARE(view->isHidden(), starts.isEmpty());
     }
 
     void methodNoteStylesOnlyStrongAndCode()

@@ -17,6 +17,7 @@
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/SetupControls.h"
+#include "ui/controls/KitPaint.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -221,7 +222,7 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
     saveButton->setObjectName(QStringLiteral("alertSave"));
     saveButton->setLoading(busy);
     saveButton->setEnabled(!busy && draft.isValid(thresholds));
-    saveButton->setVisible(draft.differs(rule));
+    kit::setShownInPlace(saveButton, draft.differs(rule));
     connect(saveButton, &AppButton::clicked, this, save);
     editorLine->addWidget(saveButton);
     editorLine->addStretch(1);
