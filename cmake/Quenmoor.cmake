@@ -224,6 +224,8 @@ function(qm_add_tests dir)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # An instrumented build (scripts/sanitize) runs several times slower: its limits grow with it.
+  math(EXPR A_TIMEOUT "${A_TIMEOUT} * ${QUENMOOR_TEST_TIMEOUT_SCALE}")
   set(exe "qmtests_${area}")
   set(units)
   set(names)
