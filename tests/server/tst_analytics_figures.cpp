@@ -252,7 +252,9 @@ private slots:
             if (!e.toObject().contains(QStringLiteral("install_row")))
                 continue;
             const qint64 row = e[QLatin1String("install_row")].toInteger();
-            QVERIFY2(installOfId.contains(row), qPrintable(QString::number(row)));
+            // An install that arrived after the list was read (the clock runs at the real today)
+            // is not listed; it still has to open below.
+            QVERIFY2(installOfId.contains(row) || realToday, qPrintable(QString::number(row)));
             if (opened.contains(row))
                 continue;
             opened.insert(row);

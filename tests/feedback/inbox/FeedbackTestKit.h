@@ -11,6 +11,7 @@
 
 #include <QTimer>
 
+#include <coroutine>
 #include <deque>
 #include <memory>
 
@@ -53,6 +54,27 @@ struct FeedbackEnv : SignedInEnv {
 
 // One request held until the test answers it.
 // (The gate is a timer started on release, so the kit needs no meta-object code of its own.)
+// Resumes the awaiting coroutine on the timer's next timeout, from the event loop (as a queued
+// signal would). qCoro() on QTimer::timeout would hand the signal's private tag, which Qt passes
+// as a null reference, to QCoro's slot that takes every argument.
+struct TimeoutAwaiter {
+    QTimer *timer;
+    QMetaObject::Connection connection;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        connection = QObject::connect(
+            timer, &QTimer::timeout, timer,
+            [this, waiting] {
+                QObject::disconnect(connection);
+                waiting.resume();
+            },
+            Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+inline TimeoutAwaiter nextTimeout(QTimer &timer) { return TimeoutAwaiter{&timer, {}}; }
+
 struct HeldCall {
 
     QString kind;
@@ -147,7 +169,7 @@ private:
     static QCoro::Task<T> held(std::shared_ptr<HeldCall> call)
     {
         if (!call->body && !call->error)
-            co_await qCoro(&call->gate, &QTimer::timeout);
+            co_await nextTimeout(call->gate);
         if (call->error)
             throw *call->error;
         co_return APIClient::decode<T>(*call->body);

@@ -174,7 +174,7 @@ private slots:
             auto call = std::make_shared<HeldCall>();
             pending.push_back(call);
             return [](std::shared_ptr<HeldCall> c) -> QCoro::Task<qint64> {
-                co_await qCoro(&c->gate, &QTimer::timeout);
+                co_await nextTimeout(c->gate);
                 co_return c->body->toLongLong();
             }(call);
         };
