@@ -19,6 +19,7 @@
 #include "service/ResponseCache.h"
 #include "service/SharedClientForTesting.h"
 #include "support/AccessibleNames.h"
+#include "support/AppTestSetup.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
@@ -59,16 +60,9 @@ class TestAccessibleNames : public QObject {
 private slots:
     void initTestCase()
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
-        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_accessible_names"));
-        setCacheFolderForTesting(m_dir.filePath(QStringLiteral("cache")));
-        kit::setInstantMotionForTesting(true);
-        kit::installAccessibility();
-        Keychain::useInMemorySystemKeychain();
         QVERIFY(m_server.ok());
-        setSharedClientSiteAddressForTesting(m_server.siteAddress());
+        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_accessible_names"), m_server.siteAddress());
+        kit::installAccessibility();
         registerAllSections();
     }
 

@@ -16,6 +16,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "service/SharedClientForTesting.h"
+#include "support/AppTestSetup.h"
 #include "support/QuietNetwork.h"
 #include "support/TestSupport.h"
 #include "ui/controls/KitPaint.h"
@@ -65,15 +66,8 @@ class TestSignInRequests : public QObject {
 private slots:
     void initTestCase()
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
-        QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
-        QCoreApplication::setApplicationName(QStringLiteral("tst_signin_requests"));
-        setCacheFolderForTesting(m_dir.filePath(QStringLiteral("cache")));
-        kit::setInstantMotionForTesting(true);
-        Keychain::useInMemorySystemKeychain();
         QVERIFY(m_server.ok());
-        setSharedClientSiteAddressForTesting(m_server.siteAddress());
+        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_signin_requests"), m_server.siteAddress());
         registerAllSections();
     }
 
@@ -106,6 +100,10 @@ private slots:
             api.setSetting(QStringLiteral("inbox.unread_hold"), QStringLiteral("1"));
         }
         QSignalSpy passes(&SyncManager::shared(), &SyncManager::passFinished);
+        // Every time the application comes to the front it checks the minimum version. Besides
+        // the one below, the offscreen platform reports one whenever its focus window goes and
+        // comes back (a window of the sign-in closing): each is counted.
+        QSignalSpy states(qGuiApp, &QGuiApplication::applicationStateChanged);
         AuthStore::shared().setPendingEmail(QStringLiteral("ada@example.com"));
         AuthStore::shared().setPendingPassword(QStringLiteral("analytical-1"));
         testsupport::run(AuthStore::shared().login());
@@ -113,10 +111,10 @@ private slots:
         // The window comes to the front, as it does after a sign-in in the browser: the
         // application goes inactive, then active again, as the desktop reports it (the offscreen
         // platform keeps its one window active, so its activation alone changes nothing).
-        QSignalSpy states(qGuiApp, &QGuiApplication::applicationStateChanged);
+        const qsizetype statesBefore = states.count();
         signInSetApplicationState(Qt::ApplicationInactive);
         signInSetApplicationState(Qt::ApplicationActive);
-        QCOMPARE(states.count(), 2);
+        QCOMPARE(states.count(), statesBefore + 2);
         QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
         const auto seen = [&](const char *line) { return standin::requestlog::recorded(api).contains(QByteArray(line)); };
         QTRY_VERIFY_WITH_TIMEOUT(seen("GET /api/v1/mac/min-version") && signInOnlyHeldRequestLeft(APIClient::shared()), 30000);
@@ -133,9 +131,13 @@ private slots:
         const QMap<QByteArray, int> counts = signInRequestCounts(standin::requestlog::recorded(api));
         // Asked twice by their own stores: the referral banner's load and the settings load both
         // read "referrals"; the onboarding probe and the settings load both read the integrations;
-        // the sync pass and the window's coming to the front each check the minimum version (every
-        // activation checks it again).
-        const QMap<QByteArray, int> twice{{"GET /api/v1/referrals", 2}, {"GET /api/v1/settings/integrations", 2}, {"GET /api/v1/mac/min-version", 2}};
+        // the sync pass and each time the window came to the front check the minimum version
+        // (every activation checks it again).
+        int activations = 0;
+        for (const QList<QVariant> &state : std::as_const(states))
+            activations += state.at(0).value<Qt::ApplicationState>() == Qt::ApplicationActive ? 1 : 0;
+        const QMap<QByteArray, int> twice{
+            {"GET /api/v1/referrals", 2}, {"GET /api/v1/settings/integrations", 2}, {"GET /api/v1/mac/min-version", 1 + activations}};
         QStringList repeated;
         for (auto it = counts.begin(); it != counts.end(); ++it)
             if (it.value() > twice.value(it.key(), 1))

@@ -4,6 +4,7 @@
 // look-alike addresses as registration does; another account's icon generation is not found.
 #include "core/Api.h"
 #include "routes/Auth.h"
+#include "support/HeldHashingThreads.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -14,13 +15,11 @@
 #include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
 
 #include <sqlite3.h>
@@ -136,21 +135,9 @@ void TestAccountSettingsRoutes::passwordChecksLeaveTheWorkersFree()
     standin::Api &api = server.server().api();
     const QByteArray token = settingsToken(api, settingsAccount(api, QStringLiteral("p@example.test")));
 
-    // Every hashing thread held by a job that waits for the gate: each password check waits.
-    QSemaphore gate;
-    std::atomic<int> holding{0};
-    const int threads = standin::hashingPool().maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        standin::startOnHashingPool([&gate, &holding] {
-            ++holding;
-            gate.acquire();
-        });
-    QTRY_COMPARE(holding.load(), threads);
-    struct GateOpener {
-        QSemaphore &gate;
-        int n;
-        ~GateOpener() { gate.release(n); }
-    } opener{gate, threads};
+    // Every hashing thread held: each password check waits.
+    testsupport::HeldHashingThreads held;
+    QVERIFY(held.allHeld());
 
     // More wrong password changes at once than there are request workers.
     const QByteArray body = R"({"current_password":"wrong-password","password":"new-pass-123","password_confirmation":"new-pass-123"})";
@@ -177,8 +164,7 @@ void TestAccountSettingsRoutes::passwordChecksLeaveTheWorkersFree()
     for (const auto &socket : changes)
         QCOMPARE(socket->bytesAvailable(), qint64(0));  // no check got past the held hashing threads
 
-    gate.release(threads);
-    opener.n = 0;
+    held.release();
     for (const auto &socket : changes) {
         QByteArray answer;
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains("\r\n\r\n"), 30000);

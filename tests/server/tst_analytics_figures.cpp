@@ -6,6 +6,7 @@
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Auth.h"
+#include "support/AnalyticsServerEnv.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -21,62 +22,11 @@
 
 namespace {
 
-struct AnalyticsFiguresAnswer {
-    int status = 0;
-    QJsonObject json;
-};
+using AnalyticsFiguresAnswer = testsupport::AnalyticsServerAnswer;
 
-// A signed-in account with the demo's analytics apps; today fixed at 2024-03-10 unless `realToday`.
-struct AnalyticsFiguresEnv {
-    testsupport::LocalServer server;
-    QByteArray token;
-    QNetworkAccessManager nam;
-    qint64 userId = 0;
-
-    explicit AnalyticsFiguresEnv(bool realToday = false)
-    {
-        auto &api = server.server().api();
-        if (!realToday)
-            api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        std::lock_guard guard(api.lock());
-        standin::NewUser user;
-        user.name = QStringLiteral("Ada");
-        user.email = QStringLiteral("ada@example.test");
-        userId = standin::createUser(api, user);
-        token = api.issueToken(userId).toUtf8();
-        standin::seedAnalyticsDemo(api, userId);
-    }
-    QDate today() { return standin::analyticsToday(server.server().api()); }
-    qint64 inboxNamed(const QString &name)
-    {
-        auto &api = server.server().api();
-        std::lock_guard guard(api.lock());
-        return api.db()
-            .one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"), {name})
-            ->value(QStringLiteral("id"))
-            .toLongLong();
-    }
-    AnalyticsFiguresAnswer call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
-    {
-        QNetworkRequest req(QUrl::fromEncoded((server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));
-        req.setRawHeader("Authorization", "Bearer " + token);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        req.setTransferTimeout(60000);
-        QNetworkReply *reply = method == "GET" ? nam.get(req) : nam.sendCustomRequest(req, method, QJsonDocument(body).toJson());
-        QSignalSpy spy(reply, &QNetworkReply::finished);
-        if (!reply->isFinished())
-            spy.wait(60000);
-        AnalyticsFiguresAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
-        reply->deleteLater();
-        return a;
-    }
-    const QJsonObject get(const QString &path)
-    {
-        const AnalyticsFiguresAnswer a = call("GET", path);
-        if (a.status != 200)
-            qWarning("GET %s answered %d", qPrintable(path), a.status);
-        return a.json;
-    }
+// The demo's analytics apps; today fixed at 2024-03-10 unless `realToday`.
+struct AnalyticsFiguresEnv : testsupport::AnalyticsServerEnv {
+    using AnalyticsServerEnv::AnalyticsServerEnv;
     // Every row of the installs list, page after page (a page may start again with the last row
     // of the page before it: that row is taken once).
     QJsonArray allInstalls(qint64 inbox)

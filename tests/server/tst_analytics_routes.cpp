@@ -7,6 +7,7 @@
 #include "routes/AnalyticsEvents.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Auth.h"
+#include "support/AnalyticsServerEnv.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -22,62 +23,8 @@
 
 namespace {
 
-struct AnalyticsRoutesAnswer {
-    int status = 0;
-    QJsonObject json;
-};
-
-// A signed-in account with the demo's analytics apps; today fixed at 2024-03-10 (a Sunday).
-struct AnalyticsRoutesEnv {
-    testsupport::LocalServer server;
-    QByteArray token;
-    QNetworkAccessManager nam;
-    qint64 userId = 0;
-
-    AnalyticsRoutesEnv()
-    {
-        auto &api = server.server().api();
-        api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        std::lock_guard guard(api.lock());
-        standin::NewUser user;
-        user.name = QStringLiteral("Ada");
-        user.email = QStringLiteral("ada@example.test");
-        userId = standin::createUser(api, user);
-        token = api.issueToken(userId).toUtf8();
-        standin::seedAnalyticsDemo(api, userId);
-    }
-    void setting(const QString &key, const QString &value) { server.server().api().setSetting(key, value); }
-    qint64 inboxNamed(const QString &name)
-    {
-        auto &api = server.server().api();
-        std::lock_guard guard(api.lock());
-        return api.db()
-            .one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"), {name})
-            ->value(QStringLiteral("id"))
-            .toLongLong();
-    }
-    AnalyticsRoutesAnswer call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
-    {
-        QNetworkRequest req(QUrl::fromEncoded((server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));
-        req.setRawHeader("Authorization", "Bearer " + token);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        req.setTransferTimeout(60000);
-        QNetworkReply *reply = method == "GET" ? nam.get(req) : nam.sendCustomRequest(req, method, QJsonDocument(body).toJson());
-        QSignalSpy spy(reply, &QNetworkReply::finished);
-        if (!reply->isFinished())
-            spy.wait(60000);
-        AnalyticsRoutesAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QJsonDocument::fromJson(reply->readAll()).object()};
-        reply->deleteLater();
-        return a;
-    }
-    const QJsonObject get(const QString &path)  // const: an item of it is a value, not a reference into a temporary
-    {
-        const AnalyticsRoutesAnswer a = call("GET", path);
-        if (a.status != 200)
-            qWarning("GET %s answered %d", qPrintable(path), a.status);
-        return a.json;
-    }
-};
+using AnalyticsRoutesAnswer = testsupport::AnalyticsServerAnswer;
+using AnalyticsRoutesEnv = testsupport::AnalyticsServerEnv;
 
 // The report routes and what each needs besides a period.
 const char *const kAnalyticsRoutesReports[] = {

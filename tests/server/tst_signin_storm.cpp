@@ -5,15 +5,14 @@
 #include "core/Api.h"
 #include "core/StandInServer.h"
 #include "routes/Auth.h"
+#include "support/HeldHashingThreads.h"
 #include "support/LoadClient.h"
 #include "support/SignInStorm.h"
 
-#include <QSemaphore>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -45,21 +44,9 @@ void TestSignInStorm::everybodyIsAnsweredWhileManySignIn()
     QVERIFY(figures.signInsAnswered > 0);
     QVERIFY(figures.resolvesAnswered > 0);
 
-    // Every hashing thread held by a job that waits for the gate: each sign-in waits.
-    QSemaphore gate;
-    std::atomic<int> holding{0};
-    const int threads = standin::hashingPool().maxThreadCount();
-    for (int i = 0; i < threads; ++i)
-        standin::startOnHashingPool([&gate, &holding] {
-            ++holding;
-            gate.acquire();
-        });
-    QTRY_COMPARE(holding.load(), threads);
-    struct GateOpener {
-        QSemaphore &gate;
-        int n;
-        ~GateOpener() { gate.release(n); }
-    } opener{gate, threads};
+    // Every hashing thread held: each sign-in waits.
+    testsupport::HeldHashingThreads held;
+    QVERIFY(held.allHeld());
 
     // More sign-ins at once than there are request workers.
     const QByteArray body = R"({"email":"signer0@example.com","password":"storm-password-1","device_name":"load"})";
@@ -87,8 +74,7 @@ void TestSignInStorm::everybodyIsAnsweredWhileManySignIn()
         QCOMPARE(socket->bytesAvailable(), qint64(0));  // no sign-in got past the held hashing threads
     }
 
-    gate.release(threads);
-    opener.n = 0;
+    held.release();
     for (const auto &socket : signIns) {
         QByteArray answer;
         while (!answer.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
