@@ -126,6 +126,15 @@ bool hasTrend(const QList<std::optional<int>> &values)
     return false;
 }
 
+// The dash a trend cell shows when there are too few values to draw a line.
+static void paintNoTrend(QPainter &p, const QRectF &rect)
+{
+    p.save();
+    p.setFont(appFont(11, 400));
+    p.setPen(Theme::textTertiary());
+    p.drawText(rect, Qt::AlignCenter, QStringLiteral("-"));
+    p.restore();
+}
 bool paintSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<int>> &values, qreal opacity)
 {
     std::optional<int> first;
@@ -138,11 +147,7 @@ bool paintSparkline(QPainter &p, const QRectF &rect, const QList<std::optional<i
         last = v;
     }
     if (!hasTrend(values)) {
-        p.save();
-        p.setFont(appFont(11, 400));
-        p.setPen(Theme::textTertiary());
-        p.drawText(rect, Qt::AlignCenter, QStringLiteral("-"));
-        p.restore();
+        paintNoTrend(p, rect);
         return false;
     }
     QColor color = *last < *first ? Theme::negativeRed() : Theme::positiveGreen();
@@ -188,11 +193,7 @@ bool paintFittedSparkline(QPainter &p, const QRectF &rect, const QList<std::opti
         if (v)
             numbers.append(*v);
     if (numbers.size() < 2) {
-        p.save();
-        p.setFont(appFont(11, 400));
-        p.setPen(Theme::textTertiary());
-        p.drawText(rect, Qt::AlignCenter, QStringLiteral("-"));
-        p.restore();
+        paintNoTrend(p, rect);
         return false;
     }
     QColor color = Theme::color(WebSparkline::trendRole(numbers, true));
