@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <condition_variable>
 #include <mutex>
@@ -253,16 +254,23 @@ QList<Row> Db::query(const QString &sql, const QVariantList &params)
     QList<Row> rows;
     try {
         bindAll(m_db, st, params);
+        QStringList names;  // the column names, read once: every row shares them
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
                 fail(m_db, QStringLiteral("step"));
-            Row row;
             const int n = sqlite3_column_count(st);
+            if (names.size() != n) {
+                names.clear();
+                names.reserve(n);
+                for (int c = 0; c < n; ++c)
+                    names.append(QString::fromUtf8(sqlite3_column_name(st, c)));
+            }
+            Row row;
             for (int c = 0; c < n; ++c) {
-                const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+                const QString &name = names.at(c);
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_INTEGER: row.insert(name, qint64(sqlite3_column_int64(st, c))); break;
                 case SQLITE_FLOAT: row.insert(name, sqlite3_column_double(st, c)); break;
