@@ -355,6 +355,13 @@ Reply Reply::validation(const QJsonObject &errors, const QString &message)
     return json(o, 422);
 }
 
+Reply Reply::afterUnlock(std::function<Reply()> work)
+{
+    Reply r;
+    r.unlockedWork = std::move(work);
+    return r;
+}
+
 Reply Reply::html(const QByteArray &page, int status)
 {
     Reply r;
@@ -558,7 +565,7 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
     if (authz.startsWith("Bearer "))
         call.token = QString::fromUtf8(authz.mid(7));
 
-    std::lock_guard guard(m_lock);
+    std::unique_lock guard(m_lock);
     if (std::optional<Reply> forced = takeForcedReply(QString::fromLatin1(request.method), QString::fromUtf8(request.path())))
         return std::move(*forced);
     t_handlerApi = this;
@@ -589,6 +596,21 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
         reply = Reply::error(500, QStringLiteral("Server Error"));
     }
     t_handlerApi = nullptr;
+    guard.unlock();
+    if (reply.unlockedWork) {
+        const std::function<Reply()> work = std::move(reply.unlockedWork);
+        const WithoutDatabase unlocked(*this);
+        try {
+            reply = work();
+        } catch (const std::exception &e) {
+            qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
+            reply = Reply::error(500, QStringLiteral("Server Error"));
+        } catch (...) {
+            qWarning("quenmoor-server: %s %s failed", request.method.constData(), request.path().constData());
+            reply = Reply::error(500, QStringLiteral("Server Error"));
+        }
+        reply.unlockedWork = nullptr;
+    }
     return reply;
 }
 

@@ -3,7 +3,8 @@
 // their endpoints on an Api; every handler runs under one lock inside one database transaction,
 // so handlers may use the database freely. A handler that throws (or answers 5xx) leaves nothing
 // behind: its transaction is rolled back. Slow work (password hashing and the like) goes through
-// Api::unlocked(), which lets other requests run meanwhile.
+// Api::unlocked(), which lets other requests run meanwhile; a large answer made up from what the
+// handler read is put together after the lock is released (Reply::afterUnlock()).
 #include "core/Db.h"
 #include "core/StandInServer.h"
 
@@ -96,6 +97,13 @@ struct Reply {
         headers.emplace_back(std::move(name), std::move(value));
         return *this;
     }
+
+    // An answer that `work` puts together once the handler's transaction is committed and the
+    // handler lock is released, beside other handlers: for a large body built from what the
+    // handler read, so that building it holds up nobody. `work` must not use the database (db()
+    // throws there); should it throw, the answer is 500 and what the handler wrote stands.
+    static Reply afterUnlock(std::function<Reply()> work);
+    std::function<Reply()> unlockedWork;  // set by afterUnlock(); run by the Api, never sent
 };
 
 enum class Auth {

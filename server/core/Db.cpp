@@ -4,9 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
-#include <utility>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 namespace standin {
 
@@ -57,6 +61,11 @@ void bindAll(sqlite3 *db, sqlite3_stmt *st, const QVariantList &params)
 
 namespace {
 constexpr int kMaxCachedStatements = 512;
+// Log pages after which the checkpointer folds the log into the file (SQLite's own default).
+constexpr int kCheckpointPages = 1000;
+// Should the log still grow past this many pages (commits that never let the checkpointer catch
+// up), the committing connection folds it in itself, as SQLite does by default.
+constexpr int kCommitterCheckpointPages = 16000;
 
 // The database holds password hashes and token hashes: owner only, journal files included.
 void restrictToOwner(const QString &path)
@@ -70,6 +79,89 @@ void restrictToOwner(const QString &path)
     }
 }
 } // namespace
+
+// Folds the write-ahead log into the database file with a connection of its own, on a thread of
+// its own. A checkpoint writes pages into the file and syncs it: milliseconds, tens on a busy
+// disk. Left to SQLite it runs inside the commit that fills the log, on the server's one
+// connection while the handler lock is held, and every request waits for it. A passive
+// checkpoint from another connection waits for no writer and holds none up; the log starts
+// again from its beginning at a commit after one has folded in all of it.
+class Db::Checkpointer {
+public:
+    explicit Checkpointer(const QString &path) : m_path(path.toUtf8()) {}
+
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    Checkpointer(const Checkpointer &) = delete;
+    Checkpointer &operator=(const Checkpointer &) = delete;
+
+    // Asks for a checkpoint soon; the thread starts on the first request.
+    void request()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            if (m_stopping)
+                return;
+            m_wanted = true;
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        // Should the connection fail, the committing connection folds the log in once it is long.
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(m_path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            qWarning("quenmoor-server: the checkpoint connection does not open: %s", db ? sqlite3_errmsg(db) : "no memory");
+            sqlite3_close_v2(db);
+            db = nullptr;
+        } else if (sqlite3_exec(db, "PRAGMA busy_timeout=5000; PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            // (A connection checkpoints only once it has read the file and found that it keeps a log.)
+            qWarning("quenmoor-server: the checkpoint connection does not read the database: %s", sqlite3_errmsg(db));
+        }
+        std::unique_lock guard(m_lock);
+        for (;;) {
+            m_wake.wait(guard, [this] { return m_wanted || m_stopping; });
+            if (m_stopping)
+                break;
+            m_wanted = false;
+            guard.unlock();
+            if (db)
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            guard.lock();
+        }
+        guard.unlock();
+        sqlite3_close_v2(db);
+    }
+
+    QByteArray m_path;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_wanted = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+int Db::onWalCommit(void *self, sqlite3 *db, const char *name, int pages)
+{
+    if (pages >= kCommitterCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    else if (pages >= kCheckpointPages)
+        static_cast<Db *>(self)->m_checkpointer->request();
+    return SQLITE_OK;
+}
 
 Db::Db(const QString &path) : m_path(path)
 {
@@ -86,10 +178,16 @@ Db::Db(const QString &path) : m_path(path)
     script(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000;"
                           " PRAGMA secure_delete=ON;"));
     restrictToOwner(path);
+    if (!path.startsWith(QLatin1Char(':'))) {
+        // In place of SQLite's own checkpoints at commit (the hook replaces them).
+        m_checkpointer = std::make_unique<Checkpointer>(path);
+        sqlite3_wal_hook(m_db, &Db::onWalCommit, this);
+    }
 }
 
 Db::~Db()
 {
+    m_checkpointer.reset();
     for (sqlite3_stmt *st : std::as_const(m_statements))
         sqlite3_finalize(st);
     sqlite3_close_v2(m_db);
@@ -156,16 +254,23 @@ QList<Row> Db::query(const QString &sql, const QVariantList &params)
     QList<Row> rows;
     try {
         bindAll(m_db, st, params);
+        QStringList names;  // the column names, read once: every row shares them
         for (;;) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
                 fail(m_db, QStringLiteral("step"));
-            Row row;
             const int n = sqlite3_column_count(st);
+            if (names.size() != n) {
+                names.clear();
+                names.reserve(n);
+                for (int c = 0; c < n; ++c)
+                    names.append(QString::fromUtf8(sqlite3_column_name(st, c)));
+            }
+            Row row;
             for (int c = 0; c < n; ++c) {
-                const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+                const QString &name = names.at(c);
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_INTEGER: row.insert(name, qint64(sqlite3_column_int64(st, c))); break;
                 case SQLITE_FLOAT: row.insert(name, sqlite3_column_double(st, c)); break;

@@ -1,13 +1,16 @@
 #pragma once
 // A small SQLite wrapper for the stand-in server: one connection, bound parameters only.
 // Statements are prepared once and kept for reuse (keyed by their text). Not thread-safe by
-// itself: the server's handler lock guards it.
+// itself: the server's handler lock guards it. A database in a file keeps a write-ahead log that
+// a thread of its own folds into the file (see Checkpointer in Db.cpp), so that no commit waits
+// for the file to be written and synced.
 #include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QList>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -44,8 +47,11 @@ public:
     int cachedStatements() const { return int(m_statements.size()); }
 
 private:
+    class Checkpointer;
     sqlite3_stmt *prepared(const QString &sql);
+    static int onWalCommit(void *self, sqlite3 *db, const char *name, int pages);
 
+    std::unique_ptr<Checkpointer> m_checkpointer;  // closed before m_db: the writer's close folds the log last
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_statements;

@@ -575,18 +575,23 @@ void registerFeedbackInboxRoutes(Api &api)
                                  ->value(QStringLiteral("n")).toLongLong();
         sql += QStringLiteral(" ORDER BY t.last_message_at IS NULL, t.last_message_at DESC, t.id DESC LIMIT ? OFFSET ?");
         params << limit << offset;
-        QJsonArray threads;
+        QList<Row> rows = a->db().query(sql, params);
         QHash<qint64, Row> inboxes;
-        for (const Row &t : a->db().query(sql, params)) {
+        for (const Row &t : std::as_const(rows)) {
             const qint64 inboxId = t.value(QStringLiteral("inbox_id")).toLongLong();
             if (!inboxes.contains(inboxId))
                 inboxes.insert(inboxId, *inboxRow(*a, *call.userId, inboxId));
-            threads.append(rowJson(t, inboxes.value(inboxId)));
         }
-        QJsonObject body{{QStringLiteral("threads"), threads}, {QStringLiteral("total"), total},
-                         {QStringLiteral("attachment_limits"), limitsJson()}};
-        body.insert(QStringLiteral("next_offset"), offset + threads.size() < total ? QJsonValue(offset + threads.size()) : QJsonValue());
-        return Reply::json(body);
+        // The page is written out from the rows read with the lock released.
+        return Reply::afterUnlock([rows = std::move(rows), inboxes = std::move(inboxes), total, offset] {
+            QJsonArray threads;
+            for (const Row &t : rows)
+                threads.append(rowJson(t, inboxes.value(t.value(QStringLiteral("inbox_id")).toLongLong())));
+            QJsonObject body{{QStringLiteral("threads"), threads}, {QStringLiteral("total"), total},
+                             {QStringLiteral("attachment_limits"), limitsJson()}};
+            body.insert(QStringLiteral("next_offset"), offset + threads.size() < total ? QJsonValue(offset + threads.size()) : QJsonValue());
+            return Reply::json(body);
+        });
     });
 
     api.get(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {

@@ -225,14 +225,22 @@ std::optional<QJsonObject> resultOf(Api &api, const ResolveContext &c, qint64 id
     return resultJson(api, id, norm, c.country, c.platform, estimated, computedAt, c.weeks);
 }
 
-ResolveContext resolveContext(Api &api, const QString &country, const QString &platform)
+// The context without its week texts, which only the results need.
+ResolveContext resolveClock(Api &api, const QString &country, const QString &platform)
 {
     return ResolveContext{country,
                           platform,
                           keywordsNowMs(),
                           api.setting(QStringLiteral("keywords.pending_ms"), kDefaultPendingMs).toLongLong(),
                           api.setting(QStringLiteral("keywords.estimate_ms"), kDefaultEstimateMs).toLongLong(),
-                          trendWeeks()};
+                          {}};
+}
+
+ResolveContext resolveContext(Api &api, const QString &country, const QString &platform)
+{
+    ResolveContext c = resolveClock(api, country, platform);
+    c.weeks = trendWeeks();
+    return c;
 }
 
 QString jsonList(const QStringList &texts)
@@ -369,7 +377,7 @@ void registerKeywordRoutes(Api &api)
                                      QStringLiteral("The selected country is invalid."));
         const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
         const bool log = body.value(QStringLiteral("log")).toBool(false);
-        const ResolveContext context = resolveContext(api, country, platform);
+        ResolveContext context = resolveClock(api, country, platform);
         // Every resolve request is kept, so the behaviour of clients can be checked.
         api.db().exec(QStringLiteral("INSERT INTO keyword_resolve_requests(user_id, terms, country, platform, log) VALUES(?, ?, ?, ?, ?)"),
                       {*call.userId, QString::fromUtf8(QJsonDocument(terms).toJson(QJsonDocument::Compact)), country, platform, log ? 1 : 0});
@@ -393,25 +401,31 @@ void registerKeywordRoutes(Api &api)
             for (qsizetype i = std::max<qsizetype>(0, given.size() - kRecentSearches); i < given.size(); ++i)
                 logSearch(api, *call.userId, given.at(i), country, platform);
 
-        const QHash<QString, qint64> ids = keywordIds(api, norms);
-        const QHash<QString, qint64> seen = firstSeenAll(api, context, norms);
-        // The answer is written result by result: a hundred results with their trends come to
-        // a few hundred kilobytes, and one document of them all costs more than the results.
-        Reply reply;
-        reply.body.reserve(qsizetype(norms.size()) * 4096 + 32);
-        reply.body.append("{\"results\":[");
-        bool first = true;
-        for (const QString &norm : std::as_const(norms)) {
-            const auto result = resultOf(api, context, ids.value(norm), norm, seen.value(norm, context.now));
-            if (!result)
-                continue;
-            if (!first)
-                reply.body.append(',');
-            first = false;
-            reply.body.append(QJsonDocument(*result).toJson(QJsonDocument::Compact));
-        }
-        reply.body.append("]}");
-        return reply;
+        QHash<QString, qint64> ids = keywordIds(api, norms);
+        QHash<QString, qint64> seen = firstSeenAll(api, context, norms);
+        // The results are made up from what was read here: they are put together with the lock
+        // released, beside other requests.
+        return Reply::afterUnlock([&api, context = std::move(context), norms = std::move(norms), ids = std::move(ids),
+                                   seen = std::move(seen)]() mutable {
+            context.weeks = trendWeeks();
+            // The answer is written result by result: a hundred results with their trends come
+            // to a few hundred kilobytes, and one document of them all costs more than the results.
+            Reply reply;
+            reply.body.reserve(qsizetype(norms.size()) * 4096 + 32);
+            reply.body.append("{\"results\":[");
+            bool first = true;
+            for (const QString &norm : std::as_const(norms)) {
+                const auto result = resultOf(api, context, ids.value(norm), norm, seen.value(norm, context.now));
+                if (!result)
+                    continue;
+                if (!first)
+                    reply.body.append(',');
+                first = false;
+                reply.body.append(QJsonDocument(*result).toJson(QJsonDocument::Compact));
+            }
+            reply.body.append("]}");
+            return reply;
+        });
     });
 
     // Related keywords of a term.

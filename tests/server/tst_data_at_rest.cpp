@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -21,6 +22,7 @@ class TestDataAtRest : public QObject {
 private slots:
     void secretsAreNotStoredInClear();
     void settingsLastOneRun();
+    void theLogIsFoldedIntoTheFile();
 };
 
 namespace {
@@ -143,6 +145,38 @@ void TestDataAtRest::settingsLastOneRun()
     QVERIFY(server.start());
     QCOMPARE(getStatus(server.siteAddress() + "/api/v1/debug/echo"), 404);
     QCOMPARE(server.api().setting("min_version", "default"), QStringLiteral("default"));
+}
+
+// Commits go to the write-ahead log; the database's own thread folds the log into the file
+// beside them, and the last close leaves the file alone, holding everything.
+void TestDataAtRest::theLogIsFoldedIntoTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("folded.sqlite"));
+    constexpr int kRows = 2000;
+    const QByteArray row(3000, 'r');  // a page each: a few thousand pages of log
+    {
+        standin::Db db(path);
+        db.script(QStringLiteral("CREATE TABLE rows (b BLOB)"));
+        for (int i = 0; i < kRows; ++i) {
+            db.begin();
+            db.exec(QStringLiteral("INSERT INTO rows(b) VALUES(?)"), {row});
+            db.commit();
+        }
+        // Folded in while the database is open, with no commit waiting for it.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() >= qint64(kRows) * row.size(), 30000);
+        QCOMPARE(db.one(QStringLiteral("SELECT COUNT(*) AS n FROM rows"))->value(QStringLiteral("n")).toInt(), kRows);
+    }
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *count = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM rows", -1, &count, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(count), SQLITE_ROW);
+    const int stored = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    QCOMPARE(stored, kRows);
 }
 
 QTEST_GUILESS_MAIN(TestDataAtRest)

@@ -35,6 +35,7 @@ private slots:
     void headRequestGetsNoBody();
     void failedHandlerLeavesNothingBehind_data();
     void failedHandlerLeavesNothingBehind();
+    void slowWorkOffTheLockDoesNotStallOthers_data();
     void slowWorkOffTheLockDoesNotStallOthers();
     void idleConnectionsDoNotStarveOthers();
     void idleConnectionIsClosed();
@@ -260,6 +261,10 @@ void TestTransport::failedHandlerLeavesNothingBehind_data()
     QTest::newRow("throws") << "throw" << 500 << 0;
     QTest::newRow("answers 5xx") << "unavailable" << 503 << 0;
     QTest::newRow("throws after giving up the lock") << "throw-after-wait" << 500 << 1;
+    // An answer put together after the lock is released: what the handler wrote stands.
+    QTest::newRow("answers after the lock") << "after-ok" << 200 << 2;
+    QTest::newRow("throws after the lock") << "after-throw" << 500 << 2;
+    QTest::newRow("uses the database after the lock") << "after-database" << 500 << 2;
 }
 
 void TestTransport::failedHandlerLeavesNothingBehind()
@@ -285,6 +290,14 @@ void TestTransport::failedHandlerLeavesNothingBehind()
             return standin::Reply::error(503, "Try later.");
         if (what == "invalid")
             return standin::Reply::validation({{"n", QJsonArray{"bad"}}});
+        if (what.startsWith("after-"))
+            return standin::Reply::afterUnlock([&api, what] {
+                if (what == "after-throw")
+                    throw std::runtime_error("secret detail /srv/db.sqlite");
+                if (what == "after-database")
+                    api.db().query("SELECT n FROM written");
+                return standin::Reply::json(QJsonObject{{"ok", true}});
+            });
         return standin::Reply::json(QJsonObject{{"ok", true}});
     }, standin::Auth::none);
 
@@ -298,17 +311,31 @@ void TestTransport::failedHandlerLeavesNothingBehind()
     QCOMPARE(api.db().query("SELECT n FROM written").size(), rowsLeft);
 }
 
+void TestTransport::slowWorkOffTheLockDoesNotStallOthers_data()
+{
+    QTest::addColumn<bool>("afterUnlock");
+    QTest::newRow("inside the handler") << false;
+    QTest::newRow("putting the answer together") << true;
+}
+
 void TestTransport::slowWorkOffTheLockDoesNotStallOthers()
 {
+    QFETCH(bool, afterUnlock);
     testsupport::LocalServer server;
     standin::Api &api = server.server().api();
     auto gate = std::make_shared<QSemaphore>();
     auto entered = std::make_shared<QSemaphore>();
-    api.get("test/slow", [&api, gate, entered](const standin::Call &) {
-        api.unlocked([&] {
+    api.get("test/slow", [&api, gate, entered, afterUnlock](const standin::Call &) {
+        const auto slowWork = [gate, entered] {
             entered->release();
             gate->tryAcquire(1, 10000);
-        });
+        };
+        if (afterUnlock)
+            return standin::Reply::afterUnlock([slowWork] {
+                slowWork();
+                return standin::Reply::json(QJsonObject{{"done", true}});
+            });
+        api.unlocked(slowWork);
         return standin::Reply::json(QJsonObject{{"done", true}});
     }, standin::Auth::none);
 
@@ -324,6 +351,7 @@ void TestTransport::slowWorkOffTheLockDoesNotStallOthers()
     QSignalSpy spy(slow, &QNetworkReply::finished);
     QVERIFY(slow->isFinished() || spy.wait(10000));
     QCOMPARE(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(slow->readAll(), QByteArray(R"({"done":true})"));
     slow->deleteLater();
 }
 
