@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace chart {
@@ -195,6 +198,168 @@ void fillCrispLine(QPainter &painter, const QRectF &r, const QColor &color)
     painter.fillRect(r, color);
 }
 
+// Outlines of many lines (a stroke or an area over a few hundred days) cut into upright strips at
+// whole device pixels, each filled on its own. The rasteriser keeps the cells of a pixel row in a
+// list it walks for every new cell, so a jagged outline that crosses each row hundreds of times
+// costs the square of that; a strip holds only its own crossings. Each strip is the outline with
+// every point outside it moved sideways onto the strip's edge, which keeps the winding of every
+// point inside the strip, so the strips together fill the same pixels; the coverage of a pixel
+// beside a cut differs by at most a level or two of 255. Curves (round caps, joins) are kept
+// whole: no cut falls within one's reach. None for an outline of few elements, or where the
+// painter's transform is more than a scale and a shift.
+constexpr int kStripElements = 256;     // outlines with fewer elements are filled whole
+constexpr double kStripWidth = 64;      // device pixels
+
+QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &device)
+{
+    QList<QPainterPath> out;
+    if (path.elementCount() < kStripElements || device.type() > QTransform::TxScale || device.m11() <= 0)
+        return out;
+    const double sx = device.m11(), dx = device.dx();
+    const QRectF box = path.controlPointRect();
+    const double deviceLeft = std::floor(box.left() * sx + dx), deviceRight = std::ceil(box.right() * sx + dx);
+    QList<std::pair<double, double>> curves;  // the device x reach of each curve
+    for (int i = 0; i < path.elementCount(); ++i) {
+        if (path.elementAt(i).type != QPainterPath::CurveToElement || i == 0 || i + 2 >= path.elementCount())
+            continue;
+        const std::array<double, 4> xs{path.elementAt(i - 1).x, path.elementAt(i).x, path.elementAt(i + 1).x, path.elementAt(i + 2).x};
+        const auto [lo, hi] = std::minmax_element(xs.cbegin(), xs.cend());
+        curves.append({*lo * sx + dx, *hi * sx + dx});
+        i += 2;
+    }
+    QList<double> bounds{-std::numeric_limits<double>::infinity()};  // the cuts, in painter coordinates
+    double previous = deviceLeft;
+    for (double cut = deviceLeft + kStripWidth; cut < deviceRight; cut += kStripWidth) {
+        double at = std::max(cut, previous + 1);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto &[lo, hi] : std::as_const(curves))
+                if (at > lo - 1 && at < hi + 1) {
+                    at = std::ceil(hi + 1);
+                    moved = true;
+                }
+        }
+        if (at >= deviceRight)
+            break;
+        bounds.append((at - dx) / sx);
+        previous = at;
+        cut = std::max(cut, at);
+    }
+    if (bounds.size() < 2)
+        return out;
+    bounds.append(std::numeric_limits<double>::infinity());
+
+    struct Step {
+        QPointF c1, c2, to;
+        bool curve = false;
+    };
+    for (qsizetype s = 0; s + 1 < bounds.size(); ++s) {
+        const double left = bounds[s], right = bounds[s + 1];
+        QPainterPath piece;
+        piece.setFillRule(path.fillRule());
+        QList<Step> steps;
+        bool reaches = false, open = false;
+        QPointF start, last;
+        const auto push = [&](QPointF p) {
+            p.setX(std::clamp(p.x(), left, right));
+            if (p.x() > left && p.x() < right)
+                reaches = true;
+            const qsizetype n = steps.size();
+            if (n >= 1 && !steps[n - 1].curve && steps[n - 1].to == p)
+                return;
+            // A run along a strip's edge is one line.
+            if (n >= 2 && (p.x() == left || p.x() == right) && !steps[n - 1].curve && !steps[n - 2].curve
+                && steps[n - 1].to.x() == p.x() && steps[n - 2].to.x() == p.x()) {
+                steps[n - 1].to = p;
+                return;
+            }
+            steps.append(Step{{}, {}, p, false});
+        };
+        const auto lineTo = [&](QPointF a, QPointF b) {
+            const std::array<double, 2> sides = a.x() < b.x() ? std::array<double, 2>{left, right} : std::array<double, 2>{right, left};
+            for (const double x : sides)
+                if ((a.x() < x && b.x() > x) || (a.x() > x && b.x() < x))
+                    push(QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())));
+            push(b);
+        };
+        const auto finish = [&] {
+            if (!open)
+                return;
+            if (last != start)
+                lineTo(last, start);
+            if (reaches && steps.size() >= 2) {
+                piece.moveTo(steps[0].to);
+                for (qsizetype i = 1; i < steps.size(); ++i) {
+                    if (steps[i].curve)
+                        piece.cubicTo(steps[i].c1, steps[i].c2, steps[i].to);
+                    else
+                        piece.lineTo(steps[i].to);
+                }
+                piece.closeSubpath();
+            }
+            steps.clear();
+            reaches = false;
+            open = false;
+        };
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.type == QPainterPath::MoveToElement) {
+                finish();
+                start = last = QPointF(e);
+                open = true;
+                push(start);
+            } else if (e.type == QPainterPath::LineToElement) {
+                lineTo(last, QPointF(e));
+                last = QPointF(e);
+            } else if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount()) {
+                const QPointF c1(e), c2(path.elementAt(i + 1)), to(path.elementAt(i + 2));
+                i += 2;
+                const double lo = std::min({last.x(), c1.x(), c2.x(), to.x()}), hi = std::max({last.x(), c1.x(), c2.x(), to.x()});
+                if (lo >= left && hi <= right) {
+                    reaches = true;
+                    steps.append(Step{c1, c2, to, true});
+                } else {
+                    // Wholly beside the strip (the cuts keep clear of curves): along its edge.
+                    push(to);
+                }
+                last = to;
+            }
+        }
+        finish();
+        if (!piece.isEmpty())
+            out.append(piece);
+    }
+    return out;
+}
+
+// Upright rectangles (bars) filled without anti-aliasing, as QPainter fills each on the device's
+// pixel grid, in runs of at most 64 rows: the raster engine hands a fill of about a hundred rows
+// or more to its thread pool, and for hundreds of thin bars the hand-offs cost many times the
+// filling. The same pixels.
+void fillBars(QPainter &painter, const QList<QRectF> &rects, const QColor &color)
+{
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || !device.isInvertible()) {
+        for (const QRectF &r : rects)
+            painter.fillRect(r, color);
+        return;
+    }
+    const QTransform back = device.inverted();
+    constexpr int kRun = 64;
+    for (const QRectF &r : rects) {
+        const QRectF d = device.mapRect(r);
+        int x1 = qRound(d.left()), y1 = qRound(d.top()), x2 = qRound(d.right()), y2 = qRound(d.bottom());
+        if (x2 < x1)
+            std::swap(x1, x2);
+        if (y2 < y1)
+            std::swap(y1, y2);
+        if (x2 == x1 || y2 == y1)
+            continue;
+        for (int y = y1; y < y2; y += kRun)
+            painter.fillRect(back.mapRect(QRectF(x1, y, x2 - x1, std::min(kRun, y2 - y))), color);
+    }
+}
+
 } // namespace
 
 struct Chart::PaintCache {
@@ -202,6 +367,7 @@ struct Chart::PaintCache {
         size_t key = 0;
         QPainterPath path;  // the stroke's outline (lines) or the region (areas), in painter coordinates
         QList<QPainterPath> pieces;  // a dashed line: each dash's outline on its own, in painter coordinates
+        QList<QPainterPath> strips;  // a large outline cut in upright strips (stripPieces), in painter coordinates
         QBrush brush;
     };
     QHash<qsizetype, Entry> marks;  // by the mark's index
@@ -480,6 +646,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                    stroker.setCurveThreshold(scale > 0 ? 0.25 / scale : 0.25);
                                    entry.path = stroker.createStroke(curve);
                                }
+                               entry.strips = stripPieces(entry.path, painter.deviceTransform());
                                entry.key = key;
                            }
                            painter.setPen(Qt::NoPen);
@@ -487,6 +654,9 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            if (!entry.pieces.isEmpty()) {
                                for (const QPainterPath &dash : std::as_const(entry.pieces))
                                    painter.drawPath(dash);
+                           } else if (!entry.strips.isEmpty()) {
+                               for (const QPainterPath &strip : std::as_const(entry.strips))
+                                   painter.drawPath(strip);
                            } else {
                                painter.drawPath(entry.path);
                            }
@@ -499,6 +669,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            PaintCache::Entry &entry = cache.marks[index];
                            if (entry.key != key || entry.path.isEmpty()) {
                                entry.path = areaPath(toPixels(frame, m.points), frame.y(m.base), m.curve);
+                               entry.strips = stripPieces(entry.path, painter.deviceTransform());
                                const QRectF box = entry.path.boundingRect();
                                QLinearGradient g(QPointF(0, box.top()), QPointF(0, box.bottom()));
                                g.setColorAt(0, m.top);
@@ -508,7 +679,12 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            }
                            painter.setPen(Qt::NoPen);
                            painter.setBrush(entry.brush);
-                           painter.drawPath(entry.path);
+                           if (!entry.strips.isEmpty()) {
+                               for (const QPainterPath &strip : std::as_const(entry.strips))
+                                   painter.drawPath(strip);
+                           } else {
+                               painter.drawPath(entry.path);
+                           }
                        },
                        [&](const BarMark &m) {
                            if (m.points.isEmpty())
@@ -521,13 +697,14 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                step = std::min(step, 24.0);
                            const double w = std::max(1.0, step * 0.8);
                            const double base = frame.y(m.base);
-                           painter.setPen(Qt::NoPen);
-                           painter.setBrush(m.color);
                            painter.setRenderHint(QPainter::Antialiasing, false);
+                           QList<QRectF> rects;
+                           rects.reserve(m.points.size());
                            for (const QPointF &p : m.points) {
                                const double x = frame.x(p.x()), y = frame.y(p.y());
-                               painter.drawRect(QRectF(QPointF(x - w / 2, std::min(y, base)), QPointF(x + w / 2, std::max(y, base))));
+                               rects.append(QRectF(QPointF(x - w / 2, std::min(y, base)), QPointF(x + w / 2, std::max(y, base))));
                            }
+                           fillBars(painter, rects, m.color);
                            painter.setRenderHint(QPainter::Antialiasing, true);
                        },
                        [&](const PointMark &m) {
