@@ -182,13 +182,15 @@ std::optional<QList<QPolygonF>> dashPieces(const QPainterPath &curve, const QPai
 }
 
 // The hash of everything a mark's outline in pixels depends on: its points, the scales and the painter's
-// transform (the curve tolerance follows the device pixels).
+// transform (the curve tolerance follows the device pixels, the strips' cuts fall on whole ones). A
+// shift by whole device pixels changes none of it, so the outline made for the window serves the
+// chart's own picture too.
 size_t geometryKey(const QList<QPointF> &points, const Frame &frame, const QPainter &painter, size_t seed)
 {
     const QTransform t = painter.deviceTransform();
     const size_t h = qHashBits(points.constData(), size_t(points.size()) * sizeof(QPointF), seed);
     return qHashMulti(h, frame.x(0), frame.x(1), frame.y(0), frame.y(1), t.m11(), t.m12(), t.m13(), t.m21(), t.m22(),
-                      t.m23(), t.dx(), t.dy(), t.m33());
+                      t.m23(), t.dx() - std::floor(t.dx()), t.dy() - std::floor(t.dy()), t.m33());
 }
 
 // A 1-pixel line along the plot as a filled rectangle: the same pixels as the crisp 1-pixel pen, painted
