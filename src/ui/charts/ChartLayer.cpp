@@ -207,9 +207,10 @@ void fillCrispLine(QPainter &painter, const QRectF &r, const QColor &color)
 // every point outside it moved sideways onto the strip's edge, which keeps the winding of every
 // point inside the strip, so the strips together fill the same pixels; the coverage of a pixel
 // beside a cut differs by at most a level or two of 255. Curves (round caps, joins) are kept
-// whole: no cut falls within one's reach. None for an outline of few elements, or where the
-// painter's transform is more than a scale and a shift.
+// whole: no cut falls within one's reach. None for an outline of few elements or few crossings a
+// row (a calm line), or where the painter's transform is more than a scale and a shift.
 constexpr int kStripElements = 256;     // outlines with fewer elements are filled whole
+constexpr double kStripCrossings = 24;  // ... and those that cross a row fewer times on average
 constexpr double kStripWidth = 64;      // device pixels
 
 QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &device)
@@ -217,18 +218,52 @@ QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &devi
     QList<QPainterPath> out;
     if (path.elementCount() < kStripElements || device.type() > QTransform::TxScale || device.m11() <= 0)
         return out;
-    const double sx = device.m11(), dx = device.dx();
-    const QRectF box = path.controlPointRect();
-    const double deviceLeft = std::floor(box.left() * sx + dx), deviceRight = std::ceil(box.right() * sx + dx);
+    // The outline as segments, each subpath closed by a line of its own.
+    struct Segment {
+        QPointF from, c1, c2, to;
+        int subpath = 0;
+        bool curve = false;
+    };
+    QList<Segment> segments;
+    segments.reserve(path.elementCount() + 8);
     QList<std::pair<double, double>> curves;  // the device x reach of each curve
+    const double sx = device.m11(), dx = device.dx();
+    double climb = 0;
+    int subpath = -1;
+    QPointF start, last;
+    const auto close = [&] {
+        if (subpath >= 0 && last != start) {
+            segments.append(Segment{last, {}, {}, start, subpath, false});
+            climb += std::abs(start.y() - last.y());
+        }
+    };
     for (int i = 0; i < path.elementCount(); ++i) {
-        if (path.elementAt(i).type != QPainterPath::CurveToElement || i == 0 || i + 2 >= path.elementCount())
-            continue;
-        const std::array<double, 4> xs{path.elementAt(i - 1).x, path.elementAt(i).x, path.elementAt(i + 1).x, path.elementAt(i + 2).x};
-        const auto [lo, hi] = std::minmax_element(xs.cbegin(), xs.cend());
-        curves.append({*lo * sx + dx, *hi * sx + dx});
-        i += 2;
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            close();
+            ++subpath;
+            start = last = QPointF(e);
+        } else if (e.type == QPainterPath::LineToElement) {
+            segments.append(Segment{last, {}, {}, QPointF(e), subpath, false});
+            climb += std::abs(e.y - last.y());
+            last = QPointF(e);
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount()) {
+            const QPointF c1(e), c2(path.elementAt(i + 1)), to(path.elementAt(i + 2));
+            segments.append(Segment{last, c1, c2, to, subpath, true});
+            const std::array<double, 4> xs{last.x(), c1.x(), c2.x(), to.x()};
+            const auto [lo, hi] = std::minmax_element(xs.cbegin(), xs.cend());
+            curves.append({*lo * sx + dx, *hi * sx + dx});
+            climb += std::abs(to.y() - last.y());
+            last = to;
+            i += 2;
+        }
     }
+    close();
+    const QRectF box = path.controlPointRect();
+    if (climb / std::max(1.0, box.height()) < kStripCrossings)
+        return out;
+
+    const double deviceLeft = std::floor(box.left() * sx + dx), deviceRight = std::ceil(box.right() * sx + dx);
     QList<double> bounds{-std::numeric_limits<double>::infinity()};  // the cuts, in painter coordinates
     double previous = deviceLeft;
     for (double cut = deviceLeft + kStripWidth; cut < deviceRight; cut += kStripWidth) {
@@ -250,84 +285,71 @@ QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &devi
     if (bounds.size() < 2)
         return out;
     bounds.append(std::numeric_limits<double>::infinity());
+    const qsizetype stripCount = bounds.size() - 1;
 
-    struct Step {
-        QPointF c1, c2, to;
-        bool curve = false;
-    };
-    for (qsizetype s = 0; s + 1 < bounds.size(); ++s) {
+    // Each strip's segments, in the outline's order: those that reach into it. Between two of them
+    // the outline keeps to one side of the strip, which on that side's edge is one upright line.
+    QList<QList<qsizetype>> touching(stripCount);
+    for (qsizetype k = 0; k < segments.size(); ++k) {
+        const Segment &g = segments[k];
+        double lo = std::min(g.from.x(), g.to.x()), hi = std::max(g.from.x(), g.to.x());
+        if (g.curve) {
+            lo = std::min({lo, g.c1.x(), g.c2.x()});
+            hi = std::max({hi, g.c1.x(), g.c2.x()});
+        }
+        // The first strip whose right edge is at or beyond lo, the last whose left edge is at or before hi.
+        const qsizetype first = std::lower_bound(bounds.cbegin() + 1, bounds.cend(), lo) - (bounds.cbegin() + 1);
+        const qsizetype lastStrip = std::upper_bound(bounds.cbegin(), bounds.cend() - 1, hi) - bounds.cbegin() - 1;
+        for (qsizetype s = first; s <= lastStrip && s < stripCount; ++s)
+            touching[s].append(k);
+    }
+
+    for (qsizetype s = 0; s < stripCount; ++s) {
+        if (touching[s].isEmpty())
+            continue;
         const double left = bounds[s], right = bounds[s + 1];
         QPainterPath piece;
         piece.setFillRule(path.fillRule());
-        QList<Step> steps;
-        bool reaches = false, open = false;
-        QPointF start, last;
-        const auto push = [&](QPointF p) {
-            p.setX(std::clamp(p.x(), left, right));
-            if (p.x() > left && p.x() < right)
-                reaches = true;
-            const qsizetype n = steps.size();
-            if (n >= 1 && !steps[n - 1].curve && steps[n - 1].to == p)
+        QPointF at;
+        bool onRun = false;  // the last line runs up or down a strip's edge
+        const auto lineTo = [&](QPointF p) {
+            if (p == at)
                 return;
             // A run along a strip's edge is one line.
-            if (n >= 2 && (p.x() == left || p.x() == right) && !steps[n - 1].curve && !steps[n - 2].curve
-                && steps[n - 1].to.x() == p.x() && steps[n - 2].to.x() == p.x()) {
-                steps[n - 1].to = p;
+            if (onRun && p.x() == at.x() && (p.x() == left || p.x() == right)) {
+                piece.setElementPositionAt(piece.elementCount() - 1, p.x(), p.y());
+                at = p;
                 return;
             }
-            steps.append(Step{{}, {}, p, false});
+            onRun = p.x() == at.x() && (p.x() == left || p.x() == right);
+            piece.lineTo(p);
+            at = p;
         };
-        const auto lineTo = [&](QPointF a, QPointF b) {
+        const auto clampX = [&](QPointF p) { return QPointF(std::clamp(p.x(), left, right), p.y()); };
+        int current = -1;
+        for (const qsizetype k : std::as_const(touching[s])) {
+            const Segment &g = segments[k];
+            if (g.subpath != current) {
+                current = g.subpath;
+                piece.moveTo(clampX(g.from));
+                at = clampX(g.from);
+                onRun = false;
+            } else {
+                lineTo(clampX(g.from));
+            }
+            if (g.curve) {
+                piece.cubicTo(g.c1, g.c2, g.to);
+                at = g.to;
+                onRun = false;
+                continue;
+            }
+            const QPointF a = g.from, b = g.to;
             const std::array<double, 2> sides = a.x() < b.x() ? std::array<double, 2>{left, right} : std::array<double, 2>{right, left};
             for (const double x : sides)
                 if ((a.x() < x && b.x() > x) || (a.x() > x && b.x() < x))
-                    push(QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())));
-            push(b);
-        };
-        const auto finish = [&] {
-            if (!open)
-                return;
-            if (last != start)
-                lineTo(last, start);
-            if (reaches && steps.size() >= 2) {
-                piece.moveTo(steps[0].to);
-                for (qsizetype i = 1; i < steps.size(); ++i) {
-                    if (steps[i].curve)
-                        piece.cubicTo(steps[i].c1, steps[i].c2, steps[i].to);
-                    else
-                        piece.lineTo(steps[i].to);
-                }
-                piece.closeSubpath();
-            }
-            steps.clear();
-            reaches = false;
-            open = false;
-        };
-        for (int i = 0; i < path.elementCount(); ++i) {
-            const QPainterPath::Element e = path.elementAt(i);
-            if (e.type == QPainterPath::MoveToElement) {
-                finish();
-                start = last = QPointF(e);
-                open = true;
-                push(start);
-            } else if (e.type == QPainterPath::LineToElement) {
-                lineTo(last, QPointF(e));
-                last = QPointF(e);
-            } else if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount()) {
-                const QPointF c1(e), c2(path.elementAt(i + 1)), to(path.elementAt(i + 2));
-                i += 2;
-                const double lo = std::min({last.x(), c1.x(), c2.x(), to.x()}), hi = std::max({last.x(), c1.x(), c2.x(), to.x()});
-                if (lo >= left && hi <= right) {
-                    reaches = true;
-                    steps.append(Step{c1, c2, to, true});
-                } else {
-                    // Wholly beside the strip (the cuts keep clear of curves): along its edge.
-                    push(to);
-                }
-                last = to;
-            }
+                    lineTo(QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())));
+            lineTo(clampX(b));
         }
-        finish();
         if (!piece.isEmpty())
             out.append(piece);
     }
