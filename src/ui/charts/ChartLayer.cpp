@@ -213,7 +213,7 @@ constexpr int kStripElements = 256;     // outlines with fewer elements are fill
 constexpr double kStripCrossings = 24;  // ... and those that cross a row fewer times on average
 constexpr double kStripWidth = 64;      // device pixels
 
-QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &device)
+QList<QPainterPath> cutInStrips(const QPainterPath &path, const QTransform &device)
 {
     QList<QPainterPath> out;
     if (path.elementCount() < kStripElements || device.type() > QTransform::TxScale || device.m11() <= 0)
@@ -308,8 +308,8 @@ QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &devi
         if (touching[s].isEmpty())
             continue;
         const double left = bounds[s], right = bounds[s + 1];
-        QPainterPath piece;
-        piece.setFillRule(path.fillRule());
+        QPainterPath strip;
+        strip.setFillRule(path.fillRule());
         QPointF at;
         bool onRun = false;  // the last line runs up or down a strip's edge
         const auto lineTo = [&](QPointF p) {
@@ -317,12 +317,12 @@ QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &devi
                 return;
             // A run along a strip's edge is one line.
             if (onRun && p.x() == at.x() && (p.x() == left || p.x() == right)) {
-                piece.setElementPositionAt(piece.elementCount() - 1, p.x(), p.y());
+                strip.setElementPositionAt(strip.elementCount() - 1, p.x(), p.y());
                 at = p;
                 return;
             }
             onRun = p.x() == at.x() && (p.x() == left || p.x() == right);
-            piece.lineTo(p);
+            strip.lineTo(p);
             at = p;
         };
         const auto clampX = [&](QPointF p) { return QPointF(std::clamp(p.x(), left, right), p.y()); };
@@ -331,14 +331,14 @@ QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &devi
             const Segment &g = segments[k];
             if (g.subpath != current) {
                 current = g.subpath;
-                piece.moveTo(clampX(g.from));
+                strip.moveTo(clampX(g.from));
                 at = clampX(g.from);
                 onRun = false;
             } else {
                 lineTo(clampX(g.from));
             }
             if (g.curve) {
-                piece.cubicTo(g.c1, g.c2, g.to);
+                strip.cubicTo(g.c1, g.c2, g.to);
                 at = g.to;
                 onRun = false;
                 continue;
@@ -350,8 +350,8 @@ QList<QPainterPath> stripPieces(const QPainterPath &path, const QTransform &devi
                     lineTo(QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())));
             lineTo(clampX(b));
         }
-        if (!piece.isEmpty())
-            out.append(piece);
+        if (!strip.isEmpty())
+            out.append(strip);
     }
     return out;
 }
@@ -391,7 +391,7 @@ struct Chart::PaintCache {
         size_t key = 0;
         QPainterPath path;  // the stroke's outline (lines) or the region (areas), in painter coordinates
         QList<QPainterPath> pieces;  // a dashed line: each dash's outline on its own, in painter coordinates
-        QList<QPainterPath> strips;  // a large outline cut in upright strips (stripPieces), in painter coordinates
+        QList<QPainterPath> strips;  // a large outline cut in upright strips (cutInStrips), in painter coordinates
         QBrush brush;
     };
     QHash<qsizetype, Entry> marks;  // by the mark's index
@@ -670,7 +670,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                    stroker.setCurveThreshold(scale > 0 ? 0.25 / scale : 0.25);
                                    entry.path = stroker.createStroke(curve);
                                }
-                               entry.strips = stripPieces(entry.path, painter.deviceTransform());
+                               entry.strips = cutInStrips(entry.path, painter.deviceTransform());
                                entry.key = key;
                            }
                            painter.setPen(Qt::NoPen);
@@ -693,7 +693,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            PaintCache::Entry &entry = cache.marks[index];
                            if (entry.key != key || entry.path.isEmpty()) {
                                entry.path = areaPath(toPixels(frame, m.points), frame.y(m.base), m.curve);
-                               entry.strips = stripPieces(entry.path, painter.deviceTransform());
+                               entry.strips = cutInStrips(entry.path, painter.deviceTransform());
                                const QRectF box = entry.path.boundingRect();
                                QLinearGradient g(QPointF(0, box.top()), QPointF(0, box.bottom()));
                                g.setColorAt(0, m.top);
