@@ -445,7 +445,12 @@ private slots:
         QCOMPARE(first, all.mid(0, first.size()));
         int turns = 0;
         while (panel->hasDeferredCards() && turns < 100) {
-            QCoreApplication::sendPostedEvents(panel, QEvent::MetaCall);
+            // The pass waits for a later turn: posted events alone (the window's layout and paint)
+            // do not make it.
+            const qsizetype before = panel->cardNames().size();
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(panel->cardNames().size(), before);
+            QCoreApplication::processEvents();
             // Each later pass makes one card.
             QCOMPARE(panel->cardsBuiltInLastChange(), 1);
             ++turns;

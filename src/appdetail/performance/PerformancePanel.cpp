@@ -170,6 +170,9 @@ PerformancePanel::PerformancePanel(QWidget *parent) : QWidget(parent), m_column(
 {
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
+    m_nextTurn.setSingleShot(true);
+    m_nextTurn.setInterval(0);
+    connect(&m_nextTurn, &QTimer::timeout, this, &PerformancePanel::nextTurn);
 }
 
 void PerformancePanel::setDetail(const std::optional<AppDetail> &detail, const QList<AppStoreDay> &localSeries)
@@ -271,18 +274,26 @@ void PerformancePanel::rebuild()
     m_turnScheduled = false;
     if (m_cards.leftCardsInLastPass()) {
         m_turnScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            if (!m_turnScheduled)
-                return;
-            // Taken off the screen meanwhile: the rest waits until it is shown again.
-            if (!isVisible()) {
-                m_turnScheduled = false;
-                m_rebuildOnShow = true;
-                return;
-            }
-            rebuild();
-        });
+        // A timer of its own, not a posted call: posted events are all delivered in one go (the
+        // window's paint among them), so a posted pass would keep the first frame waiting; the
+        // timer fires on a later turn of the event loop, after the window has been painted.
+        m_nextTurn.start();
+    } else {
+        m_nextTurn.stop();
     }
+}
+
+void PerformancePanel::nextTurn()
+{
+    if (!m_turnScheduled)
+        return;
+    // Taken off the screen meanwhile: the rest waits until it is shown again.
+    if (!isVisible()) {
+        m_turnScheduled = false;
+        m_rebuildOnShow = true;
+        return;
+    }
+    rebuild();
 }
 
 SegmentedPills *PerformancePanel::makeRangePills()

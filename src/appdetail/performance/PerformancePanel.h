@@ -12,6 +12,7 @@
 #include "apps/AppDetailModels.h"
 #include "ui/charts/ChangeMarkers.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -67,6 +68,7 @@ protected:
 private:
     bool selectDefaultImpactWindow();
     void rebuild();
+    void nextTurn();
     // The bottom of the scroll area's window in the panel's coordinates, when the panel is shown in one.
     std::optional<int> windowBottom() const;
     void setRange(appdetail::PerfRange range);
@@ -85,5 +87,6 @@ private:
     KeyedCardColumn m_cards;
     bool m_rebuildOnShow = false;
     bool m_turnScheduled = false;
+    QTimer m_nextTurn;  // the pass that makes the next card below the window
     bool m_makeAll = false;
 };

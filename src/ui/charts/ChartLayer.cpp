@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace chart {
@@ -179,13 +182,15 @@ std::optional<QList<QPolygonF>> dashPieces(const QPainterPath &curve, const QPai
 }
 
 // The hash of everything a mark's outline in pixels depends on: its points, the scales and the painter's
-// transform (the curve tolerance follows the device pixels).
+// transform (the curve tolerance follows the device pixels, the strips' cuts fall on whole ones). A
+// shift by whole device pixels changes none of it, so the outline made for the window serves the
+// chart's own picture too.
 size_t geometryKey(const QList<QPointF> &points, const Frame &frame, const QPainter &painter, size_t seed)
 {
     const QTransform t = painter.deviceTransform();
     const size_t h = qHashBits(points.constData(), size_t(points.size()) * sizeof(QPointF), seed);
     return qHashMulti(h, frame.x(0), frame.x(1), frame.y(0), frame.y(1), t.m11(), t.m12(), t.m13(), t.m21(), t.m22(),
-                      t.m23(), t.dx(), t.dy(), t.m33());
+                      t.m23(), t.dx() - std::floor(t.dx()), t.dy() - std::floor(t.dy()), t.m33());
 }
 
 // A 1-pixel line along the plot as a filled rectangle: the same pixels as the crisp 1-pixel pen, painted
@@ -195,6 +200,190 @@ void fillCrispLine(QPainter &painter, const QRectF &r, const QColor &color)
     painter.fillRect(r, color);
 }
 
+// Outlines of many lines (a stroke or an area over a few hundred days) cut into upright strips at
+// whole device pixels, each filled on its own. The rasteriser keeps the cells of a pixel row in a
+// list it walks for every new cell, so a jagged outline that crosses each row hundreds of times
+// costs the square of that; a strip holds only its own crossings. Each strip is the outline with
+// every point outside it moved sideways onto the strip's edge, which keeps the winding of every
+// point inside the strip, so the strips together fill the same pixels; the coverage of a pixel
+// beside a cut differs by at most a level or two of 255. Curves (round caps, joins) are kept
+// whole: no cut falls within one's reach. None for an outline of few elements or few crossings a
+// row (a calm line), or where the painter's transform is more than a scale and a shift.
+constexpr int kStripElements = 256;     // outlines with fewer elements are filled whole
+constexpr double kStripCrossings = 24;  // ... and those that cross a row fewer times on average
+constexpr double kStripWidth = 64;      // device pixels
+
+QList<QPainterPath> cutInStrips(const QPainterPath &path, const QTransform &device)
+{
+    QList<QPainterPath> out;
+    if (path.elementCount() < kStripElements || device.type() > QTransform::TxScale || device.m11() <= 0)
+        return out;
+    // The outline as segments, each subpath closed by a line of its own.
+    struct Segment {
+        QPointF from, c1, c2, to;
+        int subpath = 0;
+        bool curve = false;
+    };
+    QList<Segment> segments;
+    segments.reserve(path.elementCount() + 8);
+    QList<std::pair<double, double>> curves;  // the device x reach of each curve
+    const double sx = device.m11(), dx = device.dx();
+    double climb = 0;
+    int subpath = -1;
+    QPointF start, last;
+    const auto close = [&] {
+        if (subpath >= 0 && last != start) {
+            segments.append(Segment{last, {}, {}, start, subpath, false});
+            climb += std::abs(start.y() - last.y());
+        }
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) {
+            close();
+            ++subpath;
+            start = last = QPointF(e);
+        } else if (e.type == QPainterPath::LineToElement) {
+            segments.append(Segment{last, {}, {}, QPointF(e), subpath, false});
+            climb += std::abs(e.y - last.y());
+            last = QPointF(e);
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount()) {
+            const QPointF c1(e), c2(path.elementAt(i + 1)), to(path.elementAt(i + 2));
+            segments.append(Segment{last, c1, c2, to, subpath, true});
+            const std::array<double, 4> xs{last.x(), c1.x(), c2.x(), to.x()};
+            const auto [lo, hi] = std::minmax_element(xs.cbegin(), xs.cend());
+            curves.append({*lo * sx + dx, *hi * sx + dx});
+            climb += std::abs(to.y() - last.y());
+            last = to;
+            i += 2;
+        }
+    }
+    close();
+    const QRectF box = path.controlPointRect();
+    if (climb / std::max(1.0, box.height()) < kStripCrossings)
+        return out;
+
+    const double deviceLeft = std::floor(box.left() * sx + dx), deviceRight = std::ceil(box.right() * sx + dx);
+    QList<double> bounds{-std::numeric_limits<double>::infinity()};  // the cuts, in painter coordinates
+    double previous = deviceLeft;
+    for (double cut = deviceLeft + kStripWidth; cut < deviceRight; cut += kStripWidth) {
+        double at = std::max(cut, previous + 1);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto &[lo, hi] : std::as_const(curves))
+                if (at > lo - 1 && at < hi + 1) {
+                    at = std::ceil(hi + 1);
+                    moved = true;
+                }
+        }
+        if (at >= deviceRight)
+            break;
+        bounds.append((at - dx) / sx);
+        previous = at;
+        cut = std::max(cut, at);
+    }
+    if (bounds.size() < 2)
+        return out;
+    bounds.append(std::numeric_limits<double>::infinity());
+    const qsizetype stripCount = bounds.size() - 1;
+
+    // Each strip's segments, in the outline's order: those that reach into it. Between two of them
+    // the outline keeps to one side of the strip, which on that side's edge is one upright line.
+    QList<QList<qsizetype>> touching(stripCount);
+    for (qsizetype k = 0; k < segments.size(); ++k) {
+        const Segment &g = segments[k];
+        double lo = std::min(g.from.x(), g.to.x()), hi = std::max(g.from.x(), g.to.x());
+        if (g.curve) {
+            lo = std::min({lo, g.c1.x(), g.c2.x()});
+            hi = std::max({hi, g.c1.x(), g.c2.x()});
+        }
+        // The first strip whose right edge is at or beyond lo, the last whose left edge is at or before hi.
+        const qsizetype first = std::lower_bound(bounds.cbegin() + 1, bounds.cend(), lo) - (bounds.cbegin() + 1);
+        const qsizetype lastStrip = std::upper_bound(bounds.cbegin(), bounds.cend() - 1, hi) - bounds.cbegin() - 1;
+        for (qsizetype s = first; s <= lastStrip && s < stripCount; ++s)
+            touching[s].append(k);
+    }
+
+    for (qsizetype s = 0; s < stripCount; ++s) {
+        if (touching[s].isEmpty())
+            continue;
+        const double left = bounds[s], right = bounds[s + 1];
+        QPainterPath strip;
+        strip.setFillRule(path.fillRule());
+        QPointF at;
+        bool onRun = false;  // the last line runs up or down a strip's edge
+        const auto lineTo = [&](QPointF p) {
+            if (p == at)
+                return;
+            // A run along a strip's edge is one line.
+            if (onRun && p.x() == at.x() && (p.x() == left || p.x() == right)) {
+                strip.setElementPositionAt(strip.elementCount() - 1, p.x(), p.y());
+                at = p;
+                return;
+            }
+            onRun = p.x() == at.x() && (p.x() == left || p.x() == right);
+            strip.lineTo(p);
+            at = p;
+        };
+        const auto clampX = [&](QPointF p) { return QPointF(std::clamp(p.x(), left, right), p.y()); };
+        int current = -1;
+        for (const qsizetype k : std::as_const(touching[s])) {
+            const Segment &g = segments[k];
+            if (g.subpath != current) {
+                current = g.subpath;
+                strip.moveTo(clampX(g.from));
+                at = clampX(g.from);
+                onRun = false;
+            } else {
+                lineTo(clampX(g.from));
+            }
+            if (g.curve) {
+                strip.cubicTo(g.c1, g.c2, g.to);
+                at = g.to;
+                onRun = false;
+                continue;
+            }
+            const QPointF a = g.from, b = g.to;
+            const std::array<double, 2> sides = a.x() < b.x() ? std::array<double, 2>{left, right} : std::array<double, 2>{right, left};
+            for (const double x : sides)
+                if ((a.x() < x && b.x() > x) || (a.x() > x && b.x() < x))
+                    lineTo(QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())));
+            lineTo(clampX(b));
+        }
+        if (!strip.isEmpty())
+            out.append(strip);
+    }
+    return out;
+}
+
+// Upright rectangles (bars) filled without anti-aliasing, as QPainter fills each on the device's
+// pixel grid, in runs of at most 64 rows: the raster engine hands a fill of about a hundred rows
+// or more to its thread pool, and for hundreds of thin bars the hand-offs cost many times the
+// filling. The same pixels.
+void fillBars(QPainter &painter, const QList<QRectF> &rects, const QColor &color)
+{
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || !device.isInvertible()) {
+        for (const QRectF &r : rects)
+            painter.fillRect(r, color);
+        return;
+    }
+    const QTransform back = device.inverted();
+    constexpr int kRun = 64;
+    for (const QRectF &r : rects) {
+        const QRectF d = device.mapRect(r);
+        int x1 = qRound(d.left()), y1 = qRound(d.top()), x2 = qRound(d.right()), y2 = qRound(d.bottom());
+        if (x2 < x1)
+            std::swap(x1, x2);
+        if (y2 < y1)
+            std::swap(y1, y2);
+        if (x2 == x1 || y2 == y1)
+            continue;
+        for (int y = y1; y < y2; y += kRun)
+            painter.fillRect(back.mapRect(QRectF(x1, y, x2 - x1, std::min(kRun, y2 - y))), color);
+    }
+}
+
 } // namespace
 
 struct Chart::PaintCache {
@@ -202,6 +391,7 @@ struct Chart::PaintCache {
         size_t key = 0;
         QPainterPath path;  // the stroke's outline (lines) or the region (areas), in painter coordinates
         QList<QPainterPath> pieces;  // a dashed line: each dash's outline on its own, in painter coordinates
+        QList<QPainterPath> strips;  // a large outline cut in upright strips (cutInStrips), in painter coordinates
         QBrush brush;
     };
     QHash<qsizetype, Entry> marks;  // by the mark's index
@@ -480,6 +670,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                    stroker.setCurveThreshold(scale > 0 ? 0.25 / scale : 0.25);
                                    entry.path = stroker.createStroke(curve);
                                }
+                               entry.strips = cutInStrips(entry.path, painter.deviceTransform());
                                entry.key = key;
                            }
                            painter.setPen(Qt::NoPen);
@@ -487,6 +678,9 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            if (!entry.pieces.isEmpty()) {
                                for (const QPainterPath &dash : std::as_const(entry.pieces))
                                    painter.drawPath(dash);
+                           } else if (!entry.strips.isEmpty()) {
+                               for (const QPainterPath &strip : std::as_const(entry.strips))
+                                   painter.drawPath(strip);
                            } else {
                                painter.drawPath(entry.path);
                            }
@@ -499,6 +693,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            PaintCache::Entry &entry = cache.marks[index];
                            if (entry.key != key || entry.path.isEmpty()) {
                                entry.path = areaPath(toPixels(frame, m.points), frame.y(m.base), m.curve);
+                               entry.strips = cutInStrips(entry.path, painter.deviceTransform());
                                const QRectF box = entry.path.boundingRect();
                                QLinearGradient g(QPointF(0, box.top()), QPointF(0, box.bottom()));
                                g.setColorAt(0, m.top);
@@ -508,7 +703,12 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            }
                            painter.setPen(Qt::NoPen);
                            painter.setBrush(entry.brush);
-                           painter.drawPath(entry.path);
+                           if (!entry.strips.isEmpty()) {
+                               for (const QPainterPath &strip : std::as_const(entry.strips))
+                                   painter.drawPath(strip);
+                           } else {
+                               painter.drawPath(entry.path);
+                           }
                        },
                        [&](const BarMark &m) {
                            if (m.points.isEmpty())
@@ -521,13 +721,14 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                                step = std::min(step, 24.0);
                            const double w = std::max(1.0, step * 0.8);
                            const double base = frame.y(m.base);
-                           painter.setPen(Qt::NoPen);
-                           painter.setBrush(m.color);
                            painter.setRenderHint(QPainter::Antialiasing, false);
+                           QList<QRectF> rects;
+                           rects.reserve(m.points.size());
                            for (const QPointF &p : m.points) {
                                const double x = frame.x(p.x()), y = frame.y(p.y());
-                               painter.drawRect(QRectF(QPointF(x - w / 2, std::min(y, base)), QPointF(x + w / 2, std::max(y, base))));
+                               rects.append(QRectF(QPointF(x - w / 2, std::min(y, base)), QPointF(x + w / 2, std::max(y, base))));
                            }
+                           fillBars(painter, rects, m.color);
                            painter.setRenderHint(QPainter::Antialiasing, true);
                        },
                        [&](const PointMark &m) {

@@ -59,6 +59,28 @@ QSize ThemedLabel::minimumSizeHint() const
     return QSize(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2 * margin(), base.height());
 }
 
+int ThemedLabel::heightForWidth(int width) const
+{
+    if (!wordWrap())
+        return QLabel::heightForWidth(width);
+    // Layouts ask a wrapped label its height for a width over and over (each activation of a
+    // layout forgets its own answers, and a card is measured before it is shown): the text is
+    // laid out once per width while nothing it depends on changes.
+    const HeightInputs inputs{text(), font(), contentsMargins(), margin(), indent(), frameWidth(), alignment(), textFormat()};
+    if (!(inputs == m_heightInputs)) {
+        m_heightInputs = inputs;
+        m_heights.clear();
+    }
+    for (const auto &[w, h] : std::as_const(m_heights))
+        if (w == width)
+            return h;
+    const int height = QLabel::heightForWidth(width);
+    if (m_heights.size() >= 4)
+        m_heights.removeFirst();
+    m_heights.append({width, height});
+    return height;
+}
+
 void ThemedLabel::paintEvent(QPaintEvent *event)
 {
     if (m_elide == Qt::ElideNone || textFormat() == Qt::RichText) {

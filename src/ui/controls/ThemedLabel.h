@@ -3,9 +3,13 @@
 // it re-colours itself whenever the theme changes. Outside text is never read as markup.
 #include "ui/Theme.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QList>
+#include <QMargins>
 
 #include <functional>
+#include <utility>
 
 class ThemedLabel : public QLabel {
     Q_OBJECT
@@ -24,6 +28,7 @@ public:
     void setElided(Qt::TextElideMode mode = Qt::ElideRight);
     bool isElided() const { return m_elide != Qt::ElideNone; }
     QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -32,4 +37,16 @@ private:
     void applyColor();
     ColorFn m_color;
     Qt::TextElideMode m_elide = Qt::ElideNone;
+    // What a wrapped label's height for a width depends on, and the last few answers under it.
+    struct HeightInputs {
+        QString text;
+        QFont font;
+        QMargins contents;
+        int margin = 0, indent = 0, frame = 0;
+        Qt::Alignment alignment;
+        Qt::TextFormat format = Qt::PlainText;
+        bool operator==(const HeightInputs &) const = default;
+    };
+    mutable HeightInputs m_heightInputs;
+    mutable QList<std::pair<int, int>> m_heights;  // (width, height)
 };
