@@ -277,18 +277,35 @@ QString linkSecret(Api &api)
     return secret;
 }
 
-QString signature(Api &api, qint64 id, qint64 expires)
+QString signature(const QString &secret, qint64 id, qint64 expires)
 {
-    return sha256Hex((linkSecret(api) + u'|' + QString::number(id) + u'|' + QString::number(expires)).toUtf8());
+    return sha256Hex((secret + u'|' + QString::number(id) + u'|' + QString::number(expires)).toUtf8());
 }
 
-QString attachmentUrl(Api &api, qint64 id)
+QString signature(Api &api, qint64 id, qint64 expires)
 {
-    const qint64 ttl = api.setting(QStringLiteral("feedback.link_ttl"), QStringLiteral("900")).toLongLong();
-    const qint64 expires = QDateTime::currentSecsSinceEpoch() + ttl;
-    return api.siteAddress() + QStringLiteral("/feedback-files/") + QString::number(id) + QStringLiteral("?expires=")
-           + QString::number(expires) + QStringLiteral("&sig=") + signature(api, id, expires);
+    return signature(linkSecret(api), id, expires);
 }
+
+// What signed links to files are made of, read while the handler lock is held (the secret is made
+// there on first use, once), so that the links can be written out after it is released.
+struct FileLinks {
+    QString site;
+    QString secret;
+    qint64 ttl = 900;
+
+    explicit FileLinks(Api &api)
+        : site(api.siteAddress()), secret(linkSecret(api)),
+          ttl(api.setting(QStringLiteral("feedback.link_ttl"), QStringLiteral("900")).toLongLong())
+    {
+    }
+    QString url(qint64 id) const
+    {
+        const qint64 expires = QDateTime::currentSecsSinceEpoch() + ttl;
+        return site + QStringLiteral("/feedback-files/") + QString::number(id) + QStringLiteral("?expires=") + QString::number(expires)
+               + QStringLiteral("&sig=") + signature(secret, id, expires);
+    }
+};
 
 QJsonObject feedbackAppJson(const Row &inbox)
 {
@@ -348,23 +365,50 @@ QJsonObject reviewJson(const Row &t, const Row &inbox)
     return review;
 }
 
-QJsonObject feedbackDetailJson(Api &api, const Row &t, const Row &inbox)
+// The rows a conversation's answer is written from: read under the handler lock, written out
+// after it is released.
+struct DetailRows {
+    Row thread;
+    Row inbox;
+    QList<Row> messages;
+    QHash<qint64, QList<Row>> attachments;  // by message id, each message's in id order
+    QList<Row> related;
+    FileLinks links;
+};
+
+DetailRows readDetail(Api &api, const Row &t, const Row &inbox)
 {
     Db &db = api.db();
     const qint64 id = t.value(QStringLiteral("id")).toLongLong();
+    DetailRows d{t, inbox, {}, {}, {}, FileLinks(api)};
+    d.messages = db.query(QStringLiteral("SELECT * FROM fb_messages WHERE thread_id = ? ORDER BY id"), {id});
+    // The files of all the messages at once: a long conversation costs one query, not one a message.
+    for (Row &a : db.query(QStringLiteral("SELECT a.id, a.message_id, a.name, a.mime, a.width, a.height, length(a.content) AS size"
+                                          " FROM fb_attachments a JOIN fb_messages m ON m.id = a.message_id WHERE m.thread_id = ?"
+                                          " ORDER BY a.id"),
+                           {id}))
+        d.attachments[a.value(QStringLiteral("message_id")).toLongLong()].append(std::move(a));
+    d.related = db.query(QStringLiteral("SELECT id, preview, status, last_message_at FROM fb_threads WHERE inbox_id = ?"
+                                        " AND sender = ? AND id <> ? AND removed = 0 ORDER BY id DESC"),
+                         {t.value(QStringLiteral("inbox_id")), t.value(QStringLiteral("sender")), id});
+    return d;
+}
+
+QJsonObject detailJson(const DetailRows &d)
+{
+    const Row &t = d.thread;
+    const Row &inbox = d.inbox;
     QJsonObject o = rowJson(t, inbox);
     o.insert(QStringLiteral("mode"), inbox.value(QStringLiteral("mode")).toString());
     QJsonArray messages;
-    for (const Row &m : db.query(QStringLiteral("SELECT * FROM fb_messages WHERE thread_id = ? ORDER BY id"), {id})) {
+    for (const Row &m : d.messages) {
         QJsonArray attachments;
-        for (const Row &a : db.query(QStringLiteral("SELECT id, name, mime, width, height, length(content) AS size FROM fb_attachments"
-                                                    " WHERE message_id = ? ORDER BY id"),
-                                     {m.value(QStringLiteral("id"))})) {
+        for (const Row &a : d.attachments.value(m.value(QStringLiteral("id")).toLongLong())) {
             QJsonObject ao{{QStringLiteral("id"), a.value(QStringLiteral("id")).toLongLong()},
                            {QStringLiteral("name"), a.value(QStringLiteral("name")).toString()},
                            {QStringLiteral("mime"), a.value(QStringLiteral("mime")).toString()},
                            {QStringLiteral("size"), a.value(QStringLiteral("size")).toLongLong()},
-                           {QStringLiteral("url"), attachmentUrl(api, a.value(QStringLiteral("id")).toLongLong())}};
+                           {QStringLiteral("url"), d.links.url(a.value(QStringLiteral("id")).toLongLong())}};
             if (!a.value(QStringLiteral("width")).isNull())
                 ao.insert(QStringLiteral("width"), a.value(QStringLiteral("width")).toLongLong());
             if (!a.value(QStringLiteral("height")).isNull())
@@ -383,9 +427,7 @@ QJsonObject feedbackDetailJson(Api &api, const Row &t, const Row &inbox)
     o.insert(QStringLiteral("messages"), messages);
     o.insert(QStringLiteral("context"), QJsonDocument::fromJson(t.value(QStringLiteral("context")).toString().toUtf8()).object());
     QJsonArray related;
-    for (const Row &r : db.query(QStringLiteral("SELECT id, preview, status, last_message_at FROM fb_threads WHERE inbox_id = ?"
-                                                " AND sender = ? AND id <> ? AND removed = 0 ORDER BY id DESC"),
-                                 {t.value(QStringLiteral("inbox_id")), t.value(QStringLiteral("sender")), id})) {
+    for (const Row &r : d.related) {
         QJsonObject ro{{QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
                        {QStringLiteral("preview"), r.value(QStringLiteral("preview")).toString()},
                        {QStringLiteral("status"), r.value(QStringLiteral("status")).toString()}};
@@ -459,7 +501,8 @@ Reply detailReply(Api &api, qint64 id)
 {
     const auto t = api.db().one(QStringLiteral("SELECT * FROM fb_threads WHERE id = ?"), {id});
     const auto inbox = api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ?"), {t->value(QStringLiteral("inbox_id"))});
-    return Reply::json(feedbackDetailJson(api, *t, *inbox));
+    // The conversation is written out from the rows read here with the lock released.
+    return Reply::afterUnlock([d = readDetail(api, *t, *inbox)] { return Reply::json(detailJson(d)); });
 }
 
 qint64 unreadCount(Api &api, qint64 userId, std::optional<qint64> inboxId = std::nullopt)
@@ -537,7 +580,10 @@ void registerFeedbackInboxRoutes(Api &api)
 
     api.get(QStringLiteral("inbox/threads"), [a](const Call &call) {
         ensureDemoInboxes(*a, *call.userId);
-        QString sql = QStringLiteral("SELECT t.* FROM fb_threads t JOIN fb_inboxes i ON i.id = t.inbox_id WHERE i.user_id = ? AND t.removed = 0");
+        // The columns a list row shows (not the context, the longest text of a conversation).
+        QString sql = QStringLiteral("SELECT t.id, t.inbox_id, t.status, t.preview, t.label, t.email, t.external_user_id, t.unread,"
+                                     " t.needs_reply, t.review_requested, t.category, t.platform, t.app_version, t.last_message_at"
+                                     " FROM fb_threads t JOIN fb_inboxes i ON i.id = t.inbox_id WHERE i.user_id = ? AND t.removed = 0");
         QVariantList params{*call.userId};
         if (const auto inbox = call.query("inbox")) {
             sql += QStringLiteral(" AND t.inbox_id = ?");
