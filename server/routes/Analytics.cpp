@@ -221,6 +221,7 @@ Reply views(Api &api, const Row &inbox)
 
 void registerAnalyticsRoutes(Api &api)
 {
+    ensureAnalyticsSchema(api);
     api.get(QStringLiteral("analytics/apps"), [&api](const Call &call) { return appsIndex(api, call); }, Auth::required, Lane::reports);
     api.post(QStringLiteral("analytics/enable"), [&api](const Call &call) { return enable(api, call); });
     analyticsInboxRoute(api, "GET", QStringLiteral("analytics/:id/header"), QStringLiteral("header"), true, [](Api &a, const Call &, const Row &inbox) {

@@ -14,10 +14,20 @@
 #include <algorithm>
 #include <future>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace standin {
 
 void ensureAnalyticsSchema(Api &api)
 {
+    // Tables made outside a request's transaction stay: once so made, no later call checks again
+    // (every report passes here, holding the handler lock).
+    static const QString made = QStringLiteral("analytics.schema");
+    if (api.remembers(made))
+        return;
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS analytics_inboxes (id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, tracked_app_id INTEGER NOT NULL,"
         " enabled INTEGER NOT NULL DEFAULT 1, holds_data INTEGER NOT NULL DEFAULT 1, accepting INTEGER NOT NULL DEFAULT 1,"
@@ -30,6 +40,8 @@ void ensureAnalyticsSchema(Api &api)
         " direction TEXT NOT NULL DEFAULT 'drop', threshold REAL NOT NULL DEFAULT 50, enabled INTEGER NOT NULL DEFAULT 1);"
         "CREATE TABLE IF NOT EXISTS analytics_erased_installs (inbox_id INTEGER NOT NULL, install_id TEXT NOT NULL,"
         " PRIMARY KEY (inbox_id, install_id));"));
+    if (!api.db().inTransaction())
+        api.remember(made);
 }
 
 void eraseAnalyticsInstall(Api &api, qint64 inboxId, const QString &installId)
@@ -143,10 +155,27 @@ QThreadPool &analyticsComputePool()
     return *pool;
 }
 
+namespace {
+// The computation threads run at a lower priority (nice 10): beside them, a short request (a
+// keyword lookup, a handler that holds the lock) is given a core first, and the reports take
+// the time left over. Set once a thread, on its first computation.
+void lowerComputationPriority()
+{
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+#endif
+}
+} // namespace
+
 void analyticsRunComputation(Api &api, const std::function<void()> &job)
 {
     std::promise<void> done;
     analyticsComputePool().start([&api, &job, &done] {
+        lowerComputationPriority();
         {
             const Api::WithoutDatabase noDatabase(api);
             job();

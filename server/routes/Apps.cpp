@@ -22,6 +22,10 @@ namespace standin {
 
 void ensureTrackedAppsSchema(Api &api)
 {
+    // As ensureAnalyticsSchema(): tables made outside a request's transaction are not checked again.
+    static const QString made = QStringLiteral("tracked_apps.schema");
+    if (api.remembers(made))
+        return;
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS tracked_apps (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL,"
         " name TEXT NOT NULL DEFAULT '', platform TEXT NOT NULL, store_id TEXT NOT NULL, country TEXT NOT NULL,"
@@ -32,6 +36,8 @@ void ensureTrackedAppsSchema(Api &api)
         " due_ms INTEGER NOT NULL DEFAULT 0, last_checked_ms INTEGER, in_listing INTEGER NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS tracked_competitors (id INTEGER PRIMARY KEY AUTOINCREMENT, app_id INTEGER NOT NULL,"
         " platform TEXT NOT NULL, store_id TEXT NOT NULL, name TEXT, seller_name TEXT, icon_url TEXT);"));
+    if (!api.db().inTransaction())
+        api.remember(made);
 }
 
 std::optional<Row> trackedApp(Api &api, qint64 userId, qint64 appId)
