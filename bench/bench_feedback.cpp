@@ -82,6 +82,27 @@ QCoro::Task<void> sendReply(LiveFeedbackInboxService &service, QList<FeedbackOut
     *done = true;
 }
 
+// The longest the main thread went without running a 1 ms timer, while it lives: how long the
+// event loop was held by whatever ran meanwhile.
+class MainThreadGaps {
+public:
+    explicit MainThreadGaps(double &worst) : m_worst(worst)
+    {
+        m_gap.start();
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_worst = std::max(m_worst, m_gap.nsecsElapsed() / 1e6);
+            m_gap.restart();
+        });
+        m_ticker.start();
+    }
+
+private:
+    double &m_worst;
+    QElapsedTimer m_gap;
+    QTimer m_ticker;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,15 +196,7 @@ int main(int argc, char **argv)
         double worst = 0;
         for (int round = 0; round < 3; ++round) {
             bool done = false;
-            QElapsedTimer gap;
-            gap.start();
-            QTimer ticker;
-            ticker.setInterval(1);
-            QObject::connect(&ticker, &QTimer::timeout, [&] {
-                worst = std::max(worst, gap.nsecsElapsed() / 1e6);
-                gap.restart();
-            });
-            ticker.start();
+            const MainThreadGaps gaps(worst);
             QCoro::connect(sendReply(live, files, &done), &app, [] {});
             while (!done)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -211,15 +224,7 @@ int main(int argc, char **argv)
         bool done = false;
         QElapsedTimer whole;
         whole.start();
-        QElapsedTimer gap;
-        gap.start();
-        QTimer ticker;
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            worstGap = std::max(worstGap, gap.nsecsElapsed() / 1e6);
-            gap.restart();
-        });
-        ticker.start();
+        const MainThreadGaps gaps(worstGap);
         QCoro::connect(loader.image(a, 384), &app, [&](std::optional<QImage> image) {
             done = true;
             if (!image || std::max(image->width(), image->height()) != 384) {
