@@ -393,6 +393,18 @@ struct Chart::PaintCache {
         QList<QPainterPath> pieces;  // a dashed line: each dash's outline on its own, in painter coordinates
         QList<QPainterPath> strips;  // a large outline cut in upright strips (cutInStrips), in painter coordinates
         QBrush brush;
+
+        // Fills the outline with the painter's brush: dash by dash, strip by strip, or whole.
+        void fill(QPainter &painter) const
+        {
+            const QList<QPainterPath> &parts = !pieces.isEmpty() ? pieces : strips;
+            if (parts.isEmpty()) {
+                painter.drawPath(path);
+                return;
+            }
+            for (const QPainterPath &part : parts)
+                painter.drawPath(part);
+        }
     };
     QHash<qsizetype, Entry> marks;  // by the mark's index
 };
@@ -675,15 +687,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            }
                            painter.setPen(Qt::NoPen);
                            painter.setBrush(m.color);
-                           if (!entry.pieces.isEmpty()) {
-                               for (const QPainterPath &dash : std::as_const(entry.pieces))
-                                   painter.drawPath(dash);
-                           } else if (!entry.strips.isEmpty()) {
-                               for (const QPainterPath &strip : std::as_const(entry.strips))
-                                   painter.drawPath(strip);
-                           } else {
-                               painter.drawPath(entry.path);
-                           }
+                           entry.fill(painter);
                        },
                        [&](const AreaMark &m) {
                            if (m.points.size() < 1)
@@ -693,6 +697,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            PaintCache::Entry &entry = cache.marks[index];
                            if (entry.key != key || entry.path.isEmpty()) {
                                entry.path = areaPath(toPixels(frame, m.points), frame.y(m.base), m.curve);
+                               entry.pieces.clear();  // an area is never dashed
                                entry.strips = cutInStrips(entry.path, painter.deviceTransform());
                                const QRectF box = entry.path.boundingRect();
                                QLinearGradient g(QPointF(0, box.top()), QPointF(0, box.bottom()));
@@ -703,12 +708,7 @@ void Chart::paintMarks(QPainter &painter, const Frame &frame) const
                            }
                            painter.setPen(Qt::NoPen);
                            painter.setBrush(entry.brush);
-                           if (!entry.strips.isEmpty()) {
-                               for (const QPainterPath &strip : std::as_const(entry.strips))
-                                   painter.drawPath(strip);
-                           } else {
-                               painter.drawPath(entry.path);
-                           }
+                           entry.fill(painter);
                        },
                        [&](const BarMark &m) {
                            if (m.points.isEmpty())
