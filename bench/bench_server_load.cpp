@@ -13,7 +13,7 @@
 //
 // Half the clients sign in, each its next sign-in as soon as the last one is answered. The other
 // half send one keyword request per period (a person researching asks far less often), or at
-// once when an answer came later than that.
+// once when an answer came later than that; their requests fall evenly over the period.
 //
 // Not run by ctest (the server's tests run a shorter storm). Each client is a plain blocking
 // HTTP/1.1 connection kept alive.
@@ -70,11 +70,12 @@ ServerLoadPasswordFigures serverLoadWrongPasswords(int port, const std::vector<s
             }
         });
     constexpr int kHealthProbes = 4;
+    const auto start = Clock::now() + std::chrono::milliseconds(20);  // once the threads have started
     for (int c = 0; c < researchers + kHealthProbes; ++c)
         threads.emplace_back([&, c] {
             LoadClient client(port);
             const bool probe = c >= researchers;
-            auto next = Clock::now();
+            auto next = testsupport::researcherFirstRequest(start, c, researchers + kHealthProbes, periodMs);
             for (long n = 0; !stop.load(); ++n) {
                 std::this_thread::sleep_until(next);
                 next = std::max(next + std::chrono::milliseconds(periodMs), Clock::now());

@@ -423,9 +423,14 @@ QString Api::issueToken(qint64 userId)
 
 std::optional<qint64> Api::userForToken(const QString &token)
 {
+    return userForToken(m_db, token);
+}
+
+std::optional<qint64> Api::userForToken(Db &db, const QString &token)
+{
     if (token.isEmpty())
         return std::nullopt;
-    auto row = m_db.one(QStringLiteral("SELECT user_id FROM tokens WHERE token_hash = ?"), {sha256Hex(token.toUtf8())});
+    auto row = db.one(QStringLiteral("SELECT user_id FROM tokens WHERE token_hash = ?"), {sha256Hex(token.toUtf8())});
     if (!row)
         return std::nullopt;
     return row->value(QStringLiteral("user_id")).toLongLong();
@@ -512,7 +517,7 @@ void Api::route(const char *method, const QString &pattern, Handler h, Auth auth
             rx += QRegularExpression::escape(segs[i]);
     }
     rx += QLatin1Char('$');
-    m_routes.push_back(Route{QByteArray(method), apiRoutePattern(rx), std::move(h), auth, lane});
+    m_routes.push_back(Route{QByteArray(method), apiRoutePattern(rx), std::move(h), auth, lane, {}});
     m_laneRoutes.clear();  // the vector may have moved its routes
     for (const Route &r : m_routes)
         if (r.lane != Lane::workers)
@@ -565,6 +570,12 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
     if (authz.startsWith("Bearer "))
         call.token = QString::fromUtf8(authz.mid(7));
 
+    // A reading route answers beside the handlers when it can: a forced reply waiting for some
+    // request is taken under the lock.
+    if (route.read && m_forcedCount.load() == 0)
+        if (std::optional<Reply> answer = runReading(route, call))
+            return std::move(*answer);
+
     std::unique_lock guard(m_lock);
     if (std::optional<Reply> forced = takeForcedReply(QString::fromLatin1(request.method), QString::fromUtf8(request.path())))
         return std::move(*forced);
@@ -597,11 +608,47 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
     }
     t_handlerApi = nullptr;
     guard.unlock();
-    if (reply.unlockedWork) {
-        const std::function<Reply()> work = std::move(reply.unlockedWork);
-        const WithoutDatabase unlocked(*this);
+    finishUnlocked(request, reply);
+    return reply;
+}
+
+void Api::finishUnlocked(const Request &request, Reply &reply)
+{
+    if (!reply.unlockedWork)
+        return;
+    const std::function<Reply()> work = std::move(reply.unlockedWork);
+    const WithoutDatabase unlocked(*this);
+    try {
+        reply = work();
+    } catch (const std::exception &e) {
+        qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
+        reply = Reply::error(500, QStringLiteral("Server Error"));
+    } catch (...) {
+        qWarning("quenmoor-server: %s %s failed", request.method.constData(), request.path().constData());
+        reply = Reply::error(500, QStringLiteral("Server Error"));
+    }
+    reply.unlockedWork = nullptr;
+}
+
+std::optional<Reply> Api::runReading(const Route &route, Call &call)
+{
+    std::optional<Db::Reader> reader = m_db.reader();
+    if (!reader)
+        return std::nullopt;
+    const Request &request = *call.request;
+    std::optional<Reply> reply;
+    {
+        // The writer's connection is the locked handlers' own: db() throws here.
+        const WithoutDatabase noWriter(*this);
+        Db &db = reader->db();
         try {
-            reply = work();
+            db.begin();  // the reads of one answer see one moment
+            if (route.auth != Auth::none)
+                call.userId = userForToken(db, call.token);
+            if (route.auth == Auth::required && !call.userId)
+                reply = Reply::error(401, QStringLiteral("Unauthenticated."));
+            else
+                reply = route.read(call, db);
         } catch (const std::exception &e) {
             qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
             reply = Reply::error(500, QStringLiteral("Server Error"));
@@ -609,14 +656,18 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
             qWarning("quenmoor-server: %s %s failed", request.method.constData(), request.path().constData());
             reply = Reply::error(500, QStringLiteral("Server Error"));
         }
-        reply.unlockedWork = nullptr;
+        db.rollback();
     }
+    reader.reset();  // back to the idle readers before the answer is written out
+    if (reply)
+        finishUnlocked(request, *reply);
     return reply;
 }
 
 void Api::forceReply(const QString &method, const QString &path, Reply reply, int times)
 {
     m_forced.push_back({method, path, std::move(reply), times});
+    m_forcedCount = int(m_forced.size());
 }
 
 std::optional<Reply> Api::takeForcedReply(const QString &method, const QString &path)
@@ -625,8 +676,10 @@ std::optional<Reply> Api::takeForcedReply(const QString &method, const QString &
         if (it->method != method || it->path != path)
             continue;
         Reply r = it->reply;
-        if (it->times > 0 && --it->times == 0)
+        if (it->times > 0 && --it->times == 0) {
             m_forced.erase(it);
+            m_forcedCount = int(m_forced.size());
+        }
         return r;
     }
     return std::nullopt;
@@ -670,6 +723,35 @@ QThreadPool &reportsPool()
         return p;
     }();
     return *pool;
+}
+
+void appendJsonString(QByteArray &out, QByteArrayView utf8)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.append('"');
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(utf8[i]);
+        if (ch >= 0x20 && ch != '"' && ch != '\\')
+            continue;
+        out.append(utf8.sliced(from, i - from));
+        from = i + 1;
+        switch (ch) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[ch >> 4], kHex[ch & 0xf]};
+            out.append(escaped, sizeof escaped);
+        }
+        }
+    }
+    out.append(utf8.sliced(from));
+    out.append('"');
 }
 
 quint64 stableHash(std::initializer_list<QStringView> parts)

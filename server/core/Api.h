@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -121,6 +122,9 @@ enum class Auth {
 enum class Lane { workers, hashing, reports };
 
 using Handler = std::function<Reply(const Call &)>;
+// A route's answer read without the handler lock, on a reader of the database (Db::reader()).
+// Nothing when the request must change something first: the route's handler answers it then.
+using ReadHandler = std::function<std::optional<Reply>(const Call &, Db &)>;
 
 // The few threads that hash passwords: a quarter of the cores, so that a burst of sign-ins leaves
 // most cores to every other request.
@@ -142,6 +146,14 @@ public:
     void put(const QString &pattern, Handler h, Auth auth = Auth::required, Lane lane = Lane::workers) { route("PUT", pattern, std::move(h), auth, true, lane); }
     void patch(const QString &pattern, Handler h, Auth auth = Auth::required, Lane lane = Lane::workers) { route("PATCH", pattern, std::move(h), auth, true, lane); }
     void del(const QString &pattern, Handler h, Auth auth = Auth::required, Lane lane = Lane::workers) { route("DELETE", pattern, std::move(h), auth, true, lane); }
+    // A GET endpoint that only reads, answered beside the other handlers (without the handler lock)
+    // by `read` where it can, by `h` under the lock where it can't: a database in memory, a forced
+    // reply waiting, or `read` answering nothing.
+    void getReading(const QString &pattern, ReadHandler read, Handler h, Auth auth = Auth::required)
+    {
+        route("GET", pattern, std::move(h), auth, true, Lane::workers);
+        m_routes.back().read = std::move(read);
+    }
     // Web pages of the site, relative to "/" (no API prefix).
     void page(const char *method, const QString &pattern, Handler h, Auth auth = Auth::none) { route(method, pattern, std::move(h), auth, false, Lane::workers); }
 
@@ -184,10 +196,18 @@ public:
     std::mutex &lock() { return m_lock; }
 
     // Facts a route found once and need not check again in this run (an account whose demo data
-    // is in place): remember() a key, remembers() it afterwards. Call under lock(). Remember only
-    // what a rolled-back request cannot undo (what was found, not what this request wrote).
-    bool remembers(const QString &key) const { return m_remembered.contains(key); }
-    void remember(const QString &key) { m_remembered.insert(key); }
+    // is in place): remember() a key, remembers() it afterwards. Remember only what a rolled-back
+    // request cannot undo (what was found, not what this request wrote).
+    bool remembers(const QString &key) const
+    {
+        std::lock_guard guard(m_settingsLock);
+        return m_remembered.contains(key);
+    }
+    void remember(const QString &key)
+    {
+        std::lock_guard guard(m_settingsLock);
+        m_remembered.insert(key);
+    }
 
     // Runs `work` with the handler lock released, for slow work that needs no database (password
     // hashing, key generation, waiting). Inside a handler, what the handler wrote so far is
@@ -217,7 +237,11 @@ public:
     // request path (the whole path, e.g. "/api/v1/apps/sync-owned" or "/asc/v1/apps") get `reply`
     // instead of their handler's answer. Call under lock().
     void forceReply(const QString &method, const QString &path, Reply reply, int times = 1);
-    void clearForcedReplies() { m_forced.clear(); }
+    void clearForcedReplies()
+    {
+        m_forced.clear();
+        m_forcedCount = 0;
+    }
     // Whether a forced reply is still waiting for its request. Call under lock().
     bool hasForcedReplies() const { return !m_forced.empty(); }
 
@@ -246,9 +270,13 @@ private:
         Handler handler;
         Auth auth;
         Lane lane;
+        ReadHandler read;
     };
     void route(const char *method, const QString &pattern, Handler h, Auth auth, bool api, Lane lane);
     Reply run(const Route &route, const Request &request, QStringList params);
+    std::optional<Reply> runReading(const Route &route, Call &call);
+    void finishUnlocked(const Request &request, Reply &reply);  // runs the reply's unlocked work
+    static std::optional<qint64> userForToken(Db &db, const QString &token);
     struct Forced {
         QString method;
         QString path;
@@ -257,6 +285,7 @@ private:
     };
     std::optional<Reply> takeForcedReply(const QString &method, const QString &path);
     std::vector<Forced> m_forced;
+    std::atomic<int> m_forcedCount{0};  // m_forced's size, read without the lock
 
     std::vector<Route> m_routes;
     std::vector<const Route *> m_laneRoutes;  // the few routes of a lane other than the workers'
@@ -273,6 +302,10 @@ private:
     QHash<QString, QString> m_settings;
     QSet<QString> m_remembered;
 };
+
+// Appends `utf8` to a JSON text as a string: quoted, with quotes, backslashes and control
+// characters escaped, everything else as it is. For answers written out without a document.
+void appendJsonString(QByteArray &out, QByteArrayView utf8);
 
 // Deterministic made-up values: a stable 64-bit hash of the parts (FNV-1a over UTF-8).
 quint64 stableHash(std::initializer_list<QStringView> parts);

@@ -185,8 +185,60 @@ Db::Db(const QString &path) : m_path(path)
     }
 }
 
+Db::Db(const QString &path, ReadOnly) : m_path(path)
+{
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "no memory";
+        sqlite3_close_v2(m_db);
+        throw std::runtime_error("open a reader: " + message);
+    }
+    try {
+        script(QStringLiteral("PRAGMA busy_timeout=5000; PRAGMA query_only=1;"));
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        throw;
+    }
+}
+
+Db::Reader::~Reader()
+{
+    if (!m_connection)
+        return;
+    m_connection->rollback();  // a read left open would keep the log from starting again
+    std::lock_guard guard(m_owner->m_readersLock);
+    m_owner->m_idleReaders.push_back(std::move(m_connection));
+}
+
+std::optional<Db::Reader> Db::reader()
+{
+    if (m_path.startsWith(QLatin1Char(':')))
+        return std::nullopt;
+    {
+        std::lock_guard guard(m_readersLock);
+        if (m_readersFail)
+            return std::nullopt;
+        if (!m_idleReaders.empty()) {
+            std::unique_ptr<Db> connection = std::move(m_idleReaders.back());
+            m_idleReaders.pop_back();
+            return Reader(*this, std::move(connection));
+        }
+    }
+    try {
+        return Reader(*this, std::unique_ptr<Db>(new Db(m_path, ReadOnly{})));
+    } catch (const std::exception &e) {
+        qWarning("quenmoor-server: reads go through the writer: %s", e.what());
+        std::lock_guard guard(m_readersLock);
+        m_readersFail = true;
+        return std::nullopt;
+    }
+}
+
 Db::~Db()
 {
+    {
+        std::lock_guard guard(m_readersLock);
+        m_idleReaders.clear();
+    }
     m_checkpointer.reset();
     for (sqlite3_stmt *st : std::as_const(m_statements))
         sqlite3_finalize(st);
@@ -294,6 +346,45 @@ QList<Row> Db::query(const QString &sql, const QVariantList &params)
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     return rows;
+}
+
+bool Db::Columns::isNull(int column) const
+{
+    return sqlite3_column_type(m_st, column) == SQLITE_NULL;
+}
+
+qint64 Db::Columns::integer(int column) const
+{
+    return sqlite3_column_int64(m_st, column);
+}
+
+QByteArrayView Db::Columns::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column));
+    return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_st, column)) : QByteArrayView();
+}
+
+void Db::each(const QString &sql, const QVariantList &params, const std::function<void(const Columns &)> &row)
+{
+    sqlite3_stmt *st = prepared(sql);
+    try {
+        bindAll(m_db, st, params);
+        const Columns columns(st);
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                fail(m_db, QStringLiteral("step"));
+            row(columns);
+        }
+    } catch (...) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        throw;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
 }
 
 std::optional<Row> Db::one(const QString &sql, const QVariantList &params)

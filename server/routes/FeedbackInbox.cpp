@@ -239,9 +239,20 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
     }
 }
 
+std::optional<Row> inboxRow(Db &db, qint64 userId, qint64 inboxId)
+{
+    return db.one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
+}
+
 std::optional<Row> inboxRow(Api &api, qint64 userId, qint64 inboxId)
 {
-    return api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
+    return inboxRow(api.db(), userId, inboxId);
+}
+
+// What ensureDemoInboxes() remembers of an account once its inboxes are known to stand.
+QString demoInboxesChecked(qint64 userId)
+{
+    return QStringLiteral("feedback.demo_inboxes.") + QString::number(userId);
 }
 
 // The demo account's inboxes, made on its first visit. Every inbox route asks, so the answer is
@@ -249,7 +260,7 @@ std::optional<Row> inboxRow(Api &api, qint64 userId, qint64 inboxId)
 // account's inboxes already made (not the request that makes them, which may still roll back).
 void ensureDemoInboxes(Api &api, qint64 userId)
 {
-    const QString checked = QStringLiteral("feedback.demo_inboxes.") + QString::number(userId);
+    const QString checked = demoInboxesChecked(userId);
     if (api.remembers(checked))
         return;
     ensureSchema(api.db());
@@ -558,6 +569,112 @@ qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbo
     return inboxId;
 }
 
+namespace {
+
+// A listed conversation as rowJson() writes it, from the columns threadList() reads.
+void appendListedThread(QByteArray &out, const Db::Columns &c)
+{
+    const auto text = [&](const char *key, int column) {
+        out.append(",\"").append(key).append("\":");
+        appendJsonString(out, c.text(column));
+    };
+    const auto optionalText = [&](const char *key, int column) {
+        if (!c.isNull(column))
+            text(key, column);
+    };
+    const auto flag = [&](const char *key, int column) { out.append(",\"").append(key).append(c.integer(column) != 0 ? "\":true" : "\":false"); };
+    out.append("{\"id\":").append(QByteArray::number(c.integer(0)));
+    out.append(",\"inbox_id\":").append(QByteArray::number(c.integer(1)));
+    out.append(",\"app\":{\"name\":");
+    appendJsonString(out, c.text(14));
+    out.append(",\"platform\":");
+    appendJsonString(out, c.text(15));
+    out.append('}');
+    text("status", 2);
+    text("preview", 3);
+    out.append(",\"end_user\":{\"label\":");
+    appendJsonString(out, c.text(4));
+    optionalText("email", 5);
+    optionalText("external_user_id", 6);
+    out.append('}');
+    flag("unread", 7);
+    flag("needs_reply", 8);
+    flag("review_requested", 9);
+    optionalText("category", 10);
+    optionalText("platform", 11);
+    optionalText("app_version", 12);
+    if (c.isNull(13))
+        out.append(",\"last_message_at\":null");
+    else
+        text("last_message_at", 13);
+    out.append('}');
+}
+
+// One page of an account's conversations, written out as its rows are read. Reads only: answered
+// beside the other handlers once the account's demo inboxes are known to be in place.
+Reply threadList(Db &db, const Call &call)
+{
+    // The columns a list row shows (not the context, the longest text of a conversation), in the
+    // order appendListedThread() reads them.
+    QString sql = QStringLiteral("SELECT t.id, t.inbox_id, t.status, t.preview, t.label, t.email, t.external_user_id, t.unread,"
+                                 " t.needs_reply, t.review_requested, t.category, t.platform, t.app_version, t.last_message_at,"
+                                 " i.app_name, i.platform AS app_platform FROM fb_threads t JOIN fb_inboxes i ON i.id = t.inbox_id WHERE i.user_id = ? AND t.removed = 0");
+    QVariantList params{*call.userId};
+    if (const auto inbox = call.query("inbox")) {
+        sql += QStringLiteral(" AND t.inbox_id = ?");
+        params.append(inbox->toLongLong());
+    }
+    const QString status = call.query("status").value_or(QStringLiteral("open"));
+    if (status == QLatin1String("open") || status == QLatin1String("resolved")) {
+        sql += QStringLiteral(" AND t.status = ?");
+        params.append(status);
+    } else if (status != QLatin1String("all")) {
+        return Reply::validation(QJsonObject{{QStringLiteral("status"), QJsonArray{QStringLiteral("The status is not valid.")}}});
+    }
+    if (const auto category = call.query("category")) {
+        sql += QStringLiteral(" AND t.category = ?");
+        params.append(*category);
+    }
+    if (const auto platform = call.query("platform")) {
+        sql += QStringLiteral(" AND t.platform = ?");
+        params.append(*platform);
+    }
+    if (call.query("needs_reply").value_or(QString()) == QLatin1String("1"))
+        sql += QStringLiteral(" AND t.needs_reply = 1");
+    if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
+        // Matched as plain text (no pattern characters) over previews, bodies, e-mails, user ids.
+        sql += QStringLiteral(" AND (instr(lower(t.preview), lower(?1x)) > 0 OR instr(lower(coalesce(t.email, '')), lower(?1x)) > 0"
+                              " OR instr(lower(coalesce(t.external_user_id, '')), lower(?1x)) > 0 OR EXISTS (SELECT 1 FROM fb_messages m"
+                              " WHERE m.thread_id = t.id AND instr(lower(m.body), lower(?1x)) > 0))");
+        sql.replace(QStringLiteral("?1x"), QStringLiteral("?"));
+        for (int k = 0; k < 4; ++k)
+            params.append(q->trimmed());
+    }
+    const qint64 limit = std::clamp<qint64>(call.query("limit").value_or(QStringLiteral("50")).toLongLong(), 1, 100);
+    const qint64 offset = std::max<qint64>(call.query("offset").value_or(QStringLiteral("0")).toLongLong(), 0);
+    const qint64 total = db.one(QStringLiteral("SELECT COUNT(*) AS n FROM (") + sql + QStringLiteral(")"), params)
+                             ->value(QStringLiteral("n")).toLongLong();
+    sql += QStringLiteral(" ORDER BY t.last_message_at IS NULL, t.last_message_at DESC, t.id DESC LIMIT ? OFFSET ?");
+    params << limit << offset;
+    Reply reply;
+    reply.body.reserve(qsizetype(std::min(limit, total)) * 400 + 256);
+    reply.body.append("{\"threads\":[");
+    qint64 listed = 0;
+    db.each(sql, params, [&](const Db::Columns &c) {
+        if (listed++ > 0)
+            reply.body.append(',');
+        appendListedThread(reply.body, c);
+    });
+    static const QByteArray limits = QJsonDocument(limitsJson()).toJson(QJsonDocument::Compact);
+    reply.body.append("],\"total\":").append(QByteArray::number(total));
+    reply.body.append(",\"attachment_limits\":").append(limits);
+    reply.body.append(",\"next_offset\":").append(offset + listed < total ? QByteArray::number(offset + listed) : QByteArrayLiteral("null"));
+    reply.body.append('}');
+    return reply;
+}
+
+} // namespace
+
 void registerFeedbackInboxRoutes(Api &api)
 {
     Api *a = &api;
@@ -578,67 +695,17 @@ void registerFeedbackInboxRoutes(Api &api)
         return Reply::json(QJsonObject{{QStringLiteral("inboxes"), inboxes}});
     });
 
-    api.get(QStringLiteral("inbox/threads"), [a](const Call &call) {
-        ensureDemoInboxes(*a, *call.userId);
-        // The columns a list row shows (not the context, the longest text of a conversation).
-        QString sql = QStringLiteral("SELECT t.id, t.inbox_id, t.status, t.preview, t.label, t.email, t.external_user_id, t.unread,"
-                                     " t.needs_reply, t.review_requested, t.category, t.platform, t.app_version, t.last_message_at"
-                                     " FROM fb_threads t JOIN fb_inboxes i ON i.id = t.inbox_id WHERE i.user_id = ? AND t.removed = 0");
-        QVariantList params{*call.userId};
-        if (const auto inbox = call.query("inbox")) {
-            sql += QStringLiteral(" AND t.inbox_id = ?");
-            params.append(inbox->toLongLong());
-        }
-        const QString status = call.query("status").value_or(QStringLiteral("open"));
-        if (status == QLatin1String("open") || status == QLatin1String("resolved")) {
-            sql += QStringLiteral(" AND t.status = ?");
-            params.append(status);
-        } else if (status != QLatin1String("all")) {
-            return Reply::validation(QJsonObject{{QStringLiteral("status"), QJsonArray{QStringLiteral("The status is not valid.")}}});
-        }
-        if (const auto category = call.query("category")) {
-            sql += QStringLiteral(" AND t.category = ?");
-            params.append(*category);
-        }
-        if (const auto platform = call.query("platform")) {
-            sql += QStringLiteral(" AND t.platform = ?");
-            params.append(*platform);
-        }
-        if (call.query("needs_reply").value_or(QString()) == QLatin1String("1"))
-            sql += QStringLiteral(" AND t.needs_reply = 1");
-        if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
-            // Matched as plain text (no pattern characters) over previews, bodies, e-mails, user ids.
-            sql += QStringLiteral(" AND (instr(lower(t.preview), lower(?1x)) > 0 OR instr(lower(coalesce(t.email, '')), lower(?1x)) > 0"
-                                  " OR instr(lower(coalesce(t.external_user_id, '')), lower(?1x)) > 0 OR EXISTS (SELECT 1 FROM fb_messages m"
-                                  " WHERE m.thread_id = t.id AND instr(lower(m.body), lower(?1x)) > 0))");
-            sql.replace(QStringLiteral("?1x"), QStringLiteral("?"));
-            for (int k = 0; k < 4; ++k)
-                params.append(q->trimmed());
-        }
-        const qint64 limit = std::clamp<qint64>(call.query("limit").value_or(QStringLiteral("50")).toLongLong(), 1, 100);
-        const qint64 offset = std::max<qint64>(call.query("offset").value_or(QStringLiteral("0")).toLongLong(), 0);
-        const qint64 total = a->db().one(QStringLiteral("SELECT COUNT(*) AS n FROM (") + sql + QStringLiteral(")"), params)
-                                 ->value(QStringLiteral("n")).toLongLong();
-        sql += QStringLiteral(" ORDER BY t.last_message_at IS NULL, t.last_message_at DESC, t.id DESC LIMIT ? OFFSET ?");
-        params << limit << offset;
-        QList<Row> rows = a->db().query(sql, params);
-        QHash<qint64, Row> inboxes;
-        for (const Row &t : std::as_const(rows)) {
-            const qint64 inboxId = t.value(QStringLiteral("inbox_id")).toLongLong();
-            if (!inboxes.contains(inboxId))
-                inboxes.insert(inboxId, *inboxRow(*a, *call.userId, inboxId));
-        }
-        // The page is written out from the rows read with the lock released.
-        return Reply::afterUnlock([rows = std::move(rows), inboxes = std::move(inboxes), total, offset] {
-            QJsonArray threads;
-            for (const Row &t : rows)
-                threads.append(rowJson(t, inboxes.value(t.value(QStringLiteral("inbox_id")).toLongLong())));
-            QJsonObject body{{QStringLiteral("threads"), threads}, {QStringLiteral("total"), total},
-                             {QStringLiteral("attachment_limits"), limitsJson()}};
-            body.insert(QStringLiteral("next_offset"), offset + threads.size() < total ? QJsonValue(offset + threads.size()) : QJsonValue());
-            return Reply::json(body);
+    api.getReading(
+        QStringLiteral("inbox/threads"),
+        [a](const Call &call, Db &db) -> std::optional<Reply> {
+            if (!a->remembers(demoInboxesChecked(*call.userId)))
+                return std::nullopt;
+            return threadList(db, call);
+        },
+        [a](const Call &call) {
+            ensureDemoInboxes(*a, *call.userId);
+            return threadList(a->db(), call);
         });
-    });
 
     api.get(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {
         const auto owned = ownedThread(*a, call);

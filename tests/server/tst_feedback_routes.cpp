@@ -1,8 +1,9 @@
 // The stand-in's feedback routes as a client and an attacker use them: reply files of the listed
 // kinds only, part headers without control characters, files served as downloads of their kept
 // type; a review request that resolves its conversation; setup limits in characters as the user
-// sees them.
+// sees them; the conversation list read beside the handlers, as the locked handler writes it.
 #include "core/Api.h"
+#include "core/Db.h"
 #include "routes/Auth.h"
 #include "routes/FeedbackInbox.h"
 #include "support/TestSupport.h"
@@ -14,6 +15,8 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -127,6 +130,7 @@ private slots:
     void setupLimitsCountCharacters();
     void replyLimitCountsCharacters_data();
     void replyLimitCountsCharacters();
+    void listIsReadBesideTheHandlers();
 };
 
 void TestFeedbackRoutes::replyFiles_data()
@@ -305,6 +309,61 @@ void TestFeedbackRoutes::replyLimitCountsCharacters()
         QVERIFY(sent.body.value("errors").toObject().contains("message"));
     else
         QCOMPARE(sent.body.value("messages").toArray().last().toObject().value("body").toString(), message);
+}
+
+// The list is read on a connection of its own, without the handler lock: it answers while the
+// lock is held, shows what was committed just before, writes any text as JSON, and says what the
+// locked handler says (which still answers a forced reply).
+void TestFeedbackRoutes::listIsReadBesideTheHandlers()
+{
+    FeedbackRoutesFixture f;
+    standin::Api &api = f.server.server().api();
+    const QString list = QStringLiteral("inbox/threads?status=all&limit=100&inbox=%1").arg(f.inbox);
+    QCOMPARE(f.client.call("GET", list).status, 200);  // the account's inboxes are known to stand from here
+
+    const QString preview = QStringLiteral("\"Quoted\" back\\slash\nnew line\ttab \u0001\u001f bell \u00e9 \u6f22 \U0001F600 </script>");
+    qint64 thread = 0;
+    {
+        std::lock_guard guard(api.lock());
+        thread = api.db().one(QStringLiteral("SELECT MIN(id) AS id FROM fb_threads WHERE inbox_id = ?"), {f.inbox})->value("id").toLongLong();
+        api.db().exec(QStringLiteral("UPDATE fb_threads SET preview = ?, email = NULL, category = NULL WHERE id = ?"), {preview, thread});
+    }
+    FeedbackRoutesAnswer beside;
+    {
+        std::lock_guard guard(api.lock());  // a handler holding the lock
+        beside = f.client.call("GET", list);
+    }
+    QCOMPARE(beside.status, 200);
+    QJsonObject listed;
+    for (const QJsonValue &t : beside.body.value("threads").toArray())
+        if (t.toObject().value("id").toInteger() == thread)
+            listed = t.toObject();
+    QCOMPARE(listed.value("preview").toString(), preview);
+    // Strict JSON: no control character left raw in a string.
+    QVERIFY(std::none_of(beside.raw.cbegin(), beside.raw.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+    QVERIFY(!listed.value("end_user").toObject().contains("email"));
+    QVERIFY(!listed.contains("category"));
+
+    // The same list from the locked handler: a forced reply waiting for another request sends
+    // every list there.
+    {
+        std::lock_guard guard(api.lock());
+        api.forceReply(QStringLiteral("GET"), QStringLiteral("/api/v1/not-asked"), standin::Reply::error(500));
+    }
+    const FeedbackRoutesAnswer locked = f.client.call("GET", list);
+    QCOMPARE(locked.status, 200);
+    QCOMPARE(locked.body, beside.body);
+    QCOMPARE(locked.body.value("threads").toArray().size(), 12);
+    QCOMPARE(locked.body.value("total").toInteger(), 12);
+    QVERIFY(locked.body.value("next_offset").isNull());
+    QCOMPARE(f.client.call("GET", QStringLiteral("inbox/threads?status=all&limit=5&offset=5")).body.value("next_offset").toInteger(), 10);
+    {
+        std::lock_guard guard(api.lock());
+        api.clearForcedReplies();
+        api.forceReply(QStringLiteral("GET"), QStringLiteral("/api/v1/inbox/threads"), standin::Reply::error(503, QStringLiteral("Busy.")));
+    }
+    QCOMPARE(f.client.call("GET", list).status, 503);
+    QCOMPARE(f.client.call("GET", list).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestFeedbackRoutes)

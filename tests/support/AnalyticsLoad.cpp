@@ -128,6 +128,7 @@ AnalyticsLoadFigures runAnalyticsLoad(standin::StandInServer &server, const Anal
     const std::string boundary = "qmloadreply";
     const std::string replyBody = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\nThanks, we are looking into it.\r\n--" +
                                   boundary + "--\r\n";
+    const auto start = Clock::now() + std::chrono::milliseconds(20);  // once the threads have started
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             LoadClient client(port);
@@ -135,7 +136,7 @@ AnalyticsLoadFigures runAnalyticsLoad(standin::StandInServer &server, const Anal
             const std::string inboxToken = accounts.inboxTokens.empty() ? std::string() : accounts.inboxTokens[size_t(c) % accounts.inboxTokens.size()];
             std::string thread;  // a conversation of the analyst's inbox, once listed
             size_t n = size_t(c) * 7;  // the analysts start at different reports
-            auto next = Clock::now();
+            auto next = analyst ? start : researcherFirstRequest(start, c - options.analysts, options.researchers, options.periodMs);
             while (!stop.load()) {
                 if (!analyst) {
                     std::this_thread::sleep_until(next);

@@ -53,12 +53,13 @@ StormFigures runSignInStorm(standin::StandInServer &server, const StormOptions &
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     const int clients = options.signers + options.researchers;
+    const auto start = Clock::now() + std::chrono::milliseconds(20);  // once the threads have started
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             LoadClient client(port);
             const bool signer = c < options.signers;
             long n = 0;
-            auto next = Clock::now();
+            auto next = signer ? start : researcherFirstRequest(start, c - options.signers, options.researchers, options.periodMs);
             while (!stop.load()) {
                 if (!signer) {
                     std::this_thread::sleep_until(next);
