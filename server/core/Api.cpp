@@ -583,12 +583,7 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
     Reply reply;
     try {
         m_db.begin();
-        if (route.auth != Auth::none)
-            call.userId = userForToken(call.token);
-        if (route.auth == Auth::required && !call.userId)
-            reply = Reply::error(401, QStringLiteral("Unauthenticated."));
-        else
-            reply = route.handler(call);
+        reply = admits(route, call, m_db) ? route.handler(call) : Reply::error(401, QStringLiteral("Unauthenticated."));
         if (reply.status >= 500)
             m_db.rollback();
         else
@@ -597,19 +592,33 @@ Reply Api::run(const Route &route, const Request &request, QStringList params)
         m_db.rollback();
         reply = Reply::error(409, QStringLiteral("A secret of this account can\u2019t be read with this server\u2019s key. Sign in with a"
                                                  " recovery code, then turn two-factor sign-in off and on again."));
-    } catch (const std::exception &e) {
-        m_db.rollback();
-        qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
-        reply = Reply::error(500, QStringLiteral("Server Error"));
     } catch (...) {
         m_db.rollback();
-        qWarning("quenmoor-server: %s %s failed", request.method.constData(), request.path().constData());
-        reply = Reply::error(500, QStringLiteral("Server Error"));
+        reply = failedAnswer(request);
     }
     t_handlerApi = nullptr;
     guard.unlock();
     finishUnlocked(request, reply);
     return reply;
+}
+
+bool Api::admits(const Route &route, Call &call, Db &db)
+{
+    if (route.auth != Auth::none)
+        call.userId = userForToken(db, call.token);
+    return route.auth != Auth::required || call.userId;
+}
+
+Reply Api::failedAnswer(const Request &request)
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
+    } catch (...) {
+        qWarning("quenmoor-server: %s %s failed", request.method.constData(), request.path().constData());
+    }
+    return Reply::error(500, QStringLiteral("Server Error"));
 }
 
 void Api::finishUnlocked(const Request &request, Reply &reply)
@@ -620,12 +629,8 @@ void Api::finishUnlocked(const Request &request, Reply &reply)
     const WithoutDatabase unlocked(*this);
     try {
         reply = work();
-    } catch (const std::exception &e) {
-        qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
-        reply = Reply::error(500, QStringLiteral("Server Error"));
     } catch (...) {
-        qWarning("quenmoor-server: %s %s failed", request.method.constData(), request.path().constData());
-        reply = Reply::error(500, QStringLiteral("Server Error"));
+        reply = failedAnswer(request);
     }
     reply.unlockedWork = nullptr;
 }
@@ -643,18 +648,9 @@ std::optional<Reply> Api::runReading(const Route &route, Call &call)
         Db &db = reader->db();
         try {
             db.begin();  // the reads of one answer see one moment
-            if (route.auth != Auth::none)
-                call.userId = userForToken(db, call.token);
-            if (route.auth == Auth::required && !call.userId)
-                reply = Reply::error(401, QStringLiteral("Unauthenticated."));
-            else
-                reply = route.read(call, db);
-        } catch (const std::exception &e) {
-            qWarning("quenmoor-server: %s %s failed: %s", request.method.constData(), request.path().constData(), e.what());
-            reply = Reply::error(500, QStringLiteral("Server Error"));
+            reply = admits(route, call, db) ? route.read(call, db) : Reply::error(401, QStringLiteral("Unauthenticated."));
         } catch (...) {
-            qWarning("quenmoor-server: %s %s failed", request.method.constData(), request.path().constData());
-            reply = Reply::error(500, QStringLiteral("Server Error"));
+            reply = failedAnswer(request);
         }
         db.rollback();
     }

@@ -276,6 +276,10 @@ private:
     Reply run(const Route &route, const Request &request, QStringList params);
     std::optional<Reply> runReading(const Route &route, Call &call);
     void finishUnlocked(const Request &request, Reply &reply);  // runs the reply's unlocked work
+    // Reads the signed-in user of the call's token; false when the route needs one and there is none.
+    static bool admits(const Route &route, Call &call, Db &db);
+    // Inside a catch block: logs what the handler threw and answers 500 "Server Error".
+    static Reply failedAnswer(const Request &request);
     static std::optional<qint64> userForToken(Db &db, const QString &token);
     struct Forced {
         QString method;

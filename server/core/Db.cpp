@@ -302,49 +302,33 @@ void Db::script(const QString &sql)
 
 QList<Row> Db::query(const QString &sql, const QVariantList &params)
 {
-    sqlite3_stmt *st = prepared(sql);
     QList<Row> rows;
-    try {
-        bindAll(m_db, st, params);
-        QStringList names;  // the column names, read once: every row shares them
-        for (;;) {
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                fail(m_db, QStringLiteral("step"));
-            const int n = sqlite3_column_count(st);
-            if (names.size() != n) {
-                names.clear();
-                names.reserve(n);
-                for (int c = 0; c < n; ++c)
-                    names.append(QString::fromUtf8(sqlite3_column_name(st, c)));
-            }
-            Row row;
-            for (int c = 0; c < n; ++c) {
-                const QString &name = names.at(c);
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: row.insert(name, qint64(sqlite3_column_int64(st, c))); break;
-                case SQLITE_FLOAT: row.insert(name, sqlite3_column_double(st, c)); break;
-                case SQLITE_NULL: row.insert(name, QVariant()); break;
-                case SQLITE_BLOB:
-                    row.insert(name, QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)),
-                                                sqlite3_column_bytes(st, c)));
-                    break;
-                default:
-                    row.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c)));
-                }
-            }
-            rows.append(std::move(row));
+    QStringList names;  // the column names, read once: every row shares them
+    each(sql, params, [&](const Columns &columns) {
+        sqlite3_stmt *st = columns.m_st;
+        const int n = sqlite3_column_count(st);
+        if (names.size() != n) {
+            names.clear();
+            names.reserve(n);
+            for (int c = 0; c < n; ++c)
+                names.append(QString::fromUtf8(sqlite3_column_name(st, c)));
         }
-    } catch (...) {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        throw;
-    }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+        Row row;
+        for (int c = 0; c < n; ++c) {
+            const QString &name = names.at(c);
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: row.insert(name, qint64(sqlite3_column_int64(st, c))); break;
+            case SQLITE_FLOAT: row.insert(name, sqlite3_column_double(st, c)); break;
+            case SQLITE_NULL: row.insert(name, QVariant()); break;
+            case SQLITE_BLOB:
+                row.insert(name, QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                break;
+            default:
+                row.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
+            }
+        }
+        rows.append(std::move(row));
+    });
     return rows;
 }
 

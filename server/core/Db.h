@@ -48,6 +48,7 @@ public:
         QByteArrayView text(int column) const;  // UTF-8; empty for NULL
 
     private:
+        friend class Db;  // query() reads the statement's own columns
         sqlite3_stmt *m_st;
     };
     // Runs one statement and hands each row to `row` as it is read: for answers written straight

@@ -364,6 +364,15 @@ void TestFeedbackRoutes::listIsReadBesideTheHandlers()
     }
     QCOMPARE(f.client.call("GET", list).status, 503);
     QCOMPARE(f.client.call("GET", list).status, 200);
+
+    // A listed conversation says what its own answer says (that one written as a document).
+    const QJsonObject detail = f.client.call("GET", QStringLiteral("inbox/threads/%1").arg(thread)).body;  // read from here
+    for (const QJsonValue &t : f.client.call("GET", list).body.value("threads").toArray())
+        if (t.toObject().value("id").toInteger() == thread)
+            listed = t.toObject();
+    QVERIFY(listed.size() > 10);
+    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
+        QVERIFY2(detail.value(it.key()) == it.value(), qPrintable(it.key()));
 }
 
 QTEST_GUILESS_MAIN(TestFeedbackRoutes)
