@@ -75,7 +75,7 @@ ServerLoadPasswordFigures serverLoadWrongPasswords(int port, const std::vector<s
         threads.emplace_back([&, c] {
             LoadClient client(port);
             const bool probe = c >= researchers;
-            auto next = testsupport::researcherFirstRequest(start, c, researchers + kHealthProbes, periodMs);
+            auto next = testsupport::firstRequestAt(start, c, researchers + kHealthProbes, periodMs);
             for (long n = 0; !stop.load(); ++n) {
                 std::this_thread::sleep_until(next);
                 next = std::max(next + std::chrono::milliseconds(periodMs), Clock::now());

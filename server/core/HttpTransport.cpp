@@ -12,11 +12,14 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -82,6 +85,63 @@ protected:
 };
 
 constexpr char kConnectionId[] = "standinConnectionId";
+
+// A socket bound to the address, or -1. `shared`: other transports of this process can bind the
+// same port, and the system spreads the incoming connections over their sockets.
+int bindSocket(const QHostAddress &address, quint16 port, bool shared)
+{
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    bool ok = false;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto *in = reinterpret_cast<sockaddr_in *>(&storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address(&ok));
+        length = sizeof *in;
+    } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+        length = sizeof *in6;
+        ok = true;
+    }
+    if (!ok)
+        return -1;
+    const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        (shared && ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0) ||
+        ::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A listening socket that the other transports of this server open on the same port (`first`:
+// the port is taken here). Returns the descriptor, or -1.
+int openSharedListener(const QHostAddress &address, quint16 port, bool first)
+{
+    if (first && port != 0) {
+        // Sharing is only among this server's own transports: a port that anything else holds,
+        // another stand-in included, is refused as it would be without sharing.
+        const int probe = bindSocket(address, port, false);
+        if (probe < 0)
+            return -1;
+        ::close(probe);
+    }
+    const int fd = bindSocket(address, port, true);
+    if (fd >= 0 && ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 bool isTokenChar(char c)
 {
@@ -624,11 +684,15 @@ HttpTransport::HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits
 
 HttpTransport::~HttpTransport() = default;
 
-quint16 HttpTransport::listenOn(const QHostAddress &address, quint16 port)
+quint16 HttpTransport::listenOn(const QHostAddress &address, quint16 port, bool first)
 {
+    const int fd = openSharedListener(address, port, first);
+    if (fd < 0)
+        return 0;
     auto *server = new LowDelayServer;
     server->adopt = [this](QTcpSocket *socket) { adopt(socket); };
-    if (!server->listen(address, port)) {
+    if (!server->setSocketDescriptor(fd)) {
+        ::close(fd);
         delete server;
         return 0;
     }

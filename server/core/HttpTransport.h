@@ -36,8 +36,9 @@ public:
     HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits);
     ~HttpTransport() override;
 
-    // Listens on the address; returns the port, or 0 when it can't be bound.
-    quint16 listenOn(const QHostAddress &address, quint16 port);
+    // Listens on the address; returns the port, or 0 when it can't be bound. The server's other
+    // transports listen on the port the first one took, and the connections are spread over them.
+    quint16 listenOn(const QHostAddress &address, quint16 port, bool first);
     // Stops accepting and closes every connection; requests not yet started are dropped.
     void shutdown();
     // Waits for the requests queued or running on a lane of their own, the hashing and report

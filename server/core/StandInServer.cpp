@@ -10,6 +10,9 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <vector>
+
 namespace standin {
 
 namespace {
@@ -18,6 +21,13 @@ namespace {
 // run on the hashing threads instead (Lane::hashing), and reports, which wait for the analytics
 // computation threads, on the report threads (Lane::reports): neither holds a worker.
 constexpr int kWorkers = 64;
+
+// Connections are spread over a few transports, each with an event loop of its own: one reading
+// a burst of requests holds up only the connections it serves.
+int transportCount()
+{
+    return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+}
 } // namespace
 
 struct StandInServer::Impl {
@@ -25,8 +35,11 @@ struct StandInServer::Impl {
     std::unique_ptr<Db> db;
     std::unique_ptr<Api> api;
     QThreadPool pool;
-    QThread *thread = nullptr;
-    HttpTransport *transport = nullptr;  // lives on `thread`
+    struct Loop {
+        QThread *thread = nullptr;
+        HttpTransport *transport = nullptr;  // lives on `thread`
+    };
+    std::vector<Loop> loops;
     QString refusal;
 };
 
@@ -56,27 +69,34 @@ StandInServer::~StandInServer()
 
 bool StandInServer::start()
 {
-    if (d->thread)
+    if (!d->loops.empty())
         return true;
     if (!d->refusal.isEmpty())
         return false;
     TransportLimits limits;
     limits.idleTimeoutMs = d->options.keepAliveSeconds * 1000;
     limits.maxBodyBytes = d->options.maxBodyBytes;
-    d->thread = new QThread;
-    d->thread->setObjectName(QStringLiteral("standin-http"));
-    d->transport = new HttpTransport(*d->api, d->pool, limits);
-    d->transport->moveToThread(d->thread);
-    d->thread->start();
     const QHostAddress host(d->options.host);
-    const quint16 wanted = quint16(d->options.port);
-    quint16 port = 0;
-    HttpTransport *transport = d->transport;
-    QMetaObject::invokeMethod(transport, [transport, host, wanted, &port] { port = transport->listenOn(host, wanted); },
-                              Qt::BlockingQueuedConnection);
-    if (port == 0) {
-        stop();
-        return false;
+    quint16 port = quint16(d->options.port);
+    const int count = transportCount();
+    for (int i = 0; i < count; ++i) {
+        Impl::Loop loop;
+        loop.thread = new QThread;
+        loop.thread->setObjectName(QStringLiteral("standin-http"));
+        loop.transport = new HttpTransport(*d->api, d->pool, limits);
+        loop.transport->moveToThread(loop.thread);
+        loop.thread->start();
+        d->loops.push_back(loop);
+        HttpTransport *transport = loop.transport;
+        const bool first = i == 0;
+        quint16 bound = 0;
+        QMetaObject::invokeMethod(transport, [transport, host, port, first, &bound] { bound = transport->listenOn(host, port, first); },
+                                  Qt::BlockingQueuedConnection);
+        if (bound == 0) {
+            stop();
+            return false;
+        }
+        port = bound;
     }
     m_port = port;
     d->api->setSiteAddress(siteAddress());
@@ -85,19 +105,23 @@ bool StandInServer::start()
 
 void StandInServer::stop()
 {
-    if (!d->thread)
+    if (d->loops.empty())
         return;
-    HttpTransport *transport = d->transport;
-    QMetaObject::invokeMethod(transport, [transport] { transport->shutdown(); }, Qt::BlockingQueuedConnection);
+    for (const Impl::Loop &loop : d->loops) {
+        HttpTransport *transport = loop.transport;
+        QMetaObject::invokeMethod(transport, [transport] { transport->shutdown(); }, Qt::BlockingQueuedConnection);
+    }
     // Handlers still running finish; their answers go nowhere.
     d->pool.waitForDone();
-    transport->waitForLaneJobs();
-    QMetaObject::invokeMethod(transport, [transport] { delete transport; }, Qt::BlockingQueuedConnection);
-    d->transport = nullptr;
-    d->thread->quit();
-    d->thread->wait();
-    delete d->thread;
-    d->thread = nullptr;
+    for (const Impl::Loop &loop : d->loops) {
+        HttpTransport *transport = loop.transport;
+        transport->waitForLaneJobs();
+        QMetaObject::invokeMethod(transport, [transport] { delete transport; }, Qt::BlockingQueuedConnection);
+        loop.thread->quit();
+        loop.thread->wait();
+        delete loop.thread;
+    }
+    d->loops.clear();
 }
 
 QString StandInServer::refusal() const

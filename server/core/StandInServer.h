@@ -30,7 +30,7 @@ public:
     explicit StandInServer(ServerOptions options = {});
     ~StandInServer();
 
-    // Binds and starts serving: connections on a thread of their own, handlers on a worker pool.
+    // Binds and starts serving: connections on a few threads of their own, handlers on a worker pool.
     // False when the port can't be bound, or when the data folder can't be served (refusal()).
     bool start();
     // Why this server refuses its data folder, for the person who started it (the folder keeps

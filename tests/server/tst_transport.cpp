@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -42,6 +43,7 @@ private slots:
     void keepAliveConnectionAnswersPromptly();
     void halfClosedRequestIsAnswered_data();
     void halfClosedRequestIsAnswered();
+    void portInUseIsRefused();
 };
 
 namespace {
@@ -494,6 +496,32 @@ void TestTransport::halfClosedRequestIsAnswered()
     QCOMPARE(answer.size() - headEnd - 4, length);  // the whole body, nothing cut off
     QVERIFY(answer.contains(bodyPart));
     QVERIFY(head.contains("connection: close"));
+}
+
+// The server's transports share their port among themselves only: a port that another program or
+// another stand-in listens on is refused, as a server with one listener would refuse it.
+void TestTransport::portInUseIsRefused()
+{
+    testsupport::LocalServer first;
+    QVERIFY(first.ok());
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+    for (const int port : {first.server().port(), int(other.serverPort())}) {
+        QTemporaryDir dir;
+        standin::ServerOptions options;
+        options.dataDir = dir.path();
+        options.port = port;
+        standin::StandInServer second(options);
+        QVERIFY2(!second.start(), qPrintable(QStringLiteral("port %1 was shared").arg(port)));
+    }
+    // The first one still answers every connection.
+    for (int i = 0; i < 8; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(first.server().port()));
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET /api/v1/health HTTP/1.1\r\nHost: x\r\n\r\n");
+        QCOMPARE(readAnswer(socket).status, 200);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTransport)

@@ -136,13 +136,18 @@ AnalyticsLoadFigures runAnalyticsLoad(standin::StandInServer &server, const Anal
             const std::string inboxToken = accounts.inboxTokens.empty() ? std::string() : accounts.inboxTokens[size_t(c) % accounts.inboxTokens.size()];
             std::string thread;  // a conversation of the analyst's inbox, once listed
             size_t n = size_t(c) * 7;  // the analysts start at different reports
-            auto next = analyst ? start : researcherFirstRequest(start, c - options.analysts, options.researchers, options.periodMs);
+            // The analysts' first requests, as the researchers' requests, fall evenly over the
+            // first period; from then on an analyst asks again as soon as it is answered.
+            auto next = analyst ? firstRequestAt(start, c, options.analysts, options.periodMs)
+                                : firstRequestAt(start, c - options.analysts, options.researchers, options.periodMs);
+            bool first = true;
             while (!stop.load()) {
-                if (!analyst) {
+                if (!analyst || first) {
                     std::this_thread::sleep_until(next);
                     if (stop.load())
                         break;
                     next = std::max(next + std::chrono::milliseconds(options.periodMs), Clock::now());
+                    first = false;
                 }
                 // An analyst lists the inbox every fourth request, counts its unread conversations
                 // every eighth, answers a conversation every sixteenth, and reads reports between.

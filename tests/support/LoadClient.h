@@ -115,13 +115,14 @@ inline double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
-// When the researcher `index` of `count`, asking once a period, first asks: the researchers'
-// requests fall evenly over the period from `start`, as people researching at their own pace send
-// them. (Begun at once, every one of them asked in the same instant of each period, and a figure
-// measured the queue of that instant, which depended on how far apart their threads happened to
-// start: the same server gave a keyword median of 2.5 ms in one run and 9.5 ms in the next.)
-inline std::chrono::steady_clock::time_point researcherFirstRequest(std::chrono::steady_clock::time_point start, int index, int count,
-                                                                    int periodMs)
+// When the client `index` of `count` first asks: their first requests fall evenly over the period
+// from `start`, as people working at their own pace send them, and the requests of clients asking
+// once a period stay that way. (Begun at once, every one of them asked in the same instant of each
+// period, and a figure measured the queue of that instant, which depended on how far apart their
+// threads happened to start: the same server gave a keyword median of 2.5 ms in one run and 9.5 ms
+// in the next.)
+inline std::chrono::steady_clock::time_point firstRequestAt(std::chrono::steady_clock::time_point start, int index, int count,
+                                                            int periodMs)
 {
     return start + std::chrono::microseconds(std::int64_t(periodMs) * 1000 * index / std::max(1, count));
 }

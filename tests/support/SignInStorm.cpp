@@ -59,7 +59,7 @@ StormFigures runSignInStorm(standin::StandInServer &server, const StormOptions &
             LoadClient client(port);
             const bool signer = c < options.signers;
             long n = 0;
-            auto next = signer ? start : researcherFirstRequest(start, c - options.signers, options.researchers, options.periodMs);
+            auto next = signer ? start : firstRequestAt(start, c - options.signers, options.researchers, options.periodMs);
             while (!stop.load()) {
                 if (!signer) {
                     std::this_thread::sleep_until(next);
