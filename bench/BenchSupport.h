@@ -40,6 +40,28 @@ inline Stats measure(int runs, const std::function<void()> &work)
     return {times[times.size() / 2], times.last()};
 }
 
+// Two pieces of work measured in turns (a, b, a, b, ...), for a figure that compares them: both
+// meet the same state of the machine (its other load, the allocator's free lists), which one
+// after the other they would not.
+inline std::pair<Stats, Stats> measureInTurns(int runs, const std::function<void()> &a, const std::function<void()> &b)
+{
+    QList<double> times[2];
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            QElapsedTimer t;
+            t.start();
+            (k == 0 ? a : b)();
+            times[k].append(t.nsecsElapsed() / 1e6);
+        }
+    }
+    Stats out[2];
+    for (int k = 0; k < 2; ++k) {
+        std::sort(times[k].begin(), times[k].end());
+        out[k] = {times[k][times[k].size() / 2], times[k].last()};
+    }
+    return {out[0], out[1]};
+}
+
 // The frame: what a change on screen may take.
 inline constexpr double kFrameMs = 16;
 

@@ -77,16 +77,16 @@ int main()
 {
     const QByteArray answer = makeLiveAnswer(1 << 20);
     std::printf("answer: %lld bytes\n", qint64(answer.size()));
-    const bench::Stats plain = bench::measure(15, [&] { QJsonDocument::fromJson(answer); });
-    const bench::Stats keyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<DataBenchLiveAnswer>(answer); });
+    const auto [plain, keyed] = bench::measureInTurns(
+        15, [&] { QJsonDocument::fromJson(answer); }, [&] { AnalyticsService::decodeAnalytics<DataBenchLiveAnswer>(answer); });
     const bench::Stats wire = bench::measure(15, [&] { json::decode<DataBenchLiveAnswer>(answer, json::Keys::wire); });
     bench::detail("plain QJsonDocument parse of 1 MB", plain);
     bench::detail("1 MB into the same records, backend keys", wire);
     bench::detail("1 MB through the analytics key rule", keyed);
     // The live report as the app holds it (props a key/value list), from the same events.
     const QByteArray live = makeLiveReport(1 << 20);
-    const bench::Stats livePlain = bench::measure(15, [&] { QJsonDocument::fromJson(live); });
-    const bench::Stats liveKeyed = bench::measure(15, [&] { AnalyticsService::decodeAnalytics<LiveReport>(live); });
+    const auto [livePlain, liveKeyed] = bench::measureInTurns(
+        15, [&] { QJsonDocument::fromJson(live); }, [&] { AnalyticsService::decodeAnalytics<LiveReport>(live); });
     bench::detail("plain QJsonDocument parse of the 1 MB live report", livePlain);
     bench::detail("1 MB live report into LiveReport, analytics key rule", liveKeyed);
     bench::figure("1 MB into records with a props hash, times a plain parse", keyed.median / plain.median, "x");
