@@ -43,6 +43,19 @@ using Clock = std::chrono::steady_clock;
 using testsupport::LoadClient;
 using testsupport::percentile;
 
+// Adds the figures of one more stretch of a load to those of the earlier ones.
+void addFigures(testsupport::AnalyticsLoadFigures &into, const testsupport::AnalyticsLoadFigures &more)
+{
+    into.keywordMs.insert(into.keywordMs.end(), more.keywordMs.begin(), more.keywordMs.end());
+    into.reportMs.insert(into.reportMs.end(), more.reportMs.begin(), more.reportMs.end());
+    into.inboxMs.insert(into.inboxMs.end(), more.inboxMs.begin(), more.inboxMs.end());
+    into.ok += more.ok;
+    into.clientErrors += more.clientErrors;
+    into.serverErrors += more.serverErrors;
+    into.failures += more.failures;
+    into.reportBytes += more.reportBytes;
+}
+
 // Wrong passwords at the settings routes: each of `tokens` sends PUT settings/password with a
 // wrong current password again and again, beside `researchers` asking for keywords once per
 // period and a few health probes. What the researchers and the probes wait is what the checks'
@@ -212,16 +225,24 @@ int main(int argc, char **argv)
     std::printf("GET inbox/threads, p50: %.2f ms with one account, %.2f ms with %zu\n", listOne, listMany, accounts.inboxTokens.size());
     const bool inboxOk = bench::line("GET inbox/threads with 200 accounts, times with one (p50)", listOne > 0 ? listMany / listOne : 99.0, "x", 2.0);
 
-    // Analytics reports beside researchers: the same 20 researchers alone first, then beside 40
-    // clients reading reports of the demo apps back to back (and listing, counting and
-    // answering their own inboxes between them).
+    // Analytics reports beside researchers: the same 20 researchers alone, and beside 40 clients
+    // reading reports of the demo apps back to back (and listing, counting and answering their
+    // own inboxes between them). The two take turns, five stretches each: a stretch in which the
+    // machine is slower for reasons of its own (a shared host's other guests) falls on both
+    // instead of on one of them.
+    constexpr int kTurns = 5;
+    const int analyticsMs = std::min(seconds, 10) * 1000;
     testsupport::AnalyticsLoadOptions analytics;
-    analytics.milliseconds = std::min(seconds, 10) * 1000;
+    analytics.milliseconds = std::max(1000, analyticsMs / kTurns);
     analytics.periodMs = storm.periodMs;
     testsupport::AnalyticsLoadOptions researchersAlone = analytics;
     researchersAlone.analysts = 0;
-    const testsupport::AnalyticsLoadFigures alone = testsupport::runAnalyticsLoad(server, researchersAlone, accounts, researcherToken);
-    const testsupport::AnalyticsLoadFigures beside = testsupport::runAnalyticsLoad(server, analytics, accounts, researcherToken);
+    testsupport::AnalyticsLoadFigures alone;
+    testsupport::AnalyticsLoadFigures beside;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        addFigures(alone, testsupport::runAnalyticsLoad(server, researchersAlone, accounts, researcherToken));
+        addFigures(beside, testsupport::runAnalyticsLoad(server, analytics, accounts, researcherToken));
+    }
     const double aloneP99 = percentile(alone.keywordMs, 0.99);
     const double besideP99 = percentile(beside.keywordMs, 0.99);
     std::printf("%d researchers alone: %zu keyword requests, p50 %.2f ms, p90 %.2f ms, p99 %.2f ms\n", analytics.researchers,
@@ -240,6 +261,7 @@ int main(int argc, char **argv)
     // the researchers should not wait behind them.
     testsupport::AnalyticsLoadOptions burst = analytics;
     burst.analysts = 100;
+    burst.milliseconds = analyticsMs;
     testsupport::AnalyticsLoadAccounts reportsOnly = accounts;
     reportsOnly.inboxTokens.clear();
     const testsupport::AnalyticsLoadFigures reports = testsupport::runAnalyticsLoad(server, burst, reportsOnly, researcherToken);
