@@ -227,13 +227,14 @@ int main(int argc, char **argv)
 
     // Analytics reports beside researchers: the same 20 researchers alone, and beside 40 clients
     // reading reports of the demo apps back to back (and listing, counting and answering their
-    // own inboxes between them). The two take turns, five stretches each: a stretch in which the
-    // machine is slower for reasons of its own (a shared host's other guests) falls on both
-    // instead of on one of them.
-    constexpr int kTurns = 5;
+    // own inboxes between them). The two take turns, ten stretches of a fifth of the run time
+    // each: a stretch in which the machine is slower for reasons of its own (a shared host's other
+    // guests) falls on both instead of on one of them, and each p99 rests on its 40 slowest of
+    // some 4,000 requests rather than on one pause.
+    constexpr int kTurns = 10;
     const int analyticsMs = std::min(seconds, 10) * 1000;
     testsupport::AnalyticsLoadOptions analytics;
-    analytics.milliseconds = std::max(1000, analyticsMs / kTurns);
+    analytics.milliseconds = std::max(1000, analyticsMs / 5);
     analytics.periodMs = storm.periodMs;
     testsupport::AnalyticsLoadOptions researchersAlone = analytics;
     researchersAlone.analysts = 0;
