@@ -239,14 +239,9 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
     }
 }
 
-std::optional<Row> inboxRow(Db &db, qint64 userId, qint64 inboxId)
-{
-    return db.one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
-}
-
 std::optional<Row> inboxRow(Api &api, qint64 userId, qint64 inboxId)
 {
-    return inboxRow(api.db(), userId, inboxId);
+    return api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
 }
 
 // What ensureDemoInboxes() remembers of an account once its inboxes are known to stand.

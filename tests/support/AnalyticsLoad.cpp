@@ -140,14 +140,14 @@ AnalyticsLoadFigures runAnalyticsLoad(standin::StandInServer &server, const Anal
             // first period; from then on an analyst asks again as soon as it is answered.
             auto next = analyst ? firstRequestAt(start, c, options.analysts, options.periodMs)
                                 : firstRequestAt(start, c - options.analysts, options.researchers, options.periodMs);
-            bool first = true;
+            if (analyst)
+                std::this_thread::sleep_until(next);
             while (!stop.load()) {
-                if (!analyst || first) {
+                if (!analyst) {
                     std::this_thread::sleep_until(next);
                     if (stop.load())
                         break;
                     next = std::max(next + std::chrono::milliseconds(options.periodMs), Clock::now());
-                    first = false;
                 }
                 // An analyst lists the inbox every fourth request, counts its unread conversations
                 // every eighth, answers a conversation every sixteenth, and reads reports between.
