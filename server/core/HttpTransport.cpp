@@ -1,7 +1,6 @@
 #include "core/HttpTransport.h"
 
 #include "core/Api.h"
-#include "core/WorkerPool.h"
 
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
@@ -678,7 +677,7 @@ private:
     QByteArray m_spareOut;            // answers waiting to go out through it
 };
 
-HttpTransport::HttpTransport(Api &api, WorkerPool &pool, TransportLimits limits)
+HttpTransport::HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits)
     : m_api(api), m_pool(pool), m_limits(limits)
 {
 }

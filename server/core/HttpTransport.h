@@ -13,11 +13,12 @@
 #include <condition_variable>
 #include <mutex>
 
+class QThreadPool;
+
 namespace standin {
 
 class Api;
 class Connection;
-class WorkerPool;
 struct Reply;
 struct Request;
 
@@ -32,7 +33,7 @@ struct TransportLimits {
 
 class HttpTransport : public QAbstractHttpServer {
 public:
-    HttpTransport(Api &api, WorkerPool &pool, TransportLimits limits);
+    HttpTransport(Api &api, QThreadPool &pool, TransportLimits limits);
     ~HttpTransport() override;
 
     // Listens on the address; returns the port, or 0 when it can't be bound. The server's other
@@ -56,7 +57,7 @@ private:
     void run(quint64 connectionId, Request request);
 
     Api &m_api;
-    WorkerPool &m_pool;
+    QThreadPool &m_pool;
     TransportLimits m_limits;
     quint64 m_nextId = 1;
     QHash<quint64, QPointer<Connection>> m_connections;

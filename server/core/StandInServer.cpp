@@ -3,12 +3,12 @@
 #include "core/Api.h"
 #include "core/Db.h"
 #include "core/HttpTransport.h"
-#include "core/WorkerPool.h"
 #include "routes/Routes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <vector>
@@ -34,7 +34,7 @@ struct StandInServer::Impl {
     ServerOptions options;
     std::unique_ptr<Db> db;
     std::unique_ptr<Api> api;
-    WorkerPool pool{kWorkers};
+    QThreadPool pool;
     struct Loop {
         QThread *thread = nullptr;
         HttpTransport *transport = nullptr;  // lives on `thread`
@@ -57,6 +57,7 @@ StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>()
     d->api = std::make_unique<Api>(*d->db, d->options.dataDir);
     d->api->setPasswordHashIterations(d->options.passwordHashIterations);
     registerAllRoutes(*d->api);
+    d->pool.setMaxThreadCount(kWorkers);
     std::lock_guard guard(d->api->lock());
     d->refusal = d->api->sealingKeyProblem();
 }
