@@ -5,9 +5,10 @@
 // and with 200 accounts holding an inbox, then 40 clients reading analytics reports back to back
 // (and using their inboxes between them) beside 20 researchers (up to 10 s), then 100 clients
 // reading reports beside them.
-// Reports latencies, statuses, lost writes and the single-client rate; passes when keyword
-// requests stay fast (p50 <= 5 ms, p99 <= 100 ms), nothing is lost, and beside the analytics
-// clients the keyword p99 stays within twice that of the same researchers alone.
+// Reports latencies, statuses, lost writes, the single-client rate and, for the mixed load, the
+// share of processor time the host kept back (steal); passes when keyword requests stay fast
+// (p50 <= 5 ms, p99 <= 100 ms), nothing is lost, and beside the analytics clients the keyword
+// p99 stays within twice that of the same researchers alone.
 //
 //   bench_server_load [seconds=20] [clients=160] [research period ms=100]
 //
@@ -42,6 +43,44 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using testsupport::LoadClient;
 using testsupport::percentile;
+
+// The system's CPU time so far (/proc/stat's first line, in clock ticks): what this guest's
+// processors ran and how long the host held them back while they had work ("steal").
+struct ServerLoadCpuTicks {
+    double busy = 0, steal = 0;
+};
+
+ServerLoadCpuTicks serverLoadCpuTicks()
+{
+    ServerLoadCpuTicks t;
+    if (std::FILE *f = std::fopen("/proc/stat", "r")) {
+        unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+        if (std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait, &irq, &softirq, &steal) == 8) {
+            t.busy = double(user + nice + system + irq + softirq);
+            t.steal = double(steal);
+        }
+        std::fclose(f);
+    }
+    return t;
+}
+
+// Of the time this guest's processors had work during the stretches measured, the share the
+// host gave to something else: on a shared host it rises with other guests' load, and beside
+// the analytics clients, which keep more processors busy, it weighs on more requests.
+struct ServerLoadSteal {
+    double busy = 0, steal = 0;
+    template <typename F>
+    auto measure(F &&stretch)
+    {
+        const ServerLoadCpuTicks before = serverLoadCpuTicks();
+        auto result = stretch();
+        const ServerLoadCpuTicks after = serverLoadCpuTicks();
+        busy += after.busy - before.busy;
+        steal += after.steal - before.steal;
+        return result;
+    }
+    double percent() const { return busy + steal > 0 ? 100.0 * steal / (busy + steal) : 0.0; }
+};
 
 // Adds the figures of one more stretch of a load to those of the earlier ones.
 void addFigures(testsupport::AnalyticsLoadFigures &into, const testsupport::AnalyticsLoadFigures &more)
@@ -240,9 +279,10 @@ int main(int argc, char **argv)
     researchersAlone.analysts = 0;
     testsupport::AnalyticsLoadFigures alone;
     testsupport::AnalyticsLoadFigures beside;
+    ServerLoadSteal aloneSteal, besideSteal;
     for (int turn = 0; turn < kTurns; ++turn) {
-        addFigures(alone, testsupport::runAnalyticsLoad(server, researchersAlone, accounts, researcherToken));
-        addFigures(beside, testsupport::runAnalyticsLoad(server, analytics, accounts, researcherToken));
+        addFigures(alone, aloneSteal.measure([&] { return testsupport::runAnalyticsLoad(server, researchersAlone, accounts, researcherToken); }));
+        addFigures(beside, besideSteal.measure([&] { return testsupport::runAnalyticsLoad(server, analytics, accounts, researcherToken); }));
     }
     const double aloneP99 = percentile(alone.keywordMs, 0.99);
     const double besideP99 = percentile(beside.keywordMs, 0.99);
@@ -256,6 +296,11 @@ int main(int argc, char **argv)
                 percentile(beside.inboxMs, 0.99));
     std::printf("answers beside analytics: %ld ok, %ld 4xx, %ld 5xx, %ld connection failures\n", beside.ok, beside.clientErrors,
                 beside.serverErrors, beside.failures);
+    // Whether the host was busy while the two sides ran: with a tenth or more kept back, the
+    // researchers alone answered at about twice their p99 on a quiet host. Read the ratio above
+    // with it.
+    std::printf("processor time the host kept back (steal): %.2f %% alone, %.2f %% beside the analytics clients\n", aloneSteal.percent(),
+                besideSteal.percent());
     const bool analyticsOk = bench::line("keyword requests beside analytics clients, p99", besideP99, "ms", 2 * aloneP99);
     // A burst of reports: 100 clients reading reports back to back (no inbox), beside the same
     // researchers. The reports beyond the few the computation threads serve wait for their turn;
