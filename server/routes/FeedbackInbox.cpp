@@ -164,11 +164,23 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
 {
     Db &db = api.db();
     const QString inboxKey = QString::number(inboxId);
+    const auto senderOf = [](int i) { return i % 30 < 24 ? i % 30 : (i % 30) - 12; };  // some senders write more than once
+    const auto ageOf = [&inboxKey](int i) { return qint64(i) * i * 7 + stableInt({inboxKey, QString::number(i), u"age"}, 0, 50); };
+    // A sender was first seen before the first message of their oldest conversation, at one
+    // moment for all of their conversations.
+    QHash<int, qint64> oldestAge;
+    for (int i = 0; i < inbox.conversations; ++i) {
+        qint64 &oldest = oldestAge[senderOf(i)];
+        oldest = std::max(oldest, ageOf(i) + 30);
+    }
+    QHash<int, QString> firstSeen;
+    for (auto it = oldestAge.cbegin(); it != oldestAge.cend(); ++it)
+        firstSeen.insert(it.key(), isoAgo(it.value() + stableInt({inboxKey, QString::number(it.key()), u"seen"}, 60, 3 * 24 * 60)));
     for (int i = 0; i < inbox.conversations; ++i) {
         const QString key = QString::number(i);
         // Every third conversation is resolved: 60 of 90 stay open.
         const bool resolved = i % 3 == 2;
-        const int senderIndex = i % 30 < 24 ? i % 30 : (i % 30) - 12;  // some senders write more than once
+        const int senderIndex = senderOf(i);
         const QString sender = QStringLiteral("s") + QString::number(senderIndex);
         const QString name = kNames.at(senderIndex % kNames.size());
         const QString category = kCategories.at(i % kCategories.size());
@@ -178,7 +190,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         const QString email = hasEmail ? name.section(u' ', 0, 0).toLower().remove(u'\u2019') + QStringLiteral("+") + QString::number(senderIndex)
                                              + QStringLiteral("@example.test")
                                        : QString();
-        const qint64 ageMinutes = qint64(i) * i * 7 + stableInt({inboxKey, key, u"age"}, 0, 50);
+        const qint64 ageMinutes = ageOf(i);
         const bool unread = !resolved && i % 4 == 0;
         const bool developerAnswered = i % 5 == 1 || resolved;
         const bool reviewRequested = resolved && i % 6 == 5;
@@ -194,7 +206,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
             {QStringLiteral("email"), hasEmail ? QJsonValue(email) : QJsonValue()},
             {QStringLiteral("external_user_id"), senderIndex % 2 ? QJsonValue(QStringLiteral("user-%1").arg(1000 + senderIndex)) : QJsonValue()},
             {QStringLiteral("install_id"), QStringLiteral("inst-%1").arg(stableInt({inboxKey, sender}, 10000, 99999))},
-            {QStringLiteral("created_at"), isoAgo(ageMinutes + 30)},
+            {QStringLiteral("created_at"), firstSeen.value(senderIndex)},
         };
         QJsonObject compact;
         for (auto it = context.begin(); it != context.end(); ++it)

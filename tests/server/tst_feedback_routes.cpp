@@ -1,13 +1,15 @@
 // The stand-in's feedback routes as a client and an attacker use them: reply files of the listed
 // kinds only, part headers without control characters, files served as downloads of their kept
 // type; a review request that resolves its conversation; setup limits in characters as the user
-// sees them; the conversation list read beside the handlers, as the locked handler writes it.
+// sees them; the conversation list read beside the handlers, as the locked handler writes it; a
+// sender first seen before any of their conversations.
 #include "core/Api.h"
 #include "core/Db.h"
 #include "routes/Auth.h"
 #include "routes/FeedbackInbox.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,6 +133,7 @@ private slots:
     void replyLimitCountsCharacters_data();
     void replyLimitCountsCharacters();
     void listIsReadBesideTheHandlers();
+    void senderIsFirstSeenBeforeTheirConversations();
 };
 
 void TestFeedbackRoutes::replyFiles_data()
@@ -373,6 +376,46 @@ void TestFeedbackRoutes::listIsReadBesideTheHandlers()
     QVERIFY(listed.size() > 10);
     for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
         QVERIFY2(detail.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// The details of a conversation say when its sender was first seen: before every message they
+// wrote, in this conversation and in their others, and the same in each of them.
+void TestFeedbackRoutes::senderIsFirstSeenBeforeTheirConversations()
+{
+    FeedbackRoutesFixture f;
+    qint64 inbox = 0;
+    {
+        standin::Api &api = f.server.server().api();
+        std::lock_guard guard(api.lock());
+        standin::NewFeedbackInbox made;
+        made.appName = QStringLiteral("Repeat senders");
+        made.conversations = 60;  // senders come back from the 25th conversation on
+        inbox = standin::createFeedbackInbox(api, api.db().one(QStringLiteral("SELECT user_id FROM fb_inboxes WHERE id = ?"), {f.inbox})->value("user_id").toLongLong(), made);
+    }
+    const auto when = [](const QJsonValue &v) { return QDateTime::fromString(v.toString(), Qt::ISODate); };
+    const QJsonArray threads = f.client.call("GET", QStringLiteral("inbox/threads?status=all&limit=100&inbox=%1").arg(inbox)).body.value("threads").toArray();
+    QCOMPARE(threads.size(), 60);
+    QHash<qint64, QJsonObject> details;
+    for (const QJsonValue &t : threads) {
+        const qint64 id = t.toObject().value("id").toInteger();
+        details.insert(id, f.client.call("GET", QStringLiteral("inbox/threads/%1").arg(id)).body);
+    }
+    int withOthers = 0;
+    for (auto it = details.constBegin(); it != details.constEnd(); ++it) {
+        const QJsonObject &d = it.value();
+        const QDateTime seen = when(d.value("context").toObject().value("created_at"));
+        QVERIFY2(seen.isValid(), qPrintable(QString::number(it.key())));
+        for (const QJsonValue &m : d.value("messages").toArray())
+            QVERIFY2(seen < when(m.toObject().value("created_at")), qPrintable(QString::number(it.key())));
+        for (const QJsonValue &r : d.value("related_threads").toArray()) {
+            const QJsonObject other = details.value(r.toObject().value("id").toInteger());
+            QCOMPARE(other.value("context").toObject().value("created_at"), d.value("context").toObject().value("created_at"));
+            for (const QJsonValue &m : other.value("messages").toArray())
+                QVERIFY(seen < when(m.toObject().value("created_at")));
+            ++withOthers;
+        }
+    }
+    QVERIFY(withOthers > 0);
 }
 
 QTEST_GUILESS_MAIN(TestFeedbackRoutes)
