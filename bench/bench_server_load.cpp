@@ -68,18 +68,22 @@ ServerLoadCpuTicks serverLoadCpuTicks()
 // host gave to something else: on a shared host it rises with other guests' load, and beside
 // the analytics clients, which keep more processors busy, it weighs on more requests.
 struct ServerLoadSteal {
-    double busy = 0, steal = 0;
+    ServerLoadCpuTicks during;  // summed over the stretches
     template <typename F>
     auto measure(F &&stretch)
     {
         const ServerLoadCpuTicks before = serverLoadCpuTicks();
         auto result = stretch();
         const ServerLoadCpuTicks after = serverLoadCpuTicks();
-        busy += after.busy - before.busy;
-        steal += after.steal - before.steal;
+        during.busy += after.busy - before.busy;
+        during.steal += after.steal - before.steal;
         return result;
     }
-    double percent() const { return busy + steal > 0 ? 100.0 * steal / (busy + steal) : 0.0; }
+    double percent() const
+    {
+        const double wanted = during.busy + during.steal;
+        return wanted > 0 ? 100.0 * during.steal / wanted : 0.0;
+    }
 };
 
 // Adds the figures of one more stretch of a load to those of the earlier ones.

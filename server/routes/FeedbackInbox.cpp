@@ -21,6 +21,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <vector>
 
 namespace standin {
 
@@ -165,13 +166,16 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
     Db &db = api.db();
     const QString inboxKey = QString::number(inboxId);
     const auto senderOf = [](int i) { return i % 30 < 24 ? i % 30 : (i % 30) - 12; };  // some senders write more than once
-    const auto ageOf = [&inboxKey](int i) { return qint64(i) * i * 7 + stableInt({inboxKey, QString::number(i), u"age"}, 0, 50); };
+    // How many minutes ago each conversation's last message came.
+    std::vector<qint64> ages(size_t(std::max(0, inbox.conversations)));
+    for (int i = 0; i < inbox.conversations; ++i)
+        ages[size_t(i)] = qint64(i) * i * 7 + stableInt({inboxKey, QString::number(i), u"age"}, 0, 50);
     // A sender was first seen before the first message of their oldest conversation, at one
     // moment for all of their conversations.
     QHash<int, qint64> oldestAge;
     for (int i = 0; i < inbox.conversations; ++i) {
         qint64 &oldest = oldestAge[senderOf(i)];
-        oldest = std::max(oldest, ageOf(i) + 30);
+        oldest = std::max(oldest, ages[size_t(i)] + 30);
     }
     QHash<int, QString> firstSeen;
     for (auto it = oldestAge.cbegin(); it != oldestAge.cend(); ++it)
@@ -190,7 +194,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         const QString email = hasEmail ? name.section(u' ', 0, 0).toLower().remove(u'\u2019') + QStringLiteral("+") + QString::number(senderIndex)
                                              + QStringLiteral("@example.test")
                                        : QString();
-        const qint64 ageMinutes = ageOf(i);
+        const qint64 ageMinutes = ages[size_t(i)];
         const bool unread = !resolved && i % 4 == 0;
         const bool developerAnswered = i % 5 == 1 || resolved;
         const bool reviewRequested = resolved && i % 6 == 5;

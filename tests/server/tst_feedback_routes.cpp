@@ -407,11 +407,11 @@ void TestFeedbackRoutes::senderIsFirstSeenBeforeTheirConversations()
         QVERIFY2(seen.isValid(), qPrintable(QString::number(it.key())));
         for (const QJsonValue &m : d.value("messages").toArray())
             QVERIFY2(seen < when(m.toObject().value("created_at")), qPrintable(QString::number(it.key())));
+        // Each other conversation's own messages are checked in its turn against the same moment.
         for (const QJsonValue &r : d.value("related_threads").toArray()) {
             const QJsonObject other = details.value(r.toObject().value("id").toInteger());
+            QVERIFY(!other.isEmpty());
             QCOMPARE(other.value("context").toObject().value("created_at"), d.value("context").toObject().value("created_at"));
-            for (const QJsonValue &m : other.value("messages").toArray())
-                QVERIFY(seen < when(m.toObject().value("created_at")));
             ++withOthers;
         }
     }
