@@ -48,6 +48,8 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "quenmoor-server: " << server.refusal() << "\n";
         return 1;
     }
+    if (!server.notice().isEmpty())
+        QTextStream(stderr) << "quenmoor-server: " << server.notice() << "\n";
     for (const QString &kv : parser.values(setOpt)) {
         const int eq = kv.indexOf(QLatin1Char('='));
         if (eq > 0)

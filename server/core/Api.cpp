@@ -31,6 +31,23 @@ namespace {
 thread_local Api *t_handlerApi = nullptr;
 // The API whose handler lock this thread has released for a while in Api::unlocked(), if any.
 thread_local const Api *t_unlockedApi = nullptr;
+// The account of the request this thread answers (requestAccount()).
+thread_local std::optional<qint64> t_requestAccount;
+
+// Gives the thread back the account it had when the request began (none).
+class RequestAccountScope {
+public:
+    RequestAccountScope() = default;
+    ~RequestAccountScope() { t_requestAccount = m_previous; }
+    RequestAccountScope(const RequestAccountScope &) = delete;
+    RequestAccountScope &operator=(const RequestAccountScope &) = delete;
+
+private:
+    std::optional<qint64> m_previous = t_requestAccount;
+};
+
+// Entries of Api::m_laneOwners kept at most; beyond them the table starts again.
+constexpr int kLaneOwnersKept = 4096;
 
 QString decodeComponent(QByteArray text)
 {
@@ -535,6 +552,17 @@ Lane Api::lane(const Request &request) const
     return Lane::workers;
 }
 
+QString Api::laneOwner(const Request &request) const
+{
+    const QByteArray authz = request.header("authorization");
+    if (!authz.startsWith("Bearer ") || authz.size() == 7)
+        return {};
+    const QString tokenHash = sha256Hex(authz.mid(7));
+    std::lock_guard guard(m_laneOwnersLock);
+    const auto it = m_laneOwners.constFind(tokenHash);
+    return it != m_laneOwners.cend() ? QStringLiteral("account:%1").arg(*it) : QStringLiteral("session:") + tokenHash;
+}
+
 Reply Api::dispatch(const Request &request)
 {
     requestlog::note(*this, request);
@@ -563,6 +591,7 @@ Reply Api::dispatch(const Request &request)
 
 Reply Api::run(const Route &route, const Request &request, QStringList params)
 {
+    const RequestAccountScope account;
     Call call;
     call.request = &request;
     call.params = std::move(params);
@@ -606,6 +635,17 @@ bool Api::admits(const Route &route, Call &call, Db &db)
 {
     if (route.auth != Auth::none)
         call.userId = userForToken(db, call.token);
+    t_requestAccount = call.userId;
+    // A token belongs to one account for good: its later requests wait for that account's turn.
+    if (route.lane != Lane::workers && call.userId) {
+        const QString tokenHash = sha256Hex(call.token.toUtf8());
+        std::lock_guard guard(m_laneOwnersLock);
+        if (!m_laneOwners.contains(tokenHash)) {
+            if (m_laneOwners.size() >= kLaneOwnersKept)
+                m_laneOwners.clear();
+            m_laneOwners.insert(tokenHash, *call.userId);
+        }
+    }
     return route.auth != Auth::required || call.userId;
 }
 
@@ -709,16 +749,17 @@ bool onHashingPool()
     return t_onHashingPool;
 }
 
-QThreadPool &reportsPool()
+FairPool &reportsPool()
 {
     // Enough that the reports' quick database part overlaps their computations (which run on a
     // quarter of the cores), and a report held by a test's delay leaves others running.
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;  // never deleted, as the hashing threads
-        p->setMaxThreadCount(16);
-        return p;
-    }();
+    static FairPool *pool = new FairPool(16);  // never deleted, as the hashing threads
     return *pool;
+}
+
+std::optional<qint64> requestAccount()
+{
+    return t_requestAccount;
 }
 
 void appendJsonString(QByteArray &out, QByteArrayView utf8)
@@ -816,30 +857,36 @@ constexpr int kSealNonceBytes = 12;
 constexpr int kSealTagBytes = 16;
 } // namespace
 
-void Api::keepsSealedValues(const QString &table, const QString &column)
+void Api::keepsSealedValues(const QString &table, const QString &column, const QString &accountColumn)
 {
-    m_sealedColumns.emplace_back(table, column);
+    m_sealedColumns.push_back({table, column, accountColumn});
 }
 
-bool Api::holdsSealedValues(QStringList *some)
+bool Api::holdsSealedValues(std::vector<std::pair<qint64, QString>> *all)
 {
     bool any = false;
-    for (const auto &[table, column] : m_sealedColumns) {
-        if (!m_db.one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {table}))
+    for (const SealedColumn &sealed : m_sealedColumns) {
+        if (!m_db.one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {sealed.table}))
             continue;
-        for (const Row &row : m_db.query(QStringLiteral("SELECT %2 AS value FROM %1 WHERE %2 LIKE 'sealed1:%' LIMIT 3").arg(table, column))) {
-            any = true;
-            if (!some)
+        if (!all) {
+            if (m_db.one(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIKE 'sealed1:%' LIMIT 1").arg(sealed.table, sealed.column)))
                 return true;
-            some->append(row.value(QStringLiteral("value")).toString());
+            continue;
+        }
+        for (const Row &row : m_db.query(QStringLiteral("SELECT %3 AS account, %2 AS value FROM %1 WHERE %2 LIKE 'sealed1:%'")
+                                             .arg(sealed.table, sealed.column, sealed.accountColumn))) {
+            any = true;
+            all->emplace_back(row.value(QStringLiteral("account")).toLongLong(), row.value(QStringLiteral("value")).toString());
         }
     }
     return any;
 }
 
-QString Api::sealingKeyProblem()
+QString Api::sealingKeyProblem(QString *notice)
 {
-    QStringList sealed;
+    if (notice)
+        notice->clear();
+    std::vector<std::pair<qint64, QString>> sealed;
     if (m_dataDir.isEmpty() || !holdsSealedValues(&sealed))
         return {};
     const QString path = QDir(m_dataDir).filePath(QStringLiteral("seal.key"));
@@ -855,18 +902,38 @@ QString Api::sealingKeyProblem()
     } catch (const std::exception &) {
         return kept + QStringLiteral(", and that file is damaged or unreadable (it holds %1 bytes, not 32)").arg(file.size()) + refusal;
     }
-    for (const QString &value : std::as_const(sealed)) {
+    // Every value is tried: a folder may keep values sealed with a key lost before (a version that
+    // made a new key over them) beside those its key seals, in any order.
+    bool anyOpens = false;
+    QSet<qint64> unopened;
+    QSet<qint64> accounts;
+    for (const auto &[account, value] : sealed) {
+        accounts.insert(account);
         try {
             openSecret(*this, value);
-            return {};
+            anyOpens = true;
         } catch (const std::exception &) {
+            unopened.insert(account);
         }
+    }
+    const auto accountsText = [](qsizetype n) {
+        return n == 1 ? QStringLiteral("1 account") : QStringLiteral("%1 accounts").arg(n);
+    };
+    if (anyOpens) {
+        if (notice && !unopened.isEmpty())
+            *notice = QStringLiteral("The data folder %1 keeps two-factor secrets or recovery codes of %2 that its seal.key does not open"
+                                     " (they were sealed with a key lost before). Those accounts sign in with a recovery code, then"
+                                     " turn two-factor sign-in off and on again.")
+                          .arg(QDir::toNativeSeparators(m_dataDir), accountsText(unopened.size()));
+        return {};
     }
     {
         std::lock_guard guard(m_sealingKeyLock);
         m_sealingKey.clear();
     }
-    return kept + QStringLiteral(", and that file opens none of them (it is damaged, or another folder's key)") + refusal;
+    return kept + QStringLiteral(", and that file opens none of them (those of %1; it is damaged, or another folder's key)")
+                      .arg(accountsText(accounts.size()))
+           + refusal;
 }
 
 QString sealSecret(Api &api, const QString &plain)

@@ -6,6 +6,7 @@
 // Api::unlocked(), which lets other requests run meanwhile; a large answer made up from what the
 // handler read is put together after the lock is released (Reply::afterUnlock()).
 #include "core/Db.h"
+#include "core/FairPool.h"
 #include "core/StandInServer.h"
 
 #include <QByteArray>
@@ -133,8 +134,12 @@ QThreadPool &hashingPool();
 void startOnHashingPool(std::function<void()> job);
 // True on one of the hashing threads: a hash is then computed in place rather than queued.
 bool onHashingPool();
-// The threads of Lane::reports: a fixed few, shared by the servers of the process.
-QThreadPool &reportsPool();
+// The threads of Lane::reports: a fixed few, shared by the servers of the process. They serve
+// the accounts in turns (FairPool), so one account's burst of reports does not hold up another's.
+FairPool &reportsPool();
+// The account of the request this thread is answering, once its token was read (in its handler
+// and in the work the handler hands on); nothing elsewhere, and for a request without one.
+std::optional<qint64> requestAccount();
 
 class Api {
 public:
@@ -175,11 +180,15 @@ public:
     // and when it is missing while the database holds values sealed with it: a new key would
     // lock their accounts out.
     QByteArray sealingKey();
-    // Where a route module keeps sealed values: a column of a table (made by then or later).
-    void keepsSealedValues(const QString &table, const QString &column);
+    // Where a route module keeps sealed values: a column of a table (made by then or later), and
+    // the column of that table that names the account they belong to.
+    void keepsSealedValues(const QString &table, const QString &column, const QString &accountColumn);
     // Why this server must not serve its data folder, or nothing: the database holds sealed
-    // values and "seal.key" is missing, damaged, or opens none of them. Call under lock().
-    QString sealingKeyProblem();
+    // values and "seal.key" is missing, damaged, or opens none of them. Every sealed value is
+    // tried: one that opens is enough to serve the folder, as values sealed with a key lost
+    // before may sit beside the ones the key seals. `notice`, when given, then says how many
+    // accounts hold values the key does not open (empty when every value opens). Call under lock().
+    QString sealingKeyProblem(QString *notice = nullptr);
 
     // Settings of this run (from --set or a test), e.g. the minimum app version. They live in
     // memory only: a later run starts without them.
@@ -247,6 +256,9 @@ public:
 
     // The lane of the request's route (Lane::workers for a request that matches none).
     Lane lane(const Request &request) const;
+    // Whose turn a request of a lane's queue waits for (FairPool): its account, as far as an
+    // earlier request of its token showed it, else its token (a hash of it), else "".
+    QString laneOwner(const Request &request) const;
 
     // Answers one request: finds the route, checks the token, runs the handler under the lock in
     // one transaction. Never throws; a failure is logged and answered with 500 "Server Error".
@@ -277,7 +289,7 @@ private:
     std::optional<Reply> runReading(const Route &route, Call &call);
     void finishUnlocked(const Request &request, Reply &reply);  // runs the reply's unlocked work
     // Reads the signed-in user of the call's token; false when the route needs one and there is none.
-    static bool admits(const Route &route, Call &call, Db &db);
+    bool admits(const Route &route, Call &call, Db &db);
     // Inside a catch block: logs what the handler threw and answers 500 "Server Error".
     static Reply failedAnswer(const Request &request);
     static std::optional<qint64> userForToken(Db &db, const QString &token);
@@ -293,16 +305,25 @@ private:
 
     std::vector<Route> m_routes;
     std::vector<const Route *> m_laneRoutes;  // the few routes of a lane other than the workers'
+    // The accounts of the tokens that came to a lane's routes, by the token's SHA-256 (laneOwner()).
+    mutable std::mutex m_laneOwnersLock;
+    QHash<QString, qint64> m_laneOwners;
     Db &m_db;
     QString m_dataDir;
     QString m_siteAddress;
     int m_passwordHashIterations = kDefaultPasswordHashIterations;
     std::mutex m_lock;
     mutable std::mutex m_settingsLock;
-    bool holdsSealedValues(QStringList *some = nullptr);
+    // Whether the database holds a sealed value; with `all`, every one of them with its account.
+    bool holdsSealedValues(std::vector<std::pair<qint64, QString>> *all = nullptr);
     std::mutex m_sealingKeyLock;
     QByteArray m_sealingKey;
-    std::vector<std::pair<QString, QString>> m_sealedColumns;  // table, column
+    struct SealedColumn {
+        QString table;
+        QString column;
+        QString accountColumn;
+    };
+    std::vector<SealedColumn> m_sealedColumns;
     QHash<QString, QString> m_settings;
     QSet<QString> m_remembered;
 };

@@ -706,6 +706,7 @@ void HttpTransport::run(quint64 connectionId, Request request)
     Api *api = &m_api;
     HttpTransport *transport = this;
     const bool ownLane = lane != Lane::workers;
+    const QString owner = lane == Lane::reports ? m_api.laneOwner(request) : QString();
     auto job = [api, transport, connectionId, request = std::move(request), ownLane] {
         if (!transport->m_stopping.load()) {
             const Reply reply = api->dispatch(request);
@@ -729,7 +730,7 @@ void HttpTransport::run(quint64 connectionId, Request request)
     if (lane == Lane::hashing)
         startOnHashingPool(std::move(job));
     else
-        reportsPool().start(std::move(job));
+        reportsPool().start(owner, std::move(job));
 }
 
 void HttpTransport::waitForLaneJobs()

@@ -41,6 +41,7 @@ struct StandInServer::Impl {
     };
     std::vector<Loop> loops;
     QString refusal;
+    QString notice;
 };
 
 StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>())
@@ -59,7 +60,7 @@ StandInServer::StandInServer(ServerOptions options) : d(std::make_unique<Impl>()
     registerAllRoutes(*d->api);
     d->pool.setMaxThreadCount(kWorkers);
     std::lock_guard guard(d->api->lock());
-    d->refusal = d->api->sealingKeyProblem();
+    d->refusal = d->api->sealingKeyProblem(&d->notice);
 }
 
 StandInServer::~StandInServer()
@@ -127,6 +128,11 @@ void StandInServer::stop()
 QString StandInServer::refusal() const
 {
     return d->refusal;
+}
+
+QString StandInServer::notice() const
+{
+    return d->notice;
 }
 
 QString StandInServer::siteAddress() const

@@ -36,6 +36,9 @@ public:
     // Why this server refuses its data folder, for the person who started it (the folder keeps
     // sealed values and its key file is missing or does not open them); empty when it serves it.
     QString refusal() const;
+    // What the person who started it should know of a folder it serves: how many accounts keep
+    // sealed values its key does not open (sealed with a key lost before); empty when none.
+    QString notice() const;
     void stop();
     int port() const { return m_port; }
     QString siteAddress() const;  // http://127.0.0.1:<port>

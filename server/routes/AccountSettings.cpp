@@ -240,6 +240,9 @@ Reply startTwoFactor(Api &api, const Call &call)
     if (twoFactorEnabled(api, userId))
         return fieldError(QStringLiteral("two_factor"), QStringLiteral("Two-factor authentication is already enabled."));
     const QString secret = newTotpSecret();
+    // The last code step used belonged to a secret no longer in use: the new secret's first code
+    // may fall in that same step (a folder of an earlier version kept it past the turning off).
+    api.db().exec(QStringLiteral("DELETE FROM totp_last_step WHERE user_id = ?"), {userId});
     api.db().exec(QStringLiteral("INSERT INTO two_factor_pending(user_id, secret, created_at) VALUES(?, ?, ?) "
                                  "ON CONFLICT(user_id) DO UPDATE SET secret = excluded.secret, created_at = excluded.created_at"),
                   {userId, sealSecret(api, secret), isoNow()});
@@ -273,6 +276,8 @@ Reply disableTwoFactor(Api &api, const Call &call)
     if (auto refused = checkCurrentPassword(api, userId, call.body()))
         return *refused;
     api.db().exec(QStringLiteral("UPDATE users SET totp_secret = NULL WHERE id = ?"), {userId});
+    // The replay guard of the secret that goes, with it.
+    api.db().exec(QStringLiteral("DELETE FROM totp_last_step WHERE user_id = ?"), {userId});
     api.db().exec(QStringLiteral("DELETE FROM two_factor_pending WHERE user_id = ?"), {userId});
     api.db().exec(QStringLiteral("DELETE FROM recovery_codes WHERE user_id = ?"), {userId});
     api.db().exec(QStringLiteral("DELETE FROM recovery_code_copies WHERE user_id = ?"), {userId});
@@ -325,6 +330,9 @@ Reply changePassword(Api &api, const Call &call)
     }
     const QString hash = api.unlocked([&] { return hashPassword(password, api.passwordHashIterations()); });
     api.db().exec(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), {hash, userId});
+    // Every other session of the account ends (one signed in with the old password, perhaps by
+    // someone else); the one that made the change stays signed in.
+    api.db().exec(QStringLiteral("DELETE FROM tokens WHERE user_id = ? AND token_hash != ?"), {userId, sha256Hex(call.token.toUtf8())});
     return Reply::noContent();
 }
 
@@ -430,8 +438,8 @@ void registerAccountSettingsRoutes(Api &api)
 {
     // Registered after the sign-in routes, which make the recovery code table of sign-in.
     ensureAccountSettingsTables(api);
-    api.keepsSealedValues(QStringLiteral("two_factor_pending"), QStringLiteral("secret"));
-    api.keepsSealedValues(QStringLiteral("recovery_code_copies"), QStringLiteral("sealed"));
+    api.keepsSealedValues(QStringLiteral("two_factor_pending"), QStringLiteral("secret"), QStringLiteral("user_id"));
+    api.keepsSealedValues(QStringLiteral("recovery_code_copies"), QStringLiteral("sealed"), QStringLiteral("user_id"));
     try {
         sealEarlierTwoFactorData(api);
     } catch (const std::exception &e) {

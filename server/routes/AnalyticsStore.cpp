@@ -145,13 +145,9 @@ void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::opt
     header.insert(QStringLiteral("received"), lastReceivedAt || !analyticsShape(inbox).noEvents);
 }
 
-QThreadPool &analyticsComputePool()
+FairPool &analyticsComputePool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
-        return p;
-    }();
+    static FairPool *pool = new FairPool(std::max(1, QThread::idealThreadCount() / 4));  // never deleted
     return *pool;
 }
 
@@ -174,7 +170,10 @@ void lowerComputationPriority()
 void analyticsRunComputation(Api &api, const std::function<void()> &job)
 {
     std::promise<void> done;
-    analyticsComputePool().start([&api, &job, &done] {
+    // The accounts take turns: one account's burst of reports holds up another's by a turn.
+    const std::optional<qint64> account = requestAccount();
+    const QString owner = account ? QStringLiteral("account:%1").arg(*account) : QString();
+    analyticsComputePool().start(owner, [&api, &job, &done] {
         lowerComputationPriority();
         {
             const Api::WithoutDatabase noDatabase(api);

@@ -53,10 +53,11 @@ void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::opt
 // on meanwhile. `work` reads what the handler read before (the inbox row, settings) and never
 // the database (Api::db() refuses there). It runs on a few threads of its own, a quarter of the
 // cores: a burst of report requests waits for its turn there instead of taking every core from
-// the requests beside it.
+// the requests beside it. The accounts of the requests take turns there (FairPool): one
+// account's burst of reports holds up another account's report by a turn, not by the burst.
 void analyticsRunComputation(Api &api, const std::function<void()> &job);
 // The threads analyticsRunComputation() runs on.
-QThreadPool &analyticsComputePool();
+FairPool &analyticsComputePool();
 template <class F>
 auto analyticsCompute(Api &api, F &&work) -> decltype(work())
 {

@@ -655,7 +655,7 @@ void registerAuthRoutes(Api &api)
 {
     ensureTables(api);
     migrateEmailKeys(api);
-    api.keepsSealedValues(QStringLiteral("users"), QStringLiteral("totp_secret"));
+    api.keepsSealedValues(QStringLiteral("users"), QStringLiteral("totp_secret"), QStringLiteral("id"));
     Api *a = &api;
 
     api.get(QStringLiteral("user"), [a](const Call &call) {

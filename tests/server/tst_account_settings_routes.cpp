@@ -1,6 +1,8 @@
 // The stand-in's account settings routes: password checks wait on the hashing threads, never on
 // the request workers; the two-factor secret and the recovery codes are unreadable from the data
-// folder's database, and a folder of an earlier version keeps working; the profile refuses
+// folder's database, and a folder of an earlier version keeps working, as does one whose first
+// sealed values came from a key lost before; two-factor turned off and on takes the new
+// secret's first code; a password change ends the account's other sessions; the profile refuses
 // look-alike addresses as registration does; another account's icon generation is not found.
 #include "core/Api.h"
 #include "routes/Auth.h"
@@ -122,7 +124,10 @@ private slots:
     void twoFactorSecretsAreSealed();
     void aFolderWithoutTheKeyOfItsSecretsIsRefused_data();
     void aFolderWithoutTheKeyOfItsSecretsIsRefused();
+    void aFolderWithValuesOfALostKeyIsServedWithItsOwnKey();
     void aRecoveryCodeSignsInWhenTheSecretDoesNotOpen();
+    void twoFactorTurnedOffAndOnTakesTheNewSecretsFirstCode();
+    void aPasswordChangeEndsTheOtherSessions();
     void anEarlierDataFolderKeepsItsTwoFactor();
     void profileRefusesLookAlikeAddresses_data();
     void profileRefusesLookAlikeAddresses();
@@ -271,6 +276,61 @@ void TestAccountSettingsRoutes::aFolderWithoutTheKeyOfItsSecretsIsRefused()
     QCOMPARE(settingsSignIn(server.siteAddress(), email, {{"code", standin::totpCode(secret, QDateTime::currentSecsSinceEpoch() + 30)}}), 200);
 }
 
+void TestAccountSettingsRoutes::aFolderWithValuesOfALostKeyIsServedWithItsOwnKey()
+{
+    QTemporaryDir dir;
+    standin::ServerOptions options;
+    options.dataDir = dir.path() + QStringLiteral("/server");
+    options.passwordHashIterations = testsupport::kTestPasswordHashIterations;
+    const QString keyPath = options.dataDir + QStringLiteral("/seal.key");
+    // The first accounts turned two-factor on under a key that was lost later...
+    constexpr int kLost = 4;
+    QList<QStringList> lostCodes;
+    {
+        standin::StandInServer server(options);
+        QVERIFY(server.start());
+        for (int i = 0; i < kLost; ++i) {
+            const QByteArray token = settingsToken(server.api(), settingsAccount(server.api(), QStringLiteral("lost%1@example.test").arg(i)));
+            lostCodes << settingsEnableTwoFactor(server.siteAddress(), token).second;
+            QCOMPARE(lostCodes.last().size(), 10);
+        }
+    }
+    QVERIFY(QFile::remove(keyPath));
+    QFile keyFile(keyPath);
+    QVERIFY(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(QByteArray::fromHex(standin::randomHex(32).toLatin1()));
+    keyFile.close();
+    // ... so that the folder's key opens none of its values: it is refused, and says whose.
+    {
+        standin::StandInServer refused(options);
+        QVERIFY(!refused.start());
+        QVERIFY2(refused.refusal().contains(QStringLiteral("4 accounts")), qPrintable(refused.refusal()));
+    }
+    // A later account turns two-factor on under the key the folder holds now (an earlier version
+    // made a new key over the lost one's values).
+    const QString email = QStringLiteral("kept@example.test");
+    const QString secret = standin::newTotpSecret();
+    {
+        standin::StandInServer refused(options);
+        std::lock_guard guard(refused.api().lock());
+        standin::NewUser account;
+        account.name = QStringLiteral("Kept");
+        account.email = email;
+        account.password = QString::fromLatin1(kSettingsPassword);
+        account.totpSecret = secret;
+        standin::createUser(refused.api(), account);
+    }
+
+    // The folder is served: its key opens that account's secret, and the start says how many
+    // accounts hold values it does not open.
+    standin::StandInServer server(options);
+    QVERIFY2(server.start(), qPrintable(server.refusal()));
+    QVERIFY2(server.notice().contains(QStringLiteral("4 accounts")), qPrintable(server.notice()));
+    QCOMPARE(settingsSignIn(server.siteAddress(), email, {{"code", standin::totpCode(secret, QDateTime::currentSecsSinceEpoch())}}), 200);
+    // The accounts of the lost key still sign in with a recovery code.
+    QCOMPARE(settingsSignIn(server.siteAddress(), QStringLiteral("lost0@example.test"), {{"recovery_code", lostCodes.first().first()}}), 200);
+}
+
 void TestAccountSettingsRoutes::aRecoveryCodeSignsInWhenTheSecretDoesNotOpen()
 {
     testsupport::LocalServer server;
@@ -303,6 +363,63 @@ void TestAccountSettingsRoutes::aRecoveryCodeSignsInWhenTheSecretDoesNotOpen()
     const SettingsAnswer security = settingsCall(server.siteAddress(), token, "GET", QStringLiteral("settings/security"));
     QCOMPARE(security.status, 200);
     QCOMPARE(security.body.value("two_factor").toObject().value("enabled").toBool(), true);
+}
+
+void TestAccountSettingsRoutes::twoFactorTurnedOffAndOnTakesTheNewSecretsFirstCode()
+{
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    const QString email = QStringLiteral("again@example.test");
+    const QByteArray token = settingsToken(api, settingsAccount(api, email));
+    const QJsonObject password{{"current_password", QString::fromLatin1(kSettingsPassword)}};
+    // Every code below is of the moment two-factor was first confirmed: the same 30-second step
+    // (the server takes a step either side).
+    const qint64 at = QDateTime::currentSecsSinceEpoch();
+    const QString first = settingsCall(server.siteAddress(), token, "POST", QStringLiteral("settings/two-factor"), password).body.value("secret").toString();
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(settingsCall(server.siteAddress(), token, "POST", QStringLiteral("settings/two-factor/confirm"), {{"code", standin::totpCode(first, at)}}).status, 200);
+    QCOMPARE(settingsCall(server.siteAddress(), token, "DELETE", QStringLiteral("settings/two-factor"), password).status, 204);
+
+    // Turned on again: the new secret's code of that same step confirms it.
+    const QString second = settingsCall(server.siteAddress(), token, "POST", QStringLiteral("settings/two-factor"), password).body.value("secret").toString();
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != first);
+    const SettingsAnswer confirmed =
+        settingsCall(server.siteAddress(), token, "POST", QStringLiteral("settings/two-factor/confirm"), {{"code", standin::totpCode(second, at)}});
+    QVERIFY2(confirmed.status == 200, qPrintable(QString::fromUtf8(QJsonDocument(confirmed.body).toJson(QJsonDocument::Compact))));
+    QCOMPARE(confirmed.body.value("recovery_codes").toArray().size(), 10);
+    // That code, once used, is not taken again.
+    QCOMPARE(settingsSignIn(server.siteAddress(), email, {{"code", standin::totpCode(second, at)}}), 422);
+}
+
+void TestAccountSettingsRoutes::aPasswordChangeEndsTheOtherSessions()
+{
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    const QString email = QStringLiteral("change@example.test");
+    const qint64 user = settingsAccount(api, email);
+    const QByteArray changer = settingsToken(api, user);
+    const QByteArray elsewhere = settingsToken(api, user);
+    const QByteArray otherAccount = settingsToken(api, settingsAccount(api, QStringLiteral("bystander@example.test")));
+    const auto signedIn = [&](const QByteArray &token) { return settingsCall(server.siteAddress(), token, "GET", QStringLiteral("user")).status; };
+    const QJsonObject change{{"current_password", QString::fromLatin1(kSettingsPassword)},
+                             {"password", "another-pass-2"},
+                             {"password_confirmation", "another-pass-2"}};
+
+    // A refused change ends nothing.
+    QJsonObject wrong = change;
+    wrong.insert("current_password", "not-the-password");
+    QCOMPARE(settingsCall(server.siteAddress(), changer, "PUT", QStringLiteral("settings/password"), wrong).status, 422);
+    QCOMPARE(signedIn(elsewhere), 200);
+
+    // A change ends the account's other sessions; the one that made it, and other accounts', stay.
+    QCOMPARE(settingsCall(server.siteAddress(), changer, "PUT", QStringLiteral("settings/password"), change).status, 204);
+    QCOMPARE(signedIn(changer), 200);
+    QCOMPARE(signedIn(elsewhere), 401);
+    QCOMPARE(signedIn(otherAccount), 200);
+    const SettingsAnswer again = settingsCall(server.siteAddress(), {}, "POST", QStringLiteral("auth/login"),
+                                              {{"email", email}, {"password", "another-pass-2"}, {"device_name", "test"}});
+    QVERIFY(again.body.contains("token"));
 }
 
 void TestAccountSettingsRoutes::anEarlierDataFolderKeepsItsTwoFactor()

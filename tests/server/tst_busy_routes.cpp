@@ -1,8 +1,10 @@
 // The stand-in under many requests at once: reports waiting for the analytics computation
-// threads hold no request worker, so every other request is still answered meanwhile; the inbox
-// tables are indexed for the lists of one account, in a data folder of an earlier run too.
+// threads hold no request worker, so every other request is still answered meanwhile; one
+// account's burst of reports does not hold up another account's report; the inbox tables are
+// indexed for the lists of one account, in a data folder of an earlier run too.
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/Auth.h"
 #include "support/AnalyticsLoad.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -44,12 +47,52 @@ std::unique_ptr<QTcpSocket> busyRoutesSend(int port, const QByteArray &request)
     return socket;
 }
 
+// Every analytics computation thread held by a job that waits until release() (or the end).
+class BusyRoutesHeldComputations {
+public:
+    explicit BusyRoutesHeldComputations(standin::Api &api) : m_threads(standin::analyticsComputePool().maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            m_holders.emplace_back([this, &api] {
+                standin::analyticsRunComputation(api, [this] {
+                    ++m_holding;
+                    m_gate.acquire();
+                });
+            });
+    }
+    ~BusyRoutesHeldComputations() { release(); }
+    bool allHeld() { return QTest::qWaitFor([this] { return m_holding.load() == m_threads; }, 15000); }
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_gate.release(m_threads);
+        for (auto &t : m_holders)
+            t.join();
+    }
+
+private:
+    QSemaphore m_gate;
+    std::atomic<int> m_holding{0};
+    const int m_threads;
+    std::vector<std::thread> m_holders;
+    bool m_released = false;
+};
+
+QByteArray busyRoutesGet(const std::string &path, const std::string &token)
+{
+    return "GET " + QByteArray::fromStdString(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+           QByteArray::fromStdString(token) + "\r\nAccept: application/json\r\n\r\n";
+}
+
 } // namespace
 
 class TestBusyRoutes : public QObject {
     Q_OBJECT
 private slots:
     void reportsLeaveTheWorkersFree();
+    void anotherAccountsReportDoesNotWaitForOneAccountsBurst();
     void inboxListsAreIndexedInAnEarlierFolder();
 };
 
@@ -114,6 +157,69 @@ void TestBusyRoutes::reportsLeaveTheWorkersFree()
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains("\r\n\r\n"), 60000);
         QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
     }
+}
+
+void TestBusyRoutes::anotherAccountsReportDoesNotWaitForOneAccountsBurst()
+{
+    testsupport::LocalServer local;
+    standin::StandInServer &server = local.server();
+    const testsupport::AnalyticsLoadAccounts accounts = testsupport::prepareAnalyticsLoad(server);
+    QVERIFY(!accounts.reportPaths.empty());
+    // A second account with analytics apps of its own, and the events report of one of them.
+    std::string otherToken;
+    std::string otherPath;
+    {
+        standin::Api &api = server.api();
+        std::lock_guard guard(api.lock());
+        const qint64 other = standin::createUser(api, {.name = QStringLiteral("Other analyst"), .email = QStringLiteral("other-analyst@example.com")});
+        standin::seedAnalyticsDemo(api, other);
+        const auto inbox = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? AND enabled = 1 AND no_events = 0"
+                                                       " ORDER BY id"),
+                                        {other});
+        QVERIFY(inbox);
+        otherPath = "/api/v1/analytics/" + std::to_string(inbox->value(QStringLiteral("id")).toLongLong()) + "/events";
+        otherToken = api.issueToken(other).toStdString();
+    }
+    const std::string burstPath = accounts.reportPaths.front();  // an events report too
+    QVERIFY(QByteArray::fromStdString(burstPath).endsWith("/events"));
+
+    // Every computation thread held: the reports that reach a report thread wait there for one.
+    BusyRoutesHeldComputations held(server.api());
+    QVERIFY(held.allHeld());
+
+    // One account's burst: every report thread taken by it, and as many again waiting for them.
+    const int reportThreads = standin::reportsPool().maxThreadCount();
+    const int burst = 3 * reportThreads;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < burst; ++i) {
+        sockets.push_back(busyRoutesSend(server.port(), busyRoutesGet(burstPath, accounts.analyticsToken)));
+        QVERIFY(sockets.back());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(standin::reportsPool().waiting(), burst - reportThreads, 15000);
+    // Then the other account's single report, behind the whole burst.
+    sockets.push_back(busyRoutesSend(server.port(), busyRoutesGet(otherPath, otherToken)));
+    QVERIFY(sockets.back());
+    QTRY_COMPARE_WITH_TIMEOUT(standin::reportsPool().waiting(), burst - reportThreads + 1, 15000);
+    const size_t otherIndex = sockets.size() - 1;
+
+    // Let go, and note the order in which the reports are answered.
+    std::vector<QByteArray> answers(sockets.size());
+    std::vector<size_t> answered;
+    for (size_t i = 0; i < sockets.size(); ++i)
+        connect(sockets[i].get(), &QTcpSocket::readyRead, this, [&, i] {
+            const bool before = answers[i].contains("\r\n\r\n");
+            answers[i] += sockets[i]->readAll();
+            if (!before && answers[i].contains("\r\n\r\n"))
+                answered.push_back(i);
+        });
+    held.release();
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), sockets.size(), 120000);
+    for (const QByteArray &answer : answers)
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    // The other account's report took its turn beside the burst: it came before most of the
+    // burst (the accounts served in turns), not after all of it (one queue for every account).
+    const auto at = std::find(answered.begin(), answered.end(), otherIndex) - answered.begin();
+    QVERIFY2(at < burst / 2, qPrintable(QStringLiteral("answered %1th of %2").arg(at + 1).arg(sockets.size())));
 }
 
 void TestBusyRoutes::inboxListsAreIndexedInAnEarlierFolder()
