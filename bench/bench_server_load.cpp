@@ -4,7 +4,7 @@
 // to 10 seconds; keyword p99 <= 100 ms and health p50 <= 5 ms), one account's inbox list with one
 // and with 200 accounts holding an inbox, then 40 clients reading analytics reports back to back
 // (and using their inboxes between them) beside 20 researchers (up to 10 s), then 100 clients
-// reading reports beside them.
+// reading reports beside them, and another account reading one report at a time beside those.
 // Reports latencies, statuses, lost writes, the single-client rate and, for the mixed load, the
 // share of processor time the host kept back (steal); passes when keyword requests stay fast
 // (p50 <= 5 ms, p99 <= 100 ms), nothing is lost, and beside the analytics clients the keyword
@@ -171,6 +171,7 @@ int main(int argc, char **argv)
     standin::StandInServer server(options);
     const std::string researcherToken = testsupport::prepareSignInStorm(server, storm);
     testsupport::AnalyticsLoadAccounts accounts = testsupport::prepareAnalyticsLoad(server);
+    const testsupport::OtherAnalyticsAccount otherAnalyst = testsupport::addOtherAnalyticsAccount(server);
     if (!server.start()) {
         std::fprintf(stderr, "cannot start the server\n");
         return 1;
@@ -314,19 +315,46 @@ int main(int argc, char **argv)
     burst.milliseconds = analyticsMs;
     testsupport::AnalyticsLoadAccounts reportsOnly = accounts;
     reportsOnly.inboxTokens.clear();
+    // Beside them, another account reading one report at a time: the accounts take turns for
+    // the report and computation threads, so it waits for a turn, not for the other's burst.
+    // Its reports alone first, as the floor.
+    const auto otherReports = [&](const std::atomic<bool> &stop, int most) {
+        LoadClient client(port);
+        std::vector<double> ms;
+        for (int i = 0; i < most && !stop.load(); ++i) {
+            const auto start = Clock::now();
+            if (client.send("GET", otherAnalyst.reportPath, {}, otherAnalyst.token) != 200)
+                return std::vector<double>{};
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        return ms;
+    };
+    const std::atomic<bool> never{false};
+    const double otherAloneP50 = percentile(otherReports(never, 100), 0.5);
+    std::atomic<bool> burstOver{false};
+    std::vector<double> otherBeside;
+    std::thread otherClient([&] { otherBeside = otherReports(burstOver, 100000); });
     const testsupport::AnalyticsLoadFigures reports = testsupport::runAnalyticsLoad(server, burst, reportsOnly, researcherToken);
+    burstOver = true;
+    otherClient.join();
+    const double otherBesideP50 = percentile(otherBeside, 0.5);
+    std::printf("another account's report: p50 %.1f ms alone, %.1f ms beside the %d report clients (%zu reports)\n", otherAloneP50,
+                otherBesideP50, burst.analysts, otherBeside.size());
     std::printf("beside %d clients reading reports: keyword p50 %.2f ms, p99 %.2f ms; %zu reports, p50 %.1f ms; %ld 4xx, %ld 5xx, %ld failures\n",
                 burst.analysts, percentile(reports.keywordMs, 0.5), percentile(reports.keywordMs, 0.99), reports.reportMs.size(),
                 percentile(reports.reportMs, 0.5), reports.clientErrors, reports.serverErrors, reports.failures);
     // Held to the storm's median: the reports beyond the computation threads wait on a lane of
     // their own, so a keyword request beside them is answered as soon as alone.
     const bool burstOk = bench::line("keyword requests beside 100 report clients, p50", percentile(reports.keywordMs, 0.5), "ms", 5.0);
+    // With one queue for every account it waited some 600 times as long as its report alone.
+    const bool otherOk = !otherBeside.empty() &&
+                         bench::line("another account's report beside 100 report clients, p50", otherBesideP50, "ms", 100.0);
 
     const bool pass = wrongOk && tally.serverErrors == 0 && tally.failures == 0 && up && storedResolves == tally.resolvesAnswered &&
                       storedTokens == tally.signInsAnswered && percentile(tally.keywordMs, 0.5) <= 5.0 &&
                       percentile(tally.keywordMs, 0.99) <= 100.0 && double(count) / elapsed >= 500.0 && analyticsOk &&
                       beside.serverErrors == 0 && beside.clientErrors == 0 && beside.failures == 0 && inboxOk && burstOk &&
-                      reports.serverErrors == 0 && reports.clientErrors == 0 && reports.failures == 0;
+                      reports.serverErrors == 0 && reports.clientErrors == 0 && reports.failures == 0 && otherOk;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     server.stop();
     return pass ? 0 : 1;

@@ -4,7 +4,6 @@
 // indexed for the lists of one account, in a data folder of an earlier run too.
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
-#include "routes/Auth.h"
 #include "support/AnalyticsLoad.h"
 #include "support/TestSupport.h"
 
@@ -166,20 +165,8 @@ void TestBusyRoutes::anotherAccountsReportDoesNotWaitForOneAccountsBurst()
     const testsupport::AnalyticsLoadAccounts accounts = testsupport::prepareAnalyticsLoad(server);
     QVERIFY(!accounts.reportPaths.empty());
     // A second account with analytics apps of its own, and the events report of one of them.
-    std::string otherToken;
-    std::string otherPath;
-    {
-        standin::Api &api = server.api();
-        std::lock_guard guard(api.lock());
-        const qint64 other = standin::createUser(api, {.name = QStringLiteral("Other analyst"), .email = QStringLiteral("other-analyst@example.com")});
-        standin::seedAnalyticsDemo(api, other);
-        const auto inbox = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? AND enabled = 1 AND no_events = 0"
-                                                       " ORDER BY id"),
-                                        {other});
-        QVERIFY(inbox);
-        otherPath = "/api/v1/analytics/" + std::to_string(inbox->value(QStringLiteral("id")).toLongLong()) + "/events";
-        otherToken = api.issueToken(other).toStdString();
-    }
+    const testsupport::OtherAnalyticsAccount other = testsupport::addOtherAnalyticsAccount(server);
+    QVERIFY(!other.reportPath.empty());
     const std::string burstPath = accounts.reportPaths.front();  // an events report too
     QVERIFY(QByteArray::fromStdString(burstPath).endsWith("/events"));
 
@@ -197,7 +184,7 @@ void TestBusyRoutes::anotherAccountsReportDoesNotWaitForOneAccountsBurst()
     }
     QTRY_COMPARE_WITH_TIMEOUT(standin::reportsPool().waiting(), burst - reportThreads, 15000);
     // Then the other account's single report, behind the whole burst.
-    sockets.push_back(busyRoutesSend(server.port(), busyRoutesGet(otherPath, otherToken)));
+    sockets.push_back(busyRoutesSend(server.port(), busyRoutesGet(other.reportPath, other.token)));
     QVERIFY(sockets.back());
     QTRY_COMPARE_WITH_TIMEOUT(standin::reportsPool().waiting(), burst - reportThreads + 1, 15000);
     const size_t otherIndex = sockets.size() - 1;

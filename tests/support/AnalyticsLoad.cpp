@@ -95,6 +95,21 @@ AnalyticsLoadAccounts prepareAnalyticsLoad(standin::StandInServer &server)
     return accounts;
 }
 
+OtherAnalyticsAccount addOtherAnalyticsAccount(standin::StandInServer &server)
+{
+    standin::Api &api = server.api();
+    std::lock_guard guard(api.lock());
+    const qint64 user = standin::createUser(api, {.name = QStringLiteral("Other analyst"), .email = QStringLiteral("other-analyst@example.com")});
+    standin::seedAnalyticsDemo(api, user);
+    OtherAnalyticsAccount other;
+    if (const auto inbox = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? AND enabled = 1 AND no_events = 0"
+                                                       " ORDER BY id"),
+                                        {user}))
+        other.reportPath = "/api/v1/analytics/" + std::to_string(inbox->value(QStringLiteral("id")).toLongLong()) + "/events";
+    other.token = api.issueToken(user).toStdString();
+    return other;
+}
+
 void addInboxAccounts(standin::StandInServer &server, AnalyticsLoadAccounts &accounts, int count)
 {
     standin::Api &api = server.api();

@@ -37,6 +37,14 @@ struct AnalyticsLoadAccounts {
 // same reports) and one account with a feedback inbox. Call before the server starts or while
 // no request runs.
 AnalyticsLoadAccounts prepareAnalyticsLoad(standin::StandInServer &server);
+// An account of its own with the demo's analytics apps: its token and the path of the events
+// report of one of its apps (another account's report beside the first one's). Call while no
+// request runs.
+struct OtherAnalyticsAccount {
+    std::string token;
+    std::string reportPath;
+};
+OtherAnalyticsAccount addOtherAnalyticsAccount(standin::StandInServer &server);
 // Adds accounts with an inbox of their own (a copy of the first one's) until there are `count`.
 void addInboxAccounts(standin::StandInServer &server, AnalyticsLoadAccounts &accounts, int count);
 // Loads the started server; `researcherToken` may be any signed-in account. Analyst c uses the
