@@ -73,15 +73,45 @@ void checkRoundTrip(const T &value, json::Keys keys, bool savedCopyForm, const c
     }
 }
 
+// decode() reads most answers straight from their text: what it gives, a value or an error, is
+// what reading the text through a document gives.
+template <class T>
+void checkSameAsDocument(const QByteArray &bytes, json::Keys keys, const std::optional<T> &value, const QString &error,
+                         const char *type)
+{
+    std::optional<T> document;
+    QString documentError;
+    try {
+        document.emplace(json::decodeDocument<T>(bytes, keys));
+    } catch (const json::DecodeError &e) {
+        documentError = e.path + QLatin1Char(':') + e.reason;
+    }
+    if (value.has_value() != document.has_value() || error != documentError)
+        fail("the text read directly and through a document disagree", type, error.toUtf8(), documentError.toUtf8());
+    if (!value)
+        return;
+    if constexpr (std::equality_comparable<T>) {
+        if (!(*value == *document))
+            fail("the text read directly and through a document read other values", type, bytes);
+    } else if constexpr (Encodable<T>) {
+        if (json::encode(*value, keys) != json::encode(*document, keys))
+            fail("the text read directly and through a document read other values", type, bytes);
+    }
+}
+
 template <class T>
 void roundTrip(const QByteArray &bytes, json::Keys keys, bool savedCopyForm, const char *type)
 {
     std::optional<T> value;
+    QString error;
     try {
         value.emplace(json::decode<T>(bytes, keys));
-    } catch (const json::DecodeError &) {
-        return;  // refusing an answer is fine; crashing or changing it is not
+    } catch (const json::DecodeError &e) {
+        error = e.path + QLatin1Char(':') + e.reason;  // refusing an answer is fine; crashing or changing it is not
     }
+    checkSameAsDocument(bytes, keys, value, error, type);
+    if (!value)
+        return;
     if constexpr (Encodable<T>)
         checkRoundTrip(*value, keys, savedCopyForm, type);
 }

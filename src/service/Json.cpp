@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace json {
@@ -135,6 +136,8 @@ KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *
         appendString(plainOut, name);
         t.wireOut.append(wireOut + ':');
         t.plainOut.append(plainOut + ':');
+        t.wireText.append(wire.toUtf8());
+        t.plainText.append(name.toUtf8());
         // A field is found under its own backend key only. A key in another spelling that would
         // convert to the same name ("in_top_10" for inTop10) is not taken for it, so a required
         // field sent that way is missing.
@@ -397,6 +400,338 @@ void readFields(void *record, const RecordLayout &layout, const QJsonValue &valu
     RecordSource src(obj, nullptr);
     for (qsizetype i = 0; i < n; ++i)
         readSlot(out, layout.fields[i], src, at[i], i, names[i], keys);
+}
+
+// Reads the members of an object from the text in the order they come, each into its field's
+// member, then the fields whose keys did not come as readFields() reads a missing key. A key sent
+// twice is left to the document (which keeps its last value).
+void readFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys)
+{
+    text.expect('{');
+    const qsizetype n = layout.fields.size();
+    const QList<QByteArray> &sent = keys == Keys::wire ? layout.keys.wireText : layout.keys.plainText;
+    const QList<QString> &names = keys == Keys::wire ? layout.keys.wire : layout.keys.plain;
+    QVarLengthArray<bool, 32> seen(n, false);
+    char *const out = static_cast<char *>(record);
+    if (!text.take('}')) {
+        qsizetype next = 0;  // members mostly come in the order of the fields
+        do {
+            const QByteArrayView key = text.key();
+            qsizetype i = -1;
+            for (qsizetype k = 0; k < n && i < 0; ++k) {
+                const qsizetype j = next + k < n ? next + k : next + k - n;
+                if (sent[j] == key)
+                    i = j;
+            }
+            if (i < 0) {
+                text.skip();
+                continue;
+            }
+            if (seen[i])
+                throw TextCursor::Unread{};
+            seen[i] = true;
+            next = i + 1 < n ? i + 1 : 0;
+            const FieldSlot &f = layout.fields[i];
+            void *member = out + f.offset;
+            const char first = text.peek();
+            if (first == '"' && f.text != TextMember::none && !f.reader) {
+                if (f.text == TextMember::text)
+                    *static_cast<QString *>(member) = text.string();
+                else
+                    *static_cast<std::optional<QString> *>(member) = text.string();
+            } else if ((first == '{' || first == '[') && f.readText) {
+                f.readText(member, text, keys);
+            } else {
+                const QJsonValue v = text.value(f.number);
+                f.read(member, &v, names[i], keys, f);
+            }
+        } while (text.take(','));
+        text.expect('}');
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!seen[i]) {
+            const FieldSlot &f = layout.fields[i];
+            f.read(out + f.offset, nullptr, names[i], keys, f);
+        }
+    }
+}
+
+// ---- the text cursor ----
+
+namespace {
+constexpr int kTextDepth = 512;  // deeper values are left to the document, which has its own limit
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+QByteArrayView TextCursor::key()
+{
+    if (peek() != '"')
+        throw Unread{};
+    const char *const start = ++m_at;
+    bool ascii = true;
+    while (m_at < m_end && *m_at != '"') {
+        const uchar c = uchar(*m_at);
+        if (c == '\\' || c < 0x20)
+            throw Unread{};
+        ascii = ascii && c < 0x80;
+        ++m_at;
+    }
+    if (m_at == m_end)
+        throw Unread{};
+    const QByteArrayView text(start, m_at - start);
+    ++m_at;
+    if (!ascii && !text.isValidUtf8())
+        throw Unread{};
+    expect(':');
+    return text;
+}
+
+QString TextCursor::string()
+{
+    if (peek() != '"')
+        throw Unread{};
+    const char *const start = ++m_at;
+    bool ascii = true;
+    while (m_at < m_end && *m_at != '"') {
+        const uchar c = uchar(*m_at);
+        if (c == '\\')
+            return escapedString(start);
+        if (c < 0x20)
+            throw Unread{};
+        ascii = ascii && c < 0x80;
+        ++m_at;
+    }
+    if (m_at == m_end)
+        throw Unread{};
+    const QByteArrayView text(start, m_at - start);
+    ++m_at;
+    if (ascii)
+        return QString::fromLatin1(text.data(), text.size());
+    if (!text.isValidUtf8())
+        throw Unread{};
+    return QString::fromUtf8(text);
+}
+
+// The rest of a string from its first escape on; start is its first character.
+QString TextCursor::escapedString(const char *start)
+{
+    QString out;
+    auto appendRun = [&out](const char *from, const char *to) {
+        const QByteArrayView run(from, to - from);
+        if (!run.isValidUtf8())
+            throw Unread{};
+        out += QString::fromUtf8(run);
+    };
+    appendRun(start, m_at);
+    const char *run = m_at;
+    while (m_at < m_end && *m_at != '"') {
+        const uchar c = uchar(*m_at);
+        if (c < 0x20)
+            throw Unread{};
+        if (c != '\\') {
+            ++m_at;
+            continue;
+        }
+        appendRun(run, m_at);
+        if (m_end - m_at < 2)
+            throw Unread{};
+        const char e = m_at[1];
+        m_at += 2;
+        switch (e) {
+        case '"': out += QLatin1Char('"'); break;
+        case '\\': out += QLatin1Char('\\'); break;
+        case '/': out += QLatin1Char('/'); break;
+        case 'b': out += QChar(0x08); break;
+        case 'f': out += QChar(0x0c); break;
+        case 'n': out += QChar(0x0a); break;
+        case 'r': out += QChar(0x0d); break;
+        case 't': out += QChar(0x09); break;
+        case 'u': {
+            auto unit = [this]() -> char16_t {
+                if (m_end - m_at < 4)
+                    throw Unread{};
+                int v = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int d = hexDigit(m_at[i]);
+                    if (d < 0)
+                        throw Unread{};
+                    v = v * 16 + d;
+                }
+                m_at += 4;
+                return char16_t(v);
+            };
+            const char16_t u = unit();
+            if (QChar::isLowSurrogate(u))
+                throw Unread{};
+            if (QChar::isHighSurrogate(u)) {
+                // Only a whole pair is read here; a lone half is left to the document.
+                if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
+                    throw Unread{};
+                m_at += 2;
+                const char16_t low = unit();
+                if (!QChar::isLowSurrogate(low))
+                    throw Unread{};
+                out += QChar(u);
+                out += QChar(low);
+            } else {
+                out += QChar(u);
+            }
+            break;
+        }
+        default:
+            throw Unread{};
+        }
+        run = m_at;
+    }
+    if (m_at == m_end)
+        throw Unread{};
+    appendRun(run, m_at);
+    ++m_at;
+    return out;
+}
+
+QByteArrayView TextCursor::number(bool &integer)
+{
+    const char *const start = m_at;
+    integer = true;
+    if (m_at < m_end && *m_at == '-')
+        ++m_at;
+    if (m_at < m_end && *m_at == '0') {
+        ++m_at;
+    } else {
+        if (m_at == m_end || !isDigit(*m_at))
+            throw Unread{};
+        while (m_at < m_end && isDigit(*m_at))
+            ++m_at;
+    }
+    if (m_at < m_end && *m_at == '.') {
+        integer = false;
+        ++m_at;
+        if (m_at == m_end || !isDigit(*m_at))
+            throw Unread{};
+        while (m_at < m_end && isDigit(*m_at))
+            ++m_at;
+    }
+    if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+        integer = false;
+        ++m_at;
+        if (m_at < m_end && (*m_at == '-' || *m_at == '+'))
+            ++m_at;
+        if (m_at == m_end || !isDigit(*m_at))
+            throw Unread{};
+        while (m_at < m_end && isDigit(*m_at))
+            ++m_at;
+    }
+    // A number that ends the text is not JSON a document takes.
+    if (m_at == m_end)
+        throw Unread{};
+    return QByteArrayView(start, m_at - start);
+}
+
+QJsonValue TextCursor::value(bool numeric)
+{
+    const char c = peek();
+    auto literal = [this](const char *word, qsizetype size) {
+        if (m_end - m_at < size || std::memcmp(m_at, word, size_t(size)) != 0)
+            throw Unread{};
+        m_at += size;
+    };
+    switch (c) {
+    case '"':
+        return string();
+    case 'n':
+        literal("null", 4);
+        return QJsonValue(QJsonValue::Null);
+    case 't':
+        literal("true", 4);
+        return true;
+    case 'f':
+        literal("false", 5);
+        return false;
+    case '{':
+    case '[': {
+        const char *const start = m_at;
+        skip();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(start, m_at - start), &error);
+        if (error.error != QJsonParseError::NoError)
+            throw Unread{};
+        if (doc.isObject())
+            return doc.object();
+        return doc.array();
+    }
+    default:
+        break;
+    }
+    bool integer = false;
+    const QByteArrayView text = number(integer);
+    // Read as the document reads a number: an integer when it has the form of one and fits.
+    const QByteArray digits = QByteArray::fromRawData(text.data(), text.size());
+    if (integer) {
+        bool ok = false;
+        const qlonglong n = digits.toLongLong(&ok);
+        if (ok)
+            return QJsonValue(qint64(n));
+    }
+    if (!numeric) {
+        // Held exactly as the document holds it (an integer or a double).
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson('[' + text.toByteArray() + ']', &error);
+        if (error.error != QJsonParseError::NoError)
+            throw Unread{};
+        return doc.array().at(0);
+    }
+    bool ok = false;
+    const double d = digits.toDouble(&ok);
+    if (!ok)
+        throw Unread{};
+    return d;
+}
+
+void TextCursor::skip(int depth)
+{
+    if (depth > kTextDepth)
+        throw Unread{};
+    switch (peek()) {
+    case '{':
+        ++m_at;
+        if (take('}'))
+            return;
+        do {
+            key();
+            skip(depth + 1);
+        } while (take(','));
+        expect('}');
+        return;
+    case '[':
+        ++m_at;
+        if (take(']'))
+            return;
+        do
+            skip(depth + 1);
+        while (take(','));
+        expect(']');
+        return;
+    case '"':
+        // The text is checked as a string value's is (escapes and UTF-8).
+        string();
+        return;
+    default:
+        value(true);
+        return;
+    }
 }
 
 QJsonValue writeFields(const void *record, const RecordLayout &layout, Keys keys)

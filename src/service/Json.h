@@ -27,6 +27,7 @@
 #include "platform/OptionalCopies.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCborMap>
 #include <QCborValue>
 #include <QHash>
@@ -195,6 +196,15 @@ template <class T>
 QJsonValue toJson(const T &value, Keys keys = Keys::wire);
 
 namespace detail {
+class TextCursor;
+}
+// Reads a value of any type from JSON text where the cursor stands (decode()'s direct reading):
+// records, lists, optionals and maps are read member by member from the text; any other type
+// reads the value as a document would hold it, through its Codec's read().
+template <class T>
+T fromText(detail::TextCursor &text, Keys keys);
+
+namespace detail {
 [[noreturn]] void fail(const char *expected, const QJsonValue &got);
 [[noreturn]] void failMissing(const QString &key);
 [[noreturn]] void rethrowIn(const QString &key, const DecodeError &inner);
@@ -206,8 +216,74 @@ struct KeyTable {
     QList<QString> plain;  // the field name of each field
     QList<QByteArray> wireOut;   // "<wire key>": as written by encode()
     QList<QByteArray> plainOut;  // "<field name>": as written by encode()
+    QList<QByteArray> wireText;   // the backend key in UTF-8, as a text without escapes sends it
+    QList<QByteArray> plainText;  // the field name in UTF-8
 };
 KeyTable makeKeyTable(const QList<const char *> &names, const QList<const char *> &explicitKeys);
+
+// A reading position in JSON text, for decode() to read an answer straight into its records
+// without building a document of all of it first. It keeps to the grammar strictly, and leaves
+// whatever it does not read itself to the document (throwing Unread): a key written with escapes,
+// a key sent twice, an escape or a number form it does not take, text that is not JSON. A value
+// that does not fit its record fails with the record's DecodeError as usual. Either way decode()
+// then reads the whole text again through the document, so that what it gives, a value or an
+// error, is always what the document's reading gives.
+class TextCursor {
+public:
+    struct Unread {};
+    TextCursor(const char *begin, const char *end) : m_at(begin), m_end(end) {}
+    // The next character after white space; 0 at the end of the text.
+    char peek()
+    {
+        skipSpace();
+        return m_at < m_end ? *m_at : 0;
+    }
+    // Takes `c` when it comes next.
+    bool take(char c)
+    {
+        if (peek() != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+    void expect(char c)
+    {
+        if (!take(c))
+            throw Unread{};
+    }
+    // Nothing but white space is left.
+    bool atEnd()
+    {
+        skipSpace();
+        return m_at == m_end;
+    }
+    // A string value, next.
+    QString string();
+    // An object's key and its colon, next: the key's text as sent (one without escapes).
+    QByteArrayView key();
+    // Any value, next, as a document holds it. `numeric`: the value is read by a number's codec,
+    // for which an integer and a double of the same value read alike.
+    QJsonValue value(bool numeric);
+    // Goes past any value, checking it.
+    void skip() { skip(0); }
+
+private:
+    void skipSpace()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+    void skip(int depth);
+    // The text of a number, next; `integer` tells whether it has neither fraction nor exponent.
+    QByteArrayView number(bool &integer);
+    QString escapedString(const char *start);
+    const char *m_at;
+    const char *m_end;
+};
+
+// The types that fromText() reads from the text itself (records, lists, optionals, maps).
+template <class T>
+concept ReadsText = requires(TextCursor &c, Keys k) { Codec<T>::readText(c, k); };
 
 // ---- the analytics mode ----
 // The mode of a member's value: under "props" or "values" its own members keep their keys.
@@ -259,6 +335,8 @@ struct FieldSlot {
     bool orDefault = false;
     // A QString or std::optional<QString> member: a string value is read where it lies.
     TextMember text = TextMember::none;
+    // A member read by a number's codec (int, qint64, double, or an optional of one).
+    bool number = false;
     // The field's own reading function (json::reader), as void (*)(); nullptr for none.
     void (*reader)() = nullptr;
     // Reads the value v (nullptr: the key is missing) into the member; key names the field in an
@@ -269,6 +347,9 @@ struct FieldSlot {
     // Appends the member as "<key>":<value>, after a comma unless it is the first written (an
     // absent optional is left out).
     void (*append)(QByteArray &out, bool &first, const QByteArray &key, const void *member, Keys keys) = nullptr;
+    // Reads an object or array value from the text into the member, as read() reads it from a
+    // document; nullptr for a field with its own reader or a lenient one (read through read()).
+    void (*readText)(void *member, TextCursor &text, Keys keys) = nullptr;
 };
 
 struct RecordLayout {
@@ -283,6 +364,8 @@ void finishLayout(RecordLayout &layout);
 // The coding of a record at `record`, laid out as `layout`. readFields() fails a value that is not
 // an object; it leaves the members of fields that are missing and not required as they are.
 void readFields(void *record, const RecordLayout &layout, const QJsonValue &value, Keys keys);
+// The same from JSON text, for the backend and the plain keys.
+void readFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys);
 QJsonValue writeFields(const void *record, const RecordLayout &layout, Keys keys);
 void emitFields(const void *record, const RecordLayout &layout, Keys keys, QByteArray &out);
 
@@ -346,6 +429,17 @@ void readMember(void *member, const QJsonValue *v, const QString &key, Keys keys
 }
 QM_OPTIONAL_COPIES_END
 
+// Reads an object or array value present in the text into the member: what readMember() does with
+// a value that is there and not null.
+template <class M>
+void readMemberText(void *member, TextCursor &text, Keys keys)
+{
+    if constexpr (IsOptional<M>::value)
+        *static_cast<M *>(member) = fromText<typename M::value_type>(text, keys);
+    else
+        *static_cast<M *>(member) = fromText<M>(text, keys);
+}
+
 template <class M>
 void writeMember(QJsonObject &obj, const QString &key, const void *member, Keys keys)
 {
@@ -386,9 +480,12 @@ void addField(RecordLayout &layout, std::ptrdiff_t offset, const FieldOptions<M>
     constexpr TextMember text = std::is_same_v<M, QString>                  ? TextMember::text
                                 : std::is_same_v<M, std::optional<QString>> ? TextMember::optionalText
                                                                             : TextMember::none;
-    addField(layout, FieldSlot{offset, f.name, f.wireKey, f.lenient, f.orDefault, text,
+    using Value = typename std::conditional_t<IsOptional<M>::value, M, std::optional<M>>::value_type;
+    constexpr bool number = std::is_same_v<Value, int> || std::is_same_v<Value, qint64> || std::is_same_v<Value, double>;
+    addField(layout, FieldSlot{offset, f.name, f.wireKey, f.lenient, f.orDefault, text, number,
                                f.read ? reinterpret_cast<void (*)()>(f.read) : nullptr,
-                               &readMember<M>, &writeMember<M>, &emitMember<M>});
+                               &readMember<M>, &writeMember<M>, &emitMember<M>,
+                               f.lenient || f.read ? nullptr : &readMemberText<M>});
 }
 
 // Where a member lies in a record: the distance from the record's address to the member's.
@@ -425,6 +522,13 @@ R readRecord(const QJsonValue &value, Keys keys)
     return out;
 }
 template <class R>
+R readRecordText(TextCursor &text, Keys keys)
+{
+    R out{};
+    readFieldsText(std::addressof(out), recordLayout<R>(), text, keys);
+    return out;
+}
+template <class R>
 QJsonValue writeRecord(const R &value, Keys keys)
 {
     return writeFields(std::addressof(value), recordLayout<R>(), keys);
@@ -452,6 +556,7 @@ template <class T>
 struct Codec {
     static_assert(Record<T>, "json::Codec: declare jsonFields() in the record or specialise json::Codec for this type");
     static T read(const QJsonValue &v, Keys keys) { return detail::readRecord<T>(v, keys); }
+    static T readText(detail::TextCursor &text, Keys keys) { return detail::readRecordText<T>(text, keys); }
     static QJsonValue write(const T &v, Keys keys) { return detail::writeRecord<T>(v, keys); }
     static void writeText(const T &v, Keys keys, QByteArray &out) { detail::emitRecord<T>(v, keys, out); }
 };
@@ -558,6 +663,15 @@ struct Codec<std::optional<T>> {
             return std::nullopt;
         return fromJson<T>(v, keys);
     }
+    static std::optional<T> readText(detail::TextCursor &text, Keys keys)
+    {
+        if (text.peek() == 'n') {
+            if (!text.value(false).isNull())
+                throw detail::TextCursor::Unread{};
+            return std::nullopt;
+        }
+        return fromText<T>(text, keys);
+    }
     static QJsonValue write(const std::optional<T> &v, Keys keys)
     {
         return v ? toJson<T>(*v, keys) : QJsonValue(QJsonValue::Null);
@@ -589,6 +703,18 @@ struct Codec<QList<T>> {
             }
             ++i;
         }
+        return out;
+    }
+    static QList<T> readText(detail::TextCursor &text, Keys keys)
+    {
+        text.expect('[');
+        QList<T> out;
+        if (text.take(']'))
+            return out;
+        do
+            out.append(fromText<T>(text, keys));
+        while (text.take(','));
+        text.expect(']');
         return out;
     }
     static QJsonValue write(const QList<T> &v, Keys keys)
@@ -628,6 +754,23 @@ struct MapCodec {
                 detail::rethrowIn(it.key(), err);
             }
         }
+        return out;
+    }
+    // A key sent twice keeps its last value, as in a document.
+    static Map readText(detail::TextCursor &text, Keys keys)
+    {
+        if (isAnalytics(keys))
+            throw detail::TextCursor::Unread{};
+        text.expect('{');
+        Map out;
+        if (text.take('}'))
+            return out;
+        do {
+            QString key = text.string();
+            text.expect(':');
+            out.insert(std::move(key), fromText<T>(text, keys));
+        } while (text.take(','));
+        text.expect('}');
         return out;
     }
     static QJsonValue write(const Map &v, Keys keys)
@@ -682,9 +825,43 @@ QJsonValue toJson(const T &value, Keys keys)
 }
 
 template <class T>
-T decode(const QByteArray &bytes, Keys keys = Keys::wire)
+T fromText(detail::TextCursor &text, Keys keys)
+{
+    if constexpr (detail::ReadsText<T>) {
+        return Codec<T>::readText(text, keys);
+    } else {
+        constexpr bool number = std::is_same_v<T, int> || std::is_same_v<T, qint64> || std::is_same_v<T, double>;
+        return Codec<T>::read(text.value(number), keys);
+    }
+}
+
+// Reads the whole text through a document of it: what decode() gives, by the longer way.
+template <class T>
+T decodeDocument(const QByteArray &bytes, Keys keys = Keys::wire)
 {
     return Codec<T>::read(parse(bytes), keys);
+}
+
+// A record (or a list, optional or map of them) in the backend's or the plain keys is read
+// straight from the text, member by member, without a document of the whole answer; where that
+// reading stops (TextCursor), and for every other type and the analytics keys, the text is read
+// through a document. Both ways give the same value, or the same error.
+template <class T>
+T decode(const QByteArray &bytes, Keys keys = Keys::wire)
+{
+    if constexpr (detail::ReadsText<T>) {
+        if (keys == Keys::wire || keys == Keys::plain) {
+            detail::TextCursor text(bytes.constData(), bytes.constData() + bytes.size());
+            try {
+                T value = Codec<T>::readText(text, keys);
+                if (text.atEnd())
+                    return value;
+            } catch (const detail::TextCursor::Unread &) {
+            } catch (const DecodeError &) {
+            }
+        }
+    }
+    return decodeDocument<T>(bytes, keys);
 }
 
 // Compact JSON text; the keys of every record are written in the order of its field list.
@@ -701,6 +878,7 @@ QByteArray encode(const T &value, Keys keys = Keys::wire)
 // The field coding of the member types most records hold is compiled once, in Json.cpp.
 #define QM_JSON_MEMBER_(kw, ...)                                                                           \
     kw void readMember<__VA_ARGS__>(void *, const QJsonValue *, const QString &, Keys, const FieldSlot &); \
+    kw void readMemberText<__VA_ARGS__>(void *, TextCursor &, Keys);                                       \
     kw void writeMember<__VA_ARGS__>(QJsonObject &, const QString &, const void *, Keys);                 \
     kw void emitMember<__VA_ARGS__>(QByteArray &, bool &, const QByteArray &, const void *, Keys);
 #define QM_JSON_COMMON_MEMBERS_(kw)                                                                          \
@@ -733,6 +911,7 @@ QM_JSON_COMMON_MEMBERS_(extern template)
 #define QM_JSON_CODING_(kw, ...)                                                                 \
     namespace json {                                                                             \
     kw __VA_ARGS__ fromJson<__VA_ARGS__>(const QJsonValue &, Keys);                              \
+    kw __VA_ARGS__ fromText<__VA_ARGS__>(detail::TextCursor &, Keys);                            \
     kw QJsonValue toJson<__VA_ARGS__>(const __VA_ARGS__ &, Keys);                                \
     kw void emitJson<__VA_ARGS__>(const __VA_ARGS__ &, Keys, QByteArray &);                      \
     kw __VA_ARGS__ decode<__VA_ARGS__>(const QByteArray &, Keys);                                \

@@ -114,6 +114,26 @@ struct JsonOptionsRecord {
     bool operator==(const JsonOptionsRecord &) const = default;
 };
 
+// What a decode gives: a value, or the reason and place of its error.
+template <class T>
+struct JsonDecodeOutcome {
+    std::optional<T> value;
+    QString reason;
+    QString path;
+};
+template <class T, class Decode>
+JsonDecodeOutcome<T> jsonOutcome(Decode decode)
+{
+    JsonDecodeOutcome<T> out;
+    try {
+        out.value = decode();
+    } catch (const json::DecodeError &e) {
+        out.reason = e.reason;
+        out.path = e.path;
+    }
+    return out;
+}
+
 } // namespace
 
 template <>
@@ -540,6 +560,110 @@ private slots:
         const auto writeKeys = mode == json::Keys::wire ? json::Keys::wire : json::Keys::plain;
         QCOMPARE(json::decode<JsonOptionsRecord>(json::encode(record, writeKeys), writeKeys), record);
         QCOMPARE(json::fromJson<JsonOptionsRecord>(json::toJson(record, writeKeys), writeKeys), record);
+    }
+
+    // An answer read straight from its text gives what reading it through a document gives: the
+    // same value, or the same error at the same place. Texts the direct reading does not take
+    // (escaped keys, a key sent twice, a lone surrogate, an escape JSON does not define, very deep
+    // values) are read through the document; the others are read directly.
+    void directReadingMatchesTheDocument_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<bool>("direct");  // read without the document
+        const int wire = int(json::Keys::wire);
+        const int plain = int(json::Keys::plain);
+        const QByteArray sample = kSampleWire;
+        auto with = [&](const char *from, const QByteArray &to) { return QByteArray(sample).replace(from, to); };
+        QTest::newRow("every kind of field") << sample << wire << true;
+        QTest::newRow("plain keys") << QByteArray(R"({"countryCode":"GB","itunesId":1,"rank":2,"score":0.25,"active7d":false,)"
+                                                  R"("items":[],"errors":{},"special":"p","extra":null})")
+                                    << plain << true;
+        QTest::newRow("white space everywhere")
+            << QByteArray(" \n{ \"country_code\" :\t\"US\" , \"itunes_id\":1 ,\"rank\" : 3,\"score\":1,\"active7d\":true,"
+                          "\"items\" : [ { \"label\" : \"a\" } , {\"label\":\"b\"} ] ,\"errors\":{ },\"x-special\":\"s\",\"extra\":[ ] }\r\n")
+            << wire << true;
+        QTest::newRow("escapes") << with(R"("US")", "\"U\\\"S\\\\ \\/ \\b\\f\\n\\r\\t \\u00e9 \\ud83d\\ude00 \\u0000\"") << wire << true;
+        QTest::newRow("UTF-8 text") << with(R"("label": "a")", "\"label\": \"Caf\xc3\xa9 \xe2\x98\x95\"") << wire << true;
+        QTest::newRow("UTF-8 in an unknown key") << with(R"("unknown_key")", "\"cl\xc3\xa9\"") << wire << true;
+        QTest::newRow("invalid UTF-8") << with(R"("label": "a")", "\"label\": \"a\xc3\x28\"") << wire << false;
+        QTest::newRow("invalid UTF-8 in an unknown value") << with(R"("unknown_key": 42)", "\"unknown_key\": [\"\xff\"]") << wire << false;
+        QTest::newRow("a lone surrogate") << with(R"("US")", "\"\\ud800\"") << wire << false;
+        QTest::newRow("an escape JSON does not define") << with(R"("US")", "\"\\q\"") << wire << false;
+        QTest::newRow("a control character") << with(R"("US")", "\"U\tS\"") << wire << false;
+        QTest::newRow("a key sent twice") << with(R"("rank": 3)", R"("rank": 3, "rank": 4)") << wire << false;
+        QTest::newRow("a map key sent twice") << with(R"("someKey": 1)", R"("someKey": 1, "someKey": 5)") << wire << true;
+        QTest::newRow("an escaped key") << with(R"("rank")", "\"r\\u0061nk\"") << wire << false;
+        QTest::newRow("a key in the other mode") << sample << plain << true;
+        QTest::newRow("a whole double for an integer") << with(R"("rank": 3)", R"("rank": 3.0)") << wire << true;
+        QTest::newRow("an exponent for an integer") << with(R"("rank": 3)", R"("rank": 3e2)") << wire << true;
+        QTest::newRow("minus zero") << with(R"("rank": 3)", R"("rank": -0)") << wire << true;
+        QTest::newRow("a fraction for an integer") << with(R"("rank": 3)", R"("rank": 3.5)") << wire << true;
+        QTest::newRow("an integer too large") << with(R"("itunes_id": 9007199254740993)", R"("itunes_id": 12345678901234567890)") << wire << true;
+        QTest::newRow("the largest integer") << with(R"("itunes_id": 9007199254740993)", R"("itunes_id": 9223372036854775807)") << wire << true;
+        QTest::newRow("an integer out of int's range") << with(R"("rank": 3)", R"("rank": 3000000000)") << wire << true;
+        QTest::newRow("an integer for a double") << with(R"("score": 1.5)", R"("score": 7)") << wire << true;
+        QTest::newRow("numbers in a value kept as sent") << with(R"({"any": [1, 2]})", R"({"a": [1, 2.5, 1.0, -0, 1e3, 12345678901234567890, "x", null, true]})") << wire << true;
+        QTest::newRow("a number kept as sent") << with(R"({"any": [1, 2]})", "2.50") << wire << true;
+        QTest::newRow("a leading zero") << with(R"("rank": 3)", R"("rank": 03)") << wire << false;
+        QTest::newRow("a bare decimal point") << with(R"("rank": 3)", R"("rank": 3.)") << wire << false;
+        QTest::newRow("a plus sign") << with(R"("rank": 3)", R"("rank": +3)") << wire << false;
+        QTest::newRow("a missing required key") << with(R"("rank": 3,)", "") << wire << true;
+        QTest::newRow("null for a required key") << with(R"("rank": 3)", R"("rank": null)") << wire << true;
+        QTest::newRow("another type for a list") << with(R"([{"label": "a"}, {"label": "b"}])", R"({"label": "a"})") << wire << false;
+        QTest::newRow("another type in a list") << with(R"({"label": "b"})", R"({"label": 2})") << wire << true;
+        QTest::newRow("a lenient field of another type") << with(R"("feedback_prompt": true)", R"("feedback_prompt": "yes")") << wire << true;
+        QTest::newRow("an enumeration it does not know") << with(R"("loud")", R"("shouting")") << wire << true;
+        QTest::newRow("an optional map as null") << with(R"({"someKey": 1, "snake_key": 2})", "null") << wire << true;
+        QTest::newRow("a broken literal") << with(R"("needs_reply": false)", R"("needs_reply": fals)") << wire << false;
+        QTest::newRow("a trailing comma") << with(R"("unknown_key": 42)", R"("unknown_key": 42,)") << wire << false;
+        QTest::newRow("a trailing comma in a list") << with(R"({"label": "b"}])", R"({"label": "b"},])") << wire << false;
+        QTest::newRow("text after the value") << sample + " x" << wire << false;
+        QTest::newRow("two values") << sample + sample << wire << false;
+        QTest::newRow("cut short") << sample.left(sample.size() / 2) << wire << false;
+        QTest::newRow("an unterminated string") << QByteArray("{\"country_code\": \"US") << wire << false;
+        QTest::newRow("an array for the record") << QByteArray("[]") << wire << false;
+        QTest::newRow("nothing") << QByteArray() << wire << false;
+        QTest::newRow("null") << QByteArray("null") << wire << false;
+        QTest::newRow("very deep unknown value") << with("42", QByteArray(QByteArray(600, '[') + QByteArray(600, ']'))) << wire << false;
+        QTest::newRow("deep unknown value") << with("42", QByteArray(QByteArray(100, '[') + "{\"a\":[{}]}" + QByteArray(100, ']'))) << wire << true;
+    }
+    void directReadingMatchesTheDocument()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, keys);
+        QFETCH(bool, direct);
+        const auto mode = json::Keys(keys);
+        const auto decoded = jsonOutcome<Sample>([&] { return json::decode<Sample>(text, mode); });
+        const auto document = jsonOutcome<Sample>([&] { return json::decodeDocument<Sample>(text, mode); });
+        QCOMPARE(decoded.reason, document.reason);
+        QCOMPARE(decoded.path, document.path);
+        QCOMPARE(decoded.value.has_value(), document.value.has_value());
+        if (decoded.value) {
+            QCOMPARE(json::encode(*decoded.value), json::encode(*document.value));
+            QVERIFY(*decoded.value == *document.value);
+        }
+        // The same text as one element of a list reads the same way too.
+        const QByteArray list = "[" + text + "," + text + "]";
+        const auto decodedList = jsonOutcome<QList<Sample>>([&] { return json::decode<QList<Sample>>(list, mode); });
+        const auto documentList = jsonOutcome<QList<Sample>>([&] { return json::decodeDocument<QList<Sample>>(list, mode); });
+        QCOMPARE(decodedList.reason, documentList.reason);
+        QCOMPARE(decodedList.path, documentList.path);
+        QCOMPARE(decodedList.value.has_value(), documentList.value.has_value());
+        if (decodedList.value)
+            QVERIFY(*decodedList.value == *documentList.value);
+        // Whether the text was read without the document: a value read directly, or an error of
+        // the record that the direct reading found itself.
+        json::detail::TextCursor cursor(text.constData(), text.constData() + text.size());
+        bool read = false;
+        try {
+            json::fromText<Sample>(cursor, mode);
+            read = cursor.atEnd();
+        } catch (const json::detail::TextCursor::Unread &) {
+        } catch (const json::DecodeError &) {
+            read = true;
+        }
+        QCOMPARE(read, direct);
     }
 
     void emptyResponseAndAnyEncodable()
