@@ -172,6 +172,26 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         return out;
     const int n = installsPerDay(app.inboxId, day);
     const int release = releaseNumberOn(day);
+    // The texts installs share are made once, not once an install: the day's two versions, and
+    // (for every day) the systems and the pairs of user properties.
+    const QString current = releaseName(app.inboxId, release);
+    const QString previous = releaseName(app.inboxId, std::max(0, release - 1));
+    static const auto systems = [](const QString &pattern, int first, int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out.append(pattern.arg(first + i));
+        return out;
+    };
+    static const QStringList androidSystems = systems(QStringLiteral("Android %1"), 12, 3);
+    static const QStringList macSystems = systems(QStringLiteral("macOS 14.%1"), 0, 4);
+    static const QStringList appleSystems = systems(QStringLiteral("iOS 17.%1"), 0, 5);
+    static const QList<QHash<QString, QString>> userProps = [] {
+        QList<QHash<QString, QString>> out;
+        for (const QString &plan : kPlans)
+            for (const QString &source : kSources)
+                out.append({{QStringLiteral("plan"), plan}, {QStringLiteral("source"), source}});
+        return out;
+    }();
     out.reserve(n);
     for (int i = 0; i < n; ++i) {
         Rng rng{mix(quint64(app.inboxId) * 1000003ULL + quint64(day.toJulianDay()) * 977ULL + quint64(i))};
@@ -186,20 +206,20 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
             continue;
         in.platform = simulatorPlatformOf(app, rng);
         // Mostly the release current on that day, sometimes the one before it.
-        in.version = releaseName(app.inboxId, std::max(0, release - (rng.unit() < 0.2 ? 1 : 0)));
+        in.version = rng.unit() < 0.2 ? previous : current;
         in.country = rng.pick(kCountries);
         in.locale = rng.pick(kLocales);
         const QStringList &devices = in.platform == QLatin1String("android") ? kAndroidDevices
                                      : in.platform == QLatin1String("mac")   ? kMacDevices
                                                                               : kAppleDevices;
         in.device = rng.pick(devices);
-        in.os = in.platform == QLatin1String("android") ? QStringLiteral("Android %1").arg(12 + rng.below(3))
-                : in.platform == QLatin1String("mac")   ? QStringLiteral("macOS 14.%1").arg(rng.below(4))
-                                                        : QStringLiteral("iOS 17.%1").arg(rng.below(5));
+        in.os = rng.pick(in.platform == QLatin1String("android") ? androidSystems
+                         : in.platform == QLatin1String("mac")   ? macSystems
+                                                                 : appleSystems);
         in.experiment = QStringLiteral("paywall_copy");
         in.variant = rng.unit() < 0.5 ? QStringLiteral("control") : QStringLiteral("benefits");
-        in.userProps.insert(QStringLiteral("plan"), rng.pick(kPlans));
-        in.userProps.insert(QStringLiteral("source"), rng.pick(kSources));
+        const int plan = rng.below(int(kPlans.size()));
+        in.userProps = userProps[plan * kSources.size() + rng.below(int(kSources.size()))];
         if (rng.unit() < 0.3)
             in.userId = QStringLiteral("user-%1").arg(in.id % 100000);
         in.debug = rng.unit() < 0.02;
@@ -226,7 +246,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
             in.receivedUntil = app.lastDay;
         if (!app.erased.isEmpty() && app.erased.contains(installIdText(in)))
             continue;
-        out.append(in);
+        out.append(std::move(in));
     }
     return out;
 }
