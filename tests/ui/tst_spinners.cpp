@@ -11,6 +11,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/lux/LuxButton.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 #include <functional>
@@ -23,6 +24,19 @@ struct Env {
     testsupport::LocalServer server;
     InMemoryKeychain keychain;
     APIClient client{server.siteAddress(), &keychain};
+    // A server that takes the connection and never answers: a load against it stays under way for
+    // as long as a test looks, however quickly the machine would have answered it.
+    QTcpServer silent;
+    std::unique_ptr<APIClient> pendingClient;
+    APIClient &neverAnswered()
+    {
+        if (!pendingClient) {
+            if (!silent.listen(QHostAddress::LocalHost))
+                qFatal("no loopback port for the silent server");
+            pendingClient = std::make_unique<APIClient>(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), &keychain);
+        }
+        return *pendingClient;
+    }
     Env()
     {
         auto &api = server.server().api();
@@ -59,7 +73,7 @@ private slots:
         });
         // The list's footer spinner shows while the first page loads.
         QTest::newRow("ranking apps list") << Maker([](Env &env) {
-            auto *list = new RankingAppsList(QStringLiteral("budget"), QStringLiteral("us"), StorePlatform::ios, {}, &env.client);
+            auto *list = new RankingAppsList(QStringLiteral("budget"), QStringLiteral("us"), StorePlatform::ios, {}, &env.neverAnswered());
             list->resize(600, 500);
             return static_cast<QWidget *>(list);
         });
