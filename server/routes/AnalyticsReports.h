@@ -9,7 +9,9 @@
 //                                purchases and a disconnected source), "none" (nothing
 //                                connected), "single" (one working provider), "disconnected"
 //                                (in-app purchases and a provider no longer connected); else
-//                                the variant is chosen by the inbox id.
+//                                the variant is chosen by the inbox id ("none" only for an app
+//                                that never sent an event: an app that sells has a source of
+//                                its revenue).
 #include "core/Api.h"
 
 #include <QHash>

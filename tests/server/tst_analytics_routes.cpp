@@ -170,12 +170,12 @@ private slots:
     void theLastEventIsTheHistorysLast()
     {
         AnalyticsRoutesEnv env;
-        // Nightjar has had no new installs for 20 days; its installs still come back.
+        // Nightjar's analytics was stopped 20 days ago: its last event came that day.
         const qint64 nightjar = env.inboxNamed(QStringLiteral("Nightjar"));
         const QJsonObject header = env.get(QStringLiteral("analytics/%1/header").arg(nightjar))[QLatin1String("app")].toObject();
         const QDateTime last = QDateTime::fromString(header[QLatin1String("last_received_at")].toString(), Qt::ISODate);
         QVERIFY(last.isValid());
-        QVERIFY(last.date() > QDate(2024, 2, 19) && last.date() <= QDate(2024, 3, 10));
+        QCOMPARE(last.date(), QDate(2024, 2, 19));
         // The home shows the same instant.
         for (const QJsonValue &app : env.get(QStringLiteral("analytics/apps"))[QLatin1String("apps")].toArray())
             if (app[QLatin1String("id")].toInteger() == nightjar) {
