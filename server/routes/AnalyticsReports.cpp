@@ -141,11 +141,7 @@ QString paywallVariant(Api &api, const Row &inbox)
     const QString forced = api.setting(QStringLiteral("analytics.paywall_variant"));
     if (!forced.isEmpty())
         return forced;
-    // An app that sells has a source of its revenue; only one that never sent an event has none
-    // connected yet.
-    if (analyticsShape(inbox).noEvents)
-        return QStringLiteral("none");
-    static const QStringList variants{QStringLiteral("mixed"), QStringLiteral("single"), QStringLiteral("disconnected")};
+    static const QStringList variants{QStringLiteral("disconnected"), QStringLiteral("mixed"), QStringLiteral("none"), QStringLiteral("single")};
     return variants[int(inbox.value(QStringLiteral("id")).toLongLong() % variants.size())];
 }
 
@@ -309,9 +305,9 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     const double scale = reportsSampleScale(shape);
     // The fair figures take the funnel's windows: both count the same installs the same way.
     constexpr int kTrialDays = analytics::kFunnelTrialDays, kPaidDays = analytics::kFunnelPaidDays;
-    // Revenue is known only through a source: with none connected there is none to show.
+    // Without a provider connected the revenue is what the app reported itself, through its own
+    // purchase and refund events.
     const QString variant = paywallVariant(api, inbox);
-    const bool revenueKnown = variant != QLatin1String("none");
     // Single view events are kept 30 days: the views of the period are those since then.
     const QDate oldest = today.addDays(1 - kReportsKeptDays);
 
@@ -332,7 +328,7 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
         const Event *firstPaywall = nullptr;
         QHash<QString, double> viewsOf;  // kept paywall views of this install, by paywall
         for (const Event &e : events) {
-            if (e.cents && revenueKnown)
+            if (e.cents)
                 installCents += double(*e.cents);
             if (e.name == QLatin1String("trial_start") && (!trialDay || e.dayOffset < *trialDay))
                 trialDay = e.dayOffset;
@@ -452,6 +448,8 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     } else if (variant == QLatin1String("disconnected")) {
         sources = {source(QStringLiteral("client"), clientPayers * scale, clientCents * scale),
                    source(QStringLiteral("adapty"), providerPayers, providerCents)};
+    } else if (paid > 0) {
+        sources = {source(QStringLiteral("client"), paid * scale, cents * scale)};  // none connected: the app's own events
     }
     return QJsonObject{{"filters", reportsFiltersEcho(f)},
                        {"sampled", shape.sampleRate < 1.0},

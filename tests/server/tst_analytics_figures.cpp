@@ -457,8 +457,9 @@ private slots:
         QVERIFY(!env.get(QStringLiteral("analytics/%1/events?%2").arg(inbox).arg(before))[QLatin1String("events")].toArray().isEmpty());
     }
 
-    // An app that sells has a source of its revenue: every demo app with payers in the period shows
-    // their revenue, and a revenue source or provider it came through.
+    // An app that sells shows what its payers paid: every demo app with payers in the period has
+    // their revenue, and its revenue sources add up to its payers and their revenue (its own
+    // in-app events when no provider is connected).
     void anAppThatSellsShowsItsRevenue()
     {
         AnalyticsFiguresEnv env;
@@ -469,8 +470,10 @@ private slots:
             if (paywall[QLatin1String("totals")][QLatin1String("paid")].toDouble() == 0)
                 continue;
             ++selling;
-            QVERIFY2(paywall[QLatin1String("totals")][QLatin1String("revenue_usd_cents")].toDouble() > 0, name);
-            QVERIFY2(!paywall[QLatin1String("revenue_sources")].toArray().isEmpty() || !paywall[QLatin1String("integrations")].toArray().isEmpty(), name);
+            const QJsonObject totals = paywall[QLatin1String("totals")].toObject();
+            QVERIFY2(totals[QLatin1String("revenue_usd_cents")].toDouble() > 0, name);
+            QCOMPARE(analyticsFiguresPick(paywall, QStringLiteral("revenue_sources.[*].count")), totals[QLatin1String("paid")].toDouble());
+            QCOMPARE(analyticsFiguresPick(paywall, QStringLiteral("revenue_sources.[*].revenue_usd_cents")), totals[QLatin1String("revenue_usd_cents")].toDouble());
         }
         QVERIFY(selling >= 4);
     }
