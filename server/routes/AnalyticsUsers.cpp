@@ -195,13 +195,19 @@ QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Inst
         quint64 propsSeed = 0;
         bool asList = false;
     };
+    // One of the ten is a debug build when the pool has one: the developer trying the app.
+    QList<int> debugSlots;
+    for (int i = 0; i < pool.size(); ++i)
+        if (pool[i].debug)
+            debugSlots.append(i);
     QList<Drawn> drawn;
     for (qint64 minute = quarter * kStreamQuarterMinutes; minute < (quarter + 1) * kStreamQuarterMinutes; ++minute) {
         const quint64 seed = usersMix(quint64(inboxId) * 1315423911ULL + quint64(minute));
         const int n = busy ? 26 + int(seed % 10) : 1 + int(seed % 4);
         for (int k = 0; k < n; ++k) {
             const quint64 r = usersMix(seed + quint64(k) * 0x9e37ULL);
-            const int slot = int(usersMix(quint64(quarter) * 977 + quint64(inboxId) + (r % 10)) % quint64(pool.size()));
+            const quint64 pick = usersMix(quint64(quarter) * 977 + quint64(inboxId) + (r % 10));
+            const int slot = r % 10 == 0 && !debugSlots.isEmpty() ? debugSlots[int(pick % quint64(debugSlots.size()))] : int(pick % quint64(pool.size()));
             Drawn d;
             LiveItem &item = d.item;
             item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
