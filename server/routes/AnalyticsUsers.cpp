@@ -129,10 +129,9 @@ QString streamNameFor(const QString &name, const Install &in, const QDateTime &a
     const auto paidBy = [&] {
         return in.paidDay && QDateTime(in.day.addDays(*in.paidDay), QTime(0, 0).addSecs((in.secondOfDay + 60) % 86400), Qt::UTC) <= at;
     };
-    const bool fits = name == QLatin1String("onboarding_step") ? false
-                      : name == QLatin1String("paywall_view")  ? in.completedOnboarding
-                      : name == QLatin1String("purchase")      ? paidBy()
-                                                               : true;
+    const bool fits = name == QLatin1String("paywall_view") ? in.completedOnboarding
+                      : name == QLatin1String("purchase")     ? paidBy()
+                                                              : name != QLatin1String("onboarding_step");
     return fits ? name : QStringLiteral("screen_view");
 }
 
