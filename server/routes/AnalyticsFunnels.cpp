@@ -190,7 +190,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
         int days;
         double eligible = 0;
         double converted = 0;
-    } trialWindow{7}, paidWindow{30};
+    } trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
     QMap<QDate, std::pair<double, double>> daily;  // installs, completed
     for (const Install &in : installs) {
         const auto path = onboardingPath(in, c.today, c.now);

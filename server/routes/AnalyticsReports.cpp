@@ -136,14 +136,6 @@ struct RetentionWeek {
 constexpr int kRetentionDays[5] = {1, 3, 7, 14, 30};
 const char *const kRetentionKeys[5] = {"d1", "d3", "d7", "d14", "d30"};
 
-// Paywall names by install, so that the report has several.
-QString paywallFirstSeen(const Install &in)
-{
-    if (in.completedOnboarding)
-        return in.id % 7 == 0 ? QStringLiteral("onboarding_v2") : QStringLiteral("onboarding");
-    return in.id % 4 == 0 ? QStringLiteral("settings_upsell") : QString();
-}
-
 QString paywallVariant(Api &api, const Row &inbox)
 {
     const QString forced = api.setting(QStringLiteral("analytics.paywall_variant"));
@@ -311,10 +303,13 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     const analytics::Filter f = analytics::Filter::fromQuery(query, today, 30);
     const analytics::AppShape shape = analyticsShape(inbox);
     const double scale = reportsSampleScale(shape);
-    constexpr int kTrialDays = 3, kPaidDays = 7;
-    // Revenue is known only through a source: with none connected there is none to show.
+    // The fair figures take the funnel's windows: both count the same installs the same way.
+    constexpr int kTrialDays = analytics::kFunnelTrialDays, kPaidDays = analytics::kFunnelPaidDays;
+    // Without a provider connected the revenue is what the app reported itself, through its own
+    // purchase and refund events.
     const QString variant = paywallVariant(api, inbox);
-    const bool revenueKnown = variant != QLatin1String("none");
+    // Single view events are kept 30 days: the views of the period are those since then.
+    const QDate oldest = today.addDays(1 - kReportsKeptDays);
 
     struct Row_ {
         double count = 0, views = 0, trials = 0, paid = 0, refunds = 0, cents = 0;
@@ -323,47 +318,72 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     QStringList order;
     double installs = 0, viewers = 0, trials = 0, paid = 0, refunds = 0, cents = 0, clientCents = 0, clientPayers = 0;
     double trialEligible = 0, trialWithin = 0, paidEligible = 0, paidWithin = 0;
+    // Every figure is read from the events that have arrived, as the funnel and the events pages
+    // read them: a trial, a purchase or a refund still to come does not count yet.
     forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &events) {
         installs += 1;
         double installCents = 0;
-        for (const Event &e : events)
-            if (e.cents && revenueKnown)
+        std::optional<int> trialDay, paidDay;
+        bool refunded = false;
+        const Event *firstPaywall = nullptr;
+        QHash<QString, double> viewsOf;  // kept paywall views of this install, by paywall
+        for (const Event &e : events) {
+            if (e.cents)
                 installCents += double(*e.cents);
-        trials += in.trialDay.has_value();
-        paid += in.paidDay.has_value();
-        refunds += in.refunded;
+            if (e.name == QLatin1String("trial_start") && (!trialDay || e.dayOffset < *trialDay))
+                trialDay = e.dayOffset;
+            else if (e.name == QLatin1String("purchase") && (!paidDay || e.dayOffset < *paidDay))
+                paidDay = e.dayOffset;
+            else if (e.name == QLatin1String("refund"))
+                refunded = true;
+            else if (e.name == QLatin1String("paywall_view")) {
+                if (!firstPaywall || std::pair(e.dayOffset, e.secondOfDay) < std::pair(firstPaywall->dayOffset, firstPaywall->secondOfDay))
+                    firstPaywall = &e;
+                if (in.day.addDays(e.dayOffset) >= oldest)
+                    viewsOf[e.props.value(QStringLiteral("paywall"))] += 1;
+            }
+        }
+        trials += trialDay.has_value();
+        paid += paidDay.has_value();
+        refunds += refunded;
         cents += installCents;
-        if (in.id % 3 == 0 && in.paidDay) {
+        if (in.id % 3 == 0 && paidDay) {
             clientCents += installCents;
             clientPayers += 1;
         }
+        // Converted within the window (its event on a day before the window's end, as the funnel
+        // counts it), over the installs at least that old.
         const qint64 age = in.day.daysTo(today);
         if (age >= kTrialDays) {
             trialEligible += 1;
-            trialWithin += in.trialDay && *in.trialDay <= kTrialDays;
+            trialWithin += trialDay && *trialDay < kTrialDays;
         }
         if (age >= kPaidDays) {
             paidEligible += 1;
-            paidWithin += in.paidDay && *in.paidDay <= kPaidDays;
+            paidWithin += paidDay && *paidDay < kPaidDays;
         }
-        const QString paywall = paywallFirstSeen(in);
-        if (paywall.isEmpty())
+        for (auto it = viewsOf.constBegin(); it != viewsOf.constEnd(); ++it) {
+            if (!rows.contains(it.key()))
+                order.append(it.key());
+            rows[it.key()].views += it.value();
+        }
+        if (!firstPaywall)
             return;
+        // Every install under the first paywall it saw (the `paywall` prop of its first view).
+        const QString paywall = firstPaywall->props.value(QStringLiteral("paywall"));
         viewers += 1;
         if (!rows.contains(paywall))
             order.append(paywall);
         Row_ &r = rows[paywall];
         r.count += 1;
-        r.views += 1 + in.id % 3;
-        r.trials += in.trialDay.has_value();
-        r.paid += in.paidDay.has_value();
-        r.refunds += in.refunded;
+        r.trials += trialDay.has_value();
+        r.paid += paidDay.has_value();
+        r.refunds += refunded;
         r.cents += installCents;
     });
 
     QJsonArray paywalls;
     std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) { return rows[a].count > rows[b].count; });
-    const QDate oldest = today.addDays(1 - kReportsKeptDays);
     const bool viewsKnown = f.to >= oldest;
     for (const QString &name : std::as_const(order)) {
         const Row_ &r = rows[name];
@@ -428,6 +448,8 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     } else if (variant == QLatin1String("disconnected")) {
         sources = {source(QStringLiteral("client"), clientPayers * scale, clientCents * scale),
                    source(QStringLiteral("adapty"), providerPayers, providerCents)};
+    } else if (paid > 0) {
+        sources = {source(QStringLiteral("client"), paid * scale, cents * scale)};  // none connected: the app's own events
     }
     return QJsonObject{{"filters", reportsFiltersEcho(f)},
                        {"sampled", shape.sampleRate < 1.0},

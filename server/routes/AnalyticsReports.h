@@ -6,10 +6,11 @@
 // Settings that steer it:
 //   "analytics.paywall_variant"  forces the revenue sources of every app: "mixed" (a working,
 //                                a failing and a waiting provider with unmatched events, in-app
-//                                purchases and a disconnected source), "none" (nothing
-//                                connected), "single" (one working provider), "disconnected"
-//                                (in-app purchases and a provider no longer connected); else
-//                                the variant is chosen by the inbox id.
+//                                purchases and a disconnected source), "none" (no provider
+//                                connected: the revenue is the in-app purchases the app
+//                                reported itself), "single" (one working provider),
+//                                "disconnected" (in-app purchases and a provider no longer
+//                                connected); else the variant is chosen by the inbox id.
 #include "core/Api.h"
 
 #include <QHash>

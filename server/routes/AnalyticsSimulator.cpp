@@ -2,9 +2,11 @@
 
 #include <QMap>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace standin::analytics {
 
@@ -262,6 +264,7 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
                                   {{QStringLiteral("step"), QStringLiteral("3")}}};
     static const Props home{{QStringLiteral("screen"), QStringLiteral("home")}};
     static const Props onboardingPaywall{{QStringLiteral("paywall"), QStringLiteral("onboarding")}};
+    static const Props onboardingPaywallV2{{QStringLiteral("paywall"), QStringLiteral("onboarding_v2")}};
     static const Props annual{{QStringLiteral("plan"), QStringLiteral("annual")}};
     static const Props granted{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("granted")}};
     static const Props denied{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("denied")}};
@@ -302,29 +305,56 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
         next(QStringLiteral("onboarding_skip"), 30);
     next(QStringLiteral("screen_view"), 10, &home);
     if (in.completedOnboarding)
-        next(QStringLiteral("paywall_view"), 15, &onboardingPaywall);
+        next(QStringLiteral("paywall_view"), 15, in.id % 7 == 0 ? &onboardingPaywallV2 : &onboardingPaywall);  // every seventh sees the new design
     next(QStringLiteral("permission_result"), 8, rng.unit() < 0.6 ? &granted : &denied);
     if (in.trialDay == 0)
         next(QStringLiteral("trial_start"), 40, &annual);
     // Most first sessions end with the app going to the background; the others are cut short.
     if (rng.unit() < 0.9)
         next(QStringLiteral("app_background"), 60 + rng.below(240));
+    // A later trial, the purchase and a refund come while the app is open: in that day's return
+    // session, just after the app opened (before its first screen), or in a short session of
+    // their own on a day without one. Every session starts with the app opening. In day order, so
+    // that the events stay in the order they happen (what a later today adds comes last).
+    struct WhileOpen {
+        QString name;
+        int dayOffset;
+        int second;
+        const Props *props;
+        std::optional<qint64> cents;
+    };
+    QVarLengthArray<WhileOpen, 3> whileOpen;
     if (in.trialDay && *in.trialDay > 0)
-        at(QStringLiteral("trial_start"), *in.trialDay, (in.secondOfDay + 40) % 86400, &annual);
+        whileOpen.append({QStringLiteral("trial_start"), *in.trialDay, (in.secondOfDay + 40) % 86400, &annual, std::nullopt});
     if (in.paidDay)
-        at(QStringLiteral("purchase"), *in.paidDay, (in.secondOfDay + 60) % 86400, &annual, 3999);
+        whileOpen.append({QStringLiteral("purchase"), *in.paidDay, (in.secondOfDay + 60) % 86400, &annual, 3999});
     if (in.refunded)
-        at(QStringLiteral("refund"), *in.paidDay + 3, (in.secondOfDay + 90) % 86400, nullptr, -3999);
+        whileOpen.append({QStringLiteral("refund"), *in.paidDay + 3, (in.secondOfDay + 90) % 86400, nullptr, -3999});
+    qsizetype pending = 0;
+    // The ones of the days before `dayOffset`, each in a session of its own.
+    const auto openFor = [&](int dayOffset) {
+        for (; pending < whileOpen.size() && whileOpen[pending].dayOffset < dayOffset; ++pending) {
+            const WhileOpen &w = whileOpen[pending];
+            at(QStringLiteral("app_open"), w.dayOffset, std::max(0, w.second - 30));
+            at(w.name, w.dayOffset, w.second, w.props, w.cents);
+            at(QStringLiteral("app_background"), w.dayOffset, std::min(86399, w.second + 45));
+        }
+    };
     // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
     // a second one hours later on the first `secondSessions` of them. Each fits in its day.
     const int firstWeeks = in.sessions - in.laterReturns - in.secondSessions;
     for (int s = 1; s < firstWeeks + in.laterReturns; ++s) {
         const int offset = s < firstWeeks ? s * 2 : kLaterReturnDays[s - firstWeeks];
+        openFor(offset);
         const bool twice = s <= in.secondSessions;
         int start = std::min((in.secondOfDay + rng.below(3600)) % 86400, twice ? 86400 - 6 * 3600 : 86400 - 1800);
         for (int visit = 0; visit < (twice ? 2 : 1); ++visit) {
             int t = start;
             at(QStringLiteral("app_open"), offset, t);
+            if (visit == 0 && pending < whileOpen.size() && whileOpen[pending].dayOffset == offset) {
+                const WhileOpen &w = whileOpen[pending++];
+                at(w.name, offset, t + 10, w.props, w.cents);
+            }
             for (int views = 1 + rng.below(3); views > 0; --views) {
                 t += 20 + rng.below(90);
                 at(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
@@ -338,6 +368,7 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
             start = t + 3600 + rng.below(2 * 3600);
         }
     }
+    openFor(std::numeric_limits<int>::max());
     return out;
 }
 

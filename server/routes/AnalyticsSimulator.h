@@ -24,6 +24,10 @@ inline constexpr int kHistoryDays = 400;
 // The windows of the summary's rates: a trial within 3 days of the first open, paid within 14.
 inline constexpr int kSummaryTrialDays = 3;
 inline constexpr int kSummaryPaidDays = 14;
+// The windows of the funnel's and the paywall report's fair figures (they count the same installs):
+// a trial within 7 days of the first open, paid within 30.
+inline constexpr int kFunnelTrialDays = 7;
+inline constexpr int kFunnelPaidDays = 30;
 
 struct Event {
     QString name;
@@ -58,7 +62,7 @@ struct Install {
     std::optional<int> paidDay;
     bool refunded = false;
     int rejected = 0;        // events the service refused (malformed names)
-    std::optional<QDate> receivedUntil;  // the app's collection was paused: nothing after this day arrives
+    std::optional<QDate> receivedUntil;  // the app's collection ended (paused, stopped, off): nothing after this day arrives
 };
 
 // The knobs of one analytics app.
@@ -70,7 +74,7 @@ struct AppShape {
     std::optional<QDate> lastDay;   // no installs after (paused or stopped collection)
     QSet<QString> erased;           // install ids (lower case) whose data the developer erased
     QString platform;               // the store of the tracked app ("ios", "android", "mac"; empty: unknown)
-    bool paused = false;            // collection paused on `lastDay`: no event arrives after that day
+    bool paused = false;            // collection ended on `lastDay` (paused, analytics stopped or turned off): no event arrives after that day
 };
 
 // An install's id: the app's block of ids, the day's slot in a cycle longer than the history and

@@ -101,8 +101,13 @@ analytics::AppShape analyticsShape(const Row &inbox)
     for (const QString &id : inbox.value(kErasedInstallsKey).toStringList())
         s.erased.insert(id);
     s.platform = inbox.value(QStringLiteral("app_platform")).toString();
-    // Collection paused: the app's events stop at the pause (its last day).
-    s.paused = inbox.contains(QStringLiteral("accepting")) && !inbox.value(QStringLiteral("accepting")).toBool();
+    // Collection paused, analytics stopped for the app or turned off: the app's events stop on its
+    // last day (nothing is stored after it).
+    const auto off = [&](const char *key, bool offWhen) {
+        const QString name = QString::fromLatin1(key);
+        return inbox.contains(name) && inbox.value(name).toBool() == offWhen;
+    };
+    s.paused = off("accepting", false) || off("suspended", true) || off("enabled", false);
     return s;
 }
 

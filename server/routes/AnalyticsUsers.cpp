@@ -21,7 +21,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <QSet>
+
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -118,17 +121,17 @@ QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime 
     return out;
 }
 
-// The stream's event `name` for an install: an event of the funnel only from an install that
-// reached it (a purchase from one that had paid by then), else a screen view.
+// The stream's event `name` for an install, in a session after its first (onboarding happens in
+// the first, which the simulator makes): a paywall only for an install that completed onboarding
+// (the one that shows it), a purchase from one that had paid by then, else a screen view.
 QString streamNameFor(const QString &name, const Install &in, const QDateTime &at)
 {
     const auto paidBy = [&] {
         return in.paidDay && QDateTime(in.day.addDays(*in.paidDay), QTime(0, 0).addSecs((in.secondOfDay + 60) % 86400), Qt::UTC) <= at;
     };
-    const bool fits = name == QLatin1String("onboarding_step") ? in.onboardingReached >= 2
-                      : name == QLatin1String("paywall_view")  ? in.completedOnboarding
-                      : name == QLatin1String("purchase")      ? paidBy()
-                                                               : true;
+    const bool fits = name == QLatin1String("paywall_view") ? in.completedOnboarding
+                      : name == QLatin1String("purchase")     ? paidBy()
+                                                              : name != QLatin1String("onboarding_step");
     return fits ? name : QStringLiteral("screen_view");
 }
 
@@ -157,55 +160,147 @@ QJsonValue propsOf(const QString &name, quint64 r, bool asList)
     return list;
 }
 
-// The events of minute `minute` (minutes since the epoch) of one app's stream.
-QList<LiveItem> minuteOfStream(qint64 inboxId, qint64 minute, const QList<Install> &pool, bool busy)
+constexpr int kStreamQuarterMinutes = 15;
+// No live session comes this close to one of the install's own (simulated) sessions, so that the
+// two never run into each other.
+constexpr int kStreamClearSeconds = 20 * 60;
+
+// Whether the install has an event of its own (over its whole history, what is still to come
+// included) within [from, to].
+bool ownEventWithin(const Install &in, const QDateTime &from, const QDateTime &to)
+{
+    for (const Event &e : analytics::eventsOf(in, in.day.addDays(analytics::kHistoryDays), 86399)) {
+        const QDateTime at = eventTime(in, e);
+        if (at >= from && at <= to)
+            return true;
+    }
+    return false;
+}
+
+// The events of one quarter hour (`quarter` quarter hours since the epoch) of one app's stream,
+// newest first. Ten installs are active in each quarter hour; each has one session in it, which
+// starts with the app opening and ends in the background or when the quarter hour does (the
+// session's last event), clear of the install's own sessions.
+QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy)
 {
     QList<LiveItem> out;
     if (pool.isEmpty())
         return out;
     static const QStringList kNames = {"app_open", "screen_view", "screen_view", "onboarding_step", "paywall_view",
                                        "share_trail", "screen_view", "purchase", "app_background", "trail_saved"};
-    const quint64 seed = usersMix(quint64(inboxId) * 1315423911ULL + quint64(minute));
-    const int n = busy ? 26 + int(seed % 10) : 1 + int(seed % 4);
-    // Ten installs are active in each quarter hour.
-    const qint64 quarter = minute / 15;
-    for (int k = 0; k < n; ++k) {
-        const quint64 r = usersMix(seed + quint64(k) * 0x9e37ULL);
-        const int slot = int(usersMix(quint64(quarter) * 977 + quint64(inboxId) + (r % 10)) % quint64(pool.size()));
+    struct Drawn {
         LiveItem item;
-        item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
-        item.at = QDateTime::fromSecsSinceEpoch(minute * 60 + qint64((r >> 8) % 60), Qt::UTC);
-        item.install = &pool[slot];
-        if (QDateTime(item.install->day, QTime(0, 0).addSecs(item.install->secondOfDay), Qt::UTC) > item.at)
-            continue;  // not opened yet
-        item.hasInstall = (r >> 20) % 19 != 0;
-        const QString name = streamNameFor(kNames[int((r >> 12) % quint64(kNames.size()))], *item.install, item.at);
-        if ((r >> 24) % 29 != 0)
-            item.name = name;
-        item.props = propsOf(name, r >> 32, (minute + k) % 3 == 0);
-        item.debug = item.install->debug || (r >> 40) % 11 == 0;
+        QString name;
+        quint64 propsSeed = 0;
+        bool asList = false;
+    };
+    // One of the ten is a debug build when the pool has one: the developer trying the app.
+    QList<int> debugSlots;
+    for (int i = 0; i < pool.size(); ++i)
+        if (pool[i].debug)
+            debugSlots.append(i);
+    QList<Drawn> drawn;
+    for (qint64 minute = quarter * kStreamQuarterMinutes; minute < (quarter + 1) * kStreamQuarterMinutes; ++minute) {
+        const quint64 seed = usersMix(quint64(inboxId) * 1315423911ULL + quint64(minute));
+        const int n = busy ? 26 + int(seed % 10) : 1 + int(seed % 4);
+        for (int k = 0; k < n; ++k) {
+            const quint64 r = usersMix(seed + quint64(k) * 0x9e37ULL);
+            const quint64 pick = usersMix(quint64(quarter) * 977 + quint64(inboxId) + (r % 10));
+            const int slot = r % 10 == 0 && !debugSlots.isEmpty() ? debugSlots[int(pick % quint64(debugSlots.size()))] : int(pick % quint64(pool.size()));
+            Drawn d;
+            LiveItem &item = d.item;
+            item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
+            item.at = QDateTime::fromSecsSinceEpoch(minute * 60 + qint64((r >> 8) % 60), Qt::UTC);
+            item.install = &pool[slot];
+            if (QDateTime(item.install->day, QTime(0, 0).addSecs(item.install->secondOfDay), Qt::UTC) > item.at)
+                continue;  // not opened yet
+            item.hasInstall = (r >> 20) % 19 != 0;
+            d.name = kNames[int((r >> 12) % quint64(kNames.size()))];
+            if ((r >> 24) % 29 != 0)
+                item.name = d.name;
+            d.propsSeed = r >> 32;
+            d.asList = (minute + k) % 3 == 0;
+            // An install's events are from a debug build when the install is one; an event that
+            // names no install is now and then.
+            item.debug = item.hasInstall ? item.install->debug : (r >> 40) % 11 == 0;
+            drawn.append(d);
+        }
+    }
+    std::sort(drawn.begin(), drawn.end(), [](const Drawn &a, const Drawn &b) {
+        return a.item.at != b.item.at ? a.item.at < b.item.at : a.item.id < b.item.id;
+    });
+    // Each install's session: its first event opens the app, its last may send it to the background.
+    QHash<qint64, std::pair<qsizetype, qsizetype>> firstAndLast;  // by install id, positions in `drawn`
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        if (!drawn[i].item.hasInstall)
+            continue;
+        auto it = firstAndLast.find(drawn[i].item.install->id);
+        if (it == firstAndLast.end())
+            firstAndLast.insert(drawn[i].item.install->id, {i, i});
+        else
+            it->second = i;
+    }
+    const QDateTime quarterStart = QDateTime::fromSecsSinceEpoch(quarter * kStreamQuarterMinutes * 60, Qt::UTC);
+    const QDateTime quarterEnd = quarterStart.addSecs(kStreamQuarterMinutes * 60 - 1);
+    QSet<qint64> clashing;
+    for (auto it = firstAndLast.constBegin(); it != firstAndLast.constEnd(); ++it)
+        if (ownEventWithin(*drawn[it->first].item.install, quarterStart.addSecs(-kStreamClearSeconds), quarterEnd.addSecs(kStreamClearSeconds)))
+            clashing.insert(it.key());
+    for (qsizetype i = drawn.size() - 1; i >= 0; --i) {
+        Drawn &d = drawn[i];
+        LiveItem &item = d.item;
+        if (item.hasInstall) {
+            if (clashing.contains(item.install->id))
+                continue;
+            const auto [first, last] = firstAndLast.value(item.install->id);
+            if (i == first) {
+                d.name = QStringLiteral("app_open");
+                item.name = d.name;
+            } else {
+                if (d.name == QLatin1String("app_open") || (d.name == QLatin1String("app_background") && i != last))
+                    d.name = QStringLiteral("screen_view");
+                d.name = streamNameFor(d.name, *item.install, item.at);
+                if (item.name)
+                    item.name = d.name;
+            }
+        }
+        item.props = propsOf(d.name, d.propsSeed, d.asList);
         out.append(item);
     }
-    std::sort(out.begin(), out.end(), [](const LiveItem &a, const LiveItem &b) { return a.at != b.at ? a.at > b.at : a.id > b.id; });
     return out;
 }
 
-// The stream's events of the last `minutes` minutes up to now, newest first, at most `limit`.
-QList<LiveItem> streamUpTo(qint64 inboxId, const QDateTime &now, int minutes, const QList<Install> &pool, const QString &state, int limit)
+// The stream's events from `from` up to now, newest first, at most `limit`.
+QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDateTime &now, const QList<Install> &pool, const QString &state, int limit)
 {
     QList<LiveItem> out;
     if (state == QLatin1String("rejected"))
         return out;
     const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
     const qint64 silentFrom = state == QLatin1String("quiet") ? nowMinute - 60 : nowMinute + 1;
-    for (qint64 m = nowMinute; m > nowMinute - minutes && out.size() < limit; --m) {
-        if (m > silentFrom)
-            continue;
-        for (const LiveItem &item : minuteOfStream(inboxId, m, pool, state == QLatin1String("busy")))
-            if (item.at <= now && out.size() < limit)
+    const QDateTime silentAfter = QDateTime::fromSecsSinceEpoch((silentFrom + 1) * 60, Qt::UTC);
+    const qint64 fromSecs = from.toSecsSinceEpoch();
+    for (qint64 q = nowMinute / kStreamQuarterMinutes; q >= fromSecs / 60 / kStreamQuarterMinutes && out.size() < limit; --q)
+        for (const LiveItem &item : quarterOfStream(inboxId, q, pool, state == QLatin1String("busy")))
+            if (item.at <= now && item.at < silentAfter && item.at >= from && out.size() < limit)
                 out.append(item);
-    }
     return out;
+}
+
+// The stream's events of the last `minutes` minutes up to now, newest first, at most `limit`.
+QList<LiveItem> streamUpTo(qint64 inboxId, const QDateTime &now, int minutes, const QList<Install> &pool, const QString &state, int limit)
+{
+    const QDateTime from = QDateTime::fromSecsSinceEpoch((now.toSecsSinceEpoch() / 60 - minutes + 1) * 60, Qt::UTC);
+    return streamBetween(inboxId, from, now, pool, state, limit);
+}
+
+// The stream's events an install's page and the installs list count: those of the last hour,
+// from the start of its first quarter hour (so that no session loses the event that opens it).
+QList<LiveItem> streamOfInstalls(Api &api, const analytics::AppShape &shape, const QDateTime &now, const QList<Install> &pool)
+{
+    const qint64 hourAgo = now.toSecsSinceEpoch() / 60 - 59;
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(hourAgo / kStreamQuarterMinutes * kStreamQuarterMinutes * 60, Qt::UTC);
+    return streamBetween(shape.inboxId, from, now, pool, streamState(api, shape.inboxId), std::numeric_limits<int>::max());
 }
 
 QJsonArray rejectionsUpTo(qint64 inboxId, const QDateTime &now, const QString &state)
@@ -329,7 +424,7 @@ QList<Seen> seenInstalls(Api &api, const analytics::AppShape &shape, const QDate
     QHash<qint64, QDateTime> live;
     QHash<qint64, int> liveOpens;
     const QList<Install> pool = recentInstalls(shape, now);
-    for (const LiveItem &item : streamUpTo(shape.inboxId, now, 60, pool, streamState(api, shape.inboxId), 2000)) {
+    for (const LiveItem &item : streamOfInstalls(api, shape, now, pool)) {
         if (!item.hasInstall)
             continue;
         if (!live.contains(item.install->id))
@@ -506,7 +601,7 @@ Reply install(Api &api, const Call &call, const Row &inbox)
         events.append({idBase + i, eventTime(in, e), e.name, props, in.debug});
     }
     const QList<Install> pool = recentInstalls(shape, now);
-    QList<LiveItem> stream = streamUpTo(shape.inboxId, now, 60, pool, streamState(api, shape.inboxId), 2000);
+    QList<LiveItem> stream = streamOfInstalls(api, shape, now, pool);
     std::reverse(stream.begin(), stream.end());
     for (const LiveItem &item : stream) {
         if (!item.hasInstall || item.install->id != in.id)

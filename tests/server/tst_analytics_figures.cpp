@@ -116,6 +116,29 @@ private slots:
                                                             << "events[name=onboarding_step].installs";
         QTest::newRow("screen views: activity, events") << activity << "screen_events" << events << "events[name=screen_view].events";
         QTest::newRow("sessions: activity, events") << activity << "daily.[*].sessions" << events << "events[name=app_open].events";
+        // The paywall report counts the installs first opened in the period, as the funnel does,
+        // from the events that have arrived.
+        const QString paywall = QStringLiteral("paywall?") + period;
+        const QString paywallSplit = QStringLiteral("events?event=paywall_view&prop=paywall&") + period;
+        QTest::newRow("new installs: revenue, funnel") << paywall << "totals.installs" << funnel << "cohort.installs";
+        QTest::newRow("saw a paywall: revenue, funnel") << paywall << "totals.paywall_viewers" << funnel << "steps[id=paywall].installs";
+        QTest::newRow("saw a paywall: revenue, adoption") << paywall << "totals.paywall_viewers" << adoption << "events[name=paywall_view].adoption.installs";
+        QTest::newRow("saw a paywall: revenue, events") << paywall << "totals.paywall_viewers" << events << "events[name=paywall_view].installs";
+        QTest::newRow("saw a paywall: revenue, its paywalls") << paywall << "totals.paywall_viewers" << paywall << "paywalls.[*].installs";
+        QTest::newRow("paywall views: revenue, events") << paywall << "views.total" << events << "events[name=paywall_view].events";
+        QTest::newRow("paywall views: revenue, its paywalls") << paywall << "views.total" << paywall << "paywalls.[*].views";
+        QTest::newRow("one paywall: revenue, events") << paywall << "paywalls[paywall=onboarding_v2].installs" << paywallSplit
+                                                      << "breakdown.report.values[value=onboarding_v2].installs";
+        QTest::newRow("trials: revenue, funnel") << paywall << "totals.trials" << funnel << "steps[id=trial].installs";
+        QTest::newRow("trials: revenue, pinned view") << paywall << "totals.trials" << card << "report.steps[id=1].installs";
+        QTest::newRow("paid: revenue, funnel") << paywall << "totals.paid" << funnel << "steps[id=paid].installs";
+        QTest::newRow("paid: revenue, its paywalls") << paywall << "totals.paid" << paywall << "paywalls.[*].paid";
+        QTest::newRow("refunds: revenue, adoption") << paywall << "totals.refunds" << adoption << "events[name=refund].adoption.installs";
+        QTest::newRow("trial in a window: revenue, funnel") << paywall << "within_window.trial.installs" << funnel << "steps[id=trial].within_window.installs";
+        QTest::newRow("trial window's installs: revenue, funnel") << paywall << "within_window.trial.eligible.installs" << funnel
+                                                                  << "steps[id=trial].within_window.eligible.installs";
+        QTest::newRow("trial window: revenue, funnel") << paywall << "within_window.trial.days" << funnel << "steps[id=trial].within_window.days";
+        QTest::newRow("paid window: revenue, funnel") << paywall << "within_window.paid.days" << funnel << "steps[id=paid].within_window.days";
     }
     void oneFigureThroughTwoRoutes()
     {
@@ -270,24 +293,33 @@ private slots:
         }
     }
 
-    // An install's page agrees with itself: a purchase means revenue and a paid stage, and the
-    // time in the app is the length of the sessions it lists.
+    // An install's page agrees with itself: a purchase means revenue and a paid stage, the time in
+    // the app is the length of the sessions it lists, and its sessions are the ones it lists, each
+    // opened by the app (the live stream's events too). Live and the installs list mark it a debug
+    // build exactly when its page does.
     void anInstallsPageTellsOneStory()
     {
         AnalyticsFiguresEnv env;
         const qint64 trail = env.inboxNamed(QStringLiteral("Trailhead"));
         env.server.server().api().setSetting(QStringLiteral("analytics.live.%1").arg(trail), QStringLiteral("busy"));
         QSet<qint64> rows;
+        QHash<qint64, bool> liveDebug;
         for (const QJsonValue &e : env.get(QStringLiteral("analytics/%1/live").arg(trail))[QLatin1String("events")].toArray())
-            if (e.toObject().contains(QStringLiteral("install_row")))
-                rows.insert(e[QLatin1String("install_row")].toInteger());
+            if (e.toObject().contains(QStringLiteral("install_row"))) {
+                const qint64 row = e[QLatin1String("install_row")].toInteger();
+                rows.insert(row);
+                QVERIFY2(!liveDebug.contains(row) || liveDebug.value(row) == e[QLatin1String("debug")].toBool(), qPrintable(QString::number(row)));
+                liveDebug.insert(row, e[QLatin1String("debug")].toBool());
+            }
         // And rows of the list, with the sessions each counts: the first page and those that paid.
         QHash<qint64, int> rowSessions;
+        QHash<qint64, bool> rowDebug;
         const QJsonArray listed = env.allInstalls(trail);
         for (qsizetype i = 0; i < listed.size(); ++i) {
             const QJsonObject r = listed[i].toObject();
             const qint64 id = r[QLatin1String("id")].toInteger();
             rowSessions.insert(id, r[QLatin1String("sessions")].toInt());
+            rowDebug.insert(id, r[QLatin1String("debug")].toBool());
             if (i < 40 || (r[QLatin1String("furthest")][QLatin1String("kind")].toString() == QLatin1String("paid")
                            && QDateTime::fromString(r[QLatin1String("first_seen_at")].toString(), Qt::ISODate).date() > env.today().addDays(-20)))
                 rows.insert(id);
@@ -305,7 +337,6 @@ private slots:
                 QString oldest, newest;  // its first and last event
             };
             QList<Listed> listedSessions;
-            int opened = 0;
             bool purchase = false;
             const bool wholeHistory = !page[QLatin1String("retention_note")].toObject().contains(QStringLiteral("history_starts_at"));
             const qint64 gap = page[QLatin1String("session_gap_minutes")].toInteger() * 60;
@@ -316,7 +347,6 @@ private slots:
                     Listed l{QDateTime::fromString(sessions[i][QLatin1String("started_at")].toString(), Qt::ISODate),
                              QDateTime::fromString(sessions[i][QLatin1String("ended_at")].toString(), Qt::ISODate),
                              events.last()[QLatin1String("name")].toString(), events.first()[QLatin1String("name")].toString()};
-                    opened += l.oldest == QLatin1String("app_open");
                     for (const QJsonValue &e : events)
                         purchase |= e[QLatin1String("name")].toString() == QLatin1String("purchase");
                     if (i == 0 && !listedSessions.isEmpty()) {
@@ -338,10 +368,17 @@ private slots:
             for (const Listed &l : listedSessions)
                 listed += double(l.started.secsTo(l.ended));
             QCOMPARE(header[QLatin1String("active_seconds")].toDouble(), listed);
+            for (const Listed &l : listedSessions)
+                QVERIFY2(l.oldest == QLatin1String("app_open"),
+                         qPrintable(QStringLiteral("%1: a session from %2 starts with %3").arg(row).arg(l.started.toString(Qt::ISODate), l.oldest)));
             if (wholeHistory)
-                QCOMPARE(header[QLatin1String("sessions")].toInt(), opened);
+                QCOMPARE(header[QLatin1String("sessions")].toInt(), int(listedSessions.size()));
             if (rowSessions.contains(row))
                 QCOMPARE(header[QLatin1String("sessions")].toInt(), rowSessions.value(row));
+            if (liveDebug.contains(row))
+                QCOMPARE(liveDebug.value(row), header[QLatin1String("debug")].toBool());
+            if (rowDebug.contains(row))
+                QCOMPARE(rowDebug.value(row), header[QLatin1String("debug")].toBool());
             QStringList stages;
             for (const QJsonValue &s : header[QLatin1String("stages")].toArray())
                 stages << s[QLatin1String("kind")].toString();
@@ -380,22 +417,65 @@ private slots:
             QVERIFY(platforms.contains(r[QLatin1String("platform")].toString()));
     }
 
-    // A paused app receives nothing after its pause: not in its header, its live feed or its events.
-    void aPausedAppReceivesNothingAfterItsPause()
+    // An app whose collection ended receives nothing after it: paused, analytics stopped for it, or
+    // turned off (with its data kept). Not in its header, on the home, in its live feed or its
+    // events; it did receive events on the day it ended.
+    void anAppReceivesNothingAfterItsCollectionEnded_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QDate>("lastDay");
+        QTest::addColumn<bool>("answers");  // its reports answer (an app turned off answers 409)
+        QTest::newRow("paused") << "Ledger Lite" << QDate(2024, 3, 4) << true;
+        QTest::newRow("stopped") << "Nightjar" << QDate(2024, 2, 19) << true;
+        QTest::newRow("off") << "Lantern" << QDate(2024, 2, 9) << false;
+    }
+    void anAppReceivesNothingAfterItsCollectionEnded()
+    {
+        QFETCH(QString, app);
+        QFETCH(QDate, lastDay);
+        QFETCH(bool, answers);
+        AnalyticsFiguresEnv env;
+        const qint64 inbox = env.inboxNamed(app);
+        const QJsonObject header = env.get(QStringLiteral("analytics/%1/header").arg(inbox))[QLatin1String("app")].toObject();
+        const QDateTime endedAt(lastDay, QTime(23, 59, 59), Qt::UTC);
+        const QDateTime last = QDateTime::fromString(header[QLatin1String("last_received_at")].toString(), Qt::ISODate);
+        QVERIFY2(last.isValid() && last <= endedAt && last > endedAt.addDays(-1), qPrintable(last.toString(Qt::ISODate)));
+        for (const QJsonValue &a : env.get(QStringLiteral("analytics/apps"))[QLatin1String("apps")].toArray())
+            if (a[QLatin1String("id")].toInteger() == inbox)
+                QCOMPARE(a[QLatin1String("last_received_at")].toString(), header[QLatin1String("last_received_at")].toString());
+        if (!answers) {
+            QCOMPARE(env.call("GET", QStringLiteral("analytics/%1/live").arg(inbox)).status, 409);
+            return;
+        }
+        const QJsonObject live = env.get(QStringLiteral("analytics/%1/live").arg(inbox));
+        QVERIFY(QDateTime::fromString(live[QLatin1String("last_received_at")].toString(), Qt::ISODate) <= endedAt);
+        for (const QJsonValue &e : live[QLatin1String("events")].toArray())
+            QVERIFY(QDateTime::fromString(e[QLatin1String("at")].toString(), Qt::ISODate) <= endedAt);
+        const QString after = QStringLiteral("from=%1&to=2024-03-10").arg(lastDay.addDays(1).toString(Qt::ISODate));
+        QVERIFY(env.get(QStringLiteral("analytics/%1/events?%2").arg(inbox).arg(after))[QLatin1String("events")].toArray().isEmpty());
+        const QString before = QStringLiteral("from=%1&to=%2").arg(lastDay.addDays(-8).toString(Qt::ISODate), lastDay.toString(Qt::ISODate));
+        QVERIFY(!env.get(QStringLiteral("analytics/%1/events?%2").arg(inbox).arg(before))[QLatin1String("events")].toArray().isEmpty());
+    }
+
+    // An app that sells shows what its payers paid: every demo app with payers in the period has
+    // their revenue, and its revenue sources add up to its payers and their revenue (its own
+    // in-app events when no provider is connected).
+    void anAppThatSellsShowsItsRevenue()
     {
         AnalyticsFiguresEnv env;
-        const qint64 ledger = env.inboxNamed(QStringLiteral("Ledger Lite"));
-        const QJsonObject header = env.get(QStringLiteral("analytics/%1/header").arg(ledger))[QLatin1String("app")].toObject();
-        QVERIFY(!header[QLatin1String("accepting")].toBool());
-        const QDateTime pausedAt(QDate(2024, 3, 4), QTime(23, 59, 59), Qt::UTC);  // 6 days before today
-        const QDateTime last = QDateTime::fromString(header[QLatin1String("last_received_at")].toString(), Qt::ISODate);
-        QVERIFY(last.isValid() && last <= pausedAt && last > pausedAt.addDays(-1));
-        const QJsonObject live = env.get(QStringLiteral("analytics/%1/live").arg(ledger));
-        QVERIFY(QDateTime::fromString(live[QLatin1String("last_received_at")].toString(), Qt::ISODate) <= pausedAt);
-        for (const QJsonValue &e : live[QLatin1String("events")].toArray())
-            QVERIFY(QDateTime::fromString(e[QLatin1String("at")].toString(), Qt::ISODate) <= pausedAt);
-        QVERIFY(env.get(QStringLiteral("analytics/%1/events?from=2024-03-05&to=2024-03-10").arg(ledger))[QLatin1String("events")].toArray().isEmpty());
-        QVERIFY(!env.get(QStringLiteral("analytics/%1/events?from=2024-02-25&to=2024-03-04").arg(ledger))[QLatin1String("events")].toArray().isEmpty());
+        int selling = 0;
+        for (const char *name : {"Trailhead", "Tidepool", "Ledger Lite", "Nightjar", "Sprout", "Quiet Hours"}) {
+            const qint64 inbox = env.inboxNamed(QString::fromLatin1(name));
+            const QJsonObject paywall = env.get(QStringLiteral("analytics/%1/paywall?from=2024-01-01&to=2024-03-10").arg(inbox));
+            if (paywall[QLatin1String("totals")][QLatin1String("paid")].toDouble() == 0)
+                continue;
+            ++selling;
+            const QJsonObject totals = paywall[QLatin1String("totals")].toObject();
+            QVERIFY2(totals[QLatin1String("revenue_usd_cents")].toDouble() > 0, name);
+            QCOMPARE(analyticsFiguresPick(paywall, QStringLiteral("revenue_sources.[*].count")), totals[QLatin1String("paid")].toDouble());
+            QCOMPARE(analyticsFiguresPick(paywall, QStringLiteral("revenue_sources.[*].revenue_usd_cents")), totals[QLatin1String("revenue_usd_cents")].toDouble());
+        }
+        QVERIFY(selling >= 4);
     }
 };
 

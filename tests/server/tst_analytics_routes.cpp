@@ -170,12 +170,12 @@ private slots:
     void theLastEventIsTheHistorysLast()
     {
         AnalyticsRoutesEnv env;
-        // Nightjar has had no new installs for 20 days; its installs still come back.
+        // Nightjar's analytics was stopped 20 days ago: its last event came that day.
         const qint64 nightjar = env.inboxNamed(QStringLiteral("Nightjar"));
         const QJsonObject header = env.get(QStringLiteral("analytics/%1/header").arg(nightjar))[QLatin1String("app")].toObject();
         const QDateTime last = QDateTime::fromString(header[QLatin1String("last_received_at")].toString(), Qt::ISODate);
         QVERIFY(last.isValid());
-        QVERIFY(last.date() > QDate(2024, 2, 19) && last.date() <= QDate(2024, 3, 10));
+        QCOMPARE(last.date(), QDate(2024, 2, 19));
         // The home shows the same instant.
         for (const QJsonValue &app : env.get(QStringLiteral("analytics/apps"))[QLatin1String("apps")].toArray())
             if (app[QLatin1String("id")].toInteger() == nightjar) {
@@ -321,14 +321,23 @@ private slots:
         QCOMPARE(cohorts.last()[QLatin1String("end")].toString(), QStringLiteral("2024-03-10"));
         QVERIFY(cohorts.last()[QLatin1String("partial")].toBool());
         QVERIFY(!cohorts.at(cohorts.size() - 2)[QLatin1String("partial")].toBool());
-        // With no revenue source there is no revenue.
+        // With no provider connected the revenue is what the app reported itself: its payers, all
+        // of them, under the in-app events, and no provider.
         env.setting(QStringLiteral("analytics.paywall_variant"), QStringLiteral("none"));
         const QJsonObject paywall = env.get(QStringLiteral("analytics/%1/paywall").arg(trail));
-        QVERIFY(paywall[QLatin1String("revenue_sources")].toArray().isEmpty());
-        QVERIFY(paywall[QLatin1String("totals")][QLatin1String("paid")].toDouble() > 0);
-        QCOMPARE(paywall[QLatin1String("totals")][QLatin1String("revenue_usd_cents")].toDouble(), 0.0);
+        const QJsonObject totals = paywall[QLatin1String("totals")].toObject();
+        QVERIFY(paywall[QLatin1String("integrations")].toArray().isEmpty());
+        QVERIFY(totals[QLatin1String("paid")].toDouble() > 0);
+        QVERIFY(totals[QLatin1String("revenue_usd_cents")].toDouble() > 0);
+        const QJsonArray sources = paywall[QLatin1String("revenue_sources")].toArray();
+        QCOMPARE(sources.size(), 1);
+        QCOMPARE(sources[0][QLatin1String("source")].toString(), QStringLiteral("client"));
+        QCOMPARE(sources[0][QLatin1String("count")].toDouble(), totals[QLatin1String("paid")].toDouble());
+        QCOMPARE(sources[0][QLatin1String("revenue_usd_cents")].toDouble(), totals[QLatin1String("revenue_usd_cents")].toDouble());
+        double rowsRevenue = 0;
         for (const QJsonValue &row : paywall[QLatin1String("paywalls")].toArray())
-            QCOMPARE(row[QLatin1String("revenue_usd_cents")].toDouble(), 0.0);
+            rowsRevenue += row[QLatin1String("revenue_usd_cents")].toDouble();
+        QCOMPARE(rowsRevenue, totals[QLatin1String("revenue_usd_cents")].toDouble());
         // The home's paid column has a rate for an app with installs old enough.
         for (const QJsonValue &app : env.get(QStringLiteral("analytics/apps"))[QLatin1String("apps")].toArray()) {
             if (app[QLatin1String("id")].toInteger() != trail)

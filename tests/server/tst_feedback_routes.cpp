@@ -2,7 +2,8 @@
 // kinds only, part headers without control characters, files served as downloads of their kept
 // type; a review request that resolves its conversation; setup limits in characters as the user
 // sees them; the conversation list read beside the handlers, as the locked handler writes it; a
-// sender first seen before any of their conversations.
+// sender first seen before any of their conversations; the demo's two apps hearing from senders of
+// their own.
 #include "core/Api.h"
 #include "core/Db.h"
 #include "routes/Auth.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -134,6 +136,7 @@ private slots:
     void replyLimitCountsCharacters();
     void listIsReadBesideTheHandlers();
     void senderIsFirstSeenBeforeTheirConversations();
+    void demoAppsHearTheirOwnSenders();
 };
 
 void TestFeedbackRoutes::replyFiles_data()
@@ -416,6 +419,39 @@ void TestFeedbackRoutes::senderIsFirstSeenBeforeTheirConversations()
         }
     }
     QVERIFY(withOthers > 0);
+}
+
+// The demo account's two inboxes hear from their own senders: nothing a sender wrote to one app
+// reads word for word the same under the other.
+void TestFeedbackRoutes::demoAppsHearTheirOwnSenders()
+{
+    FeedbackRoutesFixture f;
+    {
+        standin::Api &api = f.server.server().api();
+        std::lock_guard guard(api.lock());
+        api.setSetting(QStringLiteral("demo_password"), QStringLiteral("demo-pass-123"));
+        standin::ensureDemoAccount(api);
+        const auto demo = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(standin::demoEmail)});
+        QVERIFY(demo);
+        f.client.token = api.issueToken(demo->value(QStringLiteral("id")).toLongLong()).toUtf8();
+    }
+    QHash<QString, QSet<QString>> written;  // by app: what its senders wrote (blank messages aside)
+    for (int offset = 0; offset < 1000; offset += 100) {
+        const QJsonArray threads = f.client.call("GET", QStringLiteral("inbox/threads?status=all&limit=100&offset=%1").arg(offset)).body.value("threads").toArray();
+        for (const QJsonValue &t : threads) {
+            const QJsonObject d = f.client.call("GET", QStringLiteral("inbox/threads/%1").arg(t.toObject().value("id").toInteger())).body;
+            for (const QJsonValue &m : d.value("messages").toArray())
+                if (m.toObject().value("author").toString() == QLatin1String("user") && !m.toObject().value("body").toString().trimmed().isEmpty())
+                    written[d.value("app").toObject().value("name").toString()].insert(m.toObject().value("body").toString());
+        }
+        if (threads.size() < 100)
+            break;
+    }
+    QCOMPARE(written.size(), 2);
+    const QSet<QString> timer = written.value(QStringLiteral("Focus Timer")), notes = written.value(QStringLiteral("Pocket Notes"));
+    QVERIFY(timer.size() > 5 && notes.size() > 5);
+    const QSet<QString> both = QSet<QString>(timer).intersect(notes);
+    QVERIFY2(both.isEmpty(), qPrintable(QStringList(both.begin(), both.end()).join(QLatin1String(" | "))));
 }
 
 QTEST_GUILESS_MAIN(TestFeedbackRoutes)
