@@ -245,7 +245,8 @@ private slots:
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
         QVERIFY(iface && iface->tableInterface());
         using Col = TrackedKeywordTableModel;
-        for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::positionColumn, Col::appsColumn}) {
+        for (int column : {Col::selectColumn, Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::positionColumn,
+                           Col::appsColumn, Col::actionsColumn}) {
             QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, column);
             QVERIFY(cell);
             QVERIFY2(!cell->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(column)));
@@ -257,6 +258,9 @@ private slots:
                 headers << child->text(QAccessible::Name);
         }
         QVERIFY2(headers.contains(QStringLiteral("Apps in ranking")), qPrintable(headers.join(QLatin1Char('|'))));
+        // The trash buttons, by their help text, under a named column.
+        QCOMPARE(iface->tableInterface()->cellAt(0, Col::actionsColumn)->text(QAccessible::Name), QStringLiteral("Stop tracking keyword"));
+        QVERIFY2(headers.contains(QStringLiteral("Stop tracking")), qPrintable(headers.join(QLatin1Char('|'))));
         QVERIFY(!headers.contains(QStringLiteral("APPS IN RANKING")));
     }
 
