@@ -227,7 +227,8 @@ private slots:
             after.append(pageTabsNode(page, QString::fromLatin1(title))->rect());
         pageTabsPress(ranking);
         QCOMPARE(page->selectedTab(), appdetail::DetailTab::rankingKeywords);
-        QTRY_VERIFY_WITH_TIMEOUT(ranking->text(QAccessible::Name) != QLatin1String("Ranking keywords"), 30000);
+        TabChip *rankingChip = page->tabChips().at(int(appdetail::allDetailTabs().indexOf(appdetail::DetailTab::rankingKeywords)));
+        QTRY_VERIFY_WITH_TIMEOUT(!rankingChip->badgeText().isEmpty(), 30000);
         QVERIFY(pageTabsSettle(root));
         QList<QRect> now;
         for (const char *title : {"Competitors", "Metadata", "Ratings & reviews"})
