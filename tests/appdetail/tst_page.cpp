@@ -10,6 +10,7 @@
 #include "onboarding/StarterKeywords.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
+#include "support/OutlineCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
@@ -275,6 +276,26 @@ private slots:
         QVERIFY(chip->badgeText().toLongLong() > 0);
         QM_VERIFY_LAYOUT(p.page);
         p.page->selectTab(appdetail::DetailTab::keywords);
+    }
+
+    // The tracked keywords' rounded outline shows all the way round, in both appearances: the
+    // header and the rows stay inside it (a filled header hid its top corners), the last row
+    // selected too.
+    void keywordTableOutlineShowsAllRound()
+    {
+        Page p({QStringLiteral("alpha"), QStringLiteral("beta")});
+        auto *table = p.page->keywordsTab()->table();
+        QWidget *frame = table->parentWidget();
+        QVERIFY(frame);
+        p.table().toggleSelection(p.table().idAt(1));
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QVERIFY(testsupport::waitForAnimations(p.page.get()));
+            const QStringList gaps =
+                testsupport::outlineGaps(frame->grab().toImage(), QRectF(frame->rect()), 10, Theme::hairline(), Theme::cardBackground());
+            QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(QLatin1Char(' '))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
     void compactBelow960()
