@@ -121,45 +121,27 @@ void ConfirmationDialog::done(int result)
 
 // ---- TabChip ------------------------------------------------------------------------------------
 
-TabChip::TabChip(appdetail::DetailTab tab, QWidget *parent) : PlainButton(parent), m_tab(tab)
+TabChip::TabChip(appdetail::DetailTab tab, QWidget *parent) : PageTabButton(appdetail::title(tab), parent), m_tab(tab)
 {
-    setAccessibleName(appdetail::title(tab));
-    kit::setAccessibleRole(this, QAccessible::PageTab);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    kit::followTheme(this);
-}
-
-void TabChip::setSelected(bool selected)
-{
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    kit::setAccessibleStates(this, true, selected);
-    updateGeometry();
-    update();
 }
 
 void TabChip::setCount(std::optional<qint64> count)
 {
-    if (m_tab == appdetail::DetailTab::performance || (count && *count < 1))
-        count.reset();
-    m_count = count;
-    updateGeometry();
-    update();
-}
-
-QString TabChip::badgeText() const
-{
-    return m_count ? groupedInteger(*m_count) : QString();
+    PageTabButton::setCount(m_tab == appdetail::DetailTab::performance ? std::nullopt : count);
 }
 
 QSize TabChip::sizeHint() const
 {
     const QFont title = appFont(13, 600);
     int w = 10 + QFontMetrics(title).horizontalAdvance(appdetail::title(m_tab)) + 10;
-    if (m_count)
-        w += 6 + QFontMetrics(tabularDigits(appFont(10, 600))).horizontalAdvance(badgeText()) + 10;
+    const QFontMetrics digits(tabularDigits(appFont(10, 600)));
+    int badge = count() ? digits.horizontalAdvance(badgeText()) : 0;
+    if (m_tab == appdetail::DetailTab::rankingKeywords)
+        badge = std::max(badge, digits.horizontalAdvance(QStringLiteral("00")));
+    if (badge > 0)
+        w += 6 + badge + 10;
     return QSize(w, 8 + QFontMetrics(title).height() + 8 + 2);
 }
 
@@ -167,13 +149,13 @@ void TabChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont title = appFont(13, m_selected ? 600 : 400);
+    const QFont title = appFont(13, isSelected() ? 600 : 400);
     p.setFont(title);
-    p.setPen(m_selected ? Theme::textPrimary() : Theme::textSecondary());
+    p.setPen(isSelected() ? Theme::textPrimary() : Theme::textSecondary());
     const int textW = QFontMetrics(title).horizontalAdvance(appdetail::title(m_tab));
     const QRect textRect(10, 0, textW + 1, height() - 2);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, appdetail::title(m_tab));
-    if (m_count) {
+    if (count()) {
         const QFont f = tabularDigits(appFont(10, 600));
         const QString t = badgeText();
         const int bw = QFontMetrics(f).horizontalAdvance(t) + 10;
@@ -186,7 +168,7 @@ void TabChip::paintEvent(QPaintEvent *)
         p.setPen(Theme::textSecondary());
         p.drawText(badge, Qt::AlignCenter, t);
     }
-    if (m_selected)
+    if (isSelected())
         p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());
     if (hasFocus())
         paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -3), 4);

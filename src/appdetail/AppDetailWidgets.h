@@ -2,7 +2,7 @@
 // The pieces of the tracked-app page: the message line, the confirmation dialog, the tab chips,
 // the identity line with its three arrangements, and the stats row.
 #include "appdetail/AppDetailTypes.h"
-#include "ui/controls/PlainButton.h"
+#include "ui/controls/PageTabButton.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -72,17 +72,17 @@ private:
     bool m_dismissedEmitted = false;
 };
 
-// One chip of the tab row: title, an optional count badge, an underline when selected.
-class TabChip : public PlainButton {
+// One chip of the tab row: title, an optional count badge, an underline when selected. The
+// Ranking keywords chip always keeps room for a badge of two digits, known or not (the ranking
+// loads when its tab first shows), so the chips after it stay where they are when it arrives.
+class TabChip : public PageTabButton {
     Q_OBJECT
 public:
     TabChip(appdetail::DetailTab tab, QWidget *parent = nullptr);
     appdetail::DetailTab tab() const { return m_tab; }
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
     // No badge for the Performance tab or below 1.
     void setCount(std::optional<qint64> count);
-    QString badgeText() const;
+    QString badgeText() const { return countText(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -91,8 +91,6 @@ protected:
 
 private:
     appdetail::DetailTab m_tab;
-    bool m_selected = false;
-    std::optional<qint64> m_count;
 };
 
 // Lays its three groups (storefront menu and store badge, Mac pill, listing facts) out in the first

@@ -22,6 +22,7 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageTabButton.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
@@ -74,30 +75,15 @@ protected:
 };
 
 // A tab of the strip: the title, a count badge from 1, and a bar under the selected tab.
-class TabButton : public PlainButton {
+class TabButton : public PageTabButton {
 public:
-    TabButton(const QString &title, QWidget *parent) : PlainButton(parent), m_title(title)
-    {
-        // A page tab to a screen reader: pressing it shows its page, the shown one is selected.
-        // The role is set first, before anything makes the button's accessible interface.
-        kit::setAccessibleRole(this, QAccessible::PageTab);
-        setAccessibleName(title);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        connect(this, &QAbstractButton::toggled, this, [this](bool on) { kit::setAccessibleStates(this, false, false, false, on); });
-    }
-    void setCount(qint64 count)
-    {
-        m_count = count;
-        updateGeometry();
-        update();
-    }
+    TabButton(const QString &title, QWidget *parent) : PageTabButton(title, parent) { setCursor(Qt::PointingHandCursor); }
     QSize sizeHint() const override
     {
         const QFontMetrics fm(appFont(13, 600));
-        int w = fm.horizontalAdvance(m_title) + 20;
-        if (m_count >= 1)
-            w += 6 + QFontMetrics(appFont(10, 600)).horizontalAdvance(groupedInteger(m_count)) + 10;
+        int w = fm.horizontalAdvance(title()) + 20;
+        if (count())
+            w += 6 + QFontMetrics(appFont(10, 600)).horizontalAdvance(countText()) + 10;
         return QSize(w, fm.height() + 18);
     }
 
@@ -106,15 +92,15 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool selected = isChecked();
+        const bool selected = isSelected();
         const QFont font = appFont(13, selected ? 600 : 400);
         p.setFont(font);
         p.setPen(selected ? Theme::textPrimary() : Theme::textSecondary());
         const QFontMetrics fm(font);
-        const int textWidth = fm.horizontalAdvance(m_title);
-        p.drawText(QRect(10, 0, textWidth, height() - 2), Qt::AlignVCenter | Qt::AlignLeft, m_title);
-        if (m_count >= 1) {
-            const QString text = groupedInteger(m_count);
+        const int textWidth = fm.horizontalAdvance(title());
+        p.drawText(QRect(10, 0, textWidth, height() - 2), Qt::AlignVCenter | Qt::AlignLeft, title());
+        if (count()) {
+            const QString text = countText();
             const QFont badgeFont = appFont(10, 600);
             const int bw = QFontMetrics(badgeFont).horizontalAdvance(text) + 10;
             const int bh = QFontMetrics(badgeFont).height() + 2;
@@ -128,11 +114,8 @@ protected:
         }
         if (selected)
             p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());
+        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -3), 4);
     }
-
-private:
-    QString m_title;
-    qint64 m_count = 0;
 };
 
 QString placeholderFor(StorePlatform platform)
@@ -576,10 +559,10 @@ void AppsView::refreshHeader()
 void AppsView::refreshTabs()
 {
     const AppsTab tab = selectedTab();
-    static_cast<TabButton *>(m_tabButtons.at(0))->setCount(m_model.apps().size());
-    static_cast<TabButton *>(m_tabButtons.at(1))->setCount(m_model.keywordLists().size());
-    m_tabButtons.at(0)->setChecked(tab == AppsTab::apps);
-    m_tabButtons.at(1)->setChecked(tab == AppsTab::lists);
+    m_tabButtons.at(0)->setCount(m_model.apps().size());
+    m_tabButtons.at(1)->setCount(m_model.keywordLists().size());
+    m_tabButtons.at(0)->setSelected(tab == AppsTab::apps);
+    m_tabButtons.at(1)->setSelected(tab == AppsTab::lists);
     m_tabs->setCurrentIndex(tab == AppsTab::lists ? 1 : 0);
     // Only the shown tab counts for the page's height, so a short tab scrolls no further than it needs.
     for (int i = 0; i < m_tabs->count(); ++i) {

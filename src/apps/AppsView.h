@@ -19,6 +19,7 @@ class CountryPicker;
 class DataTableView;
 class DebouncedTextField;
 class OfflineBanner;
+class PageTabButton;
 class PlatformSwitch;
 class QLabel;
 class QStackedWidget;
@@ -94,7 +95,7 @@ private:
     QLabel *m_statApps = nullptr, *m_statKeywords = nullptr, *m_statTop10 = nullptr, *m_statLists = nullptr;
     QWidget *m_statListsBox = nullptr;
     AppButton *m_refreshButton = nullptr;
-    QList<QAbstractButton *> m_tabButtons;
+    QList<PageTabButton *> m_tabButtons;
     QStackedWidget *m_tabs = nullptr;
 
     QWidget *m_banner = nullptr;

@@ -169,6 +169,10 @@ CoverageCard::CoverageCard(QWidget *parent) : QWidget(parent)
     m_table->setAccessibleName(QStringLiteral("Keyword coverage"));
     m_table->setRowHeight(rowHeight);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The table stays inside the card's hairline: an unfilled header, and a point's inset at the
+    // sides and the bottom (the rows' hover fill and dividers ran over the border).
+    m_table->dataHeader()->setPaintsBackground(false);
+    m_table->setContentsMargins(1, 0, 1, 1);
     m_table->dataHeader()->setSortableColumns({M::keywordColumn, M::popularityColumn, M::difficultyColumn, M::positionColumn, M::statusColumn});
     connect(m_table->dataHeader(), &DataTableHeader::sortClicked, this, [this](int column) {
         static const QHash<int, CoverageSortField> fields = {{M::keywordColumn, CoverageSortField::keyword},
@@ -441,7 +445,7 @@ void CoverageCard::refreshBody()
     m_table->setVisible(hasRows && m_model.rowCount() > 0);
     m_noMatch->setVisible(hasRows && m_model.rowCount() == 0);
     m_table->setColumnHidden(M::trendColumn, !showsTrend());
-    m_table->setFixedHeight(m_table->fullHeight());
+    m_table->setFixedHeight(m_table->fullHeight() + m_table->contentsMargins().bottom());
 }
 
 void CoverageCard::syncSortHeader()

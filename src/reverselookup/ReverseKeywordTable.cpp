@@ -199,10 +199,7 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
         const auto r = rowOf(index);
         if (!r)
             return std::nullopt;
-        const StorePlatform platform = m_model.tablePlatform();
-        const auto v = VerdictBadge::verdict(popularityValue(platform, r->popularity, r->demand), r->difficulty,
-                                             usesDemandBands(platform) ? std::nullopt : r->popularitySource);
-        return tablepaint::CapsuleBadge{v.label, v.symbol, VerdictBadge::toneColor(v.tone)};
+        return m_model.verdictBadge(*r);
     });
     setItemDelegateForColumn(Col::verdictColumn, verdict);
 

@@ -1,5 +1,6 @@
 #include "reverselookup/ReverseKeywordTableModel.h"
 
+#include "keywords/research/VerdictBadge.h"
 #include "ui/Formatting.h"
 #include "ui/table/TableRoles.h"
 
@@ -204,9 +205,17 @@ QVariant ReverseKeywordTableModel::data(const QModelIndex &index, int role) cons
             return m_selection.contains(row.keywordId) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::AccessibleTextRole:
-        if (index.column() == keywordColumn)
-            return row.term;
-        return {};
+        // The painted cells, as a screen reader reads them (the others read their text).
+        switch (index.column()) {
+        case selectColumn: return QString(QStringLiteral("Select ") + row.term);
+        case keywordColumn: return row.term;
+        case popularityColumn:
+            if (usesDemandBands(tablePlatform()) && row.demand)
+                return QString(row.demand->label + QStringLiteral(" demand"));
+            return {};
+        case verdictColumn: return verdictBadge(row).label;
+        default: return {};
+        }
     case Qt::ToolTipRole:
         if (index.column() == keywordColumn)
             return row.term;
@@ -240,6 +249,11 @@ QVariant ReverseKeywordTableModel::data(const QModelIndex &index, int role) cons
     }
 }
 
+tablepaint::CapsuleBadge ReverseKeywordTableModel::verdictBadge(const ReverseKeywordRow &row) const
+{
+    return VerdictBadge::tableBadge(tablePlatform(), row.popularity, row.demand, row.difficulty, row.popularitySource);
+}
+
 QVariant ReverseKeywordTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal)
@@ -250,6 +264,8 @@ QVariant ReverseKeywordTableModel::headerData(int section, Qt::Orientation orien
     }
     // Drawn in capitals where the table shows them so, read in title case.
     if (role == Qt::AccessibleTextRole) {
+        if (section == selectColumn)
+            return QStringLiteral("Select all");
         if (section == verdictColumn)
             return QStringLiteral("Verdict");
         if (section == seenColumn)

@@ -5,6 +5,7 @@
 // the shown ranking changes; reloads and deepening polls keep it.
 #include "reverselookup/ReverseRankingStore.h"
 #include "ui/SortState.h"
+#include "ui/table/TablePainters.h"
 #include "ui/table/RowSelection.h"
 
 #include <QAbstractTableModel>
@@ -56,6 +57,9 @@ public:
     HeaderCheck headerCheck() const { return m_selection.headerCheck(m_sorted.size()); }
     // The terms of the selected rows, in the table's order.
     QStringList selectedTerms() const;
+
+    // The verdict capsule of a row, as the Verdict column draws it and a screen reader reads it.
+    tablepaint::CapsuleBadge verdictBadge(const ReverseKeywordRow &row) const;
 
     // "May 3" of a capture time; its first ten characters when they are no day.
     static QString seenText(const QString &capturedAt);

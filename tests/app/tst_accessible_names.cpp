@@ -1,14 +1,22 @@
 // Every section of the signed-in window as a screen reader meets it: the whole application (its
 // shared stores and every section, wired as the application wires them) on the stand-in's demo
 // account (tracked apps, lists, analytics, feedback), each section shown in turn and its
-// accessibility tree swept. Every control a person can operate there (an interface that offers an
-// action or takes the focus, table cells included) is announced with a name.
+// accessibility tree swept, then one tracked app's page (every tab, and the sheets and questions
+// it opens) and one app's analytics (every page tab, and the sheet of an event). Every control a
+// person can operate there (an interface that offers an action or takes the focus, table cells
+// included) is announced with a name; what a hidden tab holds is not on the screen and is not swept.
+#include "analytics/data/AnalyticsTabStrips.h"
+#include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
 #include "app/SectionRegistry.h"
 #include "app/SyncManager.h"
 #include "app/UpdateGateStore.h"
 #include "app/Updater.h"
 #include "app/shell/RootView.h"
+#include "appdetail/AppDetailPage.h"
+#include "appdetail/competitors/CompetitorsTab.h"
+#include "appdetail/keywords/KeywordsTab.h"
+#include "appdetail/keywords/TrackedKeywordTable.h"
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/AppDetail.h"
@@ -27,6 +35,10 @@
 #include "ui/controls/KitPaint.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +59,26 @@ int trackedAppsRows(QWidget &root)
         if (view->isVisible() && view->accessibleName() == QLatin1String("Tracked apps") && view->model())
             return view->model()->rowCount();
     return 0;
+}
+
+// The shown widget of that type under `root` (the screen on top of the window's path), or null.
+template <class W>
+W *accessibleNamesShown(QWidget &root)
+{
+    for (W *w : root.findChildren<W *>())
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The first id in the array `key` of an answer of the stand-in.
+std::optional<qint64> accessibleNamesFirstId(const QString &path, const QString &key)
+{
+    const QByteArray bytes = testsupport::run(APIClient::shared().request(path));
+    const QJsonArray items = QJsonDocument::fromJson(bytes).object().value(key).toArray();
+    if (items.isEmpty())
+        return std::nullopt;
+    return items.first().toObject().value(QStringLiteral("id")).toInteger();
 }
 
 QCoro::Task<QByteArray> accessibleNamesNoFeed(QUrl)
@@ -109,7 +141,125 @@ private slots:
             ++swept;
         }
         QVERIFY(swept >= 6);
-        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("\n") + unnamed.join(QLatin1Char('\n'))));
+
+        // What is on the screen once its answers (and the icons and pages they lead to) are in.
+        const auto settle = [&root] {
+            QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared(), 30000));
+            testsupport::deliverPostedEvents();
+            QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared(), 30000));
+            QVERIFY(testsupport::waitForAnimations(&root));
+        };
+        const auto sweep = [&unnamed](QWidget *widget, const QString &where) {
+            int operable = 0;
+            for (const QString &control : testsupport::unnamedOperableControls(widget, &operable))
+                unnamed << where + QStringLiteral(": ") + control;
+            QVERIFY2(operable > 0, qPrintable(where));
+        };
+        // A sheet or question the screen opened: swept as a window of its own, then closed.
+        const auto sweepSheet = [&](const QString &where) {
+            QWidget *sheet = nullptr;
+            QVERIFY2(QTest::qWaitFor([&sheet] { return (sheet = QApplication::activeModalWidget()) != nullptr; }, 10000), qPrintable(where));
+            QPointer<QWidget> guard(sheet);
+            settle();
+            QVERIFY2(guard, qPrintable(where));
+            sweep(guard, where);
+            guard->close();
+            QTRY_VERIFY(!guard || !guard->isVisible());
+            testsupport::deliverPostedEvents();
+        };
+
+        // One tracked app's page: every tab, as its tab chip shows it.
+        const std::optional<qint64> appId = accessibleNamesFirstId(QStringLiteral("apps"), QStringLiteral("apps"));
+        QVERIFY(appId);
+        root.router().show(AppSection::apps);
+        root.router().openApp(*appId);
+        QTRY_VERIFY_WITH_TIMEOUT(accessibleNamesShown<AppDetailPage>(root) && accessibleNamesShown<AppDetailPage>(root)->model().detail(), 30000);
+        AppDetailPage *page = accessibleNamesShown<AppDetailPage>(root);
+        for (const appdetail::DetailTab tab : appdetail::allDetailTabs()) {
+            page->selectTab(tab);
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            // The tracked keywords' table is on the screen on its own tab only.
+            QAccessibleInterface *table = QAccessible::queryAccessibleInterface(page->keywordsTab()->table());
+            QVERIFY(table);
+            QCOMPARE(bool(table->state().invisible), tab != appdetail::DetailTab::keywords);
+            sweep(&root, QStringLiteral("App page, ") + appdetail::title(tab));
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        // The sheets and questions of the page, opened as their controls open them.
+        page->selectTab(appdetail::DetailTab::keywords);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        const auto &keywords = page->model().detail()->keywords;
+        QVERIFY(!keywords.isEmpty());
+        const qint64 keywordId = keywords.first().id;
+        KeywordsTab *keywordsTab = page->keywordsTab();
+        emit keywordsTab->opportunitiesRequested();
+        sweepSheet(QStringLiteral("Opportunities sheet"));
+        if (QTest::currentTestFailed())
+            return;
+        emit keywordsTab->rankTrendRequested(keywordId);
+        sweepSheet(QStringLiteral("Rank trend sheet"));
+        if (QTest::currentTestFailed())
+            return;
+        emit keywordsTab->rankingAppsRequested(keywordId);
+        sweepSheet(QStringLiteral("Ranking apps sheet"));
+        if (QTest::currentTestFailed())
+            return;
+        emit keywordsTab->popularityTrendRequested(keywordId);
+        sweepSheet(QStringLiteral("Popularity history sheet"));
+        if (QTest::currentTestFailed())
+            return;
+        page->confirmKeywordRemoval(keywordId);
+        sweepSheet(QStringLiteral("Keyword removal question"));
+        if (QTest::currentTestFailed())
+            return;
+        page->confirmStopTracking();
+        sweepSheet(QStringLiteral("Stop tracking question"));
+        if (QTest::currentTestFailed())
+            return;
+        page->selectTab(appdetail::DetailTab::competitors);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+        CompetitorsTab *competitors = accessibleNamesShown<CompetitorsTab>(root);
+        QVERIFY(competitors);
+        emit competitors->addRequested();
+        sweepSheet(QStringLiteral("Add competitor sheet"));
+        if (QTest::currentTestFailed())
+            return;
+        page->selectTab(appdetail::DetailTab::keywords);
+
+        // One app's analytics: every page tab, the pages under them, and the sheet of an event.
+        const std::optional<qint64> inboxId = accessibleNamesFirstId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+        QVERIFY(inboxId);
+        QList<std::pair<QString, AnalyticsPage>> pages;
+        for (const AnalyticsTab tab : allAnalyticsTabs())
+            pages.append({analyticsTabTitle(tab), analyticsTabFirstPage(tab)});
+        pages.append({QStringLiteral("Paths"), AnalyticsPage::paths(std::nullopt)});
+        pages.append({QStringLiteral("Compare"), AnalyticsPage::plain(AnalyticsPage::Kind::compare)});
+        for (const auto &[title, analyticsPage] : pages) {
+            root.router().openAnalytics(*inboxId, analyticsPage);
+            QTRY_VERIFY_WITH_TIMEOUT(accessibleNamesShown<AnalyticsAppView>(root), 30000);
+            settle();
+            if (QTest::currentTestFailed())
+                return;
+            sweep(&root, QStringLiteral("Analytics, ") + title);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        root.router().openAnalytics(*inboxId, AnalyticsPage::events(QStringLiteral("share_trail")));
+        sweepSheet(QStringLiteral("Event sheet"));
+        if (QTest::currentTestFailed())
+            return;
+
+        for (const QString &line : unnamed)
+            qWarning("unnamed: %s", qPrintable(line));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QString::number(unnamed.size()) + QStringLiteral(" unnamed operable controls, listed above")));
         SyncManager::shared().stop();
     }
 

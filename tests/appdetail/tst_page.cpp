@@ -10,6 +10,7 @@
 #include "onboarding/StarterKeywords.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
+#include "support/OutlineCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
@@ -245,7 +246,8 @@ private slots:
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
         QVERIFY(iface && iface->tableInterface());
         using Col = TrackedKeywordTableModel;
-        for (int column : {Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::positionColumn, Col::appsColumn}) {
+        for (int column : {Col::selectColumn, Col::keywordColumn, Col::popularityColumn, Col::difficultyColumn, Col::positionColumn,
+                           Col::appsColumn, Col::actionsColumn}) {
             QAccessibleInterface *cell = iface->tableInterface()->cellAt(0, column);
             QVERIFY(cell);
             QVERIFY2(!cell->text(QAccessible::Name).isEmpty(), qPrintable(QString::number(column)));
@@ -257,6 +259,9 @@ private slots:
                 headers << child->text(QAccessible::Name);
         }
         QVERIFY2(headers.contains(QStringLiteral("Apps in ranking")), qPrintable(headers.join(QLatin1Char('|'))));
+        // The trash buttons, by their help text, under a named column.
+        QCOMPARE(iface->tableInterface()->cellAt(0, Col::actionsColumn)->text(QAccessible::Name), QStringLiteral("Stop tracking keyword"));
+        QVERIFY2(headers.contains(QStringLiteral("Stop tracking")), qPrintable(headers.join(QLatin1Char('|'))));
         QVERIFY(!headers.contains(QStringLiteral("APPS IN RANKING")));
     }
 
@@ -271,6 +276,26 @@ private slots:
         QVERIFY(chip->badgeText().toLongLong() > 0);
         QM_VERIFY_LAYOUT(p.page);
         p.page->selectTab(appdetail::DetailTab::keywords);
+    }
+
+    // The tracked keywords' rounded outline shows all the way round, in both appearances: the
+    // header and the rows stay inside it (a filled header hid its top corners), the last row
+    // selected too.
+    void keywordTableOutlineShowsAllRound()
+    {
+        Page p({QStringLiteral("alpha"), QStringLiteral("beta")});
+        auto *table = p.page->keywordsTab()->table();
+        QWidget *frame = table->parentWidget();
+        QVERIFY(frame);
+        p.table().toggleSelection(p.table().idAt(1));
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QVERIFY(testsupport::waitForAnimations(p.page.get()));
+            const QStringList gaps =
+                testsupport::outlineGaps(frame->grab().toImage(), QRectF(frame->rect()), 10, Theme::hairline(), Theme::cardBackground());
+            QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(QLatin1Char(' '))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
     void compactBelow960()

@@ -8,6 +8,8 @@
 #include "optimizer/OptimizerWidgets.h"
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "support/OutlineCheck.h"
+#include "ui/table/DataTableView.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
@@ -274,6 +276,25 @@ private slots:
         QVERIFY(chips.last()->mapTo(card, QPoint()).y() > chips.first()->mapTo(card, QPoint()).y());
         QM_VERIFY_LAYOUT(s.view);
         QVERIFY(testsupport::saveInBothAppearances(*card, QStringLiteral("optimizer-many-suggestions")));
+    }
+
+    // The coverage card's hairline shows all the way round, in both appearances: its table's
+    // header and rows stay inside it (the header's fill covered the card's sides).
+    void coverageTableStaysInsideItsCard()
+    {
+        Screen s;
+        auto *coverage = s.view->findChild<CoverageCard *>();
+        QVERIFY(coverage && coverage->table()->isVisible() && coverage->table()->model()->rowCount() > 0);
+        QWidget *card = coverage->table()->parentWidget();
+        for (auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QVERIFY(testsupport::waitForAnimations(s.view));
+            const QStringList gaps =
+                testsupport::outlineGaps(card->grab().toImage(), QRectF(card->rect()), 12, Theme::hairline(), Theme::cardBackground());
+            QVERIFY2(gaps.isEmpty(), qPrintable(gaps.join(QLatin1Char(' '))));
+            QM_VERIFY_LAYOUT(s.view);
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
     void screenshots()

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(std::optional<int>)
+
 using namespace reversefixtures;
 
 namespace {
@@ -168,6 +170,51 @@ private slots:
         QCOMPARE(model.selection().count(), 1);
         model.setRows({row(1, QStringLiteral("a"))}, QStringLiteral("gb"));
         QVERIFY(model.selection().isEmpty());
+    }
+
+    // A screen reader reads the painted cells as drawn: the check box by its keyword, the verdict
+    // capsule by its phrase (demand bands judge by the band), and the select-all header.
+    void screenReaderReadsThePaintedCells_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<std::optional<int>>("popularity");
+        QTest::addColumn<std::optional<int>>("band");
+        QTest::addColumn<std::optional<int>>("difficulty");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QString>("popularityText");
+        QTest::newRow("worth targeting") << int(StorePlatform::ios) << std::optional<int>(40) << std::optional<int>() << std::optional<int>(30)
+                                         << "Worth targeting" << "40";
+        QTest::newRow("hard to rank") << int(StorePlatform::ios) << std::optional<int>(70) << std::optional<int>() << std::optional<int>(80)
+                                      << "Hard to rank" << "70";
+        QTest::newRow("no data") << int(StorePlatform::ios) << std::optional<int>() << std::optional<int>() << std::optional<int>()
+                                 << "Not enough data" << "-";
+        QTest::newRow("demand band") << int(StorePlatform::android) << std::optional<int>() << std::optional<int>(1) << std::optional<int>(20)
+                                     << "Low demand" << "Very low demand";
+    }
+    void screenReaderReadsThePaintedCells()
+    {
+        QFETCH(int, platform);
+        QFETCH(std::optional<int>, popularity);
+        QFETCH(std::optional<int>, band);
+        QFETCH(std::optional<int>, difficulty);
+        QFETCH(QString, verdict);
+        QFETCH(QString, popularityText);
+        ReverseKeywordRow r = row(1, QStringLiteral("sleep sounds"), 3, popularity);
+        r.difficulty = difficulty;
+        if (band)
+            r.demand = DemandBand{*band, QStringLiteral("Very low")};
+        ReverseKeywordTableModel model;
+        model.setPlatform(StorePlatform(platform));
+        model.setRows({r});
+        using M = ReverseKeywordTableModel;
+        QCOMPARE(model.index(0, M::selectColumn).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Select sleep sounds"));
+        QCOMPARE(model.index(0, M::verdictColumn).data(Qt::AccessibleTextRole).toString(), verdict);
+        QCOMPARE(model.verdictBadge(model.sortedRows().first()).label, verdict);  // the capsule the column draws
+        const QModelIndex pop = model.index(0, M::popularityColumn);
+        const QString popRead = pop.data(Qt::AccessibleTextRole).toString();
+        QCOMPARE(popRead.isEmpty() ? pop.data(Qt::DisplayRole).toString() : popRead, popularityText);
+        QCOMPARE(model.headerData(M::selectColumn, Qt::Horizontal, Qt::AccessibleTextRole).toString(), QStringLiteral("Select all"));
+        QCOMPARE(model.headerData(M::verdictColumn, Qt::Horizontal, Qt::AccessibleTextRole).toString(), QStringLiteral("Verdict"));
     }
 
     void seenAndCoverage()

@@ -41,6 +41,14 @@ QString accessibleNamesDescription(QAccessibleInterface *iface, const QStringLis
     } else {
         text += QStringLiteral(" (item)");
     }
+    // A table's cell says where it is: its column's header, else its column's number.
+    if (QAccessibleTableCellInterface *cell = iface->tableCellInterface()) {
+        QString column = QString::number(cell->columnIndex());
+        for (QAccessibleInterface *header : cell->columnHeaderCells())
+            if (header && !header->text(QAccessible::Name).isEmpty())
+                column = header->text(QAccessible::Name);
+        text += QStringLiteral(" in column ") + column;
+    }
     return QStringLiteral("role 0x") + text + QStringLiteral(" under ") + path.join(QStringLiteral(" > "));
 }
 

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageTabButton.h"
 #include "ui/controls/PlainButton.h"
 
 #include <QHBoxLayout>
@@ -17,34 +18,28 @@
 #include <cmath>
 
 // One tab of the strip.
-class AnalyticsTabButton final : public PlainButton {
+class AnalyticsTabButton final : public PageTabButton {
 public:
-    AnalyticsTabButton(AnalyticsTab tab, QWidget *parent) : PlainButton(parent), m_tab(tab)
+    AnalyticsTabButton(AnalyticsTab tab, QWidget *parent) : PageTabButton(analyticsTabTitle(tab), parent), m_tab(tab)
     {
-        kit::setAccessibleRole(this, QAccessible::PageTab);
-        kit::setAccessibleStates(this, false, false, false, false);
-        setAccessibleName(analyticsTabTitle(tab));
         setToolTip(analyticsTabIconName(tab) ? analyticsTabTitle(tab) : QString());
         setFixedHeight(28);
         connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
     AnalyticsTab tab() const { return m_tab; }
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return isSelected(); }
     void setOpen(bool open)
     {
-        if (open != m_open) {
-            m_open = open;
-            kit::setAccessibleStates(this, false, false, false, open);
+        if (open != isSelected()) {
             setFont(appFont(13, open ? 500 : 400));
-            updateGeometry();
-            update();
+            setSelected(open);
         }
     }
     QSize sizeHint() const override
     {
         if (analyticsTabIconName(m_tab))
             return {7 + 18 + 7, 28};
-        return {12 + int(std::ceil(QFontMetricsF(appFont(13, m_open ? 500 : 400)).horizontalAdvance(analyticsTabTitle(m_tab)))) + 12, 28};
+        return {12 + int(std::ceil(QFontMetricsF(appFont(13, isOpen() ? 500 : 400)).horizontalAdvance(analyticsTabTitle(m_tab)))) + 12, 28};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -54,7 +49,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (m_open) {
+        if (isOpen()) {
             QColor shadow(0, 0, 0);
             shadow.setAlphaF(0.08);
             p.setPen(Qt::NoPen);
@@ -63,12 +58,12 @@ protected:
             p.setBrush(Theme::cardBackground());
             p.drawRoundedRect(r, 7, 7);
         }
-        const QColor ink = m_open || isHovering() ? Theme::textPrimary() : Theme::textSecondary();
+        const QColor ink = isOpen() || isHovering() ? Theme::textPrimary() : Theme::textSecondary();
         if (const auto icon = analyticsTabIconName(m_tab)) {
             p.drawPixmap(QRect((width() - 14) / 2, (height() - 14) / 2, 14, 14), symbolPixmap(*icon, ink, 14, devicePixelRatioF()));
         } else {
             p.setPen(ink);
-            p.setFont(appFont(13, m_open ? 500 : 400));
+            p.setFont(appFont(13, isOpen() ? 500 : 400));
             p.drawText(rect(), Qt::AlignCenter, analyticsTabTitle(m_tab));
         }
         paintFocusRing(p, r, 7);
@@ -76,7 +71,6 @@ protected:
 
 private:
     AnalyticsTab m_tab;
-    bool m_open = false;
 };
 
 // One link of the sub strip.

@@ -388,6 +388,7 @@ AnalyticsEventTable::AnalyticsEventTable(QWidget *parent) : QWidget(parent)
 
     m_model = new AnalyticsEventTableModel(this);
     m_view = new DataTableView(this);
+    m_view->setAccessibleName(QStringLiteral("Events"));
     m_view->setModel(m_model);
     m_view->setRowHeight(kEventsRowHeight);
     auto *delegate = new AnalyticsEventRowDelegate(m_view);

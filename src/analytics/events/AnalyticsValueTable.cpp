@@ -178,6 +178,7 @@ AnalyticsValueTable::AnalyticsValueTable(const AnalyticsEventBreakdownReport &re
 
     m_model = new AnalyticsValueTableModel(this);
     m_view = new DataTableView(this);
+    m_view->setAccessibleName(QStringLiteral("Values"));
     m_view->setModel(m_model);
     m_view->setRowHeight(kValueRowHeight);
     m_view->setItemDelegate(new ValueRowDelegate(m_view));

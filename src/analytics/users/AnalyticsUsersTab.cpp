@@ -297,6 +297,7 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     auto *content = new QWidget(m_card);
     m_stack = new QStackedLayout(content);
     m_list = new QListView(content);
+    m_list->setAccessibleName(QStringLiteral("Installs"));
     columnHeader->list = m_list;
     m_list->setModel(m_rows);
     m_list->setItemDelegate(new UsersRowDelegate(m_list));

@@ -126,6 +126,8 @@ KeywordsTab::KeywordsTab(AppDetailViewModel &model, TrackedKeywordTableModel &ta
     frameLayout->setContentsMargins(1, 1, 1, 1);
     frameLayout->setSpacing(0);
     m_table = new TrackedKeywordTable(m_tableModel);
+    // The header lets the frame's rounded corners show through (a filled header covered them).
+    m_table->dataHeader()->setPaintsBackground(false);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frameLayout->addWidget(m_table);

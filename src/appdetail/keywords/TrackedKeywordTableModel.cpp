@@ -130,6 +130,8 @@ QVariant TrackedKeywordTableModel::data(const QModelIndex &index, int role) cons
                     names << *app.name;
             return names.isEmpty() ? QStringLiteral("No ranking apps") : names.join(QStringLiteral(", "));
         }
+        // The trash button, by its help text.
+        case actionsColumn: return QStringLiteral("Stop tracking keyword");
         default: return {};
         }
     default: return {};
@@ -155,6 +157,8 @@ QVariant TrackedKeywordTableModel::headerData(int section, Qt::Orientation orien
         // Drawn in capitals, read in title case.
         case trendColumn: return role == Qt::AccessibleTextRole ? QStringLiteral("Trend") : QStringLiteral("TREND");
         case appsColumn: return role == Qt::AccessibleTextRole ? QStringLiteral("Apps in ranking") : QStringLiteral("APPS IN RANKING");
+        // The trash buttons' column has no caption.
+        case actionsColumn: return role == Qt::AccessibleTextRole ? QVariant(QStringLiteral("Stop tracking")) : QVariant();
         default: return {};
         }
     }

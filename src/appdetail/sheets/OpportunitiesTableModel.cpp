@@ -45,6 +45,22 @@ QVariant OpportunitiesTableModel::data(const QModelIndex &index, int role) const
         case termColumn: return row->term;
         case appsColumn: return QString(QStringLiteral("×") + QString::number(row->competitorCount));
         case addColumn: return m_added.contains(row->term) ? QStringLiteral("Added") : QStringLiteral("Add");
+        default: break;
+        }
+        if (role == Qt::DisplayRole)
+            return {};
+        // The painted cells, as a screen reader reads them.
+        if (row->pending && index.column() != termColumn)
+            return QStringLiteral("analyzing\u2026");
+        switch (index.column()) {
+        case scoreColumn: return row->score ? QString::number(*row->score) : QStringLiteral("\u2013");
+        case popularityColumn:
+            if (usesDemandBands(m_platform))
+                return row->demand ? QString(row->demand->label + QStringLiteral(" demand")) : QStringLiteral("\u2013");
+            if (row->popularity)
+                return QString::number(*row->popularity);
+            return row->popularitySource == QLatin1String("below_floor") ? QStringLiteral("<10") : QStringLiteral("\u2013");
+        case difficultyColumn: return row->difficulty ? QString::number(*row->difficulty) : QStringLiteral("\u2013");
         default: return {};
         }
     default:

@@ -1,0 +1,271 @@
+// Every tab strip of the signed-in window as a screen reader meets it, with the reader on from the
+// start (the tabs' accessible interfaces are then made while the tabs are built, as a running
+// screen reader makes them): Apps & lists, one tracked app's page and one app's analytics, on the
+// stand-in's demo account. Each tab is a page tab named by its title and the count it draws, the
+// tab of the page that shows is the one selected, and the reader's press shows the tab's page.
+// The Ranking keywords tab's count, which arrives once its tab first shows, moves no other tab.
+#include "analytics/data/AnalyticsAppStore.h"
+#include "analytics/frame/AnalyticsAppView.h"
+#include "app/AppRouter.h"
+#include "app/SectionRegistry.h"
+#include "app/SyncManager.h"
+#include "app/UpdateGateStore.h"
+#include "app/Updater.h"
+#include "app/shell/RootView.h"
+#include "appdetail/AppDetailPage.h"
+#include "apps/AppsView.h"
+#include "core/Api.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/AppDetail.h"
+#include "routes/Auth.h"
+#include "service/APIClient.h"
+#include "service/AuthStore.h"
+#include "support/AppTestSetup.h"
+#include "support/QuietNetwork.h"
+#include "support/Settle.h"
+#include "support/TestSupport.h"
+#include "ui/Formatting.h"
+#include "ui/controls/KitAccessible.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <mutex>
+
+// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
+// by tst_signin_requests.cpp).
+void registerAllSections();
+
+namespace {
+const QString kPageTabsPassword = QStringLiteral("tabs-demo-password-1");
+
+// Turns the platform's accessibility on, as a screen reader connecting to the bus does.
+bool pageTabsReaderOn()
+{
+    QPlatformAccessibility *accessibility = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (accessibility)
+        accessibility->setActive(true);
+    return QAccessible::isActive();
+}
+
+void pageTabsCollect(QAccessibleInterface *iface, const QString &title, QList<QAccessibleInterface *> &out, int depth)
+{
+    if (!iface || !iface->isValid() || depth > 80 || iface->state().invisible)
+        return;
+    static const QRegularExpression count(QStringLiteral("^ [0-9][0-9,]*$"));
+    const QString name = iface->text(QAccessible::Name);
+    if (qobject_cast<QAbstractButton *>(iface->object()) && (name == title || (name.startsWith(title) && count.match(name.mid(title.size())).hasMatch())))
+        out.append(iface);
+    for (int i = 0, n = iface->childCount(); i < n; ++i)
+        pageTabsCollect(iface->child(i), title, out, depth + 1);
+}
+
+// The one shown button under `root` that a reader announces by `title`, with or without a count.
+QAccessibleInterface *pageTabsNode(QWidget *root, const QString &title)
+{
+    QList<QAccessibleInterface *> found;
+    pageTabsCollect(QAccessible::queryAccessibleInterface(root), title, found, 0);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+// A tab as the reader announces it: its role, its name and whether it is selected.
+QString pageTabsAnnounced(QAccessibleInterface *tab)
+{
+    if (!tab)
+        return QStringLiteral("(none)");
+    return QStringLiteral("%1 role 0x%2%3")
+        .arg(tab->text(QAccessible::Name), QString::number(int(tab->role()), 16), tab->state().selected ? QStringLiteral(" selected") : QString());
+}
+
+QString pageTabsExpected(const QString &name, bool selected)
+{
+    return QStringLiteral("%1 role 0x%2%3").arg(name, QString::number(int(QAccessible::PageTab), 16), selected ? QStringLiteral(" selected") : QString());
+}
+
+QString pageTabsWithCount(const QString &title, qint64 count)
+{
+    return count >= 1 ? title + QLatin1Char(' ') + groupedInteger(count) : title;
+}
+
+int pageTabsCount(const QString &path, const QString &key)
+{
+    const QByteArray bytes = testsupport::run(APIClient::shared().request(path));
+    return int(QJsonDocument::fromJson(bytes).object().value(key).toArray().size());
+}
+
+std::optional<qint64> pageTabsFirstId(const QString &path, const QString &key)
+{
+    const QByteArray bytes = testsupport::run(APIClient::shared().request(path));
+    const QJsonArray items = QJsonDocument::fromJson(bytes).object().value(key).toArray();
+    if (items.isEmpty())
+        return std::nullopt;
+    return items.first().toObject().value(QStringLiteral("id")).toInteger();
+}
+
+template <class W>
+W *pageTabsShown(QWidget &root)
+{
+    for (W *w : root.findChildren<W *>())
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+bool pageTabsSettle(QWidget &root)
+{
+    const bool quiet = testsupport::waitForQuietNetwork(APIClient::shared(), 30000);
+    testsupport::deliverPostedEvents();
+    return quiet && testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(&root);
+}
+
+void pageTabsPress(QAccessibleInterface *tab)
+{
+    QVERIFY(tab && tab->actionInterface());
+    QVERIFY(tab->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+QCoro::Task<QByteArray> pageTabsNoFeed(QUrl)
+{
+    co_return QByteArray();
+}
+} // namespace
+
+class TestPageTabs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.ok());
+        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_page_tabs"), m_server.siteAddress());
+        QVERIFY(pageTabsReaderOn());
+        kit::installAccessibility();
+        registerAllSections();
+    }
+
+    void everyTabStripIsPageTabs()
+    {
+        standin::Api &api = m_server.server().api();
+        {
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("demo_password"), kPageTabsPassword);
+            standin::ensureDemoAccount(api);
+            standin::ensureDemoTrackedApps(api);
+            standin::ensureDemoAnalytics(api);
+        }
+        UpdaterController updater(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), pageTabsNoFeed);
+        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
+        root.resize(1180, 760);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QTRY_VERIFY_WITH_TIMEOUT(root.launched(), 15000);
+        AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
+        AuthStore::shared().setPendingPassword(kPageTabsPassword);
+        testsupport::run(AuthStore::shared().login());
+        QTRY_VERIFY_WITH_TIMEOUT(root.mainView(), 15000);
+
+        // Apps & lists: both tabs with their counts; the reader's press on Lists shows the lists.
+        const int apps = pageTabsCount(QStringLiteral("apps"), QStringLiteral("apps"));
+        const int lists = pageTabsCount(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
+        QVERIFY(apps >= 1 && lists >= 1);
+        root.router().show(AppSection::apps);
+        QTRY_VERIFY_WITH_TIMEOUT(pageTabsShown<AppsView>(root), 15000);
+        AppsView *appsView = pageTabsShown<AppsView>(root);
+        appsView->selectTab(AppsTab::apps);
+        QVERIFY(pageTabsSettle(root));
+        QTRY_COMPARE_WITH_TIMEOUT(pageTabsAnnounced(pageTabsNode(appsView, QStringLiteral("Apps"))),
+                                  pageTabsExpected(pageTabsWithCount(QStringLiteral("Apps"), apps), true), 15000);
+        QCOMPARE(pageTabsAnnounced(pageTabsNode(appsView, QStringLiteral("Lists"))), pageTabsExpected(pageTabsWithCount(QStringLiteral("Lists"), lists), false));
+        pageTabsPress(pageTabsNode(appsView, QStringLiteral("Lists")));
+        QCOMPARE(appsView->selectedTab(), AppsTab::lists);
+        QCOMPARE(pageTabsAnnounced(pageTabsNode(appsView, QStringLiteral("Lists"))), pageTabsExpected(pageTabsWithCount(QStringLiteral("Lists"), lists), true));
+        QCOMPARE(pageTabsAnnounced(pageTabsNode(appsView, QStringLiteral("Apps"))), pageTabsExpected(pageTabsWithCount(QStringLiteral("Apps"), apps), false));
+        appsView->selectTab(AppsTab::apps);
+
+        // One tracked app's page: each tab with the count its chip draws, the shown one selected.
+        const std::optional<qint64> appId = pageTabsFirstId(QStringLiteral("apps"), QStringLiteral("apps"));
+        QVERIFY(appId);
+        QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("Keywords"));
+        root.router().openApp(*appId);
+        QTRY_VERIFY_WITH_TIMEOUT(pageTabsShown<AppDetailPage>(root) && pageTabsShown<AppDetailPage>(root)->model().detail(), 30000);
+        AppDetailPage *page = pageTabsShown<AppDetailPage>(root);
+        QVERIFY(pageTabsSettle(root));
+        const auto checkChips = [page](appdetail::DetailTab shown) {
+            for (TabChip *chip : page->tabChips()) {
+                const QString title = appdetail::title(chip->tab());
+                const QString name = chip->badgeText().isEmpty() ? title : title + QLatin1Char(' ') + chip->badgeText();
+                QCOMPARE(pageTabsAnnounced(pageTabsNode(page, title)), pageTabsExpected(name, chip->tab() == shown));
+            }
+        };
+        checkChips(appdetail::DetailTab::keywords);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(pageTabsNode(page, QStringLiteral("Keywords"))->text(QAccessible::Name),
+                 pageTabsWithCount(QStringLiteral("Keywords"), page->model().detail()->keywords.size()));
+        pageTabsPress(pageTabsNode(page, QStringLiteral("Competitors")));
+        QCOMPARE(page->selectedTab(), appdetail::DetailTab::competitors);
+        checkChips(appdetail::DetailTab::competitors);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The Ranking keywords count arrives with its tab's first load; the tabs after it stay put.
+        QAccessibleInterface *ranking = pageTabsNode(page, QStringLiteral("Ranking keywords"));
+        QVERIFY(ranking);
+        QCOMPARE(ranking->text(QAccessible::Name), QStringLiteral("Ranking keywords"));
+        QList<QRect> after;
+        for (const char *title : {"Competitors", "Metadata", "Ratings & reviews"})
+            after.append(pageTabsNode(page, QString::fromLatin1(title))->rect());
+        pageTabsPress(ranking);
+        QCOMPARE(page->selectedTab(), appdetail::DetailTab::rankingKeywords);
+        TabChip *rankingChip = page->tabChips().at(int(appdetail::allDetailTabs().indexOf(appdetail::DetailTab::rankingKeywords)));
+        QTRY_VERIFY_WITH_TIMEOUT(!rankingChip->badgeText().isEmpty(), 30000);
+        QVERIFY(pageTabsSettle(root));
+        QList<QRect> now;
+        for (const char *title : {"Competitors", "Metadata", "Ratings & reviews"})
+            now.append(pageTabsNode(page, QString::fromLatin1(title))->rect());
+        QCOMPARE(now, after);
+        checkChips(appdetail::DetailTab::rankingKeywords);
+        if (QTest::currentTestFailed())
+            return;
+        page->selectTab(appdetail::DetailTab::keywords);
+
+        // One app's analytics: the nine tabs, the open page's selected; the press opens a page.
+        const std::optional<qint64> inboxId = pageTabsFirstId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+        QVERIFY(inboxId);
+        root.router().openAnalytics(*inboxId, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
+        QTRY_VERIFY_WITH_TIMEOUT(pageTabsShown<AnalyticsAppView>(root), 30000);
+        AnalyticsAppView *analytics = pageTabsShown<AnalyticsAppView>(root);
+        QVERIFY(pageTabsSettle(root));
+        const auto checkAnalytics = [analytics](AnalyticsTab open) {
+            for (AnalyticsTab tab : allAnalyticsTabs())
+                QCOMPARE(pageTabsAnnounced(pageTabsNode(analytics, analyticsTabTitle(tab))), pageTabsExpected(analyticsTabTitle(tab), tab == open));
+        };
+        checkAnalytics(AnalyticsTab::overview);
+        if (QTest::currentTestFailed())
+            return;
+        pageTabsPress(pageTabsNode(analytics, QStringLiteral("Retention")));
+        QCOMPARE(analytics->store().page().tab(), AnalyticsTab::retention);
+        checkAnalytics(AnalyticsTab::retention);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(pageTabsSettle(root));
+        SyncManager::shared().stop();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    testsupport::LocalServer m_server;
+};
+
+QTEST_MAIN(TestPageTabs)
+#include "tst_page_tabs.moc"
