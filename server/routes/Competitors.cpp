@@ -12,9 +12,11 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace standin {
@@ -30,6 +32,38 @@ const char *const kFirstWords[] = {"Lumen", "Harbor", "Penny", "Habit", "Nova", 
 const char *const kSecondWords[] = {"Studio", "Budget", "Tracker", "Notes", "Planner", "Editor", "Journal", "Scanner",
                                     "Coach", "Timer", "Radio", "Maps", "Chat", "Fitness", "Reader", "Camera"};
 constexpr int kCatalogueSize = 97;  // prime, so every stride walks the whole catalogue
+constexpr qint64 kFirstItunesId = 1500000000;
+constexpr qint64 kItunesIdStep = 7919;
+
+// The apps of the catalogue that the demo account tracks as its own (routes/AppDetail.cpp): they
+// keep their store ids here, so research, the competitors pages, a store search and reverse
+// lookup show them under their own names, ratings and icons. The Apple stores share one id space.
+struct NamedStoreApp {
+    bool apple;
+    int index;
+    const char *name;
+    const char *packageName;  // Google Play only
+};
+const NamedStoreApp kNamedStoreApps[] = {
+    {true, 1, "Habit Forge", nullptr},
+    {true, 2, "Penny Budget", nullptr},
+    {true, 3, "Focus Desk", nullptr},
+    {false, 1, "Trail Notes", "com.quenmoor.trailnotes"},
+    {false, 2, "Night Sky", "com.quenmoor.nightsky"},
+};
+
+bool isApple(const QString &platform)
+{
+    return platform != QLatin1String("android");
+}
+
+const NamedStoreApp *namedApp(int index, const QString &platform)
+{
+    for (const NamedStoreApp &n : kNamedStoreApps)
+        if (n.index == index && n.apple == isApple(platform))
+            return &n;
+    return nullptr;
+}
 
 QString appName(int index)
 {
@@ -47,6 +81,8 @@ QString sellerName(int index)
 
 QString packageName(int index)
 {
+    if (const NamedStoreApp *n = namedApp(index, QStringLiteral("android")))
+        return QString::fromLatin1(n->packageName);
     QString name = appName(index).toLower();
     name.remove(QLatin1Char(' '));
     return QStringLiteral("com.") + sellerName(index).section(QLatin1Char(' '), 0, 0).toLower() + QLatin1Char('.')
@@ -55,9 +91,12 @@ QString packageName(int index)
 
 QJsonObject appJson(Api &api, int index, const QString &country, const QString &platform)
 {
-    const QString name = appName(index);
+    const NamedStoreApp *named = namedApp(index, platform);
+    const QString name = named ? QString::fromLatin1(named->name) : appName(index);
+    // A named app's seller reads as its page shows it.
+    const QString seller = named ? name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs") : sellerName(index);
     QJsonObject o{{QStringLiteral("name"), name},
-                  {QStringLiteral("seller_name"), sellerName(index)},
+                  {QStringLiteral("seller_name"), seller},
                   {QStringLiteral("platform"), platform}};
     // Some apps have no ratings yet.
     if (index % 9 != 4) {
@@ -70,7 +109,7 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
         storeId = packageName(index);
         o.insert(QStringLiteral("installs"), qint64(std::pow(10, stableInt({name, QStringLiteral("installs")}, 3, 9))));
     } else {
-        const qint64 itunesId = 1500000000 + index * 7919;
+        const qint64 itunesId = kFirstItunesId + index * kItunesIdStep;
         o.insert(QStringLiteral("itunes_id"), itunesId);
         storeId = QString::number(itunesId);
     }
@@ -89,6 +128,119 @@ int rankedCount(const QString &term, const QString &country, const QString &plat
     if (platform == QLatin1String("android"))
         return stableInt({term, country, platform, QStringLiteral("count")}, 24, 50);
     return stableInt({term, country, platform, QStringLiteral("count")}, 12, 90);
+}
+
+// The rank an app holds by itself for a term on a day, keyed by its store: some keywords never
+// rank; the others move around a base rank of their own, a slow swing over the weeks (a straight
+// line between made-up points four weeks apart, so ranks climb and fall for a while) and a small
+// daily wobble.
+std::optional<int> ownRank(const QString &key, const QString &term, const QString &country, const QDate &day)
+{
+    if (stableInt({key, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
+        return std::nullopt;
+    constexpr qint64 kSwingDays = 28;
+    // Bases lean towards the first pages, as for keywords chosen for an app: 1 to 80, a third
+    // of them in the top 10.
+    const int lean = stableInt({key, term, country, QStringLiteral("base")}, 0, 89);
+    const int base = 1 + lean * lean / 100;
+    const qint64 julian = day.toJulianDay();
+    const qint64 knot = julian / kSwingDays;
+    const int from = stableInt({key, term, country, u"swing", QString::number(knot)}, -14, 14);
+    const int to = stableInt({key, term, country, u"swing", QString::number(knot + 1)}, -14, 14);
+    const double along = double(julian - knot * kSwingDays) / double(kSwingDays);
+    const int swing = int(std::lround(from + (to - from) * along));
+    const int wobble = stableInt({key, term, country, dayText(day)}, -4, 4);
+    return std::max(1, base + swing + wobble);
+}
+
+QString storeKeyOf(const QString &platform, const QString &storeId)
+{
+    return platform + QLatin1Char('|') + storeId;
+}
+
+QString catalogueStoreId(int index, const QString &platform)
+{
+    return isApple(platform) ? QString::number(kFirstItunesId + index * kItunesIdStep) : packageName(index);
+}
+
+// The catalogue index of a store id in the store; nothing for an app the catalogue does not list.
+std::optional<int> catalogueIndex(const QString &platform, const QString &storeId)
+{
+    if (isApple(platform)) {
+        bool ok = false;
+        const qint64 id = storeId.toLongLong(&ok);
+        if (!ok || id < kFirstItunesId || (id - kFirstItunesId) % kItunesIdStep != 0)
+            return std::nullopt;
+        const qint64 index = (id - kFirstItunesId) / kItunesIdStep;
+        return index < kCatalogueSize ? std::optional<int>(int(index)) : std::nullopt;
+    }
+    for (int index = 0; index < kCatalogueSize; ++index)
+        if (packageName(index) == storeId)
+            return index;
+    return std::nullopt;
+}
+
+// The named apps' places in a ranking (rank 0 = first) and its length. A named app takes the
+// rank it holds by itself (the next free one when another named app holds it) within the
+// places the other apps can fill; the ranking is long enough to hold every named app in it.
+struct Anchors {
+    QMap<int, int> placed;  // rank -> catalogue index
+    int total = 0;
+};
+
+Anchors anchorsOf(const QString &norm, const QString &country, const QString &platform, const QDate &day)
+{
+    Anchors a;
+    a.total = rankedCount(norm, country, platform);
+    if (a.total == 0)
+        return a;
+    int namedCount = 0;
+    for (const NamedStoreApp &n : kNamedStoreApps)
+        namedCount += n.apple == isApple(platform);
+    const int places = kCatalogueSize - namedCount;
+    for (const NamedStoreApp &n : kNamedStoreApps) {
+        if (n.apple != isApple(platform))
+            continue;
+        const auto own = ownRank(storeKeyOf(platform, catalogueStoreId(n.index, platform)), norm, country, day);
+        if (!own)
+            continue;
+        int rank = *own - 1;
+        while (a.placed.contains(rank))
+            ++rank;
+        if (rank >= places)
+            continue;
+        a.placed.insert(rank, n.index);
+        a.total = std::max(a.total, rank + 1);
+    }
+    return a;
+}
+
+// The catalogue indexes of a ranking, first rank first: the named apps at their places, the
+// other apps filling the rest in an order drawn from the term, the country and the store.
+QList<int> rankingOf(const QString &norm, const QString &country, const QString &platform, const QDate &day)
+{
+    const Anchors a = anchorsOf(norm, country, platform, day);
+    QList<int> ranking;
+    ranking.reserve(a.total);
+    const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
+    const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
+    int walk = 0;
+    for (int rank = 0; rank < a.total; ++rank) {
+        if (const auto it = a.placed.constFind(rank); it != a.placed.constEnd()) {
+            ranking.append(*it);
+            continue;
+        }
+        int index = (start + walk++ * stride) % kCatalogueSize;
+        while (namedApp(index, platform))
+            index = (start + walk++ * stride) % kCatalogueSize;
+        ranking.append(index);
+    }
+    return ranking;
+}
+
+QDate rankingDay(const QDate &day)
+{
+    return day.isValid() ? day : QDate::currentDate();
 }
 
 QJsonObject competitorsFieldError(const char *field, const char *message)
@@ -137,32 +289,73 @@ Reply iconImage(const QString &file)
 
 } // namespace
 
-int rankedAppCount(const QString &norm, const QString &country, const QString &platform)
+int rankedAppCount(const QString &norm, const QString &country, const QString &platform, const QDate &day)
 {
-    return rankedCount(norm, country, platform);
+    return anchorsOf(norm, country, platform, rankingDay(day)).total;
 }
 
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
-                      int count)
+                      int count, const QDate &day)
 {
-    const int total = rankedCount(norm, country, platform);
-    const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
-    const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
+    const QList<int> ranking = rankingOf(norm, country, platform, rankingDay(day));
     QJsonArray apps;
-    const int end = std::min(total, std::max(0, offset) + std::max(0, count));
-    for (int rank = std::max(0, offset); rank < end; ++rank)
-        apps.append(appJson(api, (start + rank * stride) % kCatalogueSize, country, platform));
+    const qsizetype end = std::min<qsizetype>(ranking.size(), qsizetype(std::max(0, offset)) + std::max(0, count));
+    for (qsizetype rank = std::max(0, offset); rank < end; ++rank)
+        apps.append(appJson(api, ranking.at(rank), country, platform));
     return apps;
+}
+
+std::optional<int> storeRank(const QString &platformText, const QString &storeId, const QString &term, const QString &country,
+                             const QDate &day)
+{
+    const QString platform = (platformText == QLatin1String("android") || platformText == QLatin1String("mac")) ? platformText
+                                                                                                               : QStringLiteral("ios");
+    const QString norm = term.toLower().trimmed();
+    const std::optional<int> index = catalogueIndex(platform, storeId);
+    if (!index)
+        return ownRank(storeKeyOf(platform, storeId), norm, country, day);
+    if (namedApp(*index, platform)) {
+        const Anchors a = anchorsOf(norm, country, platform, day);
+        for (auto it = a.placed.constBegin(); it != a.placed.constEnd(); ++it)
+            if (*it == *index)
+                return it.key() + 1;
+        return std::nullopt;
+    }
+    const QList<int> ranking = rankingOf(norm, country, platform, day);
+    const qsizetype at = ranking.indexOf(*index);
+    return at < 0 ? std::nullopt : std::optional<int>(int(at) + 1);
 }
 
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
 {
-    for (int index = 0; index < kCatalogueSize; ++index) {
-        const QJsonObject app = appJson(api, index, country, platform);
-        if (app.value(QStringLiteral("store_id")).toString() == storeId)
-            return app;
-    }
-    return std::nullopt;
+    const std::optional<int> index = catalogueIndex(platform, storeId);
+    if (!index)
+        return std::nullopt;
+    return appJson(api, *index, country, platform);
+}
+
+QJsonObject storeApp(Api &api, const QString &platformText, const QString &storeId, const QString &country)
+{
+    const QString platform = (platformText == QLatin1String("android") || platformText == QLatin1String("mac")) ? platformText
+                                                                                                               : QStringLiteral("ios");
+    if (const std::optional<int> index = catalogueIndex(platform, storeId))
+        return appJson(api, *index, country, platform);
+    const QString name = QStringLiteral("App ") + storeId.right(6);
+    const StoreRating rating = storeRating(name, country);
+    QJsonObject app{{QStringLiteral("name"), name},
+                    {QStringLiteral("seller_name"), QString(QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99)))},
+                    {QStringLiteral("icon_url"), storeIconUrl(api, storeId, name)},
+                    {QStringLiteral("rating"), rating.average},
+                    {QStringLiteral("rating_count"), rating.count},
+                    {QStringLiteral("store_id"), storeId},
+                    {QStringLiteral("platform"), platform}};
+    bool numeric = false;
+    const qint64 itunes = storeId.toLongLong(&numeric);
+    if (numeric && platform != QLatin1String("android"))
+        app.insert(QStringLiteral("itunes_id"), itunes);
+    if (platform == QLatin1String("android"))
+        app.insert(QStringLiteral("installs"), qint64(stableInt({storeId, QStringLiteral("installs")}, 1, 500)) * 10000);
+    return app;
 }
 
 void registerCompetitorRoutes(Api &api)
@@ -190,7 +383,7 @@ void registerCompetitorRoutes(Api &api)
                                      QStringLiteral("The offset must be a whole number from 0 to 100000."));
 
         const QString norm = term.toLower();
-        const int total = rankedCount(norm, country, platform);
+        const int total = rankedAppCount(norm, country, platform);
         const QJsonArray competitors = rankedApps(*a, norm, country, platform, offset, kPageSize);
         const int end = std::min(total, offset + kPageSize);
         return Reply::json(QJsonObject{{QStringLiteral("competitors"), competitors},
