@@ -340,10 +340,21 @@ QJsonObject storeApp(Api &api, const QString &platformText, const QString &store
                                                                                                                : QStringLiteral("ios");
     if (const std::optional<int> index = catalogueIndex(platform, storeId))
         return appJson(api, *index, country, platform);
-    const QString name = QStringLiteral("App ") + storeId.right(6);
+    // An app the catalogue does not list is known by the name it was first tracked under, as its
+    // page shows it (the demo's analytics apps); else by its id.
+    QString name = QStringLiteral("App ") + storeId.right(6);
+    QString seller = QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99));
+    ensureTrackedAppsSchema(api);
+    if (const auto tracked = api.db().one(QStringLiteral("SELECT name, seller_name FROM tracked_apps WHERE platform = ? AND store_id = ?"
+                                                         " AND name <> '' ORDER BY id LIMIT 1"),
+                                          {platform, storeId})) {
+        name = tracked->value(QStringLiteral("name")).toString();
+        const QString trackedSeller = tracked->value(QStringLiteral("seller_name")).toString();
+        seller = trackedSeller.isEmpty() ? name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs") : trackedSeller;
+    }
     const StoreRating rating = storeRating(name, country);
     QJsonObject app{{QStringLiteral("name"), name},
-                    {QStringLiteral("seller_name"), QString(QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99)))},
+                    {QStringLiteral("seller_name"), seller},
                     {QStringLiteral("icon_url"), storeIconUrl(api, storeId, name)},
                     {QStringLiteral("rating"), rating.average},
                     {QStringLiteral("rating_count"), rating.count},

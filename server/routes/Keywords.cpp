@@ -165,8 +165,9 @@ QJsonArray trendFor(const QString &norm, const QString &country, const QString &
             v = int(std::lround(f.popularity + wave(back) - wave(0) - drift * back / double(kTrendWeeks)
                                 + stableInt({norm, country, platform, week}, -4, 4)));
         QJsonObject point{{QStringLiteral("week"), week}};
-        // Apple reports nothing for weeks below its threshold.
-        if (v >= 6)
+        // Apple reports nothing for earlier weeks below its threshold; this week reads the
+        // keyword's popularity.
+        if (v >= 6 || back == 0)
             point.insert(QStringLiteral("value"), std::clamp(v, 0, 100));
         out.append(point);
     }
