@@ -215,17 +215,20 @@ Anchors anchorsOf(const QString &norm, const QString &country, const QString &pl
     return a;
 }
 
-// The catalogue indexes of a ranking, first rank first: the named apps at their places, the
-// other apps filling the rest in an order drawn from the term, the country and the store.
-QList<int> rankingOf(const QString &norm, const QString &country, const QString &platform, const QDate &day)
+// The catalogue indexes of a ranking, first rank first, at most `limit` of them: the named apps
+// at their places, the other apps filling the rest in an order drawn from the term, the country
+// and the store.
+QList<int> rankingOf(const QString &norm, const QString &country, const QString &platform, const QDate &day,
+                     int limit = kCatalogueSize)
 {
     const Anchors a = anchorsOf(norm, country, platform, day);
     QList<int> ranking;
-    ranking.reserve(a.total);
+    const int total = std::min(a.total, limit);
+    ranking.reserve(total);
     const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
     const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
     int walk = 0;
-    for (int rank = 0; rank < a.total; ++rank) {
+    for (int rank = 0; rank < total; ++rank) {
         if (const auto it = a.placed.constFind(rank); it != a.placed.constEnd()) {
             ranking.append(*it);
             continue;
@@ -297,7 +300,7 @@ int rankedAppCount(const QString &norm, const QString &country, const QString &p
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
                       int count, const QDate &day)
 {
-    const QList<int> ranking = rankingOf(norm, country, platform, rankingDay(day));
+    const QList<int> ranking = rankingOf(norm, country, platform, rankingDay(day), std::max(0, offset) + std::max(0, count));
     QJsonArray apps;
     const qsizetype end = std::min<qsizetype>(ranking.size(), qsizetype(std::max(0, offset)) + std::max(0, count));
     for (qsizetype rank = std::max(0, offset); rank < end; ++rank)

@@ -3,7 +3,8 @@
 // (POST reverse-lookup/deepen).
 //
 // Rows are made up but stable: the terms of a slice of a word grid drawn from the store, the store
-// id and the storefront, each at the app's position in the term's ranking (routes/Catalogue.h). A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
+// id and the storefront, each at the app's position in the term's ranking (routes/Catalogue.h).
+// A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
 // "9999" are temporarily unavailable, every other id is found. The service knows a base number of
 // ranking keywords for an app; once deepening starts, that number grows to the threshold (50) over
 // "reverse_lookup.deepen_ms" (50 s by default), and the answer stays pending until it is reached.
