@@ -643,6 +643,17 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
                       {QStringLiteral("habit tracker"), QStringLiteral("streak app"), QStringLiteral("daily goals"), QStringLiteral("routine planner")});
     createKeywordList(api, userId, QStringLiteral("German market"), QStringLiteral("de"),
                       {QStringLiteral("gewohnheiten"), QStringLiteral("tagesplaner"), QStringLiteral("budget app")});
+
+    // The service has computed the account's keywords since they were tracked: research shows
+    // their settled figures, as the app pages do.
+    for (const Row &k : api.db().query(QStringLiteral("SELECT k.term, k.country, a.platform FROM tracked_keywords k"
+                                                      " JOIN tracked_apps a ON a.id = k.app_id WHERE a.user_id = ?"),
+                                       {userId}))
+        computedSince(api, str(k, "term"), str(k, "country"), str(k, "platform"), yearAgo);
+    for (const Row &t : api.db().query(QStringLiteral("SELECT t.term, t.country, t.platform FROM keyword_list_terms t"
+                                                      " JOIN keyword_lists l ON l.id = t.list_id WHERE l.user_id = ?"),
+                                       {userId}))
+        computedSince(api, str(t, "term"), str(t, "country"), str(t, "platform"), yearAgo);
 }
 
 } // namespace

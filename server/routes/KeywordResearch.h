@@ -50,4 +50,7 @@ QJsonArray leadingRankedApps(Api &api, const QString &term, const QString &count
 
 // Starts the computation of a term in a storefront and store (nothing when it already started).
 void startComputing(Api &api, const QString &term, const QString &country, const QString &platform);
+// Records that the server has known the term in the storefront and store since `sinceMs` (an
+// earlier start stays): its research result is settled once the computing times have passed.
+void computedSince(Api &api, const QString &term, const QString &country, const QString &platform, qint64 sinceMs);
 } // namespace standin

@@ -394,6 +394,13 @@ void startComputing(Api &api, const QString &term, const QString &country, const
     firstSeen(api, normalized(term), country, platformOf(platform), keywordsNowMs());
 }
 
+void computedSince(Api &api, const QString &term, const QString &country, const QString &platform, qint64 sinceMs)
+{
+    api.db().exec(QStringLiteral("INSERT INTO keyword_seen(norm, country, platform, first_seen_ms) VALUES(?, ?, ?, ?)"
+                                 " ON CONFLICT(norm, country, platform) DO UPDATE SET first_seen_ms = MIN(first_seen_ms, excluded.first_seen_ms)"),
+                  {normalized(term), country, platformOf(platform), sinceMs});
+}
+
 void registerKeywordRoutes(Api &api)
 {
     ensureKeywordsSchema(api);

@@ -584,6 +584,25 @@ private slots:
         }
     }
 
+    // The demo's keywords have been computed since they were tracked: research answers them at
+    // once with the figures their app's page shows, not with a first estimate.
+    void researchOfTrackedKeywordsIsSettled()
+    {
+        FiguresEnv env;
+        const QJsonArray keywords = env.page(env.appNamed(QStringLiteral("Habit Forge"))).value(QStringLiteral("keywords")).toArray();
+        QStringList terms;
+        for (const QJsonValue &k : keywords)
+            terms.append(k.toObject().value(QStringLiteral("term")).toString());
+        QVERIFY(terms.size() >= 5);
+        const QHash<QString, QJsonObject> research = env.research(terms, QStringLiteral("us"), QStringLiteral("ios"));
+        QCOMPARE(research.size(), terms.size());
+        for (const QJsonValue &k : keywords) {
+            compareWithResearch(QStringLiteral("keywords"), k.toObject(), research.value(k.toObject().value(QStringLiteral("term")).toString()));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     // A store id is one app: the name, rating and icon its page shows are what reverse lookup of
     // the id answers, and its positions are its places in the rankings of research. Tracked from
     // another account it is the same app with the same ranking keywords; another app's keywords
