@@ -561,10 +561,8 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     habit.owned = true;
     const qint64 id = createTrackedApp(api, userId, habit);
     setPanelVariant(api, id, PanelVariant::full);
-    addTrackedKeywords(api, id,
-                       {QStringLiteral("habit tracker"), QStringLiteral("daily planner"), QStringLiteral("routine"), QStringLiteral("streaks"),
-                        QStringLiteral("goal tracker"), QStringLiteral("focus timer"), QStringLiteral("self care")},
-                       us);
+    // Each app tracks the keywords the store catalogue knows it for, where it ranks of its own.
+    addTrackedKeywords(api, id, knownKeywords(habit.platform, habit.storeId), us);
     api.db().exec(QStringLiteral("UPDATE tracked_keywords SET in_listing = 1 WHERE app_id = ? AND term <> 'self care'"), {id});
     for (const auto &[storeId, name] : {std::pair{"900000001", "Rival Planner"}, std::pair{"900000002", "Daily Streaks"}})
         api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, 'ios', ?, ?)"),
@@ -575,20 +573,20 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     owned.owned = true;
     const qint64 ownedId = createTrackedApp(api, userId, owned);
     setPanelVariant(api, ownedId, PanelVariant::analyticsWaiting);
-    addTrackedKeywords(api, ownedId, {QStringLiteral("budget app"), QStringLiteral("expense tracker"), QStringLiteral("money manager")}, us);
+    addTrackedKeywords(api, ownedId, knownKeywords(owned.platform, owned.storeId), us);
     TrackedAppSeed play;
     play.name = QStringLiteral("Trail Notes");
     play.platform = QStringLiteral("android");
     play.storeId = QStringLiteral("com.quenmoor.trailnotes");
     const qint64 playId = createTrackedApp(api, userId, play);
-    addTrackedKeywords(api, playId, {QStringLiteral("hiking map"), QStringLiteral("trail log"), QStringLiteral("offline maps")}, us);
+    addTrackedKeywords(api, playId, knownKeywords(play.platform, play.storeId), us);
     setPanelVariant(api, playId, PanelVariant::playReady);
     TrackedAppSeed pending;
     pending.name = QStringLiteral("Night Sky");
     pending.platform = QStringLiteral("android");
     pending.storeId = QStringLiteral("com.quenmoor.nightsky");
     const qint64 pendingId = createTrackedApp(api, userId, pending);
-    addTrackedKeywords(api, pendingId, {QStringLiteral("star map"), QStringLiteral("astronomy")}, us);
+    addTrackedKeywords(api, pendingId, knownKeywords(pending.platform, pending.storeId), us);
     setPanelVariant(api, pendingId, PanelVariant::playPending);
     TrackedAppSeed mac;
     mac.name = QStringLiteral("Focus Desk");
@@ -596,7 +594,7 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     mac.storeId = QStringLiteral("1500023757");
     const qint64 macId = createTrackedApp(api, userId, mac);
     setPanelVariant(api, macId, PanelVariant::basic);
-    addTrackedKeywords(api, macId, {QStringLiteral("focus timer"), QStringLiteral("pomodoro"), QStringLiteral("menu bar")}, us);
+    addTrackedKeywords(api, macId, knownKeywords(mac.platform, mac.storeId), us);
 
     // Tracked for over a year: the pages carry 400 days of ranks (the desktop's history keeps
     // them), the owned apps' imports are done and every keyword has had its rank check.

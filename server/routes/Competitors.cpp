@@ -35,22 +35,33 @@ constexpr int kCatalogueSize = 97;  // prime, so every stride walks the whole ca
 constexpr qint64 kFirstItunesId = 1500000000;
 constexpr qint64 kItunesIdStep = 7919;
 
-// The apps of the catalogue that the demo account tracks as its own (routes/AppDetail.cpp): they
-// keep their store ids here, so research, the competitors pages, a store search and reverse
-// lookup show them under their own names, ratings and icons. The Apple stores share one id space.
+// The apps of the catalogue that the demo account tracks (routes/AppDetail.cpp): they keep their
+// store ids here, so research, the competitors pages, a store search and reverse lookup show them
+// under their own names, ratings and icons. The Apple stores share one id space. For the keywords
+// each is known for (the ones the demo tracks for it) it holds a rank of its own, mostly on the
+// first pages; for any other keyword it takes its place in the ranking as every catalogue app does.
 struct NamedStoreApp {
     bool apple;
     int index;
     const char *name;
     const char *packageName;  // Google Play only
+    const char *keywords[8];  // the first null ends them
 };
 const NamedStoreApp kNamedStoreApps[] = {
-    {true, 1, "Habit Forge", nullptr},
-    {true, 2, "Penny Budget", nullptr},
-    {true, 3, "Focus Desk", nullptr},
-    {false, 1, "Trail Notes", "com.quenmoor.trailnotes"},
-    {false, 2, "Night Sky", "com.quenmoor.nightsky"},
+    {true, 1, "Habit Forge", nullptr, {"habit tracker", "daily planner", "routine", "streaks", "goal tracker", "focus timer", "self care"}},
+    {true, 2, "Penny Budget", nullptr, {"budget app", "expense tracker", "money manager"}},
+    {true, 3, "Focus Desk", nullptr, {"focus timer", "pomodoro", "menu bar"}},
+    {false, 1, "Trail Notes", "com.quenmoor.trailnotes", {"hiking map", "trail log", "offline maps"}},
+    {false, 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy"}},
 };
+
+bool knownFor(const NamedStoreApp &n, const QString &norm)
+{
+    for (const char *k : n.keywords)
+        if (k && norm == QLatin1String(k))
+            return true;
+    return false;
+}
 
 bool isApple(const QString &platform)
 {
@@ -194,12 +205,10 @@ Anchors anchorsOf(const QString &norm, const QString &country, const QString &pl
     a.total = rankedCount(norm, country, platform);
     if (a.total == 0)
         return a;
-    int namedCount = 0;
-    for (const NamedStoreApp &n : kNamedStoreApps)
-        namedCount += n.apple == isApple(platform);
-    const int places = kCatalogueSize - namedCount;
+    // Beyond these the other apps could not fill every place before a named app's.
+    constexpr int places = kCatalogueSize - int(std::size(kNamedStoreApps));
     for (const NamedStoreApp &n : kNamedStoreApps) {
-        if (n.apple != isApple(platform))
+        if (n.apple != isApple(platform) || !knownFor(n, norm))
             continue;
         const auto own = ownRank(storeKeyOf(platform, catalogueStoreId(n.index, platform)), norm, country, day);
         if (!own)
@@ -215,28 +224,60 @@ Anchors anchorsOf(const QString &norm, const QString &country, const QString &pl
     return a;
 }
 
+// A well-spread number drawn from a seed and two numbers (splitmix64), for the day-to-day moves of
+// a ranking: worked out for every app of the catalogue, so no text is hashed.
+quint64 mixed(quint64 seed, qint64 a, qint64 b)
+{
+    quint64 z = seed + 0x9e3779b97f4a7c15ull * quint64(a + 1) + 0xbf58476d1ce4e5b9ull * quint64(b + 1);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
 // The catalogue indexes of a ranking, first rank first, at most `limit` of them: the named apps
-// at their places, the other apps filling the rest in an order drawn from the term, the country
-// and the store.
+// at their places, the other apps filling the rest. Those stand in an order drawn from the term,
+// the country and the store, each moving a few places around its own: a slow swing over the
+// weeks (a straight line between made-up points four weeks apart) and a small daily wobble, so
+// the apps near the end of the ranking enter and leave it.
 QList<int> rankingOf(const QString &norm, const QString &country, const QString &platform, const QDate &day,
                      int limit = kCatalogueSize)
 {
     const Anchors a = anchorsOf(norm, country, platform, day);
+    const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
+    const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
+    const quint64 seed = stableHash({norm, country, platform, QStringLiteral("moves")});
+    constexpr qint64 kSwingDays = 28;
+    constexpr int kSpacing = 4;  // a place in the order is worth this much of a move
+    const qint64 julian = day.toJulianDay();
+    const qint64 knot = julian / kSwingDays;
+    const double along = double(julian - knot * kSwingDays) / double(kSwingDays);
+    struct Standing {
+        double score;
+        int walk;
+        int index;
+    };
+    QList<Standing> others;
+    others.reserve(kCatalogueSize);
+    for (int walk = 0; walk < kCatalogueSize; ++walk) {
+        const int index = (start + walk * stride) % kCatalogueSize;
+        if (std::find(a.placed.cbegin(), a.placed.cend(), index) != a.placed.cend())
+            continue;
+        const int from = int(mixed(seed, index, knot) % 25) - 12;
+        const int to = int(mixed(seed, index, knot + 1) % 25) - 12;
+        const int wobble = int(mixed(seed ^ 0x5bd1e995ull, index, julian) % 5) - 2;
+        others.append({walk * kSpacing + from + (to - from) * along + wobble, walk, index});
+    }
+    std::sort(others.begin(), others.end(),
+              [](const Standing &x, const Standing &y) { return x.score != y.score ? x.score < y.score : x.walk < y.walk; });
     QList<int> ranking;
     const int total = std::min(a.total, limit);
     ranking.reserve(total);
-    const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
-    const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
-    int walk = 0;
+    qsizetype next = 0;
     for (int rank = 0; rank < total; ++rank) {
-        if (const auto it = a.placed.constFind(rank); it != a.placed.constEnd()) {
+        if (const auto it = a.placed.constFind(rank); it != a.placed.constEnd())
             ranking.append(*it);
-            continue;
-        }
-        int index = (start + walk++ * stride) % kCatalogueSize;
-        while (namedApp(index, platform))
-            index = (start + walk++ * stride) % kCatalogueSize;
-        ranking.append(index);
+        else
+            ranking.append(others.at(next++).index);
     }
     return ranking;
 }
@@ -317,7 +358,7 @@ std::optional<int> storeRank(const QString &platformText, const QString &storeId
     const std::optional<int> index = catalogueIndex(platform, storeId);
     if (!index)
         return ownRank(storeKeyOf(platform, storeId), norm, country, day);
-    if (namedApp(*index, platform)) {
+    if (const NamedStoreApp *named = namedApp(*index, platform); named && knownFor(*named, norm)) {
         const Anchors a = anchorsOf(norm, country, platform, day);
         for (auto it = a.placed.constBegin(); it != a.placed.constEnd(); ++it)
             if (*it == *index)
@@ -327,6 +368,17 @@ std::optional<int> storeRank(const QString &platformText, const QString &storeId
     const QList<int> ranking = rankingOf(norm, country, platform, day);
     const qsizetype at = ranking.indexOf(*index);
     return at < 0 ? std::nullopt : std::optional<int>(int(at) + 1);
+}
+
+QStringList knownKeywords(const QString &platform, const QString &storeId)
+{
+    QStringList out;
+    if (const std::optional<int> index = catalogueIndex(platform, storeId))
+        if (const NamedStoreApp *n = namedApp(*index, platform))
+            for (const char *k : n->keywords)
+                if (k)
+                    out.append(QString::fromLatin1(k));
+    return out;
 }
 
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
