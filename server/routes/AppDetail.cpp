@@ -14,6 +14,7 @@
 #include "routes/Catalogue.h"
 #include "routes/CompetitorSections.h"
 #include "routes/Integrations.h"
+#include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
@@ -140,57 +141,48 @@ void settle(Api &api, const Row &app)
     }
 }
 
-QJsonObject keywordJson(Api &api, const Row &k, const QString &platform)
+QJsonObject keywordJson(Api &api, const Row &app, const Row &k)
 {
+    const QString platform = str(app, "platform");
     const QString term = str(k, "term");
     const QString country = str(k, "country");
     const qint64 now = nowMs();
     const QVariant checked = k.value(QStringLiteral("last_checked_ms"));
     const bool everChecked = !checked.isNull();
     const bool pending = !everChecked && now < num(k, "due_ms");
+    const KeywordFigures figures = keywordFigures(term, country, platform);
     QJsonObject o{{QStringLiteral("id"), num(k, "id")},
                   {QStringLiteral("term"), term},
                   {QStringLiteral("country"), country},
                   {QStringLiteral("in_listing"), num(k, "in_listing") != 0},
                   {QStringLiteral("pending"), pending},
-                  {QStringLiteral("results_count"), qint64(stableInt({term, country, platform, QStringLiteral("results")}, 40, 240))}};
+                  {QStringLiteral("results_count"), qint64(figures.resultsCount)}};
     o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(isoAt(checked.toLongLong())) : QJsonValue(QJsonValue::Null));
     QJsonArray history;
     if (everChecked) {
         // The same ranks as the apps index and the dashboard, up to the last check: the days
         // since the keyword was tracked, at least 30 and at most 400.
-        const qint64 appId = num(k, "app_id");
         const QDate today = QDateTime::fromMSecsSinceEpoch(checked.toLongLong(), Qt::UTC).date();
         const int days = historyDays(num(k, "created_ms"), today, kShortHistoryDays);
         std::optional<int> best;
         for (int d = days - 1; d >= 0; --d) {
             const QDate day = today.addDays(-d);
             QJsonObject point{{QStringLiteral("at"), day.toString(Qt::ISODate)}};
-            if (const auto pos = rankOn(appId, term, country, day)) {
+            if (const auto pos = rankOn(app, term, country, day)) {
                 point.insert(QStringLiteral("position"), *pos);
                 best = best ? std::min(*best, *pos) : *pos;
             }
             history.append(point);
         }
-        if (const auto current = rankOn(appId, term, country, today)) {
+        if (const auto current = rankOn(app, term, country, today)) {
             o.insert(QStringLiteral("current"), *current);
             o.insert(QStringLiteral("best"), std::min(*current, best.value_or(*current)));
         }
-        if (platform == QLatin1String("ios")) {
-            const int pop = stableInt({term, country, QStringLiteral("popularity")}, 0, 80);
-            insertStorePopularity(o, pop);
-            QJsonArray trend;
-            for (int w = 7; w >= 0; --w)
-                trend.append(QJsonObject{{QStringLiteral("week"), today.addDays(-7 * w).toString(Qt::ISODate)},
-                                         {QStringLiteral("value"), std::max(5, pop + stableInt({term, QString::number(w)}, -8, 8))}});
-            o.insert(QStringLiteral("popularity_trend"), trend);
-        } else {
-            o.insert(QStringLiteral("demand"), demandJson(term, country, platform));
-        }
-        o.insert(QStringLiteral("difficulty"), stableInt({term, country, platform, QStringLiteral("difficulty")}, 5, 95));
-        const QString norm = term.toLower().trimmed();
-        const int count = rankedAppCount(norm, country, platform);
-        o.insert(QStringLiteral("apps_in_ranking"), rankedApps(api, norm, country, platform, 0, std::min(count, 7)));
+        // The keyword's figures as research shows them, with the last eight weeks of its trend.
+        insertKeywordFigures(o, figures, platform);
+        if (platform == QLatin1String("ios") && !figures.belowFloor)
+            o.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today, 8));
+        o.insert(QStringLiteral("apps_in_ranking"), leadingRankedApps(api, term, country, platform));
     }
     o.insert(QStringLiteral("history"), history);
     return o;
@@ -274,17 +266,22 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
     const QDate today = QDate::currentDate();
     // Every metric over the days since the app was tracked: at least 120, up to 400.
     const int days = historyDays(num(app, "created_ms"), today, 120);
+    // Each app's subscriptions grow from a base of their own at a pace of their own.
+    const int subscribersFrom = stableInt({name, QStringLiteral("subscribers")}, 120, 640);
+    const int subscribersPerDay = stableInt({name, QStringLiteral("subscriber-growth")}, 1, 5);
+    const int mrrPerSubscriber = stableInt({name, QStringLiteral("mrr-per-subscriber")}, 4, 9);
     QJsonArray series;
     for (int d = days - 1; d >= 0; --d) {
         const QString day = today.addDays(-d).toString(Qt::ISODate);
         const double downloads = std::round(stableInt({name, day, QStringLiteral("downloads")}, 60, 420) * share);
+        const qint64 activeSubscriptions = subscribersFrom + qint64(days - 1 - d) * subscribersPerDay;
         QJsonObject o{{QStringLiteral("date"), day},
                       {QStringLiteral("downloads"), downloads},
                       {QStringLiteral("proceeds"), std::round(downloads * stableInt({name, day, QStringLiteral("arpu")}, 20, 60)) / 100},
                       {QStringLiteral("in_app_purchases"), std::round(downloads / stableInt({name, day, QStringLiteral("iap")}, 8, 20))},
-                      {QStringLiteral("active_subscriptions"), 400 + (days - 1 - d) * 3},
+                      {QStringLiteral("active_subscriptions"), activeSubscriptions},
                       {QStringLiteral("active_trials"), 40 + stableInt({name, day, QStringLiteral("trials")}, 0, 12)},
-                      {QStringLiteral("mrr"), 2400 + (days - 1 - d) * 14},
+                      {QStringLiteral("mrr"), activeSubscriptions * mrrPerSubscriber},
                       {QStringLiteral("subscriptions_started"), stableInt({name, day, QStringLiteral("subs")}, 2, 12)},
                       {QStringLiteral("subscriptions_cancelled"), stableInt({name, day, QStringLiteral("cancel")}, 0, 6)},
                       {QStringLiteral("trials_started"), stableInt({name, day, QStringLiteral("trialstart")}, 4, 18)},
@@ -445,7 +442,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QList<Row> trackedRows =
         api.db().query(QStringLiteral("SELECT * FROM tracked_keywords WHERE app_id = ? ORDER BY id"), {num(app, "id")});
     for (const Row &k : trackedRows)
-        keywords.append(keywordJson(api, k, platform));
+        keywords.append(keywordJson(api, app, k));
     QJsonArray competitors;
     for (const Row &c : api.db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {num(app, "id")}))
         competitors.append(withCompetitorFacts(c, QJsonObject{{QStringLiteral("id"), num(c, "id")},
@@ -564,10 +561,8 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     habit.owned = true;
     const qint64 id = createTrackedApp(api, userId, habit);
     setPanelVariant(api, id, PanelVariant::full);
-    addTrackedKeywords(api, id,
-                       {QStringLiteral("habit tracker"), QStringLiteral("daily planner"), QStringLiteral("routine"), QStringLiteral("streaks"),
-                        QStringLiteral("goal tracker"), QStringLiteral("focus timer"), QStringLiteral("self care")},
-                       us);
+    // Each app tracks the keywords the store catalogue knows it for, where it ranks of its own.
+    addTrackedKeywords(api, id, knownKeywords(habit.platform, habit.storeId), us);
     api.db().exec(QStringLiteral("UPDATE tracked_keywords SET in_listing = 1 WHERE app_id = ? AND term <> 'self care'"), {id});
     for (const auto &[storeId, name] : {std::pair{"900000001", "Rival Planner"}, std::pair{"900000002", "Daily Streaks"}})
         api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, 'ios', ?, ?)"),
@@ -578,20 +573,20 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     owned.owned = true;
     const qint64 ownedId = createTrackedApp(api, userId, owned);
     setPanelVariant(api, ownedId, PanelVariant::analyticsWaiting);
-    addTrackedKeywords(api, ownedId, {QStringLiteral("budget app"), QStringLiteral("expense tracker"), QStringLiteral("money manager")}, us);
+    addTrackedKeywords(api, ownedId, knownKeywords(owned.platform, owned.storeId), us);
     TrackedAppSeed play;
     play.name = QStringLiteral("Trail Notes");
     play.platform = QStringLiteral("android");
     play.storeId = QStringLiteral("com.quenmoor.trailnotes");
     const qint64 playId = createTrackedApp(api, userId, play);
-    addTrackedKeywords(api, playId, {QStringLiteral("hiking map"), QStringLiteral("trail log"), QStringLiteral("offline maps")}, us);
+    addTrackedKeywords(api, playId, knownKeywords(play.platform, play.storeId), us);
     setPanelVariant(api, playId, PanelVariant::playReady);
     TrackedAppSeed pending;
     pending.name = QStringLiteral("Night Sky");
     pending.platform = QStringLiteral("android");
     pending.storeId = QStringLiteral("com.quenmoor.nightsky");
     const qint64 pendingId = createTrackedApp(api, userId, pending);
-    addTrackedKeywords(api, pendingId, {QStringLiteral("star map"), QStringLiteral("astronomy")}, us);
+    addTrackedKeywords(api, pendingId, knownKeywords(pending.platform, pending.storeId), us);
     setPanelVariant(api, pendingId, PanelVariant::playPending);
     TrackedAppSeed mac;
     mac.name = QStringLiteral("Focus Desk");
@@ -599,7 +594,7 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     mac.storeId = QStringLiteral("1500023757");
     const qint64 macId = createTrackedApp(api, userId, mac);
     setPanelVariant(api, macId, PanelVariant::basic);
-    addTrackedKeywords(api, macId, {QStringLiteral("focus timer"), QStringLiteral("pomodoro"), QStringLiteral("menu bar")}, us);
+    addTrackedKeywords(api, macId, knownKeywords(mac.platform, mac.storeId), us);
 
     // Tracked for over a year: the pages carry 400 days of ranks (the desktop's history keeps
     // them), the owned apps' imports are done and every keyword has had its rank check.
@@ -646,6 +641,17 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
                       {QStringLiteral("habit tracker"), QStringLiteral("streak app"), QStringLiteral("daily goals"), QStringLiteral("routine planner")});
     createKeywordList(api, userId, QStringLiteral("German market"), QStringLiteral("de"),
                       {QStringLiteral("gewohnheiten"), QStringLiteral("tagesplaner"), QStringLiteral("budget app")});
+
+    // The service has computed the account's keywords since they were tracked: research shows
+    // their settled figures, as the app pages do.
+    for (const Row &k : api.db().query(QStringLiteral("SELECT k.term, k.country, a.platform FROM tracked_keywords k"
+                                                      " JOIN tracked_apps a ON a.id = k.app_id WHERE a.user_id = ?"),
+                                       {userId}))
+        computedSince(api, str(k, "term"), str(k, "country"), str(k, "platform"), yearAgo);
+    for (const Row &t : api.db().query(QStringLiteral("SELECT t.term, t.country, t.platform FROM keyword_list_terms t"
+                                                      " JOIN keyword_lists l ON l.id = t.list_id WHERE l.user_id = ?"),
+                                       {userId}))
+        computedSince(api, str(t, "term"), str(t, "country"), str(t, "platform"), yearAgo);
 }
 
 } // namespace
@@ -820,23 +826,6 @@ QString earlierVersionText(const QString &name, int back)
 {
     const int release = stableInt({name, QStringLiteral("major")}, 1, 6) * 10 + stableInt({name, QStringLiteral("minor")}, 0, 9) - back;
     return QStringLiteral("%1.%2").arg(std::max(1, release / 10)).arg(std::max(0, release % 10));
-}
-
-void insertStorePopularity(QJsonObject &row, int popularity)
-{
-    if (popularity < 10) {
-        row.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
-        return;
-    }
-    row.insert(QStringLiteral("popularity"), popularity);
-    row.insert(QStringLiteral("popularity_source"), popularity % 3 ? QStringLiteral("asa") : QStringLiteral("estimate"));
-}
-
-QJsonObject demandJson(const QString &term, const QString &country, const QString &platform)
-{
-    static const char *const labels[] = {"Very low", "Low", "Medium", "High", "Very high"};
-    const int band = stableInt({term, country, platform, QStringLiteral("demand")}, 1, 5);
-    return QJsonObject{{QStringLiteral("band"), band}, {QStringLiteral("label"), QString::fromLatin1(labels[band - 1])}};
 }
 
 } // namespace standin

@@ -55,27 +55,10 @@ QString dayText(const QDate &day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-std::optional<int> rankOn(qint64 appId, const QString &term, const QString &country, const QDate &day)
+std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QString &country, const QDate &day)
 {
-    const QString app = QString::number(appId);
-    // Some keywords never rank; the others move around a base rank of their own: a slow swing
-    // over the weeks (a straight line between made-up points four weeks apart, so ranks climb and
-    // fall for a while) and a small daily wobble.
-    if (stableInt({app, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
-        return std::nullopt;
-    constexpr qint64 kSwingDays = 28;
-    // Bases lean towards the first pages, as for keywords chosen for an app: 1 to 80, a third
-    // of them in the top 10.
-    const int lean = stableInt({app, term, country, QStringLiteral("base")}, 0, 89);
-    const int base = 1 + lean * lean / 100;
-    const qint64 julian = day.toJulianDay();
-    const qint64 knot = julian / kSwingDays;
-    const int from = stableInt({app, term, country, u"swing", QString::number(knot)}, -14, 14);
-    const int to = stableInt({app, term, country, u"swing", QString::number(knot + 1)}, -14, 14);
-    const double along = double(julian - knot * kSwingDays) / double(kSwingDays);
-    const int swing = int(std::lround(from + (to - from) * along));
-    const int wobble = stableInt({app, term, country, dayText(day)}, -4, 4);
-    return std::max(1, base + swing + wobble);
+    return storeRank(trackedApp.value(QStringLiteral("platform")).toString(), trackedApp.value(QStringLiteral("store_id")).toString(), term,
+                     country, day);
 }
 
 namespace {
@@ -98,7 +81,7 @@ QJsonObject listItem(Api &api, const Row &row)
     const QDate today = QDate::currentDate();
     int top10 = 0, top50 = 0;
     for (const Row &k : keywords) {
-        const auto rank = rankOn(id, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(), today);
+        const auto rank = rankOn(row, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(), today);
         top10 += rank && *rank <= 10;
         top50 += rank && *rank <= 50;
     }
@@ -107,7 +90,7 @@ QJsonObject listItem(Api &api, const Row &row)
     for (int back = keywords.isEmpty() ? -1 : 11; back >= 0; --back) {
         int count = 0;
         for (const Row &k : keywords) {
-            const auto rank = rankOn(id, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(),
+            const auto rank = rankOn(row, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(),
                                      today.addDays(-back * 7));
             count += rank && *rank <= 10;
         }
@@ -174,13 +157,12 @@ qint64 track(Api &api, qint64 userId, const QString &platform, const QString &st
             api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE id = ?"), {row->value(QStringLiteral("id"))});
         return row->value(QStringLiteral("id")).toLongLong();
     }
-    const std::optional<QJsonObject> app = catalogueApp(api, platform, storeId, country);
-    const QString name = app ? app->value(QStringLiteral("name")).toString()
-                             : QStringLiteral("App ") + QString::number(stableInt({platform, storeId}, 100, 999));
+    // The store app as every route names it.
+    const QJsonObject app = storeApp(api, platform, storeId, country);
     api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, seller_name, icon_url, country, owned, created_at)"
                                  " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {userId, platform, storeId, name, app ? app->value(QStringLiteral("seller_name")).toString() : QString(),
-                   app ? app->value(QStringLiteral("icon_url")).toString() : QString(), country, owned ? 1 : 0, isoNow()});
+                  {userId, platform, storeId, app.value(QStringLiteral("name")).toString(), app.value(QStringLiteral("seller_name")).toString(),
+                   app.value(QStringLiteral("icon_url")).toString(), country, owned ? 1 : 0, isoNow()});
     return api.db().lastInsertId();
 }
 

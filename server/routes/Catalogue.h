@@ -2,24 +2,41 @@
 // The stand-in server's one catalogue of store apps: the ranking of apps for a term in one
 // storefront of one store, shared by the competitors pages and the research results, so both show
 // the same apps and every icon_url points at the app's icon on this server (routes/StoreIcons.h).
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace standin {
 class Api;
 
-// How many apps rank for the (lower-cased, trimmed) term in the storefront and store.
-int rankedAppCount(const QString &norm, const QString &country, const QString &platform);
+// How many apps rank for the (lower-cased, trimmed) term in the storefront and store on the day
+// (today when not given).
+int rankedAppCount(const QString &norm, const QString &country, const QString &platform, const QDate &day = QDate());
 // The ranked apps from rank `offset` (0 = first), at most `count` of them and never past the end
 // of the ranking, as wire objects.
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
-                      int count);
+                      int count, const QDate &day = QDate());
+// The position (1 = first) of the store app with that store id for the term in the storefront on
+// the day; nothing when it does not rank. Every position the server shows comes from here (the
+// rankings above, a tracked app's keywords, reverse lookup), so an app holds one position
+// wherever it appears. A catalogue app's position is its place in the ranking; an app the
+// catalogue does not list moves around a rank of its own.
+std::optional<int> storeRank(const QString &platform, const QString &storeId, const QString &term, const QString &country,
+                             const QDate &day);
 // The catalogue app with that store id in the store, as a wire object; nothing when the catalogue
 // has no such app.
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country);
+// The store app with that store id in the store as a wire object, the same wherever the id
+// appears: the catalogue's app, or for an id the catalogue does not list an app made up from the
+// id alone.
+QJsonObject storeApp(Api &api, const QString &platform, const QString &storeId, const QString &country);
+// The keywords a store app of the demo is known for, in the order its account tracks them; none
+// for any other app.
+QStringList knownKeywords(const QString &platform, const QString &storeId);
 // The storefronts the service offers: [{"code", "name"}].
 QJsonArray serviceStorefronts();
 bool isServiceStorefront(const QString &code);

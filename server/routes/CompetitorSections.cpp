@@ -1,5 +1,6 @@
 #include "routes/CompetitorSections.h"
 
+#include "routes/KeywordResearch.h"
 #include "routes/TrackedApps.h"
 
 #include <QJsonObject>
@@ -62,20 +63,15 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competi
             continue;
         }
         o.insert(QStringLiteral("pending"), false);
-        const int difficulty = stableInt({term, country, QStringLiteral("d")}, 10, 90);
+        const KeywordFigures figures = keywordFigures(term, country, platform);
+        const int difficulty = figures.difficulty;
         const QString reason = gapReason(stableInt({name, term, QStringLiteral("reason")}, 0, 2), ranking, difficulty);
         if (!reason.isEmpty())
             o.insert(QStringLiteral("reason"), reason);
         if (i % 5 != 4)
             o.insert(QStringLiteral("score"), stableInt({name, term, QStringLiteral("s")}, 20, 95));
-        o.insert(QStringLiteral("difficulty"), difficulty);
-        if (platform == QLatin1String("ios")) {
-            // The fourth term is always below the measurable floor.
-            insertStorePopularity(o, i == 3 ? 0 : stableInt({term, country}, 10, 75));
-        } else if (i % 6 != 5) {
-            // Google Play and Mac rows carry a demand band (one in six has none yet).
-            o.insert(QStringLiteral("demand"), demandJson(term, country, platform));
-        }
+        // The term's figures as research shows them.
+        insertKeywordFigures(o, figures, platform);
         rows.append(o);
     }
     return rows;

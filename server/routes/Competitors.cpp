@@ -12,9 +12,11 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace standin {
@@ -30,6 +32,49 @@ const char *const kFirstWords[] = {"Lumen", "Harbor", "Penny", "Habit", "Nova", 
 const char *const kSecondWords[] = {"Studio", "Budget", "Tracker", "Notes", "Planner", "Editor", "Journal", "Scanner",
                                     "Coach", "Timer", "Radio", "Maps", "Chat", "Fitness", "Reader", "Camera"};
 constexpr int kCatalogueSize = 97;  // prime, so every stride walks the whole catalogue
+constexpr qint64 kFirstItunesId = 1500000000;
+constexpr qint64 kItunesIdStep = 7919;
+
+// The apps of the catalogue that the demo account tracks (routes/AppDetail.cpp): they keep their
+// store ids here, so research, the competitors pages, a store search and reverse lookup show them
+// under their own names, ratings and icons. The Apple stores share one id space. For the keywords
+// each is known for (the ones the demo tracks for it) it holds a rank of its own, mostly on the
+// first pages; for any other keyword it takes its place in the ranking as every catalogue app does.
+struct NamedStoreApp {
+    bool apple;
+    int index;
+    const char *name;
+    const char *packageName;  // Google Play only
+    const char *keywords[8];  // the first null ends them
+};
+const NamedStoreApp kNamedStoreApps[] = {
+    {true, 1, "Habit Forge", nullptr, {"habit tracker", "daily planner", "routine", "streaks", "goal tracker", "focus timer", "self care"}},
+    {true, 2, "Penny Budget", nullptr, {"budget app", "expense tracker", "money manager"}},
+    {true, 3, "Focus Desk", nullptr, {"focus timer", "pomodoro", "menu bar"}},
+    {false, 1, "Trail Notes", "com.quenmoor.trailnotes", {"hiking map", "trail log", "offline maps"}},
+    {false, 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy"}},
+};
+
+bool knownFor(const NamedStoreApp &n, const QString &norm)
+{
+    for (const char *k : n.keywords)
+        if (k && norm == QLatin1String(k))
+            return true;
+    return false;
+}
+
+bool isApple(const QString &platform)
+{
+    return platform != QLatin1String("android");
+}
+
+const NamedStoreApp *namedApp(int index, const QString &platform)
+{
+    for (const NamedStoreApp &n : kNamedStoreApps)
+        if (n.index == index && n.apple == isApple(platform))
+            return &n;
+    return nullptr;
+}
 
 QString appName(int index)
 {
@@ -47,6 +92,8 @@ QString sellerName(int index)
 
 QString packageName(int index)
 {
+    if (const NamedStoreApp *n = namedApp(index, QStringLiteral("android")))
+        return QString::fromLatin1(n->packageName);
     QString name = appName(index).toLower();
     name.remove(QLatin1Char(' '));
     return QStringLiteral("com.") + sellerName(index).section(QLatin1Char(' '), 0, 0).toLower() + QLatin1Char('.')
@@ -55,9 +102,12 @@ QString packageName(int index)
 
 QJsonObject appJson(Api &api, int index, const QString &country, const QString &platform)
 {
-    const QString name = appName(index);
+    const NamedStoreApp *named = namedApp(index, platform);
+    const QString name = named ? QString::fromLatin1(named->name) : appName(index);
+    // A named app's seller reads as its page shows it.
+    const QString seller = named ? name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs") : sellerName(index);
     QJsonObject o{{QStringLiteral("name"), name},
-                  {QStringLiteral("seller_name"), sellerName(index)},
+                  {QStringLiteral("seller_name"), seller},
                   {QStringLiteral("platform"), platform}};
     // Some apps have no ratings yet.
     if (index % 9 != 4) {
@@ -70,7 +120,7 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
         storeId = packageName(index);
         o.insert(QStringLiteral("installs"), qint64(std::pow(10, stableInt({name, QStringLiteral("installs")}, 3, 9))));
     } else {
-        const qint64 itunesId = 1500000000 + index * 7919;
+        const qint64 itunesId = kFirstItunesId + index * kItunesIdStep;
         o.insert(QStringLiteral("itunes_id"), itunesId);
         storeId = QString::number(itunesId);
     }
@@ -89,6 +139,152 @@ int rankedCount(const QString &term, const QString &country, const QString &plat
     if (platform == QLatin1String("android"))
         return stableInt({term, country, platform, QStringLiteral("count")}, 24, 50);
     return stableInt({term, country, platform, QStringLiteral("count")}, 12, 90);
+}
+
+// The rank an app holds by itself for a term on a day, keyed by its store: some keywords never
+// rank; the others move around a base rank of their own, a slow swing over the weeks (a straight
+// line between made-up points four weeks apart, so ranks climb and fall for a while) and a small
+// daily wobble.
+std::optional<int> ownRank(const QString &key, const QString &term, const QString &country, const QDate &day)
+{
+    if (stableInt({key, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
+        return std::nullopt;
+    constexpr qint64 kSwingDays = 28;
+    // Bases lean towards the first pages, as for keywords chosen for an app: 1 to 80, a third
+    // of them in the top 10.
+    const int lean = stableInt({key, term, country, QStringLiteral("base")}, 0, 89);
+    const int base = 1 + lean * lean / 100;
+    const qint64 julian = day.toJulianDay();
+    const qint64 knot = julian / kSwingDays;
+    const int from = stableInt({key, term, country, u"swing", QString::number(knot)}, -14, 14);
+    const int to = stableInt({key, term, country, u"swing", QString::number(knot + 1)}, -14, 14);
+    const double along = double(julian - knot * kSwingDays) / double(kSwingDays);
+    const int swing = int(std::lround(from + (to - from) * along));
+    const int wobble = stableInt({key, term, country, dayText(day)}, -4, 4);
+    return std::max(1, base + swing + wobble);
+}
+
+QString storeKeyOf(const QString &platform, const QString &storeId)
+{
+    return platform + QLatin1Char('|') + storeId;
+}
+
+QString catalogueStoreId(int index, const QString &platform)
+{
+    return isApple(platform) ? QString::number(kFirstItunesId + index * kItunesIdStep) : packageName(index);
+}
+
+// The catalogue index of a store id in the store; nothing for an app the catalogue does not list.
+std::optional<int> catalogueIndex(const QString &platform, const QString &storeId)
+{
+    if (isApple(platform)) {
+        bool ok = false;
+        const qint64 id = storeId.toLongLong(&ok);
+        if (!ok || id < kFirstItunesId || (id - kFirstItunesId) % kItunesIdStep != 0)
+            return std::nullopt;
+        const qint64 index = (id - kFirstItunesId) / kItunesIdStep;
+        return index < kCatalogueSize ? std::optional<int>(int(index)) : std::nullopt;
+    }
+    for (int index = 0; index < kCatalogueSize; ++index)
+        if (packageName(index) == storeId)
+            return index;
+    return std::nullopt;
+}
+
+// The named apps' places in a ranking (rank 0 = first) and its length. A named app takes the
+// rank it holds by itself (the next free one when another named app holds it) within the
+// places the other apps can fill; the ranking is long enough to hold every named app in it.
+struct Anchors {
+    QMap<int, int> placed;  // rank -> catalogue index
+    int total = 0;
+};
+
+Anchors anchorsOf(const QString &norm, const QString &country, const QString &platform, const QDate &day)
+{
+    Anchors a;
+    a.total = rankedCount(norm, country, platform);
+    if (a.total == 0)
+        return a;
+    // Beyond these the other apps could not fill every place before a named app's.
+    constexpr int places = kCatalogueSize - int(std::size(kNamedStoreApps));
+    for (const NamedStoreApp &n : kNamedStoreApps) {
+        if (n.apple != isApple(platform) || !knownFor(n, norm))
+            continue;
+        const auto own = ownRank(storeKeyOf(platform, catalogueStoreId(n.index, platform)), norm, country, day);
+        if (!own)
+            continue;
+        int rank = *own - 1;
+        while (a.placed.contains(rank))
+            ++rank;
+        if (rank >= places)
+            continue;
+        a.placed.insert(rank, n.index);
+        a.total = std::max(a.total, rank + 1);
+    }
+    return a;
+}
+
+// A well-spread number drawn from a seed and two numbers (splitmix64), for the day-to-day moves of
+// a ranking: worked out for every app of the catalogue, so no text is hashed.
+quint64 mixed(quint64 seed, qint64 a, qint64 b)
+{
+    quint64 z = seed + 0x9e3779b97f4a7c15ull * quint64(a + 1) + 0xbf58476d1ce4e5b9ull * quint64(b + 1);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+// The catalogue indexes of a ranking, first rank first, at most `limit` of them: the named apps
+// at their places, the other apps filling the rest. Those stand in an order drawn from the term,
+// the country and the store, each moving a few places around its own: a slow swing over the
+// weeks (a straight line between made-up points four weeks apart) and a small daily wobble, so
+// the apps near the end of the ranking enter and leave it.
+QList<int> rankingOf(const QString &norm, const QString &country, const QString &platform, const QDate &day,
+                     int limit = kCatalogueSize)
+{
+    const Anchors a = anchorsOf(norm, country, platform, day);
+    const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
+    const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
+    const quint64 seed = stableHash({norm, country, platform, QStringLiteral("moves")});
+    constexpr qint64 kSwingDays = 28;
+    constexpr int kSpacing = 4;  // a place in the order is worth this much of a move
+    const qint64 julian = day.toJulianDay();
+    const qint64 knot = julian / kSwingDays;
+    const double along = double(julian - knot * kSwingDays) / double(kSwingDays);
+    struct Standing {
+        double score;
+        int walk;
+        int index;
+    };
+    QList<Standing> others;
+    others.reserve(kCatalogueSize);
+    for (int walk = 0; walk < kCatalogueSize; ++walk) {
+        const int index = (start + walk * stride) % kCatalogueSize;
+        if (std::find(a.placed.cbegin(), a.placed.cend(), index) != a.placed.cend())
+            continue;
+        const int from = int(mixed(seed, index, knot) % 25) - 12;
+        const int to = int(mixed(seed, index, knot + 1) % 25) - 12;
+        const int wobble = int(mixed(seed ^ 0x5bd1e995ull, index, julian) % 5) - 2;
+        others.append({walk * kSpacing + from + (to - from) * along + wobble, walk, index});
+    }
+    std::sort(others.begin(), others.end(),
+              [](const Standing &x, const Standing &y) { return x.score != y.score ? x.score < y.score : x.walk < y.walk; });
+    QList<int> ranking;
+    const int total = std::min(a.total, limit);
+    ranking.reserve(total);
+    qsizetype next = 0;
+    for (int rank = 0; rank < total; ++rank) {
+        if (const auto it = a.placed.constFind(rank); it != a.placed.constEnd())
+            ranking.append(*it);
+        else
+            ranking.append(others.at(next++).index);
+    }
+    return ranking;
+}
+
+QDate rankingDay(const QDate &day)
+{
+    return day.isValid() ? day : QDate::currentDate();
 }
 
 QJsonObject competitorsFieldError(const char *field, const char *message)
@@ -137,32 +333,95 @@ Reply iconImage(const QString &file)
 
 } // namespace
 
-int rankedAppCount(const QString &norm, const QString &country, const QString &platform)
+int rankedAppCount(const QString &norm, const QString &country, const QString &platform, const QDate &day)
 {
-    return rankedCount(norm, country, platform);
+    return anchorsOf(norm, country, platform, rankingDay(day)).total;
 }
 
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
-                      int count)
+                      int count, const QDate &day)
 {
-    const int total = rankedCount(norm, country, platform);
-    const int start = stableInt({norm, country, platform, QStringLiteral("start")}, 0, kCatalogueSize - 1);
-    const int stride = stableInt({norm, platform, QStringLiteral("stride")}, 1, kCatalogueSize - 1);
+    const QList<int> ranking = rankingOf(norm, country, platform, rankingDay(day), std::max(0, offset) + std::max(0, count));
     QJsonArray apps;
-    const int end = std::min(total, std::max(0, offset) + std::max(0, count));
-    for (int rank = std::max(0, offset); rank < end; ++rank)
-        apps.append(appJson(api, (start + rank * stride) % kCatalogueSize, country, platform));
+    const qsizetype end = std::min<qsizetype>(ranking.size(), qsizetype(std::max(0, offset)) + std::max(0, count));
+    for (qsizetype rank = std::max(0, offset); rank < end; ++rank)
+        apps.append(appJson(api, ranking.at(rank), country, platform));
     return apps;
+}
+
+std::optional<int> storeRank(const QString &platformText, const QString &storeId, const QString &term, const QString &country,
+                             const QDate &day)
+{
+    const QString platform = (platformText == QLatin1String("android") || platformText == QLatin1String("mac")) ? platformText
+                                                                                                               : QStringLiteral("ios");
+    const QString norm = term.toLower().trimmed();
+    const std::optional<int> index = catalogueIndex(platform, storeId);
+    if (!index)
+        return ownRank(storeKeyOf(platform, storeId), norm, country, day);
+    if (const NamedStoreApp *named = namedApp(*index, platform); named && knownFor(*named, norm)) {
+        const Anchors a = anchorsOf(norm, country, platform, day);
+        for (auto it = a.placed.constBegin(); it != a.placed.constEnd(); ++it)
+            if (*it == *index)
+                return it.key() + 1;
+        return std::nullopt;
+    }
+    const QList<int> ranking = rankingOf(norm, country, platform, day);
+    const qsizetype at = ranking.indexOf(*index);
+    return at < 0 ? std::nullopt : std::optional<int>(int(at) + 1);
+}
+
+QStringList knownKeywords(const QString &platform, const QString &storeId)
+{
+    QStringList out;
+    if (const std::optional<int> index = catalogueIndex(platform, storeId))
+        if (const NamedStoreApp *n = namedApp(*index, platform))
+            for (const char *k : n->keywords)
+                if (k)
+                    out.append(QString::fromLatin1(k));
+    return out;
 }
 
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
 {
-    for (int index = 0; index < kCatalogueSize; ++index) {
-        const QJsonObject app = appJson(api, index, country, platform);
-        if (app.value(QStringLiteral("store_id")).toString() == storeId)
-            return app;
+    const std::optional<int> index = catalogueIndex(platform, storeId);
+    if (!index)
+        return std::nullopt;
+    return appJson(api, *index, country, platform);
+}
+
+QJsonObject storeApp(Api &api, const QString &platformText, const QString &storeId, const QString &country)
+{
+    const QString platform = (platformText == QLatin1String("android") || platformText == QLatin1String("mac")) ? platformText
+                                                                                                               : QStringLiteral("ios");
+    if (const std::optional<int> index = catalogueIndex(platform, storeId))
+        return appJson(api, *index, country, platform);
+    // An app the catalogue does not list is known by the name it was first tracked under, as its
+    // page shows it (the demo's analytics apps); else by its id.
+    QString name = QStringLiteral("App ") + storeId.right(6);
+    QString seller = QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99));
+    ensureTrackedAppsSchema(api);
+    if (const auto tracked = api.db().one(QStringLiteral("SELECT name, seller_name FROM tracked_apps WHERE platform = ? AND store_id = ?"
+                                                         " AND name <> '' ORDER BY id LIMIT 1"),
+                                          {platform, storeId})) {
+        name = tracked->value(QStringLiteral("name")).toString();
+        const QString trackedSeller = tracked->value(QStringLiteral("seller_name")).toString();
+        seller = trackedSeller.isEmpty() ? name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs") : trackedSeller;
     }
-    return std::nullopt;
+    const StoreRating rating = storeRating(name, country);
+    QJsonObject app{{QStringLiteral("name"), name},
+                    {QStringLiteral("seller_name"), seller},
+                    {QStringLiteral("icon_url"), storeIconUrl(api, storeId, name)},
+                    {QStringLiteral("rating"), rating.average},
+                    {QStringLiteral("rating_count"), rating.count},
+                    {QStringLiteral("store_id"), storeId},
+                    {QStringLiteral("platform"), platform}};
+    bool numeric = false;
+    const qint64 itunes = storeId.toLongLong(&numeric);
+    if (numeric && platform != QLatin1String("android"))
+        app.insert(QStringLiteral("itunes_id"), itunes);
+    if (platform == QLatin1String("android"))
+        app.insert(QStringLiteral("installs"), qint64(stableInt({storeId, QStringLiteral("installs")}, 1, 500)) * 10000);
+    return app;
 }
 
 void registerCompetitorRoutes(Api &api)
@@ -190,7 +449,7 @@ void registerCompetitorRoutes(Api &api)
                                      QStringLiteral("The offset must be a whole number from 0 to 100000."));
 
         const QString norm = term.toLower();
-        const int total = rankedCount(norm, country, platform);
+        const int total = rankedAppCount(norm, country, platform);
         const QJsonArray competitors = rankedApps(*a, norm, country, platform, offset, kPageSize);
         const int end = std::min(total, offset + kPageSize);
         return Reply::json(QJsonObject{{QStringLiteral("competitors"), competitors},

@@ -6,7 +6,8 @@
 // What the dashboard needs of the tracked apps is gathered by `gatherPortfolio` (over the
 // tracked-app tables and made-up ranks of the apps routes); everything after it works on plain
 // facts. The reach of the owned apps (impressions, downloads, page views) is what their pages show
-// day by day (appStorePageSeries), so the portfolio is the sum of its apps.
+// day by day (appStorePageSeries), so the portfolio is the sum of its apps; its page views only on
+// the days every app whose downloads it counts reports them.
 // The server setting "dashboard.fail_status" (tests) makes the endpoint answer with that status.
 #include "core/Api.h"
 #include "routes/AppDetail.h"
@@ -127,7 +128,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
             KeywordFacts kw;
             kw.term = dashboardText(k, "term");
             for (const QDate &day : checkDays)
-                kw.checks.append(rankOn(app.id, kw.term, dashboardText(k, "country"), day));
+                kw.checks.append(rankOn(row, kw.term, dashboardText(k, "country"), day));
             // Some keywords entered the ranking at the last check: no earlier position.
             if (stableInt({QString::number(app.id), kw.term, u"entered"}, 0, 7) == 0)
                 kw.checks.first() = std::nullopt;
@@ -283,12 +284,20 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps)
         for (QDate d = start; d <= end; d = d.addDays(1)) {
             const QString day = d.toString(Qt::ISODate);
             DayReach sum;
+            // Page views turn into downloads: the day's page views count only when every app whose
+            // downloads count reports its page views too, so the two sides of the conversion
+            // come from the same apps (an app whose analytics reports are still being prepared
+            // has downloads and no page views yet).
+            bool pageViewsOfAll = true;
             for (const AppFacts &a : apps) {
                 const DayReach r = a.reach.value(day);
                 addFigure(sum.impressions, r.impressions);
                 addFigure(sum.downloads, r.downloads);
                 addFigure(sum.pageViews, r.pageViews);
+                pageViewsOfAll = pageViewsOfAll && (!r.downloads || r.pageViews);
             }
+            if (!pageViewsOfAll)
+                sum.pageViews.reset();
             QJsonObject point{{QStringLiteral("date"), day}};
             if (sum.impressions)
                 point.insert(QStringLiteral("impressions"), *sum.impressions);

@@ -124,7 +124,7 @@ QSet<QString> changedWords(const QStringList &added, const QStringList &removed)
 // The app's tracked keywords of the locale's storefront that contain a word of the change, around
 // a release: ranks the day before and at the end of the window (cut short by the next version,
 // open while inside 14 days).
-QJsonArray affectedRows(qint64 appId, const QList<Row> &tracked, const QString &country, const QSet<QString> &words,
+QJsonArray affectedRows(const Row &app, const QList<Row> &tracked, const QString &country, const QSet<QString> &words,
                         const QDate &date, const QDate &nextDate, qint64 &total)
 {
     QJsonArray rows;
@@ -151,8 +151,8 @@ QJsonArray affectedRows(qint64 appId, const QList<Row> &tracked, const QString &
         const QStringList termWords = term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (std::none_of(termWords.begin(), termWords.end(), [&words](const QString &w) { return words.contains(w); }))
             continue;
-        const auto before = rankOn(appId, term, country, date.addDays(-1));
-        const auto after = rankOn(appId, term, country, end);
+        const auto before = rankOn(app, term, country, date.addDays(-1));
+        const auto after = rankOn(app, term, country, end);
         QJsonObject row{{QStringLiteral("term"), term}, {QStringLiteral("country"), country},
                         {QStringLiteral("before_checked"), true}, {QStringLiteral("after_checked"), true},
                         {QStringLiteral("settled"), settled}, {QStringLiteral("cut_short"), cutShort}};
@@ -225,7 +225,7 @@ QJsonObject history(Api &api, const Row &app, const QList<Version> &oldestFirst)
             if (!baseline && isReleased(v.state)) {
                 qint64 total = 0;
                 entry.insert(QStringLiteral("affected"),
-                             affectedRows(appId, tracked, countryOf(locale), changedWords(added, removed), v.date, nextDate, total));
+                             affectedRows(app, tracked, countryOf(locale), changedWords(added, removed), v.date, nextDate, total));
                 entry.insert(QStringLiteral("affected_total"), total);
             }
             locales.insert(locale, entry);

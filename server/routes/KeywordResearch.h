@@ -1,6 +1,7 @@
 #pragma once
 // What other route modules share with keyword research: the storefronts, the keyword ids, and the
 // made-up research result of a term (the same figures the research screen shows).
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -22,6 +23,34 @@ qint64 keywordId(Api &api, const QString &term);
 // ("keyword", "popularity", ..., "results_count", "competitors"); nothing while the term is still
 // being computed. The first question about a term starts its computation.
 std::optional<QJsonObject> researchResult(Api &api, const QString &term, const QString &country, const QString &platform);
+// The figures of a keyword in one storefront of one store, the same on every route that shows
+// them: research and the keyword lists, an app's keywords and ranking keywords, reverse lookup, the
+// opportunities and the optimizer.
+struct KeywordFigures {
+    bool belowFloor = false;  // App Store: too few searches to measure; Google Play and Mac: no band
+    int popularity = 0;       // 5 to 82 on the App Store's scale
+    int difficulty = 0;
+    int resultsCount = 0;
+    int demandBand = 0;       // 1 to 5, read from the popularity
+    bool seasonal = false;
+};
+KeywordFigures keywordFigures(const QString &term, const QString &country, const QString &platform);
+// The popularity week by week: the Mondays of the `weeks` weeks that end with the week of `day`,
+// oldest first, as {"week", "value"}; a week below the store's threshold has no value. The week of
+// `day` reads the keyword's popularity. Empty for a keyword below the floor.
+QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day, int weeks);
+// Puts the figures into a row: "popularity" and "popularity_source" (the App Store) or "demand"
+// (Google Play and Mac), and "difficulty".
+void insertKeywordFigures(QJsonObject &row, const KeywordFigures &figures, const QString &platform);
+// The demand band of a keyword as a wire object {"band", "label"}.
+QJsonObject demandBandJson(int band);
+// The apps a row of a keyword shows beside it: the leading apps of the keyword's ranking (none for
+// some keywords), the same on research, the lists and an app's keywords.
+QJsonArray leadingRankedApps(Api &api, const QString &term, const QString &country, const QString &platform);
+
 // Starts the computation of a term in a storefront and store (nothing when it already started).
 void startComputing(Api &api, const QString &term, const QString &country, const QString &platform);
+// Records that the server has known the term in the storefront and store since `sinceMs` (an
+// earlier start stays): its research result is settled once the computing times have passed.
+void computedSince(Api &api, const QString &term, const QString &country, const QString &platform, qint64 sinceMs);
 } // namespace standin

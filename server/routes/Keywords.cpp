@@ -115,17 +115,22 @@ qint64 firstSeen(Api &api, const QString &norm, const QString &country, const QS
 
 constexpr int kTrendWeeks = 52;
 
-// The Mondays of the last 52 weeks as "yyyy-MM-dd", oldest first, this week's last. Worked out
-// once per request: reading the local date costs a time-zone lookup.
+// The Mondays of the `weeks` weeks ending with the week of `day` as "yyyy-MM-dd", oldest first.
+QStringList weeksEndingAt(const QDate &day, int weeks)
+{
+    const QDate monday = day.addDays(-(day.dayOfWeek() - 1));
+    QStringList out;
+    out.reserve(weeks);
+    for (int i = 0; i < weeks; ++i)
+        out.append(monday.addDays(-7 * (weeks - 1 - i)).toString(QStringLiteral("yyyy-MM-dd")));
+    return out;
+}
+
+// The Mondays of the last 52 weeks, this week's last. Worked out once per request: reading the
+// local date costs a time-zone lookup.
 QStringList trendWeeks()
 {
-    const QDate today = QDate::currentDate();
-    const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
-    QStringList weeks;
-    weeks.reserve(kTrendWeeks);
-    for (int i = 0; i < kTrendWeeks; ++i)
-        weeks.append(monday.addDays(-7 * (kTrendWeeks - 1 - i)).toString(QStringLiteral("yyyy-MM-dd")));
-    return weeks;
+    return weeksEndingAt(QDate::currentDate(), kTrendWeeks);
 }
 
 // What one resolve works with: the storefront, the store, the clock and the week texts.
@@ -138,22 +143,31 @@ struct ResolveContext {
     QStringList weeks;
 };
 
-QJsonArray trendFor(const QString &norm, const QString &country, const QString &platform, int popularity, bool seasonal,
+// The popularity of the weeks named (Mondays, oldest first, the current week last): a seasonal or
+// a gentle swing, a drift and a little noise around the keyword's popularity, which the current
+// week reads. A week's value depends on how far back it lies, not on how many weeks are asked.
+QJsonArray trendFor(const QString &norm, const QString &country, const QString &platform, const KeywordFigures &f,
                     const QStringList &weekTexts)
 {
     QJsonArray out;
-    const int weeks = kTrendWeeks;
+    if (f.belowFloor)
+        return out;
     const double phase = stableInt({norm, QStringLiteral("phase")}, 0, 51) / 52.0 * 2 * M_PI;
     const int drift = stableInt({norm, country, QStringLiteral("drift")}, -12, 12);
-    for (int i = 0; i < weeks; ++i) {
+    const double amplitude = f.seasonal ? 30 : 7;
+    const auto wave = [&](int back) { return std::sin(phase - back / 52.0 * 2 * M_PI) * amplitude; };
+    const qsizetype weeks = weekTexts.size();
+    for (qsizetype i = 0; i < weeks; ++i) {
         const QString &week = weekTexts.at(i);
-        const double wave = std::sin(phase + i / 52.0 * 2 * M_PI) * (seasonal ? 30 : 7);
-        const double trend = drift * (i - weeks + 1) / double(weeks);
-        const int noise = stableInt({norm, country, platform, week}, -4, 4);
-        const int v = int(std::lround(popularity + wave + trend + noise));
+        const int back = int(weeks - 1 - i);
+        int v = f.popularity;
+        if (back > 0)
+            v = int(std::lround(f.popularity + wave(back) - wave(0) - drift * back / double(kTrendWeeks)
+                                + stableInt({norm, country, platform, week}, -4, 4)));
         QJsonObject point{{QStringLiteral("week"), week}};
-        // Apple reports nothing for weeks below its threshold.
-        if (v >= 6)
+        // Apple reports nothing for earlier weeks below its threshold; this week reads the
+        // keyword's popularity.
+        if (v >= 6 || back == 0)
             point.insert(QStringLiteral("value"), std::clamp(v, 0, 100));
         out.append(point);
     }
@@ -171,41 +185,31 @@ QJsonObject resultJson(Api &api, qint64 id, const QString &norm, const QString &
     r.insert(QStringLiteral("country"), country);
     r.insert(QStringLiteral("platform"), platform);
 
-    const int popularity = stableInt({norm, country, platform, QStringLiteral("pop")}, 5, 82);
-    const bool belowFloor = stableInt({norm, country, platform, QStringLiteral("floor")}, 0, 99) < 6;
-    const bool seasonal = stableInt({norm, QStringLiteral("seasonal")}, 0, 99) < 20;
-    const int difficulty = stableInt({norm, country, platform, QStringLiteral("diff")}, 3, 96);
-    const int resultsCount = stableInt({norm, country, platform, QStringLiteral("count")}, 12, 240);
-
+    const KeywordFigures f = keywordFigures(norm, country, platform);
     if (platform == QLatin1String("ios")) {
-        if (belowFloor) {
+        if (f.belowFloor) {
             r.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
         } else if (estimated) {
             // An estimate lands close to the real figure.
             const int offset = stableInt({norm, country, QStringLiteral("est")}, -6, 6);
-            r.insert(QStringLiteral("popularity"), std::clamp(popularity + offset, 0, 100));
+            r.insert(QStringLiteral("popularity"), std::clamp(f.popularity + offset, 0, 100));
             r.insert(QStringLiteral("popularity_source"), QStringLiteral("estimate"));
         } else {
-            r.insert(QStringLiteral("popularity"), popularity);
+            r.insert(QStringLiteral("popularity"), f.popularity);
             r.insert(QStringLiteral("popularity_source"), QStringLiteral("asa"));
         }
-        if (!belowFloor)
-            r.insert(QStringLiteral("popularity_trend"), trendFor(norm, country, platform, popularity, seasonal, weeks));
-    } else {
+        if (!f.belowFloor)
+            r.insert(QStringLiteral("popularity_trend"), trendFor(norm, country, platform, f, weeks));
+    } else if (!f.belowFloor) {
         // Google Play and the Mac App Store report demand bands instead of a number.
-        if (!belowFloor) {
-            const int band = 1 + std::min(4, popularity / 17);
-            r.insert(QStringLiteral("demand"), QJsonObject{{QStringLiteral("band"), band},
-                                                           {QStringLiteral("label"), QString::fromLatin1(kBandLabels[band - 1])}});
-        }
+        r.insert(QStringLiteral("demand"), demandBandJson(f.demandBand));
     }
     // Difficulty is computed after the popularity; a fresh estimate may still lack it.
     if (!(estimated && stableInt({norm, QStringLiteral("nodiff")}, 0, 2) == 0))
-        r.insert(QStringLiteral("difficulty"), difficulty);
-    r.insert(QStringLiteral("results_count"), resultsCount);
-    const int shown = stableInt({norm, platform, QStringLiteral("shown")}, 0, 9) == 0 ? 0 : 6;
+        r.insert(QStringLiteral("difficulty"), f.difficulty);
+    r.insert(QStringLiteral("results_count"), f.resultsCount);
     // The top of the same ranking the competitors pages list.
-    r.insert(QStringLiteral("competitors"), rankedApps(api, norm, country, platform, 0, shown));
+    r.insert(QStringLiteral("competitors"), leadingRankedApps(api, norm, country, platform));
     r.insert(QStringLiteral("computed_at"),
              QDateTime::fromMSecsSinceEpoch(computedAtMs, Qt::UTC).toString(Qt::ISODate));
     return r;
@@ -338,9 +342,63 @@ std::optional<QJsonObject> researchResult(Api &api, const QString &term, const Q
     return researchResultAt(api, normalized(term), resolveContext(api, country, platformOf(platform)));
 }
 
+KeywordFigures keywordFigures(const QString &term, const QString &country, const QString &platform)
+{
+    const QString norm = normalized(term);
+    KeywordFigures f;
+    f.popularity = stableInt({norm, country, platform, QStringLiteral("pop")}, 5, 82);
+    f.belowFloor = stableInt({norm, country, platform, QStringLiteral("floor")}, 0, 99) < 6;
+    f.seasonal = stableInt({norm, QStringLiteral("seasonal")}, 0, 99) < 20;
+    f.difficulty = stableInt({norm, country, platform, QStringLiteral("diff")}, 3, 96);
+    f.resultsCount = stableInt({norm, country, platform, QStringLiteral("count")}, 12, 240);
+    f.demandBand = 1 + std::min(4, f.popularity / 17);
+    return f;
+}
+
+QJsonArray popularityTrend(const QString &term, const QString &country, const QString &platform, const QDate &day, int weeks)
+{
+    const QString norm = normalized(term);
+    return trendFor(norm, country, platform, keywordFigures(norm, country, platform), weeksEndingAt(day, weeks));
+}
+
+QJsonObject demandBandJson(int band)
+{
+    band = std::clamp(band, 1, 5);
+    return QJsonObject{{QStringLiteral("band"), band}, {QStringLiteral("label"), QString::fromLatin1(kBandLabels[band - 1])}};
+}
+
+void insertKeywordFigures(QJsonObject &row, const KeywordFigures &f, const QString &platform)
+{
+    if (platform == QLatin1String("ios")) {
+        if (f.belowFloor) {
+            row.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
+        } else {
+            row.insert(QStringLiteral("popularity"), f.popularity);
+            row.insert(QStringLiteral("popularity_source"), QStringLiteral("asa"));
+        }
+    } else if (!f.belowFloor) {
+        row.insert(QStringLiteral("demand"), demandBandJson(f.demandBand));
+    }
+    row.insert(QStringLiteral("difficulty"), f.difficulty);
+}
+
+QJsonArray leadingRankedApps(Api &api, const QString &term, const QString &country, const QString &platform)
+{
+    const QString norm = normalized(term);
+    const int shown = stableInt({norm, platform, QStringLiteral("shown")}, 0, 9) == 0 ? 0 : 6;
+    return rankedApps(api, norm, country, platform, 0, shown);
+}
+
 void startComputing(Api &api, const QString &term, const QString &country, const QString &platform)
 {
     firstSeen(api, normalized(term), country, platformOf(platform), keywordsNowMs());
+}
+
+void computedSince(Api &api, const QString &term, const QString &country, const QString &platform, qint64 sinceMs)
+{
+    api.db().exec(QStringLiteral("INSERT INTO keyword_seen(norm, country, platform, first_seen_ms) VALUES(?, ?, ?, ?)"
+                                 " ON CONFLICT(norm, country, platform) DO UPDATE SET first_seen_ms = MIN(first_seen_ms, excluded.first_seen_ms)"),
+                  {normalized(term), country, platformOf(platform), sinceMs});
 }
 
 void registerKeywordRoutes(Api &api)

@@ -5,6 +5,7 @@
 // store's limits and matches them against the app's tracked keywords in the market.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
@@ -164,27 +165,14 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
         covered += status == QLatin1String("covered");
         partial += status == QLatin1String("partial");
         QJsonObject row{{"term", term}, {"status", status}, {"missing_words", missing}, {"in_listing", k.value("in_listing").toInt() != 0}};
-        const QString app_ = QString::number(app.id);
-        if (app.platform == QLatin1String("ios")) {
-            const int pop = stableInt({term, country, QStringLiteral("popularity")}, 0, 80);
-            if (pop < 10) {
-                row.insert("popularity_source", "below_floor");
-            } else {
-                row.insert("popularity", pop);
-                row.insert("popularity_source", pop % 3 ? QStringLiteral("asa") : QStringLiteral("estimate"));
-            }
-        } else {
-            const int band = stableInt({term, country, app.platform, QStringLiteral("demand")}, 1, 5);
-            static const char *const labels[] = {"Very low", "Low", "Medium", "High", "Very high"};
-            row.insert("demand", QJsonObject{{"band", band}, {"label", QString::fromLatin1(labels[band - 1])}});
-        }
-        row.insert("difficulty", stableInt({term, country, app.platform, QStringLiteral("difficulty")}, 5, 95));
+        // The keyword's figures as research shows them.
+        insertKeywordFigures(row, keywordFigures(term, country, app.platform), app.platform);
         QJsonArray history;
         for (int back = 6; back >= 0; --back) {
-            const auto pos = rankOn(app.id, term, country, today.addDays(-back));
+            const auto pos = rankOn(app.row, term, country, today.addDays(-back));
             history.append(pos ? QJsonValue(*pos) : QJsonValue(QJsonValue::Null));
         }
-        if (const auto pos = rankOn(app.id, term, country, today))
+        if (const auto pos = rankOn(app.row, term, country, today))
             row.insert("position", *pos);
         row.insert("history", history);
         if (play) {
@@ -217,18 +205,18 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
     for (const QString &w : suggestionOrder) {
         suggestions.append(w);
         QJsonObject detail{{"word", w}, {"count", int(unlocks[w].size())}, {"keywords", QJsonArray::fromStringList(unlocks[w])}};
+        // The word's figures as research shows them: a popularity on the App Store, a demand band
+        // on Google Play, both on the Mac App Store.
+        const KeywordFigures figures = keywordFigures(w, country, app.platform);
         if (app.platform == QLatin1String("ios")) {
-            const int pop = stableInt({w, country, QStringLiteral("popularity")}, 0, 80);
-            if (pop < 10)
+            if (figures.belowFloor)
                 detail.insert("popularity_source", "below_floor");
             else
-                detail.insert("popularity", pop);
-        } else {
-            const int band = stableInt({w, country, app.platform, QStringLiteral("demand")}, 1, 5);
-            static const char *const labels[] = {"Very low", "Low", "Medium", "High", "Very high"};
-            detail.insert("demand", QJsonObject{{"band", band}, {"label", QString::fromLatin1(labels[band - 1])}});
+                detail.insert("popularity", figures.popularity);
+        } else if (!figures.belowFloor) {
+            detail.insert("demand", demandBandJson(figures.demandBand));
             if (app.platform == QLatin1String("mac"))
-                detail.insert("popularity", stableInt({w, country, QStringLiteral("popularity")}, 10, 80));
+                detail.insert("popularity", figures.popularity);
         }
         details.append(detail);
     }

@@ -2,8 +2,9 @@
 // app (GET apps/{id}/ranking-keywords), and the request to widen the index for an app
 // (POST reverse-lookup/deepen).
 //
-// Rows are made up but stable (stableInt over the store, the store id, the storefront and the row
-// number). A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
+// Rows are made up but stable: the terms of a slice of a word grid drawn from the store, the store
+// id and the storefront, each at the app's position in the term's ranking (routes/Catalogue.h).
+// A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
 // "9999" are temporarily unavailable, every other id is found. The service knows a base number of
 // ranking keywords for an app; once deepening starts, that number grows to the threshold (50) over
 // "reverse_lookup.deepen_ms" (50 s by default), and the answer stays pending until it is reached.
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <iterator>
 
 namespace standin {
 
@@ -73,49 +75,38 @@ QString rowTerm(const QString &key, int i)
     return QString::fromLatin1(kReverseLookupFirstWords[n / 16]) + QLatin1Char(' ') + QString::fromLatin1(kReverseLookupSecondWords[n % 16]);
 }
 
-QJsonObject demandBand(int band)
-{
-    static const char *const labels[] = {"Very low", "Low", "Moderate", "High", "Very high"};
-    return QJsonObject{{QStringLiteral("band"), band}, {QStringLiteral("label"), QString::fromLatin1(labels[band - 1])}};
-}
-
-QJsonArray rows(Api &api, const QString &platform, const QString &key, int total, const QHash<QString, std::optional<int>> &checked)
+// The rows of an app: the terms of its slice of the word grid that it ranks for, each at its
+// position in the term's ranking, and the tracked keywords of `checked` by their own rank checks
+// (which can find the app missing from the results). The figures of every term are those research
+// shows.
+QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &key, int total,
+                const QHash<QString, std::optional<int>> &checked)
 {
     QJsonArray out;
     const QString captured = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T06:00:00Z");
-    for (int i = 0; i < std::min(total, 200); ++i) {
+    const QDate today = QDate::currentDate();
+    const int wanted = std::min(total, 200);
+    constexpr int kGridTerms = int(std::size(kReverseLookupFirstWords) * std::size(kReverseLookupSecondWords));
+    for (int i = 0; i < kGridTerms && out.size() < wanted; ++i) {
         const QString term = rowTerm(key, i);
-        const QString n = QString::number(i);
-        QJsonObject r{{QStringLiteral("keyword_id"), keywordId(api, term)}, {QStringLiteral("term"), term},
-                      {QStringLiteral("captured_at"), captured}};
+        QJsonObject r{{QStringLiteral("term"), term}, {QStringLiteral("captured_at"), captured}};
         if (const auto it = checked.constFind(term); it != checked.constEnd()) {
             r.insert(QStringLiteral("position_source"), QStringLiteral("rank_check"));
             if (*it)
                 r.insert(QStringLiteral("position"), **it);
         } else {
             // The index lists the keywords the app ranks for: every index row has its position.
-            // Only a rank check of a tracked keyword can find the app missing from the results.
+            const std::optional<int> position = storeRank(platform, storeId, term, country, today);
+            if (!position)
+                continue;
             r.insert(QStringLiteral("position_source"), QStringLiteral("index"));
-            r.insert(QStringLiteral("position"), stableInt({key, n, QStringLiteral("position")}, 1, 180));
+            r.insert(QStringLiteral("position"), *position);
         }
-        if (platform == QLatin1String("ios")) {
-            const int popularity = stableInt({key, n, QStringLiteral("popularity")}, 0, 80);
-            if (popularity < 6)
-                r.insert(QStringLiteral("popularity_source"), QStringLiteral("below_floor"));
-            else
-                r.insert(QStringLiteral("popularity"), popularity);
-        } else {
-            r.insert(QStringLiteral("demand"), demandBand(stableInt({key, n, QStringLiteral("band")}, 1, 5)));
-        }
-        r.insert(QStringLiteral("difficulty"), stableInt({key, n, QStringLiteral("difficulty")}, 5, 95));
-        QJsonArray trend;
-        const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
-        for (int w = 7; w >= 0; --w) {
-            const QString week = dayText(monday.addDays(-7 * w));
-            trend.append(QJsonObject{{QStringLiteral("week"), week},
-                                     {QStringLiteral("value"), stableInt({key, n, week}, 5, 80)}});
-        }
-        r.insert(QStringLiteral("popularity_trend"), trend);
+        r.insert(QStringLiteral("keyword_id"), keywordId(api, term));
+        const KeywordFigures figures = keywordFigures(term, country, platform);
+        insertKeywordFigures(r, figures, platform);
+        if (platform == QLatin1String("ios") && !figures.belowFloor)
+            r.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today, 8));
         out.append(r);
     }
     return out;
@@ -123,22 +114,7 @@ QJsonArray rows(Api &api, const QString &platform, const QString &key, int total
 
 QJsonObject lookedUpApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
 {
-    if (auto app = catalogueApp(api, platform, storeId, country))
-        return *app;
-    QJsonObject app{{QStringLiteral("name"), QString(QStringLiteral("App ") + storeId.right(6))},
-                    {QStringLiteral("seller_name"), QString(QStringLiteral("Studio ") + QString::number(stableInt({storeId}, 1, 99)))},
-                    {QStringLiteral("icon_url"), storeIconUrl(api, storeId, QString(QStringLiteral("App ") + storeId.right(6)))},
-                    {QStringLiteral("rating"), stableInt({storeId, QStringLiteral("rating")}, 30, 49) / 10.0},
-                    {QStringLiteral("rating_count"), stableInt({storeId, QStringLiteral("count")}, 10, 90000)},
-                    {QStringLiteral("store_id"), storeId},
-                    {QStringLiteral("platform"), platform}};
-    bool numeric = false;
-    const qint64 itunes = storeId.toLongLong(&numeric);
-    if (numeric && platform != QLatin1String("android"))
-        app.insert(QStringLiteral("itunes_id"), itunes);
-    if (platform == QLatin1String("android"))
-        app.insert(QStringLiteral("installs"), qint64(stableInt({storeId, QStringLiteral("installs")}, 1, 500)) * 10000);
-    return app;
+    return storeApp(api, platform, storeId, country);
 }
 
 // The store id of a request: "store_id" for Google Play, "itunes_id" for the Apple stores.
@@ -172,7 +148,7 @@ Reply lookup(Api &api, const Call &call)
         body.insert(QStringLiteral("selected_app_status"), QStringLiteral("found"));
         body.insert(QStringLiteral("selected_app"), lookedUpApp(api, platform, storeId, country));
     }
-    body.insert(QStringLiteral("rows"), rows(api, platform, key, c.total, {}));
+    body.insert(QStringLiteral("rows"), rows(api, platform, storeId, country, key, c.total, {}));
     body.insert(QStringLiteral("total"), c.total);
     body.insert(QStringLiteral("deepen"), QJsonObject{{QStringLiteral("threshold"), kThreshold}, {QStringLiteral("pending"), c.pending}});
     return Reply::json(body);
@@ -192,14 +168,13 @@ Reply rankingKeywords(Api &api, const Call &call)
     // The app's tracked keywords of this storefront rank by their own rank checks.
     QHash<QString, std::optional<int>> checked;
     const Coverage c = coverage(api, key);
-    for (int i = 0; i < std::min(c.total, 200); ++i) {
-        const QString term = rowTerm(key, i);
-        for (const Row &k : trackedKeywords(api, id)) {
-            if (k.value(QStringLiteral("term")).toString() == term && k.value(QStringLiteral("country")).toString() == country)
-                checked.insert(term, rankOn(id, term, country, QDate::currentDate()));
-        }
+    for (const Row &k : trackedKeywords(api, id)) {
+        if (k.value(QStringLiteral("country")).toString() != country)
+            continue;
+        const QString term = k.value(QStringLiteral("term")).toString();
+        checked.insert(term, rankOn(*app, term, country, QDate::currentDate()));
     }
-    QJsonObject body{{QStringLiteral("rows"), rows(api, platform, key, c.total, checked)},
+    QJsonObject body{{QStringLiteral("rows"), rows(api, platform, storeId, country, key, c.total, checked)},
                      {QStringLiteral("total"), c.total},
                      {QStringLiteral("country"), country}};
     if (id % 2 == 1) {

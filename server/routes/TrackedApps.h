@@ -15,18 +15,15 @@ void ensureTrackedAppsSchema(Api &api);
 // The user's tracked app; nothing for an unknown app or another account's.
 std::optional<Row> trackedApp(Api &api, qint64 userId, qint64 appId);
 QList<Row> trackedKeywords(Api &api, qint64 appId);
-// The app's rank for the keyword in the storefront on the day; nothing when it does not rank.
-std::optional<int> rankOn(qint64 appId, const QString &term, const QString &country, const QDate &day);
+// The tracked app's rank for the keyword in the storefront on the day; nothing when it does not
+// rank. The rank of its store app (storeRank, routes/Catalogue.h): every account that tracks a
+// store app, and every route that ranks it, sees the same position.
+std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QString &country, const QDate &day);
 QString dayText(const QDate &day);
 // The made-up current version of the app named `name` ("3.7"), the same on every member.
 QString appVersionText(const QString &name);
 // The version `back` releases before that one ("1.4" three back is "1.1", "2.0" one back "1.9").
 QString earlierVersionText(const QString &name, int back);
-// An App Store row's popularity: below the measurable floor under 10, else the value with its
-// source ("asa" or "estimate").
-void insertStorePopularity(QJsonObject &row, int popularity);
-// A Google Play or Mac row's demand band for the term, stable for the storefront and the store.
-QJsonObject demandJson(const QString &term, const QString &country, const QString &platform);
 
 // The star rating of a store app in one storefront (AppPageSections.cpp): the average with one
 // decimal, the number of ratings and how many of them gave 1 to 5 stars. The five add up to the

@@ -155,11 +155,12 @@ private slots:
     void ranksMoveFromDayToDay()
     {
         int changes = 0;
+        const standin::Row app{{QStringLiteral("platform"), QStringLiteral("ios")}, {QStringLiteral("store_id"), QStringLiteral("1500007919")}};
         for (int k = 0; k < 20; ++k) {
             const QString term = QStringLiteral("term %1").arg(k);
-            const auto a = standin::rankOn(7, term, QStringLiteral("us"), QDate(2026, 12, 1));
-            const auto b = standin::rankOn(7, term, QStringLiteral("us"), QDate(2026, 12, 2));
-            QCOMPARE(standin::rankOn(7, term, QStringLiteral("us"), QDate(2026, 12, 1)), a);
+            const auto a = standin::rankOn(app, term, QStringLiteral("us"), QDate(2026, 12, 1));
+            const auto b = standin::rankOn(app, term, QStringLiteral("us"), QDate(2026, 12, 2));
+            QCOMPARE(standin::rankOn(app, term, QStringLiteral("us"), QDate(2026, 12, 1)), a);
             changes += a != b;
         }
         QVERIFY(changes > 0);

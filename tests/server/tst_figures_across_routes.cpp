@@ -20,9 +20,11 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -61,7 +63,74 @@ struct FiguresEnv {
         return a;
     }
 
+    FiguresAnswer post(const QString &path, const QJsonObject &body, const QByteArray &as = QByteArray())
+    {
+        QNetworkRequest req{QUrl(server.siteAddress() + QStringLiteral("/api/v1/") + path)};
+        req.setRawHeader("Authorization", "Bearer " + (as.isEmpty() ? token : as));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        QNetworkReply *reply = nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        QSignalSpy spy(reply, &QNetworkReply::finished);
+        spy.wait(15000);
+        FiguresAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                        reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+        reply->deleteLater();
+        return a;
+    }
+
+    // Research answers at once with its settled figures.
+    void researchAtOnce()
+    {
+        auto &api = server.server().api();
+        std::lock_guard guard(api.lock());
+        api.setSetting(QStringLiteral("keywords.pending_ms"), QStringLiteral("0"));
+        api.setSetting(QStringLiteral("keywords.estimate_ms"), QStringLiteral("0"));
+        api.setSetting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("0"));
+    }
+
+    // Another account of its own, signed in: its token.
+    QByteArray otherAccount()
+    {
+        auto &api = server.server().api();
+        std::lock_guard guard(api.lock());
+        const qint64 user =
+            standin::createUser(api, {QStringLiteral("Other"), QStringLiteral("other@quenmoor.test"), QStringLiteral("secret-pass-2")});
+        return api.issueToken(user).toUtf8();
+    }
+
     QJsonArray trackedApps() { return get(QStringLiteral("apps")).object().value(QStringLiteral("apps")).toArray(); }
+    qint64 appNamed(const QString &name)
+    {
+        for (const QJsonValue &a : trackedApps())
+            if (a.toObject().value(QStringLiteral("name")).toString() == name)
+                return a.toObject().value(QStringLiteral("id")).toInteger();
+        return 0;
+    }
+    // The research results of the terms in the storefront and store, by term.
+    QHash<QString, QJsonObject> research(const QStringList &terms, const QString &country, const QString &platform)
+    {
+        QHash<QString, QJsonObject> out;
+        const QJsonObject body{{QStringLiteral("terms"), QJsonArray::fromStringList(terms)},
+                               {QStringLiteral("country"), country},
+                               {QStringLiteral("platform"), platform}};
+        for (const QJsonValue &r : post(QStringLiteral("keywords/resolve"), body).object().value(QStringLiteral("results")).toArray())
+            out.insert(r.toObject().value(QStringLiteral("keyword")).toObject().value(QStringLiteral("term")).toString(), r.toObject());
+        return out;
+    }
+    // The whole ranking of a term, first rank first.
+    QJsonArray ranking(const QString &term, const QString &country, const QString &platform)
+    {
+        QJsonArray out;
+        for (int offset = 0;; offset += 30) {
+            const QJsonObject page = get(QStringLiteral("keywords/competitors?term=%1&country=%2&platform=%3&offset=%4")
+                                             .arg(QString::fromUtf8(QUrl::toPercentEncoding(term)), country, platform)
+                                             .arg(offset))
+                                         .object();
+            for (const QJsonValue &a : page.value(QStringLiteral("competitors")).toArray())
+                out.append(a);
+            if (!page.value(QStringLiteral("has_more")).toBool())
+                return out;
+        }
+    }
     QJsonObject page(qint64 id) { return get(QStringLiteral("apps/%1").arg(id)).object(); }
 };
 
@@ -116,6 +185,52 @@ QString iconDots(const QImage &image)
         for (int col = 0; col < 5; ++col)
             dots.append(image.pixelColor(34 + col * 12 + 6, 22 + row * 12 + 6) == QColor(Qt::white) ? QLatin1Char('#') : QLatin1Char('.'));
     return dots;
+}
+
+// The store ids of a list of apps, in order.
+QStringList storeIdsOf(const QJsonArray &apps)
+{
+    QStringList out;
+    for (const QJsonValue &a : apps)
+        out.append(a.toObject().value(QStringLiteral("store_id")).toString());
+    return out;
+}
+
+// The position of the store app in a ranking (1 = first); nothing when it is not listed.
+std::optional<int> placeIn(const QJsonArray &ranking, const QString &storeId)
+{
+    for (qsizetype i = 0; i < ranking.size(); ++i)
+        if (ranking.at(i).toObject().value(QStringLiteral("store_id")).toString() == storeId)
+            return int(i) + 1;
+    return std::nullopt;
+}
+
+// A keyword row of some route against the research result of its term: every figure the row
+// carries reads as research reads it, and a popularity research measures is not missing.
+void compareWithResearch(const QString &route, const QJsonObject &row, const QJsonObject &research)
+{
+    const QString where = route + QStringLiteral(": ") + row.value(QStringLiteral("term")).toString();
+    const auto text = [](const QJsonValue &v) { return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)); };
+    QVERIFY2(!research.isEmpty(), qPrintable(where));
+    for (const char *key : {"popularity", "popularity_source", "difficulty", "results_count", "demand"}) {
+        const QString k = QString::fromLatin1(key);
+        if (row.contains(k))
+            QVERIFY2(row.value(k) == research.value(k),
+                     qPrintable(where + QLatin1Char(' ') + k + QLatin1Char(' ') + text(row.value(k)) + QStringLiteral(" against ") + text(research.value(k))));
+    }
+    if (row.contains(QStringLiteral("popularity_source")) || row.contains(QStringLiteral("demand")))
+        QVERIFY2(row.contains(QStringLiteral("popularity")) == research.contains(QStringLiteral("popularity")), qPrintable(where));
+    // A trend's weeks read as research's weeks.
+    QHash<QString, QJsonValue> weeks;
+    for (const QJsonValue &w : research.value(QStringLiteral("popularity_trend")).toArray())
+        weeks.insert(w.toObject().value(QStringLiteral("week")).toString(), w.toObject().value(QStringLiteral("value")));
+    for (const QJsonValue &w : row.value(QStringLiteral("popularity_trend")).toArray()) {
+        const QString week = w.toObject().value(QStringLiteral("week")).toString();
+        QVERIFY2(weeks.contains(week), qPrintable(where + QStringLiteral(" week ") + week));
+        QVERIFY2(w.toObject().value(QStringLiteral("value")) == weeks.value(week),
+                 qPrintable(where + QStringLiteral(" week ") + week + QLatin1Char(' ') + text(w.toObject().value(QStringLiteral("value")))
+                            + QStringLiteral(" against ") + text(weeks.value(week))));
+    }
 }
 
 } // namespace
@@ -314,6 +429,302 @@ private slots:
                 moving = moving || v.toInt() != series.first().toInt();
         }
         QVERIFY(moving);
+    }
+
+    // The portfolio's page view to download conversion lies within its apps' own: its page views
+    // and its downloads come from the same apps on the same days. As seeded, Penny Budget's
+    // analytics reports are still being prepared (downloads, no page views yet), so the portfolio
+    // has no conversion to tell; with both apps reporting, it is a mix of theirs.
+    void conversionSidesComeFromTheSameApps_data()
+    {
+        QTest::addColumn<bool>("everyAppReports");
+        QTest::newRow("one app without page views") << false;
+        QTest::newRow("every app with page views") << true;
+    }
+
+    void conversionSidesComeFromTheSameApps()
+    {
+        QFETCH(bool, everyAppReports);
+        FiguresEnv env;
+        if (everyAppReports) {
+            const qint64 penny = env.appNamed(QStringLiteral("Penny Budget"));
+            QVERIFY(penny > 0);
+            auto &api = env.server.server().api();
+            std::lock_guard guard(api.lock());
+            standin::setPanelVariant(api, penny, standin::PanelVariant::full);
+        }
+        const QJsonArray series =
+            env.get(QStringLiteral("dashboard")).object().value(QStringLiteral("portfolio")).toObject().value(QStringLiteral("series")).toArray();
+        QVERIFY(!series.isEmpty());
+        const QDate last = QDate::fromString(series.last().toObject().value(QStringLiteral("date")).toString(), Qt::ISODate);
+        const QString from = last.addDays(-29).toString(Qt::ISODate);
+        const QString through = last.toString(Qt::ISODate);
+        const auto inWindow = [&](const QJsonObject &day) {
+            const QString date = day.value(QStringLiteral("date")).toString().left(10);
+            return date >= from && date <= through;
+        };
+        double downloads = 0, views = 0;
+        for (const QJsonValue &p : series)
+            if (inWindow(p.toObject())) {
+                downloads += p.toObject().value(QStringLiteral("downloads")).toDouble();
+                views += p.toObject().value(QStringLiteral("page_views")).toDouble();
+            }
+        double lowest = 1e300, highest = -1;
+        bool someAppWithout = false;
+        for (const QJsonValue &a : env.trackedApps()) {
+            if (!a.toObject().value(QStringLiteral("owned")).toBool())
+                continue;
+            double appDownloads = 0, appViews = 0;
+            for (const QJsonValue &d : env.page(figuresId(a)).value(QStringLiteral("app_store")).toObject().value(QStringLiteral("series")).toArray())
+                if (inWindow(d.toObject())) {
+                    appDownloads += d.toObject().value(QStringLiteral("downloads")).toDouble();
+                    appViews += d.toObject().value(QStringLiteral("product_page_views")).toDouble();
+                }
+            if (appViews > 0) {
+                lowest = std::min(lowest, appDownloads / appViews);
+                highest = std::max(highest, appDownloads / appViews);
+            } else if (appDownloads > 0) {
+                someAppWithout = true;
+            }
+        }
+        QCOMPARE(someAppWithout, !everyAppReports);
+        QVERIFY(downloads > 0);
+        if (someAppWithout) {
+            // Page views of part of the apps against the downloads of all would be no one's rate.
+            QCOMPARE(views, 0.0);
+        } else {
+            QVERIFY(views > 0);
+            const double rate = downloads / views;
+            QVERIFY2(rate >= lowest - 1e-9 && rate <= highest + 1e-9,
+                     qPrintable(QStringLiteral("%1 outside %2 to %3").arg(rate).arg(lowest).arg(highest)));
+        }
+    }
+
+    // A keyword in one storefront of one store has one popularity, one difficulty and one trend,
+    // and the same apps beside it, on every route that shows it: an app's keywords and its
+    // opportunities, its ranking keywords, reverse lookup of its store id, the optimizer and the
+    // keyword lists, each against research.
+    void aKeywordHasOneSetOfFigures_data()
+    {
+        QTest::addColumn<QString>("appName");
+        QTest::newRow("App Store") << QStringLiteral("Habit Forge");
+        QTest::newRow("Google Play") << QStringLiteral("Trail Notes");
+    }
+
+    void aKeywordHasOneSetOfFigures()
+    {
+        QFETCH(QString, appName);
+        FiguresEnv env;
+        env.researchAtOnce();
+        const qint64 id = env.appNamed(appName);
+        QVERIFY(id > 0);
+        const QJsonObject page = env.page(id);
+        const QJsonObject tracked = page.value(QStringLiteral("tracked_app")).toObject();
+        const QString platform = tracked.value(QStringLiteral("platform")).toString();
+        const QString country = tracked.value(QStringLiteral("country")).toString();
+        const QString storeId = tracked.value(QStringLiteral("store_id")).toString();
+
+        QList<std::pair<QString, QJsonObject>> rows;
+        const auto addRows = [&rows](const QString &route, const QJsonArray &list) {
+            for (const QJsonValue &r : list)
+                rows.append({route, r.toObject()});
+        };
+        addRows(QStringLiteral("keywords"), page.value(QStringLiteral("keywords")).toArray());
+        addRows(QStringLiteral("opportunities"), page.value(QStringLiteral("gap")).toArray());
+        addRows(QStringLiteral("ranking keywords"),
+                env.get(QStringLiteral("apps/%1/ranking-keywords").arg(id)).object().value(QStringLiteral("rows")).toArray());
+        const QString idKey = platform == QLatin1String("android") ? QStringLiteral("store_id") : QStringLiteral("itunes_id");
+        addRows(QStringLiteral("reverse lookup"), env.get(QStringLiteral("reverse-lookup?%1=%2&country=%3&platform=%4").arg(idKey, storeId, country, platform))
+                                                      .object()
+                                                      .value(QStringLiteral("rows"))
+                                                      .toArray());
+        addRows(QStringLiteral("optimizer"),
+                env.get(QStringLiteral("apps/%1/optimize").arg(id)).object().value(QStringLiteral("analysis")).toObject().value(QStringLiteral("coverage")).toArray());
+        if (platform == QLatin1String("ios")) {
+            for (const QJsonValue &l : env.get(QStringLiteral("keyword-lists")).object().value(QStringLiteral("lists")).toArray()) {
+                if (l.toObject().value(QStringLiteral("country")).toString() != country)
+                    continue;
+                for (const QJsonValue &k : env.get(QStringLiteral("keyword-lists/%1").arg(figuresId(l))).object().value(QStringLiteral("keywords")).toArray()) {
+                    QJsonObject row = k.toObject();
+                    row.insert(QStringLiteral("term"), row.value(QStringLiteral("keyword")).toObject().value(QStringLiteral("term")));
+                    rows.append({QStringLiteral("list"), row});
+                }
+            }
+        }
+        QSet<QString> terms;
+        for (const auto &[route, row] : std::as_const(rows))
+            terms.insert(row.value(QStringLiteral("term")).toString().toLower());
+        QVERIFY(terms.size() > 20);
+        QHash<QString, QJsonObject> research;
+        QStringList all(terms.begin(), terms.end());
+        for (qsizetype i = 0; i < all.size(); i += 100) {
+            const auto part = env.research(all.mid(i, 100), country, platform);
+            for (auto it = part.begin(); it != part.end(); ++it)
+                research.insert(it.key(), it.value());
+        }
+        QSet<QString> routes;
+        for (const auto &[route, row] : std::as_const(rows)) {
+            if (row.value(QStringLiteral("pending")).toBool())
+                continue;
+            const QJsonObject result = research.value(row.value(QStringLiteral("term")).toString().toLower());
+            compareWithResearch(route, row, result);
+            if (QTest::currentTestFailed())
+                return;
+            // The same apps beside the keyword.
+            if (row.contains(QStringLiteral("apps_in_ranking")))
+                QCOMPARE(storeIdsOf(row.value(QStringLiteral("apps_in_ranking")).toArray()), storeIdsOf(result.value(QStringLiteral("competitors")).toArray()));
+            routes.insert(route);
+        }
+        QCOMPARE(routes.size(), platform == QLatin1String("ios") ? 6 : 5);
+        // The trend's current week reads the popularity.
+        for (const QJsonObject &result : std::as_const(research)) {
+            const QJsonArray trend = result.value(QStringLiteral("popularity_trend")).toArray();
+            if (!trend.isEmpty())
+                QCOMPARE(trend.last().toObject().value(QStringLiteral("value")), result.value(QStringLiteral("popularity")));
+        }
+    }
+
+    // The demo's keywords have been computed since they were tracked: research answers them at
+    // once with the figures their app's page shows, not with a first estimate.
+    void researchOfTrackedKeywordsIsSettled()
+    {
+        FiguresEnv env;
+        const QJsonArray keywords = env.page(env.appNamed(QStringLiteral("Habit Forge"))).value(QStringLiteral("keywords")).toArray();
+        QStringList terms;
+        for (const QJsonValue &k : keywords)
+            terms.append(k.toObject().value(QStringLiteral("term")).toString());
+        QVERIFY(terms.size() >= 5);
+        const QHash<QString, QJsonObject> research = env.research(terms, QStringLiteral("us"), QStringLiteral("ios"));
+        QCOMPARE(research.size(), terms.size());
+        for (const QJsonValue &k : keywords) {
+            compareWithResearch(QStringLiteral("keywords"), k.toObject(), research.value(k.toObject().value(QStringLiteral("term")).toString()));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A store id is one app: the name, rating and icon its page shows are what reverse lookup of
+    // the id answers, and its positions are its places in the rankings of research. Tracked from
+    // another account it is the same app with the same ranking keywords; another app's keywords
+    // are its own.
+    void aStoreIdIsOneApp()
+    {
+        FiguresEnv env;
+        env.researchAtOnce();
+        int looked = 0;
+        for (const QJsonValue &a : env.trackedApps()) {
+            const QJsonObject tracked = env.page(figuresId(a)).value(QStringLiteral("tracked_app")).toObject();
+            const QString platform = tracked.value(QStringLiteral("platform")).toString();
+            const QString storeId = tracked.value(QStringLiteral("store_id")).toString();
+            const QString idKey = platform == QLatin1String("android") ? QStringLiteral("store_id") : QStringLiteral("itunes_id");
+            const QJsonObject found = env.get(QStringLiteral("reverse-lookup?%1=%2&country=%3&platform=%4")
+                                                  .arg(idKey, storeId, tracked.value(QStringLiteral("country")).toString(), platform))
+                                          .object()
+                                          .value(QStringLiteral("selected_app"))
+                                          .toObject();
+            const QByteArray name = tracked.value(QStringLiteral("name")).toString().toUtf8();
+            QVERIFY2(found.value(QStringLiteral("name")) == tracked.value(QStringLiteral("name")),
+                     QByteArray(name + " looked up as " + found.value(QStringLiteral("name")).toString().toUtf8()).constData());
+            QVERIFY2(found.value(QStringLiteral("rating")) == tracked.value(QStringLiteral("rating")), name.constData());
+            QVERIFY2(found.value(QStringLiteral("icon_url")) == tracked.value(QStringLiteral("icon_url")), name.constData());
+            ++looked;
+        }
+        QVERIFY(looked >= 5);
+
+        // Habit Forge's positions are its places in the rankings.
+        const qint64 habit = env.appNamed(QStringLiteral("Habit Forge"));
+        const QJsonObject page = env.page(habit);
+        const QString habitId = page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("store_id")).toString();
+        int listed = 0;
+        for (const QJsonValue &k : page.value(QStringLiteral("keywords")).toArray()) {
+            const QString term = k.toObject().value(QStringLiteral("term")).toString();
+            const QJsonArray ranking = env.ranking(term, QStringLiteral("us"), QStringLiteral("ios"));
+            const std::optional<int> place = placeIn(ranking, habitId);
+            const QJsonValue current = k.toObject().value(QStringLiteral("current"));
+            QVERIFY2(place ? current == QJsonValue(*place) : current.isUndefined(), qPrintable(term));
+            if (place) {
+                QCOMPARE(ranking.at(*place - 1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Habit Forge"));
+                ++listed;
+            }
+        }
+        QVERIFY(listed >= 3);
+        // Reverse lookup's positions too.
+        int checkedRows = 0;
+        const QJsonArray lookup = env.get(QStringLiteral("reverse-lookup?itunes_id=%1&country=us").arg(habitId)).object().value(QStringLiteral("rows")).toArray();
+        for (qsizetype i = 0; i < std::min<qsizetype>(lookup.size(), 6); ++i) {
+            const QJsonObject row = lookup.at(i).toObject();
+            const QString term = row.value(QStringLiteral("term")).toString();
+            QCOMPARE(row.value(QStringLiteral("position")), QJsonValue(placeIn(env.ranking(term, QStringLiteral("us"), QStringLiteral("ios")), habitId).value_or(-1)));
+            ++checkedRows;
+        }
+        QCOMPARE(checkedRows, 6);
+
+        // Another account tracks Habit Forge's store id and an app of the catalogue.
+        const QByteArray other = env.otherAccount();
+        const auto track = [&](const QString &storeId) {
+            return env.post(QStringLiteral("apps"), {{QStringLiteral("itunes_id"), storeId.toLongLong()}, {QStringLiteral("country"), QStringLiteral("us")}}, other)
+                .object().value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("id")).toInteger();
+        };
+        const qint64 again = track(habitId);
+        const auto otherGet = [&](const QString &path) {
+            FiguresEnv *e = &env;
+            const QByteArray mine = e->token;
+            e->token = other;
+            const QJsonObject o = e->get(path).object();
+            e->token = mine;
+            return o;
+        };
+        const QJsonObject againPage = otherGet(QStringLiteral("apps/%1").arg(again));
+        QCOMPARE(againPage.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Habit Forge"));
+        QCOMPARE(againPage.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("icon_url")),
+                 page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("icon_url")));
+        const auto positions = [](const QJsonObject &answer) {
+            QStringList out;
+            for (const QJsonValue &r : answer.value(QStringLiteral("rows")).toArray())
+                out.append(r.toObject().value(QStringLiteral("term")).toString() + QLatin1Char('@')
+                           + QString::number(r.toObject().value(QStringLiteral("position")).toInt()));
+            return out;
+        };
+        const QStringList habitRows = positions(env.get(QStringLiteral("reverse-lookup?itunes_id=%1&country=us").arg(habitId)).object());
+        QCOMPARE(positions(otherGet(QStringLiteral("reverse-lookup?itunes_id=%1&country=us").arg(habitId))), habitRows);
+        const qint64 penny = env.appNamed(QStringLiteral("Penny Budget"));
+        const QJsonObject pennyRows = env.get(QStringLiteral("apps/%1/ranking-keywords").arg(penny)).object();
+        QVERIFY(!pennyRows.value(QStringLiteral("rows")).toArray().isEmpty());
+        QVERIFY(positions(pennyRows) != habitRows);
+
+        // A catalogue app tracked with a keyword ranks where research lists it.
+        const QJsonArray ranking = env.ranking(QStringLiteral("habit tracker"), QStringLiteral("us"), QStringLiteral("ios"));
+        QVERIFY(ranking.size() > 3);
+        const QJsonObject third = ranking.at(2).toObject();
+        const qint64 catalogueApp = track(third.value(QStringLiteral("store_id")).toString());
+        env.post(QStringLiteral("apps/%1/keywords").arg(catalogueApp), {{QStringLiteral("keywords"), QStringLiteral("habit tracker")}}, other);
+        QTRY_VERIFY_WITH_TIMEOUT(!otherGet(QStringLiteral("apps/%1").arg(catalogueApp)).value(QStringLiteral("keywords")).toArray().first().toObject()
+                                      .value(QStringLiteral("rank_checked_at")).isNull(), 10000);
+        const QJsonObject catalogueRow = otherGet(QStringLiteral("apps/%1").arg(catalogueApp)).value(QStringLiteral("keywords")).toArray().first().toObject();
+        QCOMPARE(catalogueRow.value(QStringLiteral("current")).toInt(), 3);
+        QCOMPARE(otherGet(QStringLiteral("apps/%1").arg(catalogueApp)).value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("name")),
+                 third.value(QStringLiteral("name")));
+    }
+
+    // The owned apps sell subscriptions of their own: their MRR and active subscriptions differ.
+    void ownedAppsHaveSubscriptionsOfTheirOwn()
+    {
+        FiguresEnv env;
+        QList<QJsonArray> series;
+        for (const QJsonValue &a : env.trackedApps())
+            if (a.toObject().value(QStringLiteral("owned")).toBool())
+                series.append(env.page(figuresId(a)).value(QStringLiteral("app_store")).toObject().value(QStringLiteral("series")).toArray());
+        QCOMPARE(series.size(), 2);
+        QCOMPARE(series.at(0).size(), series.at(1).size());
+        int sameMrr = 0, sameSubscriptions = 0;
+        for (qsizetype d = 0; d < series.at(0).size(); ++d) {
+            const QJsonObject a = series.at(0).at(d).toObject(), b = series.at(1).at(d).toObject();
+            QCOMPARE(a.value(QStringLiteral("date")), b.value(QStringLiteral("date")));
+            sameMrr += a.value(QStringLiteral("mrr")) == b.value(QStringLiteral("mrr"));
+            sameSubscriptions += a.value(QStringLiteral("active_subscriptions")) == b.value(QStringLiteral("active_subscriptions"));
+        }
+        QVERIFY2(sameMrr < 10, qPrintable(QString::number(sameMrr)));
+        QVERIFY2(sameSubscriptions < 10, qPrintable(QString::number(sameSubscriptions)));
     }
 };
 
