@@ -475,22 +475,32 @@ int hexDigit(char c)
 }
 } // namespace
 
-QByteArrayView TextCursor::key()
+// The characters of a string up to its closing quote or its first escape (where it stops);
+// `ascii` tells whether they are all ASCII. A string the text leaves open, or one holding a control
+// character, is left to the document.
+QByteArrayView TextCursor::plainRun(bool &ascii)
 {
-    if (peek() != '"')
-        throw Unread{};
-    const char *const start = ++m_at;
-    bool ascii = true;
-    while (m_at < m_end && *m_at != '"') {
+    const char *const start = m_at;
+    ascii = true;
+    while (m_at < m_end && *m_at != '"' && *m_at != '\\') {
         const uchar c = uchar(*m_at);
-        if (c == '\\' || c < 0x20)
+        if (c < 0x20)
             throw Unread{};
         ascii = ascii && c < 0x80;
         ++m_at;
     }
     if (m_at == m_end)
         throw Unread{};
-    const QByteArrayView text(start, m_at - start);
+    return QByteArrayView(start, m_at - start);
+}
+
+QByteArrayView TextCursor::key()
+{
+    expect('"');
+    bool ascii = true;
+    const QByteArrayView text = plainRun(ascii);
+    if (*m_at != '"')
+        throw Unread{};
     ++m_at;
     if (!ascii && !text.isValidUtf8())
         throw Unread{};
@@ -500,22 +510,12 @@ QByteArrayView TextCursor::key()
 
 QString TextCursor::string()
 {
-    if (peek() != '"')
-        throw Unread{};
-    const char *const start = ++m_at;
+    expect('"');
+    const char *const start = m_at;
     bool ascii = true;
-    while (m_at < m_end && *m_at != '"') {
-        const uchar c = uchar(*m_at);
-        if (c == '\\')
-            return escapedString(start);
-        if (c < 0x20)
-            throw Unread{};
-        ascii = ascii && c < 0x80;
-        ++m_at;
-    }
-    if (m_at == m_end)
-        throw Unread{};
-    const QByteArrayView text(start, m_at - start);
+    const QByteArrayView text = plainRun(ascii);
+    if (*m_at == '\\')
+        return escapedString(start);
     ++m_at;
     if (ascii)
         return QString::fromLatin1(text.data(), text.size());

@@ -274,6 +274,7 @@ private:
             ++m_at;
     }
     void skip(int depth);
+    QByteArrayView plainRun(bool &ascii);
     // The text of a number, next; `integer` tells whether it has neither fraction nor exponent.
     QByteArrayView number(bool &integer);
     QString escapedString(const char *start);
