@@ -14,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -59,13 +58,7 @@ struct Screen {
         return nullptr;
     }
     ThemedLabel *counter(const QString &field) { return view->findChild<ThemedLabel *>(field + QStringLiteral(" counter")); }
-    QPushButton *dialogButton(QMessageBox *box, const QString &text)
-    {
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == text)
-                return qobject_cast<QPushButton *>(b);
-        return nullptr;
-    }
+    AppButton *dialogButton(ConfirmSheet *box, const QString &text) { return box->button(text); }
 };
 } // namespace
 
@@ -164,9 +157,9 @@ private slots:
         s.model().setTitle(QString(31, u'x'));
         QTest::mouseClick(s.view->saveButton(), Qt::LeftButton);
         QVERIFY(s.view->confirmingOverBudgetSave());
-        QMessageBox *box = s.view->overBudgetDialog();
-        QCOMPARE(box->text(), QStringLiteral("Save anyway?"));
-        QCOMPARE(box->informativeText(), MetadataOptimizerView::overBudgetMessage(false));
+        ConfirmSheet *box = s.view->overBudgetDialog();
+        QCOMPARE(box->titleText(), QStringLiteral("Save anyway?"));
+        QCOMPARE(box->messageText(), MetadataOptimizerView::overBudgetMessage(false));
         s.dialogButton(box, QStringLiteral("Cancel"))->click();
         QTRY_VERIFY(!s.view->confirmingOverBudgetSave());
         QVERIFY(s.model().hasUnsavedChanges());
@@ -188,7 +181,7 @@ private slots:
         s.model().setKeywords(QStringLiteral("photo"));
         s.model().selectMarket(QStringLiteral("fr"));
         QTRY_VERIFY(s.view->pendingMarketDialog());
-        QCOMPARE(s.view->pendingMarketDialog()->text(), QStringLiteral("You have unsaved changes for US."));
+        QCOMPARE(s.view->pendingMarketDialog()->titleText(), QStringLiteral("You have unsaved changes for US."));
         QM_VERIFY_LAYOUT(s.view);
         s.dialogButton(s.view->pendingMarketDialog(), QStringLiteral("Cancel"))->click();
         QTRY_VERIFY(!s.model().pendingMarket());
