@@ -7,6 +7,7 @@
 #include "optimizer/MetadataOptimizerView.h"
 #include "optimizer/OptimizerWidgets.h"
 #include "support/AppearanceShots.h"
+#include "support/ConfirmSheetCheck.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -183,6 +184,12 @@ private slots:
         QTRY_VERIFY(s.view->pendingMarketDialog());
         QCOMPARE(s.view->pendingMarketDialog()->titleText(), QStringLiteral("You have unsaved changes for US."));
         QM_VERIFY_LAYOUT(s.view);
+        QCOMPARE(testsupport::returnAtOpenCancels(s.view->pendingMarketDialog(), QStringLiteral("Discard changes")), QString());
+        QTRY_VERIFY(!s.model().pendingMarket());
+        QCOMPARE(s.model().keywords(), QStringLiteral("photo"));
+        QTRY_VERIFY(!s.view->pendingMarketDialog());
+        s.model().selectMarket(QStringLiteral("fr"));
+        QTRY_VERIFY(s.view->pendingMarketDialog());
         s.dialogButton(s.view->pendingMarketDialog(), QStringLiteral("Cancel"))->click();
         QTRY_VERIFY(!s.model().pendingMarket());
         QCOMPARE(s.model().country(), QStringLiteral("us"));
