@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFile>
 
 #include <cstddef>
@@ -131,8 +133,45 @@ void plain(const QByteArray &bytes)
     roundTrip<T>(bytes, json::Keys::plain, false, __PRETTY_FUNCTION__);
 }
 
-// An analytics answer: read with the analytics key rule; its saved copy (field names as keys)
-// must read back as the same value.
+// The analytics key rule applied to a whole answer before it is read: every key converted from
+// snake_case, except the direct members of an object under "props" or "values", which keep their
+// keys as sent. False for an answer in which two keys of one object convert to the same key
+// (which of them is read is then the decoder's own choice).
+inline bool analyticsKeysConverted(const QJsonValue &in, bool asSent, QJsonValue &out)
+{
+    if (in.isArray()) {
+        QJsonArray list;
+        for (const QJsonValue &item : in.toArray()) {
+            QJsonValue converted;
+            if (!analyticsKeysConverted(item, false, converted))
+                return false;
+            list.append(converted);
+        }
+        out = list;
+        return true;
+    }
+    if (in.isObject()) {
+        const QJsonObject object = in.toObject();
+        QJsonObject converted;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            const QString key = asSent ? it.key() : json::camelCase(it.key());
+            if (converted.contains(key))
+                return false;
+            QJsonValue member;
+            if (!analyticsKeysConverted(it.value(), key == u"props" || key == u"values", member))
+                return false;
+            converted.insert(key, member);
+        }
+        out = converted;
+        return true;
+    }
+    out = in;
+    return true;
+}
+
+// An analytics answer: read with the analytics key rule, it must read as the same answer with its
+// keys converted first and read under the field names; its saved copy (field names as keys) must
+// read back as the same value.
 template <class T>
 void analytics(const QByteArray &bytes)
 {
@@ -140,8 +179,31 @@ void analytics(const QByteArray &bytes)
     try {
         value.emplace(json::decode<T>(bytes, json::Keys::analytics));
     } catch (const json::DecodeError &) {
-        return;
     }
+    if constexpr (std::equality_comparable<T>) {
+        std::optional<QJsonValue> document;
+        try {
+            document.emplace(json::parse(bytes));
+        } catch (const json::DecodeError &) {
+        }
+        QJsonValue converted;
+        if (document && analyticsKeysConverted(*document, false, converted)) {
+            std::optional<T> reference;
+            try {
+                reference.emplace(json::fromJson<T>(converted, json::Keys::plain));
+            } catch (const json::DecodeError &) {
+            }
+            const QByteArray convertedText = json::serialize(converted);
+            if (value.has_value() != reference.has_value())
+                fail(value ? "the answer reads, but not with its keys converted first" : "the answer reads only with its keys converted first",
+                     __PRETTY_FUNCTION__, bytes, convertedText);
+            if (value)
+                checkEqual(*value, *reference, "the answer reads as another value with its keys converted first", __PRETTY_FUNCTION__, bytes,
+                           convertedText);
+        }
+    }
+    if (!value)
+        return;
     if constexpr (Encodable<T>)
         checkRoundTrip(*value, json::Keys::plain, false, __PRETTY_FUNCTION__);
 }

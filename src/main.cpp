@@ -4,6 +4,5 @@
 int main(int argc, char **argv)
 {
     prepareQuenmoor(argc, argv);
-    registerAllSections();
-    return runQuenmoor(argc, argv);
+    return runQuenmoor(argc, argv, registerAllSections);
 }

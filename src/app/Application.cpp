@@ -53,7 +53,7 @@ void prepareQuenmoor(int argc, char **argv)
     }
 }
 
-int runQuenmoor(int argc, char **argv)
+int runQuenmoor(int argc, char **argv, void (*registerSections)())
 {
     // Two malloc arenas instead of one per worker thread: the decoding and saving workers of a
     // sync pass otherwise each keep an arena of their own, tens of megabytes that stay resident.
@@ -76,8 +76,10 @@ int runQuenmoor(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("An address in the quenmoor: scheme."), QStringLiteral("[url...]"));
     parser.process(app);
 
-    if (parser.isSet(screenshotsOpt))
+    if (parser.isSet(screenshotsOpt)) {
+        registerSections();
         return runScreenshots(parser.value(screenshotsOpt), parser.value(screenshotsServerOpt));
+    }
 
     // Addresses in the application's own scheme (the browser sign-in's callbacks).
     QList<QUrl> urls;
@@ -91,6 +93,8 @@ int runQuenmoor(int argc, char **argv)
     SingleInstance instance;
     if (!instance.listen() && SingleInstance::handOver(SingleInstance::defaultSocketPath(), urls))
         return 0;
+    // Only the instance that stays reads the keychain and makes the shared stores.
+    registerSections();
 
     // The browser's sign-in callback reaches the application through its desktop entry: write
     // it (pointing at this binary) and register it for the scheme, without holding up the start.

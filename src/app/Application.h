@@ -8,8 +8,11 @@
 // Settles what must be decided before anything makes the shared client (the screenshot capture
 // keeps its keychain in memory).
 void prepareQuenmoor(int argc, char **argv);
-int runQuenmoor(int argc, char **argv);
+// `registerSections` runs once the application object exists and before any window (not in a
+// launch that hands its addresses over): the shared stores it makes start timers, keychain reads
+// on their thread and the network manager, none of which works before it.
+int runQuenmoor(int argc, char **argv, void (*registerSections)());
 
 // Registers the screens and sync steps of every area built into the executable (defined in
-// src/Sections.cpp). main() calls it before runQuenmoor.
+// src/Sections.cpp). main() hands it to runQuenmoor.
 void registerAllSections();

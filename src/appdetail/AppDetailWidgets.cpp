@@ -67,56 +67,20 @@ QString MessageLine::statusText() const
 
 // ---- ConfirmationDialog -------------------------------------------------------------------------
 
+namespace {
+QList<ConfirmSheet::Action> confirmationDialogActions(std::optional<QString> confirmTitle, bool destructive)
+{
+    if (!confirmTitle)
+        return {};
+    return {{*confirmTitle, destructive ? ConfirmSheet::Role::destructive : ConfirmSheet::Role::plain}};
+}
+} // namespace
+
 ConfirmationDialog::ConfirmationDialog(const QString &title, const QString &message, std::optional<QString> confirmTitle,
                                        bool destructive, QWidget *parent)
-    : QDialog(parent), m_titleText(title), m_messageText(message)
+    : ConfirmSheet(title, message, confirmationDialogActions(std::move(confirmTitle), destructive), parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(title);
-    setModal(true);
-    setMinimumWidth(360);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 16);
-    layout->setSpacing(10);
-    auto *heading = new ThemedLabel(title, appFont(14, 600), Theme::Role::textPrimary);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
-    auto *text = new ThemedLabel(message, appFont(12, 400), Theme::Role::textSecondary);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new AppButton(QStringLiteral("Cancel"), std::nullopt, AppButtonVariant::ghost, AppButtonSize::small);
-    buttons->addWidget(m_cancel);
-    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    if (confirmTitle) {
-        m_confirm = new AppButton(*confirmTitle, std::nullopt, destructive ? AppButtonVariant::destructive : AppButtonVariant::primary,
-                                  AppButtonSize::small);
-        buttons->addWidget(m_confirm);
-        connect(m_confirm, &QAbstractButton::clicked, this, [this] {
-            emit confirmed();
-            accept();
-        });
-        m_confirm->setFocus();
-    } else {
-        m_cancel->setFocus();
-    }
-    layout->addLayout(buttons);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    setPalette(pal);
-    setAutoFillBackground(true);
-}
-
-void ConfirmationDialog::done(int result)
-{
-    QDialog::done(result);
-    if (!m_dismissedEmitted) {
-        m_dismissedEmitted = true;
-        emit dismissed();
-    }
+    connect(this, &ConfirmSheet::actionChosen, this, &ConfirmationDialog::confirmed);
 }
 
 // ---- TabChip ------------------------------------------------------------------------------------

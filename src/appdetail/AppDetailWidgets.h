@@ -2,6 +2,7 @@
 // The pieces of the tracked-app page: the message line, the confirmation dialog, the tab chips,
 // the identity line with its three arrangements, and the stats row.
 #include "appdetail/AppDetailTypes.h"
+#include "ui/controls/ConfirmSheet.h"
 #include "ui/controls/PageTabButton.h"
 
 #include <QDialog>
@@ -43,33 +44,19 @@ private:
     bool m_clearPending = false;
 };
 
-// A confirmation: title, message, a confirming button (destructive or plain) and "Cancel". A heap
-// object opened with open(); it deletes itself when closed and reports through signals.
-class ConfirmationDialog : public QDialog {
+// A confirmation of the page: title, message, "Cancel" (the default) and a confirming button
+// (destructive or plain), in the app's confirmation sheet. A heap object opened with open(); it
+// deletes itself when closed and reports through signals (`dismissed` when closed in any way).
+class ConfirmationDialog : public ConfirmSheet {
     Q_OBJECT
 public:
     // No `confirmTitle`: the dialog offers "Cancel" alone.
     ConfirmationDialog(const QString &title, const QString &message, std::optional<QString> confirmTitle, bool destructive,
                        QWidget *parent = nullptr);
-    QString titleText() const { return m_titleText; }
-    QString messageText() const { return m_messageText; }
-    AppButton *confirmButton() const { return m_confirm; }  // null without one
-    AppButton *cancelButton() const { return m_cancel; }
+    AppButton *confirmButton() const { return actionButtons().value(0); }  // null without one
 
 signals:
     void confirmed();
-    // Closed in any way (either button, Escape).
-    void dismissed();
-
-protected:
-    void done(int result) override;
-
-private:
-    QString m_titleText;
-    QString m_messageText;
-    AppButton *m_confirm = nullptr;
-    AppButton *m_cancel;
-    bool m_dismissedEmitted = false;
 };
 
 // One chip of the tab row: title, an optional count badge, an underline when selected. The

@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/ConfirmSheet.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
@@ -18,7 +19,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QShowEvent>
@@ -479,19 +479,12 @@ QCoro::Task<void> ASCConnectView::submitReadOnly()
 
 void ASCConnectView::confirmDisconnect()
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Disconnect App Store Connect?"),
-                                QStringLiteral("Downloads, proceeds and analytics stop syncing and the synced sales data is removed from Quenmoor. Your Admin key "
-                                               "stays in this Mac's Keychain. You can connect a key again at any time."),
-                                QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    QPushButton *confirm = box->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    auto *box = new ConfirmSheet(QStringLiteral("Disconnect App Store Connect?"),
+                                 QStringLiteral("Downloads, proceeds and analytics stop syncing and the synced sales data is removed from Quenmoor. Your Admin key "
+                                                "stays in this Mac's Keychain. You can connect a key again at any time."),
+                                 {{QStringLiteral("Disconnect"), ConfirmSheet::Role::destructive}}, this);
     box->setObjectName(QStringLiteral("disconnectConfirmation"));
-    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *clicked) {
-        if (clicked == confirm)
-            disconnectReadOnly();
-    });
+    connect(box, &ConfirmSheet::actionChosen, this, [this] { disconnectReadOnly(); });
     box->open();
 }
 

@@ -22,7 +22,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -641,16 +640,9 @@ void MetadataOptimizerView::saveDraft(const QList<OverBudgetField> &overBudget)
     if (!overBudget.isEmpty()) {
         if (m_overBudgetDialog)
             return;
-        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save anyway?"), QStringLiteral("Save anyway?"), QMessageBox::NoButton, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setInformativeText(overBudgetMessage(m_model->isGooglePlay()));
-        box->setTextFormat(Qt::PlainText);
-        auto *save = box->addButton(QStringLiteral("Save draft"), QMessageBox::AcceptRole);
-        box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        connect(box, &QMessageBox::buttonClicked, this, [this, save](QAbstractButton *b) {
-            if (b == save)
-                QCoro::connect(m_model->save(m_model->country()), m_model.data(), [] {});
-        });
+        auto *box = new ConfirmSheet(QStringLiteral("Save anyway?"), overBudgetMessage(m_model->isGooglePlay()),
+                                     {{QStringLiteral("Save draft"), ConfirmSheet::Role::plain}}, this);
+        connect(box, &ConfirmSheet::actionChosen, this, [this] { QCoro::connect(m_model->save(m_model->country()), m_model.data(), [] {}); });
         m_overBudgetDialog = box;
         box->open();
         return;
@@ -660,21 +652,12 @@ void MetadataOptimizerView::saveDraft(const QList<OverBudgetField> &overBudget)
 
 void MetadataOptimizerView::openPendingDialog()
 {
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Unsaved changes"), pendingMarketTitle(m_model->country()),
-                                QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    auto *saveSwitch = box->addButton(QStringLiteral("Save & switch"), QMessageBox::AcceptRole);
-    auto *discard = box->addButton(QStringLiteral("Discard changes"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    connect(box, &QMessageBox::buttonClicked, this, [this, saveSwitch, discard](QAbstractButton *b) {
-        if (b == saveSwitch)
-            m_model->resolvePendingMarket(true);
-        else if (b == discard)
-            m_model->resolvePendingMarket(false);
-    });
+    auto *box = new ConfirmSheet(pendingMarketTitle(m_model->country()), QString(),
+                                 {{QStringLiteral("Save & switch"), ConfirmSheet::Role::plain}, {QStringLiteral("Discard changes"), ConfirmSheet::Role::destructive}},
+                                 this);
+    connect(box, &ConfirmSheet::actionChosen, this, [this](int index) { m_model->resolvePendingMarket(index == 0); });
     // Any close (a button, Escape, the window's close) clears the pending market.
-    connect(box, &QDialog::finished, this, [this] {
+    connect(box, &ConfirmSheet::dismissed, this, [this] {
         if (m_model)
             m_model->clearPendingMarket();
     });

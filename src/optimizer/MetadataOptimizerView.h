@@ -5,8 +5,8 @@
 // pieces (counters, over-budget lines, save state, match badges, used-before warnings); the rest
 // is rebuilt when the view model's published state changes.
 #include "optimizer/MetadataOptimizerViewModel.h"
+#include "ui/controls/ConfirmSheet.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,8 +33,8 @@ public:
     // Saves, or asks "Save anyway?" first when fields are over their limits.
     void saveDraft(const QList<OverBudgetField> &overBudget);
     bool confirmingOverBudgetSave() const { return m_overBudgetDialog != nullptr; }
-    QMessageBox *overBudgetDialog() const { return m_overBudgetDialog; }
-    QMessageBox *pendingMarketDialog() const { return m_pendingDialog; }
+    ConfirmSheet *overBudgetDialog() const { return m_overBudgetDialog; }
+    ConfirmSheet *pendingMarketDialog() const { return m_pendingDialog; }
     CoverageCard *coverageCard() const { return m_coverage; }
     AppButton *saveButton() const { return m_saveButton; }
 
@@ -106,8 +106,8 @@ private:
     std::optional<MetadataAnalysis> m_wordCardsFor;
     bool m_wordCardsPlay = false;
 
-    QPointer<QMessageBox> m_pendingDialog;
-    QPointer<QMessageBox> m_overBudgetDialog;
+    QPointer<ConfirmSheet> m_pendingDialog;
+    QPointer<ConfirmSheet> m_overBudgetDialog;
 };
 
 // The route screen of an app's metadata optimizer.

@@ -10,6 +10,7 @@
 #include "onboarding/StarterKeywords.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
+#include "support/ConfirmSheetCheck.h"
 #include "support/OutlineCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -182,6 +183,9 @@ private slots:
         QVERIFY(p.page->openDialog());
         QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Remove 1 keyword?"));
         QM_VERIFY_LAYOUT(p.page->openDialog());
+        QCOMPARE(testsupport::returnAtOpenCancels(p.page->openDialog(), QStringLiteral("Remove")), QString());
+        QCOMPARE(t.selection().count(), 1);
+        p.page->confirmBulkRemove();
         p.page->openDialog()->cancelButton()->click();
         QCOMPARE(t.selection().count(), 1);  // Cancel keeps the selection
 
@@ -222,6 +226,9 @@ private slots:
         p.page->confirmStopTracking();
         QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Stop tracking this app?"));
         QM_VERIFY_LAYOUT(p.page->openDialog());
+        QCOMPARE(testsupport::returnAtOpenCancels(p.page->openDialog(), QStringLiteral("Stop tracking")), QString());
+        QCOMPARE(p.router.path().size(), 1);
+        p.page->confirmStopTracking();
         p.page->openDialog()->confirmButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(p.router.path().size(), 0, 15000);
     }
@@ -233,7 +240,7 @@ private slots:
         QCOMPARE(p.page->openDialog()->titleText(), QStringLiteral("Stop tracking \u201Csleep sounds\u201D?"));
         QCOMPARE(p.page->openDialog()->messageText(), QStringLiteral("This also discards its rank history."));
         QM_VERIFY_LAYOUT(p.page->openDialog());
-        p.page->openDialog()->cancelButton()->click();
+        QCOMPARE(testsupport::returnAtOpenCancels(p.page->openDialog(), QStringLiteral("Stop tracking")), QString());
         QVERIFY(p.page->model().detail()->keywords.size() == 1);
     }
 

@@ -4,6 +4,7 @@
 #include "appstoreconnect/ASCConnectView.h"
 #include "appstoreconnect/ASCKeyForm.h"
 #include "onboarding/OnboardingSteps.h"
+#include "support/ConfirmSheetCheck.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -313,6 +314,21 @@ private slots:
         view.setIntegrations(i);
         QVERIFY(texts(&view).contains(QStringLiteral("Analytics")));
         shoot(&view, QStringLiteral("section-connected"));
+
+        // Disconnecting asks first, Cancel the default: Return as the question opens keeps the connection.
+        auto disconnectButton = [&view]() -> AppButton * {
+            settle();
+            for (AppButton *b : view.findChildren<AppButton *>())
+                if (b->title() == QStringLiteral("Disconnect") && b->isVisibleTo(&view) && !qobject_cast<ConfirmSheet *>(b->window()))
+                    return b;
+            return nullptr;
+        };
+        QVERIFY(disconnectButton());
+        disconnectButton()->click();
+        QCOMPARE(testsupport::returnAtOpenCancels(view.findChild<ConfirmSheet *>(QStringLiteral("disconnectConfirmation")), QStringLiteral("Disconnect")),
+                 QString());
+        QVERIFY(disconnectButton());
+        QVERIFY(disconnectButton()->isEnabled() && !disconnectButton()->isLoading());
     }
 
     void adminKeyStep()

@@ -7,6 +7,7 @@
 #include "optimizer/MetadataOptimizerView.h"
 #include "optimizer/OptimizerWidgets.h"
 #include "support/AppearanceShots.h"
+#include "support/ConfirmSheetCheck.h"
 #include "support/LayoutCheck.h"
 #include "support/OutlineCheck.h"
 #include "ui/table/DataTableView.h"
@@ -16,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -61,13 +61,7 @@ struct Screen {
         return nullptr;
     }
     ThemedLabel *counter(const QString &field) { return view->findChild<ThemedLabel *>(field + QStringLiteral(" counter")); }
-    QPushButton *dialogButton(QMessageBox *box, const QString &text)
-    {
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == text)
-                return qobject_cast<QPushButton *>(b);
-        return nullptr;
-    }
+    AppButton *dialogButton(ConfirmSheet *box, const QString &text) { return box->button(text); }
 };
 } // namespace
 
@@ -166,9 +160,9 @@ private slots:
         s.model().setTitle(QString(31, u'x'));
         QTest::mouseClick(s.view->saveButton(), Qt::LeftButton);
         QVERIFY(s.view->confirmingOverBudgetSave());
-        QMessageBox *box = s.view->overBudgetDialog();
-        QCOMPARE(box->text(), QStringLiteral("Save anyway?"));
-        QCOMPARE(box->informativeText(), MetadataOptimizerView::overBudgetMessage(false));
+        ConfirmSheet *box = s.view->overBudgetDialog();
+        QCOMPARE(box->titleText(), QStringLiteral("Save anyway?"));
+        QCOMPARE(box->messageText(), MetadataOptimizerView::overBudgetMessage(false));
         s.dialogButton(box, QStringLiteral("Cancel"))->click();
         QTRY_VERIFY(!s.view->confirmingOverBudgetSave());
         QVERIFY(s.model().hasUnsavedChanges());
@@ -190,8 +184,14 @@ private slots:
         s.model().setKeywords(QStringLiteral("photo"));
         s.model().selectMarket(QStringLiteral("fr"));
         QTRY_VERIFY(s.view->pendingMarketDialog());
-        QCOMPARE(s.view->pendingMarketDialog()->text(), QStringLiteral("You have unsaved changes for US."));
+        QCOMPARE(s.view->pendingMarketDialog()->titleText(), QStringLiteral("You have unsaved changes for US."));
         QM_VERIFY_LAYOUT(s.view);
+        QCOMPARE(testsupport::returnAtOpenCancels(s.view->pendingMarketDialog(), QStringLiteral("Discard changes")), QString());
+        QTRY_VERIFY(!s.model().pendingMarket());
+        QCOMPARE(s.model().keywords(), QStringLiteral("photo"));
+        QTRY_VERIFY(!s.view->pendingMarketDialog());
+        s.model().selectMarket(QStringLiteral("fr"));
+        QTRY_VERIFY(s.view->pendingMarketDialog());
         s.dialogButton(s.view->pendingMarketDialog(), QStringLiteral("Cancel"))->click();
         QTRY_VERIFY(!s.model().pendingMarket());
         QCOMPARE(s.model().country(), QStringLiteral("us"));

@@ -270,12 +270,20 @@ void AnalyticsReportContent::refresh()
         if (!m_content) {
             m_content = m_makeContent ? m_makeContent() : new QWidget;
             static_cast<QVBoxLayout *>(layout())->insertWidget(3, m_content);
+            // The dim is on only while the content is dimmed or fading: an effect that is on
+            // draws the content through a picture of its own, and a part of it with an effect of
+            // its own (a saved view's chart dimmed while it refreshes) can't be drawn inside one.
             m_dim = new QGraphicsOpacityEffect(m_content);
             m_dim->setOpacity(1.0);
+            m_dim->setEnabled(false);
             m_content->setGraphicsEffect(m_dim);
             m_fade = new QPropertyAnimation(m_dim, "opacity", this);
             m_fade->setDuration(150);
             m_fade->setEasingCurve(QEasingCurve::OutCubic);
+            connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+                if (!m_dimmed)
+                    m_dim->setEnabled(false);
+            });
         }
         m_showing = Showing::content;
         const std::optional<QString> stale = r.staleText();
@@ -286,6 +294,7 @@ void AnalyticsReportContent::refresh()
         if (dim != m_dimmed) {
             m_dimmed = dim;
             m_fade->stop();
+            m_dim->setEnabled(true);
             m_fade->setStartValue(m_dim->opacity());
             m_fade->setEndValue(dim ? 0.6 : 1.0);
             m_fade->start();

@@ -10,6 +10,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/PlainToolTip.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/ConfirmSheet.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
@@ -18,7 +19,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -576,13 +576,9 @@ void CustomFunnelPage::confirmDelete()
     if (m_confirm || !m_editor)
         return;
     const QString name = m_editor->view() ? m_editor->view()->name : QString();
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Delete the funnel \u201c") + name + QStringLiteral("\u201d?"), QString(),
-                                QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setText(box->windowTitle());
-    QPushButton *deleteButton = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    connect(deleteButton, &QAbstractButton::clicked, this, [this] { QCoro::connect(deleteFlow(), this, [] {}); });
+    auto *box = new ConfirmSheet(QStringLiteral("Delete the funnel \u201c") + name + QStringLiteral("\u201d?"), QString(),
+                                 {{QStringLiteral("Delete"), ConfirmSheet::Role::destructive}}, this);
+    connect(box, &ConfirmSheet::actionChosen, this, [this] { QCoro::connect(deleteFlow(), this, [] {}); });
     m_confirm = box;
     box->open();
 }

@@ -12,7 +12,6 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QCoro/QCoroCore>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -404,10 +403,50 @@ AnalyticsViewCardFailedButton *AnalyticsViewCardView::failedButton() const { ret
 
 qreal AnalyticsViewCardView::chartOpacity() const
 {
-    if (!m_chart)
-        return 1;
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_chart->graphicsEffect());
-    return effect ? effect->opacity() : 1;
+    return m_chart && m_chartDimmed ? 0.6 : 1.0;
+}
+
+namespace {
+// The card's own colour over its chart at 40 %: the chart then reads as drawn at 60 % on the
+// card. Not an opacity effect: the card lies in a report that dims itself with one while it
+// refreshes, and Qt draws no effect inside another.
+class AnalyticsViewCardVeil : public QWidget {
+public:
+    explicit AnalyticsViewCardVeil(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::opacity(Theme::cardBackground(), 0.4));
+    }
+};
+} // namespace
+
+void AnalyticsViewCardView::placeVeil()
+{
+    if (!m_chartDimmed || !m_chart) {
+        if (m_veil)
+            m_veil->hide();
+        return;
+    }
+    if (!m_veil)
+        m_veil = new AnalyticsViewCardVeil(this);
+    m_veil->setGeometry(m_chart->geometry());
+    m_veil->raise();
+    m_veil->show();
+}
+
+bool AnalyticsViewCardView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chart && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeVeil();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AnalyticsViewCardView::refreshBody()
@@ -437,23 +476,13 @@ void AnalyticsViewCardView::refreshBody()
                 reload();
             });
         m_body->addWidget(m_chart);
+        m_chart->installEventFilter(this);
         m_state = state;
         m_drawn = value;
         m_drawnRetryable = retryable;
     }
-    if (state == BodyState::chart) {
-        const bool dim = m_loader->isRefreshing();
-        if (dim) {
-            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_chart->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(m_chart);
-                m_chart->setGraphicsEffect(effect);
-            }
-            effect->setOpacity(0.6);
-        } else {
-            m_chart->setGraphicsEffect(nullptr);
-        }
-    }
+    m_chartDimmed = state == BodyState::chart && m_loader->isRefreshing();
+    placeVeil();
 }
 
 void AnalyticsViewCardView::paintEvent(QPaintEvent *)

@@ -143,10 +143,12 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshHeader();
     void refreshBody();
+    void placeVeil();
 
     QPointer<AnalyticsOverviewModel> m_model;
     AnalyticsSavedView m_view;
@@ -162,6 +164,9 @@ private:
     QLabel *m_error = nullptr;
     QVBoxLayout *m_body;
     QWidget *m_chart = nullptr;
+    // Lies over the chart while it refreshes (see placeVeil).
+    QWidget *m_veil = nullptr;
+    bool m_chartDimmed = false;
     BodyState m_state = BodyState::skeleton;
     std::optional<AnalyticsViewCard> m_drawn;
     bool m_drawnRetryable = false;

@@ -29,17 +29,20 @@ qint64 AnalyticsInstallTimeline::readSessionGap(const QJsonValue *value, json::K
     return json::Codec<qint64>::read(*value, keys);
 }
 
+namespace {
+// A session's end alone, read by the same rule as the session (so under whichever spelling the key
+// mode takes for it), to tell an end sent as "" from none.
+struct InstallRecordsSessionEnd {
+    std::optional<QString> endedAt;
+    static auto jsonFields() { return std::make_tuple(json::field("endedAt", &InstallRecordsSessionEnd::endedAt)); }
+};
+} // namespace
+
 AnalyticsTimelineSession json::Codec<AnalyticsTimelineSession>::read(const QJsonValue &v, json::Keys keys)
 {
     AnalyticsTimelineSession session = detail::readRecord<AnalyticsTimelineSession>(v, keys);
-    const QJsonObject obj = v.toObject();
-    auto present = [&obj](const char *key) {
-        const QJsonValue value = obj.value(QLatin1String(key));
-        return !value.isUndefined() && !value.isNull();
-    };
-    const bool hasEnd = json::isAnalytics(keys) ? present("ended_at") || present("endedAt")
-                                                : present(keys == json::Keys::wire ? "ended_at" : "endedAt");
-    if (!hasEnd)
+    // A session without an end (missing or null) ends when it starts.
+    if (session.endedAt.isEmpty() && !detail::readRecord<InstallRecordsSessionEnd>(v, keys).endedAt)
         session.endedAt = session.startedAt;
     return session;
 }

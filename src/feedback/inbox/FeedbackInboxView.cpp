@@ -19,7 +19,6 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPainter>
@@ -357,7 +356,7 @@ void captureFeedbackInboxStates(const ScreenshotBoth &save, const ScreenshotFram
         if (FeedbackThreadView *thread = frame.shown<FeedbackThreadView>()) {
             thread->confirm(FeedbackThreadView::Confirmation::spam);
             settleScreenshot(300);
-            if (QPointer<QMessageBox> box = thread->confirmation()) {
+            if (QPointer<ConfirmSheet> box = thread->confirmation()) {
                 save(*box, QStringLiteral("feedback-spam-confirmation"));
                 if (box)
                     box->reject();

@@ -20,7 +20,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -745,18 +744,13 @@ void FeedbackThreadView::confirm(Confirmation confirmation)
     if (m_confirm)
         return;
     const bool spam = confirmation == Confirmation::spam;
-    auto *box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIcon(QMessageBox::Warning);
-    box->setText(spam ? QStringLiteral("Mark this conversation as spam?") : QStringLiteral("Delete this conversation?"));
-    box->setInformativeText(spam ? QStringLiteral("The conversation is deleted and this sender (their install, email and user id) can no longer send you feedback.")
-                                 : QStringLiteral("The conversation, its messages and attachments are deleted for good. Use this for data erasure requests."));
-    box->setTextFormat(Qt::PlainText);
-    box->addButton(QMessageBox::Cancel);
-    QPushButton *go = box->addButton(spam ? QStringLiteral("Mark as spam") : QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    auto *box = new ConfirmSheet(spam ? QStringLiteral("Mark this conversation as spam?") : QStringLiteral("Delete this conversation?"),
+                                 spam ? QStringLiteral("The conversation is deleted and this sender (their install, email and user id) can no longer send you feedback.")
+                                      : QStringLiteral("The conversation, its messages and attachments are deleted for good. Use this for data erasure requests."),
+                                 {{spam ? QStringLiteral("Mark as spam") : QStringLiteral("Delete"), ConfirmSheet::Role::destructive}}, this);
     m_confirm = box;
     FeedbackInboxViewModel *model = &m_model;
-    connect(go, &QAbstractButton::clicked, this, [model, spam] {
+    connect(box, &ConfirmSheet::actionChosen, this, [model, spam] {
         FeedbackInboxService *service = &model->service();
         if (spam)
             model->performRemoval(FeedbackInboxViewModel::ThreadAction::spam, [service](qint64 id) { return service->markSpam(id); });

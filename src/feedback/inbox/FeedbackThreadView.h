@@ -4,6 +4,7 @@
 // or in a Details popover (narrow). A newer copy of the same conversation updates it in place.
 #include "feedback/inbox/FeedbackAttachmentViews.h"
 #include "feedback/inbox/FeedbackInboxViewModel.h"
+#include "ui/controls/ConfirmSheet.h"
 #include "ui/controls/PlainButton.h"
 
 #include <QDateTime>
@@ -17,7 +18,6 @@ class AppRouter;
 class FeedbackComposer;
 class FlowLayout;
 class Popover;
-#include <QMessageBox>
 #include "ui/controls/Popover.h"
 class QScrollArea;
 class QVBoxLayout;
@@ -58,7 +58,7 @@ public:
     PlainButton *moreButton() const { return m_more; }
     PlainButton *detailsButton() const { return m_details; }
     ThemedLabel *actionError() const { return m_actionError; }
-    QMessageBox *confirmation() const { return m_confirm; }
+    ConfirmSheet *confirmation() const { return m_confirm; }
     QList<FeedbackAttachmentGrid *> attachmentGrids() const;
     QScrollArea *messageArea() const { return m_scroll; }
     void confirm(Confirmation confirmation);
@@ -109,6 +109,6 @@ private:
     ThemedLabel *m_noticeText = nullptr;
     QWidget *m_side;
     FeedbackContextPanel *m_panel;
-    QPointer<QMessageBox> m_confirm;
+    QPointer<ConfirmSheet> m_confirm;
     QTimer m_clock;
 };

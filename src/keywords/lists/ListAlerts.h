@@ -1,15 +1,17 @@
 #pragma once
 // The small alerts of the keyword list screens: a title, an optional message, an optional text
-// field, a cancel button and a confirm button (destructive where the action deletes). Each is a
-// heap dialog opened with open() and deleted when it closes; the answer comes by signal.
-#include <QDialog>
+// field, "Cancel" and a confirm button (destructive where the action deletes), in the app's
+// confirmation sheet. Each is a heap dialog opened with open() and deleted when it closes; the
+// answer comes by signal. Cancel is the default of a question; an alert with a field opens with
+// the field focused, and Return there confirms.
+#include "ui/controls/ConfirmSheet.h"
 
 #include <optional>
 
 class AppButton;
 class QLineEdit;
 
-class ListAlert : public QDialog {
+class ListAlert : public ConfirmSheet {
     Q_OBJECT
 public:
     struct Options {
@@ -23,8 +25,7 @@ public:
     explicit ListAlert(Options options, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
-    AppButton *confirmButton() const { return m_confirm; }
-    AppButton *cancelButton() const { return m_cancel; }
+    AppButton *confirmButton() const { return actionButtons().value(0); }
     const Options &options() const { return m_options; }
 
     // Confirms as the confirm button does (the field's text is handed on).
@@ -34,8 +35,8 @@ signals:
     void confirmed(const QString &fieldText);
 
 private:
+    void emitConfirmed();
+
     Options m_options;
     QLineEdit *m_field = nullptr;
-    AppButton *m_confirm = nullptr;
-    AppButton *m_cancel = nullptr;
 };

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -261,6 +262,16 @@ private slots:
         QVERIFY(settleUntil([&] { return !report.isLoading(); }));
         QCOMPARE(content->showing(), AnalyticsReportContent::Showing::content);
         QCOMPARE(content->contentOpacity(), 1.0);
+        // Undimmed content is drawn directly: a part with an effect of its own (a saved view's
+        // chart dimmed while it refreshes) can't be drawn inside another effect.
+        auto contentEffects = [content] {
+            int on = 0;
+            for (QWidget *w : content->findChildren<QWidget *>())
+                on += w->graphicsEffect() && w->graphicsEffect()->isEnabled() ? 1 : 0;
+            return on;
+        };
+        QVERIFY(testsupport::waitForAnimations(&f.host));
+        QCOMPARE(contentEffects(), 0);
 
         // A filter change that fails offline: stale, dimmed, under the offline line.
         f.store.open(AnalyticsPage::plain(AnalyticsPage::Kind::activity));
@@ -270,6 +281,7 @@ private slots:
         report.load(&f.store, {}, true);
         QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("views")) == 3; }, 20000));
         QCOMPARE(content->contentOpacity(), 0.6);  // refreshing
+        QCOMPARE(contentEffects(), 1);
         f.service->last(QStringLiteral("views"))->fail(APIError::offline());
         QVERIFY(settleUntil([&] { return !report.isLoading(); }));
         QVERIFY(content->staleLine()->isVisible());
@@ -279,6 +291,15 @@ private slots:
         QVERIFY(testsupport::waitForAnimations(&f.host));
         QM_VERIFY_LAYOUT(&f.host);
         QVERIFY(testsupport::saveInBothAppearances(f.host, QStringLiteral("analytics-report-stale")));
+
+        // Answered again: the dim fades out and goes off.
+        report.load(&f.store, {}, true);
+        QVERIFY(settleUntil([&] { return f.service->count(QStringLiteral("views")) == 4; }, 20000));
+        f.service->last(QStringLiteral("views"))->answer("{}");
+        QVERIFY(settleUntil([&] { return !report.isLoading(); }));
+        QCOMPARE(content->contentOpacity(), 1.0);
+        QVERIFY(testsupport::waitForAnimations(&f.host));
+        QCOMPARE(contentEffects(), 0);
     }
 
     void skeletons()

@@ -12,6 +12,7 @@
 #include "routes/AnalyticsStore.h"
 
 #include "support/AppearanceShots.h"
+#include "support/ConfirmSheetCheck.h"
 #include "support/LayoutCheck.h"
 #include "support/Settle.h"
 #include "support/SignedInEnv.h"
@@ -402,7 +403,8 @@ private slots:
         page->confirmDelete();
         QVERIFY(page->deleteConfirmation());
         QCOMPARE(page->deleteConfirmation()->windowTitle(), QStringLiteral("Delete the funnel \u201cOpen to a trial\u201d?"));
-        page->deleteConfirmation()->close();
+        QCOMPARE(testsupport::returnAtOpenCancels(qobject_cast<ConfirmSheet *>(page->deleteConfirmation()), QStringLiteral("Delete")), QString());
+        QCOMPARE(env.store->page(), AnalyticsPage::customFunnel(viewId));
         testsupport::run(page->deleteFlow());
         QVERIFY(page->writeErrorLine()->isVisible());
         QCOMPARE(page->writeErrorLine()->text(), QStringLiteral("Could not delete the funnel. Try again."));

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -327,6 +328,10 @@ private slots:
         card->setView(view);
         QCOMPARE(card->loader()->loads(), loads + 1);
         QCOMPARE(card->chartOpacity(), 0.6);  // dimmed while it refreshes over a value
+        // ... without an effect of its own: the card lies in a report that dims itself with one
+        // while it refreshes, and an effect can't be drawn inside another.
+        for (QWidget *w : card->findChildren<QWidget *>())
+            QVERIFY2(!w->graphicsEffect() || !w->graphicsEffect()->isEnabled(), w->metaObject()->className());
         QVERIFY(env.waitUntil([&] { return !card->loader()->isLoading(); }));
         QCOMPARE(card->chartOpacity(), 1.0);
 

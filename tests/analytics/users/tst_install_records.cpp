@@ -108,6 +108,37 @@ private slots:
         QCOMPARE(decodeAs<AnalyticsInstallTimeline>(json::encode(t, json::Keys::plain)), t);
     }
 
+    // The end is read under every spelling the key rule takes for it, and only a missing or null
+    // end becomes the start.
+    void sessionEnd_data()
+    {
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<QString>("endedAt");
+        const QString start = QStringLiteral("2024-03-05T09:50:00Z");
+        const QString end = QStringLiteral("2024-03-05T10:00:00Z");
+        QTest::newRow("snake case") << QByteArray(R"("ended_at":"2024-03-05T10:00:00Z")") << end;
+        QTest::newRow("field name") << QByteArray(R"("endedAt":"2024-03-05T10:00:00Z")") << end;
+        QTest::newRow("capitalised pieces") << QByteArray(R"("Ended_At":"2024-03-05T10:00:00Z")") << end;
+        QTest::newRow("upper case") << QByteArray(R"("ENDED_AT":"2024-03-05T10:00:00Z")") << end;
+        QTest::newRow("doubled underscore") << QByteArray(R"("ended__at":"2024-03-05T10:00:00Z")") << end;
+        QTest::newRow("empty text") << QByteArray(R"("Ended_At":"")") << QString();
+        QTest::newRow("null") << QByteArray(R"("Ended_At":null)") << start;
+        QTest::newRow("missing") << QByteArray(R"("ending":"2024-03-05T10:00:00Z")") << start;
+        QTest::newRow("another key's spelling") << QByteArray(R"("ended_at_":"2024-03-05T10:00:00Z")") << start;
+    }
+    void sessionEnd()
+    {
+        QFETCH(QByteArray, session);
+        QFETCH(QString, endedAt);
+        QByteArray text(R"({"header":{"install_id":"x"},"sessions":[{"started_at":"2024-03-05T09:50:00Z",)");
+        text.append(session).append("}]}");
+        const auto t = decodeAs<AnalyticsInstallTimeline>(text);
+        QCOMPARE(t.sessions.size(), 1);
+        QCOMPARE(t.sessions[0].endedAt, endedAt);
+        // The saved copy keeps the end as read.
+        QCOMPARE(decodeAs<AnalyticsInstallTimeline>(json::encode(t, json::Keys::plain)), t);
+    }
+
     void timelineDefaults()
     {
         const auto t = decodeAs<AnalyticsInstallTimeline>(R"({"header":{"install_id":"x"},"retention_note":null})");

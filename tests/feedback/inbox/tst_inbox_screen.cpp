@@ -39,6 +39,8 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <tuple>
+
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
@@ -398,13 +400,26 @@ private slots:
             lone.resize(719, 640);
             QTRY_VERIFY(!lone.isCompact());
         }
+        // Both questions default to Cancel and draw their action as destructive: Return or Enter
+        // as a question opens (the keyboard's first answer) removes nothing.
+        for (auto [which, action, key] : {std::tuple{FeedbackThreadView::Confirmation::spam, "Mark as spam", Qt::Key_Return},
+                                          std::tuple{FeedbackThreadView::Confirmation::delete_, "Delete", Qt::Key_Enter}}) {
+            t->confirm(which);
+            QPointer<ConfirmSheet> question = t->confirmation();
+            QVERIFY(question && QTest::qWaitForWindowExposed(question));
+            QCOMPARE(question->focusWidget(), question->cancelButton());
+            QCOMPARE(question->button(QString::fromLatin1(action))->variant(), AppButtonVariant::destructive);
+            QTest::keyClick(question->focusWidget(), key);
+            QVERIFY(!question->isVisible());
+            QVERIFY(s.env.model->busy().isEmpty());
+            QTRY_VERIFY(!t->confirmation());
+            QCOMPARE(s.env.model->selectedID(), std::optional<qint64>(resolved));
+        }
         // Delete through the confirmation.
         t->confirm(FeedbackThreadView::Confirmation::delete_);
         QVERIFY(t->confirmation());
         QM_VERIFY_LAYOUT(t->confirmation());
-        for (auto *b : t->confirmation()->buttons())
-            if (b->text() == QLatin1String("Delete"))
-                b->click();
+        t->confirmation()->button(QStringLiteral("Delete"))->click();
         QVERIFY(s.env.waitUntil([&] { return !s.env.model->selectedID(); }));
         QCOMPARE(s.env.model->notice(), QStringLiteral("Conversation deleted."));
         QCOMPARE(s.view.detailState(), FeedbackInboxView::DetailState::placeholder);

@@ -14,6 +14,7 @@
 #include "keywords/lists/NewListSheet.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
+#include "support/ConfirmSheetCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
@@ -231,6 +232,8 @@ private slots:
         s.view.beginDelete();
         QCOMPARE(s.view.openAlert()->options().confirmTitle, QStringLiteral("Delete list"));
         QM_VERIFY_LAYOUT(s.view.openAlert());
+        QCOMPARE(testsupport::returnAtOpenCancels(s.view.openAlert(), QStringLiteral("Delete list")), QString());
+        s.view.beginDelete();
         s.view.openAlert()->confirm();
         QVERIFY(ListsEnv::waitUntil([&] { return s.view.errorLabel()->isVisible(); }));
         QCOMPARE(s.router.path().size(), 1);
