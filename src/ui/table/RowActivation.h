@@ -1,0 +1,29 @@
+#pragma once
+// Rows that open something on a click open by keyboard and screen reader too. For an item view
+// whose rows (or cells) a click opens:
+//   - Return, Enter and keypad Enter on the current index open it (a shortcut of the window does
+//     not take the key while the view has a current index);
+//   - every cell a screen reader meets offers "Press" as its default action, which opens its row,
+//     before the toolkit's own "Toggle" (which only selects);
+//   - while the view has the keyboard focus from the keyboard (Tab, or moved with the keys), its
+//     current row is painted with the kit's focus ring; a mouse press hides the ring again.
+// `open` receives the index the key or action was for (the current cell, or the cell pressed);
+// it runs once the key or action has been handled, so it may hide or delete the view.
+#include <QModelIndex>
+
+#include <functional>
+
+class QAbstractItemView;
+
+namespace rowactivation {
+
+using Open = std::function<void(const QModelIndex &)>;
+
+// Installs the behaviour above on `view` (once; a second call replaces `open`). Call it after
+// the view is fully constructed.
+void install(QAbstractItemView *view, Open open);
+
+// Whether `view` draws its focus ring now (its current row, focus from the keyboard).
+bool showsFocusRing(const QAbstractItemView *view);
+
+} // namespace rowactivation
