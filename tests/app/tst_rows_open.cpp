@@ -18,6 +18,9 @@
 #include "dashboard/DashboardWidgets.h"
 #include "feedback/inbox/FeedbackListViews.h"
 #include "keywords/lists/KeywordListsView.h"
+#include "keywords/lists/ListKeywordTable.h"
+#include "keywords/research/CompetitorsSheet.h"
+#include "keywords/research/KeywordResultsTable.h"
 #include "reverselookup/ReverseKeywordTable.h"
 #include "reverselookup/ReverseLookupView.h"
 #include "reverselookup/ReverseResultRow.h"
@@ -34,6 +37,7 @@
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/TextFields.h"
 #include "ui/table/DataTableView.h"
+#include "ui/table/TableRoles.h"
 #include "ui/table/RowActivation.h"
 
 #include <QAbstractItemView>
@@ -136,7 +140,7 @@ private slots:
         QTest::addColumn<bool>("accessible");
         for (const char *list : {"apps roster", "dashboard apps", "dashboard movers", "all movers sheet", "keyword lists", "apps & lists",
                                  "conversations", "analytics home", "analytics users", "analytics events", "reverse lookup results",
-                                 "app picker sheet"}) {
+                                 "app picker sheet", "research results", "list keywords"}) {
             QTest::newRow(QByteArray(list).append(" / Return")) << QString::fromLatin1(list) << false;
             QTest::newRow(QByteArray(list).append(" / default action")) << QString::fromLatin1(list) << true;
         }
@@ -151,7 +155,7 @@ private slots:
         QVERIFY2(target, qPrintable(list));
         QVERIFY(!opened(list));
         if (auto *view = qobject_cast<QAbstractItemView *>(target)) {
-            const QModelIndex index = view->model()->index(m_row, rowsOpenFirstColumn(view));
+            const QModelIndex index = view->model()->index(m_row, m_column >= 0 ? m_column : rowsOpenFirstColumn(view));
             view->scrollTo(index);
             if (accessible) {
                 QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
@@ -234,6 +238,7 @@ private:
     {
         QWidget *root = m_root.get();
         m_row = 0;
+        m_column = -1;
         delete m_sheet.data();
         // What the last row opened in a sheet of its own goes, and the window is the active one.
         for (QDialog *dialog : root->findChildren<QDialog *>())
@@ -392,6 +397,43 @@ private:
             waitFor([sheet] { return !sheet->isLoading() && sheet->listView()->model()->rowCount() > 0; });
             return sheet->listView()->isVisible() ? sheet->listView() : nullptr;
         }
+        // Tables whose cells open sheets of their own: the competitors of a researched keyword, the
+        // apps ranking for a keyword of a list.
+        if (list == QLatin1String("research results")) {
+            router().show(AppSection::keywords);
+            settle();
+            router().research(QStringLiteral("photo editor"), QStringLiteral("us"));
+            settle();
+            auto results = [root]() -> QAbstractItemView * {
+                KeywordResultsTable *table = rowsOpenShown<KeywordResultsTable>(root);
+                return table && table->model()->rowCount() > 0
+                        && !table->model()->index(0, KeywordResultsModel::competitorsColumn).data(tableroles::RowPendingRole).toBool()
+                    ? table
+                    : nullptr;
+            };
+            waitFor(results);
+            m_column = KeywordResultsModel::competitorsColumn;
+            return results();
+        }
+        if (list == QLatin1String("list keywords")) {
+            router().show(AppSection::lists);
+            settle();
+            waitFor([root] { return rowsOpenShown<KeywordListRowButton>(root); });
+            if (KeywordListRowButton *row = rowsOpenShown<KeywordListRowButton>(root))
+                row->click();
+            settle();
+            auto keywords = [root]() -> QAbstractItemView * {
+                ListKeywordTable *table = rowsOpenShown<ListKeywordTable>(root);
+                return table && table->model()->rowCount() > 0
+                        && table->model()->index(0, ListKeywordTableModel::appsColumn).data(ListKeywordTableModel::RowRole).value<quintptr>() != 0
+                        && !table->isColumnHidden(ListKeywordTableModel::appsColumn)
+                    ? table
+                    : nullptr;
+            };
+            waitFor(keywords);
+            m_column = ListKeywordTableModel::appsColumn;
+            return keywords();
+        }
         return nullptr;
     }
 
@@ -417,6 +459,8 @@ private:
             return m_lookup && m_lookup->table() && m_lookup->table()->isVisible();
         if (list == QLatin1String("app picker sheet"))
             return m_picks == 1;
+        if (list == QLatin1String("research results") || list == QLatin1String("list keywords"))
+            return rowsOpenShown<CompetitorsSheet>(m_root.get());
         return false;
     }
 
@@ -429,6 +473,7 @@ private:
     QPointer<ReverseLookupView> m_lookup;
     qint64 m_inbox = 0;
     int m_row = 0;
+    int m_column = -1;  // the cell to open; -1: the row's first
     int m_picks = 0;
 };
 

@@ -5,6 +5,8 @@
 #include "ui/controls/KitAccessible.h"
 #include "ui/table/DataTableView.h"
 #include "ui/table/RowActivation.h"
+#include "ui/table/TableDelegates.h"
+#include "ui/table/TableWiring.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -244,6 +246,58 @@ private slots:
         f.model.clear();
         QCOMPARE(iface->tableInterface()->rowCount(), 0);
         QVERIFY(!kept->isValid());
+    }
+
+    // A table whose cells open things of their own (a trend, a sheet): Return on the current cell
+    // and Press on a cell open what its delegate opens; cells that open nothing offer no Press and
+    // leave Return to the window; the ring goes around the current cell.
+    void cellsOpenWhatTheirDelegateOpens()
+    {
+        RowActivationFixture f(QStringLiteral("table"));
+        auto *table = static_cast<DataTableView *>(f.view);
+        QList<QModelIndex> sheets;
+        auto *opening = new FunctionDelegate([](QPainter &, const QStyleOptionViewItem &, const QModelIndex &) {}, table);
+        opening->setOpenHandler([](const QModelIndex &index) { return index.row() != 2; }, [&sheets](const QModelIndex &index) { sheets << index; });
+        table->setItemDelegateForColumn(2, new SkeletonDelegate(opening, 40, table, table));
+        tablewiring::openCellsByKeyboard(table);
+        QVERIFY(f.ready());
+
+        QAccessibleInterface *plain = rowActivationCell(table, 0, 0);
+        QVERIFY(plain && plain->actionInterface());
+        QVERIFY(!plain->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QAccessibleInterface *closed = rowActivationCell(table, 2, 2);
+        QVERIFY(!closed->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QAccessibleInterface *cell = rowActivationCell(table, 1, 2);
+        QCOMPARE(cell->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        cell->actionInterface()->doAction(cell->actionInterface()->actionNames().value(0));
+        QTRY_COMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.at(0), f.model.index(1, 2));
+        QVERIFY(f.opened.isEmpty());
+
+        f.focusByKeyboard();
+        QTRY_VERIFY(table->hasFocus());
+        f.makeCurrent(0, 2);
+        QTRY_VERIFY(rowactivation::showsFocusRing(table));
+        // The ring is the cell's: the row's other cells are drawn as without focus.
+        const QRect cellRect = table->visualRect(f.model.index(0, 2)).translated(table->viewport()->pos());
+        const QImage ringed = table->grab().toImage();
+        table->window()->findChild<QWidget *>(QStringLiteral("before"))->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!rowactivation::showsFocusRing(table));
+        const QImage plainImage = table->grab().toImage();
+        QVERIFY(differsInside(plainImage, ringed, cellRect));
+        QVERIFY(!differsOutside(plainImage, ringed, cellRect, table->viewport()->geometry()));
+        f.focusByKeyboard();
+        QTRY_VERIFY(table->hasFocus());
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_COMPARE(sheets.size(), 2);
+        QCOMPARE(sheets.at(1), f.model.index(0, 2));
+        f.makeCurrent(0, 1);
+        QTest::keyClick(table, Qt::Key_Return);
+        f.makeCurrent(2, 2);
+        QTest::keyClick(table, Qt::Key_Return);
+        QTRY_COMPARE(f.shortcutFired, 2);
+        QCOMPARE(sheets.size(), 2);
+        QVERIFY(f.opened.isEmpty());
     }
 
     // A view a screen reader reached before its rows were made to open still gets the action.

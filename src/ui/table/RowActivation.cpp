@@ -30,6 +30,8 @@ bool rowActivationKey(const QKeyEvent *event)
 // rather than a child: the viewport moves its children when it scrolls.
 class RowFocusRing : public QWidget {
 public:
+    bool cells = false;
+
     explicit RowFocusRing(QAbstractItemView *view) : QWidget(view), m_view(view)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -46,8 +48,8 @@ public:
         if (!current.isValid())
             return {};
         QRect r = m_view->visualRect(current);
-        if (r.isEmpty())
-            return {};
+        if (r.isEmpty() || cells)
+            return r;
         r.setLeft(0);
         r.setRight(m_view->viewport()->width() - 1);
         return r;
@@ -69,20 +71,28 @@ private:
 
 class RowActivator : public QObject {
 public:
-    RowActivator(QAbstractItemView *view, Open open) : QObject(view), m_view(view), m_open(std::move(open)), m_ring(new RowFocusRing(view))
+    RowActivator(QAbstractItemView *view, Open open, Options options)
+        : QObject(view), m_view(view), m_open(std::move(open)), m_options(std::move(options)), m_ring(new RowFocusRing(view))
     {
         setObjectName(QString::fromLatin1(kRowActivatorName));
+        m_ring->cells = m_options.cells;
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
     }
 
-    void setOpen(Open open) { m_open = std::move(open); }
+    void setOpen(Open open, Options options)
+    {
+        m_open = std::move(open);
+        m_options = std::move(options);
+        m_ring->cells = m_options.cells;
+    }
+    bool opens(const QModelIndex &index) const { return index.isValid() && (!m_options.openable || m_options.openable(index)); }
     bool ringShown() const { return m_ring->isVisible() && !m_ring->ringRect().isEmpty(); }
 
     // Opens `index` once the event or action that asked for it has been handled.
     void activate(const QModelIndex &index)
     {
-        if (!index.isValid() || !m_view->isEnabled())
+        if (!opens(index) || !m_view->isEnabled())
             return;
         const QPersistentModelIndex target(index);
         QPointer<RowActivator> guard(this);
@@ -118,7 +128,7 @@ protected:
         switch (event->type()) {
         case QEvent::ShortcutOverride:
             // Return on the current row opens it, before any shortcut of the window.
-            if (rowActivationKey(static_cast<QKeyEvent *>(event)) && !editorHasFocus() && m_view->currentIndex().isValid()) {
+            if (rowActivationKey(static_cast<QKeyEvent *>(event)) && !editorHasFocus() && opens(m_view->currentIndex())) {
                 event->accept();
                 return true;
             }
@@ -127,7 +137,7 @@ protected:
             auto *key = static_cast<QKeyEvent *>(event);
             if (rowActivationKey(key) && !editorHasFocus()) {
                 const QModelIndex current = m_view->currentIndex();
-                if (current.isValid()) {
+                if (opens(current)) {
                     activate(current);
                     return true;
                 }
@@ -191,6 +201,7 @@ private:
 
     QAbstractItemView *m_view;
     Open m_open;
+    Options m_options;
     RowFocusRing *m_ring;
     QPointer<QItemSelectionModel> m_followed;
     bool m_keyboardFocus = false;
@@ -300,7 +311,8 @@ public:
     QStringList actionNames() const override
     {
         QStringList names;
-        if (m_view && m_view->isEnabled() && m_index.isValid())
+        const RowActivator *activator = activatorOf(m_view);
+        if (activator && m_view->isEnabled() && activator->opens(QModelIndex(m_index)))
             names << pressAction();
         if (QAccessibleActionInterface *own = actionInner())
             for (const QString &name : own->actionNames())
@@ -570,15 +582,15 @@ void ensureRowActivationFactory()
 
 } // namespace
 
-void install(QAbstractItemView *view, Open open)
+void install(QAbstractItemView *view, Open open, Options options)
 {
     if (!view)
         return;
     if (RowActivator *existing = activatorOf(view)) {
-        existing->setOpen(std::move(open));
+        existing->setOpen(std::move(open), std::move(options));
         return;
     }
-    new RowActivator(view, std::move(open));
+    new RowActivator(view, std::move(open), std::move(options));
     ensureRowActivationFactory();
     view->setProperty(kRowActivationProperty, true);
     // An interface the toolkit made before (a screen reader already asked for the view) gets ours

@@ -19,9 +19,18 @@ namespace rowactivation {
 
 using Open = std::function<void(const QModelIndex &)>;
 
-// Installs the behaviour above on `view` (once; a second call replaces `open`). Call it after
-// the view is fully constructed.
-void install(QAbstractItemView *view, Open open);
+struct Options {
+    // The indexes that open anything; empty: every one. Return on another current index is left
+    // to others, and its cells offer no "Press".
+    std::function<bool(const QModelIndex &)> openable{};
+    // The cells of a row open different things (a table whose columns open sheets of their own):
+    // the ring is painted around the current cell instead of its row.
+    bool cells = false;
+};
+
+// Installs the behaviour above on `view` (once; a second call replaces `open` and the options).
+// Call it after the view is fully constructed.
+void install(QAbstractItemView *view, Open open, Options options = {});
 
 // Whether `view` draws its focus ring now (its current row, focus from the keyboard).
 bool showsFocusRing(const QAbstractItemView *view);
