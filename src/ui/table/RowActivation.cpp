@@ -99,8 +99,11 @@ public:
         QMetaObject::invokeMethod(
             this,
             [guard, target] {
-                if (guard && target.isValid() && guard->m_open)
-                    guard->m_open(QModelIndex(target));
+                if (!guard || !target.isValid() || !guard->m_open)
+                    return;
+                // A copy: what it opens may delete the view, and this with it.
+                const Open open = guard->m_open;
+                open(QModelIndex(target));
             },
             Qt::QueuedConnection);
     }

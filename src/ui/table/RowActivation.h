@@ -2,11 +2,12 @@
 // Rows that open something on a click open by keyboard and screen reader too. For an item view
 // whose rows (or cells) a click opens:
 //   - Return, Enter and keypad Enter on the current index open it (a shortcut of the window does
-//     not take the key while the view has a current index);
-//   - every cell a screen reader meets offers "Press" as its default action, which opens its row,
+//     not take the key while the view has a current index that opens);
+//   - every cell a screen reader meets offers "Press" as its default action, which opens it,
 //     before the toolkit's own "Toggle" (which only selects);
 //   - while the view has the keyboard focus from the keyboard (Tab, or moved with the keys), its
-//     current row is painted with the kit's focus ring; a mouse press hides the ring again.
+//     current row (or cell, Options::cells) is painted with the kit's focus ring; a mouse press
+//     hides the ring until the next key.
 // `open` receives the index the key or action was for (the current cell, or the cell pressed);
 // it runs once the key or action has been handled, so it may hide or delete the view.
 #include <QModelIndex>
