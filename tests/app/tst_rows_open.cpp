@@ -21,6 +21,7 @@
 #include "keywords/lists/ListKeywordTable.h"
 #include "keywords/research/CompetitorsSheet.h"
 #include "keywords/research/KeywordResultsTable.h"
+#include "keywords/research/PopularityTrendViews.h"
 #include "reverselookup/ReverseKeywordTable.h"
 #include "reverselookup/ReverseLookupView.h"
 #include "reverselookup/ReverseResultRow.h"
@@ -140,7 +141,7 @@ private slots:
         QTest::addColumn<bool>("accessible");
         for (const char *list : {"apps roster", "dashboard apps", "dashboard movers", "all movers sheet", "keyword lists", "apps & lists",
                                  "conversations", "analytics home", "analytics users", "analytics events", "reverse lookup results",
-                                 "app picker sheet", "research results", "list keywords"}) {
+                                 "app picker sheet", "research results", "list keywords", "reverse lookup keywords"}) {
             QTest::newRow(QByteArray(list).append(" / Return")) << QString::fromLatin1(list) << false;
             QTest::newRow(QByteArray(list).append(" / default action")) << QString::fromLatin1(list) << true;
         }
@@ -434,6 +435,32 @@ private:
             m_column = ListKeywordTableModel::appsColumn;
             return keywords();
         }
+        if (list == QLatin1String("reverse lookup keywords")) {
+            QWidget *first = show(QStringLiteral("reverse lookup results"));
+            if (!first || !m_lookup)
+                return nullptr;
+            static_cast<QAbstractButton *>(first)->click();
+            settle();
+            // A keyword whose popularity has a trend to open.
+            ReverseKeywordTableView *table = m_lookup->table()->view();
+            auto withTrend = [this, table] {
+                if (!table->isVisible())
+                    return false;
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+                for (int r = 0; r < table->model()->rowCount(); ++r) {
+                    QAccessibleInterface *cell = iface->tableInterface()->cellAt(r, ReverseKeywordTableModel::popularityColumn);
+                    if (cell && cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction())) {
+                        m_row = r;
+                        return true;
+                    }
+                }
+                return false;
+            };
+            if (!waitFor(withTrend))
+                return nullptr;
+            m_column = ReverseKeywordTableModel::popularityColumn;
+            return table;
+        }
         return nullptr;
     }
 
@@ -461,6 +488,8 @@ private:
             return m_picks == 1;
         if (list == QLatin1String("research results") || list == QLatin1String("list keywords"))
             return rowsOpenShown<CompetitorsSheet>(m_root.get());
+        if (list == QLatin1String("reverse lookup keywords"))
+            return rowsOpenShown<PopularityTrendSheet>(m_root.get());
         return false;
     }
 
