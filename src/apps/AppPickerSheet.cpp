@@ -12,6 +12,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/table/RowActivation.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -210,6 +211,7 @@ AppPickerSheet::AppPickerSheet(QString title, QString description, QSet<qint64> 
     m_list->setUniformItemSizes(true);
     m_list->setAccessibleName(m_title);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { pick(index.row()); });
+    rowactivation::install(m_list, [this](const QModelIndex &index) { pick(index.row()); });
     m_body->addWidget(m_list);
     auto *empty = new QWidget(m_body);
     auto *el = new QVBoxLayout(empty);

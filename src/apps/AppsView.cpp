@@ -28,6 +28,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/DataTableView.h"
+#include "ui/table/RowActivation.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TableRoles.h"
 #include "ui/controls/HairlineDivider.h"
@@ -495,11 +496,13 @@ QWidget *AppsView::buildAppsTab()
         },
         this);
     m_rosterTable->setItemDelegateForColumn(AppsRosterModel::chevronColumn, chevron);
-    // The whole row opens the app, its trend included.
-    connect(m_rosterTable, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+    // The whole row opens the app, its trend included; so do Return and a screen reader's press.
+    auto openApp = [this](const QModelIndex &index) {
         if (const auto app = tableroles::rowValue<TrackedAppListItem>(index); app && m_router)
             m_router->push(Route::app(app->id));
-    });
+    };
+    connect(m_rosterTable, &QAbstractItemView::clicked, this, openApp);
+    rowactivation::install(m_rosterTable, openApp);
     connect(m_rosterTable, &QWidget::customContextMenuRequested, this, &AppsView::showRosterMenu);
     rl->addWidget(m_rosterTable);
 

@@ -31,8 +31,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        QPainter p(this);
         if (underMouse())
-            QPainter(this).fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.6));
+            p.fillRect(rect(), Theme::opacity(Theme::subtleFill(), 0.6));
+        paintFocusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 6);
     }
     void hoverChanged() override { update(); }
 };
@@ -145,6 +147,7 @@ void AppsView::rebuildLists()
 QWidget *AppsView::listRow(const KeywordListSummary &list)
 {
     auto *row = new ListRowButton;
+    row->setObjectName(QStringLiteral("listRow"));
     row->setAccessibleName(list.name);
     row->setCursor(Qt::PointingHandCursor);
     row->setContextMenuPolicy(Qt::CustomContextMenu);

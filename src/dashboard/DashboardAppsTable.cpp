@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/charts/WebSparkline.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/table/RowActivation.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -211,6 +212,8 @@ DashboardAppsView::DashboardAppsView(QWidget *parent) : QListView(parent)
     setAccessibleName(QStringLiteral("Your apps"));
     // Icons arrive after the first paint.
     connect(&IconImageCache::shared(), &IconImageCache::loadFinished, viewport(), [this] { viewport()->update(); });
+    // Return and a screen reader's press open the app as a click does.
+    rowactivation::install(this, [this](const QModelIndex &index) { emit appClicked(index.data(DashboardAppsModel::AppIdRole).toLongLong()); });
 }
 
 void DashboardAppsView::fitHeight()

@@ -13,6 +13,7 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/table/RowActivation.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -386,8 +387,9 @@ void ReachPanel::resizeEvent(QResizeEvent *event)
 
 // ---- movers -----------------------------------------------------------------------------------
 
-MoverRow::MoverRow(DashboardMover mover, QWidget *parent) : QAbstractButton(parent), m_mover(std::move(mover))
+MoverRow::MoverRow(DashboardMover mover, QWidget *parent) : PlainButton(parent), m_mover(std::move(mover))
 {
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -407,24 +409,11 @@ QString MoverRow::spokenText(const DashboardMover &mover)
         .arg(mover.term, mover.appName, mover.country.toUpper(), QString::number(mover.from), look.text, QString::number(mover.to));
 }
 
-void MoverRow::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovering = true;
-    update();
-}
-
-void MoverRow::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovering = false;
-    update();
-}
-
 void MoverRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintMover(p, rect(), m_mover, m_hovering);
+    paintMover(p, rect(), m_mover, isHovering());
+    paintFocusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 6);
 }
 
 void MoverRow::paintMover(QPainter &p, const QRect &rect, const DashboardMover &mover, bool hovering)
@@ -578,7 +567,7 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_view->setItemDelegate(new MoverRowDelegate(m_view));
     m_view->setModel(m_model);
-    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+    auto openMover = [this](const QModelIndex &index) {
         if (!index.isValid())
             return;
         const qint64 appId = m_model->mover(index.row()).appId;
@@ -587,7 +576,9 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
         close();
         if (onOpen)
             onOpen(appId);
-    });
+    };
+    connect(m_view, &QAbstractItemView::clicked, this, openMover);
+    rowactivation::install(m_view, openMover);
     col->addWidget(m_view, 1);
 }
 

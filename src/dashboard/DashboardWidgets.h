@@ -3,6 +3,7 @@
 // `ConnectAscAction`), the reach panel with its chart, and the movers panel with the sheet of
 // all movers.
 #include "dashboard/DashboardRules.h"
+#include "ui/controls/PlainButton.h"
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
@@ -128,12 +129,11 @@ private:
 };
 
 // One keyword movement: term, storefront and app, old position, change, new position.
-class MoverRow : public QAbstractButton {
+class MoverRow : public PlainButton {
     Q_OBJECT
 public:
     explicit MoverRow(DashboardMover mover, QWidget *parent = nullptr);
     const DashboardMover &mover() const { return m_mover; }
-    bool isHovering() const { return m_hovering; }
     QSize sizeHint() const override;
     // Draws one movement into `rect` (the panel's rows and the sheet's delegate share it).
     static void paintMover(QPainter &painter, const QRect &rect, const DashboardMover &mover, bool hovering);
@@ -143,12 +143,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void hoverChanged() override { update(); }
 
 private:
     DashboardMover m_mover;
-    bool m_hovering = false;
 };
 
 // The whole movers list for the sheet's view, in the order it is given.

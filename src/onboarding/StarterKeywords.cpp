@@ -146,9 +146,12 @@ StarterKeywordsTable::StarterKeywordsTable(QWidget *parent) : QWidget(parent)
             emit untickedChanged();
         }
     });
-    // The trend sparkline opens the popularity history; the view reports it before the click.
+    // The trend sparkline opens the popularity history; the view reports it before the click (in
+    // the same release of the mouse). Return or a screen reader's press opens it with no click to
+    // follow: the mark lasts only until the events of this moment are handled.
     connect(m_view, &ReverseKeywordTableView::trendRequested, this, [this](qint64 keywordId) {
         m_trendClicked = keywordId;
+        QMetaObject::invokeMethod(this, [this] { m_trendClicked.reset(); }, Qt::QueuedConnection);
         openTrend(keywordId);
     });
     // A click anywhere on a row line toggles it, the popularity column included (the tick box

@@ -16,6 +16,7 @@
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TablePainters.h"
 #include "ui/table/TableRoles.h"
+#include "ui/table/TableWiring.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -182,6 +183,15 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
             emit trendRequested(r->keywordId);
         return true;
     });
+    popularity->setOpenHandler(
+        [this](const QModelIndex &index) {
+            return rowOf(index) && !isCompact() && !usesDemandBands(m_model.tablePlatform())
+                && tablepaint::hasTrend(SparklineDelegate::valuesOf(index.data(ReverseKeywordTableModel::TrendRole)));
+        },
+        [this](const QModelIndex &index) {
+            if (const auto r = rowOf(index))
+                emit trendRequested(r->keywordId);
+        });
     popularity->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
         if (trendRect(index.row()).contains(pos + cell.topLeft()))
             return QStringLiteral("View popularity history");
@@ -218,6 +228,8 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
 
     applyColumns();
     syncHeader();
+    // The trend opens by keyboard and screen reader too.
+    tablewiring::openCellsByKeyboard(this);
 }
 
 QRect ReverseKeywordTableView::trendRect(int row) const

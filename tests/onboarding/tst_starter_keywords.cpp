@@ -11,6 +11,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/table/DataTableView.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include "platform/OptionalCopies.h"
@@ -109,6 +110,51 @@ private slots:
         QVERIFY(starter::moreMayAppear(r));
         r.total = 50;
         QVERIFY(!starter::moreMayAppear(r));  // the threshold is reached
+    }
+
+    // Return on the popularity cell and a screen reader's press open the trend as the sparkline's
+    // click does; the next click on the row still ticks it (no click followed the opening).
+    void trendOpensByKeyboardAndScreenReader()
+    {
+        StarterKeywordsTable table;
+        QList<ReverseKeywordRow> rows{row(1, QStringLiteral("alpha"), 3, 50), row(3, QStringLiteral("gamma"), 2, 70)};
+        rows[1].popularityTrend = QList<PopularityPoint>{{QStringLiteral("2026-02-16"), 60}, {QStringLiteral("2026-02-23"), 66},
+                                                         {QStringLiteral("2026-03-02"), 70}};
+        table.setRows(rows, StorePlatform::ios, QStringLiteral("us"));
+        table.resize(1000, 300);
+        table.show();
+        table.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&table));
+        QCOMPARE(table.model().sortedRows().first().term, QStringLiteral("gamma"));
+        ReverseKeywordTableView *view = table.view();
+        const QModelIndex trend = table.model().index(0, ReverseKeywordTableModel::popularityColumn);
+
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        view->selectionModel()->setCurrentIndex(trend, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(table.trendSheet() && table.trendSheet()->isVisible());
+        QVERIFY(table.unticked().isEmpty());
+        table.trendSheet()->close();
+        QTRY_VERIFY(!table.trendSheet());
+        const QRect keyword = view->visualRect(table.model().index(0, ReverseKeywordTableModel::keywordColumn));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, keyword.center());
+        QCOMPARE(table.unticked(), QSet<qint64>{3});
+
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(iface && iface->tableInterface());
+        QAccessibleInterface *cell = iface->tableInterface()->cellAt(trend.row(), trend.column());
+        QVERIFY(cell && cell->actionInterface());
+        QCOMPARE(cell->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(table.trendSheet() && table.trendSheet()->isVisible());
+        table.trendSheet()->close();
+        QTRY_VERIFY(!table.trendSheet());
+        // A row without a trend offers no press on its popularity.
+        QAccessibleInterface *flat = iface->tableInterface()->cellAt(1, ReverseKeywordTableModel::popularityColumn);
+        QVERIFY(flat && !flat->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, keyword.center());
+        QVERIFY(table.unticked().isEmpty());
     }
 
     void tableTicksSortsAndNarrows()

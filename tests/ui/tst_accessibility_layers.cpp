@@ -71,6 +71,40 @@ private slots:
         QTRY_VERIFY(!namesFromRoot().contains(QStringLiteral("Sign Out")));
     }
 
+    // A screen reader's press on a menu item runs it and closes the menu, as a click does: the
+    // menu is no longer drawn over what the item opened, and its items leave the tree.
+    void pressedMenuItemClosesItsMenu()
+    {
+        QWidget window;
+        auto *account = new QPushButton(QStringLiteral("Account"), &window);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *menu = new QMenu(account);
+        int settingsRuns = 0;
+        QAction *settings = menu->addAction(QStringLiteral("Settings"));
+        connect(settings, &QAction::triggered, this, [&settingsRuns] { ++settingsRuns; });
+        menu->addAction(QStringLiteral("Sign Out"));
+        menu->popup(account->mapToGlobal(QPoint(0, account->height())));
+        QTRY_VERIFY(menu->isVisible());
+        QAccessibleInterface *menuIface = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(menuIface);
+        QAccessibleInterface *item = nullptr;
+        for (int i = 0; i < menuIface->childCount(); ++i)
+            if (QAccessibleInterface *c = menuIface->child(i); c && c->text(QAccessible::Name) == QLatin1String("Settings"))
+                item = c;
+        QVERIFY(item && item->actionInterface());
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(settingsRuns, 1);
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(!namesFromRoot().contains(QStringLiteral("Sign Out")));
+        // Shown again, it works as before.
+        menu->popup(account->mapToGlobal(QPoint(0, account->height())));
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(namesFromRoot().contains(QStringLiteral("Settings")));
+        menu->close();
+    }
+
     void openPopoverContentIsReachable()
     {
         QWidget window;

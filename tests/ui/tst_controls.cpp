@@ -344,6 +344,44 @@ private slots:
         QVERIFY(!picker->selectedStorefront());
     }
 
+    void countryListPicksByKeyboardAndScreenReader_data()
+    {
+        QTest::addColumn<bool>("accessible");
+        QTest::newRow("Return") << false;
+        QTest::newRow("default action") << true;
+    }
+
+    // Down from the search field, then Return, picks the country; so does a screen reader's press
+    // on its row.
+    void countryListPicksByKeyboardAndScreenReader()
+    {
+        QFETCH(bool, accessible);
+        QWidget window;
+        auto *picker = new CountryPicker(kStorefronts, QStringLiteral("us"), &window);
+        window.show();
+        QSignalSpy changed(picker, &CountryPicker::selectionChanged);
+        picker->open();
+        QTRY_VERIFY(picker->popover()->isVisible());
+        QTest::keyClicks(picker->searchField(), QStringLiteral("ger"));
+        QCOMPARE(picker->listView()->model()->rowCount(), 1);
+        if (accessible) {
+            QAccessibleInterface *list = QAccessible::queryAccessibleInterface(picker->listView());
+            QVERIFY(list && list->tableInterface());
+            QAccessibleInterface *row = list->tableInterface()->cellAt(0, 0);
+            QVERIFY(row && row->actionInterface());
+            QCOMPARE(row->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+            row->actionInterface()->doAction(row->actionInterface()->actionNames().value(0));
+        } else {
+            QVERIFY(QTest::qWaitForWindowActive(picker->popover()->window()));
+            QTest::keyClick(picker->searchField(), Qt::Key_Down);
+            QTRY_VERIFY(picker->listView()->hasFocus());
+            QTest::keyClick(picker->listView(), Qt::Key_Return);
+        }
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(picker->selection(), QStringLiteral("de"));
+        QVERIFY(!picker->isShowing());
+    }
+
     void countryFilterButtonOffersCountedCodes()
     {
         QWidget window;

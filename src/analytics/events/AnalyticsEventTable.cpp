@@ -12,6 +12,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/DataTableView.h"
 #include "ui/table/TableRoles.h"
+#include "ui/table/RowActivation.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -413,7 +414,9 @@ AnalyticsEventTable::AnalyticsEventTable(QWidget *parent) : QWidget(parent)
     }());
     m_view->setClickableTest([](const QModelIndex &index, const QPoint &) { return index.isValid(); });
     connect(delegate, &AnalyticsEventRowDelegate::opened, this, &AnalyticsEventTable::opened);
-    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+    // Return and a screen reader's press open the event as a click does (Qt's activated would
+    // also fire on a double click, after the click opened it).
+    rowactivation::install(m_view, [this](const QModelIndex &index) {
         if (const auto row = tableroles::rowValue<AnalyticsEventRow>(index))
             emit opened(row->event.name);
     });

@@ -13,6 +13,7 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/table/RowActivation.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -353,7 +354,9 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
         if (target)
             QCoro::connect(target->loadMore(), target.data(), [] {});
     });
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { openInstall(index.data(Qt::UserRole).toLongLong()); });
+    auto openRow = [this](const QModelIndex &index) { openInstall(index.data(Qt::UserRole).toLongLong()); };
+    connect(m_list, &QListView::clicked, this, openRow);
+    rowactivation::install(m_list, openRow);
     connect(&model, &AnalyticsUsersModel::changed, this, &AnalyticsUsersTab::render);
     connect(&model, &AnalyticsUsersModel::rowsReset, this, &AnalyticsUsersTab::scrollToAnchor);
     render();

@@ -21,6 +21,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/table/RowActivation.h"
 
 #include <QAbstractItemView>
 #include <QGraphicsOpacityEffect>
@@ -365,6 +366,11 @@ FeedbackListPane::FeedbackListPane(FeedbackInboxViewModel &model, AppRouter &rou
         const QModelIndex index = chosen.front();
         m_list->selectionModel()->clearSelection();
         if (index.isValid() && index.row() < m_listModel->rowCount())
+            m_model.select(m_listModel->rowAt(index.row()).id);
+    });
+    // Return and a screen reader's press open the conversation, as a click (which selects it) does.
+    rowactivation::install(m_list, [this](const QModelIndex &index) {
+        if (index.row() < m_listModel->rowCount())
             m_model.select(m_listModel->rowAt(index.row()).id);
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeedbackListPane::checkPaging);

@@ -18,6 +18,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/TableRoles.h"
+#include "ui/table/RowActivation.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -439,12 +440,20 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
         m_view->setColumnWidth(c, widths[c] + 2 * KeywordTermsDelegate::horizontalPadding);
     m_view->horizontalHeader()->setSectionResizeMode(KeywordTermsModel::termColumn, QHeaderView::Stretch);
     m_view->setMouseTracking(true);
-    connect(m_view, &QTableView::clicked, this, [this](const QModelIndex &index) {
+    auto editNote = [this](const QModelIndex &index) {
         if (index.column() != KeywordTermsModel::noteColumn)
             return;
         if (const auto term = tableroles::rowValue<KeywordHistoryTerm>(index))
             emit editRequested(*term);
-    });
+    };
+    connect(m_view, &QTableView::clicked, this, editNote);
+    // The note opens by Return on its cell and a screen reader's press too.
+    rowactivation::Options noteCells;
+    noteCells.cells = true;
+    noteCells.openable = [](const QModelIndex &index) {
+        return index.column() == KeywordTermsModel::noteColumn && tableroles::rowValue<KeywordHistoryTerm>(index).has_value();
+    };
+    rowactivation::install(m_view, editNote, std::move(noteCells));
     stack->addWidget(m_view, 1);
     m_empty = text(QString(), 13, 400, Theme::Role::textSecondary, this);
     m_empty->setAlignment(Qt::AlignCenter);

@@ -55,6 +55,8 @@ ListKeywordTable::ListKeywordTable(ListKeywordTableModel &model, QWidget *parent
 
     m_icons = &keywordcells::cachedIcon;
     keywordcells::repaintOnIcons(this);
+    // The ranking apps open by keyboard and screen reader too.
+    tablewiring::openCellsByKeyboard(this);
 }
 
 void ListKeywordTable::setupColumns()
@@ -177,6 +179,11 @@ void ListKeywordTable::setupColumns()
         emit rankingAppsRequested(*r);
         return true;
     });
+    apps->setOpenHandler([this](const QModelIndex &index) { return rowOf(index) != nullptr; },
+                         [this](const QModelIndex &index) {
+                             if (const KeywordListRow *r = rowOf(index))
+                                 emit rankingAppsRequested(*r);
+                         });
     apps->setHelpText([](const QModelIndex &index, const QPoint &, const QRect &) {
         const KeywordListRow *r = rowOf(index);
         return r ? termHelp(*r) : QString();

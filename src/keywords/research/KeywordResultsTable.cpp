@@ -123,6 +123,13 @@ void KeywordResultsTable::setupColumns()
         }
         return false;
     });
+    popularity->setOpenHandler(
+        [this](const QModelIndex &index) {
+            const auto r = resultOf(index);
+            return !m_compact && r && !usesDemandBands(r->platform.value_or(StorePlatform::ios))
+                && tablepaint::hasTrend(SparklineDelegate::valuesOf(index.data(KeywordResultsModel::TrendRole)));
+        },
+        [this](const QModelIndex &index) { emit trendRequested(termOf(index)); });
     popularity->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
         const auto r = resultOf(index);
         if (!r)
@@ -171,6 +178,8 @@ void KeywordResultsTable::setupColumns()
         emit competitorsRequested(termOf(index));
         return true;
     });
+    competitors->setOpenHandler([](const QModelIndex &index) { return resultOf(index).has_value(); },
+                                [this](const QModelIndex &index) { emit competitorsRequested(termOf(index)); });
     competitors->setHelpText([this](const QModelIndex &index, const QPoint &, const QRect &) {
         return resultOf(index) ? QString(QStringLiteral("Show apps ranking for “") + termOf(index) + QStringLiteral("”")) : QString();
     });
@@ -185,6 +194,8 @@ void KeywordResultsTable::setupColumns()
 
     tablewiring::stretchOneColumn(this, KeywordResultsModel::keywordColumn);
     updateColumnWidths();
+    // The trend and the competitors open by keyboard and screen reader too.
+    tablewiring::openCellsByKeyboard(this);
 }
 
 void KeywordResultsTable::applyWidth(int width)

@@ -8,6 +8,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SymbolView.h"
+#include "ui/table/RowActivation.h"
 
 #include <QFontMetricsF>
 #include <QFrame>
@@ -403,7 +404,9 @@ void CountryPicker::buildPopover()
             pick(index.data(StorefrontListModel::CodeRole).toString());
     };
     connect(m_list, &QListView::clicked, this, choose);
-    connect(m_list, &QListView::activated, this, choose);
+    // Return and a screen reader's press pick as a click does (Qt's activated would also come
+    // on a double click, after the click picked).
+    rowactivation::install(m_list, choose);
     connect(m_popover, &Popover::closed, this, [this] { m_showing = false; });
 }
 

@@ -4,6 +4,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QMenu>
 #include <QVariant>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ const char *const kSelected = "qmAccessibleSelected";
 const char *const kCovered = "qmAccessibleCovered";
 const char *const kHostsLayers = "qmAccessibleHostsLayers";
 const char *const kActions = "qmAccessibleActions";
+const char *const kClosesOnTrigger = "qmMenuClosesOnTrigger";
 
 bool isCovered(const QAccessibleInterface *iface)
 {
@@ -137,6 +139,20 @@ public:
     }
 };
 
+// A menu item that a screen reader presses only triggers its action: the menu stays drawn, its
+// items in the tree, under what the action opened. A click closes the menu first; a press closes
+// it too (and each menu it was opened from, which reports the trigger as well).
+void closeMenuOnAccessiblePress(QMenu *menu)
+{
+    if (menu->property(kClosesOnTrigger).toBool())
+        return;
+    menu->setProperty(kClosesOnTrigger, true);
+    QObject::connect(menu, &QMenu::triggered, menu, [menu] {
+        if (menu->isVisible())
+            menu->hide();
+    });
+}
+
 QAccessibleInterface *kitFactory(const QString &, QObject *object)
 {
     if (object && object == qApp)
@@ -144,6 +160,11 @@ QAccessibleInterface *kitFactory(const QString &, QObject *object)
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    // Menus keep the toolkit's interface; this is where a screen reader first reaches one.
+    if (auto *menu = qobject_cast<QMenu *>(widget)) {
+        closeMenuOnAccessiblePress(menu);
+        return nullptr;
+    }
     const QVariant role = widget->property(kRole);
     if (role.isValid())
         return new KitAccessibleWidget(widget, QAccessible::Role(role.toInt()));

@@ -21,7 +21,8 @@ void setAccessibleStates(QWidget *widget, bool checkable, bool checked, bool mix
 
 // Installs the kit's accessibility (idempotent; the kit's controls call it themselves). Besides the
 // controls above it makes every open menu and popover a child of the application's node, so their
-// items are reachable from the root of the tree.
+// items are reachable from the root of the tree, and a menu item pressed by a screen reader closes
+// its menu as a click does.
 void installAccessibility();
 
 // A widget covered by a full-size layer (a forced update over the sign-in screen, a wizard over the

@@ -4,6 +4,7 @@
 #include "ui/controls/KitPaint.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 PlainButton::PlainButton(QWidget *parent) : QAbstractButton(parent)
@@ -47,6 +48,18 @@ void PlainButton::focusInEvent(QFocusEvent *event)
 {
     m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
     QAbstractButton::focusInEvent(event);
+}
+
+void PlainButton::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && isEnabled())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const

@@ -35,6 +35,19 @@ public:
     // Cells under the pointer show a pointing hand when they are clickable.
     void setClickableTest(std::function<bool(const QModelIndex &)> test) { m_clickable = std::move(test); }
     bool isClickable(const QModelIndex &index) const { return m_click && (!m_clickable || m_clickable(index)); }
+    // What a click on the cell opens, for Return on the current cell and a screen reader's press
+    // (tablewiring::openCellsByKeyboard): `openable` tells the cells that have it, `open` opens it.
+    void setOpenHandler(std::function<bool(const QModelIndex &)> openable, std::function<void(const QModelIndex &)> open)
+    {
+        m_openable = std::move(openable);
+        m_open = std::move(open);
+    }
+    bool canOpen(const QModelIndex &index) const { return m_open && (!m_openable || m_openable(index)); }
+    void open(const QModelIndex &index) const
+    {
+        if (canOpen(index))
+            m_open(index);
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
@@ -45,6 +58,8 @@ private:
     ClickHandler m_click;
     HelpText m_help;
     std::function<bool(const QModelIndex &)> m_clickable;
+    std::function<bool(const QModelIndex &)> m_openable;
+    std::function<void(const QModelIndex &)> m_open;
 };
 
 // A capsule badge (label, symbol, colour) computed per cell; leading-aligned.

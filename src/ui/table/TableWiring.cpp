@@ -1,8 +1,34 @@
 #include "ui/table/TableWiring.h"
 
+#include "ui/table/RowActivation.h"
 #include "ui/table/TableDelegates.h"
 
 namespace tablewiring {
+namespace {
+// The delegate that opens `index`, if its cell opens anything.
+const FunctionDelegate *cellOpener(const QAbstractItemView *table, const QModelIndex &index)
+{
+    const QAbstractItemDelegate *delegate = table->itemDelegateForIndex(index);
+    if (const auto *skeleton = qobject_cast<const SkeletonDelegate *>(delegate))
+        delegate = skeleton->inner();
+    const auto *opener = qobject_cast<const FunctionDelegate *>(delegate);
+    return opener && opener->canOpen(index) ? opener : nullptr;
+}
+} // namespace
+
+void openCellsByKeyboard(DataTableView *table)
+{
+    rowactivation::Options options;
+    options.cells = true;
+    options.openable = [table](const QModelIndex &index) { return cellOpener(table, index) != nullptr; };
+    rowactivation::install(
+        table,
+        [table](const QModelIndex &index) {
+            if (const FunctionDelegate *opener = cellOpener(table, index))
+                opener->open(index);
+        },
+        std::move(options));
+}
 
 CheckboxDelegate *connectSelection(DataTableView *table, int checkboxColumn, SelectionActions actions)
 {

@@ -75,6 +75,11 @@ struct SelectionActions {
 // the gestures to `actions`.
 CheckboxDelegate *connectSelection(DataTableView *table, int checkboxColumn, SelectionActions actions);
 
+// Return on the current cell and a screen reader's press on a cell open what a click on the cell
+// opens, for the cells whose delegate has an open handler (FunctionDelegate::setOpenHandler, also
+// inside a SkeletonDelegate); the current cell shows the focus ring (ui/table/RowActivation.h).
+void openCellsByKeyboard(DataTableView *table);
+
 // Every column fixed except `stretching`, which takes the rest of the width.
 void stretchOneColumn(DataTableView *table, int stretching);
 // Sets each column's width from its content width (the cell gaps added).

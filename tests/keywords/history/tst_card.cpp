@@ -13,6 +13,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
+#include "ui/table/TableRoles.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -196,6 +197,38 @@ private slots:
         QCOMPARE(model.visibleCount(), 0);
         QCOMPARE(model.emptyText(), QStringLiteral("You have not used \"\u00E9 fin\" in this localization."));
         QCOMPARE(model.liveCount() + model.removedCount(), model.allCount());
+    }
+
+    // A term's note opens by Return on its cell and by a screen reader's press, as a click does;
+    // the term's other cells open nothing.
+    void noteOpensByKeyboardAndScreenReader()
+    {
+        KeywordTermsTable table(readyHistory(2).terms.value(QStringLiteral("en-US")), false);
+        QList<QString> edited;
+        connect(&table, &KeywordTermsTable::editRequested, &table, [&edited](const KeywordHistoryTerm &term) { edited << term.term; });
+        table.resize(900, 400);
+        table.show();
+        table.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&table));
+        QTableView *view = table.view();
+        const QModelIndex note = view->model()->index(1, KeywordTermsModel::noteColumn);
+        const QString term = tableroles::rowValue<KeywordHistoryTerm>(note)->term;
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        view->selectionModel()->setCurrentIndex(note, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(edited, QList<QString>{term});
+        view->selectionModel()->setCurrentIndex(view->model()->index(1, KeywordTermsModel::termColumn), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(view, Qt::Key_Return);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(iface && iface->tableInterface());
+        QAccessibleInterface *termCell = iface->tableInterface()->cellAt(1, KeywordTermsModel::termColumn);
+        QVERIFY(termCell && !termCell->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QAccessibleInterface *noteCell = iface->tableInterface()->cellAt(1, KeywordTermsModel::noteColumn);
+        QVERIFY(noteCell && noteCell->actionInterface());
+        QCOMPARE(noteCell->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        noteCell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(edited, (QList<QString>{term, term}));
     }
 
     // The status tag, the verdict tag and the pencil glyph are drawn in their colours by the cells'

@@ -1,0 +1,510 @@
+// Every row that a click opens opens by keyboard and by a screen reader too: the whole application
+// on the stand-in's demo account, each such list shown as the user meets it, its row driven with
+// Return on the focused row (whose focus is painted) and with the row's default accessible action,
+// and what the row opens checked.
+#include "analytics/events/AnalyticsBreakdownSheet.h"
+#include "analytics/events/AnalyticsEventTable.h"
+#include "analytics/frame/AnalyticsIndexView.h"
+#include "analytics/users/AnalyticsUserTab.h"
+#include "analytics/users/AnalyticsUsersTab.h"
+#include "app/AppRouter.h"
+#include "app/SyncManager.h"
+#include "app/UpdateGateStore.h"
+#include "app/Updater.h"
+#include "app/shell/RootView.h"
+#include "apps/AppPickerSheet.h"
+#include "apps/AppsView.h"
+#include "core/Api.h"
+#include "dashboard/DashboardWidgets.h"
+#include "feedback/inbox/FeedbackListViews.h"
+#include "keywords/lists/KeywordListsView.h"
+#include "keywords/lists/ListKeywordTable.h"
+#include "keywords/research/CompetitorsSheet.h"
+#include "keywords/research/KeywordResultsTable.h"
+#include "keywords/research/PopularityTrendViews.h"
+#include "reverselookup/ReverseKeywordTable.h"
+#include "reverselookup/ReverseLookupView.h"
+#include "reverselookup/ReverseResultRow.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/AppDetail.h"
+#include "routes/Auth.h"
+#include "service/APIClient.h"
+#include "service/AuthStore.h"
+#include "support/AppTestSetup.h"
+#include "support/QuietNetwork.h"
+#include "support/Settle.h"
+#include "support/TestSupport.h"
+#include "ui/controls/AppButton.h"
+#include "ui/controls/KitAccessible.h"
+#include "ui/controls/TextFields.h"
+#include "ui/table/DataTableView.h"
+#include "ui/table/TableRoles.h"
+#include "ui/table/RowActivation.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QListView>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+
+// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
+// by tst_signin_requests.cpp).
+void registerAllSections();
+
+namespace {
+const QString kRowsOpenPassword = QStringLiteral("rows-open-demo-password-1");
+
+QCoro::Task<QByteArray> rowsOpenNoFeed(QUrl)
+{
+    co_return QByteArray();
+}
+
+QCoro::Task<std::optional<QString>> rowsOpenPicked(TrackedAppListItem)
+{
+    co_return std::nullopt;
+}
+
+template <class T>
+T *rowsOpenShown(QWidget *root)
+{
+    for (T *w : root->findChildren<T *>())
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QAbstractItemView *rowsOpenShownView(QWidget *root, const QString &name)
+{
+    for (QAbstractItemView *view : root->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->accessibleName() == name && view->model() && view->model()->rowCount() > 0)
+            return view;
+    return nullptr;
+}
+
+int rowsOpenFirstColumn(QAbstractItemView *view)
+{
+    if (auto *table = qobject_cast<QTableView *>(view))
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (!table->isColumnHidden(c))
+                return c;
+    return 0;
+}
+} // namespace
+
+class TestRowsOpen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.ok());
+        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_rows_open"), m_server.siteAddress());
+        kit::installAccessibility();
+        registerAllSections();
+        standin::Api &api = m_server.server().api();
+        {
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("demo_password"), kRowsOpenPassword);
+            standin::ensureDemoAccount(api);
+            standin::ensureDemoTrackedApps(api);
+            standin::ensureDemoAnalytics(api);
+        }
+        m_updater = std::make_unique<UpdaterController>(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), rowsOpenNoFeed);
+        m_root = std::make_unique<RootView>(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *m_updater);
+        m_root->resize(1180, 760);
+        m_root->show();
+        m_root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(m_root.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_root->launched(), 15000);
+        AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
+        AuthStore::shared().setPendingPassword(kRowsOpenPassword);
+        testsupport::run(AuthStore::shared().login());
+        QTRY_VERIFY_WITH_TIMEOUT(m_root->mainView(), 15000);
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_sheet.data();
+        SyncManager::shared().stop();
+        m_root.reset();
+    }
+
+    void rowOpens_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("accessible");
+        for (const char *list : {"apps roster", "dashboard apps", "dashboard movers", "all movers sheet", "keyword lists", "apps & lists",
+                                 "conversations", "analytics home", "analytics users", "analytics events", "reverse lookup results",
+                                 "app picker sheet", "research results", "list keywords", "reverse lookup keywords"}) {
+            QTest::newRow(QByteArray(list).append(" / Return")) << QString::fromLatin1(list) << false;
+            QTest::newRow(QByteArray(list).append(" / default action")) << QString::fromLatin1(list) << true;
+        }
+    }
+
+    void rowOpens()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, accessible);
+        m_picks = 0;
+        QWidget *target = show(list);
+        QVERIFY2(target, qPrintable(list));
+        QVERIFY(!opened(list));
+        if (auto *view = qobject_cast<QAbstractItemView *>(target)) {
+            const QModelIndex index = view->model()->index(m_row, m_column >= 0 ? m_column : rowsOpenFirstColumn(view));
+            view->scrollTo(index);
+            if (accessible) {
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+                QVERIFY(iface && iface->tableInterface());
+                QAccessibleInterface *cell = iface->tableInterface()->cellAt(index.row(), index.column());
+                QVERIFY(cell && cell->actionInterface());
+                const QStringList actions = cell->actionInterface()->actionNames();
+                QCOMPARE(actions.value(0), QAccessibleActionInterface::pressAction());
+                cell->actionInterface()->doAction(actions.value(0));
+            } else {
+                QVERIFY(QTest::qWaitForWindowActive(view->window()));
+                // Focus arrives by Tab (a sheet gave its list the focus as it opened).
+                QTRY_COMPARE(QApplication::activeWindow(), view->window());
+                testsupport::deliverPostedEvents();
+                view->clearFocus();
+                view->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(view->hasFocus());
+                view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+                QTRY_VERIFY(rowactivation::showsFocusRing(view));
+                QTest::keyClick(view, Qt::Key_Return);
+            }
+        } else {
+            if (accessible) {
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+                QVERIFY(iface && iface->actionInterface());
+                const QStringList actions = iface->actionInterface()->actionNames();
+                QCOMPARE(actions.value(0), QAccessibleActionInterface::pressAction());
+                iface->actionInterface()->doAction(actions.value(0));
+            } else {
+                QVERIFY(QTest::qWaitForWindowActive(target->window()));
+                target->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(target->hasFocus());
+                QTest::keyClick(target, Qt::Key_Return);
+            }
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(opened(list), qPrintable(list), 10000);
+    }
+
+private:
+    AppRouter &router() { return m_root->router(); }
+
+    bool settle()
+    {
+        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
+            return false;
+        testsupport::deliverPostedEvents();
+        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
+    }
+
+    template <class F>
+    bool waitFor(F done)
+    {
+        return testsupport::processEventsUntil(done, 30000);
+    }
+
+    bool routeIs(Route::Kind kind) const
+    {
+        const std::optional<Route> route = m_root->router().currentRoute();
+        return route && route->kind() == kind;
+    }
+
+    // The first analytics app's inbox (opened once from the analytics home).
+    qint64 analyticsInbox()
+    {
+        if (m_inbox)
+            return m_inbox;
+        router().show(AppSection::analytics);
+        if (!settle() || !waitFor([this] { return rowsOpenShown<AnalyticsConnectedAppRow>(m_root.get()); }))
+            return 0;
+        rowsOpenShown<AnalyticsConnectedAppRow>(m_root.get())->click();
+        if (!waitFor([this] { return routeIs(Route::Kind::analyticsApp); }))
+            return 0;
+        m_inbox = router().currentRoute()->id();
+        return m_inbox;
+    }
+
+    // Shows the list named `list` as a user reaches it; the view (m_row the row to open) or the
+    // row button to open.
+    QWidget *show(const QString &list)
+    {
+        QWidget *root = m_root.get();
+        m_row = 0;
+        m_column = -1;
+        delete m_sheet.data();
+        // What the last row opened in a sheet of its own goes, and the window is the active one.
+        for (QDialog *dialog : root->findChildren<QDialog *>())
+            if (dialog->isVisible())
+                dialog->close();
+        m_root->activateWindow();
+        if (list == QLatin1String("apps roster")) {
+            router().show(AppSection::apps);
+            settle();
+            if (auto *apps = rowsOpenShown<AppsView>(root))
+                apps->selectTab(AppsTab::apps);
+            waitFor([root] { return rowsOpenShownView(root, QStringLiteral("Tracked apps")); });
+            return rowsOpenShownView(root, QStringLiteral("Tracked apps"));
+        }
+        if (list == QLatin1String("dashboard apps")) {
+            router().show(AppSection::dashboard);
+            settle();
+            waitFor([root] { return rowsOpenShownView(root, QStringLiteral("Your apps")); });
+            return rowsOpenShownView(root, QStringLiteral("Your apps"));
+        }
+        if (list == QLatin1String("dashboard movers")) {
+            router().show(AppSection::dashboard);
+            settle();
+            waitFor([root] { return rowsOpenShown<MoverRow>(root); });
+            return rowsOpenShown<MoverRow>(root);
+        }
+        if (list == QLatin1String("all movers sheet")) {
+            router().show(AppSection::dashboard);
+            settle();
+            AppButton *seeAll = nullptr;
+            waitFor([&] {
+                for (AppButton *b : root->findChildren<AppButton *>())
+                    if (b->isVisible() && b->title().value_or(QString()).startsWith(QStringLiteral("See all")))
+                        seeAll = b;
+                return seeAll;
+            });
+            if (!seeAll)
+                return nullptr;
+            seeAll->click();
+            waitFor([root] { return rowsOpenShownView(root, QStringLiteral("Movers since last check")); });
+            m_sheet = rowsOpenShown<AllMoversSheet>(root);
+            return rowsOpenShownView(root, QStringLiteral("Movers since last check"));
+        }
+        if (list == QLatin1String("keyword lists")) {
+            router().show(AppSection::lists);
+            settle();
+            waitFor([root] { return rowsOpenShown<KeywordListRowButton>(root); });
+            return rowsOpenShown<KeywordListRowButton>(root);
+        }
+        if (list == QLatin1String("apps & lists")) {
+            router().show(AppSection::apps);
+            settle();
+            auto *apps = rowsOpenShown<AppsView>(root);
+            if (!apps)
+                return nullptr;
+            apps->selectTab(AppsTab::lists);
+            settle();
+            auto listRow = [root]() -> QAbstractButton * {
+                for (QAbstractButton *row : root->findChildren<QAbstractButton *>(QStringLiteral("listRow")))
+                    if (row->isVisible())
+                        return row;
+                return nullptr;
+            };
+            waitFor(listRow);
+            return listRow();
+        }
+        if (list == QLatin1String("conversations")) {
+            router().show(AppSection::feedback);
+            settle();
+            waitFor([root] { return rowsOpenShownView(root, QStringLiteral("Conversations")); });
+            QAbstractItemView *view = rowsOpenShownView(root, QStringLiteral("Conversations"));
+            if (!view)
+                return nullptr;
+            // A conversation that is not the open one.
+            m_row = -1;
+            for (int r = 0; r < view->model()->rowCount() && m_row < 0; ++r)
+                if (!view->model()->index(r, 0).data(FeedbackThreadListModel::ActiveRole).toBool())
+                    m_row = r;
+            m_conversations = view;
+            return m_row >= 0 ? view : nullptr;
+        }
+        if (list == QLatin1String("analytics home")) {
+            router().show(AppSection::analytics);
+            settle();
+            waitFor([root] { return rowsOpenShown<AnalyticsConnectedAppRow>(root); });
+            return rowsOpenShown<AnalyticsConnectedAppRow>(root);
+        }
+        if (list == QLatin1String("analytics users")) {
+            const qint64 inbox = analyticsInbox();
+            if (!inbox)
+                return nullptr;
+            router().show(AppSection::analytics);
+            settle();
+            router().openAnalytics(inbox, AnalyticsPage::plain(AnalyticsPage::Kind::users));
+            settle();
+            auto usersList = [root]() -> QAbstractItemView * {
+                AnalyticsUsersTab *tab = rowsOpenShown<AnalyticsUsersTab>(root);
+                for (QListView *view : tab ? tab->findChildren<QListView *>() : QList<QListView *>())
+                    if (view->isVisible() && view->model() && view->model()->rowCount() > 0)
+                        return view;
+                return nullptr;
+            };
+            waitFor(usersList);
+            return usersList();
+        }
+        if (list == QLatin1String("analytics events")) {
+            const qint64 inbox = analyticsInbox();
+            if (!inbox)
+                return nullptr;
+            router().show(AppSection::analytics);
+            settle();
+            router().openAnalytics(inbox, AnalyticsPage::events(std::nullopt));
+            settle();
+            auto eventsTable = [root]() -> QAbstractItemView * {
+                AnalyticsEventTable *table = rowsOpenShown<AnalyticsEventTable>(root);
+                return table && table->view()->isVisible() && table->view()->model()->rowCount() > 0 ? table->view() : nullptr;
+            };
+            waitFor(eventsTable);
+            return eventsTable();
+        }
+        if (list == QLatin1String("reverse lookup results")) {
+            router().show(AppSection::reverseLookup);
+            settle();
+            auto *lookup = rowsOpenShown<ReverseLookupView>(root);
+            if (!lookup)
+                return nullptr;
+            m_lookup = lookup;
+            // No app chosen yet (an earlier run chose one).
+            for (AppButton *clear : lookup->findChildren<AppButton *>())
+                if (clear->isVisible() && clear->accessibleName() == QLatin1String("Clear selection"))
+                    clear->click();
+            waitFor([lookup] { return !lookup->table()->isVisible(); });
+            lookup->searchField()->setText(QStringLiteral("habit"));
+            lookup->searchButton()->click();
+            auto result = [root]() -> ReverseResultRow * {
+                for (ReverseResultRow *row : root->findChildren<ReverseResultRow *>())
+                    if (row->isVisible() && row->isEnabled())
+                        return row;
+                return nullptr;
+            };
+            waitFor(result);
+            return result();
+        }
+        if (list == QLatin1String("app picker sheet")) {
+            router().show(AppSection::apps);
+            settle();
+            int *picks = &m_picks;
+            auto *sheet = new AppPickerSheet(QStringLiteral("Add keywords to…"), QStringLiteral("Pick an app."), {}, std::nullopt,
+                                             [picks](TrackedAppListItem app) {
+                                                 ++*picks;
+                                                 return rowsOpenPicked(std::move(app));
+                                             },
+                                             &APIClient::shared(), m_root->mainView());
+            m_sheet = sheet;
+            sheet->show();
+            waitFor([sheet] { return !sheet->isLoading() && sheet->listView()->model()->rowCount() > 0; });
+            return sheet->listView()->isVisible() ? sheet->listView() : nullptr;
+        }
+        // Tables whose cells open sheets of their own: the competitors of a researched keyword, the
+        // apps ranking for a keyword of a list.
+        if (list == QLatin1String("research results")) {
+            router().show(AppSection::keywords);
+            settle();
+            router().research(QStringLiteral("photo editor"), QStringLiteral("us"));
+            settle();
+            auto results = [root]() -> QAbstractItemView * {
+                KeywordResultsTable *table = rowsOpenShown<KeywordResultsTable>(root);
+                return table && table->model()->rowCount() > 0
+                        && !table->model()->index(0, KeywordResultsModel::competitorsColumn).data(tableroles::RowPendingRole).toBool()
+                    ? table
+                    : nullptr;
+            };
+            waitFor(results);
+            m_column = KeywordResultsModel::competitorsColumn;
+            return results();
+        }
+        if (list == QLatin1String("list keywords")) {
+            router().show(AppSection::lists);
+            settle();
+            waitFor([root] { return rowsOpenShown<KeywordListRowButton>(root); });
+            if (KeywordListRowButton *row = rowsOpenShown<KeywordListRowButton>(root))
+                row->click();
+            settle();
+            auto keywords = [root]() -> QAbstractItemView * {
+                ListKeywordTable *table = rowsOpenShown<ListKeywordTable>(root);
+                return table && table->model()->rowCount() > 0
+                        && table->model()->index(0, ListKeywordTableModel::appsColumn).data(ListKeywordTableModel::RowRole).value<quintptr>() != 0
+                        && !table->isColumnHidden(ListKeywordTableModel::appsColumn)
+                    ? table
+                    : nullptr;
+            };
+            waitFor(keywords);
+            m_column = ListKeywordTableModel::appsColumn;
+            return keywords();
+        }
+        if (list == QLatin1String("reverse lookup keywords")) {
+            QWidget *first = show(QStringLiteral("reverse lookup results"));
+            if (!first || !m_lookup)
+                return nullptr;
+            static_cast<QAbstractButton *>(first)->click();
+            settle();
+            // A keyword whose popularity has a trend to open.
+            ReverseKeywordTableView *table = m_lookup->table()->view();
+            auto withTrend = [this, table] {
+                if (!table->isVisible())
+                    return false;
+                QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+                for (int r = 0; r < table->model()->rowCount(); ++r) {
+                    QAccessibleInterface *cell = iface->tableInterface()->cellAt(r, ReverseKeywordTableModel::popularityColumn);
+                    if (cell && cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction())) {
+                        m_row = r;
+                        return true;
+                    }
+                }
+                return false;
+            };
+            if (!waitFor(withTrend))
+                return nullptr;
+            m_column = ReverseKeywordTableModel::popularityColumn;
+            return table;
+        }
+        return nullptr;
+    }
+
+    // What the row of `list` opens is open.
+    bool opened(const QString &list)
+    {
+        if (list == QLatin1String("apps roster") || list == QLatin1String("dashboard apps") || list == QLatin1String("dashboard movers")
+            || list == QLatin1String("all movers sheet"))
+            return routeIs(Route::Kind::app);
+        if (list == QLatin1String("keyword lists") || list == QLatin1String("apps & lists"))
+            return routeIs(Route::Kind::list);
+        if (list == QLatin1String("conversations"))
+            return m_conversations && m_row >= 0 && m_row < m_conversations->model()->rowCount()
+                && m_conversations->model()->index(m_row, 0).data(FeedbackThreadListModel::ActiveRole).toBool();
+        if (list == QLatin1String("analytics home"))
+            return routeIs(Route::Kind::analyticsApp);
+        // The install's page; the event's breakdown sheet.
+        if (list == QLatin1String("analytics users"))
+            return rowsOpenShown<AnalyticsUserTab>(m_root.get()) && !rowsOpenShown<AnalyticsUsersTab>(m_root.get());
+        if (list == QLatin1String("analytics events"))
+            return rowsOpenShown<AnalyticsBreakdownSheet>(m_root.get());
+        if (list == QLatin1String("reverse lookup results"))
+            return m_lookup && m_lookup->table() && m_lookup->table()->isVisible();
+        if (list == QLatin1String("app picker sheet"))
+            return m_picks == 1;
+        if (list == QLatin1String("research results") || list == QLatin1String("list keywords"))
+            return rowsOpenShown<CompetitorsSheet>(m_root.get());
+        if (list == QLatin1String("reverse lookup keywords"))
+            return rowsOpenShown<PopularityTrendSheet>(m_root.get());
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::LocalServer m_server;
+    std::unique_ptr<UpdaterController> m_updater;
+    std::unique_ptr<RootView> m_root;
+    QPointer<QWidget> m_sheet;
+    QPointer<QAbstractItemView> m_conversations;
+    QPointer<ReverseLookupView> m_lookup;
+    qint64 m_inbox = 0;
+    int m_row = 0;
+    int m_column = -1;  // the cell to open; -1: the row's first
+    int m_picks = 0;
+};
+
+QTEST_MAIN(TestRowsOpen)
+#include "tst_rows_open.moc"
