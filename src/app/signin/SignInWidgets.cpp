@@ -85,6 +85,16 @@ void addSpaced(QVBoxLayout *layout, QWidget *widget, int above, Qt::Alignment al
     layout->addWidget(widget, 0, alignment);
 }
 
+QSize ScrollPage::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    // The scroll area takes the larger of its viewport's height and the page's height for the
+    // viewport's width.
+    if (layout() && layout()->hasHeightForWidth())
+        size.setHeight(0);
+    return size;
+}
+
 SignInPage::SignInPage(int columnWidth, bool card, QWidget *parent) : QWidget(parent)
 {
     auto *grid = new QGridLayout(this);
