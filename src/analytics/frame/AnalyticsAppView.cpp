@@ -228,7 +228,7 @@ void AnalyticsPageContent::refresh()
     m_identity = id;
     delete m_view;
     m_view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
-    m_column->addWidget(m_view);
+    m_column->addWidget(m_view, 1);
 }
 
 // ---- the frame --------------------------------------------------------------------------------------------------
@@ -351,6 +351,7 @@ void AnalyticsAppView::refresh()
         const K kind = s.page().kind();
         m_filterBar->setVisible(kind != K::user && kind != K::users && kind != K::live && kind != K::setup);
     }
+    fillWithPage(mode == QLatin1String("page") && s.page().kind() == K::setup);
 
     // The filter options follow the date range while shown.
     const std::optional<QString> key = optionsKey();
@@ -364,6 +365,30 @@ void AnalyticsAppView::refresh()
 
     if (!(s.page() == m_shownPage))
         pageChanged();
+}
+
+void AnalyticsAppView::fillWithPage(bool fills)
+{
+    // The setup page scrolls its sections itself (its side list stays in view beside them): it
+    // takes the frame's height down to the window's bottom, where the other pages leave the room
+    // below them empty.
+    auto *column = qobject_cast<QBoxLayout *>(m_contentColumn->parent());
+    if (!column)
+        return;
+    const int content = column->indexOf(m_contentColumn);
+    const int below = column->count() - 1;  // the stretch after the content
+    if (content < 0 || below <= content)
+        return;
+    column->setStretch(content, fills ? 1 : 0);
+    column->setStretch(below, fills ? 0 : 1);
+    // Its scroll area then ends at the window's bottom edge, not the frame's margin above it.
+    if (QLayout *centre = m_scroll && m_scroll->widget() ? m_scroll->widget()->layout() : nullptr) {
+        QMargins margins = centre->contentsMargins();
+        margins.setBottom(fills ? 0 : 24);
+        centre->setContentsMargins(margins);
+    }
+    if (auto *box = m_content ? qobject_cast<QBoxLayout *>(m_content->layout()) : nullptr; box && m_pageContent)
+        box->setStretchFactor(m_pageContent, fills ? 1 : 0);
 }
 
 void AnalyticsAppView::pageChanged()

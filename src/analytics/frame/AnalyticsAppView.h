@@ -132,6 +132,8 @@ private:
     void build();
     void refresh();
     void pageChanged();
+    // Whether the page takes the frame's height down to the window's bottom.
+    void fillWithPage(bool fills);
     void scrollToAnchor(qint64 installId);
     void startDayClock();
     std::unique_ptr<AnalyticsAppStore> m_store;
