@@ -25,6 +25,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -223,12 +224,21 @@ QString AnalyticsPageContent::identity(const AnalyticsPage &page)
 void AnalyticsPageContent::refresh()
 {
     const QString id = identity(m_store.page());
-    if (m_view && id == m_identity)
+    // A page whose constructor changes the store (Compare hides the filter it compares by) is not
+    // built a second time from inside its own construction: the pages built so far each loaded
+    // their report, and the one kept in view could be one whose load never ran.
+    if (m_building || (m_view && id == m_identity))
         return;
     m_identity = id;
     delete m_view;
-    m_view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
+    m_building = true;
+    QWidget *view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
+    m_building = false;
+    m_view = view;
     m_column->addWidget(m_view, 1);
+    // The store moved to another page while this one was built.
+    if (identity(m_store.page()) != m_identity)
+        refresh();
 }
 
 // ---- the frame --------------------------------------------------------------------------------------------------
@@ -302,6 +312,9 @@ std::optional<QString> AnalyticsAppView::optionsKey() const
 void AnalyticsAppView::refresh()
 {
     using K = AnalyticsPage::Kind;
+    // A store change from inside the page being built (below) is taken up when the building ends.
+    if (m_buildingContent)
+        return;
     const AnalyticsAppStore &s = *m_store;
     setWindowTitle(title());
     m_notices->setApp(s.app());
@@ -333,6 +346,7 @@ void AnalyticsAppView::refresh()
         } else if (mode == QLatin1String("noEvents")) {
             m_content = new AnalyticsNoEventsYet(*m_store);
         } else {
+            const QScopedValueRollback building(m_buildingContent, true);
             auto *box = new QWidget;
             auto *boxColumn = new QVBoxLayout(box);
             boxColumn->setContentsMargins(0, 0, 0, 0);
