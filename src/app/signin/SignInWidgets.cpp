@@ -191,6 +191,16 @@ LinkText::LinkText(const QString &html, const QString &accessibleName, Qt::Align
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void LinkText::setTextWidth(int width)
+{
+    if (width == m_textWidth)
+        return;
+    m_textWidth = width;
+    m_doc->setTextWidth(width);
+    updateGeometry();
+    update();
+}
+
 LinkText::~LinkText()
 {
     delete m_doc;

@@ -88,6 +88,9 @@ public:
     ~LinkText() override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The width the sentence wraps at.
+    void setTextWidth(int width);
+    int textWidth() const { return m_textWidth; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
