@@ -11,6 +11,7 @@
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Auth.h"
+#include "routes/FeedbackSetup.h"
 #include "routes/Routes.h"
 
 #include <QDateTime>
@@ -403,10 +404,22 @@ struct FileLinks {
     }
 };
 
+// The app of an inbox; its icon (the one its setup page shows) when the row carries it.
 QJsonObject feedbackAppJson(const Row &inbox)
 {
-    return QJsonObject{{QStringLiteral("name"), inbox.value(QStringLiteral("app_name")).toString()},
-                       {QStringLiteral("platform"), inbox.value(QStringLiteral("platform")).toString()}};
+    QJsonObject app{{QStringLiteral("name"), inbox.value(QStringLiteral("app_name")).toString()},
+                    {QStringLiteral("platform"), inbox.value(QStringLiteral("platform")).toString()}};
+    if (const QString icon = inbox.value(QStringLiteral("icon_url")).toString(); !icon.isEmpty())
+        app.insert(QStringLiteral("icon_url"), icon);
+    return app;
+}
+
+// The inbox row with its app's icon.
+Row withIcon(Api &api, Db &db, Row inbox)
+{
+    inbox.insert(QStringLiteral("icon_url"),
+                 feedbackInboxIconUrl(api, db, inbox.value(QStringLiteral("id")).toLongLong(), inbox.value(QStringLiteral("app_name")).toString()));
+    return inbox;
 }
 
 void putOptional(QJsonObject &o, const char *key, const QVariant &v)
@@ -476,7 +489,7 @@ DetailRows readDetail(Api &api, const Row &t, const Row &inbox)
 {
     Db &db = api.db();
     const qint64 id = t.value(QStringLiteral("id")).toLongLong();
-    DetailRows d{t, inbox, {}, {}, {}, FileLinks(api)};
+    DetailRows d{t, withIcon(api, db, inbox), {}, {}, {}, FileLinks(api)};
     d.messages = db.query(QStringLiteral("SELECT * FROM fb_messages WHERE thread_id = ? ORDER BY id"), {id});
     // The files of all the messages at once: a long conversation costs one query, not one a message.
     for (Row &a : db.query(QStringLiteral("SELECT a.id, a.message_id, a.name, a.mime, a.width, a.height, length(a.content) AS size"
@@ -657,7 +670,7 @@ qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbo
 namespace {
 
 // A listed conversation as rowJson() writes it, from the columns threadList() reads.
-void appendListedThread(QByteArray &out, const Db::Columns &c)
+void appendListedThread(QByteArray &out, const Db::Columns &c, const QHash<qint64, QByteArray> &icons)
 {
     const auto text = [&](const char *key, int column) {
         out.append(",\"").append(key).append("\":");
@@ -674,6 +687,10 @@ void appendListedThread(QByteArray &out, const Db::Columns &c)
     appendJsonString(out, c.text(14));
     out.append(",\"platform\":");
     appendJsonString(out, c.text(15));
+    if (const QByteArray icon = icons.value(c.integer(1)); !icon.isEmpty()) {
+        out.append(",\"icon_url\":");
+        appendJsonString(out, icon);
+    }
     out.append('}');
     text("status", 2);
     text("preview", 3);
@@ -697,7 +714,7 @@ void appendListedThread(QByteArray &out, const Db::Columns &c)
 
 // One page of an account's conversations, written out as its rows are read. Reads only: answered
 // beside the other handlers once the account's demo inboxes are known to be in place.
-Reply threadList(Db &db, const Call &call)
+Reply threadList(Api &api, Db &db, const Call &call)
 {
     // The columns a list row shows (not the context, the longest text of a conversation), in the
     // order appendListedThread() reads them.
@@ -741,6 +758,11 @@ Reply threadList(Db &db, const Call &call)
                              ->value(QStringLiteral("n")).toLongLong();
     sql += QStringLiteral(" ORDER BY t.last_message_at IS NULL, t.last_message_at DESC, t.id DESC LIMIT ? OFFSET ?");
     params << limit << offset;
+    // Each inbox's app icon once, not once a row.
+    QHash<qint64, QByteArray> icons;
+    for (const Row &i : db.query(QStringLiteral("SELECT id, app_name FROM fb_inboxes WHERE user_id = ?"), {*call.userId}))
+        icons.insert(i.value(QStringLiteral("id")).toLongLong(),
+                     feedbackInboxIconUrl(api, db, i.value(QStringLiteral("id")).toLongLong(), i.value(QStringLiteral("app_name")).toString()).toUtf8());
     Reply reply;
     reply.body.reserve(qsizetype(std::min(limit, total)) * 400 + 256);
     reply.body.append("{\"threads\":[");
@@ -748,7 +770,7 @@ Reply threadList(Db &db, const Call &call)
     db.each(sql, params, [&](const Db::Columns &c) {
         if (listed++ > 0)
             reply.body.append(',');
-        appendListedThread(reply.body, c);
+        appendListedThread(reply.body, c, icons);
     });
     static const QByteArray limits = QJsonDocument(limitsJson()).toJson(QJsonDocument::Compact);
     reply.body.append("],\"total\":").append(QByteArray::number(total));
@@ -771,7 +793,7 @@ void registerFeedbackInboxRoutes(Api &api)
         for (const Row &i : a->db().query(QStringLiteral("SELECT * FROM fb_inboxes WHERE user_id = ? ORDER BY id"), {*call.userId})) {
             const qint64 id = i.value(QStringLiteral("id")).toLongLong();
             inboxes.append(QJsonObject{{QStringLiteral("id"), id},
-                                       {QStringLiteral("app"), feedbackAppJson(i)},
+                                       {QStringLiteral("app"), feedbackAppJson(withIcon(*a, a->db(), i))},
                                        {QStringLiteral("verified"), i.value(QStringLiteral("verified")).toInt() != 0},
                                        {QStringLiteral("unread_count"), unreadCount(*a, *call.userId, id)},
                                        {QStringLiteral("accepting"), i.value(QStringLiteral("accepting")).toInt() != 0},
@@ -785,11 +807,11 @@ void registerFeedbackInboxRoutes(Api &api)
         [a](const Call &call, Db &db) -> std::optional<Reply> {
             if (!a->remembers(demoInboxesChecked(*call.userId)))
                 return std::nullopt;
-            return threadList(db, call);
+            return threadList(*a, db, call);
         },
         [a](const Call &call) {
             ensureDemoInboxes(*a, *call.userId);
-            return threadList(a->db(), call);
+            return threadList(*a, a->db(), call);
         });
 
     api.get(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {

@@ -52,6 +52,13 @@ QString newKey()
 }
 
 // The setup row of an inbox, made on first use (inboxes created elsewhere have none yet).
+QString inboxIconUrl(Api &api, const std::optional<Row> &tracked, const QString &storeId, qint64 inboxId, const QString &appName)
+{
+    if (tracked)
+        return trackedAppIconUrl(api, *tracked);
+    return storeId.isEmpty() ? storeIconUrl(api, QStringLiteral("inbox%1").arg(inboxId), appName) : storeIconUrl(api, storeId, appName);
+}
+
 Row setupRow(Api &api, qint64 inboxId)
 {
     if (auto row = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId}))
@@ -99,11 +106,7 @@ QJsonObject inboxJson(Api &api, const Row &inbox)
     // The app's icon: its store app's (the tracked app's, so it matches every other screen), or,
     // for an inbox made by name alone, a tile of the inbox's own with the app's initial.
     const QString appName = inbox.value(QStringLiteral("app_name")).toString();
-    const auto tracked = api.db().one(QStringLiteral("SELECT name, store_id FROM tracked_apps WHERE id = ?"), {s.value(QStringLiteral("tracked_app_id"))});
-    const QString storeId = s.value(QStringLiteral("store_id")).toString();
-    const QString icon = tracked            ? trackedAppIconUrl(api, *tracked)
-                         : storeId.isEmpty() ? storeIconUrl(api, QStringLiteral("inbox%1").arg(id), appName)
-                                             : storeIconUrl(api, storeId, appName);
+    const QString icon = feedbackInboxIconUrl(api, api.db(), id, appName);
     o.insert(QStringLiteral("app"), QJsonObject{{QStringLiteral("name"), appName},
                                                 {QStringLiteral("icon_url"), icon},
                                                 {QStringLiteral("platform"), platform}});
@@ -379,6 +382,14 @@ Reply deleteInbox(Api &api, const Call &call, const Row &inbox)
 }
 
 } // namespace
+
+QString feedbackInboxIconUrl(Api &api, Db &db, qint64 inboxId, const QString &appName)
+{
+    const auto setup = db.one(QStringLiteral("SELECT tracked_app_id, store_id FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
+    const auto tracked = setup ? db.one(QStringLiteral("SELECT name, store_id FROM tracked_apps WHERE id = ?"), {setup->value(QStringLiteral("tracked_app_id"))})
+                               : std::nullopt;
+    return inboxIconUrl(api, tracked, setup ? setup->value(QStringLiteral("store_id")).toString() : QString(), inboxId, appName);
+}
 
 std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId)
 {

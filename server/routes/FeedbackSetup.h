@@ -18,6 +18,11 @@ struct FeedbackInboxKeys {
 // Makes the user's inbox row (named `appName`, for tracked app `trackedAppId`) when the id has
 // none yet, so that the inbox's key rotation answers for it. Nothing when the id is another
 // account's inbox: its keys are never read. Call with the handler lock held.
+// The address of the icon of inbox `inboxId` (its app named `appName`), the same picture the
+// setup page shows: its tracked app's store icon, else a tile of the inbox's own. Reads only, on
+// `db` (any connection of the stand-in's database).
+QString feedbackInboxIconUrl(Api &api, Db &db, qint64 inboxId, const QString &appName);
+
 std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId);
 
 } // namespace standin

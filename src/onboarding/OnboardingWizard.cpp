@@ -188,7 +188,7 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
-    auto *page = new QWidget;
+    auto *page = new signin::ScrollPage;
     auto *pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(40, 40, 40, 40);
     auto *column = new QWidget(page);

@@ -77,6 +77,18 @@ protected:
     }
 };
 
+// A wrapping label of a step, as tall as its lines at the width it is given: the wizard's page
+// sizes itself by height-for-width, which the policy of a plain wrapping label leaves out (its
+// height would be that of its text at its own narrower preferred width, a blank band below).
+QLabel *stepText(const QString &text, qreal size, const QColor &color, Qt::Alignment alignment, QWidget *parent)
+{
+    QLabel *label = signin::wrappingLabel(text, size, color, alignment, parent);
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
 QWidget *keyCard(const QString &symbol, const QString &title, const QString &text, QWidget *parent)
 {
     auto *card = new Panel(14, Theme::luxSurface(), true, parent);
@@ -87,7 +99,7 @@ QWidget *keyCard(const QString &symbol, const QString &title, const QString &tex
     auto *col = new QVBoxLayout;
     col->setSpacing(3);
     col->addWidget(signin::plainLabel(title, 14, 600, Theme::luxText(), card));
-    col->addWidget(signin::wrappingLabel(text, 12.5, Theme::luxTextSecondary(), Qt::AlignLeft, card));
+    col->addWidget(stepText(text, 12.5, Theme::luxTextSecondary(), Qt::AlignLeft, card));
     row->addLayout(col, 1);
     return card;
 }
@@ -100,7 +112,7 @@ QWidget *symbolLabel(const QString &symbol, QLabel *&text, qreal size, int weigh
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new SymbolView(symbol, size, [color] { return color; }, box), 0, Qt::AlignTop);
-    text = signin::wrappingLabel(QString(), size, color, Qt::AlignLeft, box);
+    text = stepText(QString(), size, color, Qt::AlignLeft, box);
     text->setFont(appFont(size, weight));
     row->addWidget(text, 1);
     return box;
@@ -132,7 +144,7 @@ IntroStep::IntroStep(std::function<void()> onStart, std::function<void()> onSkip
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(entrance(title, 0.06));
     v->addSpacing(10);
-    QLabel *lead = signin::wrappingLabel(QStringLiteral("Connect App Store Connect to import every app in your account with its keywords, "
+    QLabel *lead = stepText(QStringLiteral("Connect App Store Connect to import every app in your account with its keywords, "
                                                         "and see exactly which terms you already rank for."),
                                          15, Theme::luxTextSecondary(), Qt::AlignHCenter, nullptr);
     // At most 420 points wide, centred; it takes that width so it wraps there.
@@ -247,7 +259,7 @@ ReadOnlyKeyStep::ReadOnlyKeyStep(APIClient &api, QString issuer, std::optional<C
     auto *formCol = new QVBoxLayout(m_formBox);
     formCol->setContentsMargins(0, 0, 0, 0);
     formCol->setSpacing(20);
-    m_warning = signin::wrappingLabel(QString(), 12.5, Theme::luxError(), Qt::AlignLeft, m_formBox);
+    m_warning = stepText(QString(), 12.5, Theme::luxError(), Qt::AlignLeft, m_formBox);
     formCol->addWidget(m_warning);
     m_guide = new GuideBox(QStringLiteral("How to get this key"),
                            {QStringLiteral("In App Store Connect, open Users and Access \u2192 Integrations \u2192 App Store Connect API."),
@@ -265,7 +277,7 @@ ReadOnlyKeyStep::ReadOnlyKeyStep(APIClient &api, QString issuer, std::optional<C
     m_vendor->setMaximumWidth(280);
     fields->addWidget(m_vendor);
     formCol->addLayout(fields);
-    m_errorLabel = signin::wrappingLabel(QString(), 12.5, Theme::luxError(), Qt::AlignLeft, m_formBox);
+    m_errorLabel = stepText(QString(), 12.5, Theme::luxError(), Qt::AlignLeft, m_formBox);
     formCol->addWidget(m_errorLabel);
     m_connect = new LuxButton(QStringLiteral("Connect read-only key"), LuxButtonVariant::primary, LuxButtonSize::regular, m_formBox);
     formCol->addLayout(leadingRow(m_connect));
@@ -392,7 +404,7 @@ OnboardingSyncStep::OnboardingSyncStep(QString country, bool readOnlyConnected, 
     rows->addWidget(m_readOnlyRow);
     rows->addWidget(m_adminRow);
     v->addLayout(rows);
-    m_note = signin::wrappingLabel(QStringLiteral("Connect both keys to import your apps. You can also do this later in Settings."), 12.5,
+    m_note = stepText(QStringLiteral("Connect both keys to import your apps. You can also do this later in Settings."), 12.5,
                                    Theme::luxTextSecondary(), Qt::AlignLeft, content);
     v->addWidget(m_note);
     m_sync = new LuxButton(syncTitle(m_country), LuxButtonVariant::primary, LuxButtonSize::regular, content);
@@ -419,7 +431,7 @@ OnboardingSyncStep::OnboardingSyncStep(QString country, bool readOnlyConnected, 
     work->addWidget(m_workingText);
     work->addStretch(1);
     v->addWidget(m_working);
-    m_failure = signin::wrappingLabel(QString(), 12.5, Theme::luxError(), Qt::AlignLeft, content);
+    m_failure = stepText(QString(), 12.5, Theme::luxError(), Qt::AlignLeft, content);
     v->addWidget(m_failure);
     m_summary = symbolLabel(QStringLiteral("checkmark.seal.fill"), m_summaryText, 12.5, 400, Theme::luxSuccess(), content);
     v->addWidget(m_summary);

@@ -18,6 +18,7 @@
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
 #include "support/LayoutCheck.h"
+#include "support/WindowFit.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "app/BrowserStandIn.h"
@@ -30,6 +31,9 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScrollArea>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -138,6 +142,8 @@ private slots:
     void socialCallbackAcceptedOnlyWhilePendingAndOnce();
     void socialCancelErrorsAndOpenFailure();
     void signInEndToEnd();
+    void mainActionShowsAtTheWindowSize_data();
+    void mainActionShowsAtTheWindowSize();
     void screenshots();
 
 private:
@@ -295,6 +301,44 @@ void TestSignInScreens::createAccountSwitchesScreens()
     QCOMPARE(reg.field(QStringLiteral("email"))->text(), QString());
     QTest::mouseClick(reg.signInButton(), Qt::LeftButton);
     QCOMPARE(env.auth.state().kind(), AuthStore::State::Kind::loggedOut);
+}
+
+// In a window of the default and of the smallest size, under the menu bar as the app shows it:
+// the screen's main action whole without scrolling at the default size and reachable by
+// scrolling at the smallest, the layout check passing at both.
+void TestSignInScreens::mainActionShowsAtTheWindowSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("withoutScrolling");
+    QTest::newRow("default") << QSize(1180, 760) << true;
+    QTest::newRow("smallest") << QSize(900, 600) << false;
+}
+
+void TestSignInScreens::mainActionShowsAtTheWindowSize()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, withoutScrolling);
+    Env env;
+    // The window owns the screen, so a failed check leaves nothing to delete twice.
+    const auto check = [&](QWidget *screen, QWidget *action) {
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
+        window.setCentralWidget(screen);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QM_VERIFY_LAYOUT(&window);
+        if (!withoutScrolling)
+            screen->findChild<QScrollArea *>()->ensureWidgetVisible(action, 0, 0);
+        const QStringList hidden = testsupport::hiddenWithoutScrolling(action, &window);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+    };
+    auto *login = new LoginView(env.auth);
+    check(login, login->signInButton());
+    if (QTest::currentTestFailed())
+        return;
+    auto *reg = new RegisterView(env.auth);
+    check(reg, reg->createButton());
 }
 
 // ---- two-factor ----

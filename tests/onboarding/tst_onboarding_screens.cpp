@@ -14,6 +14,7 @@
 #include "onboarding/WizardSteps.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
+#include "support/WindowFit.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
@@ -22,6 +23,9 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -268,6 +272,59 @@ private slots:
         QVERIFY(store.completed());
         QVERIFY(!store.shouldShow());
         QCOMPARE(env.router.section(), AppSection::apps);
+    }
+
+    // Each step's main action in a window of the default and of the smallest size, under the
+    // window's menu bar as the app shows it: whole without scrolling at the default size, and
+    // reachable by scrolling at the smallest, the layout check passing at both.
+    void eachStepsMainActionShowsAtTheWindowSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("withoutScrolling");
+        QTest::newRow("default") << QSize(1180, 760) << true;
+        QTest::newRow("smallest") << QSize(900, 600) << false;
+    }
+    void eachStepsMainActionShowsAtTheWindowSize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, withoutScrolling);
+        OnboardingEnv env;
+        OnboardingStore store(env.client, env.auth, env.keys);
+        testsupport::run(store.probeIntegrations());
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
+        auto *wizard = new OnboardingWizardView(store, env.context);
+        window.setCentralWidget(wizard);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *scroll = wizard->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const auto mainActionShows = [&](QWidget *action) {
+            QM_VERIFY_LAYOUT(&window);
+            if (!withoutScrolling)
+                scroll->ensureWidgetVisible(action, 0, 0);
+            const QStringList hidden = testsupport::hiddenWithoutScrolling(action, &window);
+            QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+        };
+
+        auto *intro = qobject_cast<IntroStep *>(wizard->stepView());
+        QVERIFY(intro);
+        mainActionShows(intro->beginButton());
+        mainActionShows(intro->skipButton());  // its other way on, right under it
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(intro->beginButton(), Qt::LeftButton);
+        auto *readOnly = qobject_cast<ReadOnlyKeyStep *>(wizard->stepView());
+        QVERIFY(readOnly);
+        mainActionShows(readOnly->connectButton());
+        if (QTest::currentTestFailed())
+            return;
+        testsupport::run(env.keys.save(env.makeKey()));
+        wizard->advance();  // the Admin key is in place: straight to the import
+        auto *sync = qobject_cast<OnboardingSyncStep *>(wizard->stepView());
+        QVERIFY(sync);
+        mainActionShows(sync->syncButton());
     }
 
     void wizardOpensWhereTheKeysLeaveOff()

@@ -137,6 +137,7 @@ private slots:
     void listIsReadBesideTheHandlers();
     void senderIsFirstSeenBeforeTheirConversations();
     void demoAppsHearTheirOwnSenders();
+    void inboxAppsCarryTheSetupPagesIcon();
 };
 
 void TestFeedbackRoutes::replyFiles_data()
@@ -379,6 +380,29 @@ void TestFeedbackRoutes::listIsReadBesideTheHandlers()
     QVERIFY(listed.size() > 10);
     for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
         QVERIFY2(detail.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+// The inbox's app shows the same icon in the inbox list, in each listed conversation, in a
+// conversation's own answer and on the setup page.
+void TestFeedbackRoutes::inboxAppsCarryTheSetupPagesIcon()
+{
+    FeedbackRoutesFixture f;
+    QString icon;
+    for (const QJsonValue &i : f.client.call("GET", QStringLiteral("inbox/setup")).body.value("inboxes").toArray())
+        if (i.toObject().value("id").toInteger() == f.inbox)
+            icon = i.toObject().value("app").toObject().value("icon_url").toString();
+    QVERIFY(icon.endsWith(QStringLiteral(".png")));
+    QString listedInbox;
+    for (const QJsonValue &i : f.client.call("GET", QStringLiteral("inbox/inboxes")).body.value("inboxes").toArray())
+        if (i.toObject().value("id").toInteger() == f.inbox)
+            listedInbox = i.toObject().value("app").toObject().value("icon_url").toString();
+    QCOMPARE(listedInbox, icon);
+    const QJsonArray threads = f.client.call("GET", QStringLiteral("inbox/threads?status=all&inbox=%1").arg(f.inbox)).body.value("threads").toArray();
+    QVERIFY(!threads.isEmpty());
+    for (const QJsonValue &t : threads)
+        QCOMPARE(t.toObject().value("app").toObject().value("icon_url").toString(), icon);
+    const qint64 thread = threads.first().toObject().value("id").toInteger();
+    QCOMPARE(f.client.call("GET", QStringLiteral("inbox/threads/%1").arg(thread)).body.value("app").toObject().value("icon_url").toString(), icon);
 }
 
 // The details of a conversation say when its sender was first seen: before every message they

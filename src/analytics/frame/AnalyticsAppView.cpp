@@ -25,6 +25,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -223,12 +224,21 @@ QString AnalyticsPageContent::identity(const AnalyticsPage &page)
 void AnalyticsPageContent::refresh()
 {
     const QString id = identity(m_store.page());
-    if (m_view && id == m_identity)
+    // A page whose constructor changes the store (Compare hides the filter it compares by) is not
+    // built a second time from inside its own construction: the pages built so far each loaded
+    // their report, and the one kept in view could be one whose load never ran.
+    if (m_building || (m_view && id == m_identity))
         return;
     m_identity = id;
     delete m_view;
-    m_view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
-    m_column->addWidget(m_view);
+    m_building = true;
+    QWidget *view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
+    m_building = false;
+    m_view = view;
+    m_column->addWidget(m_view, 1);
+    // The store moved to another page while this one was built.
+    if (identity(m_store.page()) != m_identity)
+        refresh();
 }
 
 // ---- the frame --------------------------------------------------------------------------------------------------
@@ -302,6 +312,9 @@ std::optional<QString> AnalyticsAppView::optionsKey() const
 void AnalyticsAppView::refresh()
 {
     using K = AnalyticsPage::Kind;
+    // A store change from inside the page being built (below) is taken up when the building ends.
+    if (m_buildingContent)
+        return;
     const AnalyticsAppStore &s = *m_store;
     setWindowTitle(title());
     m_notices->setApp(s.app());
@@ -333,6 +346,7 @@ void AnalyticsAppView::refresh()
         } else if (mode == QLatin1String("noEvents")) {
             m_content = new AnalyticsNoEventsYet(*m_store);
         } else {
+            const QScopedValueRollback building(m_buildingContent, true);
             auto *box = new QWidget;
             auto *boxColumn = new QVBoxLayout(box);
             boxColumn->setContentsMargins(0, 0, 0, 0);
@@ -351,6 +365,7 @@ void AnalyticsAppView::refresh()
         const K kind = s.page().kind();
         m_filterBar->setVisible(kind != K::user && kind != K::users && kind != K::live && kind != K::setup);
     }
+    fillWithPage(mode == QLatin1String("page") && s.page().kind() == K::setup);
 
     // The filter options follow the date range while shown.
     const std::optional<QString> key = optionsKey();
@@ -364,6 +379,30 @@ void AnalyticsAppView::refresh()
 
     if (!(s.page() == m_shownPage))
         pageChanged();
+}
+
+void AnalyticsAppView::fillWithPage(bool fills)
+{
+    // The setup page scrolls its sections itself (its side list stays in view beside them): it
+    // takes the frame's height down to the window's bottom, where the other pages leave the room
+    // below them empty.
+    auto *column = qobject_cast<QBoxLayout *>(m_contentColumn->parent());
+    if (!column)
+        return;
+    const int content = column->indexOf(m_contentColumn);
+    const int below = column->count() - 1;  // the stretch after the content
+    if (content < 0 || below <= content)
+        return;
+    column->setStretch(content, fills ? 1 : 0);
+    column->setStretch(below, fills ? 0 : 1);
+    // Its scroll area then ends at the window's bottom edge, not the frame's margin above it.
+    if (QLayout *centre = m_scroll && m_scroll->widget() ? m_scroll->widget()->layout() : nullptr) {
+        QMargins margins = centre->contentsMargins();
+        margins.setBottom(fills ? 0 : 24);
+        centre->setContentsMargins(margins);
+    }
+    if (auto *box = m_content ? qobject_cast<QBoxLayout *>(m_content->layout()) : nullptr; box && m_pageContent)
+        box->setStretchFactor(m_pageContent, fills ? 1 : 0);
 }
 
 void AnalyticsAppView::pageChanged()

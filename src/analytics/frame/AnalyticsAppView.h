@@ -95,6 +95,7 @@ private:
     QVBoxLayout *m_column;
     QPointer<QWidget> m_view;
     QString m_identity;
+    bool m_building = false;
 };
 
 class AnalyticsAppView : public QWidget {
@@ -132,6 +133,9 @@ private:
     void build();
     void refresh();
     void pageChanged();
+    // Whether the page takes the frame's height down to the window's bottom.
+    void fillWithPage(bool fills);
+    bool m_buildingContent = false;
     void scrollToAnchor(qint64 installId);
     void startDayClock();
     std::unique_ptr<AnalyticsAppStore> m_store;

@@ -10,8 +10,40 @@
 #include <QStackedLayout>
 #include <QWindow>
 
+namespace {
+
+// A stack as tall as the page it shows. QStackedLayout asks for the largest of all its pages: the
+// cards (given the report behind the first-event panel too, their row of lists and the rejections
+// with it) stretched the panel or the skeleton past the window.
+class LiveTabStack final : public QStackedLayout {
+public:
+    using QStackedLayout::QStackedLayout;
+    QSize sizeHint() const override
+    {
+        const QLayoutItem *item = itemAt(currentIndex());
+        return item ? item->sizeHint() : QSize();
+    }
+    QSize minimumSize() const override
+    {
+        const QLayoutItem *item = itemAt(currentIndex());
+        return item ? item->minimumSize() : QSize();
+    }
+    bool hasHeightForWidth() const override
+    {
+        const QLayoutItem *item = itemAt(currentIndex());
+        return item && item->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override
+    {
+        const QLayoutItem *item = itemAt(currentIndex());
+        return item ? item->heightForWidth(width) : -1;
+    }
+};
+
+} // namespace
+
 AnalyticsLiveTab::AnalyticsLiveTab(AnalyticsAppStore &store, PollClock &clock, QWidget *parent)
-    : QWidget(parent), m_store(store), m_feed(new LiveFeed(store, clock, this)), m_stack(new QStackedLayout(this)),
+    : QWidget(parent), m_store(store), m_feed(new LiveFeed(store, clock, this)), m_stack(new LiveTabStack(this)),
       m_skeleton(new LiveSkeleton(this)), m_problem(new AnalyticsProblem(QString(), this)), m_firstEvent(new LiveFirstEvent(this)),
       m_view(new LiveView(this))
 {
@@ -81,8 +113,10 @@ void AnalyticsLiveTab::render()
                       : shows == Shows::problem ? static_cast<QWidget *>(m_problem)
                       : shows == Shows::firstEvent ? static_cast<QWidget *>(m_firstEvent)
                                                    : static_cast<QWidget *>(m_view);
-    if (m_stack->currentWidget() != target)
+    if (m_stack->currentWidget() != target) {
         m_stack->setCurrentWidget(target);
+        m_stack->invalidate();  // its size is the shown page's
+    }
 }
 
 #include "moc_AnalyticsLiveTab.cpp"

@@ -19,10 +19,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -308,6 +310,9 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as its rows: the frame's page scrolls, not the list (a list of its own height
+    // inside the page cut a row at its bottom above a blank band, with a scroll bar of its own).
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     m_list->setCursor(Qt::PointingHandCursor);
@@ -357,6 +362,9 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     auto openRow = [this](const QModelIndex &index) { openInstall(index.data(Qt::UserRole).toLongLong()); };
     connect(m_list, &QListView::clicked, this, openRow);
     rowactivation::install(m_list, openRow);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_rows, signal, this, &AnalyticsUsersTab::fitListHeight);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &AnalyticsUsersTab::fitListHeight);
     connect(&model, &AnalyticsUsersModel::changed, this, &AnalyticsUsersTab::render);
     connect(&model, &AnalyticsUsersModel::rowsReset, this, &AnalyticsUsersTab::scrollToAnchor);
     render();
@@ -380,10 +388,47 @@ void AnalyticsUsersTab::scrollToAnchor()
         return;
     for (int i = 0; i < m_rows->rowCount(); ++i)
         if (m_rows->row(i).id == *m_pendingAnchor) {
-            m_list->scrollTo(m_rows->index(i, 0), QAbstractItemView::PositionAtCenter);
             m_pendingAnchor.reset();
+            fitListHeight();
+            // Once the page has taken the list's new height: the row in the middle of the page.
+            QTimer::singleShot(0, this, [self = QPointer<AnalyticsUsersTab>(this), i] {
+                if (self)
+                    self->centreRow(i);
+            });
             return;
         }
+}
+
+void AnalyticsUsersTab::centreRow(int row)
+{
+    if (row < 0 || row >= m_rows->rowCount())
+        return;
+    QScrollArea *page = nullptr;
+    for (QWidget *p = parentWidget(); p && !page; p = p->parentWidget())
+        page = qobject_cast<QScrollArea *>(p);
+    if (!page || !page->widget()) {
+        m_list->scrollTo(m_rows->index(row, 0), QAbstractItemView::PositionAtCenter);
+        return;
+    }
+    if (QLayout *layout = page->widget()->layout())
+        layout->activate();
+    const QRect rect = m_list->visualRect(m_rows->index(row, 0));
+    const QPoint centre = m_list->viewport()->mapTo(page->widget(), rect.center());
+    page->ensureVisible(centre.x(), centre.y(), 0, page->viewport()->height() / 2);
+}
+
+void AnalyticsUsersTab::fitListHeight()
+{
+    // Only while the rows show: the stack is as tall as its tallest page, the hidden list too.
+    if (m_content != Content::rows) {
+        m_list->setMinimumHeight(0);
+        m_list->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    const int rows = m_rows->rowCount();
+    const int height = rows * kUsersRowHeight + std::max(0, rows - 1) + 2 * m_list->frameWidth();
+    if (m_list->minimumHeight() != height || m_list->maximumHeight() != height)
+        m_list->setFixedHeight(height);
 }
 
 void AnalyticsUsersTab::openInstall(qint64 installId)
@@ -434,6 +479,7 @@ void AnalyticsUsersTab::render()
     m_empty->setText(m_model.emptyText());
     m_problem->setMessage(m_model.errorMessage().value_or(QString()));
     m_stack->setCurrentIndex(int(m_content));
+    fitListHeight();
     m_footer->setVisible(m_model.nextBefore() && rows && !rows->isEmpty());
     m_showMore->setLoading(m_model.isLoadingMore());
     m_showMore->setEnabled(!m_model.isLoadingMore());

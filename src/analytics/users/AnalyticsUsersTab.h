@@ -53,6 +53,10 @@ protected:
 private:
     void render();
     void scrollToAnchor();
+    // The list as tall as its rows, while they show.
+    void fitListHeight();
+    // Scrolls the page so that the row stands in its middle.
+    void centreRow(int row);
     AnalyticsAppStore &m_store;
     AnalyticsUsersModel &m_model;
     AnalyticsUsersRows *m_rows;

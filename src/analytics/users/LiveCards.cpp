@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTextDocument>
@@ -588,6 +589,60 @@ void LiveView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_width = width();
     applyLayout();
+    fitRow();
+}
+
+void LiveView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The scrolling page the view stands in: its visible height sets the row's.
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *p = parentWidget(); p && !area; p = p->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(p);
+    QWidget *viewport = area ? area->viewport() : nullptr;
+    if (viewport != m_watchedViewport) {
+        if (m_watchedViewport)
+            m_watchedViewport->removeEventFilter(this);
+        m_watchedViewport = viewport;
+        if (viewport)
+            viewport->installEventFilter(this);
+    }
+    fitRow();
+}
+
+bool LiveView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedViewport && event->type() == QEvent::Resize)
+        fitRow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LiveView::fitRow()
+{
+    // The lists scroll inside the row: the row ends where the page's visible part does, so that
+    // the page itself does not scroll beside them (two scroll bars side by side).
+    if (!m_wide || !m_watchedViewport)
+        return;
+    auto *area = qobject_cast<QScrollArea *>(m_watchedViewport->parentWidget());
+    QWidget *page = area ? area->widget() : nullptr;
+    if (!page || !page->isAncestorOf(this))
+        return;
+    const int top = m_row->mapTo(page, QPoint(0, 0)).y();
+    const int bottomMargin = page->layout() ? page->layout()->contentsMargins().bottom() : 0;
+    const int left = m_watchedViewport->height() - top - bottomMargin;
+    setRowHeight(std::clamp(left, kRowLeast, kRowMost));
+}
+
+void LiveView::setRowHeight(int height)
+{
+    if (height == m_rowHeight && m_row->height() == height)
+        return;
+    m_rowHeight = height;
+    if (!m_wide)
+        return;
+    m_journeys->setFixedHeight(height);
+    m_events->setFixedHeight(height);
+    m_row->setFixedHeight(height);
 }
 
 void LiveView::applyLayout()
@@ -614,9 +669,9 @@ void LiveView::applyLayout()
         m_events->setListHeight(LiveListHeight::fill());
         m_journeys->setMinimumWidth(0);
         m_journeys->setFixedWidth(int(std::round((m_width - 16) * 5.0 / 11.0)));
-        m_journeys->setFixedHeight(608);
-        m_events->setFixedHeight(608);
-        m_row->setFixedHeight(608);
+        m_journeys->setFixedHeight(m_rowHeight);
+        m_events->setFixedHeight(m_rowHeight);
+        m_row->setFixedHeight(m_rowHeight);
         m_row->show();
     } else {
         m_journeys->setParent(this);

@@ -309,14 +309,24 @@ public:
     LiveJourneysCard *journeys() const { return m_journeys; }
     LiveEventsCard *events() const { return m_events; }
 
+    // The height of the wide layout's row of lists: what is left of the scrolling page's visible
+    // height below the cards above it, at most 608 and at least 240.
+    int rowHeight() const { return m_rowHeight; }
+    static constexpr int kRowMost = 608;
+    static constexpr int kRowLeast = 240;
+
 signals:
     void openInstall(qint64 rowId);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyLayout();
+    void fitRow();
+    void setRowHeight(int height);
     LivePulseCard *m_pulse;
     LiveRejectionsCard *m_rejections;
     LiveJourneysCard *m_journeys;
@@ -326,6 +336,8 @@ private:
     int m_width = 1100;
     bool m_wide = true;
     bool m_laidOut = false;
+    int m_rowHeight = kRowMost;
+    QPointer<QWidget> m_watchedViewport;
 };
 
 // The placeholder while the first report loads.

@@ -474,9 +474,14 @@ int runScreenshots(const QString &dir, const QString &server)
     Shooter shots(&window, dir);
 
     // The launch splash stands while the session is restored, which a local keychain and server
-    // finish within a few milliseconds: its picture is taken before the launch's answers can arrive.
-    QCoreApplication::sendPostedEvents();
-    shots.save(QStringLiteral("splash"));
+    // finish within a few milliseconds: its picture is taken before any event is delivered, so
+    // that no answer of the launch (the minimum version, the session) can arrive first. Showing
+    // the window laid it out; the layouts are settled here in place of the posted requests.
+    layoutaudit::settle(&window);
+    if (shownWidgetOfClass(window, "LoadingSplash"))
+        shots.save(QStringLiteral("splash"));
+    else
+        err << "screenshots: the launch splash was not on screen for its picture\n";
 
     if (!waitUntil([&] { return root->launched(); }, 15000)) {
         err << "screenshots: the application did not finish starting (is the server at " << (server.isEmpty() ? QString::fromLatin1(buildinfo::siteAddress) : server)

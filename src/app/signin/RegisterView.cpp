@@ -5,19 +5,65 @@
 #include "app/signin/SocialSignInButtons.h"
 #include "platform/Browser.h"
 #include "service/AuthStore.h"
+#include "ui/Theme.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
 #include "ui/lux/LuxFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
 namespace {
-// The card's content is 288 points wide; the check box and its gap take 26.
-constexpr int kRowTextWidth = 288 - 18 - 8;
+// The card is wide enough for the fields two by two, so that the whole form down to "Create
+// Account" shows in a window of the default size (one field a row, 352 wide, it ended some 150
+// points below the window's bottom). Its content is 496 points wide (32 of padding each side);
+// the check box and its gap take 26.
+constexpr int kCardWidth = 560;
+constexpr int kContentWidth = kCardWidth - 2 * 32;
+constexpr int kRowTextWidth = kContentWidth - 18 - 8;
+
+// A field's error under it, in half the card's width: a long message takes two lines there. The
+// page around the card sizes it by the plain minimum heights of its parts (its column has a fixed
+// width), so this label's minimum is the height of its lines at the width it has.
+class FieldErrorLabel final : public QLabel {
+public:
+    explicit FieldErrorLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(appFont(12, 400));
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, signin::errorText());
+        pal.setColor(QPalette::Text, signin::errorText());
+        setPalette(pal);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+    // Sized by its minimum, which follows its width: a height-for-width here would make the
+    // page's plain minimum and the card's height-for-width disagree.
+    bool hasHeightForWidth() const override { return false; }
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        if (width() > 0 && !text().isEmpty())
+            size.setHeight(QLabel::heightForWidth(width()));
+        return size;
+    }
+    QSize sizeHint() const override { return QLabel::sizeHint().expandedTo(minimumSizeHint()); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        if (event->oldSize().width() != width())
+            updateGeometry();
+    }
+};
 
 QString rgba(const QColor &c)
 {
@@ -27,7 +73,7 @@ QString rgba(const QColor &c)
 
 RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), m_auth(auth)
 {
-    auto *page = new signin::SignInPage(352, true, this);
+    auto *page = new signin::SignInPage(kCardWidth, true, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);
@@ -43,7 +89,11 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
     col->addSpacing(28);
 
     m_social = new SocialSignInButtons(auth, SocialSignInButtons::Context::signUp, host);
+    m_social->consentText()->setTextWidth(kContentWidth);
     col->addWidget(m_social);
+
+    // The four fields in reading order, two a row, 10 apart both ways.
+    QHBoxLayout *fieldRow = nullptr;
 
     struct FieldDef {
         const char *key;
@@ -57,7 +107,7 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
         {"password", "Password", true, Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase},
         {"referral_code", "Referral or promo code (optional)", false, Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText},
     };
-    bool first = true;
+    int index = 0;
     for (const FieldDef &def : fieldDefs) {
         const QString key = QString::fromLatin1(def.key);
         auto *box = new QWidget(host);
@@ -66,14 +116,21 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
         boxLayout->setSpacing(6);
         auto *field = new LuxField(QString::fromLatin1(def.label), def.secure, box);
         field->setContentType(def.hints);
-        auto *error = signin::wrappingLabel(QString(), 12, signin::errorText(), Qt::AlignLeft, box);
+        auto *error = new FieldErrorLabel(box);
         error->hide();
         boxLayout->addWidget(field);
         boxLayout->addWidget(error);
-        if (!first)
-            col->addSpacing(10);
-        first = false;
-        col->addWidget(box);
+        boxLayout->addStretch(1);  // beside a field with its error below, this one stays at the top
+        if (index % 2 == 0) {
+            if (index > 0)
+                col->addSpacing(10);
+            fieldRow = new QHBoxLayout;
+            fieldRow->setContentsMargins(0, 0, 0, 0);
+            fieldRow->setSpacing(10);
+            col->addLayout(fieldRow);
+        }
+        fieldRow->addWidget(box, 1);
+        ++index;
         m_fields.insert(key, field);
         m_fieldErrors.insert(key, error);
         connect(field, &LuxField::textChanged, this, [this, key] {

@@ -85,6 +85,16 @@ void addSpaced(QVBoxLayout *layout, QWidget *widget, int above, Qt::Alignment al
     layout->addWidget(widget, 0, alignment);
 }
 
+QSize ScrollPage::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    // The scroll area takes the larger of its viewport's height and the page's height for the
+    // viewport's width.
+    if (layout() && layout()->hasHeightForWidth())
+        size.setHeight(0);
+    return size;
+}
+
 SignInPage::SignInPage(int columnWidth, bool card, QWidget *parent) : QWidget(parent)
 {
     auto *grid = new QGridLayout(this);
@@ -179,6 +189,16 @@ LinkText::LinkText(const QString &html, const QString &accessibleName, Qt::Align
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LinkText::setTextWidth(int width)
+{
+    if (width == m_textWidth)
+        return;
+    m_textWidth = width;
+    m_doc->setTextWidth(width);
+    updateGeometry();
+    update();
 }
 
 LinkText::~LinkText()

@@ -31,6 +31,16 @@ QLabel *plainLabel(const QString &text, qreal size, int weight, const QColor &co
 QLabel *wrappingLabel(const QString &text, qreal size, const QColor &color, Qt::Alignment alignment,
                       QWidget *parent = nullptr);
 
+// The page of a scroll area that sizes it by height-for-width: its minimum height is the height
+// its layout needs at its width, not the sum of its wrapping labels' heights at their own
+// preferred (narrower) widths, which would leave the page taller than its content with blank
+// bands between its parts.
+class ScrollPage : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override;
+};
+
 // A 1-point line in the hairline colour.
 QWidget *hairline(QWidget *parent = nullptr);
 
@@ -78,6 +88,9 @@ public:
     ~LinkText() override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The width the sentence wraps at.
+    void setTextWidth(int width);
+    int textWidth() const { return m_textWidth; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

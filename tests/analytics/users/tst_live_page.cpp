@@ -12,6 +12,7 @@
 #include "UsersTestEnv.h"
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "support/WindowFit.h"
 
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -79,7 +80,15 @@ private slots:
         QCOMPARE(cards->events()->countText(), QStringLiteral("newest ") + QString::number(report.events.size()));
         QCOMPARE(cards->journeys()->model()->rowCount(), 8);
         QCOMPARE(cards->journeys()->width(), qRound((cards->width() - 16) * 5.0 / 11.0));
-        QCOMPARE(cards->journeys()->height(), 608);
+        // The row of lists ends at the page's visible bottom, so that only the lists scroll (the
+        // page's scroll bar beside the events list's was two side by side); 608 where there is room.
+        testsupport::deliverPostedEvents();
+        QCOMPARE(cards->journeys()->height(), cards->rowHeight());
+        QCOMPARE(cards->events()->height(), cards->rowHeight());
+        QVERIFY(cards->rowHeight() < 608);
+        QCOMPARE(cards->journeys()->mapTo(env.scroll->viewport(), QPoint(0, cards->rowHeight())).y() + 24, env.scroll->viewport()->height());
+        QCOMPARE(env.scroll->verticalScrollBar()->maximum(), 0);
+        QVERIFY2(testsupport::nestedScrollBars(env.host.get()).isEmpty(), qPrintable(testsupport::nestedScrollBars(env.host.get()).join(QLatin1Char('\n'))));
         QVERIFY(cards->pulse()->currentPulse().perMinute > 0);
         QM_VERIFY_LAYOUT(env.host);
         // One scroll bar, the page's: the cards have no scroll area of their own.
@@ -106,6 +115,13 @@ private slots:
         QVERIFY(!cards->rejections()->openAnimation());
         QCOMPARE(cards->rejections()->openProgress(), 0.0);
         MotionPreference::instance().setReduceMotion(false);
+
+        // In a taller window the row is 608 points tall.
+        env.host->resize(1180, 1100);
+        QTRY_COMPARE(cards->journeys()->height(), 608);
+        QCOMPARE(cards->rowHeight(), 608);
+        env.host->resize(1180, 760);
+        QTRY_VERIFY(cards->rowHeight() < 608);
 
         // Below 1000 points the lists stack: journeys at their height, events capped.
         env.host->resize(980, 760);

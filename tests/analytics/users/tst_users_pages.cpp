@@ -16,6 +16,7 @@
 #include "UsersTestEnv.h"
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
+#include "support/WindowFit.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QScrollBar>
 #include <QListView>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include "platform/OptionalCopies.h"
@@ -119,6 +121,80 @@ private slots:
         QCOMPARE(page->content(), AnalyticsUsersTab::Content::rows);
         QM_VERIFY_LAYOUT(env.host);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-users-problem")));
+    }
+
+    // In a scrolling page, as in the analytics frame, at the default and the smallest window: the
+    // list is as tall as its rows (no row cut at its bottom, no scroll bar of its own beside the
+    // page's), "Show more" makes it taller, and coming back from an install scrolls the page to
+    // the opened row.
+    void rowsStandInTheScrollingPage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default") << QSize(1180, 760);
+        QTest::newRow("smallest") << QSize(900, 600);
+    }
+    void rowsStandInTheScrollingPage()
+    {
+        QFETCH(QSize, size);
+        PagesEnv env;
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        env.layout->setContentsMargins(0, 0, 0, 0);
+        env.layout->addWidget(scroll);
+        const auto placeInPage = [&](QWidget *page) {
+            auto *inner = new QWidget;
+            auto *column = new QVBoxLayout(inner);
+            column->setContentsMargins(24, 24, 24, 24);
+            page->setParent(inner);
+            column->addWidget(page);
+            column->addStretch(1);
+            delete scroll->takeWidget();
+            scroll->setWidget(inner);
+        };
+        env.host->resize(size);
+        auto *page = new AnalyticsUsersTab(*env.appStore, env.model());
+        placeInPage(page);
+        env.host->show();
+        QVERIFY(env.waitUntil([&] { return page->content() == AnalyticsUsersTab::Content::rows; }));
+        QVERIFY(testsupport::waitForAnimations(env.host.get()));
+        QM_VERIFY_LAYOUT(env.host);
+        const auto allRowsShow = [&](AnalyticsUsersTab *tab) {
+            testsupport::deliverPostedEvents();
+            QListView *list = tab->list();
+            const int rows = list->model()->rowCount();
+            QVERIFY(rows > 0);
+            QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+            const QRect last = list->visualRect(list->model()->index(rows - 1, 0));
+            QVERIFY2(list->viewport()->rect().contains(last), qPrintable(QStringLiteral("the last row at %1-%2 of the list's %3 px").arg(last.top()).arg(last.bottom() + 1).arg(list->viewport()->height())));
+            const QStringList nested = testsupport::nestedScrollBars(env.host.get());
+            QVERIFY2(nested.isEmpty(), qPrintable(nested.join(QLatin1Char('\n'))));
+        };
+        allRowsShow(page);
+        if (QTest::currentTestFailed())
+            return;
+        const int before = page->list()->height();
+        page->showMore()->click();
+        QVERIFY(env.waitUntil([&] { return env.model().rows()->size() == 79 && !env.model().isLoadingMore(); }));
+        allRowsShow(page);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(page->list()->height() > before);
+        QM_VERIFY_LAYOUT(env.host);
+
+        const qint64 id = env.model().rows()->at(60).id;
+        page->openInstall(id);
+        auto *again = new AnalyticsUsersTab(*env.appStore, env.model());
+        again->hide();
+        placeInPage(again);  // the old page goes with the old column
+        env.appStore->open(AnalyticsPage::plain(AnalyticsPage::Kind::users));
+        again->show();
+        QTRY_VERIFY(scroll->verticalScrollBar()->value() > 0);
+        testsupport::deliverPostedEvents();
+        QListView *list = again->list();
+        const QRect row = list->visualRect(list->model()->index(60, 0));
+        const QRect inViewport(list->viewport()->mapTo(scroll->viewport(), row.topLeft()), row.size());
+        QVERIFY2(scroll->viewport()->rect().contains(inViewport), qPrintable(QStringLiteral("row 60 at %1 of the page's %2 visible px").arg(inViewport.top()).arg(scroll->viewport()->height())));
     }
 
     void firstPageFailureShowsTheProblem()

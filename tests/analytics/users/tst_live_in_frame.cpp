@@ -1,0 +1,67 @@
+// The Live page inside the analytics frame, as the app shows it: the panel of an app that has
+// sent no event yet is as tall in one appearance as in the other, whichever the frame was built
+// in, and fits the default window without the page scrolling.
+#include "analytics/frame/AnalyticsAppView.h"
+#include "analytics/frame/AnalyticsClock.h"
+#include "analytics/users/AnalyticsLiveTab.h"
+#include "analytics/users/AnalyticsUserPages.h"
+#include "analytics/users/LiveCards.h"
+#include "app/AppRouter.h"
+
+#include "UsersTestEnv.h"
+#include "support/LayoutCheck.h"
+#include "support/Settle.h"
+#include "support/WindowFit.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+class TestLiveInFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerAnalyticsUserPages(); }
+    void cleanup() { Theme::shared().setAppearance(Theme::Appearance::system); }
+
+    void firstEventPanelIsTheSameInBothAppearances_data()
+    {
+        QTest::addColumn<bool>("builtDark");
+        QTest::newRow("built light") << false;
+        QTest::newRow("built dark") << true;
+    }
+    void firstEventPanelIsTheSameInBothAppearances()
+    {
+        QFETCH(bool, builtDark);
+        UsersEnv env;
+        AppRouter router;
+        AnalyticsClock::shared().setNowSource([] { return QDateTime(QDate(2024, 3, 10), QTime(23, 59, 5), Qt::UTC); });
+        Theme::shared().setAppearance(builtDark ? Theme::Appearance::dark : Theme::Appearance::light);
+        auto store = std::make_unique<AnalyticsAppStore>(env.inboxNamed(QStringLiteral("Quiet Hours")), AnalyticsPage::plain(AnalyticsPage::Kind::live),
+                                                         env.counting, env.index, env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
+        AnalyticsAppView view(std::move(store), router);
+        view.resize(1180, 640);  // the frame's part of the default window, under the bar and a banner
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AnalyticsLiveTab *live = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((live = view.findChild<AnalyticsLiveTab *>()) && live->shows() == AnalyticsLiveTab::Shows::firstEvent, 15000);
+        auto *scroll = view.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QList<int> heights;
+        for (const bool dark : {builtDark, !builtDark}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            testsupport::deliverPostedEvents();
+            QM_VERIFY_LAYOUT(&view);
+            heights << live->firstEvent()->height();
+            QVERIFY2(scroll->verticalScrollBar()->maximum() == 0,
+                     qPrintable(QStringLiteral("the page scrolls by %1 px in the %2 appearance (the panel %3 px tall)")
+                                    .arg(scroll->verticalScrollBar()->maximum())
+                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                    .arg(live->firstEvent()->height())));
+        }
+        QCOMPARE(heights.at(1), heights.at(0));
+        AnalyticsClock::shared().setNowSource({});
+    }
+};
+
+QTEST_MAIN(TestLiveInFrame)
+#include "tst_live_in_frame.moc"
