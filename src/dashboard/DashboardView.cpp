@@ -21,6 +21,7 @@
 #include "ui/controls/SortLabel.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/ThemedPanel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -580,14 +581,8 @@ void DashboardView::refreshApps()
 
 QWidget *DashboardView::buildExampleResultCard()
 {
-    auto *card = new QFrame(m_content);
+    auto *card = new ThemedPanel(10, [] { return Theme::opacity(Theme::subtleFill(), 0.35); }, [] { return Theme::hairline(); }, m_content);
     card->setObjectName(QStringLiteral("exampleResult"));
-    const auto paint = [card] {
-        card->setStyleSheet(QStringLiteral("QFrame#exampleResult { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                .arg(Theme::opacity(Theme::subtleFill(), 0.35).name(QColor::HexArgb), Theme::hairline().name()));
-    };
-    paint();
-    kit::followTheme(card, paint);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(14, 14, 14, 14);
     col->setSpacing(12);

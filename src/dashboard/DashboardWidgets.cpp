@@ -13,6 +13,7 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/ThemedPanel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -159,7 +160,11 @@ ConnectAscAction::ConnectAscAction(bool ascConnected, std::function<void()> onCo
         f.setUnderline(true);
         link->setFont(f);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }").arg(Theme::textPrimary().name()));
+        const auto paintLink = [link] {
+            link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }").arg(Theme::textPrimary().name()));
+        };
+        paintLink();
+        kit::followTheme(link, paintLink);
         m_button = link;
         row->addWidget(link);
         row->addStretch(1);
@@ -214,14 +219,8 @@ PortfolioTiles::PortfolioTiles(const PortfolioSummary &portfolio, bool ascConnec
                                    never ? std::optional<QString>(QStringLiteral("Not checked yet")) : std::nullopt, nullptr,
                                    this));
     row->addLayout(pair, 1);
-    auto *box = new QFrame(this);
+    auto *box = new ThemedPanel(12, {}, [] { return Theme::hairline(); }, this);
     box->setObjectName(QStringLiteral("reachInvitation"));
-    const auto paint = [box] {
-        box->setStyleSheet(QStringLiteral("QFrame#reachInvitation { border: 1px solid %1; border-radius: 12px; }")
-                               .arg(Theme::hairline().name()));
-    };
-    paint();
-    kit::followTheme(box, paint);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(8);

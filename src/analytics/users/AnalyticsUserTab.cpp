@@ -18,6 +18,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/ThemedPanel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -271,7 +272,7 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     strip->addPanel(new AnalyticsPanel(QStringLiteral("Time in app"), std::nullopt, analyticsDurationText(h.activeSeconds), std::nullopt, nullptr, strip));
     QWidget *dot = nullptr;
     if (h.revenue.usdCents > 0 && !h.revenue.refundedAt) {
-        dot = new QWidget(strip);
+        dot = new ThemedPanel(4, [] { return Theme::positiveGreen(); }, {}, strip);
         dot->setFixedSize(8, 8);
         dot->setAccessibleName(QStringLiteral("Paid"));
         dot->installEventFilter(this);
@@ -280,12 +281,6 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     const std::optional<QString> revenueDetail = h.revenue.refundedAt ? std::optional<QString>(QStringLiteral("Refunded")) : h.revenue.product;
     strip->addPanel(new AnalyticsPanel(QStringLiteral("Revenue"), std::nullopt, installRevenueText(h.revenue.usdCents), revenueDetail, dot, strip));
     column->addWidget(strip);
-    if (dot) {
-        connect(&Theme::shared(), &Theme::changed, dot, [dot] { dot->update(); });
-        dot->setAutoFillBackground(false);
-        dot->setAttribute(Qt::WA_StyledBackground, true);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(Theme::positiveGreen().name()));
-    }
 
     // The stages reached, joined by short rules.
     if (!h.stages.isEmpty()) {

@@ -40,6 +40,13 @@ void ThemedLabel::applyColor()
     setPalette(pal);
 }
 
+void ThemedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        applyColor();
+}
+
 void ThemedLabel::setElided(Qt::TextElideMode mode)
 {
     m_elide = mode;
