@@ -104,14 +104,17 @@ QImage renderAtDoubleDensity(QWidget *window)
     return image;
 }
 
-QStringList lowContrastTexts(QWidget *window)
+QStringList lowContrastTexts(QWidget *window, const QList<const char *> &paintedTexts)
 {
     const QImage image = renderAtDoubleDensity(window);
     QStringList out;
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (w->window() != window || !w->isVisible() || !w->isEnabled())
             continue;
-        const QString text = drawnContrastText(w).trimmed();
+        QString text = drawnContrastText(w).trimmed();
+        for (const char *className : paintedTexts)
+            if (text.isEmpty() && w->inherits(className))
+                text = w->accessibleName();
         if (text.isEmpty() || drawnContrastFaded(w, window))
             continue;
         const QRect shown = w->visibleRegion().boundingRect().intersected(w->contentsRect());
@@ -133,17 +136,6 @@ QStringList lowContrastTexts(QWidget *window)
                    .arg(QString::fromLatin1(w->metaObject()->className()), shownText)
                    .arg(drawn.ratio, 0, 'f', 2)
                    .arg(drawn.strongest.name(), drawn.background.name());
-        if (qEnvironmentVariableIsSet("QM_DEBUG_CONTRAST")) {
-            QStringList chain;
-            for (QWidget *up = w; up && up != window; up = up->parentWidget())
-                chain << QString::fromLatin1(up->metaObject()->className()) + QLatin1Char('/') + up->objectName() + QString::fromLatin1(up->isVisible() ? "" : "(hidden)") + QStringLiteral("[%1,%2 %3x%4]").arg(up->x()).arg(up->y()).arg(up->width()).arg(up->height());
-            out.last() += QStringLiteral(" <- ") + chain.join(QStringLiteral(" < "));
-        }
-    }
-    if (!out.isEmpty() && qEnvironmentVariableIsSet("QM_DEBUG_CONTRAST")) {
-        static int n = 0;
-        image.save(QStringLiteral("/tmp/themes/shot-%1.png").arg(++n));
-        out.last() += QStringLiteral(" [shot %1]").arg(n);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 // the bar, so a screen switched between appearances is checked by the same measure.
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,9 @@ QImage renderAtDoubleDensity(QWidget *window);
 // The shown, enabled texts of `window` (labels, buttons with text, text fields with text; the
 // children of other top-level windows are theirs) that draw below 4.5:1 on what they sit on (3:1
 // for large text: 18 px, or bold from 14 px), each described by its class, text, ratio and colours.
-// Content faded on purpose (under an opacity effect below 1) is left out.
-QStringList lowContrastTexts(QWidget *window);
+// Content faded on purpose (under an opacity effect below 1) is left out. Widgets of the classes
+// named in `paintedTexts` (that paint a text of their own) are measured too.
+QStringList lowContrastTexts(QWidget *window, const QList<const char *> &paintedTexts = {});
 
 // The same for every shown top-level window (the main window and the sheets over it).
 QStringList lowContrastTextsOfShownWindows();

@@ -153,6 +153,35 @@ private slots:
         QVERIFY2(ratio >= kTextContrastMinimum, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
     }
 
+    // The always-dark kit of the sign-in, registration, two-factor, splash and onboarding screens:
+    // each of its text colours (the faint grey of legal lines, hints and placeholders too) on its
+    // background, its raised surface and a field's fill over either.
+    void luxPairs_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        const std::pair<const char *, QColor> texts[] = {{"text", Theme::luxText()},
+                                                         {"secondary", Theme::luxTextSecondary()},
+                                                         {"tertiary", Theme::luxTextTertiary()},
+                                                         {"error", Theme::luxError()},
+                                                         {"success", Theme::luxSuccess()}};
+        const std::pair<const char *, QColor> surfaces[] = {
+            {"background", Theme::luxBackground()},
+            {"surface", Theme::luxSurface()},
+            {"field on the background", Theme::composite(Theme::luxFieldFill(), Theme::luxBackground())},
+            {"field on the surface", Theme::composite(Theme::luxFieldFill(), Theme::luxSurface())}};
+        for (const auto &[textName, text] : texts)
+            for (const auto &[surfaceName, surface] : surfaces)
+                QTest::addRow("%s on %s", textName, surfaceName) << Theme::composite(text, surface) << surface;
+    }
+    void luxPairs()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        const qreal ratio = Theme::contrastRatio(text, background);
+        QVERIFY2(ratio >= kTextContrastMinimum, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
+    }
+
     // The standard widgets' palette: each text role on the surface it is drawn on.
     void palettePairs()
     {
