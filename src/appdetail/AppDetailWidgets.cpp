@@ -104,9 +104,14 @@ ConfirmationDialog::ConfirmationDialog(const QString &title, const QString &mess
         m_cancel->setFocus();
     }
     layout->addLayout(buttons);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    setPalette(pal);
+    // On the card colour of the appearance in effect, also after it changes.
+    const auto paintSheet = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Theme::cardBackground());
+        setPalette(pal);
+    };
+    paintSheet();
+    kit::followTheme(this, paintSheet);
     setAutoFillBackground(true);
 }
 

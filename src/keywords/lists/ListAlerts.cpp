@@ -2,6 +2,7 @@
 
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QHBoxLayout>
@@ -49,9 +50,14 @@ ListAlert::ListAlert(Options options, QWidget *parent) : QDialog(parent), m_opti
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
 
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    setPalette(pal);
+    // On the card colour of the appearance in effect, also after it changes.
+    const auto paintSheet = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Theme::cardBackground());
+        setPalette(pal);
+    };
+    paintSheet();
+    kit::followTheme(this, paintSheet);
     setAutoFillBackground(true);
 }
 
