@@ -43,7 +43,9 @@ void ThemedLabel::applyColor()
 void ThemedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::StyleChange)
+    // Only a label that was polished before: the first use of the theme installs the application's
+    // style, which tells every widget, the label being made included, of the new style.
+    if (event->type() == QEvent::StyleChange && testAttribute(Qt::WA_WState_Polished))
         applyColor();
 }
 
