@@ -19,6 +19,7 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SortLabel.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
@@ -393,9 +394,7 @@ QWidget *DashboardView::listsButton()
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(4);
-    auto *icon = new QLabel(content);
-    icon->setPixmap(symbolPixmap(QStringLiteral("list.bullet"), Theme::textSecondary(), 11));
-    row->addWidget(icon);
+    row->addWidget(new SymbolView(QStringLiteral("list.bullet"), 11, Theme::Role::textSecondary, 1.0, content));
     row->addWidget(textLabel(listsCountText(m_model.keywordListsCount()), appFont(12, 500), Theme::Role::textSecondary));
     auto *button = new ContentButton(content, m_content);
     button->setAccessibleName(listsCountText(m_model.keywordListsCount()));

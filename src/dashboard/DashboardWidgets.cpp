@@ -12,6 +12,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
 
@@ -626,10 +627,7 @@ MoversPanel::MoversPanel(QList<DashboardMover> movers, std::function<void(qint64
         el->setContentsMargins(24, 22, 24, 22);
         el->setSpacing(8);
         el->setAlignment(Qt::AlignCenter);
-        auto *icon = new QLabel(empty);
-        icon->setPixmap(symbolPixmap(QStringLiteral("arrow.up.arrow.down"), Theme::textTertiary(), 18));
-        icon->setAlignment(Qt::AlignCenter);
-        el->addWidget(icon);
+        el->addWidget(new SymbolView(QStringLiteral("arrow.up.arrow.down"), 18, Theme::Role::textTertiary, 1.0, empty), 0, Qt::AlignCenter);
         auto *text = textLabel(QStringLiteral("No position changes since the last check."), appFont(13), Theme::Role::textSecondary);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);

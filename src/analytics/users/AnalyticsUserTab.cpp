@@ -17,6 +17,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/SmallViews.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
 
@@ -243,9 +244,7 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     if (h.externalUserId) {
         auto *userRow = new QHBoxLayout;
         userRow->setSpacing(6);
-        auto *person = new QLabel(this);
-        person->setPixmap(symbolPixmap(QStringLiteral("person"), Theme::textSecondary(), 11, devicePixelRatioF()));
-        userRow->addWidget(person);
+        userRow->addWidget(new SymbolView(QStringLiteral("person"), 11, Theme::Role::textSecondary, 1.0, this));
         auto *user = new ThemedLabel(*h.externalUserId, monospacedFont(12), Theme::Role::textSecondary, 1.0, this);
         user->setElided(Qt::ElideMiddle);
         user->setProperty("qmElides", true);
