@@ -16,6 +16,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -233,6 +234,10 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     m_copy->setAutoRaise(true);
     m_copy->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_copy->setIcon(symbolIcon(QStringLiteral("doc.on.doc"), Theme::textSecondary(), 14));
+    // Tinted again in a new appearance, in the state it shows.
+    kit::followTheme(m_copy, [this] {
+        m_copy->setIcon(symbolIcon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), Theme::textSecondary(), 14));
+    });
     m_copy->setToolTip(QStringLiteral("Copy the install id"));
     m_copy->setAccessibleName(QStringLiteral("Copy the install id"));
     connect(m_copy, &QToolButton::clicked, this, &AnalyticsInstallHeaderView::copyInstallID);
