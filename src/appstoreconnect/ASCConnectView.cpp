@@ -14,6 +14,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/ThemedPanel.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -80,11 +81,8 @@ QWidget *lockNote(const QString &text, QWidget *parent)
 // An amber box: a title with a warning sign, then its text.
 QWidget *warningBox(const QString &heading, const QString &text, QWidget *parent)
 {
-    auto *box = new QFrame(parent);
+    auto *box = new ThemedPanel(8, [] { return Theme::opacity(Theme::warningAmber(), 0.10); }, {}, parent);
     box->setObjectName(QStringLiteral("warningBox"));
-    QColor tint = Theme::warningAmber();
-    tint.setAlphaF(0.10);
-    box->setStyleSheet(QStringLiteral("#warningBox { background: %1; border-radius: 8px; }").arg(tint.name(QColor::HexArgb)));
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(10, 8, 10, 8);
     v->setSpacing(4);

@@ -3,6 +3,7 @@
 #include "appstoreconnect/ASCSetup.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 
@@ -39,9 +40,13 @@ ASCKeyForm::ASCKeyForm(QWidget *parent) : QWidget(parent), m_picker([](QWidget *
     m_fileText = new QLabel(m_fileRow);
     m_fileText->setTextFormat(Qt::PlainText);  // the name comes from the file system
     m_fileText->setFont(appFont(11));
-    QPalette pal = m_fileText->palette();
-    pal.setColor(QPalette::WindowText, Theme::positiveGreenText());
-    m_fileText->setPalette(pal);
+    const auto paintFileText = [label = m_fileText] {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, Theme::positiveGreenText());
+        label->setPalette(pal);
+    };
+    paintFileText();
+    kit::followTheme(m_fileText, paintFileText);
     nameRow->addWidget(check);
     nameRow->addWidget(m_fileText);
     fileRow->addWidget(m_fileRow);

@@ -2,6 +2,7 @@
 
 #include "ui/Formatting.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -18,18 +19,14 @@ ThemedLabel *textLabel(const QString &text, const QFont &font, Theme::Role role,
     return l;
 }
 
-QFrame *divider(QWidget *parent, bool vertical)
+QWidget *divider(QWidget *parent, bool vertical)
 {
-    auto *line = new QFrame(parent);
+    // Painted in the theme's border colour when drawn, horizontal or vertical alike.
+    auto *line = new HairlineDivider(parent);
     if (vertical) {
         line->setFixedSize(1, 34);
-    } else {
-        line->setFixedHeight(1);
-        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    const auto paint = [line] { line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::hairline().name())); };
-    paint();
-    kit::followTheme(line, paint);
     return line;
 }
 

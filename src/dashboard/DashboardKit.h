@@ -18,7 +18,7 @@ namespace dashboardkit {
 // A themed label that shows its text as plain text.
 ThemedLabel *textLabel(const QString &text, const QFont &font, Theme::Role role, QWidget *parent = nullptr);
 // A hairline across its parent, or a 34-point vertical one between figures.
-QFrame *divider(QWidget *parent, bool vertical = false);
+QWidget *divider(QWidget *parent, bool vertical = false);
 // Layouts set on `widget`, without margins.
 QHBoxLayout *bareRow(QWidget *widget, int spacing);
 QVBoxLayout *bareColumn(QWidget *widget, int spacing);

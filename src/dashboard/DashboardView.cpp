@@ -19,8 +19,10 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SortLabel.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/ThemedPanel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -392,9 +394,7 @@ QWidget *DashboardView::listsButton()
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(4);
-    auto *icon = new QLabel(content);
-    icon->setPixmap(symbolPixmap(QStringLiteral("list.bullet"), Theme::textSecondary(), 11));
-    row->addWidget(icon);
+    row->addWidget(new SymbolView(QStringLiteral("list.bullet"), 11, Theme::Role::textSecondary, 1.0, content));
     row->addWidget(textLabel(listsCountText(m_model.keywordListsCount()), appFont(12, 500), Theme::Role::textSecondary));
     auto *button = new ContentButton(content, m_content);
     button->setAccessibleName(listsCountText(m_model.keywordListsCount()));
@@ -580,14 +580,8 @@ void DashboardView::refreshApps()
 
 QWidget *DashboardView::buildExampleResultCard()
 {
-    auto *card = new QFrame(m_content);
+    auto *card = new ThemedPanel(10, [] { return Theme::opacity(Theme::subtleFill(), 0.35); }, [] { return Theme::hairline(); }, m_content);
     card->setObjectName(QStringLiteral("exampleResult"));
-    const auto paint = [card] {
-        card->setStyleSheet(QStringLiteral("QFrame#exampleResult { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                .arg(Theme::opacity(Theme::subtleFill(), 0.35).name(QColor::HexArgb), Theme::hairline().name()));
-    };
-    paint();
-    kit::followTheme(card, paint);
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(14, 14, 14, 14);
     col->setSpacing(12);

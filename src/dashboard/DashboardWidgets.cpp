@@ -12,7 +12,9 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/ThemedPanel.h"
 #include "ui/table/RowActivation.h"
 
 #include <QFrame>
@@ -160,7 +162,11 @@ ConnectAscAction::ConnectAscAction(bool ascConnected, std::function<void()> onCo
         f.setUnderline(true);
         link->setFont(f);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }").arg(Theme::textPrimary().name()));
+        const auto paintLink = [link] {
+            link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }").arg(Theme::textPrimary().name()));
+        };
+        paintLink();
+        kit::followTheme(link, paintLink);
         m_button = link;
         row->addWidget(link);
         row->addStretch(1);
@@ -215,14 +221,8 @@ PortfolioTiles::PortfolioTiles(const PortfolioSummary &portfolio, bool ascConnec
                                    never ? std::optional<QString>(QStringLiteral("Not checked yet")) : std::nullopt, nullptr,
                                    this));
     row->addLayout(pair, 1);
-    auto *box = new QFrame(this);
+    auto *box = new ThemedPanel(12, {}, [] { return Theme::hairline(); }, this);
     box->setObjectName(QStringLiteral("reachInvitation"));
-    const auto paint = [box] {
-        box->setStyleSheet(QStringLiteral("QFrame#reachInvitation { border: 1px solid %1; border-radius: 12px; }")
-                               .arg(Theme::hairline().name()));
-    };
-    paint();
-    kit::followTheme(box, paint);
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(16, 16, 16, 16);
     col->setSpacing(8);
@@ -529,9 +529,14 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
     setWindowTitle(QStringLiteral("Movers since last check"));
     setFixedSize(560, 520);
     setModal(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    setPalette(pal);
+    // On the card colour of the appearance in effect, also after it changes.
+    const auto paintSheet = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Theme::cardBackground());
+        setPalette(pal);
+    };
+    paintSheet();
+    kit::followTheme(this, paintSheet);
     setAutoFillBackground(true);
     QVBoxLayout *col = dashboardkit::bareColumn(this, 0);
     auto *header = new QWidget(this);
@@ -613,10 +618,7 @@ MoversPanel::MoversPanel(QList<DashboardMover> movers, std::function<void(qint64
         el->setContentsMargins(24, 22, 24, 22);
         el->setSpacing(8);
         el->setAlignment(Qt::AlignCenter);
-        auto *icon = new QLabel(empty);
-        icon->setPixmap(symbolPixmap(QStringLiteral("arrow.up.arrow.down"), Theme::textTertiary(), 18));
-        icon->setAlignment(Qt::AlignCenter);
-        el->addWidget(icon);
+        el->addWidget(new SymbolView(QStringLiteral("arrow.up.arrow.down"), 18, Theme::Role::textTertiary, 1.0, empty), 0, Qt::AlignCenter);
         auto *text = textLabel(QStringLiteral("No position changes since the last check."), appFont(13), Theme::Role::textSecondary);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/FilterPill.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
 #include "ui/controls/PlainButton.h"
@@ -421,14 +422,7 @@ void IconGeneratorView::build()
     header->addWidget(m_badge, 0, Qt::AlignTop);
     col->addLayout(header);
 
-    auto *divider = new QFrame(column);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    kit::followTheme(divider, [divider] {
-        divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::hairline().name()));
-    });
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::hairline().name()));
-    col->addWidget(divider);
+    col->addWidget(new HairlineDivider(column));
 
     // Form and preview.
     auto *cards = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FlowChips.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -158,6 +159,30 @@ void copyPlainText(const QString &text)
 
 namespace {
 
+// A keyword of the live listing: its text on the subtle fill in a rounded rectangle, both taken
+// from the theme when painted.
+class LiveKeywordChip : public ThemedLabel {
+public:
+    explicit LiveKeywordChip(const QString &term) : ThemedLabel(term, appFont(11), Theme::Role::textSecondary)
+    {
+        setTextFormat(Qt::PlainText);
+        setContentsMargins(6, 2, 6, 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::subtleFill());
+            p.drawRoundedRect(QRectF(rect()), 5, 5);
+        }
+        ThemedLabel::paintEvent(event);
+    }
+};
+
 QString storeName(StorePlatform platform)
 {
     return platform == StorePlatform::mac ? QStringLiteral("Mac App Store") : QStringLiteral("App Store");
@@ -273,16 +298,8 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
         row->addWidget(lbl, 0, Qt::AlignTop);
         auto *chips = new QWidget;
         auto *flow = new FlowLayout(4, 4, chips);
-        for (const QString &term : terms) {
-            auto *chip = plainLabel(term, appFont(11), Theme::Role::textSecondary);
-            chip->setContentsMargins(6, 2, 6, 2);
-            const auto paint = [chip] {
-                chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(Theme::subtleFill().name(QColor::HexArgb)));
-            };
-            paint();
-            kit::followTheme(chip, paint);
-            flow->addWidget(chip);
-        }
+        for (const QString &term : terms)
+            flow->addWidget(new LiveKeywordChip(term));
         row->addWidget(chips, 1);
         auto *badge = new MatchBadge;
         row->addWidget(badge, 0, Qt::AlignTop);
@@ -536,12 +553,7 @@ QList<QWidget *> buildWordCards(MetadataOptimizerViewModel &model)
                                      tabularDigits(appFont(12)), Theme::Role::negativeRed));
             rl->addWidget(line);
             if (w.term != lastTerm) {
-                auto *divider = new QFrame;
-                divider->setFixedHeight(1);
-                const auto paint = [divider] { divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(Theme::hairline().name())); };
-                paint();
-                kit::followTheme(divider, paint);
-                rl->addWidget(divider);
+                rl->addWidget(new HairlineDivider);
             }
         }
         card->contentLayout()->addWidget(rows);

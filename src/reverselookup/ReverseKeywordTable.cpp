@@ -286,9 +286,13 @@ ReverseKeywordTable::ReverseKeywordTable(ReverseRankingStore *store, bool allows
         auto *bar = new QWidget(m_placeholder);
         bar->setFixedHeight(34);
         bar->setAutoFillBackground(true);
-        QPalette pal = bar->palette();
-        pal.setColor(QPalette::Window, Theme::opacity(Theme::subtleFill(), 1.0 - 0.25 * n));
-        bar->setPalette(pal);
+        const auto paintBar = [bar, n] {
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::Window, Theme::opacity(Theme::subtleFill(), 1.0 - 0.25 * n));
+            bar->setPalette(pal);
+        };
+        paintBar();
+        kit::followTheme(bar, paintBar);
         bars->addWidget(bar);
     }
     stack->addWidget(m_placeholder);

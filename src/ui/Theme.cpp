@@ -255,7 +255,9 @@ QColor Theme::luxBorder() { return white(0.08); }
 QColor Theme::luxBorderStrong() { return white(0.14); }
 QColor Theme::luxText() { return grey(0.96); }
 QColor Theme::luxTextSecondary() { return white(0.55); }
-QColor Theme::luxTextTertiary() { return white(0.32); }
+// At 47 % the faintest text still reads at 4.5:1 on the kit's background, its surface and a
+// field's fill.
+QColor Theme::luxTextTertiary() { return white(0.47); }
 QColor Theme::luxBorderFocused() { return white(0.55); }
 QColor Theme::luxFocusRing() { return white(0.10); }
 QColor Theme::luxError() { return rgb(0.98, 0.45, 0.52); }

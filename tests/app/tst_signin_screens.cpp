@@ -17,6 +17,8 @@
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
+#include "app/shell/LoadingSplash.h"
+#include "support/DrawnContrast.h"
 #include "support/LayoutCheck.h"
 #include "support/WindowFit.h"
 #include "support/Settle.h"
@@ -145,6 +147,7 @@ private slots:
     void mainActionShowsAtTheWindowSize_data();
     void mainActionShowsAtTheWindowSize();
     void screenshots();
+    void textsReachTheirContrast();
 
 private:
     QTemporaryDir m_dir;
@@ -797,6 +800,51 @@ void TestSignInScreens::screenshots()
         QVERIFY(testsupport::waitForAnimations(&view));
         screenshot(view, QStringLiteral("register-small-window"));
     }
+}
+
+// ---- contrast ----
+
+// The always-dark screens' texts, the faint grey of the legal lines, hints and the password rule
+// too, read at 4.5:1 on what they are drawn on, as drawn (their rich-text lines included).
+void TestSignInScreens::textsReachTheirContrast()
+{
+    Env env;
+    env.addUser(person(QStringLiteral("ada@example.com")));
+    installSocialSignIn(env.auth);
+    const QList<const char *> painted{"signin::LinkText"};
+    QStringList low;
+    const auto measure = [&](QWidget &view, const QString &screen) {
+        QVERIFY(testsupport::waitForAnimations(&view));
+        for (const QString &text : testsupport::lowContrastTexts(&view, painted))
+            low << screen + QStringLiteral(": ") + text;
+    };
+    {
+        LoginView view(env.auth);
+        showAt(view);
+        QTRY_VERIFY(view.socialButtons()->buttonFor(SocialProvider::google));
+        measure(view, QStringLiteral("sign-in"));
+    }
+    {
+        env.auth.showRegister();
+        RegisterView view(env.auth);
+        showAt(view);
+        QTRY_VERIFY(view.socialButtons()->buttonFor(SocialProvider::google));
+        type(view.field(QStringLiteral("password")), QStringLiteral("short"));
+        QVERIFY(isShown(view.passwordRule()));
+        measure(view, QStringLiteral("registration"));
+    }
+    {
+        env.auth.showLogin();
+        TwoFactorView view(env.auth);
+        showAt(view);
+        measure(view, QStringLiteral("two-factor"));
+    }
+    {
+        LoadingSplash view;
+        showAt(view);
+        measure(view, QStringLiteral("splash"));
+    }
+    QVERIFY2(low.isEmpty(), qPrintable(QStringLiteral("\n") + low.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestSignInScreens)

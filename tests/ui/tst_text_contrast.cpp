@@ -153,6 +153,35 @@ private slots:
         QVERIFY2(ratio >= kTextContrastMinimum, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
     }
 
+    // The always-dark kit of the sign-in, registration, two-factor, splash and onboarding screens:
+    // each of its text colours (the faint grey of legal lines, hints and placeholders too) on its
+    // background, its raised surface and a field's fill over either.
+    void luxPairs_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        const std::pair<const char *, QColor> texts[] = {{"text", Theme::luxText()},
+                                                         {"secondary", Theme::luxTextSecondary()},
+                                                         {"tertiary", Theme::luxTextTertiary()},
+                                                         {"error", Theme::luxError()},
+                                                         {"success", Theme::luxSuccess()}};
+        const std::pair<const char *, QColor> surfaces[] = {
+            {"background", Theme::luxBackground()},
+            {"surface", Theme::luxSurface()},
+            {"field on the background", Theme::composite(Theme::luxFieldFill(), Theme::luxBackground())},
+            {"field on the surface", Theme::composite(Theme::luxFieldFill(), Theme::luxSurface())}};
+        for (const auto &[textName, text] : texts)
+            for (const auto &[surfaceName, surface] : surfaces)
+                QTest::addRow("%s on %s", textName, surfaceName) << Theme::composite(text, surface) << surface;
+    }
+    void luxPairs()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        const qreal ratio = Theme::contrastRatio(text, background);
+        QVERIFY2(ratio >= kTextContrastMinimum, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
+    }
+
     // The standard widgets' palette: each text role on the surface it is drawn on.
     void palettePairs()
     {
@@ -208,6 +237,47 @@ private slots:
         QFETCH(bool, dark);
         Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
         const QImage image = contrastSamples().at(sample).draw();
+        const qreal ratio = drawnTextContrast(image);
+        QVERIFY2(ratio >= kTextContrastMinimum, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
+    }
+
+    // A label built in one appearance and switched to the other keeps its theme colour when a style
+    // sheet is set again on it or on the box around it (as a theme callback does): a re-polish puts
+    // back the palette of the previous polish, which held the other appearance's colour.
+    void labelFollowsTheThemeUnderAStyleSheetSetAgain_data()
+    {
+        QTest::addColumn<bool>("builtDark");
+        QTest::addColumn<bool>("onTheLabel");
+        for (const bool builtDark : {false, true})
+            for (const bool onTheLabel : {true, false})
+                QTest::addRow("built %s, style sheet on the %s", builtDark ? "dark" : "light", onTheLabel ? "label" : "box")
+                    << builtDark << onTheLabel;
+    }
+    void labelFollowsTheThemeUnderAStyleSheetSetAgain()
+    {
+        QFETCH(bool, builtDark);
+        QFETCH(bool, onTheLabel);
+        Theme::shared().setAppearance(builtDark ? Theme::Appearance::dark : Theme::Appearance::light);
+        QWidget box;
+        auto *label = new ThemedLabel(QStringLiteral("habit tracker"), appFont(11), R::textSecondary, 1.0, &box);
+        label->move(8, 8);
+        QWidget *styled = onTheLabel ? static_cast<QWidget *>(label) : &box;
+        const auto restyle = [styled] {
+            styled->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(Theme::subtleFill().name(QColor::HexArgb)));
+        };
+        restyle();
+        box.resize(200, 40);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        Theme::shared().setAppearance(builtDark ? Theme::Appearance::light : Theme::Appearance::dark);
+        restyle();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(label->palette().color(QPalette::WindowText), Theme::textColor(R::textSecondary, !builtDark));
+        label->adjustSize();
+        QImage image(label->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Theme::subtleFill());
+        label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         const qreal ratio = drawnTextContrast(image);
         QVERIFY2(ratio >= kTextContrastMinimum, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
     }

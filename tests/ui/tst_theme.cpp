@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(Theme::luxTextSecondary(), Theme::luxBorderFocused());
         const struct { QColor c; float alpha; } whites[] = {
             {Theme::luxFieldFill(), 0.035f}, {Theme::luxBorder(), 0.08f}, {Theme::luxBorderStrong(), 0.14f},
-            {Theme::luxTextSecondary(), 0.55f}, {Theme::luxTextTertiary(), 0.32f}, {Theme::luxFocusRing(), 0.10f}};
+            {Theme::luxTextSecondary(), 0.55f}, {Theme::luxTextTertiary(), 0.47f}, {Theme::luxFocusRing(), 0.10f}};
         for (const auto &w : whites) {
             QCOMPARE(w.c.rgb() & 0xffffff, 0xffffffu);
             QVERIFY(qAbs(w.c.alphaF() - w.alpha) < 0.002f);

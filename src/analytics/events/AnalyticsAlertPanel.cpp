@@ -3,6 +3,7 @@
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -314,15 +315,20 @@ void AnalyticsAlertPanel::renderRules()
         line->setSpacing(8);
         const bool firing = rule.isFiring();
         line->addWidget(new AlertRuleDot(firing, row));
-        QString text = rule.label().toHtmlEscaped();
-        if (firing)
-            text += QStringLiteral("<span style=\"color:%1\"> \u00b7 firing</span>").arg(Theme::negativeRedText().name());
-        if (!rule.enabled)
-            text += QStringLiteral(" \u00b7 off");
+        // The red of "firing" is written into the text: written again when the appearance changes.
+        const auto text = [name = rule.label().toHtmlEscaped(), firing, enabled = rule.enabled] {
+            QString out = name;
+            if (firing)
+                out += QStringLiteral("<span style=\"color:%1\"> \u00b7 firing</span>").arg(Theme::negativeRedText().name());
+            if (!enabled)
+                out += QStringLiteral(" \u00b7 off");
+            return out;
+        };
         auto *label = new ThemedLabel(QString(), appFont(13), rule.enabled ? Theme::Role::textPrimary : Theme::Role::textSecondary, 1.0, row);
         // Our own fixed words around the rule's label (escaped above).
         label->setTextFormat(Qt::RichText);
-        label->setText(text);
+        label->setText(text());
+        kit::followTheme(label, [label, text] { label->setText(text()); });
         label->setAccessibleName(rule.label() + (firing ? QStringLiteral(", firing") : QString()) + (!rule.enabled ? QStringLiteral(", off") : QString()));
         line->addWidget(label);
         line->addStretch(1);

@@ -5,6 +5,7 @@
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
+#include "ui/controls/ThemedLabel.h"
 #include "ui/table/DataTableView.h"
 #include "ui/table/TableRoles.h"
 
@@ -170,10 +171,11 @@ AnalyticsValueTable::AnalyticsValueTable(const AnalyticsEventBreakdownReport &re
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_caption = new QLabel(this);
+    // In the secondary colour of the appearance in effect (the label's own colour, so a change of
+    // appearance recolours it).
+    m_caption = new ThemedLabel(QString(), appFont(12), Theme::Role::textSecondary, 1.0, this);
     m_caption->setWordWrap(true);
     m_caption->setTextFormat(Qt::RichText);
-    m_caption->setFont(appFont(12));
     column->addWidget(m_caption);
 
     m_model = new AnalyticsValueTableModel(this);
@@ -202,10 +204,9 @@ AnalyticsValueTable::AnalyticsValueTable(const AnalyticsEventBreakdownReport &re
 
 void AnalyticsValueTable::setReport(const AnalyticsEventBreakdownReport &report, const AnalyticsDateRange &window)
 {
-    const QString secondary = Theme::textSecondary().name();
-    // The prop is the app's own text: escaped, in a monospaced face; the rest is ours.
-    m_caption->setText(QStringLiteral("<span style=\"color:%1\">%2 of <span style=\"font-family:monospace\">%3</span>, received %4 (%5 events).</span>")
-                           .arg(secondary, countPhrase(report.values.size()), report.prop.toHtmlEscaped(),
+    // The prop is the app's own text: escaped, in the embedded monospaced face; the rest is ours.
+    m_caption->setText(QStringLiteral("%1 of <span style=\"font-family:'%2'\">%3</span>, received %4 (%5 events).")
+                           .arg(countPhrase(report.values.size()), monospacedFont(12).family(), report.prop.toHtmlEscaped(),
                                 analyticsRangeLabel(window.from, window.to), valueCount(report.totalEvents)));
     m_caption->setAccessibleName(captionText(report, window));
     m_model->setValues(report.values);

@@ -217,11 +217,12 @@ void AnalyticsPathsNodeView::paintEvent(QPaintEvent *)
         m_texts = layOutTexts();
     const K kind = m_placed.node.kind;
     p.setFont(pathsNameFont(m_placed.node, m_size.font, m_placed.open));
-    p.setPen(kind == K::other ? Theme::textSecondary() : kind == K::left ? Theme::negativeRed() : Theme::textPrimary());
+    // "Left the app" in the red's text variant, which reads on the page as the node's other texts do.
+    p.setPen(kind == K::other ? Theme::textSecondary() : kind == K::left ? Theme::negativeRedText() : Theme::textPrimary());
     p.drawStaticText(m_texts->namePos, m_texts->name);
     if (m_texts->share) {
         p.setFont(pathsShareFont(m_size.font));
-        p.setPen(kind == K::left ? Theme::negativeRed() : Theme::textSecondary());
+        p.setPen(kind == K::left ? Theme::negativeRedText() : Theme::textSecondary());
         p.drawStaticText(m_texts->sharePos, *m_texts->share);
     }
     if (m_texts->installs) {

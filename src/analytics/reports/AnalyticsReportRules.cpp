@@ -145,7 +145,7 @@ double heatLevel(double rate, double max)
     return reportsRounded(std::min(rate / max, 1.0) * 20) / 20;
 }
 
-int heatOpacityPercent(double level) { return int(reportsRounded(level * 52 + 8)); }
+int heatOpacityPercent(double level, bool dark) { return int(reportsRounded(level * (dark ? 44 : 52) + 8)); }
 
 WeekLabel weekLabel(const RetentionCohort &cohort, const AnalyticsFiltersEcho &filters, const QString &today)
 {

@@ -49,8 +49,10 @@ QList<PillEntry> pillEntries(const QString &defaultLabel, const std::optional<QS
 double tableScale(const RetentionReport &report);
 // 0 to 1 in steps of 0.05.
 double heatLevel(double rate, double max);
-// The green's opacity in per cent for a level above 0 (8 to 60).
-int heatOpacityPercent(double level);
+// The green's opacity in per cent for a level above 0: 8 to 60 in the light appearance; 8 to 52 in
+// the dark one, where the light text over the dark theme's brighter green reads at 4.5:1 only up
+// to about 55 %.
+int heatOpacityPercent(double level, bool dark = false);
 struct WeekLabel {
     QString label;
     std::optional<QString> note;

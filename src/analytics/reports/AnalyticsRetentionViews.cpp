@@ -257,7 +257,7 @@ void RetentionGrid::paintEvent(QPaintEvent *event)
             if (const std::optional<double> &rate = c.rate(allRetentionDays()[d])) {
                 const double level = RetentionRules::heatLevel(*rate, m_max);
                 p.setPen(Qt::NoPen);
-                p.setBrush(level > 0 ? overCard(Theme::opacity(Theme::positiveGreen(), RetentionRules::heatOpacityPercent(level) / 100.0)) : empty);
+                p.setBrush(level > 0 ? overCard(Theme::opacity(Theme::positiveGreen(), RetentionRules::heatOpacityPercent(level, Theme::shared().isDark()) / 100.0)) : empty);
                 p.drawRoundedRect(cell, 6, 6);
             } else {
                 p.strokePath(kit::roundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 6), dash);

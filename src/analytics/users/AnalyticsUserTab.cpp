@@ -16,8 +16,11 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/ThemedPanel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -231,6 +234,10 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     m_copy->setAutoRaise(true);
     m_copy->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_copy->setIcon(symbolIcon(QStringLiteral("doc.on.doc"), Theme::textSecondary(), 14));
+    // Tinted again in a new appearance, in the state it shows.
+    kit::followTheme(m_copy, [this] {
+        m_copy->setIcon(symbolIcon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), Theme::textSecondary(), 14));
+    });
     m_copy->setToolTip(QStringLiteral("Copy the install id"));
     m_copy->setAccessibleName(QStringLiteral("Copy the install id"));
     connect(m_copy, &QToolButton::clicked, this, &AnalyticsInstallHeaderView::copyInstallID);
@@ -242,9 +249,7 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     if (h.externalUserId) {
         auto *userRow = new QHBoxLayout;
         userRow->setSpacing(6);
-        auto *person = new QLabel(this);
-        person->setPixmap(symbolPixmap(QStringLiteral("person"), Theme::textSecondary(), 11, devicePixelRatioF()));
-        userRow->addWidget(person);
+        userRow->addWidget(new SymbolView(QStringLiteral("person"), 11, Theme::Role::textSecondary, 1.0, this));
         auto *user = new ThemedLabel(*h.externalUserId, monospacedFont(12), Theme::Role::textSecondary, 1.0, this);
         user->setElided(Qt::ElideMiddle);
         user->setProperty("qmElides", true);
@@ -271,7 +276,7 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     strip->addPanel(new AnalyticsPanel(QStringLiteral("Time in app"), std::nullopt, analyticsDurationText(h.activeSeconds), std::nullopt, nullptr, strip));
     QWidget *dot = nullptr;
     if (h.revenue.usdCents > 0 && !h.revenue.refundedAt) {
-        dot = new QWidget(strip);
+        dot = new ThemedPanel(4, [] { return Theme::positiveGreen(); }, {}, strip);
         dot->setFixedSize(8, 8);
         dot->setAccessibleName(QStringLiteral("Paid"));
         dot->installEventFilter(this);
@@ -280,12 +285,6 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     const std::optional<QString> revenueDetail = h.revenue.refundedAt ? std::optional<QString>(QStringLiteral("Refunded")) : h.revenue.product;
     strip->addPanel(new AnalyticsPanel(QStringLiteral("Revenue"), std::nullopt, installRevenueText(h.revenue.usdCents), revenueDetail, dot, strip));
     column->addWidget(strip);
-    if (dot) {
-        connect(&Theme::shared(), &Theme::changed, dot, [dot] { dot->update(); });
-        dot->setAutoFillBackground(false);
-        dot->setAttribute(Qt::WA_StyledBackground, true);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(Theme::positiveGreen().name()));
-    }
 
     // The stages reached, joined by short rules.
     if (!h.stages.isEmpty()) {

@@ -19,7 +19,7 @@ namespace signin {
 
 QColor primaryText() { return QColor::fromRgbF(0.96f, 0.96f, 0.96f); }
 QColor secondaryText() { return QColor::fromRgbF(1, 1, 1, 0.55f); }
-QColor tertiaryText() { return QColor::fromRgbF(1, 1, 1, 0.32f); }
+QColor tertiaryText() { return Theme::luxTextTertiary(); }
 QColor errorText() { return QColor::fromRgbF(0.98f, 0.45f, 0.52f); }
 QColor successText() { return QColor::fromRgbF(0.2f, 0.83f, 0.6f); }
 QColor hairlineColor() { return QColor::fromRgbF(1, 1, 1, 0.08f); }

@@ -2,6 +2,7 @@
 
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/RankingAppsList.h"
 #include "ui/controls/HairlineDivider.h"
@@ -37,9 +38,14 @@ CompetitorsSheet::CompetitorsSheet(QString term, QString country, StorePlatform 
     layout->addWidget(new HairlineDivider(this));
     layout->addWidget(new RankingAppsList(m_term, m_country, m_platform, {}, nullptr, this), 1);
 
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    setPalette(pal);
+    // On the card colour of the appearance in effect, also after it changes.
+    const auto paintSheet = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Theme::cardBackground());
+        setPalette(pal);
+    };
+    paintSheet();
+    kit::followTheme(this, paintSheet);
     setAutoFillBackground(true);
 }
 

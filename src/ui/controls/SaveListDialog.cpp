@@ -1,3 +1,4 @@
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SaveListDialog.h"
 
 #include "ui/Theme.h"
@@ -43,9 +44,14 @@ SaveListDialog::SaveListDialog(const QString &message, QWidget *parent) : QDialo
     });
     connect(m_field, &QLineEdit::textChanged, this, [this] { m_save->setEnabled(!name().isEmpty()); });
     connect(m_field, &QLineEdit::returnPressed, m_save, &QAbstractButton::click);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::cardBackground());
-    setPalette(pal);
+    // On the card colour of the appearance in effect, also after it changes.
+    const auto paintSheet = [this] {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Theme::cardBackground());
+        setPalette(pal);
+    };
+    paintSheet();
+    kit::followTheme(this, paintSheet);
     setAutoFillBackground(true);
 }
 

@@ -40,6 +40,15 @@ void ThemedLabel::applyColor()
     setPalette(pal);
 }
 
+void ThemedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    // Only a label that was polished before: the first use of the theme installs the application's
+    // style, which tells every widget, the label being made included, of the new style.
+    if (event->type() == QEvent::StyleChange && testAttribute(Qt::WA_WState_Polished))
+        applyColor();
+}
+
 void ThemedLabel::setElided(Qt::TextElideMode mode)
 {
     m_elide = mode;

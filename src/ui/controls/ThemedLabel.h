@@ -32,6 +32,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A style sheet set again on the label or on a widget around it polishes the label anew, which
+    // puts back the palette of its previous polish (the colour of the appearance it had then): the
+    // colour is applied again after every polish.
+    void changeEvent(QEvent *event) override;
 
 private:
     void applyColor();

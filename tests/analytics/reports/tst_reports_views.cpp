@@ -5,10 +5,12 @@
 
 #include "analytics/frame/AnalyticsNotices.h"
 #include "support/AppearanceShots.h"
+#include "support/DrawnContrast.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -339,6 +341,76 @@ private slots:
         QTRY_VERIFY(table->scrollArea()->horizontalScrollBar()->maximum() > 0);
         QVERIFY(grid->width() >= RetentionGrid::kMinWidth);
         QM_VERIFY_LAYOUT(window);
+    }
+
+    // The red texts of a "Left the app" node, and the rates over the table's green heat at every
+    // level, read at 4.5:1 on what they are drawn on in both appearances, as drawn.
+    void reportTextsReachTheirContrast_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void reportTextsReachTheirContrast()
+    {
+        QFETCH(bool, dark);
+        Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+        const auto restore = qScopeGuard([] { Theme::shared().setAppearance(Theme::Appearance::light); });
+
+        AnalyticsPathsGeometry::PlacedNode placed;
+        placed.node = wire<AnalyticsPathsReport>(kPaths).tree[0];
+        placed.node.kind = AnalyticsPathNode::Kind::left;
+        placed.key = placed.node.key();
+        placed.height = 46;
+        placed.thickness = 30;
+        AnalyticsPathsNodeView left(placed, false, AnalyticsPathsNodeView::Size::regular());
+        left.resize(120, 46);
+        QVERIFY(left.showsShareInline());
+        QImage node(left.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        node.setDevicePixelRatio(2);
+        node.fill(Theme::pageBackground());
+        left.render(&node, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Past the bar's 4 points: the strongest red stroke (the name and the share; the installs
+        // line is grey) against the page.
+        const QColor page = Theme::pageBackground();
+        const int redHue = Theme::negativeRed().hslHue();
+        qreal redText = 1;
+        for (int y = 0; y < node.height(); ++y)
+            for (int x = 12 * 2; x < node.width(); ++x) {
+                const QColor c = QColor::fromRgb(node.pixel(x, y));
+                const int hue = c.hslHue();
+                if (c.hslSaturationF() > 0.3f && hue >= 0 && std::min(std::abs(hue - redHue), 360 - std::abs(hue - redHue)) < 20)
+                    redText = std::max(redText, Theme::contrastRatio(c, page));
+            }
+        QVERIFY2(redText >= 4.5, qPrintable(QStringLiteral("Left the app: %1:1").arg(redText, 0, 'f', 2)));
+
+        // Rates from the scale's top down to its lowest steps, one per cell.
+        const QByteArray heat = R"({
+          "filters": {"from": "2024-01-01", "to": "2024-03-10"}, "sampled": false,
+          "cohorts": [
+            {"week": "2024-W01", "start": "2024-01-01", "end": "2024-01-07", "count": 300, "d1": 1.0, "d3": 0.95, "d7": 0.9, "d14": 0.85, "d30": 0.8},
+            {"week": "2024-W02", "start": "2024-01-08", "end": "2024-01-14", "count": 300, "d1": 0.75, "d3": 0.7, "d7": 0.6, "d14": 0.5, "d30": 0.4},
+            {"week": "2024-W03", "start": "2024-01-15", "end": "2024-01-21", "count": 300, "d1": 0.3, "d3": 0.2, "d7": 0.1, "d14": 0.05, "d30": 0.0}
+          ],
+          "average": {}
+        })";
+        auto *table = new RetentionTable(wire<RetentionReport>(heat), QStringLiteral("2024-03-10"));
+        auto window = host(table, 900, 420);
+        window->setPalette(Theme::paletteFor(dark));
+        QVERIFY(testsupport::waitForAnimations(window.get()));
+        RetentionGrid *grid = table->grid();
+        QCOMPARE(grid->rowCount(), 3);
+        const QImage image = testsupport::renderAtDoubleDensity(grid);
+        QStringList low;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int d = 0; d < 5; ++d) {
+                const QRect cell = grid->cellRect(r, d).toAlignedRect().adjusted(4, 4, -4, -4);
+                const testsupport::DrawnContrast drawn = testsupport::drawnContrast(image, QRect(cell.topLeft() * 2, cell.size() * 2));
+                if (drawn.ratio < 4.5)
+                    low << QStringLiteral("row %1 day %2: %3:1 (%4 on %5)").arg(r).arg(d).arg(drawn.ratio, 0, 'f', 2).arg(drawn.strongest.name(),
+                                                                                                                       drawn.background.name());
+            }
+        QVERIFY2(low.isEmpty(), qPrintable(low.join(QStringLiteral("; "))));
     }
 
     void revenueCardsShowSourcesAndFailures()

@@ -237,9 +237,13 @@ QWidget *AnalyticsSetupPage::alertRow(const AnalyticsAlertRule &rule, bool)
         auto *fired = new AnalyticsAgoText(rule.lastFiredAt, QStringLiteral("never"), firing ? QStringLiteral("firing ") : QStringLiteral("fired "),
                                            QString());
         fired->setFont(tabularDigits(appFont(12)));
-        QPalette pal = fired->palette();
-        pal.setColor(QPalette::WindowText, Theme::textColor(firing ? Theme::Role::negativeRed : Theme::Role::textSecondary));
-        fired->setPalette(pal);
+        const auto paintFired = [fired, firing] {
+            QPalette pal = fired->palette();
+            pal.setColor(QPalette::WindowText, Theme::textColor(firing ? Theme::Role::negativeRed : Theme::Role::textSecondary));
+            fired->setPalette(pal);
+        };
+        paintFired();
+        kit::followTheme(fired, paintFired);
         fired->setToolTip(*rule.lastFiredAt);
         volume->addWidget(fired);
     }

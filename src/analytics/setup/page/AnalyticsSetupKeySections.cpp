@@ -14,6 +14,8 @@
 #include "analytics/setup/page/AnalyticsSetupSectionState.h"
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
 #include "feedback/inbox/FeedbackText.h"
+#include "ui/controls/HairlineDivider.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
@@ -294,10 +296,7 @@ QWidget *AnalyticsSetupPage::eventsSection()
     }
     ++gridRow;
     for (const AnalyticsStandardEvent &e : events) {
-        auto *divider = new QWidget;
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(true);
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::color(Theme::Role::hairline).name(QColor::HexArgb)));
+        auto *divider = new HairlineDivider;
         divider->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         cells->addWidget(divider, gridRow++, 0, 1, 3);
         auto *name = new ThemedLabel(e.name, nameFont, Theme::Role::textPrimary);
@@ -316,14 +315,17 @@ QWidget *AnalyticsSetupPage::eventsSection()
             propLines->addWidget(new ThemedLabel(QStringLiteral("none"), appFont(12), Theme::Role::textSecondary));
         } else {
             for (const auto &prop : e.props) {
-                const QString propHtml = QStringLiteral("<span style=\"font-family:'%1'; font-size:12px; color:%2\">%3</span>"
-                                                        "<span style=\"font-family:'%1'; font-size:12px; color:%4\">: %5</span>%6")
-                                             .arg(mono.family(), Theme::color(Theme::Role::textPrimary).name(), prop.key.toHtmlEscaped(),
-                                                  Theme::color(Theme::Role::textSecondary).name(), prop.example.toHtmlEscaped(),
-                                                  prop.required ? QStringLiteral("<span style=\"font-size:11px; color:%1\">&nbsp;&nbsp;required</span>")
-                                                                      .arg(Theme::color(Theme::Role::textPrimary).name())
-                                                                : QString());
-                auto *line = new SetupRichLabel([propHtml] { return propHtml; }, appFont(12));
+                // Built again in the appearance's colours whenever it changes.
+                const auto propHtml = [family = mono.family(), key = prop.key.toHtmlEscaped(), example = prop.example.toHtmlEscaped(),
+                                       required = prop.required] {
+                    return QStringLiteral("<span style=\"font-family:'%1'; font-size:12px; color:%2\">%3</span>"
+                                          "<span style=\"font-family:'%1'; font-size:12px; color:%4\">: %5</span>%6")
+                        .arg(family, Theme::color(Theme::Role::textPrimary).name(), key, Theme::color(Theme::Role::textSecondary).name(), example,
+                             required ? QStringLiteral("<span style=\"font-size:11px; color:%1\">&nbsp;&nbsp;required</span>")
+                                            .arg(Theme::color(Theme::Role::textPrimary).name())
+                                      : QString());
+                };
+                auto *line = new SetupRichLabel(propHtml, appFont(12));
                 line->setObjectName(QStringLiteral("standardEventProp:") + prop.key);
                 line->setWordWrap(false);
                 line->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -363,9 +365,13 @@ QWidget *AnalyticsSetupPage::checkSection()
         auto *ago = new AnalyticsAgoText(last, QStringLiteral("never"), QStringLiteral("Last event "), QStringLiteral("."));
         ago->setObjectName(QStringLiteral("checkStatus"));
         ago->setFont(appFont(13));
-        QPalette pal = ago->palette();
-        pal.setColor(QPalette::WindowText, Theme::color(Theme::Role::textPrimary));
-        ago->setPalette(pal);
+        const auto paintAgo = [ago] {
+            QPalette pal = ago->palette();
+            pal.setColor(QPalette::WindowText, Theme::color(Theme::Role::textPrimary));
+            ago->setPalette(pal);
+        };
+        paintAgo();
+        kit::followTheme(ago, paintAgo);
         status->addWidget(ago, 0, Qt::AlignVCenter);
     } else {
         auto *none = new ThemedLabel(QStringLiteral("Nothing received yet."), appFont(13), Theme::Role::textSecondary);

@@ -14,6 +14,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/setup/SetupControls.h"
+#include "ui/controls/KitPaint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -149,9 +150,13 @@ QWidget *AnalyticsSetupPage::revenueSection()
                 auto *last = new AnalyticsAgoText(row.lastReceivedAt, QStringLiteral("never"), QStringLiteral("Last event "),
                                                   QStringLiteral(", ") + groupedInteger(row.eventsReceived) + QStringLiteral(" received."));
                 last->setFont(appFont(12));
-                QPalette pal = last->palette();
-                pal.setColor(QPalette::WindowText, Theme::color(Theme::Role::textSecondary));
-                last->setPalette(pal);
+                const auto paintLast = [last] {
+                    QPalette pal = last->palette();
+                    pal.setColor(QPalette::WindowText, Theme::color(Theme::Role::textSecondary));
+                    last->setPalette(pal);
+                };
+                paintLast();
+                kit::followTheme(last, paintLast);
                 last->setWordWrap(true);
                 lines->addWidget(last);
             } else {

@@ -1,0 +1,53 @@
+// The onboarding wizard is always dark: each of its steps' texts (the faint "You can finish this
+// later in Settings" and the key steps' hints too) reads at 4.5:1 on what it is drawn on, as drawn.
+#include "OnboardingTestKit.h"
+#include "onboarding/OnboardingStore.h"
+#include "onboarding/OnboardingWizard.h"
+#include "onboarding/WizardSteps.h"
+#include "support/DrawnContrast.h"
+#include "support/Settle.h"
+#include "ui/controls/KitPaint.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestOnboardingContrast : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+        kit::setInstantMotionForTesting(true);
+    }
+
+    void everyStepsTextsReachTheirContrast()
+    {
+        OnboardingEnv env;
+        OnboardingStore store(env.client, env.auth, env.keys);
+        testsupport::run(store.probeIntegrations());
+        QVERIFY(store.shouldShow());
+        OnboardingWizardView wizard(store, env.context);
+        wizard.resize(1180, 760);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QStringList low;
+        const auto measure = [&](const QString &step) {
+            QVERIFY(testsupport::waitForAnimations(&wizard));
+            for (const QString &text : testsupport::lowContrastTexts(&wizard))
+                low << step + QStringLiteral(": ") + text;
+        };
+        measure(QStringLiteral("welcome"));
+        for (const char *step : {"read-only key", "Admin key", "import"}) {
+            wizard.advance();
+            measure(QString::fromLatin1(step));
+        }
+        QVERIFY2(low.isEmpty(), qPrintable(QStringLiteral("\n") + low.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestOnboardingContrast)
+#include "tst_onboarding_contrast.moc"
