@@ -131,17 +131,22 @@ void plain(const QByteArray &bytes)
     roundTrip<T>(bytes, json::Keys::plain, false, __PRETTY_FUNCTION__);
 }
 
-// An analytics answer: read with the analytics key rule; its saved copy (field names as keys)
-// must read back as the same value.
+// An analytics answer: read with the analytics key rule, straight from the text as through a
+// document, with the same outcome; its saved copy (field names as keys) must read back as the
+// same value.
 template <class T>
 void analytics(const QByteArray &bytes)
 {
     std::optional<T> value;
+    QString error;
     try {
         value.emplace(json::decode<T>(bytes, json::Keys::analytics));
-    } catch (const json::DecodeError &) {
-        return;
+    } catch (const json::DecodeError &e) {
+        error = e.path + QLatin1Char(':') + e.reason;
     }
+    checkSameAsDocument(bytes, json::Keys::analytics, value, error, __PRETTY_FUNCTION__);
+    if (!value)
+        return;
     if constexpr (Encodable<T>)
         checkRoundTrip(*value, json::Keys::plain, false, __PRETTY_FUNCTION__);
 }

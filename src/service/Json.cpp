@@ -155,6 +155,26 @@ AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names)
         t.snake.append(snake != name && camelCase(snake) == name ? snake : QString());
         t.byName.insert(name, int(i));
         t.asSent.append(name == u"props" || name == u"values");
+        t.nameText.append(name.toUtf8());
+        t.snakeText.append(t.snake.constLast().toUtf8());
+    }
+    // A text is one field's alone when no other field has it as its name or snake_case form and it
+    // does not convert to another field's name.
+    auto onlyHere = [&t](const QString &text, qsizetype field) {
+        for (qsizetype j = 0; j < t.names.size(); ++j) {
+            if (j != field && (t.names[j] == text || (!t.snake[j].isEmpty() && t.snake[j] == text)))
+                return false;
+        }
+        if (text.contains(QLatin1Char('_'))) {
+            const int converted = t.byName.value(camelCase(text), -1);
+            if (converted >= 0 && converted != field)
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < t.names.size(); ++i) {
+        t.nameOnlyHere.append(onlyHere(t.names[i], i));
+        t.snakeOnlyHere.append(!t.snake[i].isEmpty() && onlyHere(t.snake[i], i));
     }
     return t;
 }
@@ -402,11 +422,103 @@ void readFields(void *record, const RecordLayout &layout, const QJsonValue &valu
         readSlot(out, layout.fields[i], src, at[i], i, names[i], keys);
 }
 
+namespace {
+
+// Reads the value next in the text into field f's member, as readSlot() reads it from a document.
+inline void readMemberFromText(char *record, const FieldSlot &f, TextCursor &text, Keys keys, const QString &key)
+{
+    void *member = record + f.offset;
+    const char first = text.peek();
+    if (first == '"' && f.text != TextMember::none && !f.reader) {
+        if (f.text == TextMember::text)
+            *static_cast<QString *>(member) = text.string();
+        else
+            *static_cast<std::optional<QString> *>(member) = text.string();
+    } else if ((first == '{' || first == '[') && f.readText) {
+        f.readText(member, text, keys, f);
+    } else {
+        const QJsonValue v = text.value(f.number);
+        f.read(member, &v, key, keys, f);
+    }
+}
+
+// readFields() of the analytics mode, from the text. A member is taken for a field when its key is
+// the field's name or, in Keys::analytics, its snake_case form, and no other field could take it;
+// a field sent under both keeps the value under its name. Whatever else would decide by the
+// document's order of the keys is left to the document: a key two fields could take, one sent
+// twice, a key in another spelling that converts to a field's name, and a name that comes after
+// the snake_case form already read.
+void readAnalyticsFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys)
+{
+    text.expect('{');
+    const AnalyticsKeyTable &table = layout.analytics;
+    const bool converts = keys == Keys::analytics;
+    const qsizetype n = layout.fields.size();
+    enum : unsigned char { underName = 1, underSnake = 2 };
+    QVarLengthArray<unsigned char, 32> seen(n, 0);
+    char *const out = static_cast<char *>(record);
+    if (!text.take('}')) {
+        qsizetype next = 0;  // members mostly come in the order of the fields
+        do {
+            const QByteArrayView key = text.key();
+            qsizetype i = -1;
+            bool byName = false;
+            for (qsizetype k = 0; k < n; ++k) {
+                const qsizetype j = next + k < n ? next + k : next + k - n;
+                if (table.nameText[j] == key) {
+                    i = j;
+                    byName = true;
+                    break;
+                }
+                if (converts && !table.snakeText[j].isEmpty() && table.snakeText[j] == key) {
+                    i = j;
+                    break;
+                }
+            }
+            if (i < 0) {
+                // A key without "_" converts to itself, and the comparisons above have looked for it.
+                if (converts && key.contains('_') && table.byName.contains(analyticsKey(QString::fromUtf8(key), keys)))
+                    throw TextCursor::Unread{};
+                text.skip();
+                continue;
+            }
+            if (!(byName ? table.nameOnlyHere[i] : table.snakeOnlyHere[i]))
+                throw TextCursor::Unread{};
+            const unsigned char form = byName ? underName : underSnake;
+            if (seen[i] & form)
+                throw TextCursor::Unread{};  // sent twice
+            if (byName && (seen[i] & underSnake))
+                throw TextCursor::Unread{};  // the snake_case form's value is read already
+            const bool shadowed = seen[i] & underName;  // the name's value is kept
+            seen[i] |= form;
+            next = i + 1 < n ? i + 1 : 0;
+            if (shadowed) {
+                text.skip();
+                continue;
+            }
+            readMemberFromText(out, layout.fields[i], text, table.asSent[i] ? Keys::analyticsAsSent : Keys::analytics, table.names[i]);
+        } while (text.take(','));
+        text.expect('}');
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!seen[i]) {
+            const FieldSlot &f = layout.fields[i];
+            f.read(out + f.offset, nullptr, table.names[i], table.asSent[i] ? Keys::analyticsAsSent : Keys::analytics, f);
+        }
+    }
+}
+
+} // namespace
+
 // Reads the members of an object from the text in the order they come, each into its field's
 // member, then the fields whose keys did not come as readFields() reads a missing key. A key sent
 // twice is left to the document (which keeps its last value).
 void readFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys)
 {
+    if (isAnalytics(keys)) {
+        readAnalyticsFieldsText(record, layout, text, keys);
+        return;
+    }
     text.expect('{');
     const qsizetype n = layout.fields.size();
     const QList<QByteArray> &sent = keys == Keys::wire ? layout.keys.wireText : layout.keys.plainText;
@@ -431,20 +543,7 @@ void readFieldsText(void *record, const RecordLayout &layout, TextCursor &text, 
                 throw TextCursor::Unread{};
             seen[i] = true;
             next = i + 1 < n ? i + 1 : 0;
-            const FieldSlot &f = layout.fields[i];
-            void *member = out + f.offset;
-            const char first = text.peek();
-            if (first == '"' && f.text != TextMember::none && !f.reader) {
-                if (f.text == TextMember::text)
-                    *static_cast<QString *>(member) = text.string();
-                else
-                    *static_cast<std::optional<QString> *>(member) = text.string();
-            } else if ((first == '{' || first == '[') && f.readText) {
-                f.readText(member, text, keys);
-            } else {
-                const QJsonValue v = text.value(f.number);
-                f.read(member, &v, names[i], keys, f);
-            }
+            readMemberFromText(out, layout.fields[i], text, keys, names[i]);
         } while (text.take(','));
         text.expect('}');
     }
@@ -697,7 +796,8 @@ QJsonValue TextCursor::value(bool numeric)
     const double d = digits.toDouble(&ok);
     if (!ok)
         throw Unread{};
-    return d;
+    // A document holds a whole double as an integer: -0.0 reads as 0.
+    return d == 0 ? 0.0 : d;
 }
 
 void TextCursor::skip(int depth)
