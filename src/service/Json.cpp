@@ -425,15 +425,24 @@ void readFields(void *record, const RecordLayout &layout, const QJsonValue &valu
 namespace {
 
 // Reads the value next in the text into field f's member, as readSlot() reads it from a document.
-inline void readMemberFromText(char *record, const FieldSlot &f, TextCursor &text, Keys keys, const QString &key)
+// texts: where the text fields of the record type share recurring texts (field: this one's index);
+// nullptr for none.
+inline void readMemberFromText(char *record, const FieldSlot &f, TextCursor &text, Keys keys, const QString &key,
+                               RecentTexts *texts = nullptr, qsizetype field = 0)
 {
     void *member = record + f.offset;
     const char first = text.peek();
     if (first == '"' && f.text != TextMember::none && !f.reader) {
-        if (f.text == TextMember::text)
-            *static_cast<QString *>(member) = text.string();
+        QString value;
+        std::optional<QByteArrayView> sent;
+        if (texts && texts->remembers(field) && (sent = text.plainString()))
+            value = texts->text(*sent, field, Keys::plain);
         else
-            *static_cast<std::optional<QString> *>(member) = text.string();
+            value = text.string();
+        if (f.text == TextMember::text)
+            *static_cast<QString *>(member) = std::move(value);
+        else
+            *static_cast<std::optional<QString> *>(member) = std::move(value);
     } else if ((first == '{' || first == '[') && f.readText) {
         f.readText(member, text, keys, f);
     } else {
@@ -444,17 +453,19 @@ inline void readMemberFromText(char *record, const FieldSlot &f, TextCursor &tex
 
 // readFields() of the analytics mode, from the text. A member is taken for a field when its key is
 // the field's name or, in Keys::analytics, its snake_case form, and no other field could take it;
-// a field sent under both keeps the value under its name. Whatever else would decide by the
-// document's order of the keys is left to the document: a key two fields could take, one sent
-// twice, a key in another spelling that converts to a field's name, and a name that comes after
-// the snake_case form already read.
+// a field sent under both keeps the value under its name. A key in another spelling that converts
+// to a field's name (day_7 for day7) is taken for a field sent under neither. Whatever would
+// decide by the document's order of the keys is left to the document: a key two fields could
+// take, one sent twice, two other spellings of one name, and a key that would replace a value
+// already read (a name after its snake_case form or another spelling).
 void readAnalyticsFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys)
 {
     text.expect('{');
     const AnalyticsKeyTable &table = layout.analytics;
+    RecentTexts &texts = analyticsReading(table).texts;
     const bool converts = keys == Keys::analytics;
     const qsizetype n = layout.fields.size();
-    enum : unsigned char { underName = 1, underSnake = 2 };
+    enum : unsigned char { underName = 1, underSnake = 2, underOther = 4 };
     QVarLengthArray<unsigned char, 32> seen(n, 0);
     char *const out = static_cast<char *>(record);
     if (!text.take('}')) {
@@ -477,8 +488,18 @@ void readAnalyticsFieldsText(void *record, const RecordLayout &layout, TextCurso
             }
             if (i < 0) {
                 // A key without "_" converts to itself, and the comparisons above have looked for it.
-                if (converts && key.contains('_') && table.byName.contains(analyticsKey(QString::fromUtf8(key), keys)))
-                    throw TextCursor::Unread{};
+                if (converts && key.contains('_')) {
+                    const auto other = table.byName.constFind(analyticsKey(QString::fromUtf8(key), keys));
+                    if (other != table.byName.constEnd() && !(seen[*other] & (underName | underSnake))) {
+                        const qsizetype j = *other;
+                        if (seen[j] & underOther)
+                            throw TextCursor::Unread{};  // which one the field takes is the document's order
+                        seen[j] |= underOther;
+                        readMemberFromText(out, layout.fields[j], text, table.asSent[j] ? Keys::analyticsAsSent : Keys::analytics,
+                                           table.names[j], &texts, j);
+                        continue;
+                    }
+                }
                 text.skip();
                 continue;
             }
@@ -487,8 +508,8 @@ void readAnalyticsFieldsText(void *record, const RecordLayout &layout, TextCurso
             const unsigned char form = byName ? underName : underSnake;
             if (seen[i] & form)
                 throw TextCursor::Unread{};  // sent twice
-            if (byName && (seen[i] & underSnake))
-                throw TextCursor::Unread{};  // the snake_case form's value is read already
+            if ((byName && (seen[i] & underSnake)) || (seen[i] & underOther))
+                throw TextCursor::Unread{};  // a value read already would give way to this one
             const bool shadowed = seen[i] & underName;  // the name's value is kept
             seen[i] |= form;
             next = i + 1 < n ? i + 1 : 0;
@@ -496,7 +517,8 @@ void readAnalyticsFieldsText(void *record, const RecordLayout &layout, TextCurso
                 text.skip();
                 continue;
             }
-            readMemberFromText(out, layout.fields[i], text, table.asSent[i] ? Keys::analyticsAsSent : Keys::analytics, table.names[i]);
+            readMemberFromText(out, layout.fields[i], text, table.asSent[i] ? Keys::analyticsAsSent : Keys::analytics, table.names[i],
+                               &texts, i);
         } while (text.take(','));
         text.expect('}');
     }
@@ -621,6 +643,33 @@ QString TextCursor::string()
     if (!text.isValidUtf8())
         throw Unread{};
     return QString::fromUtf8(text);
+}
+
+std::optional<QByteArrayView> TextCursor::plainString()
+{
+    if (peek() != '"')
+        throw Unread{};
+    const char *const quote = m_at;
+    const char *const start = ++m_at;
+    bool ascii = true;
+    while (m_at < m_end && *m_at != '"') {
+        const uchar c = uchar(*m_at);
+        if (c == '\\') {
+            m_at = quote;
+            return std::nullopt;
+        }
+        if (c < 0x20)
+            throw Unread{};
+        ascii = ascii && c < 0x80;
+        ++m_at;
+    }
+    if (m_at == m_end)
+        throw Unread{};
+    const QByteArrayView text(start, m_at - start);
+    ++m_at;
+    if (!ascii && !text.isValidUtf8())
+        throw Unread{};
+    return text;
 }
 
 // The rest of a string from its first escape on; start is its first character.
@@ -997,6 +1046,30 @@ QString RecentTexts::text(const QCborValue &sent, qsizetype place, Keys keys)
             ++e.misses;
         e.skips = 0;
         e.sent = QCborValue(text);
+        e.sentText.clear();
+        e.keys = keys;
+        e.text = out;
+    }
+    return out;
+}
+
+QString RecentTexts::text(QByteArrayView sent, qsizetype place, Keys keys)
+{
+    Entry &e = entry(place);
+    if (e.keys == keys && e.sent.isNull() && e.sentText == sent) {
+        e.misses = 0;
+        e.skips = 0;
+        return e.text;
+    }
+    const QString text = QString::fromUtf8(sent);
+    QString out = isAnalytics(keys) ? detail::analyticsKey(text, keys) : text;
+    // As for a document's texts (above).
+    if (e.misses < 3 || e.skips != 0) {
+        if (e.misses < 3)
+            ++e.misses;
+        e.skips = 0;
+        e.sent = QCborValue(QCborValue::Null);
+        e.sentText = sent.toByteArray();
         e.keys = keys;
         e.text = out;
     }

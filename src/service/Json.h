@@ -79,6 +79,9 @@ public:
     // A key is read as `keys` reads it: converted by the analytics rule in Keys::analytics, as
     // sent otherwise; a value is passed with any other mode (Keys::plain).
     QString text(const QCborValue &sent, qsizetype place, Keys keys);
+    // The same for a string read from JSON text: `sent` is its UTF-8 text between the quotes, one
+    // without escapes (TextCursor::plainString(), or a key).
+    QString text(QByteArrayView sent, qsizetype place, Keys keys);
     // False for a place whose texts keep changing, most of the times it is asked: its text is then
     // best copied out directly, without the comparison.
     bool remembers(qsizetype place);
@@ -86,6 +89,7 @@ public:
 private:
     struct Entry {
         QCborValue sent;  // a copy of its own, never a part of the document (it would keep it alive)
+        QByteArray sentText;  // or the text as sent, when read from JSON text (sent is then null)
         Keys keys = Keys::plain;
         QString text;
         int misses = 0;    // in a row; a place whose texts keep changing stops being remembered
@@ -267,6 +271,9 @@ public:
     }
     // A string value, next.
     QString string();
+    // A string value, next, when its text has no escapes: that text as sent, between the quotes
+    // (valid UTF-8). Nothing, with the cursor left in place, for a string with escapes.
+    std::optional<QByteArrayView> plainString();
     // An object's key and its colon, next: the key's text as sent (one without escapes).
     QByteArrayView key();
     // Any value, next, as a document holds it. `numeric`: the value is read by a number's codec,
@@ -383,8 +390,8 @@ void finishLayout(RecordLayout &layout);
 // an object; it leaves the members of fields that are missing and not required as they are.
 void readFields(void *record, const RecordLayout &layout, const QJsonValue &value, Keys keys);
 // The same from JSON text, in any of the modes; in the analytics mode a key whose field depends on
-// the order of the document's keys (two fields that could take it, another spelling of a name, a
-// name and its snake_case form both sent with the snake_case form first) is left to the document.
+// the order of the document's keys (two fields that could take it, two other spellings of a name,
+// a name after its snake_case form or another spelling) is left to the document.
 void readFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys);
 QJsonValue writeFields(const void *record, const RecordLayout &layout, Keys keys);
 void emitFields(const void *record, const RecordLayout &layout, Keys keys, QByteArray &out);

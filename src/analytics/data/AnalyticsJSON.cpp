@@ -272,6 +272,11 @@ AnalyticsJSON AnalyticsJSON::fromText(json::detail::TextCursor &text, json::Keys
 {
     using json::detail::TextCursor;
     thread_local qsizetype depth = 0;  // of the arrays and objects being read on this thread
+    // As in fromJson(): the keys and texts of the objects at one level of nesting are shared from
+    // one object to the next.
+    thread_local std::array<json::RecentTexts, 4> recentKeys;
+    thread_local std::array<json::RecentTexts, 4> recentTexts;
+    thread_local qsizetype objectDepth = 0;
     switch (text.peek()) {
     case '"':
         return string(text.string());
@@ -294,14 +299,23 @@ AnalyticsJSON AnalyticsJSON::fromText(json::detail::TextCursor &text, json::Keys
         const AnalyticsJSONDepth nested(depth);
         if (depth > kTextDepth)
             throw TextCursor::Unread{};
+        const qsizetype level = std::min<qsizetype>(objectDepth, recentKeys.size() - 1);
+        const AnalyticsJSONDepth nestedObject(objectDepth);
         text.expect('{');
         Object out;
         if (!text.take('}')) {
+            qsizetype place = 0;
             do {
-                QString key = json::detail::analyticsKey(text.string(), keys);
+                const std::optional<QByteArrayView> sentKey = text.plainString();
+                QString key = sentKey ? recentKeys[level].text(*sentKey, place, keys) : json::detail::analyticsKey(text.string(), keys);
                 text.expect(':');
-                AnalyticsJSON value = fromText(text, json::detail::memberKeys(keys, key));
-                out.m_members.emplace_back(std::move(key), std::move(value));
+                const json::Keys memberKeys = json::detail::memberKeys(keys, key);
+                std::optional<QByteArrayView> sentText;
+                if (text.peek() == '"' && (sentText = text.plainString()))
+                    out.m_members.emplace_back(std::move(key), string(recentTexts[level].text(*sentText, place, json::Keys::plain)));
+                else
+                    out.m_members.emplace_back(std::move(key), fromText(text, memberKeys));
+                ++place;
             } while (text.take(','));
             text.expect('}');
         }

@@ -86,14 +86,23 @@ QList<LiveEvent::Prop> LiveEvent::readPropsText(json::detail::TextCursor &text, 
         return readProps(&value, keys);
     }
     const json::Keys valueKeys = json::isAnalytics(keys) ? json::Keys::analytics : keys;
+    // As in readProps(): the keys and texts of one event's props are shared with the next's.
+    thread_local json::RecentTexts recentKeys;
+    thread_local json::RecentTexts recentTexts;
     text.expect('{');
     QList<Prop> out;
     if (!text.take('}')) {
+        qsizetype place = 0;
         do {
-            QString name = text.string();
+            const std::optional<QByteArrayView> sentKey = text.plainString();
+            QString name = sentKey ? recentKeys.text(*sentKey, place, json::Keys::analyticsAsSent) : text.string();
             text.expect(':');
-            AnalyticsJSON value = AnalyticsJSON::fromText(text, valueKeys);
-            out.append(Prop{std::move(name), std::move(value)});
+            std::optional<QByteArrayView> sentText;
+            if (text.peek() == '"' && (sentText = text.plainString()))
+                out.append(Prop{std::move(name), AnalyticsJSON::string(recentTexts.text(*sentText, place, json::Keys::plain))});
+            else
+                out.append(Prop{std::move(name), AnalyticsJSON::fromText(text, valueKeys)});
+            ++place;
         } while (text.take(','));
         text.expect('}');
     }
