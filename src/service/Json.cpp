@@ -845,8 +845,7 @@ QJsonValue TextCursor::value(bool numeric)
     const double d = digits.toDouble(&ok);
     if (!ok)
         throw Unread{};
-    // A document holds a whole double as an integer: -0.0 reads as 0.
-    return d == 0 ? 0.0 : d;
+    return d;
 }
 
 void TextCursor::skip(int depth)
