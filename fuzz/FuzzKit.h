@@ -169,17 +169,21 @@ inline bool analyticsKeysConverted(const QJsonValue &in, bool asSent, QJsonValue
     return true;
 }
 
-// An analytics answer: read with the analytics key rule, it must read as the same answer with its
-// keys converted first and read under the field names; its saved copy (field names as keys) must
-// read back as the same value.
+// An analytics answer: read with the analytics key rule, straight from the text as through a
+// document, with the same outcome; it must read as the same answer with its keys converted first
+// and read under the field names; its saved copy (field names as keys) must read back as the same
+// value.
 template <class T>
 void analytics(const QByteArray &bytes)
 {
     std::optional<T> value;
+    QString error;
     try {
         value.emplace(json::decode<T>(bytes, json::Keys::analytics));
-    } catch (const json::DecodeError &) {
+    } catch (const json::DecodeError &e) {
+        error = e.path + QLatin1Char(':') + e.reason;
     }
+    checkSameAsDocument(bytes, json::Keys::analytics, value, error, __PRETTY_FUNCTION__);
     if constexpr (std::equality_comparable<T>) {
         std::optional<QJsonValue> document;
         try {

@@ -155,6 +155,26 @@ AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names)
         t.snake.append(snake != name && camelCase(snake) == name ? snake : QString());
         t.byName.insert(name, int(i));
         t.asSent.append(name == u"props" || name == u"values");
+        t.nameText.append(name.toUtf8());
+        t.snakeText.append(t.snake.constLast().toUtf8());
+    }
+    // A text is one field's alone when no other field has it as its name or snake_case form and it
+    // does not convert to another field's name.
+    auto onlyHere = [&t](const QString &text, qsizetype field) {
+        for (qsizetype j = 0; j < t.names.size(); ++j) {
+            if (j != field && (t.names[j] == text || (!t.snake[j].isEmpty() && t.snake[j] == text)))
+                return false;
+        }
+        if (text.contains(QLatin1Char('_'))) {
+            const int converted = t.byName.value(camelCase(text), -1);
+            if (converted >= 0 && converted != field)
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype i = 0; i < t.names.size(); ++i) {
+        t.nameOnlyHere.append(onlyHere(t.names[i], i));
+        t.snakeOnlyHere.append(!t.snake[i].isEmpty() && onlyHere(t.snake[i], i));
     }
     return t;
 }
@@ -402,11 +422,125 @@ void readFields(void *record, const RecordLayout &layout, const QJsonValue &valu
         readSlot(out, layout.fields[i], src, at[i], i, names[i], keys);
 }
 
+namespace {
+
+// Reads the value next in the text into field f's member, as readSlot() reads it from a document.
+// texts: where the text fields of the record type share recurring texts (field: this one's index);
+// nullptr for none.
+inline void readMemberFromText(char *record, const FieldSlot &f, TextCursor &text, Keys keys, const QString &key,
+                               RecentTexts *texts = nullptr, qsizetype field = 0)
+{
+    void *member = record + f.offset;
+    const char first = text.peek();
+    if (first == '"' && f.text != TextMember::none && !f.reader) {
+        QString value;
+        std::optional<QByteArrayView> sent;
+        if (texts && texts->remembers(field) && (sent = text.plainString()))
+            value = texts->text(*sent, field, Keys::plain);
+        else
+            value = text.string();
+        if (f.text == TextMember::text)
+            *static_cast<QString *>(member) = std::move(value);
+        else
+            *static_cast<std::optional<QString> *>(member) = std::move(value);
+    } else if ((first == '{' || first == '[') && f.readText) {
+        f.readText(member, text, keys, f);
+    } else {
+        const QJsonValue v = text.value(f.number);
+        f.read(member, &v, key, keys, f);
+    }
+}
+
+// readFields() of the analytics mode, from the text. A member is taken for a field when its key is
+// the field's name or, in Keys::analytics, its snake_case form, and no other field could take it;
+// a field sent under both keeps the value under its name. A key in another spelling that converts
+// to a field's name (day_7 for day7) is taken for a field sent under neither. Whatever would
+// decide by the document's order of the keys is left to the document: a key two fields could
+// take, one sent twice, two other spellings of one name, and a key that would replace a value
+// already read (a name after its snake_case form or another spelling).
+void readAnalyticsFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys)
+{
+    text.expect('{');
+    const AnalyticsKeyTable &table = layout.analytics;
+    RecentTexts &texts = analyticsReading(table).texts;
+    const bool converts = keys == Keys::analytics;
+    const qsizetype n = layout.fields.size();
+    enum : unsigned char { underName = 1, underSnake = 2, underOther = 4 };
+    QVarLengthArray<unsigned char, 32> seen(n, 0);
+    char *const out = static_cast<char *>(record);
+    if (!text.take('}')) {
+        qsizetype next = 0;  // members mostly come in the order of the fields
+        do {
+            const QByteArrayView key = text.key();
+            qsizetype i = -1;
+            bool byName = false;
+            for (qsizetype k = 0; k < n; ++k) {
+                const qsizetype j = next + k < n ? next + k : next + k - n;
+                if (table.nameText[j] == key) {
+                    i = j;
+                    byName = true;
+                    break;
+                }
+                if (converts && !table.snakeText[j].isEmpty() && table.snakeText[j] == key) {
+                    i = j;
+                    break;
+                }
+            }
+            if (i < 0) {
+                // A key without "_" converts to itself, and the comparisons above have looked for it.
+                if (converts && key.contains('_')) {
+                    const auto other = table.byName.constFind(analyticsKey(QString::fromUtf8(key), keys));
+                    if (other != table.byName.constEnd() && !(seen[*other] & (underName | underSnake))) {
+                        const qsizetype j = *other;
+                        if (seen[j] & underOther)
+                            throw TextCursor::Unread{};  // which one the field takes is the document's order
+                        seen[j] |= underOther;
+                        readMemberFromText(out, layout.fields[j], text, table.asSent[j] ? Keys::analyticsAsSent : Keys::analytics,
+                                           table.names[j], &texts, j);
+                        continue;
+                    }
+                }
+                text.skip();
+                continue;
+            }
+            if (!(byName ? table.nameOnlyHere[i] : table.snakeOnlyHere[i]))
+                throw TextCursor::Unread{};
+            const unsigned char form = byName ? underName : underSnake;
+            if (seen[i] & form)
+                throw TextCursor::Unread{};  // sent twice
+            if ((byName && (seen[i] & underSnake)) || (seen[i] & underOther))
+                throw TextCursor::Unread{};  // a value read already would give way to this one
+            const bool shadowed = seen[i] & underName;  // the name's value is kept
+            seen[i] |= form;
+            next = i + 1 < n ? i + 1 : 0;
+            if (shadowed) {
+                text.skip();
+                continue;
+            }
+            readMemberFromText(out, layout.fields[i], text, table.asSent[i] ? Keys::analyticsAsSent : Keys::analytics, table.names[i],
+                               &texts, i);
+        } while (text.take(','));
+        text.expect('}');
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!seen[i]) {
+            const FieldSlot &f = layout.fields[i];
+            f.read(out + f.offset, nullptr, table.names[i], table.asSent[i] ? Keys::analyticsAsSent : Keys::analytics, f);
+        }
+    }
+}
+
+} // namespace
+
 // Reads the members of an object from the text in the order they come, each into its field's
 // member, then the fields whose keys did not come as readFields() reads a missing key. A key sent
 // twice is left to the document (which keeps its last value).
 void readFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys)
 {
+    if (isAnalytics(keys)) {
+        readAnalyticsFieldsText(record, layout, text, keys);
+        return;
+    }
     text.expect('{');
     const qsizetype n = layout.fields.size();
     const QList<QByteArray> &sent = keys == Keys::wire ? layout.keys.wireText : layout.keys.plainText;
@@ -431,20 +565,7 @@ void readFieldsText(void *record, const RecordLayout &layout, TextCursor &text, 
                 throw TextCursor::Unread{};
             seen[i] = true;
             next = i + 1 < n ? i + 1 : 0;
-            const FieldSlot &f = layout.fields[i];
-            void *member = out + f.offset;
-            const char first = text.peek();
-            if (first == '"' && f.text != TextMember::none && !f.reader) {
-                if (f.text == TextMember::text)
-                    *static_cast<QString *>(member) = text.string();
-                else
-                    *static_cast<std::optional<QString> *>(member) = text.string();
-            } else if ((first == '{' || first == '[') && f.readText) {
-                f.readText(member, text, keys);
-            } else {
-                const QJsonValue v = text.value(f.number);
-                f.read(member, &v, names[i], keys, f);
-            }
+            readMemberFromText(out, layout.fields[i], text, keys, names[i]);
         } while (text.take(','));
         text.expect('}');
     }
@@ -522,6 +643,33 @@ QString TextCursor::string()
     if (!text.isValidUtf8())
         throw Unread{};
     return QString::fromUtf8(text);
+}
+
+std::optional<QByteArrayView> TextCursor::plainString()
+{
+    if (peek() != '"')
+        throw Unread{};
+    const char *const quote = m_at;
+    const char *const start = ++m_at;
+    bool ascii = true;
+    while (m_at < m_end && *m_at != '"') {
+        const uchar c = uchar(*m_at);
+        if (c == '\\') {
+            m_at = quote;
+            return std::nullopt;
+        }
+        if (c < 0x20)
+            throw Unread{};
+        ascii = ascii && c < 0x80;
+        ++m_at;
+    }
+    if (m_at == m_end)
+        throw Unread{};
+    const QByteArrayView text(start, m_at - start);
+    ++m_at;
+    if (!ascii && !text.isValidUtf8())
+        throw Unread{};
+    return text;
 }
 
 // The rest of a string from its first escape on; start is its first character.
@@ -897,6 +1045,30 @@ QString RecentTexts::text(const QCborValue &sent, qsizetype place, Keys keys)
             ++e.misses;
         e.skips = 0;
         e.sent = QCborValue(text);
+        e.sentText.clear();
+        e.keys = keys;
+        e.text = out;
+    }
+    return out;
+}
+
+QString RecentTexts::text(QByteArrayView sent, qsizetype place, Keys keys)
+{
+    Entry &e = entry(place);
+    if (e.keys == keys && e.sent.isNull() && e.sentText == sent) {
+        e.misses = 0;
+        e.skips = 0;
+        return e.text;
+    }
+    const QString text = QString::fromUtf8(sent);
+    QString out = isAnalytics(keys) ? detail::analyticsKey(text, keys) : text;
+    // As for a document's texts (above).
+    if (e.misses < 3 || e.skips != 0) {
+        if (e.misses < 3)
+            ++e.misses;
+        e.skips = 0;
+        e.sent = QCborValue(QCborValue::Null);
+        e.sentText = sent.toByteArray();
         e.keys = keys;
         e.text = out;
     }

@@ -79,6 +79,9 @@ public:
     // A key is read as `keys` reads it: converted by the analytics rule in Keys::analytics, as
     // sent otherwise; a value is passed with any other mode (Keys::plain).
     QString text(const QCborValue &sent, qsizetype place, Keys keys);
+    // The same for a string read from JSON text: `sent` is its UTF-8 text between the quotes, one
+    // without escapes (TextCursor::plainString(), or a key).
+    QString text(QByteArrayView sent, qsizetype place, Keys keys);
     // False for a place whose texts keep changing, most of the times it is asked: its text is then
     // best copied out directly, without the comparison.
     bool remembers(qsizetype place);
@@ -86,6 +89,7 @@ public:
 private:
     struct Entry {
         QCborValue sent;  // a copy of its own, never a part of the document (it would keep it alive)
+        QByteArray sentText;  // or the text as sent, when read from JSON text (sent is then null)
         Keys keys = Keys::plain;
         QString text;
         int misses = 0;    // in a row; a place whose texts keep changing stops being remembered
@@ -127,13 +131,23 @@ struct OrDefault {};
 // A missing key or null reads as the member's default value.
 inline constexpr OrDefault orDefault{};
 
+namespace detail {
+class TextCursor;
+}
+
 template <class M>
 struct Reader {
     M (*read)(const QJsonValue *value, Keys keys);  // value is nullptr when the key is missing
+    // Optional: reads an object or array value straight from the answer's text, giving what read()
+    // gives for that value (or throwing TextCursor::Unread to leave the answer to the document).
+    M (*readText)(detail::TextCursor &text, Keys keys) = nullptr;
 };
 // The field reads itself with fn; what fn throws fails the record like any other field.
 template <class M>
 constexpr Reader<M> reader(M (*fn)(const QJsonValue *, Keys)) { return {fn}; }
+// The same, with textFn for an object or array value met in the text (decode()'s direct reading).
+template <class M>
+constexpr Reader<M> reader(M (*fn)(const QJsonValue *, Keys), M (*textFn)(detail::TextCursor &, Keys)) { return {fn, textFn}; }
 
 // What a field declares besides its member: depends on the member's type only.
 template <class M>
@@ -143,6 +157,7 @@ struct FieldOptions {
     const char *wireKey = nullptr;
     bool orDefault = false;
     M (*read)(const QJsonValue *, Keys) = nullptr;
+    M (*readText)(detail::TextCursor &, Keys) = nullptr;
 };
 
 template <class R, class M>
@@ -153,19 +168,19 @@ struct Field : FieldOptions<M> {
 };
 
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member) { return {{name, false, nullptr, false, nullptr}, member}; }
+constexpr Field<R, M> field(const char *name, M R::*member) { return {{name, false, nullptr, false, nullptr, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {{name, true, nullptr, false, nullptr}, member}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient) { return {{name, true, nullptr, false, nullptr, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {{name, false, k.name, false, nullptr}, member}; }
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k) { return {{name, false, k.name, false, nullptr, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {{name, true, k.name, false, nullptr}, member}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Lenient, ExplicitKey k) { return {{name, true, k.name, false, nullptr, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {{name, true, k.name, false, nullptr}, member}; }
+constexpr Field<R, M> field(const char *name, M R::*member, ExplicitKey k, Lenient) { return {{name, true, k.name, false, nullptr, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, OrDefault) { return {{name, false, nullptr, true, nullptr}, member}; }
+constexpr Field<R, M> field(const char *name, M R::*member, OrDefault) { return {{name, false, nullptr, true, nullptr, nullptr}, member}; }
 template <class R, class M>
-constexpr Field<R, M> field(const char *name, M R::*member, Reader<M> r) { return {{name, false, nullptr, false, r.read}, member}; }
+constexpr Field<R, M> field(const char *name, M R::*member, Reader<M> r) { return {{name, false, nullptr, false, r.read, r.readText}, member}; }
 
 // ---- codecs -------------------------------------------------------------------------------
 
@@ -195,9 +210,6 @@ T fromJson(const QJsonValue &value, Keys keys = Keys::wire);
 template <class T>
 QJsonValue toJson(const T &value, Keys keys = Keys::wire);
 
-namespace detail {
-class TextCursor;
-}
 // Reads a value of any type from JSON text where the cursor stands (decode()'s direct reading):
 // records, lists, optionals and maps are read member by member from the text; any other type
 // reads the value as a document would hold it, through its Codec's read().
@@ -259,6 +271,9 @@ public:
     }
     // A string value, next.
     QString string();
+    // A string value, next, when its text has no escapes: that text as sent, between the quotes
+    // (valid UTF-8). Nothing, with the cursor left in place, for a string with escapes.
+    std::optional<QByteArrayView> plainString();
     // An object's key and its colon, next: the key's text as sent (one without escapes).
     QByteArrayView key();
     // Any value, next, as a document holds it. `numeric`: the value is read by a number's codec,
@@ -313,6 +328,13 @@ struct AnalyticsKeyTable {
     QHash<QString, int> byName;
     // Per field: named "props" or "values", so that the members of its object keep their keys.
     QList<bool> asSent;
+    // For reading from the text: the name and the snake_case form in UTF-8 (the form empty when
+    // there is none), and whether a key in that text can be no other field's: neither the name or
+    // the snake_case form of another field, nor converting by the analytics rule to another name.
+    QList<QByteArray> nameText;
+    QList<QByteArray> snakeText;
+    QList<bool> nameOnlyHere;
+    QList<bool> snakeOnlyHere;
 };
 AnalyticsKeyTable makeAnalyticsKeyTable(const QList<const char *> &names);
 
@@ -348,9 +370,12 @@ struct FieldSlot {
     // Appends the member as "<key>":<value>, after a comma unless it is the first written (an
     // absent optional is left out).
     void (*append)(QByteArray &out, bool &first, const QByteArray &key, const void *member, Keys keys) = nullptr;
+    // The field's own reading function for the text (json::reader's second), as void (*)().
+    void (*textReader)() = nullptr;
     // Reads an object or array value from the text into the member, as read() reads it from a
-    // document; nullptr for a field with its own reader or a lenient one (read through read()).
-    void (*readText)(void *member, TextCursor &text, Keys keys) = nullptr;
+    // document; nullptr for a lenient field and one with its own reader but none for the text
+    // (read through read()).
+    void (*readText)(void *member, TextCursor &text, Keys keys, const FieldSlot &slot) = nullptr;
 };
 
 struct RecordLayout {
@@ -365,7 +390,9 @@ void finishLayout(RecordLayout &layout);
 // The coding of a record at `record`, laid out as `layout`. readFields() fails a value that is not
 // an object; it leaves the members of fields that are missing and not required as they are.
 void readFields(void *record, const RecordLayout &layout, const QJsonValue &value, Keys keys);
-// The same from JSON text, for the backend and the plain keys.
+// The same from JSON text, in any of the modes; in the analytics mode a key whose field depends on
+// the order of the document's keys (two fields that could take it, two other spellings of a name,
+// a name after its snake_case form or another spelling) is left to the document.
 void readFieldsText(void *record, const RecordLayout &layout, TextCursor &text, Keys keys);
 QJsonValue writeFields(const void *record, const RecordLayout &layout, Keys keys);
 void emitFields(const void *record, const RecordLayout &layout, Keys keys, QByteArray &out);
@@ -433,9 +460,11 @@ QM_OPTIONAL_COPIES_END
 // Reads an object or array value present in the text into the member: what readMember() does with
 // a value that is there and not null.
 template <class M>
-void readMemberText(void *member, TextCursor &text, Keys keys)
+void readMemberText(void *member, TextCursor &text, Keys keys, const FieldSlot &slot)
 {
-    if constexpr (IsOptional<M>::value)
+    if (slot.textReader)
+        *static_cast<M *>(member) = reinterpret_cast<M (*)(TextCursor &, Keys)>(slot.textReader)(text, keys);
+    else if constexpr (IsOptional<M>::value)
         *static_cast<M *>(member) = fromText<typename M::value_type>(text, keys);
     else
         *static_cast<M *>(member) = fromText<M>(text, keys);
@@ -486,7 +515,8 @@ void addField(RecordLayout &layout, std::ptrdiff_t offset, const FieldOptions<M>
     addField(layout, FieldSlot{offset, f.name, f.wireKey, f.lenient, f.orDefault, text, number,
                                f.read ? reinterpret_cast<void (*)()>(f.read) : nullptr,
                                &readMember<M>, &writeMember<M>, &emitMember<M>,
-                               f.lenient || f.read ? nullptr : &readMemberText<M>});
+                               f.readText ? reinterpret_cast<void (*)()>(f.readText) : nullptr,
+                               f.lenient || (f.read && !f.readText) ? nullptr : &readMemberText<M>});
 }
 
 // Where a member lies in a record: the distance from the record's address to the member's.
@@ -713,7 +743,7 @@ struct Codec<QList<T>> {
         if (text.take(']'))
             return out;
         do
-            out.append(fromText<T>(text, keys));
+            out.append(fromText<T>(text, detail::elementKeys(keys)));
         while (text.take(','));
         text.expect(']');
         return out;
@@ -757,11 +787,10 @@ struct MapCodec {
         }
         return out;
     }
-    // A key sent twice keeps its last value, as in a document.
+    // A key sent twice keeps its last value, as in a document. In the analytics mode two keys that
+    // convert to one are left to the document, where the last in its order of the keys wins.
     static Map readText(detail::TextCursor &text, Keys keys)
     {
-        if (isAnalytics(keys))
-            throw detail::TextCursor::Unread{};
         text.expect('{');
         Map out;
         if (text.take('}'))
@@ -769,6 +798,14 @@ struct MapCodec {
         do {
             QString key = text.string();
             text.expect(':');
+            if (isAnalytics(keys)) {
+                key = detail::analyticsKey(key, keys);
+                if (out.contains(key))
+                    throw detail::TextCursor::Unread{};
+                T value = fromText<T>(text, detail::memberKeys(keys, key));
+                out.insert(std::move(key), std::move(value));
+                continue;
+            }
             out.insert(std::move(key), fromText<T>(text, keys));
         } while (text.take(','));
         text.expect('}');
@@ -843,23 +880,22 @@ T decodeDocument(const QByteArray &bytes, Keys keys = Keys::wire)
     return Codec<T>::read(parse(bytes), keys);
 }
 
-// A record (or a list, optional or map of them) in the backend's or the plain keys is read
-// straight from the text, member by member, without a document of the whole answer; where that
-// reading stops (TextCursor), and for every other type and the analytics keys, the text is read
-// through a document. Both ways give the same value, or the same error.
+// A record (or a list, optional or map of them) is read straight from the text, member by
+// member, without a document of the whole answer; where that reading stops (TextCursor: in the
+// analytics keys also wherever a key's field depends on the order of the document's keys), and
+// for every other type, the text is read through a document. Both ways give the same value, or
+// the same error.
 template <class T>
 T decode(const QByteArray &bytes, Keys keys = Keys::wire)
 {
     if constexpr (detail::ReadsText<T>) {
-        if (keys == Keys::wire || keys == Keys::plain) {
-            detail::TextCursor text(bytes.constData(), bytes.constData() + bytes.size());
-            try {
-                T value = Codec<T>::readText(text, keys);
-                if (text.atEnd())
-                    return value;
-            } catch (const detail::TextCursor::Unread &) {
-            } catch (const DecodeError &) {
-            }
+        detail::TextCursor text(bytes.constData(), bytes.constData() + bytes.size());
+        try {
+            T value = Codec<T>::readText(text, keys);
+            if (text.atEnd())
+                return value;
+        } catch (const detail::TextCursor::Unread &) {
+        } catch (const DecodeError &) {
         }
     }
     return decodeDocument<T>(bytes, keys);
@@ -879,7 +915,7 @@ QByteArray encode(const T &value, Keys keys = Keys::wire)
 // The field coding of the member types most records hold is compiled once, in Json.cpp.
 #define QM_JSON_MEMBER_(kw, ...)                                                                           \
     kw void readMember<__VA_ARGS__>(void *, const QJsonValue *, const QString &, Keys, const FieldSlot &); \
-    kw void readMemberText<__VA_ARGS__>(void *, TextCursor &, Keys);                                       \
+    kw void readMemberText<__VA_ARGS__>(void *, TextCursor &, Keys, const FieldSlot &);                    \
     kw void writeMember<__VA_ARGS__>(QJsonObject &, const QString &, const void *, Keys);                 \
     kw void emitMember<__VA_ARGS__>(QByteArray &, bool &, const QByteArray &, const void *, Keys);
 #define QM_JSON_COMMON_MEMBERS_(kw)                                                                          \

@@ -35,6 +35,9 @@ AnalyticsJSON analyticsJSONMember(QJsonValueConstRef value, json::Keys keys)
     }
 }
 
+// Deeper values are left to the document, as the text cursor leaves them.
+constexpr qsizetype kTextDepth = 512;
+
 bool memberKeyLess(const AnalyticsJSONObject::Member &m, QStringView key) { return QStringView(m.first) < key; }
 bool memberKeyLessLatin1(const AnalyticsJSONObject::Member &m, QLatin1StringView key) { return QStringView(m.first).compare(key) < 0; }
 } // namespace
@@ -263,6 +266,77 @@ AnalyticsJSON AnalyticsJSON::fromJson(const QJsonValue &value, json::Keys keys)
     case QJsonValue::Undefined: break;
     }
     throw json::DecodeError(QStringLiteral("expected a JSON value, found nothing"));
+}
+
+AnalyticsJSON AnalyticsJSON::fromText(json::detail::TextCursor &text, json::Keys keys)
+{
+    using json::detail::TextCursor;
+    thread_local qsizetype depth = 0;  // of the arrays and objects being read on this thread
+    // As in fromJson(): the keys and texts of the objects at one level of nesting are shared from
+    // one object to the next.
+    thread_local std::array<json::RecentTexts, 4> recentKeys;
+    thread_local std::array<json::RecentTexts, 4> recentTexts;
+    thread_local qsizetype objectDepth = 0;
+    switch (text.peek()) {
+    case '"':
+        return string(text.string());
+    case '[': {
+        const AnalyticsJSONDepth nested(depth);
+        if (depth > kTextDepth)
+            throw TextCursor::Unread{};
+        text.expect('[');
+        Array out;
+        if (!text.take(']')) {
+            const json::Keys elementKeys = json::detail::elementKeys(keys);
+            do
+                out.append(fromText(text, elementKeys));
+            while (text.take(','));
+            text.expect(']');
+        }
+        return array(std::move(out));
+    }
+    case '{': {
+        const AnalyticsJSONDepth nested(depth);
+        if (depth > kTextDepth)
+            throw TextCursor::Unread{};
+        const qsizetype level = std::min<qsizetype>(objectDepth, recentKeys.size() - 1);
+        const AnalyticsJSONDepth nestedObject(objectDepth);
+        text.expect('{');
+        Object out;
+        if (!text.take('}')) {
+            qsizetype place = 0;
+            do {
+                const std::optional<QByteArrayView> sentKey = text.plainString();
+                QString key = sentKey ? recentKeys[level].text(*sentKey, place, keys) : json::detail::analyticsKey(text.string(), keys);
+                text.expect(':');
+                const json::Keys memberKeys = json::detail::memberKeys(keys, key);
+                std::optional<QByteArrayView> sentText;
+                if (text.peek() == '"' && (sentText = text.plainString()))
+                    out.m_members.emplace_back(std::move(key), string(recentTexts[level].text(*sentText, place, json::Keys::plain)));
+                else
+                    out.m_members.emplace_back(std::move(key), fromText(text, memberKeys));
+                ++place;
+            } while (text.take(','));
+            text.expect('}');
+        }
+        // Sorted as fromJson() leaves them. Keys that meet (sent twice, or converted to one) keep
+        // the value that came last in the document's order of the keys, which is not the text's.
+        std::sort(out.m_members.begin(), out.m_members.end(), [](const Object::Member &a, const Object::Member &b) { return a.first < b.first; });
+        for (qsizetype i = 1; i < out.m_members.size(); ++i) {
+            if (out.m_members[i - 1].first == out.m_members[i].first)
+                throw TextCursor::Unread{};
+        }
+        return object(std::move(out));
+    }
+    default:
+        break;
+    }
+    const QJsonValue value = text.value(true);
+    switch (value.type()) {
+    case QJsonValue::Null: return null();
+    case QJsonValue::Bool: return boolean(value.toBool());
+    default: return number(value.toDouble());
+    }
 }
 
 QJsonValue AnalyticsJSON::toJson() const

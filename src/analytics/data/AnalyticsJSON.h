@@ -51,6 +51,10 @@ public:
 
     // Reads any JSON value; `keys` governs the keys of objects (the analytics mode converts them).
     static AnalyticsJSON fromJson(const QJsonValue &value, json::Keys keys);
+    // The same value read straight from the text where the cursor stands. Two keys of an object
+    // that convert to one are left to the document (TextCursor::Unread), as are values nested
+    // deeper than the cursor reads.
+    static AnalyticsJSON fromText(json::detail::TextCursor &text, json::Keys keys);
     QJsonValue toJson() const;
 
 private:
@@ -144,5 +148,6 @@ inline AnalyticsJSON AnalyticsJSON::object(Object o) { return AnalyticsJSON(Payl
 template <>
 struct json::Codec<AnalyticsJSON> {
     static AnalyticsJSON read(const QJsonValue &v, json::Keys keys) { return AnalyticsJSON::fromJson(v, keys); }
+    static AnalyticsJSON readText(json::detail::TextCursor &text, json::Keys keys) { return AnalyticsJSON::fromText(text, keys); }
     static QJsonValue write(const AnalyticsJSON &v, json::Keys) { return v.toJson(); }
 };

@@ -78,6 +78,49 @@ QList<LiveEvent::Prop> LiveEvent::readProps(const QJsonValue *value, json::Keys 
     return out;
 }
 
+QList<LiveEvent::Prop> LiveEvent::readPropsText(json::detail::TextCursor &text, json::Keys keys)
+{
+    if (text.peek() != '{') {
+        // A key/value list is read as the document holds it.
+        const QJsonValue value = text.value(false);
+        return readProps(&value, keys);
+    }
+    const json::Keys valueKeys = json::isAnalytics(keys) ? json::Keys::analytics : keys;
+    // As in readProps(): the keys and texts of one event's props are shared with the next's.
+    thread_local json::RecentTexts recentKeys;
+    thread_local json::RecentTexts recentTexts;
+    text.expect('{');
+    QList<Prop> out;
+    if (!text.take('}')) {
+        qsizetype place = 0;
+        do {
+            const std::optional<QByteArrayView> sentKey = text.plainString();
+            QString name = sentKey ? recentKeys.text(*sentKey, place, json::Keys::analyticsAsSent) : text.string();
+            text.expect(':');
+            std::optional<QByteArrayView> sentText;
+            if (text.peek() == '"' && (sentText = text.plainString()))
+                out.append(Prop{std::move(name), AnalyticsJSON::string(recentTexts.text(*sentText, place, json::Keys::plain))});
+            else
+                out.append(Prop{std::move(name), AnalyticsJSON::fromText(text, valueKeys)});
+            ++place;
+        } while (text.take(','));
+        text.expect('}');
+    }
+    // In code point order, as readProps() leaves them; a key sent twice keeps the value that came
+    // last, which the document decides.
+    bool ordered = true;
+    for (qsizetype i = 1; i < out.size() && ordered; ++i)
+        ordered = lessByCodePoint(out[i - 1].key, out[i].key);
+    if (!ordered) {
+        std::sort(out.begin(), out.end(), [](const Prop &a, const Prop &b) { return lessByCodePoint(a.key, b.key); });
+        for (qsizetype i = 1; i < out.size(); ++i) {
+            if (out[i - 1].key == out[i].key)
+                throw json::detail::TextCursor::Unread{};
+        }
+    }
+    return out;
+}
+
 size_t qHash(const LiveEvent::Prop &p, size_t seed) noexcept
 {
     return qHashMulti(seed, p.key, p.value);

@@ -34,11 +34,13 @@ struct LiveEvent {
     // "props" as an object (members sorted by code point), as a key/value list (its order), or
     // anything else read as no props.
     static QList<Prop> readProps(const QJsonValue *value, json::Keys keys);
+    // The same for an object or array met in the answer's text (decode()'s direct reading).
+    static QList<Prop> readPropsText(json::detail::TextCursor &text, json::Keys keys);
 
     static auto jsonFields()
     {
         return std::make_tuple(json::field("id", &LiveEvent::id), json::field("at", &LiveEvent::at), json::field("name", &LiveEvent::name),
-                               json::field("props", &LiveEvent::props, json::reader(&LiveEvent::readProps)),
+                               json::field("props", &LiveEvent::props, json::reader(&LiveEvent::readProps, &LiveEvent::readPropsText)),
                                json::field("version", &LiveEvent::version), json::field("debug", &LiveEvent::debug, json::orDefault),
                                json::field("install", &LiveEvent::install), json::field("installRow", &LiveEvent::installRow),
                                json::field("platform", &LiveEvent::platform));

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 // A record of the tests' own, to see where keys land.
 struct Probe {
@@ -31,7 +33,81 @@ struct Probe {
                                json::field("props", &Probe::props, json::orDefault), json::field("values", &Probe::values, json::orDefault),
                                json::field("definition", &Probe::definition));
     }
+    friend bool operator==(const Probe &, const Probe &) = default;
 };
+
+// The same value to the bit: numbers compared with their sign (0 and -0 apart, which == takes as
+// equal), object members in their order.
+bool wireIdentical(const AnalyticsJSON &a, const AnalyticsJSON &b)
+{
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case AnalyticsJSON::Kind::number:
+        return *a.numberValue() == *b.numberValue() && std::signbit(*a.numberValue()) == std::signbit(*b.numberValue());
+    case AnalyticsJSON::Kind::object: {
+        const AnalyticsJSON::Object &x = *a.objectValue();
+        const AnalyticsJSON::Object &y = *b.objectValue();
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.constBegin(), j = y.constBegin(); i != x.constEnd(); ++i, ++j) {
+            if (i.key() != j.key() || !wireIdentical(i.value(), j.value()))
+                return false;
+        }
+        return true;
+    }
+    case AnalyticsJSON::Kind::array: {
+        const AnalyticsJSON::Array &x = *a.arrayValue();
+        const AnalyticsJSON::Array &y = *b.arrayValue();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!wireIdentical(x[i], y[i]))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+bool wireIdentical(const Probe &a, const Probe &b)
+{
+    if (!(a == b) || a.definition.has_value() != b.definition.has_value())
+        return false;
+    if (a.definition && !wireIdentical(*a.definition, *b.definition))
+        return false;
+    for (auto it = a.props.constBegin(); it != a.props.constEnd(); ++it) {
+        if (!wireIdentical(it.value(), b.props.value(it.key())))
+            return false;
+    }
+    return true;
+}
+
+// What a decode gives: a value, or the reason and place of its error.
+struct WireOutcome {
+    std::optional<Probe> value;
+    QString reason;
+    QString path;
+};
+template <class Decode>
+WireOutcome wireOutcome(Decode decode)
+{
+    WireOutcome out;
+    try {
+        out.value = decode();
+    } catch (const json::DecodeError &e) {
+        out.reason = e.reason;
+        out.path = e.path;
+    }
+    return out;
+}
+
+// An answer with every kind of key the analytics rule meets, for the rows below to change.
+const char *kWireProbe =
+    R"({"plan_name": "pro", "trialToPaidRate": "r", "day_7": "d", "_private_key": "k", "user_2fa": "u", "aB": "ab", "other_key": [1, {"x": 2}],)"
+    R"( "props": {"plan_name": "x", "nested_obj": {"a_b": 1}, "list_of": [{"c_d": true}]}, "values": {"Plan_Name": "as sent"},)"
+    R"( "definition": {"start_event": "open", "props": {"keep_me": 1}, "rows": [{"props": {"keep_too": 2}, "n_m": -0.0}]}})";
 
 // A record whose objects in a list change from one to the next.
 struct WireListRow {
@@ -94,6 +170,72 @@ private slots:
         QVERIFY((*d[QStringLiteral("props")]).objectValue()->contains(QStringLiteral("keep_me")));
         const AnalyticsJSON row = (*d[QStringLiteral("rows")]).arrayValue()->first();
         QVERIFY((*row[QStringLiteral("props")]).objectValue()->contains(QStringLiteral("keep_too")));
+    }
+
+    // An answer read straight from its text gives what reading it through a document gives: the
+    // same value to the bit, or the same error at the same place. What depends on the document's
+    // order of the keys is read through the document; the rest directly.
+    void directReadingMatchesTheDocument_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("direct");  // read without the document
+        const QByteArray probe = kWireProbe;
+        auto with = [&](const char *from, const QByteArray &to) {
+            if (!probe.contains(from))
+                qFatal("the answer has no %s", from);
+            return QByteArray(probe).replace(from, to);
+        };
+        QTest::newRow("names and snake_case forms") << probe << true;
+        QTest::newRow("another spelling of a name") << with(R"("aB": "ab")", R"("a__b": "ab")") << true;
+        QTest::newRow("another spelling after the name") << with(R"("aB": "ab")", R"("aB": "ab", "A_B": "x")") << true;
+        QTest::newRow("another spelling before the name") << with(R"("aB": "ab")", R"("A_B": "x", "aB": "ab")") << false;
+        QTest::newRow("another spelling before the snake_case form") << with(R"("plan_name": "pro")", R"("Plan_Name": "x", "plan_name": "pro")") << false;
+        QTest::newRow("two other spellings of a name") << with(R"("aB": "ab")", R"("a__b": "ab", "A_B": "x")") << false;
+        QTest::newRow("a name, then its snake_case form") << with(R"("plan_name": "pro")", R"("planName": "pro", "plan_name": "x")") << true;
+        QTest::newRow("a snake_case form, then its name") << with(R"("plan_name": "pro")", R"("plan_name": "x", "planName": "pro")") << false;
+        QTest::newRow("a snake_case form sent twice") << with(R"("plan_name": "pro")", R"("plan_name": "x", "plan_name": "pro")") << false;
+        QTest::newRow("a key that converts to nothing") << with(R"("aB": "ab")", R"("aB": "ab", "no_such_field": 1, "z__": 2)") << true;
+        QTest::newRow("escaped key") << with(R"("day_7")", R"("day\u005f7")") << false;
+        QTest::newRow("props keys kept as sent") << with(R"("nested_obj")", R"("nested_obj": 1, "b_c")") << true;
+        QTest::newRow("values kept as sent") << with(R"("Plan_Name": "as sent")", R"("Plan_Name": "as sent", "planName": "x", "plan_name": "y")") << true;
+        QTest::newRow("values sent twice") << with(R"("Plan_Name": "as sent")", R"("Plan_Name": "as sent", "Plan_Name": "y")") << false;
+        QTest::newRow("values of another type") << with(R"("Plan_Name": "as sent")", R"("Plan_Name": 1)") << true;
+        QTest::newRow("props of another type") << with(R"("props": {)", R"("props": 1, "p": {)") << true;
+        QTest::newRow("props null") << with(R"("props": {)", R"("props": null, "p": {)") << true;
+        QTest::newRow("keys of a value that convert to one") << with(R"("start_event": "open")", R"("start_event": "open", "startEvent": "x")") << false;
+        QTest::newRow("keys of a value sent twice") << with(R"("start_event": "open")", R"("start_event": "open", "start_event": "x")") << false;
+        QTest::newRow("keys of a value beyond ASCII")
+            << with(R"("start_event": "open")", "\"\xF0\x9F\x98\x80\": 1, \"\xEF\xBC\xA1\": 2, \"\xC3\xA9_t\": 3, \"z\": 4") << true;
+        QTest::newRow("numbers in a value")
+            << with(R"("n_m": -0.0)", R"("n_m": [-0.0, -0, 1.0, 2.50, 1e2, -1.5e-3, 12345678901234567890, 9007199254740993, -0e5])") << true;
+        QTest::newRow("a definition of another kind") << with(R"("definition": {)", R"("definition": [true, null, "x"], "d": {)") << true;
+        QTest::newRow("a definition null") << with(R"("definition": {)", R"("definition": null, "d": {)") << true;
+        QTest::newRow("a field of another type") << with(R"("plan_name": "pro")", R"("plan_name": 5)") << true;
+        QTest::newRow("a very deep value") << with(R"("n_m": -0.0)", R"("n_m": )" + QByteArray(600, '[') + QByteArray(600, ']')) << false;
+        QTest::newRow("not an object") << QByteArray("[1]") << false;
+        QTest::newRow("text after the answer") << probe + "x" << false;
+    }
+    void directReadingMatchesTheDocument()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, direct);
+        const auto decoded = wireOutcome([&] { return json::decode<Probe>(text, json::Keys::analytics); });
+        const auto document = wireOutcome([&] { return json::decodeDocument<Probe>(text, json::Keys::analytics); });
+        QCOMPARE(decoded.reason, document.reason);
+        QCOMPARE(decoded.path, document.path);
+        QCOMPARE(decoded.value.has_value(), document.value.has_value());
+        if (decoded.value)
+            QVERIFY(wireIdentical(*decoded.value, *document.value));
+        json::detail::TextCursor cursor(text.constData(), text.constData() + text.size());
+        bool read = false;
+        try {
+            json::fromText<Probe>(cursor, json::Keys::analytics);
+            read = cursor.atEnd();
+        } catch (const json::detail::TextCursor::Unread &) {
+        } catch (const json::DecodeError &) {
+            read = true;
+        }
+        QCOMPARE(read, direct);
     }
 
     void keysOfOneUnderscoredPieceStay_data()

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/OptionalCopies.h"
 
@@ -24,6 +25,79 @@ AnalyticsJSON liveRecordsValue(bool isText, const QString &text, int number)
         return AnalyticsJSON::string(text);
     return AnalyticsJSON::number(number);
 }
+// The same value to the bit: numbers compared with their sign (0 and -0 apart, which == takes as
+// equal), object members in their order.
+bool liveRecordsIdentical(const AnalyticsJSON &a, const AnalyticsJSON &b)
+{
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case AnalyticsJSON::Kind::number:
+        return *a.numberValue() == *b.numberValue() && std::signbit(*a.numberValue()) == std::signbit(*b.numberValue());
+    case AnalyticsJSON::Kind::object: {
+        const AnalyticsJSON::Object &x = *a.objectValue();
+        const AnalyticsJSON::Object &y = *b.objectValue();
+        if (x.size() != y.size())
+            return false;
+        for (auto i = x.constBegin(), j = y.constBegin(); i != x.constEnd(); ++i, ++j) {
+            if (i.key() != j.key() || !liveRecordsIdentical(i.value(), j.value()))
+                return false;
+        }
+        return true;
+    }
+    case AnalyticsJSON::Kind::array: {
+        const AnalyticsJSON::Array &x = *a.arrayValue();
+        const AnalyticsJSON::Array &y = *b.arrayValue();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!liveRecordsIdentical(x[i], y[i]))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+bool liveRecordsIdentical(const LiveReport &a, const LiveReport &b)
+{
+    if (!(a == b))
+        return false;
+    for (qsizetype i = 0; i < a.events.size(); ++i) {
+        const QList<LiveEvent::Prop> &x = a.events[i].props;
+        const QList<LiveEvent::Prop> &y = b.events[i].props;
+        for (qsizetype k = 0; k < x.size(); ++k) {
+            if (x[k].key != y[k].key || !liveRecordsIdentical(x[k].value, y[k].value))
+                return false;
+        }
+    }
+    return true;
+}
+// What a decode gives: a value, or the reason and place of its error.
+struct LiveRecordsOutcome {
+    std::optional<LiveReport> value;
+    QString reason;
+    QString path;
+};
+template <class Decode>
+LiveRecordsOutcome liveRecordsOutcome(Decode decode)
+{
+    LiveRecordsOutcome out;
+    try {
+        out.value = decode();
+    } catch (const json::DecodeError &e) {
+        out.reason = e.reason;
+        out.path = e.path;
+    }
+    return out;
+}
+// One event as the service sends it, for the rows below to change.
+const char *kLiveRecordsEvent =
+    R"({"id": 100001, "name": "onboarding_step", "at": "2024-03-10T11:59:10Z", "install_row": 7000001, "install": "user-1",)"
+    R"( "platform": "ios", "version": "2.4.0", "debug": false, "received_at": "2024-03-10T11:59:11Z",)"
+    R"( "props": {"step_name": "welcome", "step": 1, "plan_tier": "pro", "nested_info": {"screen_id": "a1", "flags": [true, false]}}})";
+
 QStringList propKeys(const LiveEvent &e)
 {
     QStringList out;
@@ -67,6 +141,91 @@ private slots:
         QVERIFY(written.contains(R"("installRow":9007199254740995)"));
         QCOMPARE(json::decode<LiveReport>(written, json::Keys::analytics), r);
         QCOMPARE(qHash(json::decode<LiveReport>(written, json::Keys::analytics)), qHash(r));
+    }
+
+    // The report read straight from its text gives what reading it through a document gives: the
+    // same value to the bit, or the same error at the same place. What depends on the document's
+    // order of the keys (a key sent twice, keys that meet once converted, another spelling of a
+    // field's name, a name after its snake_case form) is read through the document; the rest
+    // directly.
+    void directReadingMatchesTheDocument_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<bool>("direct");  // read without the document
+        const QByteArray event = kLiveRecordsEvent;
+        auto with = [&](const char *from, const QByteArray &to) {
+            if (!event.contains(from))
+                qFatal("the event has no %s", from);
+            return QByteArray(event).replace(from, to);
+        };
+        QTest::newRow("an event as sent") << event << true;
+        QTest::newRow("props beyond ASCII, out of order")
+            << with(R"("step_name": "welcome")", "\"\xF0\x9F\x98\x80\": 1, \"\xEF\xBC\xA1\": 2, \"Z\": 3, \"_x\": 4, \"pl\xC3\xA4n\": \"pr\xC3\xA9\"") << true;
+        QTest::newRow("a props key sent twice") << with(R"("step": 1)", R"("step": 1, "step": 2)") << false;
+        QTest::newRow("a props key sent twice, in order") << with(R"("plan_tier": "pro")", R"("plan_tier": "pro", "plan_tier": "max")") << false;
+        QTest::newRow("props keys kept as sent") << with(R"("step": 1)", R"("step": 1, "Step_Name": 2, "stepName": 3)") << true;
+        QTest::newRow("nested keys that convert to one") << with(R"("screen_id": "a1")", R"("screen_id": "a1", "screenId": "b2")") << false;
+        QTest::newRow("nested keys sent twice") << with(R"("screen_id": "a1")", R"("screen_id": "a1", "screen_id": "b2")") << false;
+        QTest::newRow("nested props keep their keys") << with(R"("screen_id": "a1")", R"("props": {"a_b": 1, "aB": 2}, "values": {"c_d": [{"e_f": 1}]})") << true;
+        QTest::newRow("escaped texts and keys in props")
+            << with(R"("step_name": "welcome")", "\"st\\u0065p_name\": \"w\\u00e9l\\ncome \\ud83d\\ude00\", \"n\\\"q\": \"\\/\"") << true;
+        QTest::newRow("numbers in props")
+            << with(R"("step": 1)", R"("step": -0.0, "n": [-0, 0.0, 1.0, 1e2, -1.5e-3, 12345678901234567890, 9007199254740993, 4.9e-324, -0e5, 1E+2])") << true;
+        QTest::newRow("a number the document does not take") << with(R"("step": 1)", R"("step": 1e400)") << false;
+        QTest::newRow("props as a key/value list") << with(R"("props": {)", R"("props": [{"key": "b", "value": {"x_y": -0.0}}, {"key": "a", "value": 1}], "p": {)") << true;
+        QTest::newRow("props of another kind") << with(R"("props": {)", R"("props": "a=1", "p": {)") << true;
+        QTest::newRow("props null") << with(R"("props": {)", R"("props": null, "p": {)") << true;
+        QTest::newRow("no props") << with(R"("props": {)", R"("p": {)") << true;
+        QTest::newRow("props empty") << with(R"("props": {)", R"("props": {}, "p": {)") << true;
+        QTest::newRow("a field under its name") << with(R"("install_row")", R"("installRow")") << true;
+        QTest::newRow("its name, then its snake_case form") << with(R"("install_row": 7000001)", R"("installRow": 1, "install_row": 2)") << true;
+        QTest::newRow("its snake_case form, then its name") << with(R"("install_row": 7000001)", R"("install_row": 2, "installRow": 1)") << false;
+        QTest::newRow("a snake_case form of another type after its name") << with(R"("install_row": 7000001)", R"("installRow": 1, "install_row": "x")") << true;
+        QTest::newRow("another spelling of a field's name") << with(R"("install_row")", R"("Install_Row")") << true;
+        QTest::newRow("another spelling, then the name") << with(R"("install_row": 7000001)", R"("Install_Row": 2, "installRow": 1)") << false;
+        QTest::newRow("the name, then another spelling") << with(R"("install_row": 7000001)", R"("installRow": 1, "Install_Row": 2)") << true;
+        QTest::newRow("two other spellings") << with(R"("install_row": 7000001)", R"("install__row": 1, "Install_Row": 2)") << false;
+        QTest::newRow("a field sent twice") << with(R"("platform": "ios")", R"("platform": "ios", "platform": "android")") << false;
+        QTest::newRow("an unknown key sent twice") << with(R"("received_at": "2024-03-10T11:59:11Z")", R"("received_at": 1, "received_at": 2)") << true;
+        QTest::newRow("an escaped field key") << with(R"("platform")", R"("pl\u0061tform")") << false;
+        QTest::newRow("a missing id") << with(R"("id": 100001, )", "") << true;
+        QTest::newRow("a fractional id") << with(R"("id": 100001)", R"("id": 100001.5)") << true;
+        QTest::newRow("a whole double for an id") << with(R"("id": 100001)", R"("id": 100001.0)") << true;
+        QTest::newRow("an id of another type") << with(R"("id": 100001)", R"("id": "100001")") << true;
+        QTest::newRow("debug null") << with(R"("debug": false)", R"("debug": null)") << true;
+        QTest::newRow("debug of another type") << with(R"("debug": false)", R"("debug": "no")") << true;
+        QTest::newRow("a name null") << with(R"("name": "onboarding_step")", R"("name": null)") << true;
+        QTest::newRow("a very deep prop") << with(R"("step": 1)", R"("step": )" + QByteArray(600, '[') + QByteArray(600, ']')) << false;
+        QTest::newRow("a deep prop") << with(R"("step": 1)", R"("step": )" + QByteArray(300, '[') + "{\"a_b\":-0.0}" + QByteArray(300, ']')) << true;
+        QTest::newRow("invalid UTF-8 in a prop") << with(R"("welcome")", "\"w\xC3\x28\"") << false;
+        QTest::newRow("cut short") << event.left(event.size() / 2) << false;
+        QTest::newRow("a trailing comma") << with(R"("debug": false,)", R"("debug": false,,)") << false;
+    }
+    void directReadingMatchesTheDocument()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(bool, direct);
+        const QByteArray text = R"({"last_received_at": "2024-03-10T12:00:00Z", "rejections": [{"at": "t", "index": -1, "reason": "invalid_name"}],)"
+                                R"( "events": [)" + event + "," + event + "]}";
+        const auto decoded = liveRecordsOutcome([&] { return json::decode<LiveReport>(text, json::Keys::analytics); });
+        const auto document = liveRecordsOutcome([&] { return json::decodeDocument<LiveReport>(text, json::Keys::analytics); });
+        QCOMPARE(decoded.reason, document.reason);
+        QCOMPARE(decoded.path, document.path);
+        QCOMPARE(decoded.value.has_value(), document.value.has_value());
+        if (decoded.value)
+            QVERIFY(liveRecordsIdentical(*decoded.value, *document.value));
+        // Whether the text was read without the document: a value read directly, or an error of
+        // the record that the direct reading found itself.
+        json::detail::TextCursor cursor(text.constData(), text.constData() + text.size());
+        bool read = false;
+        try {
+            json::fromText<LiveReport>(cursor, json::Keys::analytics);
+            read = cursor.atEnd();
+        } catch (const json::detail::TextCursor::Unread &) {
+        } catch (const json::DecodeError &) {
+            read = true;
+        }
+        QCOMPARE(read, direct);
     }
 
     void propsObjectSortsByCodePoint()
