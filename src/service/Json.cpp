@@ -617,16 +617,11 @@ QByteArrayView TextCursor::plainRun(bool &ascii)
 
 QByteArrayView TextCursor::key()
 {
-    expect('"');
-    bool ascii = true;
-    const QByteArrayView text = plainRun(ascii);
-    if (*m_at != '"')
-        throw Unread{};
-    ++m_at;
-    if (!ascii && !text.isValidUtf8())
+    const std::optional<QByteArrayView> text = plainString();
+    if (!text)
         throw Unread{};
     expect(':');
-    return text;
+    return *text;
 }
 
 QString TextCursor::string()
@@ -647,25 +642,15 @@ QString TextCursor::string()
 
 std::optional<QByteArrayView> TextCursor::plainString()
 {
-    if (peek() != '"')
-        throw Unread{};
+    peek();
     const char *const quote = m_at;
-    const char *const start = ++m_at;
+    expect('"');
     bool ascii = true;
-    while (m_at < m_end && *m_at != '"') {
-        const uchar c = uchar(*m_at);
-        if (c == '\\') {
-            m_at = quote;
-            return std::nullopt;
-        }
-        if (c < 0x20)
-            throw Unread{};
-        ascii = ascii && c < 0x80;
-        ++m_at;
+    const QByteArrayView text = plainRun(ascii);
+    if (*m_at == '\\') {
+        m_at = quote;
+        return std::nullopt;
     }
-    if (m_at == m_end)
-        throw Unread{};
-    const QByteArrayView text(start, m_at - start);
     ++m_at;
     if (!ascii && !text.isValidUtf8())
         throw Unread{};
