@@ -115,7 +115,11 @@ private slots:
         QCOMPARE(s.sheet->actionButtons().size(), 2);
         QCOMPARE(s.sheet->button(QStringLiteral("Save & switch"))->variant(), AppButtonVariant::primary);
         QCOMPARE(s.sheet->button(QStringLiteral("Discard changes"))->variant(), AppButtonVariant::destructive);
-        QCOMPARE(s.sheet->button(QStringLiteral("Discard changes"))->currentColors().fill, Theme::negativeRed());
+        // Drawn in the red (its hue), the white label reading at 4.5:1 on it.
+        const auto destructive = s.sheet->button(QStringLiteral("Discard changes"))->currentColors();
+        QVERIFY(std::abs(destructive.fill.toHsl().hslHueF() - Theme::negativeRed().toHsl().hslHueF()) < 0.01);
+        QCOMPARE(destructive.foreground, QColor(Qt::white));
+        QVERIFY2(Theme::contrastRatio(destructive.foreground, destructive.fill) >= 4.5, qPrintable(destructive.fill.name()));
         // Cancel first, the actions after it in their order, all on one line.
         QVERIFY(cancel->x() < s.sheet->actionButtons()[0]->x());
         QVERIFY(s.sheet->actionButtons()[0]->x() < s.sheet->actionButtons()[1]->x());
