@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ConfirmSheet.h"
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 
@@ -120,6 +121,7 @@ private slots:
         QVERIFY(std::abs(destructive.fill.toHsl().hslHueF() - Theme::negativeRed().toHsl().hslHueF()) < 0.01);
         QCOMPARE(destructive.foreground, QColor(Qt::white));
         QVERIFY2(Theme::contrastRatio(destructive.foreground, destructive.fill) >= 4.5, qPrintable(destructive.fill.name()));
+        QVERIFY(testsupport::saveInBothAppearances(*s.sheet, QStringLiteral("confirm-sheet")));
         // Cancel first, the actions after it in their order, all on one line.
         QVERIFY(cancel->x() < s.sheet->actionButtons()[0]->x());
         QVERIFY(s.sheet->actionButtons()[0]->x() < s.sheet->actionButtons()[1]->x());
