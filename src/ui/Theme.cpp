@@ -339,6 +339,11 @@ QFont monospacedFont(qreal size, int weight)
     return font;
 }
 
+QString monospacedFamilyCss()
+{
+    return QLatin1Char('\'') + kMonospacedFamily + QLatin1Char('\'');
+}
+
 QFont tabularDigits(QFont font)
 {
     // The companion family has the same faces with the tabular digits as the default glyphs.

@@ -162,6 +162,11 @@ int appFontWeight(int weight);
 // machine to machine.
 QFont monospacedFont(qreal size, int weight = 400);
 
+// The same face as rich text names it, for the value of a style's `font-family` in our own fixed
+// strings ("'JetBrains Mono'", quoted): a code span set in it draws alike on every machine, where
+// the generic `monospace` is whatever fixed font the machine maps it to.
+QString monospacedFamilyCss();
+
 // The font for numbers that should line up or change in place (tabular digits). Qt 6.4 cannot
 // switch OpenType features, so an `appFont` moves to the companion family "Instrument Sans Tabular"
 // (the same faces with the `tnum` digits as their default glyphs, derived at build time); any

@@ -12,6 +12,13 @@
 #include "app/UpdateGateStore.h"
 #include "app/Updater.h"
 #include "app/shell/RootView.h"
+#include "appdetail/AppDetailPage.h"
+#include "appdetail/AppDetailTypes.h"
+#include "appdetail/AppDetailWidgets.h"
+#include "appdetail/keywords/KeywordsTab.h"
+#include "appdetail/keywords/TrackedKeywordTable.h"
+#include "appdetail/sheets/RankTrendSheet.h"
+#include "appdetail/sheets/RankingAppsSheet.h"
 #include "apps/AppPickerSheet.h"
 #include "apps/AppsView.h"
 #include "core/Api.h"
@@ -22,6 +29,7 @@
 #include "keywords/research/CompetitorsSheet.h"
 #include "keywords/research/KeywordResultsTable.h"
 #include "keywords/research/PopularityTrendViews.h"
+#include "reverselookup/RankingKeywordsTab.h"
 #include "reverselookup/ReverseKeywordTable.h"
 #include "reverselookup/ReverseLookupView.h"
 #include "reverselookup/ReverseResultRow.h"
@@ -31,6 +39,7 @@
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
+#include "support/ConfirmSheetCheck.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
@@ -38,13 +47,18 @@
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/TextFields.h"
 #include "ui/table/DataTableView.h"
-#include "ui/table/TableRoles.h"
 #include "ui/table/RowActivation.h"
+#include "ui/table/TableDelegates.h"
+#include "ui/table/TablePainters.h"
+#include "ui/table/TableRoles.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListView>
 #include <QPointer>
 #include <QTableView>
@@ -141,7 +155,9 @@ private slots:
         QTest::addColumn<bool>("accessible");
         for (const char *list : {"apps roster", "dashboard apps", "dashboard movers", "all movers sheet", "keyword lists", "apps & lists",
                                  "conversations", "analytics home", "analytics users", "analytics events", "reverse lookup results",
-                                 "app picker sheet", "research results", "list keywords", "reverse lookup keywords"}) {
+                                 "app picker sheet", "research results", "list keywords", "reverse lookup keywords",
+                                 "app keywords popularity trend", "app keywords rank trend", "app keywords ranking apps",
+                                 "app keywords removal", "app ranking keywords"}) {
             QTest::newRow(QByteArray(list).append(" / Return")) << QString::fromLatin1(list) << false;
             QTest::newRow(QByteArray(list).append(" / default action")) << QString::fromLatin1(list) << true;
         }
@@ -193,6 +209,16 @@ private slots:
             }
         }
         QTRY_VERIFY2_WITH_TIMEOUT(opened(list), qPrintable(list), 10000);
+        // The removal only asks: Return there (on Cancel) closes the question and keeps the keyword.
+        if (list == QLatin1String("app keywords removal")) {
+            auto *table = qobject_cast<TrackedKeywordTable *>(target);
+            QVERIFY(table);
+            const qsizetype keywords = table->tableModel().rowCount();
+            const QString fault = testsupport::returnAtOpenCancels(rowsOpenShown<ConfirmationDialog>(m_root.get()), QStringLiteral("Stop tracking"));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            QVERIFY(settle());
+            QCOMPARE(table->tableModel().rowCount(), keywords);
+        }
     }
 
 private:
@@ -245,6 +271,13 @@ private:
         for (QDialog *dialog : root->findChildren<QDialog *>())
             if (dialog->isVisible())
                 dialog->close();
+        // The app page's keywords show their trends at a wider window (narrower, the table drops them).
+        const bool appPageTable = list.startsWith(QLatin1String("app keywords")) || list == QLatin1String("app ranking keywords");
+        const QSize window = appPageTable ? QSize(1440, 900) : QSize(1180, 760);
+        if (m_root->size() != window) {
+            m_root->resize(window);
+            settle();
+        }
         m_root->activateWindow();
         if (list == QLatin1String("apps roster")) {
             router().show(AppSection::apps);
@@ -461,7 +494,89 @@ private:
             m_column = ReverseKeywordTableModel::popularityColumn;
             return table;
         }
+        // The tracked app's keywords: the popularity trend, the rank trend, the apps ranking and
+        // the removal (its question); each on a keyword that has it.
+        if (list.startsWith(QLatin1String("app keywords"))) {
+            AppDetailPage *page = appPage(appdetail::DetailTab::keywords);
+            if (!page)
+                return nullptr;
+            TrackedKeywordTable *table = page->keywordsTab()->table();
+            const TrackedKeywordTableModel &model = table->tableModel();
+            using M = TrackedKeywordTableModel;
+            std::function<bool(const TrackedKeywordRow &, const QModelIndex &)> has;
+            if (list.endsWith(QLatin1String("popularity trend"))) {
+                m_column = M::popularityColumn;
+                has = [](const TrackedKeywordRow &r, const QModelIndex &index) {
+                    return !r.pending && tablepaint::hasTrend(SparklineDelegate::valuesOf(index.data(M::TrendRole)));
+                };
+            } else if (list.endsWith(QLatin1String("rank trend"))) {
+                m_column = M::trendColumn;
+                has = [&model](const TrackedKeywordRow &r, const QModelIndex &) { return model.trendPositions(r).size() >= 2; };
+            } else if (list.endsWith(QLatin1String("ranking apps"))) {
+                m_column = M::appsColumn;
+                has = [](const TrackedKeywordRow &r, const QModelIndex &) { return r.appsInRanking && !r.appsInRanking->isEmpty(); };
+            } else {
+                m_column = M::actionsColumn;
+                has = [](const TrackedKeywordRow &, const QModelIndex &) { return true; };
+            }
+            auto found = [&] {
+                if (!table->isVisible() || table->isCompact() || table->isColumnHidden(m_column))
+                    return false;
+                for (int r = 0; r < model.rowCount(); ++r)
+                    if (const TrackedKeywordRow *row = model.rowAt(r); row && has(*row, model.index(r, m_column))) {
+                        m_row = r;
+                        return true;
+                    }
+                return false;
+            };
+            return waitFor(found) ? table : nullptr;
+        }
+        // The tracked app's Ranking keywords tab: a keyword's popularity trend.
+        if (list == QLatin1String("app ranking keywords")) {
+            AppDetailPage *page = appPage(appdetail::DetailTab::rankingKeywords);
+            if (!page)
+                return nullptr;
+            ReverseKeywordTableView *table = page->rankingKeywordsTab()->table()->view();
+            auto withTrend = [this, table] {
+                if (!table->isVisible() || table->isCompact())
+                    return false;
+                for (int r = 0; r < table->model()->rowCount(); ++r)
+                    if (tablepaint::hasTrend(SparklineDelegate::valuesOf(
+                            table->model()->index(r, ReverseKeywordTableModel::popularityColumn).data(ReverseKeywordTableModel::TrendRole)))) {
+                        m_row = r;
+                        return true;
+                    }
+                return false;
+            };
+            m_column = ReverseKeywordTableModel::popularityColumn;
+            return waitFor(withTrend) ? table : nullptr;
+        }
         return nullptr;
+    }
+
+    // The first tracked app's page on its tab `tab`.
+    AppDetailPage *appPage(appdetail::DetailTab tab)
+    {
+        if (!m_appId) {
+            const QByteArray bytes = testsupport::run(APIClient::shared().request(QStringLiteral("apps")));
+            const QJsonArray apps = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("apps")).toArray();
+            if (apps.isEmpty())
+                return nullptr;
+            m_appId = apps.first().toObject().value(QStringLiteral("id")).toInteger();
+        }
+        QWidget *root = m_root.get();
+        if (!routeIs(Route::Kind::app) || router().currentRoute()->id() != m_appId) {
+            router().show(AppSection::apps);
+            settle();
+            router().openApp(m_appId);
+        }
+        waitFor([root] { return rowsOpenShown<AppDetailPage>(root) && rowsOpenShown<AppDetailPage>(root)->model().detail(); });
+        AppDetailPage *page = rowsOpenShown<AppDetailPage>(root);
+        if (!page)
+            return nullptr;
+        page->selectTab(tab);
+        settle();
+        return page;
     }
 
     // What the row of `list` opens is open.
@@ -488,8 +603,18 @@ private:
             return m_picks == 1;
         if (list == QLatin1String("research results") || list == QLatin1String("list keywords"))
             return rowsOpenShown<CompetitorsSheet>(m_root.get());
-        if (list == QLatin1String("reverse lookup keywords"))
+        if (list == QLatin1String("reverse lookup keywords") || list == QLatin1String("app keywords popularity trend")
+            || list == QLatin1String("app ranking keywords"))
             return rowsOpenShown<PopularityTrendSheet>(m_root.get());
+        if (list == QLatin1String("app keywords rank trend"))
+            return rowsOpenShown<RankTrendSheet>(m_root.get());
+        if (list == QLatin1String("app keywords ranking apps"))
+            return rowsOpenShown<RankingAppsSheet>(m_root.get());
+        // The question, Cancel its default.
+        if (list == QLatin1String("app keywords removal")) {
+            ConfirmationDialog *question = rowsOpenShown<ConfirmationDialog>(m_root.get());
+            return question && question->focusWidget() == question->cancelButton();
+        }
         return false;
     }
 
@@ -501,6 +626,7 @@ private:
     QPointer<QAbstractItemView> m_conversations;
     QPointer<ReverseLookupView> m_lookup;
     qint64 m_inbox = 0;
+    qint64 m_appId = 0;
     int m_row = 0;
     int m_column = -1;  // the cell to open; -1: the row's first
     int m_picks = 0;

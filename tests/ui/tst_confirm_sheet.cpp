@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ConfirmSheet.h"
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 
@@ -115,7 +116,12 @@ private slots:
         QCOMPARE(s.sheet->actionButtons().size(), 2);
         QCOMPARE(s.sheet->button(QStringLiteral("Save & switch"))->variant(), AppButtonVariant::primary);
         QCOMPARE(s.sheet->button(QStringLiteral("Discard changes"))->variant(), AppButtonVariant::destructive);
-        QCOMPARE(s.sheet->button(QStringLiteral("Discard changes"))->currentColors().fill, Theme::negativeRed());
+        // Drawn in the red (its hue), the white label reading at 4.5:1 on it.
+        const auto destructive = s.sheet->button(QStringLiteral("Discard changes"))->currentColors();
+        QVERIFY(std::abs(destructive.fill.toHsl().hslHueF() - Theme::negativeRed().toHsl().hslHueF()) < 0.01);
+        QCOMPARE(destructive.foreground, QColor(Qt::white));
+        QVERIFY2(Theme::contrastRatio(destructive.foreground, destructive.fill) >= 4.5, qPrintable(destructive.fill.name()));
+        QVERIFY(testsupport::saveInBothAppearances(*s.sheet, QStringLiteral("confirm-sheet")));
         // Cancel first, the actions after it in their order, all on one line.
         QVERIFY(cancel->x() < s.sheet->actionButtons()[0]->x());
         QVERIFY(s.sheet->actionButtons()[0]->x() < s.sheet->actionButtons()[1]->x());

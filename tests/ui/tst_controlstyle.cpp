@@ -48,7 +48,7 @@ private slots:
         QTest::addColumn<bool>("hovering");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("foreground");  // role name, "white"
-        QTest::addColumn<QString>("fill");        // role name[@opacity], "none"
+        QTest::addColumn<QString>("fill");        // role name[@opacity], "none", "redUnderWhite[@opacity]"
         QTest::addColumn<QString>("border");
         QTest::addColumn<qreal>("opacity");
         QTest::newRow("primary") << AppButtonVariant::primary << false << true << "pageBackground" << "textPrimary" << "none" << 1.0;
@@ -63,9 +63,9 @@ private slots:
         QTest::newRow("outline disabled") << AppButtonVariant::outline << false << false << "textPrimary" << "none" << "hairline" << 0.5;
         QTest::newRow("ghost") << AppButtonVariant::ghost << false << true << "textSecondary" << "none" << "none" << 1.0;
         QTest::newRow("ghost hover") << AppButtonVariant::ghost << true << true << "textPrimary" << "subtleFill@0.6" << "none" << 1.0;
-        QTest::newRow("destructive") << AppButtonVariant::destructive << false << true << "white" << "negativeRed" << "none" << 1.0;
-        QTest::newRow("destructive hover") << AppButtonVariant::destructive << true << true << "white" << "negativeRed@0.9" << "none" << 1.0;
-        QTest::newRow("destructive disabled") << AppButtonVariant::destructive << false << false << "white" << "negativeRed" << "none" << 0.5;
+        QTest::newRow("destructive") << AppButtonVariant::destructive << false << true << "white" << "redUnderWhite" << "none" << 1.0;
+        QTest::newRow("destructive hover") << AppButtonVariant::destructive << true << true << "white" << "redUnderWhite@0.9" << "none" << 1.0;
+        QTest::newRow("destructive disabled") << AppButtonVariant::destructive << false << false << "white" << "redUnderWhite" << "none" << 0.5;
     }
     void appButtonColors()
     {
@@ -89,7 +89,29 @@ private slots:
             };
             const auto c = kit::appButtonColors(variant, hovering, enabled, dark);
             QCOMPARE(c.foreground, expect(foreground));
-            QCOMPARE(c.fill.alpha() == 0 ? QColor(Qt::transparent) : c.fill, expect(fill));
+            if (fill.startsWith(QLatin1String("redUnderWhite"))) {
+                // The appearance's red, its hue and saturation kept, darkened only as far as the
+                // white label reads at 4.5:1 on it, also hovered over the lightest surface.
+                const qreal alpha = fill.contains(QLatin1Char('@')) ? fill.section(QLatin1Char('@'), 1).toDouble() : 1.0;
+                QVERIFY(std::abs(c.fill.alphaF() - alpha) < 0.01);
+                const QColor red = Theme::color(Theme::Role::negativeRed, dark).toHsl();
+                QColor opaque = c.fill;
+                opaque.setAlphaF(1);
+                const QColor hsl = opaque.toHsl();
+                QVERIFY2(std::abs(hsl.hslHueF() - red.hslHueF()) < 0.01, qPrintable(opaque.name()));
+                QVERIFY2(std::abs(hsl.hslSaturationF() - red.hslSaturationF()) < 0.03, qPrintable(opaque.name()));
+                QVERIFY(hsl.lightnessF() <= red.lightnessF());
+                const QColor white(Qt::white);
+                const auto reads = [&white](const QColor &under) {
+                    return Theme::contrastRatio(white, under) >= 4.5
+                        && Theme::contrastRatio(white, Theme::composite(Theme::opacity(under, 0.9), white)) >= 4.5;
+                };
+                QVERIFY2(reads(opaque), qPrintable(opaque.name()));
+                const QColor lighter = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), std::min(1.0f, hsl.lightnessF() + 0.02f));
+                QVERIFY2(!reads(lighter), qPrintable(lighter.name()));
+            } else {
+                QCOMPARE(c.fill.alpha() == 0 ? QColor(Qt::transparent) : c.fill, expect(fill));
+            }
             QCOMPARE(c.border.alpha() == 0 ? QColor(Qt::transparent) : c.border, expect(border));
             QCOMPARE(c.opacity, opacity);
         }

@@ -2,6 +2,7 @@
 // tinted badges, chips and deltas draw their text in those colours (measured on what they paint).
 #include "ui/ScrollBarStyle.h"
 #include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
 #include "ui/controls/Badges.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/ControlStyle.h"
@@ -79,6 +80,15 @@ QList<ContrastSample> contrastSamples()
             return contrastRender(*w, Theme::cardBackground());
         };
     };
+    // The middle of a control drawn on a card: its label on its own fill, without its edges.
+    auto onFill = [](std::function<QWidget *()> make) {
+        return [make] {
+            std::unique_ptr<QWidget> w(make());
+            const QImage image = contrastRender(*w, Theme::cardBackground());
+            const QSize inner(image.width() * 3 / 4, image.height() / 2);
+            return image.copy(QRect(QPoint((image.width() - inner.width()) / 2, (image.height() - inner.height()) / 2), inner));
+        };
+    };
     QList<ContrastSample> out{
         {"rank badge, top 10", onCard([] { return new RankBadge(4, StorePlatform::ios, false); })},
         {"rank badge, top 50", onCard([] { return new RankBadge(31, StorePlatform::ios, false); })},
@@ -88,6 +98,14 @@ QList<ContrastSample> contrastSamples()
         {"filter pill, active", onCard([] { return new FilterPill(QStringLiteral("Missing"), 6, true); })},
         {"delta, good", onCard([] { return new DeltaText(5.5, true); })},
         {"delta, bad", onCard([] { return new DeltaText(-3, true); })},
+        // The destructive action of a confirmation (white on the red fill), at both sizes; the
+        // label on the fill (the card at the rounded corners would stand out from it more).
+        {"destructive button", onFill([] {
+             return new AppButton(QStringLiteral("Stop tracking"), std::nullopt, AppButtonVariant::destructive, AppButtonSize::small);
+         })},
+        {"destructive button, regular", onFill([] {
+             return new AppButton(QStringLiteral("Delete"), std::nullopt, AppButtonVariant::destructive, AppButtonSize::regular);
+         })},
         {"label in the warning colour on its tint",
          [] {
              ThemedLabel label(QStringLiteral("The App Store now shows a newer listing"), appFont(12), R::warningAmber);

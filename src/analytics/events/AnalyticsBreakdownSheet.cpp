@@ -180,8 +180,9 @@ void AnalyticsBreakdownBody::render(const AnalyticsEventBreakdown &breakdown)
             if (auto *label = m_empty->findChild<QLabel *>()) {
                 label->setTextFormat(Qt::RichText);
                 label->setText(QStringLiteral("This event carried no props in the last two days, so there is nothing to split it by. Add props "
-                                              "(for example <span style=\"font-family:monospace; font-size:12px\">{ \"plan\": \"annual\" }</span>) to "
-                                              "see their values here."));
+                                              "(for example <span style=\"font-family:%1; font-size:12px\">{ \"plan\": \"annual\" }</span>) to "
+                                              "see their values here.")
+                                   .arg(monospacedFamilyCss()));
             }
             m_empty->setAccessibleName(QStringLiteral("This event carried no props in the last two days, so there is nothing to split it by. Add "
                                                       "props (for example { \"plan\": \"annual\" }) to see their values here."));

@@ -259,7 +259,7 @@ AnalyticsMethodNote::AnalyticsMethodNote(QString title, QStringList paragraphs, 
 QString AnalyticsMethodNote::styledParagraph(const QString &paragraph)
 {
     const QString strongStyle = QStringLiteral("<span style=\"color:%1; font-weight:500;\">").arg(Theme::textPrimary().name());
-    const QString codeStyle = QStringLiteral("<span style=\"font-family:monospace; font-size:12px;\">");
+    const QString codeStyle = QStringLiteral("<span style=\"font-family:%1; font-size:12px;\">").arg(monospacedFamilyCss());
     QString out;
     int i = 0;
     const int n = int(paragraph.size());

@@ -11,7 +11,9 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
+#include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/RowActivation.h"
 
@@ -244,8 +246,8 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     auto *fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(10, 0, 10, 0);
     fieldRow->setSpacing(7);
-    auto *glass = new QLabel(field);
-    glass->setPixmap(symbolPixmap(QStringLiteral("magnifyingglass"), Theme::textSecondary(), 12, devicePixelRatioF()));
+    auto *glass = new SymbolView(QStringLiteral("magnifyingglass"), 12, Theme::Role::textSecondary, 1.0, field);
+    glass->setObjectName(QStringLiteral("usersSearchGlass"));
     fieldRow->addWidget(glass);
     m_search = new QLineEdit(field);
     m_search->setFrame(false);
@@ -267,7 +269,10 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_clear = new QToolButton(field);
     m_clear->setAutoRaise(true);
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    m_clear->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), Theme::textTertiary(), 14));
+    // Tinted again in a new appearance.
+    const auto clearIcon = [this] { m_clear->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), Theme::textTertiary(), 14)); };
+    clearIcon();
+    kit::followTheme(m_clear, clearIcon);
     m_clear->setFixedSize(16, 16);
     m_clear->setToolTip(QStringLiteral("Clear the search"));
     m_clear->setAccessibleName(QStringLiteral("Clear the search"));

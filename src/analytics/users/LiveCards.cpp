@@ -525,7 +525,8 @@ void LiveFirstEvent::setAppName(const QString &name)
     m_icon->setPixmap(symbolPixmap(QStringLiteral("dot.radiowaves.left.and.right"), Theme::textSecondary(), 22, devicePixelRatioF()));
     m_link->setText(QStringLiteral("<a href=\"setup\" style=\"color: %1;\">Set up the app</a>").arg(Theme::textPrimary().name()));
     // The name comes from outside: escaped into our own fixed text.
-    const QString code = QStringLiteral("<span style=\"font-family: monospace; font-size: 12px; color: %1;\">%2</span>").arg(Theme::textPrimary().name());
+    const QString code = QStringLiteral("<span style=\"font-family: %1; font-size: 12px; color: %2;\">%3</span>")
+                             .arg(monospacedFamilyCss(), Theme::textPrimary().name());
     m_paragraph->setText(QStringLiteral("<span style=\"color: %1;\">Run a development build of ").arg(Theme::textSecondary().name()) + name.toHtmlEscaped()
                          + QStringLiteral(" with the analytics calls in place and ") + code.arg(QStringLiteral("debug:&nbsp;true"))
                          + QStringLiteral(" in the batch. Open the app once: its ") + code.arg(QStringLiteral("app_open"))

@@ -137,6 +137,16 @@ void TrackedKeywordTable::setupColumns()
         emit popularityTrendRequested(r->id);
         return true;
     });
+    popularity->setOpenHandler(
+        [this](const QModelIndex &index) {
+            const TrackedKeywordRow *r = rowOf(index);
+            return r && !m_compact && !r->pending && !usesDemandBands(m_model.platform())
+                && tablepaint::hasTrend(SparklineDelegate::valuesOf(index.data(M::TrendRole)));
+        },
+        [this](const QModelIndex &index) {
+            if (const TrackedKeywordRow *r = rowOf(index))
+                emit popularityTrendRequested(r->id);
+        });
     popularity->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
         const TrackedKeywordRow *r = rowOf(index);
         if (!r)
@@ -227,6 +237,15 @@ void TrackedKeywordTable::setupColumns()
         emit rankTrendRequested(r->id);
         return true;
     });
+    trend->setOpenHandler(
+        [this](const QModelIndex &index) {
+            const TrackedKeywordRow *r = rowOf(index);
+            return r && !m_compact && m_model.trendPositions(*r).size() >= 2;
+        },
+        [this](const QModelIndex &index) {
+            if (const TrackedKeywordRow *r = rowOf(index))
+                emit rankTrendRequested(r->id);
+        });
     trend->setHelpText([this](const QModelIndex &index, const QPoint &, const QRect &) {
         const TrackedKeywordRow *r = rowOf(index);
         return r && m_model.trendPositions(*r).size() >= 2 ? QStringLiteral("View rank history") : QString();
@@ -265,6 +284,15 @@ void TrackedKeywordTable::setupColumns()
         emit rankingAppsRequested(r->id);
         return true;
     });
+    apps->setOpenHandler(
+        [this](const QModelIndex &index) {
+            const TrackedKeywordRow *r = rowOf(index);
+            return r && r->appsInRanking && !r->appsInRanking->isEmpty();
+        },
+        [this](const QModelIndex &index) {
+            if (const TrackedKeywordRow *r = rowOf(index))
+                emit rankingAppsRequested(r->id);
+        });
     apps->setHelpText([this](const QModelIndex &index, const QPoint &, const QRect &) {
         const TrackedKeywordRow *r = rowOf(index);
         return r && r->appsInRanking && !r->appsInRanking->isEmpty() ? QStringLiteral("Apps ranking for this keyword") : QString();
@@ -280,11 +308,19 @@ void TrackedKeywordTable::setupColumns()
             emit removeRequested(r->id);
         return true;
     });
+    // Return asks the same question a click does (the confirmation, Cancel its default).
+    remove->setOpenHandler([this](const QModelIndex &index) { return rowOf(index) != nullptr; },
+                           [this](const QModelIndex &index) {
+                               if (const TrackedKeywordRow *r = rowOf(index))
+                                   emit removeRequested(r->id);
+                           });
     remove->setHelpText([](const QModelIndex &, const QPoint &, const QRect &) { return QStringLiteral("Stop tracking keyword"); });
     setItemDelegateForColumn(M::actionsColumn, remove);
 
     tablewiring::stretchOneColumn(this, M::keywordColumn);
     updateColumnWidths();
+    // The trends, the ranking apps and the removal open by keyboard and screen reader too.
+    tablewiring::openCellsByKeyboard(this);
 }
 
 void TrackedKeywordTable::applyWidth(int width)

@@ -437,7 +437,8 @@ QString FeedbackKeysSection::previousKeyHtml(const FeedbackSetupInbox &inbox, co
         return {};
     const QString head = inbox.previousPublicKey->left(10) + QStringLiteral("...");
     return QStringLiteral("The previous key ") +
-           QStringLiteral("<span style=\"font-family:monospace; background-color:%1;\">%2</span>").arg(setupCssColor(codeFill), head.toHtmlEscaped()) +
+           QStringLiteral("<span style=\"font-family:%1; background-color:%2;\">%3</span>")
+               .arg(monospacedFamilyCss(), setupCssColor(codeFill), head.toHtmlEscaped()) +
            QStringLiteral(" keeps working until ") + feedbackDateTimeText(inbox.previousKeyExpiresAt).toHtmlEscaped() + QStringLiteral(".");
 }
 

@@ -7,6 +7,33 @@
 
 namespace kit {
 
+namespace {
+// `colour` with its lightness lowered (hue and saturation kept) only as far as a white label reads
+// at 4.5:1 on it, hovered too (at 90 % over the lightest surface).
+QColor darkenedForWhiteLabel(const QColor &colour)
+{
+    const QColor white(Qt::white);
+    const QColor hsl = colour.toHsl();
+    QColor fill = colour;
+    for (float lightness = hsl.lightnessF(); lightness > 0; lightness -= 0.005f) {
+        fill = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), lightness).toRgb();
+        const QColor hovered = Theme::composite(Theme::opacity(fill, 0.9), white);
+        if (Theme::contrastRatio(white, fill) >= 4.5 && Theme::contrastRatio(white, hovered) >= 4.5)
+            break;
+    }
+    return fill;
+}
+
+// The fill of the destructive button, under its white label: the appearance's red, darkened for
+// the label (both reds as they stand read at under 4:1 with white, the dark one at 2.7:1).
+QColor destructiveFill(bool dark)
+{
+    static const QColor light = darkenedForWhiteLabel(Theme::color(Theme::Role::negativeRed, false));
+    static const QColor darkFill = darkenedForWhiteLabel(Theme::color(Theme::Role::negativeRed, true));
+    return dark ? darkFill : light;
+}
+} // namespace
+
 AppButtonMetrics appButtonMetrics(AppButtonSize size)
 {
     switch (size) {
@@ -45,7 +72,7 @@ AppButtonColors appButtonColors(AppButtonVariant variant, bool hovering, bool en
                hovering ? Theme::opacity(c(R::subtleFill), 0.6) : none, none};
         break;
     case AppButtonVariant::destructive:
-        out = {QColor(Qt::white), hovering ? Theme::opacity(c(R::negativeRed), 0.9) : c(R::negativeRed), none};
+        out = {QColor(Qt::white), hovering ? Theme::opacity(destructiveFill(dark), 0.9) : destructiveFill(dark), none};
         break;
     }
     out.opacity = enabled ? 1.0 : 0.5;

@@ -116,7 +116,7 @@ QString setupInlineMarkdownHtml(const QString &markdown, const QColor &text, con
                 out += escaped(c);
                 continue;
             }
-            out += QStringLiteral("<span style=\"font-family:monospace; background-color:%1;\">").arg(setupCss(codeFill))
+            out += QStringLiteral("<span style=\"font-family:%1; background-color:%2;\">").arg(monospacedFamilyCss(), setupCss(codeFill))
                    + markdown.mid(i + 1, end - i - 1).toHtmlEscaped() + QStringLiteral("</span>");
             i = end;
         } else if (c == QLatin1Char('*') && i + 1 < n && markdown.at(i + 1) == QLatin1Char('*')) {

@@ -232,7 +232,8 @@ private slots:
         QCOMPARE(AnalyticsMethodNote::styledParagraph(plain), plain);
         const QString styled = AnalyticsMethodNote::styledParagraph(QStringLiteral("A **rate** of `trial_start` <b>x</b> *soft* [l](http://e)"));
         QVERIFY(styled.contains(QStringLiteral("font-weight:500;\">rate</span>")));
-        QVERIFY(styled.contains(QStringLiteral("monospace; font-size:12px;\">trial_start</span>")));
+        // The code in the shipped monospaced face, never the machine's `monospace`.
+        QVERIFY(styled.contains(QStringLiteral("font-family:'JetBrains Mono'; font-size:12px;\">trial_start</span>")));
         QVERIFY(styled.contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")));
         QVERIFY(styled.contains(QStringLiteral("*soft* [l](http://e)")));  // other markup stays as written
         QVERIFY(!styled.contains(QStringLiteral("<a")));

@@ -11,10 +11,13 @@
 #include "analytics/frame/AnalyticsNotices.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/PageBackground.h"
+#include "ui/Theme.h"
 #include "ui/controls/SmallViews.h"
 
 #include "UsersTestEnv.h"
 #include "support/AppearanceShots.h"
+#include "support/DrawnContrast.h"
+#include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "support/WindowFit.h"
 
@@ -195,6 +198,63 @@ private slots:
         const QRect row = list->visualRect(list->model()->index(60, 0));
         const QRect inViewport(list->viewport()->mapTo(scroll->viewport(), row.topLeft()), row.size());
         QVERIFY2(scroll->viewport()->rect().contains(inViewport), qPrintable(QStringLiteral("row 60 at %1 of the page's %2 visible px").arg(inViewport.top()).arg(scroll->viewport()->height())));
+    }
+
+    // The search row's symbols, the glass and the clear mark, are tinted in the appearance shown:
+    // built in one appearance and switched to the other, each draws in the new one's colour (a
+    // symbol tinted once as it was built kept the old one).
+    void searchSymbolsFollowTheAppearance_data()
+    {
+        QTest::addColumn<bool>("builtDark");
+        QTest::newRow("built light, shown dark") << false;
+        QTest::newRow("built dark, shown light") << true;
+    }
+    void searchSymbolsFollowTheAppearance()
+    {
+        QFETCH(bool, builtDark);
+        Theme::shared().setAppearance(builtDark ? Theme::Appearance::dark : Theme::Appearance::light);
+        PagesEnv env;
+        auto *page = env.place(new AnalyticsUsersTab(*env.appStore, env.model(), env.host.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(env.host.get()));
+        QVERIFY(env.waitUntil([&] { return page->content() == AnalyticsUsersTab::Content::rows; }));
+        auto *field = page->findChild<QWidget *>(QStringLiteral("usersSearchField"));
+        QVERIFY(field && field->layout());
+        QWidget *glass = field->layout()->itemAt(0)->widget();
+        auto *clear = field->findChild<QToolButton *>();
+        QVERIFY(glass && clear);
+        // The clear mark shows once something is typed.
+        QTest::keyClicks(page->searchField(), QStringLiteral("a"));
+        QTRY_VERIFY(clear->isVisible());
+        const bool dark = !builtDark;
+        Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+        testsupport::deliverPostedEvents();
+        const QImage image = testsupport::renderAtDoubleDensity(env.host.get());
+        // What the field is filled with (most of its pixels).
+        const QColor fill = testsupport::drawnContrast(image, QRect(field->mapTo(env.host.get(), QPoint()) * 2, field->size() * 2)).background;
+        const std::pair<QWidget *, Theme::Role> symbols[] = {{glass, Theme::Role::textSecondary}, {clear, Theme::Role::textTertiary}};
+        for (const auto &[symbol, role] : symbols) {
+            const QRect pixels = QRect(symbol->mapTo(env.host.get(), QPoint()) * 2, symbol->size() * 2).intersected(image.rect());
+            // The symbol's strongest stroke against the field: as far from it as only the new
+            // tint draws (the old one, laid over the field at any coverage, stays nearer), and no
+            // farther.
+            qreal reached = 1;
+            QColor strongest = fill;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    if (const QColor c(image.pixel(x, y)); Theme::contrastRatio(c, fill) > reached) {
+                        reached = Theme::contrastRatio(c, fill);
+                        strongest = c;
+                    }
+            const qreal shown = Theme::contrastRatio(Theme::color(role, dark), fill);
+            const qreal old = Theme::contrastRatio(Theme::color(role, !dark), fill);
+            QVERIFY2(reached > old + 0.05 && reached <= shown + 0.05,
+                     qPrintable(QStringLiteral("%1: %2 on %3 (%4:1; the tint %5:1, the other appearance's %6:1)")
+                                    .arg(QString::fromLatin1(symbol->metaObject()->className()), strongest.name(), fill.name())
+                                    .arg(reached, 0, 'f', 2)
+                                    .arg(shown, 0, 'f', 2)
+                                    .arg(old, 0, 'f', 2)));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
     void firstPageFailureShowsTheProblem()

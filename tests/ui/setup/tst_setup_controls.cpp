@@ -10,9 +10,12 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
 
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 class TestSetupControls : public QObject {
@@ -57,7 +60,7 @@ private slots:
         if (!compact)
             QCOMPARE(row->labelBlock()->width(), FeedbackSetupRow::labelWidth);
         QVERIFY(!section->descriptionLabel()->isVisible());
-        QVERIFY(row->hintLabel()->text().contains(QStringLiteral("font-family:monospace")));
+        QVERIFY(row->hintLabel()->text().contains(QStringLiteral("font-family:'JetBrains Mono'")));
         QM_VERIFY_LAYOUT(&scroll);
     }
 
@@ -173,11 +176,39 @@ private slots:
         QM_VERIFY_LAYOUT(&host);
     }
 
+    // A code span is set in the shipped monospaced face, as a rich text label lays it out: the
+    // same on every machine, whatever its own `monospace` is.
+    void codeSpanDrawsInTheShippedFace_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("alone") << QStringLiteral("`user_hash`") << QStringLiteral("user_hash");
+        QTest::newRow("in a sentence") << QStringLiteral("Send **both** `debug: true` and `app_open` once.") << QStringLiteral("debug: true");
+        QTest::newRow("after an escape") << QStringLiteral("\\*plain\\* then `x_1`") << QStringLiteral("x_1");
+    }
+    void codeSpanDrawsInTheShippedFace()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, code);
+        QTextDocument document;
+        document.setDefaultFont(appFont(13));
+        document.setHtml(setupInlineMarkdownHtml(markdown, Qt::black, Qt::gray));
+        std::optional<QFont> drawn;
+        for (QTextBlock block = document.begin(); block.isValid() && !drawn; block = block.next())
+            for (auto it = block.begin(); !it.atEnd() && !drawn; ++it)
+                if (it.fragment().text() == code)
+                    drawn = it.fragment().charFormat().font();
+        QVERIFY2(drawn, qPrintable(code));
+        const QString shipped = QFontInfo(monospacedFont(13)).family();
+        QCOMPARE(shipped, QStringLiteral("JetBrains Mono"));
+        QCOMPARE(QFontInfo(*drawn).family(), shipped);
+    }
+
     void markdownIsMadeSafe_data()
     {
         QTest::addColumn<QString>("markdown");
         QTest::addColumn<QString>("html");
-        QTest::newRow("code") << QStringLiteral("send `user_hash` now") << QStringLiteral("send <span style=\"font-family:monospace; background-color:#808080;\">user_hash</span> now");
+        QTest::newRow("code") << QStringLiteral("send `user_hash` now") << QStringLiteral("send <span style=\"font-family:'JetBrains Mono'; background-color:#808080;\">user_hash</span> now");
         QTest::newRow("markup escaped") << QStringLiteral("<b>&</b>") << QStringLiteral("&lt;b&gt;&amp;&lt;/b&gt;");
         QTest::newRow("strong") << QStringLiteral("Type **it**") << QStringLiteral("Type <b>it</b>");
         QTest::newRow("escaped stars") << QStringLiteral("\\*\\*x\\*\\*") << QStringLiteral("**x**");
