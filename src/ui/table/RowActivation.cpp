@@ -72,7 +72,8 @@ private:
 class RowActivator : public QObject {
 public:
     RowActivator(QAbstractItemView *view, Open open, Options options)
-        : QObject(view), m_view(view), m_open(std::move(open)), m_options(std::move(options)), m_ring(new RowFocusRing(view))
+        : QObject(view), m_view(view), m_viewport(view->viewport()), m_open(std::move(open)), m_options(std::move(options)),
+          m_ring(new RowFocusRing(view))
     {
         setObjectName(QString::fromLatin1(kRowActivatorName));
         m_ring->cells = m_options.cells;
@@ -111,7 +112,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_view->viewport()) {
+        // A view being destroyed still sends events (its focus leaving, its children going) after
+        // its item view part is gone: nothing of it is asked then.
+        if (!qobject_cast<const QAbstractItemView *>(static_cast<const QObject *>(m_view)))
+            return false;
+        if (watched == m_viewport) {
             switch (event->type()) {
             case QEvent::MouseButtonPress:
                 m_keyboardFocus = false;
@@ -203,6 +208,7 @@ private:
     }
 
     QAbstractItemView *m_view;
+    QPointer<QWidget> m_viewport;
     Open m_open;
     Options m_options;
     RowFocusRing *m_ring;
