@@ -529,15 +529,7 @@ AllMoversSheet::AllMoversSheet(QList<DashboardMover> movers, std::function<void(
     setWindowTitle(QStringLiteral("Movers since last check"));
     setFixedSize(560, 520);
     setModal(true);
-    // On the card colour of the appearance in effect, also after it changes.
-    const auto paintSheet = [this] {
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, Theme::cardBackground());
-        setPalette(pal);
-    };
-    paintSheet();
-    kit::followTheme(this, paintSheet);
-    setAutoFillBackground(true);
+    kit::paintOnCard(this);
     QVBoxLayout *col = dashboardkit::bareColumn(this, 0);
     auto *header = new QWidget(this);
     auto *hl = new QHBoxLayout(header);

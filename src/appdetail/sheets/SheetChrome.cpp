@@ -3,6 +3,7 @@
 #include "appdetail/PanelKit.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -17,14 +18,7 @@ void setUpSheet(QDialog *sheet, const QString &title, QSize size)
     sheet->setModal(true);
     sheet->setFixedSize(size);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setAutoFillBackground(true);
-    const auto paint = [sheet] {
-        QPalette pal = sheet->palette();
-        pal.setColor(QPalette::Window, Theme::cardBackground());
-        sheet->setPalette(pal);
-    };
-    paint();
-    QObject::connect(&Theme::shared(), &Theme::changed, sheet, paint);
+    kit::paintOnCard(sheet);
 }
 
 AppButton *doneButton(QDialog *sheet)

@@ -38,15 +38,7 @@ CompetitorsSheet::CompetitorsSheet(QString term, QString country, StorePlatform 
     layout->addWidget(new HairlineDivider(this));
     layout->addWidget(new RankingAppsList(m_term, m_country, m_platform, {}, nullptr, this), 1);
 
-    // On the card colour of the appearance in effect, also after it changes.
-    const auto paintSheet = [this] {
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, Theme::cardBackground());
-        setPalette(pal);
-    };
-    paintSheet();
-    kit::followTheme(this, paintSheet);
-    setAutoFillBackground(true);
+    kit::paintOnCard(this);
 }
 
 #include "moc_CompetitorsSheet.cpp"

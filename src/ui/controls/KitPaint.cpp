@@ -121,6 +121,18 @@ void followTheme(QWidget *widget, std::function<void()> refresh)
     });
 }
 
+void paintOnCard(QWidget *sheet)
+{
+    const auto paint = [sheet] {
+        QPalette pal = sheet->palette();
+        pal.setColor(QPalette::Window, Theme::cardBackground());
+        sheet->setPalette(pal);
+    };
+    paint();
+    followTheme(sheet, paint);
+    sheet->setAutoFillBackground(true);
+}
+
 bool focusRingVisible(Qt::FocusReason reason, bool before)
 {
     switch (reason) {

@@ -40,6 +40,9 @@ QFont trackedFont(qreal size, int weight, qreal tracking);
 // Repaints `widget` (and runs `refresh` first, when given) whenever the theme changes.
 void followTheme(QWidget *widget, std::function<void()> refresh = {});
 
+// Fills `sheet` with the card colour of the appearance in effect, also after it changes.
+void paintOnCard(QWidget *sheet);
+
 // Shows or hides `widget` where it stands. A widget not yet placed in a parent is only marked (a
 // hidden one is shown with the parent it is put in), never opened as a window of its own, which
 // would flash on screen and take the active window from the one the user is in.

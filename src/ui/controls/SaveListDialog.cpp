@@ -44,15 +44,7 @@ SaveListDialog::SaveListDialog(const QString &message, QWidget *parent) : QDialo
     });
     connect(m_field, &QLineEdit::textChanged, this, [this] { m_save->setEnabled(!name().isEmpty()); });
     connect(m_field, &QLineEdit::returnPressed, m_save, &QAbstractButton::click);
-    // On the card colour of the appearance in effect, also after it changes.
-    const auto paintSheet = [this] {
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, Theme::cardBackground());
-        setPalette(pal);
-    };
-    paintSheet();
-    kit::followTheme(this, paintSheet);
-    setAutoFillBackground(true);
+    kit::paintOnCard(this);
 }
 
 QString SaveListDialog::name() const
