@@ -4,6 +4,7 @@
 #include "service/AccountRecords.h"
 #include "service/Json.h"
 #include "service/ResponseCache.h"
+#include "support/DecodeOutcome.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -113,26 +114,6 @@ struct JsonOptionsRecord {
     }
     bool operator==(const JsonOptionsRecord &) const = default;
 };
-
-// What a decode gives: a value, or the reason and place of its error.
-template <class T>
-struct JsonDecodeOutcome {
-    std::optional<T> value;
-    QString reason;
-    QString path;
-};
-template <class T, class Decode>
-JsonDecodeOutcome<T> jsonOutcome(Decode decode)
-{
-    JsonDecodeOutcome<T> out;
-    try {
-        out.value = decode();
-    } catch (const json::DecodeError &e) {
-        out.reason = e.reason;
-        out.path = e.path;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -634,36 +615,22 @@ private slots:
         QFETCH(int, keys);
         QFETCH(bool, direct);
         const auto mode = json::Keys(keys);
-        const auto decoded = jsonOutcome<Sample>([&] { return json::decode<Sample>(text, mode); });
-        const auto document = jsonOutcome<Sample>([&] { return json::decodeDocument<Sample>(text, mode); });
-        QCOMPARE(decoded.reason, document.reason);
-        QCOMPARE(decoded.path, document.path);
-        QCOMPARE(decoded.value.has_value(), document.value.has_value());
+        const auto decoded = testsupport::decodeOutcome([&] { return json::decode<Sample>(text, mode); });
+        const auto document = testsupport::decodeOutcome([&] { return json::decodeDocument<Sample>(text, mode); });
+        QM_COMPARE_OUTCOMES(decoded, document);
         if (decoded.value) {
             QCOMPARE(json::encode(*decoded.value), json::encode(*document.value));
             QVERIFY(*decoded.value == *document.value);
         }
         // The same text as one element of a list reads the same way too.
         const QByteArray list = "[" + text + "," + text + "]";
-        const auto decodedList = jsonOutcome<QList<Sample>>([&] { return json::decode<QList<Sample>>(list, mode); });
-        const auto documentList = jsonOutcome<QList<Sample>>([&] { return json::decodeDocument<QList<Sample>>(list, mode); });
-        QCOMPARE(decodedList.reason, documentList.reason);
-        QCOMPARE(decodedList.path, documentList.path);
-        QCOMPARE(decodedList.value.has_value(), documentList.value.has_value());
+        const auto decodedList = testsupport::decodeOutcome([&] { return json::decode<QList<Sample>>(list, mode); });
+        const auto documentList = testsupport::decodeOutcome([&] { return json::decodeDocument<QList<Sample>>(list, mode); });
+        QM_COMPARE_OUTCOMES(decodedList, documentList);
         if (decodedList.value)
             QVERIFY(*decodedList.value == *documentList.value);
-        // Whether the text was read without the document: a value read directly, or an error of
-        // the record that the direct reading found itself.
-        json::detail::TextCursor cursor(text.constData(), text.constData() + text.size());
-        bool read = false;
-        try {
-            json::fromText<Sample>(cursor, mode);
-            read = cursor.atEnd();
-        } catch (const json::detail::TextCursor::Unread &) {
-        } catch (const json::DecodeError &) {
-            read = true;
-        }
-        QCOMPARE(read, direct);
+        // Whether the text was read without the document.
+        QCOMPARE(testsupport::readsWithoutDocument<Sample>(text, mode), direct);
     }
 
     void emptyResponseAndAnyEncodable()

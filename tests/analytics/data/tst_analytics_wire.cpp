@@ -6,6 +6,8 @@
 #include "analytics/data/AnalyticsService.h"
 
 #include "FakeAnalyticsService.h"
+#include "support/AnalyticsIdentical.h"
+#include "support/DecodeOutcome.h"
 #include "support/TestSupport.h"
 
 #include <QSet>
@@ -36,71 +38,17 @@ struct Probe {
     friend bool operator==(const Probe &, const Probe &) = default;
 };
 
-// The same value to the bit: numbers compared with their sign (0 and -0 apart, which == takes as
-// equal), object members in their order.
-bool wireIdentical(const AnalyticsJSON &a, const AnalyticsJSON &b)
-{
-    if (a.kind() != b.kind())
-        return false;
-    switch (a.kind()) {
-    case AnalyticsJSON::Kind::number:
-        return *a.numberValue() == *b.numberValue() && std::signbit(*a.numberValue()) == std::signbit(*b.numberValue());
-    case AnalyticsJSON::Kind::object: {
-        const AnalyticsJSON::Object &x = *a.objectValue();
-        const AnalyticsJSON::Object &y = *b.objectValue();
-        if (x.size() != y.size())
-            return false;
-        for (auto i = x.constBegin(), j = y.constBegin(); i != x.constEnd(); ++i, ++j) {
-            if (i.key() != j.key() || !wireIdentical(i.value(), j.value()))
-                return false;
-        }
-        return true;
-    }
-    case AnalyticsJSON::Kind::array: {
-        const AnalyticsJSON::Array &x = *a.arrayValue();
-        const AnalyticsJSON::Array &y = *b.arrayValue();
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i) {
-            if (!wireIdentical(x[i], y[i]))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return a == b;
-    }
-}
 bool wireIdentical(const Probe &a, const Probe &b)
 {
     if (!(a == b) || a.definition.has_value() != b.definition.has_value())
         return false;
-    if (a.definition && !wireIdentical(*a.definition, *b.definition))
+    if (a.definition && !testsupport::analyticsIdentical(*a.definition, *b.definition))
         return false;
     for (auto it = a.props.constBegin(); it != a.props.constEnd(); ++it) {
-        if (!wireIdentical(it.value(), b.props.value(it.key())))
+        if (!testsupport::analyticsIdentical(it.value(), b.props.value(it.key())))
             return false;
     }
     return true;
-}
-
-// What a decode gives: a value, or the reason and place of its error.
-struct WireOutcome {
-    std::optional<Probe> value;
-    QString reason;
-    QString path;
-};
-template <class Decode>
-WireOutcome wireOutcome(Decode decode)
-{
-    WireOutcome out;
-    try {
-        out.value = decode();
-    } catch (const json::DecodeError &e) {
-        out.reason = e.reason;
-        out.path = e.path;
-    }
-    return out;
 }
 
 // An answer with every kind of key the analytics rule meets, for the rows below to change.
@@ -219,23 +167,12 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, direct);
-        const auto decoded = wireOutcome([&] { return json::decode<Probe>(text, json::Keys::analytics); });
-        const auto document = wireOutcome([&] { return json::decodeDocument<Probe>(text, json::Keys::analytics); });
-        QCOMPARE(decoded.reason, document.reason);
-        QCOMPARE(decoded.path, document.path);
-        QCOMPARE(decoded.value.has_value(), document.value.has_value());
+        const auto decoded = testsupport::decodeOutcome([&] { return json::decode<Probe>(text, json::Keys::analytics); });
+        const auto document = testsupport::decodeOutcome([&] { return json::decodeDocument<Probe>(text, json::Keys::analytics); });
+        QM_COMPARE_OUTCOMES(decoded, document);
         if (decoded.value)
             QVERIFY(wireIdentical(*decoded.value, *document.value));
-        json::detail::TextCursor cursor(text.constData(), text.constData() + text.size());
-        bool read = false;
-        try {
-            json::fromText<Probe>(cursor, json::Keys::analytics);
-            read = cursor.atEnd();
-        } catch (const json::detail::TextCursor::Unread &) {
-        } catch (const json::DecodeError &) {
-            read = true;
-        }
-        QCOMPARE(read, direct);
+        QCOMPARE(testsupport::readsWithoutDocument<Probe>(text, json::Keys::analytics), direct);
     }
 
     void keysOfOneUnderscoredPieceStay_data()

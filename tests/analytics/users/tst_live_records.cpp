@@ -2,6 +2,8 @@
 // order, list items in their order), odd props dropped without failing the event, the defaults,
 // exact 64-bit ids, the fields whose absence fails the report, and the plain encoding.
 #include "analytics/users/LiveRecords.h"
+#include "support/AnalyticsIdentical.h"
+#include "support/DecodeOutcome.h"
 
 #include <QTest>
 
@@ -25,41 +27,6 @@ AnalyticsJSON liveRecordsValue(bool isText, const QString &text, int number)
         return AnalyticsJSON::string(text);
     return AnalyticsJSON::number(number);
 }
-// The same value to the bit: numbers compared with their sign (0 and -0 apart, which == takes as
-// equal), object members in their order.
-bool liveRecordsIdentical(const AnalyticsJSON &a, const AnalyticsJSON &b)
-{
-    if (a.kind() != b.kind())
-        return false;
-    switch (a.kind()) {
-    case AnalyticsJSON::Kind::number:
-        return *a.numberValue() == *b.numberValue() && std::signbit(*a.numberValue()) == std::signbit(*b.numberValue());
-    case AnalyticsJSON::Kind::object: {
-        const AnalyticsJSON::Object &x = *a.objectValue();
-        const AnalyticsJSON::Object &y = *b.objectValue();
-        if (x.size() != y.size())
-            return false;
-        for (auto i = x.constBegin(), j = y.constBegin(); i != x.constEnd(); ++i, ++j) {
-            if (i.key() != j.key() || !liveRecordsIdentical(i.value(), j.value()))
-                return false;
-        }
-        return true;
-    }
-    case AnalyticsJSON::Kind::array: {
-        const AnalyticsJSON::Array &x = *a.arrayValue();
-        const AnalyticsJSON::Array &y = *b.arrayValue();
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i) {
-            if (!liveRecordsIdentical(x[i], y[i]))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return a == b;
-    }
-}
 bool liveRecordsIdentical(const LiveReport &a, const LiveReport &b)
 {
     if (!(a == b))
@@ -68,29 +35,11 @@ bool liveRecordsIdentical(const LiveReport &a, const LiveReport &b)
         const QList<LiveEvent::Prop> &x = a.events[i].props;
         const QList<LiveEvent::Prop> &y = b.events[i].props;
         for (qsizetype k = 0; k < x.size(); ++k) {
-            if (x[k].key != y[k].key || !liveRecordsIdentical(x[k].value, y[k].value))
+            if (x[k].key != y[k].key || !testsupport::analyticsIdentical(x[k].value, y[k].value))
                 return false;
         }
     }
     return true;
-}
-// What a decode gives: a value, or the reason and place of its error.
-struct LiveRecordsOutcome {
-    std::optional<LiveReport> value;
-    QString reason;
-    QString path;
-};
-template <class Decode>
-LiveRecordsOutcome liveRecordsOutcome(Decode decode)
-{
-    LiveRecordsOutcome out;
-    try {
-        out.value = decode();
-    } catch (const json::DecodeError &e) {
-        out.reason = e.reason;
-        out.path = e.path;
-    }
-    return out;
 }
 // One event as the service sends it, for the rows below to change.
 const char *kLiveRecordsEvent =
@@ -207,25 +156,12 @@ private slots:
         QFETCH(bool, direct);
         const QByteArray text = R"({"last_received_at": "2024-03-10T12:00:00Z", "rejections": [{"at": "t", "index": -1, "reason": "invalid_name"}],)"
                                 R"( "events": [)" + event + "," + event + "]}";
-        const auto decoded = liveRecordsOutcome([&] { return json::decode<LiveReport>(text, json::Keys::analytics); });
-        const auto document = liveRecordsOutcome([&] { return json::decodeDocument<LiveReport>(text, json::Keys::analytics); });
-        QCOMPARE(decoded.reason, document.reason);
-        QCOMPARE(decoded.path, document.path);
-        QCOMPARE(decoded.value.has_value(), document.value.has_value());
+        const auto decoded = testsupport::decodeOutcome([&] { return json::decode<LiveReport>(text, json::Keys::analytics); });
+        const auto document = testsupport::decodeOutcome([&] { return json::decodeDocument<LiveReport>(text, json::Keys::analytics); });
+        QM_COMPARE_OUTCOMES(decoded, document);
         if (decoded.value)
             QVERIFY(liveRecordsIdentical(*decoded.value, *document.value));
-        // Whether the text was read without the document: a value read directly, or an error of
-        // the record that the direct reading found itself.
-        json::detail::TextCursor cursor(text.constData(), text.constData() + text.size());
-        bool read = false;
-        try {
-            json::fromText<LiveReport>(cursor, json::Keys::analytics);
-            read = cursor.atEnd();
-        } catch (const json::detail::TextCursor::Unread &) {
-        } catch (const json::DecodeError &) {
-            read = true;
-        }
-        QCOMPARE(read, direct);
+        QCOMPARE(testsupport::readsWithoutDocument<LiveReport>(text, json::Keys::analytics), direct);
     }
 
     void propsObjectSortsByCodePoint()
