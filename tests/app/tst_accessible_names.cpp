@@ -28,6 +28,7 @@
 #include "service/SharedClientForTesting.h"
 #include "support/AccessibleNames.h"
 #include "support/AppTestSetup.h"
+#include "support/DemoAppWindow.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
@@ -60,31 +61,6 @@ int trackedAppsRows(QWidget &root)
             return view->model()->rowCount();
     return 0;
 }
-
-// The shown widget of that type under `root` (the screen on top of the window's path), or null.
-template <class W>
-W *accessibleNamesShown(QWidget &root)
-{
-    for (W *w : root.findChildren<W *>())
-        if (w->isVisible())
-            return w;
-    return nullptr;
-}
-
-// The first id in the array `key` of an answer of the stand-in.
-std::optional<qint64> accessibleNamesFirstId(const QString &path, const QString &key)
-{
-    const QByteArray bytes = testsupport::run(APIClient::shared().request(path));
-    const QJsonArray items = QJsonDocument::fromJson(bytes).object().value(key).toArray();
-    if (items.isEmpty())
-        return std::nullopt;
-    return items.first().toObject().value(QStringLiteral("id")).toInteger();
-}
-
-QCoro::Task<QByteArray> accessibleNamesNoFeed(QUrl)
-{
-    co_return QByteArray();
-}
 } // namespace
 
 class TestAccessibleNames : public QObject {
@@ -100,24 +76,12 @@ private slots:
 
     void everySectionNamesItsOperableControls()
     {
-        standin::Api &api = m_server.server().api();
-        {
-            std::lock_guard guard(api.lock());
-            api.setSetting(QStringLiteral("demo_password"), kAccessibleNamesPassword);
-            standin::ensureDemoAccount(api);
-            standin::ensureDemoTrackedApps(api);
-            standin::ensureDemoAnalytics(api);
-        }
-        UpdaterController updater(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), accessibleNamesNoFeed);
-        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
-        root.resize(1180, 760);
-        root.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&root));
-        QTRY_VERIFY_WITH_TIMEOUT(root.launched(), 15000);
-        AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
-        AuthStore::shared().setPendingPassword(kAccessibleNamesPassword);
-        testsupport::run(AuthStore::shared().login());
-        QTRY_VERIFY_WITH_TIMEOUT(root.mainView(), 15000);
+        testsupport::addDemoAccount(m_server.server().api(), kAccessibleNamesPassword);
+        const std::unique_ptr<UpdaterController> updater = testsupport::updaterWithoutFeed();
+        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *updater);
+        testsupport::showSignedInDemo(root, kAccessibleNamesPassword);
+        if (QTest::currentTestFailed())
+            return;
 
         QStringList unnamed;
         int swept = 0;
@@ -169,12 +133,12 @@ private slots:
         };
 
         // One tracked app's page: every tab, as its tab chip shows it.
-        const std::optional<qint64> appId = accessibleNamesFirstId(QStringLiteral("apps"), QStringLiteral("apps"));
+        const std::optional<qint64> appId = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
         QVERIFY(appId);
         root.router().show(AppSection::apps);
         root.router().openApp(*appId);
-        QTRY_VERIFY_WITH_TIMEOUT(accessibleNamesShown<AppDetailPage>(root) && accessibleNamesShown<AppDetailPage>(root)->model().detail(), 30000);
-        AppDetailPage *page = accessibleNamesShown<AppDetailPage>(root);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(&root) && testsupport::shownChild<AppDetailPage>(&root)->model().detail(), 30000);
+        AppDetailPage *page = testsupport::shownChild<AppDetailPage>(&root);
         for (const appdetail::DetailTab tab : appdetail::allDetailTabs()) {
             page->selectTab(tab);
             settle();
@@ -226,7 +190,7 @@ private slots:
         settle();
         if (QTest::currentTestFailed())
             return;
-        CompetitorsTab *competitors = accessibleNamesShown<CompetitorsTab>(root);
+        CompetitorsTab *competitors = testsupport::shownChild<CompetitorsTab>(&root);
         QVERIFY(competitors);
         emit competitors->addRequested();
         sweepSheet(QStringLiteral("Add competitor sheet"));
@@ -235,7 +199,7 @@ private slots:
         page->selectTab(appdetail::DetailTab::keywords);
 
         // One app's analytics: every page tab, the pages under them, and the sheet of an event.
-        const std::optional<qint64> inboxId = accessibleNamesFirstId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+        const std::optional<qint64> inboxId = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
         QVERIFY(inboxId);
         QList<std::pair<QString, AnalyticsPage>> pages;
         for (const AnalyticsTab tab : allAnalyticsTabs())
@@ -244,7 +208,7 @@ private slots:
         pages.append({QStringLiteral("Compare"), AnalyticsPage::plain(AnalyticsPage::Kind::compare)});
         for (const auto &[title, analyticsPage] : pages) {
             root.router().openAnalytics(*inboxId, analyticsPage);
-            QTRY_VERIFY_WITH_TIMEOUT(accessibleNamesShown<AnalyticsAppView>(root), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(&root), 30000);
             settle();
             if (QTest::currentTestFailed())
                 return;

@@ -21,6 +21,7 @@
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
+#include "support/DemoAppWindow.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
@@ -103,24 +104,6 @@ int pageTabsCount(const QString &path, const QString &key)
     return int(QJsonDocument::fromJson(bytes).object().value(key).toArray().size());
 }
 
-std::optional<qint64> pageTabsFirstId(const QString &path, const QString &key)
-{
-    const QByteArray bytes = testsupport::run(APIClient::shared().request(path));
-    const QJsonArray items = QJsonDocument::fromJson(bytes).object().value(key).toArray();
-    if (items.isEmpty())
-        return std::nullopt;
-    return items.first().toObject().value(QStringLiteral("id")).toInteger();
-}
-
-template <class W>
-W *pageTabsShown(QWidget &root)
-{
-    for (W *w : root.findChildren<W *>())
-        if (w->isVisible())
-            return w;
-    return nullptr;
-}
-
 bool pageTabsSettle(QWidget &root)
 {
     const bool quiet = testsupport::waitForQuietNetwork(APIClient::shared(), 30000);
@@ -133,11 +116,6 @@ void pageTabsPress(QAccessibleInterface *tab)
     QVERIFY(tab && tab->actionInterface());
     QVERIFY(tab->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-}
-
-QCoro::Task<QByteArray> pageTabsNoFeed(QUrl)
-{
-    co_return QByteArray();
 }
 } // namespace
 
@@ -155,32 +133,20 @@ private slots:
 
     void everyTabStripIsPageTabs()
     {
-        standin::Api &api = m_server.server().api();
-        {
-            std::lock_guard guard(api.lock());
-            api.setSetting(QStringLiteral("demo_password"), kPageTabsPassword);
-            standin::ensureDemoAccount(api);
-            standin::ensureDemoTrackedApps(api);
-            standin::ensureDemoAnalytics(api);
-        }
-        UpdaterController updater(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), pageTabsNoFeed);
-        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
-        root.resize(1180, 760);
-        root.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&root));
-        QTRY_VERIFY_WITH_TIMEOUT(root.launched(), 15000);
-        AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
-        AuthStore::shared().setPendingPassword(kPageTabsPassword);
-        testsupport::run(AuthStore::shared().login());
-        QTRY_VERIFY_WITH_TIMEOUT(root.mainView(), 15000);
+        testsupport::addDemoAccount(m_server.server().api(), kPageTabsPassword);
+        const std::unique_ptr<UpdaterController> updater = testsupport::updaterWithoutFeed();
+        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *updater);
+        testsupport::showSignedInDemo(root, kPageTabsPassword);
+        if (QTest::currentTestFailed())
+            return;
 
         // Apps & lists: both tabs with their counts; the reader's press on Lists shows the lists.
         const int apps = pageTabsCount(QStringLiteral("apps"), QStringLiteral("apps"));
         const int lists = pageTabsCount(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
         QVERIFY(apps >= 1 && lists >= 1);
         root.router().show(AppSection::apps);
-        QTRY_VERIFY_WITH_TIMEOUT(pageTabsShown<AppsView>(root), 15000);
-        AppsView *appsView = pageTabsShown<AppsView>(root);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppsView>(&root), 15000);
+        AppsView *appsView = testsupport::shownChild<AppsView>(&root);
         appsView->selectTab(AppsTab::apps);
         QVERIFY(pageTabsSettle(root));
         QTRY_COMPARE_WITH_TIMEOUT(pageTabsAnnounced(pageTabsNode(appsView, QStringLiteral("Apps"))),
@@ -193,12 +159,12 @@ private slots:
         appsView->selectTab(AppsTab::apps);
 
         // One tracked app's page: each tab with the count its chip draws, the shown one selected.
-        const std::optional<qint64> appId = pageTabsFirstId(QStringLiteral("apps"), QStringLiteral("apps"));
+        const std::optional<qint64> appId = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
         QVERIFY(appId);
         QSettings().setValue(QLatin1String(appdetail::tabSettingKey), QStringLiteral("Keywords"));
         root.router().openApp(*appId);
-        QTRY_VERIFY_WITH_TIMEOUT(pageTabsShown<AppDetailPage>(root) && pageTabsShown<AppDetailPage>(root)->model().detail(), 30000);
-        AppDetailPage *page = pageTabsShown<AppDetailPage>(root);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(&root) && testsupport::shownChild<AppDetailPage>(&root)->model().detail(), 30000);
+        AppDetailPage *page = testsupport::shownChild<AppDetailPage>(&root);
         QVERIFY(pageTabsSettle(root));
         const auto checkChips = [page](appdetail::DetailTab shown) {
             for (TabChip *chip : page->tabChips()) {
@@ -240,11 +206,11 @@ private slots:
         page->selectTab(appdetail::DetailTab::keywords);
 
         // One app's analytics: the nine tabs, the open page's selected; the press opens a page.
-        const std::optional<qint64> inboxId = pageTabsFirstId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+        const std::optional<qint64> inboxId = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
         QVERIFY(inboxId);
         root.router().openAnalytics(*inboxId, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
-        QTRY_VERIFY_WITH_TIMEOUT(pageTabsShown<AnalyticsAppView>(root), 30000);
-        AnalyticsAppView *analytics = pageTabsShown<AnalyticsAppView>(root);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(&root), 30000);
+        AnalyticsAppView *analytics = testsupport::shownChild<AnalyticsAppView>(&root);
         QVERIFY(pageTabsSettle(root));
         const auto checkAnalytics = [analytics](AnalyticsTab open) {
             for (AnalyticsTab tab : allAnalyticsTabs())

@@ -39,6 +39,7 @@
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
+#include "support/DemoAppWindow.h"
 #include "support/ConfirmSheetCheck.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
@@ -75,23 +76,9 @@ void registerAllSections();
 namespace {
 const QString kRowsOpenPassword = QStringLiteral("rows-open-demo-password-1");
 
-QCoro::Task<QByteArray> rowsOpenNoFeed(QUrl)
-{
-    co_return QByteArray();
-}
-
 QCoro::Task<std::optional<QString>> rowsOpenPicked(TrackedAppListItem)
 {
     co_return std::nullopt;
-}
-
-template <class T>
-T *rowsOpenShown(QWidget *root)
-{
-    for (T *w : root->findChildren<T *>())
-        if (w->isVisible())
-            return w;
-    return nullptr;
 }
 
 QAbstractItemView *rowsOpenShownView(QWidget *root, const QString &name)
@@ -121,25 +108,10 @@ private slots:
         testsupport::prepareAppTest(m_dir, QStringLiteral("tst_rows_open"), m_server.siteAddress());
         kit::installAccessibility();
         registerAllSections();
-        standin::Api &api = m_server.server().api();
-        {
-            std::lock_guard guard(api.lock());
-            api.setSetting(QStringLiteral("demo_password"), kRowsOpenPassword);
-            standin::ensureDemoAccount(api);
-            standin::ensureDemoTrackedApps(api);
-            standin::ensureDemoAnalytics(api);
-        }
-        m_updater = std::make_unique<UpdaterController>(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), rowsOpenNoFeed);
+        testsupport::addDemoAccount(m_server.server().api(), kRowsOpenPassword);
+        m_updater = testsupport::updaterWithoutFeed();
         m_root = std::make_unique<RootView>(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *m_updater);
-        m_root->resize(1180, 760);
-        m_root->show();
-        m_root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_root.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_root->launched(), 15000);
-        AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
-        AuthStore::shared().setPendingPassword(kRowsOpenPassword);
-        testsupport::run(AuthStore::shared().login());
-        QTRY_VERIFY_WITH_TIMEOUT(m_root->mainView(), 15000);
+        testsupport::showSignedInDemo(*m_root, kRowsOpenPassword, true);
     }
 
     void cleanupTestCase()
@@ -214,7 +186,7 @@ private slots:
             auto *table = qobject_cast<TrackedKeywordTable *>(target);
             QVERIFY(table);
             const qsizetype keywords = table->tableModel().rowCount();
-            const QString fault = testsupport::returnAtOpenCancels(rowsOpenShown<ConfirmationDialog>(m_root.get()), QStringLiteral("Stop tracking"));
+            const QString fault = testsupport::returnAtOpenCancels(testsupport::shownChild<ConfirmationDialog>(m_root.get()), QStringLiteral("Stop tracking"));
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
             QVERIFY(settle());
             QCOMPARE(table->tableModel().rowCount(), keywords);
@@ -250,9 +222,9 @@ private:
         if (m_inbox)
             return m_inbox;
         router().show(AppSection::analytics);
-        if (!settle() || !waitFor([this] { return rowsOpenShown<AnalyticsConnectedAppRow>(m_root.get()); }))
+        if (!settle() || !waitFor([this] { return testsupport::shownChild<AnalyticsConnectedAppRow>(m_root.get()); }))
             return 0;
-        rowsOpenShown<AnalyticsConnectedAppRow>(m_root.get())->click();
+        testsupport::shownChild<AnalyticsConnectedAppRow>(m_root.get())->click();
         if (!waitFor([this] { return routeIs(Route::Kind::analyticsApp); }))
             return 0;
         m_inbox = router().currentRoute()->id();
@@ -282,7 +254,7 @@ private:
         if (list == QLatin1String("apps roster")) {
             router().show(AppSection::apps);
             settle();
-            if (auto *apps = rowsOpenShown<AppsView>(root))
+            if (auto *apps = testsupport::shownChild<AppsView>(root))
                 apps->selectTab(AppsTab::apps);
             waitFor([root] { return rowsOpenShownView(root, QStringLiteral("Tracked apps")); });
             return rowsOpenShownView(root, QStringLiteral("Tracked apps"));
@@ -296,8 +268,8 @@ private:
         if (list == QLatin1String("dashboard movers")) {
             router().show(AppSection::dashboard);
             settle();
-            waitFor([root] { return rowsOpenShown<MoverRow>(root); });
-            return rowsOpenShown<MoverRow>(root);
+            waitFor([root] { return testsupport::shownChild<MoverRow>(root); });
+            return testsupport::shownChild<MoverRow>(root);
         }
         if (list == QLatin1String("all movers sheet")) {
             router().show(AppSection::dashboard);
@@ -313,19 +285,19 @@ private:
                 return nullptr;
             seeAll->click();
             waitFor([root] { return rowsOpenShownView(root, QStringLiteral("Movers since last check")); });
-            m_sheet = rowsOpenShown<AllMoversSheet>(root);
+            m_sheet = testsupport::shownChild<AllMoversSheet>(root);
             return rowsOpenShownView(root, QStringLiteral("Movers since last check"));
         }
         if (list == QLatin1String("keyword lists")) {
             router().show(AppSection::lists);
             settle();
-            waitFor([root] { return rowsOpenShown<KeywordListRowButton>(root); });
-            return rowsOpenShown<KeywordListRowButton>(root);
+            waitFor([root] { return testsupport::shownChild<KeywordListRowButton>(root); });
+            return testsupport::shownChild<KeywordListRowButton>(root);
         }
         if (list == QLatin1String("apps & lists")) {
             router().show(AppSection::apps);
             settle();
-            auto *apps = rowsOpenShown<AppsView>(root);
+            auto *apps = testsupport::shownChild<AppsView>(root);
             if (!apps)
                 return nullptr;
             apps->selectTab(AppsTab::lists);
@@ -357,8 +329,8 @@ private:
         if (list == QLatin1String("analytics home")) {
             router().show(AppSection::analytics);
             settle();
-            waitFor([root] { return rowsOpenShown<AnalyticsConnectedAppRow>(root); });
-            return rowsOpenShown<AnalyticsConnectedAppRow>(root);
+            waitFor([root] { return testsupport::shownChild<AnalyticsConnectedAppRow>(root); });
+            return testsupport::shownChild<AnalyticsConnectedAppRow>(root);
         }
         if (list == QLatin1String("analytics users")) {
             const qint64 inbox = analyticsInbox();
@@ -369,7 +341,7 @@ private:
             router().openAnalytics(inbox, AnalyticsPage::plain(AnalyticsPage::Kind::users));
             settle();
             auto usersList = [root]() -> QAbstractItemView * {
-                AnalyticsUsersTab *tab = rowsOpenShown<AnalyticsUsersTab>(root);
+                AnalyticsUsersTab *tab = testsupport::shownChild<AnalyticsUsersTab>(root);
                 for (QListView *view : tab ? tab->findChildren<QListView *>() : QList<QListView *>())
                     if (view->isVisible() && view->model() && view->model()->rowCount() > 0)
                         return view;
@@ -387,7 +359,7 @@ private:
             router().openAnalytics(inbox, AnalyticsPage::events(std::nullopt));
             settle();
             auto eventsTable = [root]() -> QAbstractItemView * {
-                AnalyticsEventTable *table = rowsOpenShown<AnalyticsEventTable>(root);
+                AnalyticsEventTable *table = testsupport::shownChild<AnalyticsEventTable>(root);
                 return table && table->view()->isVisible() && table->view()->model()->rowCount() > 0 ? table->view() : nullptr;
             };
             waitFor(eventsTable);
@@ -396,7 +368,7 @@ private:
         if (list == QLatin1String("reverse lookup results")) {
             router().show(AppSection::reverseLookup);
             settle();
-            auto *lookup = rowsOpenShown<ReverseLookupView>(root);
+            auto *lookup = testsupport::shownChild<ReverseLookupView>(root);
             if (!lookup)
                 return nullptr;
             m_lookup = lookup;
@@ -439,7 +411,7 @@ private:
             router().research(QStringLiteral("photo editor"), QStringLiteral("us"));
             settle();
             auto results = [root]() -> QAbstractItemView * {
-                KeywordResultsTable *table = rowsOpenShown<KeywordResultsTable>(root);
+                KeywordResultsTable *table = testsupport::shownChild<KeywordResultsTable>(root);
                 return table && table->model()->rowCount() > 0
                         && !table->model()->index(0, KeywordResultsModel::competitorsColumn).data(tableroles::RowPendingRole).toBool()
                     ? table
@@ -452,12 +424,12 @@ private:
         if (list == QLatin1String("list keywords")) {
             router().show(AppSection::lists);
             settle();
-            waitFor([root] { return rowsOpenShown<KeywordListRowButton>(root); });
-            if (KeywordListRowButton *row = rowsOpenShown<KeywordListRowButton>(root))
+            waitFor([root] { return testsupport::shownChild<KeywordListRowButton>(root); });
+            if (KeywordListRowButton *row = testsupport::shownChild<KeywordListRowButton>(root))
                 row->click();
             settle();
             auto keywords = [root]() -> QAbstractItemView * {
-                ListKeywordTable *table = rowsOpenShown<ListKeywordTable>(root);
+                ListKeywordTable *table = testsupport::shownChild<ListKeywordTable>(root);
                 return table && table->model()->rowCount() > 0
                         && table->model()->index(0, ListKeywordTableModel::appsColumn).data(ListKeywordTableModel::RowRole).value<quintptr>() != 0
                         && !table->isColumnHidden(ListKeywordTableModel::appsColumn)
@@ -570,8 +542,8 @@ private:
             settle();
             router().openApp(m_appId);
         }
-        waitFor([root] { return rowsOpenShown<AppDetailPage>(root) && rowsOpenShown<AppDetailPage>(root)->model().detail(); });
-        AppDetailPage *page = rowsOpenShown<AppDetailPage>(root);
+        waitFor([root] { return testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail(); });
+        AppDetailPage *page = testsupport::shownChild<AppDetailPage>(root);
         if (!page)
             return nullptr;
         page->selectTab(tab);
@@ -594,25 +566,25 @@ private:
             return routeIs(Route::Kind::analyticsApp);
         // The install's page; the event's breakdown sheet.
         if (list == QLatin1String("analytics users"))
-            return rowsOpenShown<AnalyticsUserTab>(m_root.get()) && !rowsOpenShown<AnalyticsUsersTab>(m_root.get());
+            return testsupport::shownChild<AnalyticsUserTab>(m_root.get()) && !testsupport::shownChild<AnalyticsUsersTab>(m_root.get());
         if (list == QLatin1String("analytics events"))
-            return rowsOpenShown<AnalyticsBreakdownSheet>(m_root.get());
+            return testsupport::shownChild<AnalyticsBreakdownSheet>(m_root.get());
         if (list == QLatin1String("reverse lookup results"))
             return m_lookup && m_lookup->table() && m_lookup->table()->isVisible();
         if (list == QLatin1String("app picker sheet"))
             return m_picks == 1;
         if (list == QLatin1String("research results") || list == QLatin1String("list keywords"))
-            return rowsOpenShown<CompetitorsSheet>(m_root.get());
+            return testsupport::shownChild<CompetitorsSheet>(m_root.get());
         if (list == QLatin1String("reverse lookup keywords") || list == QLatin1String("app keywords popularity trend")
             || list == QLatin1String("app ranking keywords"))
-            return rowsOpenShown<PopularityTrendSheet>(m_root.get());
+            return testsupport::shownChild<PopularityTrendSheet>(m_root.get());
         if (list == QLatin1String("app keywords rank trend"))
-            return rowsOpenShown<RankTrendSheet>(m_root.get());
+            return testsupport::shownChild<RankTrendSheet>(m_root.get());
         if (list == QLatin1String("app keywords ranking apps"))
-            return rowsOpenShown<RankingAppsSheet>(m_root.get());
+            return testsupport::shownChild<RankingAppsSheet>(m_root.get());
         // The question, Cancel its default.
         if (list == QLatin1String("app keywords removal")) {
-            ConfirmationDialog *question = rowsOpenShown<ConfirmationDialog>(m_root.get());
+            ConfirmationDialog *question = testsupport::shownChild<ConfirmationDialog>(m_root.get());
             return question && question->focusWidget() == question->cancelButton();
         }
         return false;

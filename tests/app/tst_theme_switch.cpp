@@ -21,6 +21,7 @@
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
+#include "support/DemoAppWindow.h"
 #include "support/DrawnContrast.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
@@ -48,21 +49,6 @@ void registerAllSections();
 namespace {
 const QString kThemeSwitchPassword = QStringLiteral("theme-switch-demo-password-1");
 
-QCoro::Task<QByteArray> themeSwitchNoFeed(QUrl)
-{
-    co_return QByteArray();
-}
-
-// The id of the first entry of a list the stand-in answers (the tracked apps, the analytics apps).
-std::optional<qint64> themeSwitchFirstId(const QString &path, const QString &key)
-{
-    const QByteArray bytes = testsupport::run(APIClient::shared().request(path));
-    const QJsonArray list = QJsonDocument::fromJson(bytes).object().value(key).toArray();
-    if (list.isEmpty())
-        return std::nullopt;
-    return list.first().toObject().value(QStringLiteral("id")).toInteger();
-}
-
 QString themeSwitchName(bool dark)
 {
     return dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -83,25 +69,13 @@ private slots:
 
     void everyScreenRepaintsItsTextsInTheNewAppearance()
     {
-        standin::Api &api = m_server.server().api();
-        {
-            std::lock_guard guard(api.lock());
-            api.setSetting(QStringLiteral("demo_password"), kThemeSwitchPassword);
-            standin::ensureDemoAccount(api);
-            standin::ensureDemoTrackedApps(api);
-            standin::ensureDemoAnalytics(api);
-        }
+        testsupport::addDemoAccount(m_server.server().api(), kThemeSwitchPassword);
         Theme::shared().setAppearance(Theme::Appearance::light);
-        UpdaterController updater(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), themeSwitchNoFeed);
-        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
-        root.resize(1180, 760);
-        root.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&root));
-        QTRY_VERIFY_WITH_TIMEOUT(root.launched(), 15000);
-        AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
-        AuthStore::shared().setPendingPassword(kThemeSwitchPassword);
-        testsupport::run(AuthStore::shared().login());
-        QTRY_VERIFY_WITH_TIMEOUT(root.mainView(), 15000);
+        const std::unique_ptr<UpdaterController> updater = testsupport::updaterWithoutFeed();
+        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *updater);
+        testsupport::showSignedInDemo(root, kThemeSwitchPassword);
+        if (QTest::currentTestFailed())
+            return;
 
         QStringList problems;
         int screens = 0;
@@ -161,7 +135,7 @@ private slots:
             });
         }
 
-        const std::optional<qint64> app = themeSwitchFirstId(QStringLiteral("apps"), QStringLiteral("apps"));
+        const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
         QVERIFY(app);
         const QString originalTab = QSettings().value(QStringLiteral("appdetail.tab")).toString();
         for (const char *tab : {"Keywords", "Performance", "Ranking keywords", "Competitors", "Metadata", "Ratings & reviews"}) {
@@ -177,7 +151,7 @@ private slots:
         });
 
         if (hasRouteScreen(Route::Kind::analyticsApp)) {
-            const std::optional<qint64> inbox = themeSwitchFirstId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+            const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
             QVERIFY(inbox);
             using K = AnalyticsPage::Kind;
             const std::pair<const char *, AnalyticsPage> pages[] = {

@@ -1,0 +1,87 @@
+#pragma once
+// The whole application's window on the stand-in's demo account, for the application-level tests
+// that walk its screens: the account with its tracked apps, lists and analytics, an updater that
+// finds no appcast, and the window signed in at the default size.
+#include "app/SyncManager.h"
+#include "app/UpdateGateStore.h"
+#include "app/Updater.h"
+#include "app/shell/RootView.h"
+#include "core/Api.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/AppDetail.h"
+#include "routes/Auth.h"
+#include "service/APIClient.h"
+#include "service/AuthStore.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace testsupport {
+
+// The demo account, its tracked apps and its analytics, signed in with `password`.
+inline void addDemoAccount(standin::Api &api, const QString &password)
+{
+    std::lock_guard guard(api.lock());
+    api.setSetting(QStringLiteral("demo_password"), password);
+    standin::ensureDemoAccount(api);
+    standin::ensureDemoTrackedApps(api);
+    standin::ensureDemoAnalytics(api);
+}
+
+inline QCoro::Task<QByteArray> noAppcastFeed(QUrl)
+{
+    co_return QByteArray();
+}
+
+// An updater whose appcast answers nothing: the window shows no update.
+inline std::unique_ptr<UpdaterController> updaterWithoutFeed()
+{
+    return std::make_unique<UpdaterController>(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), noAppcastFeed);
+}
+
+// Shows the window at the default size (`activate`: as the active window) and signs the demo
+// account in with `password`; on return the main view shows, or the test has failed.
+inline void showSignedInDemo(RootView &root, const QString &password, bool activate = false)
+{
+    root.resize(1180, 760);
+    root.show();
+    if (activate)
+        root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QTRY_VERIFY_WITH_TIMEOUT(root.launched(), 15000);
+    AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
+    AuthStore::shared().setPendingPassword(password);
+    testsupport::run(AuthStore::shared().login());
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainView(), 15000);
+}
+
+// The shown widget of that type under `root` (the screen on top of the window's path), or null.
+template <class W>
+W *shownChild(QWidget *root)
+{
+    for (W *w : root->findChildren<W *>())
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The id of the first entry of the array `key` in the stand-in's answer to `path` (the tracked
+// apps, the analytics apps).
+inline std::optional<qint64> firstListedId(const QString &path, const QString &key)
+{
+    const QByteArray bytes = testsupport::run(APIClient::shared().request(path));
+    const QJsonArray items = QJsonDocument::fromJson(bytes).object().value(key).toArray();
+    if (items.isEmpty())
+        return std::nullopt;
+    return items.first().toObject().value(QStringLiteral("id")).toInteger();
+}
+
+} // namespace testsupport
