@@ -4,6 +4,7 @@
 #include "onboarding/OnboardingStore.h"
 #include "onboarding/OnboardingWizard.h"
 #include "onboarding/WizardSteps.h"
+#include "support/AppTestSetup.h"
 #include "support/DrawnContrast.h"
 #include "support/Settle.h"
 #include "ui/controls/KitPaint.h"
@@ -19,9 +20,7 @@ class TestOnboardingContrast : public QObject {
 private slots:
     void initTestCase()
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
-        kit::setInstantMotionForTesting(true);
+        testsupport::prepareScreenTest(m_dir);
     }
 
     void everyStepsTextsReachTheirContrast()

@@ -12,6 +12,7 @@
 #include "onboarding/OnboardingStore.h"
 #include "onboarding/OnboardingWizard.h"
 #include "onboarding/WizardSteps.h"
+#include "support/AppTestSetup.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "support/WindowFit.h"
@@ -61,9 +62,7 @@ class TestOnboardingScreens : public QObject {
 private slots:
     void initTestCase()
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
-        kit::setInstantMotionForTesting(true);
+        testsupport::prepareScreenTest(m_dir);
     }
     void init()
     {

@@ -4,6 +4,7 @@
 #include "OnboardingTestKit.h"
 #include "onboarding/OnboardingStore.h"
 #include "onboarding/OnboardingWizard.h"
+#include "support/AppTestSetup.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -38,8 +39,7 @@ class TestOnboardingStore : public QObject {
 private slots:
     void initTestCase()
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+        testsupport::keepSettingsIn(m_dir);
     }
 
     void init()

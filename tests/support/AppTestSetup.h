@@ -14,10 +14,23 @@
 
 namespace testsupport {
 
-inline void prepareAppTest(const QTemporaryDir &dir, const QString &applicationName, const QString &siteAddress)
+// The test's settings in an INI file of its own folder.
+inline void keepSettingsIn(const QTemporaryDir &dir)
 {
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+}
+
+// What a test of one screen sets: its settings in its own folder, and animations finished at once.
+inline void prepareScreenTest(const QTemporaryDir &dir)
+{
+    keepSettingsIn(dir);
+    kit::setInstantMotionForTesting(true);
+}
+
+inline void prepareAppTest(const QTemporaryDir &dir, const QString &applicationName, const QString &siteAddress)
+{
+    keepSettingsIn(dir);
     QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTests"));
     QCoreApplication::setApplicationName(applicationName);
     setCacheFolderForTesting(dir.filePath(QStringLiteral("cache")));

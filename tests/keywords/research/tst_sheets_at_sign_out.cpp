@@ -25,6 +25,7 @@
 #include "service/AuthStore.h"
 #include "service/Keychain.h"
 #include "service/ResponseCache.h"
+#include "support/AppTestSetup.h"
 #include "support/FakePollClock.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
@@ -64,8 +65,7 @@ class TestSheetsAtSignOut : public QObject {
 private slots:
     void initTestCase()
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
+        testsupport::keepSettingsIn(m_dir);
         setCacheFolderForTesting(m_dir.filePath(QStringLiteral("cache")));
         kit::setInstantMotionForTesting(true);
     }
