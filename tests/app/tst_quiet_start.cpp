@@ -10,6 +10,7 @@
 #include "routes/Auth.h"
 #include "service/Keychain.h"
 #include "service/SharedClientForTesting.h"
+#include "support/ReturningUser.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -114,13 +115,7 @@ private slots:
         {
             standin::Api &api = server.server().api();
             std::lock_guard guard(api.lock());
-            standin::NewUser user;
-            user.name = QStringLiteral("Ada Lovelace");
-            user.email = QStringLiteral("ada@example.com");
-            user.password = QStringLiteral("analytical-1");
-            user.onboarded = true;
-            user.emailVerified = true;
-            token = api.issueToken(standin::createUser(api, user));
+            token = api.issueToken(testsupport::createReturningUser(api));
         }
 
         // The child's home, settings, caches and instance socket are its own.

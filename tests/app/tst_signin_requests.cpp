@@ -18,6 +18,7 @@
 #include "service/SharedClientForTesting.h"
 #include "support/AppTestSetup.h"
 #include "support/QuietNetwork.h"
+#include "support/ReturningUser.h"
 #include "support/TestSupport.h"
 #include "ui/controls/KitPaint.h"
 
@@ -76,13 +77,7 @@ private slots:
         standin::Api &api = m_server.server().api();
         {
             std::lock_guard guard(api.lock());
-            standin::NewUser user;
-            user.name = QStringLiteral("Ada Lovelace");
-            user.email = QStringLiteral("ada@example.com");
-            user.password = QStringLiteral("analytical-1");
-            user.onboarded = true;
-            user.emailVerified = true;
-            standin::createUser(api, user);
+            testsupport::createReturningUser(api);
         }
         UpdaterController updater(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), signInRequestsNoFeed);
         RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), updater);
@@ -104,8 +99,8 @@ private slots:
         // the one below, the offscreen platform reports one whenever its focus window goes and
         // comes back (a window of the sign-in closing): each is counted.
         QSignalSpy states(qGuiApp, &QGuiApplication::applicationStateChanged);
-        AuthStore::shared().setPendingEmail(QStringLiteral("ada@example.com"));
-        AuthStore::shared().setPendingPassword(QStringLiteral("analytical-1"));
+        AuthStore::shared().setPendingEmail(QString::fromLatin1(testsupport::kReturningUserEmail));
+        AuthStore::shared().setPendingPassword(QString::fromLatin1(testsupport::kReturningUserPassword));
         testsupport::run(AuthStore::shared().login());
         QTRY_VERIFY(root.mainView());
         // The window comes to the front, as it does after a sign-in in the browser: the
