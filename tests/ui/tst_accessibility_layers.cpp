@@ -38,6 +38,22 @@ QStringList namesFromRoot()
     return namesBelow(QAccessible::queryAccessibleInterface(qApp));
 }
 
+// A shown window holding one button, that the menus and popovers below open from.
+struct AccessibilityLayersWindow {
+    explicit AccessibilityLayersWindow(const QString &label)
+        : button(new QPushButton(label, &window))
+    {
+        window.resize(300, 200);
+        window.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+    // Opens the menu under the button.
+    void popUp(QMenu *menu) { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); }
+
+    QWidget window;
+    QPushButton *button;
+};
+
 } // namespace
 
 class AccessibilityLayersTest : public QObject {
@@ -52,17 +68,14 @@ private slots:
 
     void openMenuItemsAreReachable()
     {
-        QWidget window;
-        auto *account = new QPushButton(QStringLiteral("Account"), &window);
-        window.resize(300, 200);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *menu = new QMenu(account);
+        AccessibilityLayersWindow shown(QStringLiteral("Account"));
+        QVERIFY(shown.exposed());
+        auto *menu = new QMenu(shown.button);
         menu->addAction(QStringLiteral("Settings"));
         menu->addAction(QStringLiteral("Help && feedback"));
         menu->addAction(QStringLiteral("Sign Out"));
         QVERIFY(!namesFromRoot().contains(QStringLiteral("Settings")));
-        menu->popup(account->mapToGlobal(QPoint(0, account->height())));
+        shown.popUp(menu);
         QTRY_VERIFY(menu->isVisible());
         const QStringList names = namesFromRoot();
         for (const char *item : {"Settings", "Help & feedback", "Sign Out"})
@@ -75,17 +88,14 @@ private slots:
     // menu is no longer drawn over what the item opened, and its items leave the tree.
     void pressedMenuItemClosesItsMenu()
     {
-        QWidget window;
-        auto *account = new QPushButton(QStringLiteral("Account"), &window);
-        window.resize(300, 200);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *menu = new QMenu(account);
+        AccessibilityLayersWindow shown(QStringLiteral("Account"));
+        QVERIFY(shown.exposed());
+        auto *menu = new QMenu(shown.button);
         int settingsRuns = 0;
         QAction *settings = menu->addAction(QStringLiteral("Settings"));
         connect(settings, &QAction::triggered, this, [&settingsRuns] { ++settingsRuns; });
         menu->addAction(QStringLiteral("Sign Out"));
-        menu->popup(account->mapToGlobal(QPoint(0, account->height())));
+        shown.popUp(menu);
         QTRY_VERIFY(menu->isVisible());
         QAccessibleInterface *menuIface = QAccessible::queryAccessibleInterface(menu);
         QVERIFY(menuIface);
@@ -99,7 +109,7 @@ private slots:
         QTRY_VERIFY(!menu->isVisible());
         QVERIFY(!namesFromRoot().contains(QStringLiteral("Sign Out")));
         // Shown again, it works as before.
-        menu->popup(account->mapToGlobal(QPoint(0, account->height())));
+        shown.popUp(menu);
         QTRY_VERIFY(menu->isVisible());
         QVERIFY(namesFromRoot().contains(QStringLiteral("Settings")));
         menu->close();
@@ -107,12 +117,9 @@ private slots:
 
     void openPopoverContentIsReachable()
     {
-        QWidget window;
-        auto *trigger = new QPushButton(QStringLiteral("Filter"), &window);
-        window.resize(300, 200);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *popover = new Popover(trigger);
+        AccessibilityLayersWindow shown(QStringLiteral("Filter"));
+        QVERIFY(shown.exposed());
+        auto *popover = new Popover(shown.button);
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
         column->addWidget(new AppButton(QStringLiteral("Clear filters")));
