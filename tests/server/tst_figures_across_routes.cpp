@@ -54,13 +54,7 @@ struct FiguresEnv {
     {
         QNetworkRequest req{QUrl(absolute ? path : server.siteAddress() + QStringLiteral("/api/v1/") + path)};
         req.setRawHeader("Authorization", "Bearer " + token);
-        QNetworkReply *reply = nam.get(req);
-        QSignalSpy spy(reply, &QNetworkReply::finished);
-        spy.wait(15000);
-        FiguresAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                        reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
-        reply->deleteLater();
-        return a;
+        return answerOf(nam.get(req));
     }
 
     FiguresAnswer post(const QString &path, const QJsonObject &body, const QByteArray &as = QByteArray())
@@ -68,7 +62,12 @@ struct FiguresEnv {
         QNetworkRequest req{QUrl(server.siteAddress() + QStringLiteral("/api/v1/") + path)};
         req.setRawHeader("Authorization", "Bearer " + (as.isEmpty() ? token : as));
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        QNetworkReply *reply = nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        return answerOf(nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    }
+
+    // The status, body and content type of the reply once it has finished.
+    static FiguresAnswer answerOf(QNetworkReply *reply)
+    {
         QSignalSpy spy(reply, &QNetworkReply::finished);
         spy.wait(15000);
         FiguresAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
