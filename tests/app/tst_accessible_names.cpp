@@ -76,12 +76,8 @@ private slots:
 
     void everySectionNamesItsOperableControls()
     {
-        testsupport::addDemoAccount(m_server.server().api(), kAccessibleNamesPassword);
-        const std::unique_ptr<UpdaterController> updater = testsupport::updaterWithoutFeed();
-        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *updater);
-        testsupport::showSignedInDemo(root, kAccessibleNamesPassword);
-        if (QTest::currentTestFailed())
-            return;
+        testsupport::DemoAppWindow root(m_server.server().api(), kAccessibleNamesPassword);
+        QM_SHOW_SIGNED_IN_DEMO(root);
 
         QStringList unnamed;
         int swept = 0;

@@ -133,12 +133,8 @@ private slots:
 
     void everyTabStripIsPageTabs()
     {
-        testsupport::addDemoAccount(m_server.server().api(), kPageTabsPassword);
-        const std::unique_ptr<UpdaterController> updater = testsupport::updaterWithoutFeed();
-        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *updater);
-        testsupport::showSignedInDemo(root, kPageTabsPassword);
-        if (QTest::currentTestFailed())
-            return;
+        testsupport::DemoAppWindow root(m_server.server().api(), kPageTabsPassword);
+        QM_SHOW_SIGNED_IN_DEMO(root);
 
         // Apps & lists: both tabs with their counts; the reader's press on Lists shows the lists.
         const int apps = pageTabsCount(QStringLiteral("apps"), QStringLiteral("apps"));

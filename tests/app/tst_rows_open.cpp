@@ -108,10 +108,8 @@ private slots:
         testsupport::prepareAppTest(m_dir, QStringLiteral("tst_rows_open"), m_server.siteAddress());
         kit::installAccessibility();
         registerAllSections();
-        testsupport::addDemoAccount(m_server.server().api(), kRowsOpenPassword);
-        m_updater = testsupport::updaterWithoutFeed();
-        m_root = std::make_unique<RootView>(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *m_updater);
-        testsupport::showSignedInDemo(*m_root, kRowsOpenPassword, true);
+        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kRowsOpenPassword);
+        m_root->showSignedIn(true);
     }
 
     void cleanupTestCase()
@@ -592,8 +590,7 @@ private:
 
     QTemporaryDir m_dir;
     testsupport::LocalServer m_server;
-    std::unique_ptr<UpdaterController> m_updater;
-    std::unique_ptr<RootView> m_root;
+    std::unique_ptr<testsupport::DemoAppWindow> m_root;
     QPointer<QWidget> m_sheet;
     QPointer<QAbstractItemView> m_conversations;
     QPointer<ReverseLookupView> m_lookup;

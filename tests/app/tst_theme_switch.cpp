@@ -69,13 +69,9 @@ private slots:
 
     void everyScreenRepaintsItsTextsInTheNewAppearance()
     {
-        testsupport::addDemoAccount(m_server.server().api(), kThemeSwitchPassword);
         Theme::shared().setAppearance(Theme::Appearance::light);
-        const std::unique_ptr<UpdaterController> updater = testsupport::updaterWithoutFeed();
-        RootView root(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *updater);
-        testsupport::showSignedInDemo(root, kThemeSwitchPassword);
-        if (QTest::currentTestFailed())
-            return;
+        testsupport::DemoAppWindow root(m_server.server().api(), kThemeSwitchPassword);
+        QM_SHOW_SIGNED_IN_DEMO(root);
 
         QStringList problems;
         int screens = 0;

@@ -2,6 +2,7 @@
 // The whole application's window on the stand-in's demo account, for the application-level tests
 // that walk its screens: the account with its tracked apps, lists and analytics, an updater that
 // finds no appcast, and the window signed in at the default size.
+// A test function signs in with QM_SHOW_SIGNED_IN_DEMO(window), which returns if that failed.
 #include "app/SyncManager.h"
 #include "app/UpdateGateStore.h"
 #include "app/Updater.h"
@@ -47,21 +48,45 @@ inline std::unique_ptr<UpdaterController> updaterWithoutFeed()
     return std::make_unique<UpdaterController>(QUrl(QStringLiteral("https://quenmoor.example/appcast.xml")), QStringLiteral("1.0.0"), noAppcastFeed);
 }
 
-// Shows the window at the default size (`activate`: as the active window) and signs the demo
-// account in with `password`; on return the main view shows, or the test has failed.
-inline void showSignedInDemo(RootView &root, const QString &password, bool activate = false)
-{
-    root.resize(1180, 760);
-    root.show();
-    if (activate)
-        root.activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(&root));
-    QTRY_VERIFY_WITH_TIMEOUT(root.launched(), 15000);
-    AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
-    AuthStore::shared().setPendingPassword(password);
-    testsupport::run(AuthStore::shared().login());
-    QTRY_VERIFY_WITH_TIMEOUT(root.mainView(), 15000);
-}
+namespace detail {
+// What the demo window is made after: the demo account in the stand-in, its password, and an
+// updater without a feed.
+struct DemoAppWindowParts {
+    DemoAppWindowParts(standin::Api &api, const QString &password)
+        : demoPassword(password)
+    {
+        addDemoAccount(api, password);
+    }
+    QString demoPassword;
+    std::unique_ptr<UpdaterController> demoUpdater = updaterWithoutFeed();
+};
+} // namespace detail
+
+// The application's window on its shared stores, over the demo account signed in with `password`.
+class DemoAppWindow : private detail::DemoAppWindowParts, public RootView {
+public:
+    DemoAppWindow(standin::Api &api, const QString &password)
+        : DemoAppWindowParts(api, password)
+        , RootView(AuthStore::shared(), UpdateGateStore::shared(), SyncManager::shared(), *demoUpdater)
+    {
+    }
+
+    // Shows the window at the default size (`activate`: as the active window) and signs the demo
+    // account in; on return the main view shows, or the test has failed.
+    void showSignedIn(bool activate = false)
+    {
+        resize(1180, 760);
+        show();
+        if (activate)
+            activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(this));
+        QTRY_VERIFY_WITH_TIMEOUT(launched(), 15000);
+        AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
+        AuthStore::shared().setPendingPassword(demoPassword);
+        testsupport::run(AuthStore::shared().login());
+        QTRY_VERIFY_WITH_TIMEOUT(mainView(), 15000);
+    }
+};
 
 // The shown widget of that type under `root` (the screen on top of the window's path), or null.
 template <class W>
@@ -85,3 +110,10 @@ inline std::optional<qint64> firstListedId(const QString &path, const QString &k
 }
 
 } // namespace testsupport
+
+#define QM_SHOW_SIGNED_IN_DEMO(window)             \
+    do {                                           \
+        (window).showSignedIn();                   \
+        if (QTest::currentTestFailed())            \
+            return;                                \
+    } while (false)
