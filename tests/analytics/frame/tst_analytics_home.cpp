@@ -24,7 +24,7 @@
 
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/TextFields.h"
@@ -40,20 +40,12 @@
 QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
-struct HomeEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
+struct HomeEnv : AnalyticsClientEnv {
     AppRouter router;
 
     explicit HomeEnv(bool demo = true)
+        : AnalyticsClientEnv(demo)
     {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        if (demo) {
-            std::lock_guard guard(api().lock());
-            standin::seedAnalyticsDemo(api(), userId);
-        }
         router.setSection(AppSection::analytics);
     }
     qint64 inboxNamed(const QString &name)

@@ -6,7 +6,7 @@
 #include "ui/controls/Popover.h"
 
 #include "support/LayoutCheck.h"
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -18,18 +18,12 @@
 QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
-struct PinEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
+struct PinEnv : AnalyticsClientEnv {
     qint64 inbox = 0;
 
     PinEnv()
     {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
         std::lock_guard guard(api().lock());
-        standin::seedAnalyticsDemo(api(), userId);
         inbox = api().db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? AND enabled = 1 ORDER BY id"), {userId})
                     ->value(QStringLiteral("id")).toLongLong();
     }

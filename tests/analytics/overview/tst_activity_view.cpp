@@ -9,7 +9,7 @@
 #include "ui/PlainToolTip.h"
 
 #include "support/LayoutCheck.h"
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -20,17 +20,7 @@
 QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
-struct ActivityEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-    ActivityEnv()
-    {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        std::lock_guard guard(api().lock());
-        standin::seedAnalyticsDemo(api(), userId);
-    }
+struct ActivityEnv : AnalyticsClientEnv {
     std::unique_ptr<AnalyticsAppStore> store()
     {
         std::lock_guard guard(api().lock());

@@ -4,25 +4,14 @@
 #include "analytics/overview/AnalyticsOverviewModel.h"
 #include "routes/AnalyticsStore.h"
 
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 namespace {
-struct OverviewEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-
-    OverviewEnv()
-    {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        std::lock_guard guard(api().lock());
-        standin::seedAnalyticsDemo(api(), userId);
-    }
+struct OverviewEnv : AnalyticsClientEnv {
     // The first enabled app holds the demo's saved views; the second has none.
     qint64 inbox(int nth)
     {

@@ -13,7 +13,7 @@
 
 #include "support/LayoutCheck.h"
 #include "support/QuietNetwork.h"
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 #include "support/WindowFit.h"
 
 #include <QTest>
@@ -22,19 +22,13 @@ void registerAnalyticsSetupPages();
 
 namespace {
 
-struct SetupFrameEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
+struct SetupFrameEnv : AnalyticsClientEnv {
     AppRouter router;
     qint64 inbox = 0;
 
     SetupFrameEnv()
     {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
         std::lock_guard guard(api().lock());
-        standin::seedAnalyticsDemo(api(), userId);
         inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = 'Trailhead'"))
                     ->value(QStringLiteral("id")).toLongLong();
     }

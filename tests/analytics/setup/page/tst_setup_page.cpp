@@ -26,7 +26,7 @@
 #include "support/LayoutCheck.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -46,11 +46,7 @@ Q_DECLARE_METATYPE(QList<AnalyticsAlertRule>)
 
 namespace {
 
-struct PageEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
+struct PageEnv : AnalyticsClientEnv {
     qint64 inbox = 0;
     std::unique_ptr<AnalyticsAppStore> app;
     std::unique_ptr<AnalyticsSetupPage> page;
@@ -59,10 +55,8 @@ struct PageEnv : SignedInEnv {
     // `silent`: the app has never sent an event.
     explicit PageEnv(int width = 1180, bool silent = false)
     {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
         {
             std::lock_guard guard(api().lock());
-            standin::seedAnalyticsDemo(api(), userId);
             inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = 'Trailhead'"))
                         ->value(QStringLiteral("id")).toLongLong();
             if (silent)
