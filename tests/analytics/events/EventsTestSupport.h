@@ -7,7 +7,7 @@
 #include "service/ResponseCache.h"
 
 #include "support/FakePollClock.h"
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 
 #include <QTemporaryDir>
 
@@ -40,20 +40,14 @@ struct EventsFakeStore {
 
 // A signed-in client on the stand-in seeded with the demo's analytics apps, and the store of the
 // named one on its Events page; the server's day is 2024-03-10.
-struct EventsServerStore : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
+struct EventsServerStore : AnalyticsClientEnv {
     qint64 inbox = 0;
     std::unique_ptr<AnalyticsAppStore> store;
 
     explicit EventsServerStore(const char *app)
     {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
         {
             std::lock_guard guard(api().lock());
-            standin::seedAnalyticsDemo(api(), userId);
             inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"),
                                    {QString::fromLatin1(app)})->value(QStringLiteral("id")).toLongLong();
         }

@@ -12,7 +12,7 @@
 #include "ui/controls/AppButton.h"
 
 #include "support/LayoutCheck.h"
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -37,17 +37,7 @@ const char *kOverviewFunnel = R"({
             {"date": "2024-03-10", "installs": 9, "completed": 2, "completion_rate": 0.2}]
 })";
 
-struct OverviewTabEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-    OverviewTabEnv()
-    {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        std::lock_guard guard(api().lock());
-        standin::seedAnalyticsDemo(api(), userId);
-    }
+struct OverviewTabEnv : AnalyticsClientEnv {
     qint64 inbox(int nth)
     {
         std::lock_guard guard(api().lock());

@@ -5,20 +5,9 @@
 #include "analytics/data/AnalyticsIndexStore.h"
 #include "routes/AnalyticsStore.h"
 
-#include "support/SignedInEnv.h"
+#include "support/AnalyticsClientEnv.h"
 
-struct ReportsServerEnv : SignedInEnv {
-    std::shared_ptr<AnalyticsService> service = std::make_shared<LiveAnalyticsService>(client);
-    AnalyticsSession session{[] {}, nullptr};
-    AnalyticsIndexStore index{service, QStringLiteral("analytics.index"), session};
-    AnalyticsToasts toasts;
-
-    ReportsServerEnv()
-    {
-        setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        std::lock_guard guard(api().lock());
-        standin::seedAnalyticsDemo(api(), userId);
-    }
+struct ReportsServerEnv : AnalyticsClientEnv {
     qint64 inboxNamed(const QString &name)
     {
         std::lock_guard guard(api().lock());
