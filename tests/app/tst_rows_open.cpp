@@ -207,6 +207,13 @@ private:
     {
         return testsupport::processEventsUntil(done, 30000);
     }
+    // What `find` finds once it finds something, or once the wait runs out.
+    template <class F>
+    auto found(F find)
+    {
+        waitFor(find);
+        return find();
+    }
 
     bool routeIs(Route::Kind kind) const
     {
@@ -254,20 +261,17 @@ private:
             settle();
             if (auto *apps = testsupport::shownChild<AppsView>(root))
                 apps->selectTab(AppsTab::apps);
-            waitFor([root] { return rowsOpenShownView(root, QStringLiteral("Tracked apps")); });
-            return rowsOpenShownView(root, QStringLiteral("Tracked apps"));
+            return found([root] { return rowsOpenShownView(root, QStringLiteral("Tracked apps")); });
         }
         if (list == QLatin1String("dashboard apps")) {
             router().show(AppSection::dashboard);
             settle();
-            waitFor([root] { return rowsOpenShownView(root, QStringLiteral("Your apps")); });
-            return rowsOpenShownView(root, QStringLiteral("Your apps"));
+            return found([root] { return rowsOpenShownView(root, QStringLiteral("Your apps")); });
         }
         if (list == QLatin1String("dashboard movers")) {
             router().show(AppSection::dashboard);
             settle();
-            waitFor([root] { return testsupport::shownChild<MoverRow>(root); });
-            return testsupport::shownChild<MoverRow>(root);
+            return found([root] { return testsupport::shownChild<MoverRow>(root); });
         }
         if (list == QLatin1String("all movers sheet")) {
             router().show(AppSection::dashboard);
@@ -289,8 +293,7 @@ private:
         if (list == QLatin1String("keyword lists")) {
             router().show(AppSection::lists);
             settle();
-            waitFor([root] { return testsupport::shownChild<KeywordListRowButton>(root); });
-            return testsupport::shownChild<KeywordListRowButton>(root);
+            return found([root] { return testsupport::shownChild<KeywordListRowButton>(root); });
         }
         if (list == QLatin1String("apps & lists")) {
             router().show(AppSection::apps);
@@ -306,8 +309,7 @@ private:
                         return row;
                 return nullptr;
             };
-            waitFor(listRow);
-            return listRow();
+            return found(listRow);
         }
         if (list == QLatin1String("conversations")) {
             router().show(AppSection::feedback);
@@ -327,8 +329,7 @@ private:
         if (list == QLatin1String("analytics home")) {
             router().show(AppSection::analytics);
             settle();
-            waitFor([root] { return testsupport::shownChild<AnalyticsConnectedAppRow>(root); });
-            return testsupport::shownChild<AnalyticsConnectedAppRow>(root);
+            return found([root] { return testsupport::shownChild<AnalyticsConnectedAppRow>(root); });
         }
         if (list == QLatin1String("analytics users")) {
             const qint64 inbox = analyticsInbox();
@@ -345,8 +346,7 @@ private:
                         return view;
                 return nullptr;
             };
-            waitFor(usersList);
-            return usersList();
+            return found(usersList);
         }
         if (list == QLatin1String("analytics events")) {
             const qint64 inbox = analyticsInbox();
@@ -360,8 +360,7 @@ private:
                 AnalyticsEventTable *table = testsupport::shownChild<AnalyticsEventTable>(root);
                 return table && table->view()->isVisible() && table->view()->model()->rowCount() > 0 ? table->view() : nullptr;
             };
-            waitFor(eventsTable);
-            return eventsTable();
+            return found(eventsTable);
         }
         if (list == QLatin1String("reverse lookup results")) {
             router().show(AppSection::reverseLookup);
@@ -383,8 +382,7 @@ private:
                         return row;
                 return nullptr;
             };
-            waitFor(result);
-            return result();
+            return found(result);
         }
         if (list == QLatin1String("app picker sheet")) {
             router().show(AppSection::apps);
