@@ -8,6 +8,8 @@
 #include "app/SyncClock.h"
 #include "app/SyncManager.h"
 #include "app/UpdateGateStore.h"
+#include "onboarding/OnboardingStore.h"
+#include "onboarding/OnboardingWizard.h"
 #include "service/AuthStore.h"
 
 #include <QCoro/QCoroSignal>
@@ -37,5 +39,29 @@ struct OnboardingEnv : AscEnv {
     {
         const auto rows = query(QStringLiteral("SELECT onboarded FROM users WHERE id = ?"), {userId});
         return !rows.isEmpty() && rows.first().value(QStringLiteral("onboarded")).toLongLong() != 0;
+    }
+};
+
+// The onboarding store after its integrations probe, and the wizard over it at the window's
+// default size, shown.
+struct OnboardingShownWizard {
+    explicit OnboardingShownWizard(OnboardingEnv &env)
+        : store(env.client, env.auth, env.keys)
+        , asksToShow(probed(store))
+        , wizard(store, env.context)
+    {
+        wizard.resize(1180, 760);
+        wizard.show();
+    }
+
+    OnboardingStore store;
+    bool asksToShow;  // what the store said once probed, before the wizard was made
+    OnboardingWizardView wizard;
+
+private:
+    static bool probed(OnboardingStore &s)
+    {
+        testsupport::run(s.probeIntegrations());
+        return s.shouldShow();
     }
 };

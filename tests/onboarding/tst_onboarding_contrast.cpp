@@ -26,12 +26,9 @@ private slots:
     void everyStepsTextsReachTheirContrast()
     {
         OnboardingEnv env;
-        OnboardingStore store(env.client, env.auth, env.keys);
-        testsupport::run(store.probeIntegrations());
-        QVERIFY(store.shouldShow());
-        OnboardingWizardView wizard(store, env.context);
-        wizard.resize(1180, 760);
-        wizard.show();
+        OnboardingShownWizard shown(env);
+        QVERIFY(shown.asksToShow);
+        OnboardingWizardView &wizard = shown.wizard;
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
         QStringList low;
         const auto measure = [&](const QString &step) {

@@ -209,12 +209,9 @@ private slots:
     void wizardWalksThroughEveryStep()
     {
         OnboardingEnv env;
-        OnboardingStore store(env.client, env.auth, env.keys);
-        testsupport::run(store.probeIntegrations());
-        QVERIFY(store.shouldShow());
-        OnboardingWizardView wizard(store, env.context);
-        wizard.resize(1180, 760);
-        wizard.show();
+        OnboardingShownWizard shown(env);
+        QVERIFY(shown.asksToShow);
+        OnboardingWizardView &wizard = shown.wizard;
         QCOMPARE(wizard.flow().step(), OnboardingStore::Step::intro);
         QCOMPARE(wizard.indicator()->text(), QStringLiteral("Step 1 of 4"));
         QVERIFY(!wizard.backButton()->isVisible());
@@ -238,7 +235,7 @@ private slots:
         readOnly->setKeyText(finance.privateKeyPEM);
         testsupport::run(readOnly->connect());
         QTRY_COMPARE(wizard.flow().step(), OnboardingStore::Step::admin);
-        QVERIFY(store.hasReadOnlyConnection());
+        QVERIFY(shown.store.hasReadOnlyConnection());
         QCOMPARE(wizard.flow().issuer(), finance.issuerId);  // typed once, shared with the Admin key step
         auto *admin = qobject_cast<AdminKeyStep *>(wizard.stepView());
         QVERIFY(admin);
@@ -268,8 +265,8 @@ private slots:
 
         env.router.show(AppSection::keywords);
         QTest::mouseClick(sync->finishButton(), Qt::LeftButton);
-        QVERIFY(store.completed());
-        QVERIFY(!store.shouldShow());
+        QVERIFY(shown.store.completed());
+        QVERIFY(!shown.store.shouldShow());
         QCOMPARE(env.router.section(), AppSection::apps);
     }
 
