@@ -133,6 +133,17 @@ void paintOnCard(QWidget *sheet)
     sheet->setAutoFillBackground(true);
 }
 
+void paintTextIn(QWidget *widget, Theme::Role role)
+{
+    const auto paint = [widget, role] {
+        QPalette pal = widget->palette();
+        pal.setColor(QPalette::WindowText, Theme::color(role));
+        widget->setPalette(pal);
+    };
+    paint();
+    followTheme(widget, paint);
+}
+
 bool focusRingVisible(Qt::FocusReason reason, bool before)
 {
     switch (reason) {

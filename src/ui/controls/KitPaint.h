@@ -2,6 +2,8 @@
 // Drawing and motion helpers shared by the kit's controls: the rounded chrome with a hairline
 // drawn inside its edge, symbols centred in a box, the small busy indicator, the ease curves,
 // the hook that repaints a control whenever the theme changes, and showing a control in its place.
+#include "ui/Theme.h"
+
 #include <QColor>
 #include <QEasingCurve>
 #include <QFont>
@@ -42,6 +44,9 @@ void followTheme(QWidget *widget, std::function<void()> refresh = {});
 
 // Fills `sheet` with the card colour of the appearance in effect, also after it changes.
 void paintOnCard(QWidget *sheet);
+
+// Gives `widget`'s text the colour of `role` in the appearance in effect, also after it changes.
+void paintTextIn(QWidget *widget, Theme::Role role);
 
 // Shows or hides `widget` where it stands. A widget not yet placed in a parent is only marked (a
 // hidden one is shown with the parent it is put in), never opened as a window of its own, which

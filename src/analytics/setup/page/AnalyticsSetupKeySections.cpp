@@ -365,13 +365,7 @@ QWidget *AnalyticsSetupPage::checkSection()
         auto *ago = new AnalyticsAgoText(last, QStringLiteral("never"), QStringLiteral("Last event "), QStringLiteral("."));
         ago->setObjectName(QStringLiteral("checkStatus"));
         ago->setFont(appFont(13));
-        const auto paintAgo = [ago] {
-            QPalette pal = ago->palette();
-            pal.setColor(QPalette::WindowText, Theme::color(Theme::Role::textPrimary));
-            ago->setPalette(pal);
-        };
-        paintAgo();
-        kit::followTheme(ago, paintAgo);
+        kit::paintTextIn(ago, Theme::Role::textPrimary);
         status->addWidget(ago, 0, Qt::AlignVCenter);
     } else {
         auto *none = new ThemedLabel(QStringLiteral("Nothing received yet."), appFont(13), Theme::Role::textSecondary);

@@ -150,13 +150,7 @@ QWidget *AnalyticsSetupPage::revenueSection()
                 auto *last = new AnalyticsAgoText(row.lastReceivedAt, QStringLiteral("never"), QStringLiteral("Last event "),
                                                   QStringLiteral(", ") + groupedInteger(row.eventsReceived) + QStringLiteral(" received."));
                 last->setFont(appFont(12));
-                const auto paintLast = [last] {
-                    QPalette pal = last->palette();
-                    pal.setColor(QPalette::WindowText, Theme::color(Theme::Role::textSecondary));
-                    last->setPalette(pal);
-                };
-                paintLast();
-                kit::followTheme(last, paintLast);
+                kit::paintTextIn(last, Theme::Role::textSecondary);
                 last->setWordWrap(true);
                 lines->addWidget(last);
             } else {
