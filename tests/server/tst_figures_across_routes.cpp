@@ -591,7 +591,9 @@ private slots:
                 QCOMPARE(storeIdsOf(row.value(QStringLiteral("apps_in_ranking")).toArray()), storeIdsOf(result.value(QStringLiteral("competitors")).toArray()));
             routes.insert(route);
         }
-        QCOMPARE(routes.size(), platform == QLatin1String("ios") ? 6 : 5);
+        // An app without competitors has no opportunities.
+        const int opportunities = page.value(QStringLiteral("gap")).toArray().isEmpty() ? 0 : 1;
+        QCOMPARE(routes.size(), (platform == QLatin1String("ios") ? 5 : 4) + opportunities);
         // The trend's current week reads the popularity.
         for (const QJsonObject &result : std::as_const(research)) {
             const QJsonArray trend = result.value(QStringLiteral("popularity_trend")).toArray();
@@ -753,7 +755,8 @@ private slots:
                 const QString term = row.value(QStringLiteral("term")).toString().toLower();
                 const QByteArray where = (tracked.value(QStringLiteral("name")).toString() + QStringLiteral(": ") + term).toUtf8();
                 const QJsonArray ranking = env.ranking(term, row.value(QStringLiteral("country")).toString(), platform);
-                QCOMPARE(QSet<QString>(storeIdsOf(ranking).cbegin(), storeIdsOf(ranking).cend()).size(), ranking.size());
+                const QStringList ids = storeIdsOf(ranking);
+                QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ranking.size());
                 const std::optional<int> place = placeIn(ranking, storeId);
                 QVERIFY2(positionIn(row, "current") == place, where.constData());
                 QVERIFY2(positionIn(row.value(QStringLiteral("history")).toArray().last().toObject(), "position") == place, where.constData());
