@@ -108,7 +108,8 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
 
 // The rows of an app: first its own terms (`own`: its tracked keywords of the storefront, which
 // `checked` holds, and the keywords the store knows it for), every one it ranks for; then the
-// terms of its slice of the word grid that it ranks for, up to `total` rows in all.
+// terms of its slice of the word grid that it ranks for (or that a rank check of a tracked keyword
+// found it missing for), up to `total` rows in all.
 QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &key, int total,
                 const QStringList &own, const QHash<QString, std::optional<int>> &checked)
 {
@@ -120,7 +121,7 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
         if (term.isEmpty() || listed.contains(term))
             continue;
         listed.insert(term);
-        if (const auto r = termRow(api, platform, storeId, country, term, today, checked))
+        if (const auto r = termRow(api, platform, storeId, country, term, today, checked); r && r->contains(QStringLiteral("position")))
             out.append(*r);
     }
     const int wanted = std::min(total, 200);
