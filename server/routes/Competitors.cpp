@@ -219,7 +219,8 @@ Anchors anchorsOf(const QString &norm, const QString &country, const QString &pl
         if (n.apple != isApple(platform) || !knownFor(n, norm))
             continue;
         const auto own = ownRank(storeKeyOf(platform, catalogueStoreId(n.index, platform)), norm, country, day);
-        if (!own) {
+        // A rank beyond the ranking's end is none: near the end an app enters and leaves it.
+        if (!own || *own > rankedCount(norm, country, platform)) {
             a.absent.append(n.index);
             continue;
         }
@@ -368,8 +369,10 @@ std::optional<int> storeRank(const QString &platformText, const QString &storeId
                                                                                                                : QStringLiteral("ios");
     const QString norm = term.toLower().trimmed();
     const std::optional<int> index = catalogueIndex(platform, storeId);
-    if (!index)
-        return ownRank(storeKeyOf(platform, storeId), norm, country, day);
+    if (!index) {
+        const std::optional<int> own = ownRank(storeKeyOf(platform, storeId), norm, country, day);
+        return own && *own <= rankedCount(norm, country, platform) ? own : std::nullopt;
+    }
     // A catalogue app's position is its place in the one ranking the competitors pages list.
     const QList<int> ranking = rankingOf(norm, country, platform, day);
     const qsizetype at = ranking.indexOf(*index);
