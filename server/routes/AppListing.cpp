@@ -29,9 +29,9 @@ QString text(const Row &row, const char *key)
     return row.value(QLatin1String(key)).toString();
 }
 
-// The app's own id and that of the user's owned app with the same store id, under which App
-// Store Connect uploads were stored.
-QList<qint64> uploadIds(Api &api, const Row &app)
+} // namespace
+
+QList<qint64> listingUploadIds(Api &api, const Row &app)
 {
     QList<qint64> ids{app.value(QStringLiteral("id")).toLongLong()};
     if (const auto owned = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND store_id = ? AND platform = ?"
@@ -41,6 +41,8 @@ QList<qint64> uploadIds(Api &api, const Row &app)
             ids.append(owned->value(QStringLiteral("id")).toLongLong());
     return ids;
 }
+
+namespace {
 
 // The keyword field of the newest released version for a locale of the storefront.
 std::optional<std::pair<QString, QString>> releasedKeywordField(Api &api, qint64 appId, const QString &country)
@@ -84,7 +86,7 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
         l.fromStore = true;
         return l;
     }
-    const QList<qint64> ids = uploadIds(api, app);
+    const QList<qint64> ids = listingUploadIds(api, app);
     // The live texts read from App Store Connect win.
     for (qint64 upload : ids)
         if (const auto stored = api.db().one(QStringLiteral("SELECT title, subtitle, keywords, updated_at FROM live_listings WHERE app_id = ? AND country = ?"),

@@ -279,17 +279,6 @@ QJsonArray marketsJson(Api &api, const AppInfo &app)
     return out;
 }
 
-// The id under which the App Store Connect uploads of this app were stored.
-std::optional<qint64> ownedAppId(Api &api, const AppInfo &app, qint64 userId)
-{
-    const auto r = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND store_id = ? AND platform = ? AND owned = 1"
-                                               " ORDER BY id LIMIT 1"),
-                                {userId, app.storeId, app.platform});
-    if (r)
-        return r->value("id").toLongLong();
-    return std::nullopt;
-}
-
 // The live copy of the market: the app's one listing there (appListing), as the "in your listing"
 // marks of its keywords read it.
 std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, const QString &country)
@@ -315,10 +304,10 @@ std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, const QString 
     return o;
 }
 
-QJsonObject historyJson(Api &api, const AppInfo &app, qint64 userId)
+QJsonObject historyJson(Api &api, const AppInfo &app)
 {
     QList<Row> versions;
-    for (qint64 id : {app.id, ownedAppId(api, app, userId).value_or(-1)})
+    for (qint64 id : listingUploadIds(api, app.row))
         if (versions.isEmpty())
             versions = api.db().query(QStringLiteral("SELECT body FROM listing_versions WHERE app_id = ? ORDER BY version_id"), {id});
     if (versions.isEmpty() || app.platform == QLatin1String("android"))
@@ -409,7 +398,7 @@ void registerOptimizerRoutes(Api &api)
                          {"metadata", draftJson(d, play)},
                          {"analysis", analyze(*a, *app, country, d)},
                          {"target_count", count},
-                         {"history", historyJson(*a, *app, *call.userId)}};
+                         {"history", historyJson(*a, *app)}};
         if (const auto live = liveJson(*a, *app, country))
             body.insert("live", *live);
         if (app->platform == QLatin1String("mac")) {
