@@ -33,9 +33,8 @@ QString gapReason(int pick, int competitors, int difficulty)
                                                               : QStringLiteral("%1 competitors rank").arg(competitors);
     return who + QStringLiteral(" in the top 10 for it");
 }
-// The opportunity of a term, 0 to 100: its demand against its difficulty. It rises with the
-// popularity (the demand band is read from it) and falls with the difficulty; none for a term too
-// rarely searched to measure.
+} // namespace
+
 std::optional<int> opportunityScore(const KeywordFigures &f)
 {
     if (f.belowFloor)
@@ -43,7 +42,6 @@ std::optional<int> opportunityScore(const KeywordFigures &f)
     constexpr int kTopPopularity = 82;
     return std::clamp(int(std::lround(100.0 * f.popularity / kTopPopularity * (100 - f.difficulty) / 100.0)), 0, 100);
 }
-} // namespace
 
 QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competitors, bool fresh)
 {
