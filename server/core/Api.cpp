@@ -461,7 +461,8 @@ QThreadPool &hashingPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;  // never deleted: callers may hash until the process ends
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
+        // Two at least: with one, on a small machine, every sign-in waited for the hash before it.
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 4));
         return p;
     }();
     return *pool;
