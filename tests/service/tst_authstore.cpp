@@ -639,7 +639,7 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
     env.keychain.setFailWrites(true);
     env.signIn("a@example.com", "password1");
     QCOMPARE(*env.store.errorMessage(),
-             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+             QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
@@ -648,7 +648,7 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
     env.store.showRegister();
     testsupport::run(env.store.registerAccount("B", "b@example.com", "password1", std::nullopt, false));
     QCOMPARE(*env.store.errorMessage(),
-             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+             QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::registering());
 
     FakeSheet sheet;
@@ -657,7 +657,7 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
     env.store.showLogin();
     testsupport::run(env.store.socialSignIn(SocialProvider::google));
     QCOMPARE(*env.store.errorMessage(),
-             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+             QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QVERIFY(!cachedUserJson());
 }
@@ -692,7 +692,7 @@ void TestAuthStore::slowKeychainNeverBlocksTheWindow()
     QVERIFY(!env.store.errorMessage());
     timers.clock.advance(1);
     QTRY_VERIFY(signedIn);
-    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QVERIFY(!env.keychain.contains(kToken));
 
@@ -727,7 +727,7 @@ void TestAuthStore::givenUpTokenWriteNeverSignsIn()
     keychainjobs::setTimeoutForTesting(200);
     env.keychain.holdWrites();
     env.signIn("a@example.com", "password1");
-    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QTRY_COMPARE(env.sessionCount(id), 0);  // revoked as signing out revokes
 
