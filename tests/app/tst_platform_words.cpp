@@ -306,10 +306,11 @@ void TestPlatformWords::noShownTextNamesAnotherPlatform()
         ++files;
         for (const QString &text : platformwords::platformTexts(source))
             found << QDir(root).relativeFilePath(path) + QLatin1Char(':') + text;
-        if (path.endsWith(QLatin1String("account/SettingsScreen.cpp"))) {
+        // A text of the store's platform, which stays.
+        if (path.endsWith(QLatin1String("ui/StorePlatform.cpp"))) {
             const auto literals = platformwords::shownLiterals(source);
             sawOwnText = std::any_of(literals.cbegin(), literals.cend(), [](const platformwords::Literal &l) {
-                return l.text == QLatin1String("How Quenmoor looks on this computer");
+                return l.text == QLatin1String("Mac App Store");
             });
         }
     }
