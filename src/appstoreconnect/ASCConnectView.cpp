@@ -641,9 +641,7 @@ std::pair<QString, QString> ASCConnectView::lastSyncedTexts(const QString &raw, 
             break;
         }
     }
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const QString help = us.toString(when.toLocalTime(), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
-    return {relative, help};
+    return {relative, dayAndTimeText(when)};
 }
 
 #include "moc_ASCConnectView.cpp"
