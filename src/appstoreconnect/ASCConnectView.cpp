@@ -6,6 +6,7 @@
 #include "appstoreconnect/OwnedAppsImporter.h"
 #include "onboarding/OnboardingAccess.h"
 #include "service/APIClient.h"
+#include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"

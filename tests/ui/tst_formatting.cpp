@@ -1,3 +1,4 @@
+#include "ui/CaptionText.h"
 #include "ui/Formatting.h"
 
 #include <QLocale>
@@ -200,6 +201,23 @@ private slots:
         QCOMPARE(shortTimeText(QTime(19, 45)), evening);
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         QCOMPARE(dayAndTimeText(at), QStringLiteral("Dec 16, 2026 at 4:02\u202fPM"));
+    }
+
+    // A wrapped caption keeps its last two words together: no word alone on the last line.
+    void captionsWithoutOrphans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("note") << "Above 1,250 store downloads: reinstalls count" << "Above 1,250 store downloads: reinstalls\u00a0count";
+        QTest::newRow("two words") << "reinstalls count" << "reinstalls count";
+        QTest::newRow("one word") << "count" << "count";
+        QTest::newRow("trailing space") << "85% of 1,000 downloads " << "85% of 1,000\u00a0downloads ";
+        QTest::newRow("empty") << "" << "";
+    }
+    void captionsWithoutOrphans()
+    {
+        QFETCH(QString, text);
+        QTEST(captionWithoutOrphan(text), "caption");
     }
 
     // An axis says the year when its days lie in two calendar years.
