@@ -452,12 +452,10 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, sendable);
-        FeedbackEnv env(3);
-        env.load();
-        FeedbackComposer composer(env.model->threads().front().id, *env.model, false);
-        composer.resize(700, 200);
-        composer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        ShownComposer shown;
+        QVERIFY(shown.exposed);
+        FeedbackEnv &env = shown.env;
+        FeedbackComposer &composer = *shown.composer;
         composer.editor()->setFocus();
         QTest::keyClicks(composer.editor(), typed);
         QCOMPARE(composer.editor()->toPlainText(), typed);
@@ -476,12 +474,10 @@ private slots:
 
     void composerRules()
     {
-        FeedbackEnv env(3);
-        env.load();
-        FeedbackComposer composer(env.model->threads().front().id, *env.model, false);
-        composer.resize(700, 200);
-        composer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        ShownComposer shown;
+        QVERIFY(shown.exposed);
+        FeedbackEnv &env = shown.env;
+        FeedbackComposer &composer = *shown.composer;
         QVERIFY(!composer.replyButton()->isEnabled());
         QCOMPARE(composer.replyButton()->toolTip(), QStringLiteral("Ctrl+Enter"));
         composer.editor()->setPlainText(QStringLiteral("  \n "));
