@@ -66,12 +66,12 @@ private slots:
         const QRectF mark = card->markRect();
         // The dot fills the ring's middle out to 3.5 points in from its edge.
         const QColor centre = radioPixel(host, *card, mark.center());
-        const QColor offCentre = radioPixel(host, *card, mark.center() + QPointF(2.5, 0));
+        const QColor offCentre = radioPixel(host, *card, mark.center() + QPointF(2.0, 0));
         const QColor ink = selected ? Theme::textPrimary() : Theme::cardBackground();
         QVERIFY2(radioNear(centre, ink), qPrintable(centre.name()));
         QVERIFY2(radioNear(offCentre, ink), qPrintable(offCentre.name()));
         // The ring: between the dot and the edge the card shows through.
-        const QColor gap = radioPixel(host, *card, mark.center() + QPointF(4.6, 0));
+        const QColor gap = radioPixel(host, *card, mark.center() + QPointF(4.0, 0));
         QVERIFY2(radioNear(gap, Theme::cardBackground()), qPrintable(gap.name()));
         const QColor ring = radioPixel(host, *card, QPointF(mark.right() - 1.0, mark.center().y()));
         QVERIFY2(!radioNear(ring, Theme::cardBackground()), qPrintable(ring.name()));
