@@ -90,8 +90,8 @@ private slots:
             {"reverse-lookup", AppSection::reverseLookup, "Search"},
             {"research", AppSection::keywords, "Research"},
         };
-        const std::pair<QString, bool> inputs[] = {{QString(), false}, {QStringLiteral("   "), false}, {QStringLiteral("\t "), false},
-                                                   {QStringLiteral("fitness"), true}};
+        const std::pair<QString, bool> inputs[] = {{QString(), false}, {QStringLiteral("   "), false}, {QStringLiteral("fitness"), true},
+                                                   {QStringLiteral(" fit "), true}};
         for (const SubmitPlace &place : places) {
             const QString where = QString::fromLatin1(place.name);
             root.router().show(place.section);

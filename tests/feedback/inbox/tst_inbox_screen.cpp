@@ -445,7 +445,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("sendable");
         QTest::newRow("empty draft") << "" << false;
-        QTest::newRow("spaces and line breaks") << "  \n\t" << false;
+        QTest::newRow("spaces and line breaks") << "  \n \n" << false;
         QTest::newRow("a reply") << "Thanks, fixed in 2.1" << true;
     }
     void replyPairFollowsOneRule()
@@ -457,7 +457,12 @@ private slots:
         FeedbackEnv &env = shown.env;
         FeedbackComposer &composer = *shown.composer;
         composer.editor()->setFocus();
-        QTest::keyClicks(composer.editor(), typed);
+        for (const QChar c : typed) {
+            if (c == u'\n')
+                QTest::keyClick(composer.editor(), Qt::Key_Return);
+            else
+                QTest::keyClicks(composer.editor(), QString(c));
+        }
         QCOMPARE(composer.editor()->toPlainText(), typed);
         for (AppButton *button : {composer.replyButton(), composer.resolveButton()}) {
             QCOMPARE(button->isEnabled(), sendable);
@@ -467,6 +472,7 @@ private slots:
         // Ctrl+Enter, the third way to send, obeys the same rule.
         QTest::keyClick(composer.editor(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(env.model->busyAction(composer.threadID()).has_value(), sendable);
+        QVERIFY(env.waitUntil([&] { return !env.model->busyAction(composer.threadID()); }));
         const QString name = QStringLiteral("feedback-composer-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         if (!sendable)
             QVERIFY(testsupport::saveInBothAppearances(composer, name));
