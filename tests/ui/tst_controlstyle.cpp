@@ -1,7 +1,7 @@
 // The pure rules behind the kit's controls, as tables: app button sizes and colours, the submit
-// rule of a typed input, score and rank
-// colour bands, change texts, demand bars, competitor overflow, selection texts, storefront search,
-// the progress bar's minimum and reading a chosen key file.
+// rule of a typed input, score and rank colour bands, change texts, demand bars, competitor
+// overflow, selection texts, storefront search, the progress bar's minimum and reading a chosen
+// key file.
 #include "ui/KeyFilePicker.h"
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/CountryPickers.h"
