@@ -6,6 +6,7 @@
 #include "appstoreconnect/OwnedAppsImporter.h"
 #include "onboarding/OnboardingAccess.h"
 #include "service/APIClient.h"
+#include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -641,9 +642,7 @@ std::pair<QString, QString> ASCConnectView::lastSyncedTexts(const QString &raw, 
             break;
         }
     }
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const QString help = us.toString(when.toLocalTime(), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
-    return {relative, help};
+    return {relative, dayAndTimeText(when)};
 }
 
 #include "moc_ASCConnectView.cpp"

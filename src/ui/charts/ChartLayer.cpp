@@ -1,5 +1,7 @@
 #include "ui/charts/ChartLayer.h"
 
+#include "ui/Theme.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLinearGradient>
