@@ -7,6 +7,7 @@
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "routes/AnalyticsStore.h"
 #include "ui/controls/AppButton.h"
+#include "ui/setup/SetupControls.h"
 
 #include "support/AnalyticsClientEnv.h"
 #include "support/Settle.h"

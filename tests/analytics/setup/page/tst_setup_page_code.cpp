@@ -9,6 +9,7 @@
 #include "feedback/setup/FeedbackSetupService.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
+#include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
 
 #include "support/AppearanceShots.h"
