@@ -10,6 +10,7 @@
 //                                     (default "paddle")
 //   "analytics.setup.privacy_url"     the address the privacy answers link to
 #include "routes/AnalyticsEvents.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/FeedbackSetup.h"
 #include "routes/Routes.h"
@@ -85,7 +86,7 @@ QMap<QString, double> reportedSteps(Api &api, const Row &inbox)
         }
     QMap<QString, double> means;
     for (auto it = sums.constBegin(); it != sums.constEnd(); ++it)
-        means.insert(QStringLiteral("step_") + it.key(), it.value().first / std::max(1, it.value().second));
+        means.insert(it.key(), it.value().first / std::max(1, it.value().second));
     return means;
 }
 
@@ -93,8 +94,15 @@ QJsonArray stepsJson(Api &api, const Row &inbox)
 {
     const qint64 id = setupInboxId(inbox);
     const QMap<QString, double> reported = reportedSteps(api, inbox);
+    // A reported step is listed under the key its events carry, the one the funnel's stage has,
+    // with the label the funnel gives it until the developer names it.
+    QHash<QString, QString> labels;
+    for (const analytics::OnboardingStep &step : analytics::onboardingSteps())
+        if (step.label)
+            labels.insert(QString::fromLatin1(step.key), QString::fromLatin1(step.label));
     for (auto it = reported.constBegin(); it != reported.constEnd(); ++it)
-        api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup_steps(inbox_id, key) VALUES(?, ?)"), {id, it.key()});
+        api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup_steps(inbox_id, key, label) VALUES(?, ?, ?)"),
+                      {id, it.key(), labels.contains(it.key()) ? QVariant(labels.value(it.key())) : QVariant()});
     const bool custom = setupSettingsRow(api, id).value(QStringLiteral("custom_order")).toBool();
     QJsonArray out;
     for (const Row &s : api.db().query(QStringLiteral("SELECT * FROM analytics_setup_steps WHERE inbox_id = ? ORDER BY position, key"), {id})) {

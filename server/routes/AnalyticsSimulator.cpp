@@ -1,5 +1,7 @@
 #include "routes/AnalyticsSimulator.h"
 
+#include "routes/AnalyticsModel.h"  // the onboarding steps the events carry
+
 #include <QMap>
 #include <QSet>
 #include <QVarLengthArray>
@@ -208,7 +210,8 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
             continue;
         in.platform = simulatorPlatformOf(app, rng);
         // Mostly the release current on that day, sometimes the one before it.
-        in.version = rng.unit() < 0.2 ? previous : current;
+        const bool onPrevious = rng.unit() < 0.2;
+        in.version = onPrevious ? previous : current;
         in.country = rng.pick(kCountries);
         in.locale = rng.pick(kLocales);
         const QStringList &devices = in.platform == QLatin1String("android") ? kAndroidDevices
@@ -229,6 +232,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.completedOnboarding = rng.unit() < 0.62;
         // Those who never finish it leave at some stage of it, some before it starts.
         in.onboardingReached = in.completedOnboarding ? 4 : int(mix(quint64(in.id) ^ 0x6f6e626fULL) % 5);
+        in.ratePrompt = (onPrevious ? std::max(0, release - 1) : release) >= kRatePromptRelease && in.platform != QLatin1String("android");
         const double trialChance = in.variant == QLatin1String("benefits") ? 0.24 : 0.18;
         if (in.completedOnboarding && rng.unit() < trialChance)
             in.trialDay = rng.below(3);
@@ -259,9 +263,12 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
     // instead of each building a table of its own, which was most of the cost of simulating them.
     using Props = QHash<QString, QString>;
     static const Props none;
-    static const Props steps[] = {{{QStringLiteral("step"), QStringLiteral("1")}},
-                                  {{QStringLiteral("step"), QStringLiteral("2")}},
-                                  {{QStringLiteral("step"), QStringLiteral("3")}}};
+    static const QList<Props> steps = [] {
+        QList<Props> out;
+        for (const OnboardingStep &step : onboardingSteps())
+            out.append(Props{{QStringLiteral("step"), QString::fromLatin1(step.key)}});
+        return out;
+    }();
     static const Props home{{QStringLiteral("screen"), QStringLiteral("home")}};
     static const Props onboardingPaywall{{QStringLiteral("paywall"), QStringLiteral("onboarding")}};
     static const Props onboardingPaywallV2{{QStringLiteral("paywall"), QStringLiteral("onboarding_v2")}};
@@ -296,9 +303,13 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
     next(QStringLiteral("app_open"), 0);
     if (in.onboardingReached >= 1)
         next(QStringLiteral("onboarding_start"), 5);
-    for (int step = 1; step <= 3; ++step)
-        if (in.onboardingReached > step)
-            next(QStringLiteral("onboarding_step"), 20, &steps[step - 1]);
+    // The steps come in three stages: the welcome; the goal, then the plan in the benefits arm;
+    // signing up, then the rating prompt where the release shows it.
+    const bool shown[] = {true, true, in.variant == QLatin1String("benefits"), true, in.ratePrompt};
+    const int stageOf[] = {1, 2, 2, 3, 3};
+    for (qsizetype step = 0; step < steps.size(); ++step)
+        if (shown[step] && in.onboardingReached > stageOf[step])
+            next(QStringLiteral("onboarding_step"), 20, &steps[step]);
     if (in.completedOnboarding)
         next(QStringLiteral("onboarding_complete"), 30);
     else if (in.onboardingReached >= 1)
@@ -509,55 +520,12 @@ std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, in
     return std::nullopt;
 }
 
-Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
-{
-    Summary s;
-    qint64 installs = 0, completed = 0, trials = 0, paid = 0, trialEligible = 0, paidEligible = 0;
-    QHash<qint64, QList<Install>> period;  // the period's installs by day: the last event looks at some again
-    for (QDate day = filter.from; day <= filter.to; day = day.addDays(1)) {
-        const QList<Install> &ofDay = *period.insert(day.toJulianDay(), installsOn(app, day, today, nowSecondOfDay));
-        for (const Install &in : ofDay) {
-            if (!filter.matches(in, today, nowSecondOfDay))
-                continue;
-            ++installs;
-            completed += in.completedOnboarding;
-            const qint64 age = in.day.daysTo(today);
-            if (age >= kSummaryTrialDays) {
-                ++trialEligible;
-                trials += in.trialDay && *in.trialDay <= kSummaryTrialDays;
-            }
-            if (age >= kSummaryPaidDays) {
-                ++paidEligible;
-                paid += in.paidDay && *in.paidDay <= kSummaryPaidDays;
-            }
-        }
-    }
-    const double scale = app.sampleRate > 0 && app.sampleRate < 1.0 ? 1.0 / app.sampleRate : 1.0;
-    s.installs = installs;
-    s.count = std::round(double(installs) * scale);
-    if (installs > 0)
-        s.completionRate = double(completed) / double(installs);
-    if (trialEligible > 0)
-        s.trialRate = double(trials) / double(trialEligible);
-    if (paidEligible > 0)
-        s.paidRate = double(paid) / double(paidEligible);
-    s.trialEligible = double(trialEligible) * scale;
-    s.paidEligible = double(paidEligible) * scale;
-    const auto installsOfDay = [&](const QDate &day) {
-        const auto seen = period.constFind(day.toJulianDay());
-        return seen != period.constEnd() ? *seen : installsOn(app, day, today, nowSecondOfDay);
-    };
-    if (const auto last = lastEventAt(app, today, nowSecondOfDay, installsOfDay))
-        s.lastReceivedAt = last->toString(Qt::ISODate);
-    return s;
-}
-
 Options optionsFor(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
 {
     QMap<QString, double> versions, platforms, countries;
     QMap<QString, QMap<QString, double>> arms, props;
     QSet<QString> events;
-    const double scale = app.sampleRate > 0 && app.sampleRate < 1.0 ? 1.0 / app.sampleRate : 1.0;
+    const double scale = sampleScale(app);
     // Options list every value of the period, whatever the other filters say.
     Filter period;
     period.from = filter.from;
