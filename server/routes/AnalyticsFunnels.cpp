@@ -87,7 +87,7 @@ const QList<OnboardingStage> &onboardingStages()
         QList<OnboardingStage> out = {{"install", "app_open", "First open", "install", false, std::nullopt},
                                       {"start", "onboarding_start", "Started onboarding", "start", false, Milestone::started}};
         for (const analytics::OnboardingStep &step : analytics::onboardingSteps())
-            out.append({QString::fromLatin1(step.key), QString::fromLatin1(step.key), step.label, "step", step.optional, std::nullopt});
+            out.append({QString::fromLatin1(step.key), QString::fromLatin1(step.key), nullptr, "step", step.optional, std::nullopt});
         out += QList<OnboardingStage>{{"complete", "onboarding_complete", "Completed onboarding", "complete", false, Milestone::completed},
                                       {"paywall", "paywall_view", "Saw the paywall", "paywall", false, Milestone::paywall},
                                       {"trial", "trial_start", "Started a trial", "trial", false, Milestone::trial},

@@ -7,8 +7,7 @@ namespace standin::analytics {
 const QList<OnboardingStep> &onboardingSteps()
 {
     static const QList<OnboardingStep> steps = {
-        {"welcome", nullptr},          {"pick_goal", nullptr},        {"choose_plan", nullptr, true},
-        {"sign_up", "Create account"}, {"rate_prompt", nullptr, true},
+        {"welcome"}, {"pick_goal"}, {"choose_plan", true}, {"sign_up"}, {"rate_prompt", true},
     };
     return steps;
 }

@@ -17,10 +17,10 @@ namespace standin::analytics {
 // The steps of the apps' onboarding, in the order they are sent: the "step" prop of their
 // onboarding_step events. An optional step is shown to some installs only (the plan step to one
 // arm of the paywall experiment, the rating prompt by the Apple releases that have it), so the
-// stage after it is measured against the one before it.
+// stage after it is measured against the one before it. A step is named by its key on every page
+// (the funnel's stage, the Setup page's row) until the developer names it on the Setup page.
 struct OnboardingStep {
     const char *key;
-    const char *label;  // nullptr: the key stands for it
     bool optional = false;
 };
 const QList<OnboardingStep> &onboardingSteps();
