@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace standin {
 
@@ -105,7 +106,15 @@ QJsonArray stepsJson(Api &api, const Row &inbox)
         api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup_steps(inbox_id, key) VALUES(?, ?)"), {id, it.key()});
     const bool custom = setupSettingsRow(api, id).value(QStringLiteral("custom_order")).toBool();
     QJsonArray out;
-    for (const Row &s : api.db().query(QStringLiteral("SELECT * FROM analytics_setup_steps WHERE inbox_id = ? ORDER BY position, key"), {id})) {
+    QList<Row> rows = api.db().query(QStringLiteral("SELECT * FROM analytics_setup_steps WHERE inbox_id = ? ORDER BY position, key"), {id});
+    // Without an order of the developer's, the steps come in the app's order: by the mean position
+    // its installs sent each at (a step no longer reported last).
+    if (!custom)
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+            const double none = std::numeric_limits<double>::infinity();
+            return reported.value(a.value(QStringLiteral("key")).toString(), none) < reported.value(b.value(QStringLiteral("key")).toString(), none);
+        });
+    for (const Row &s : std::as_const(rows)) {
         const QString key = s.value(QStringLiteral("key")).toString();
         QJsonObject o{{"key", key}, {"hidden", s.value(QStringLiteral("hidden")).toBool()}};
         if (!s.value(QStringLiteral("label")).isNull())

@@ -334,7 +334,7 @@ private slots:
     }
 
     // The Setup page lists the onboarding steps the funnel shows, under the keys the app's events
-    // carry and with the funnel's label where it has one.
+    // carry, in the app's order, and with the funnel's label where it has one.
     void setupListsTheFunnelsSteps()
     {
         AnalyticsFiguresEnv env;
@@ -342,20 +342,26 @@ private slots:
         env.setting(QStringLiteral("analytics.funnel.optional"), QStringLiteral("1"));
         env.setting(QStringLiteral("analytics.funnel.unreached"), QStringLiteral("1"));
         QHash<QString, QJsonObject> listed;
-        for (const QJsonValue &step : env.get(QStringLiteral("analytics/%1/setup").arg(trail))[QLatin1String("setup")][QLatin1String("steps")].toArray())
+        QStringList setupOrder, funnelOrder;
+        for (const QJsonValue &step : env.get(QStringLiteral("analytics/%1/setup").arg(trail))[QLatin1String("setup")][QLatin1String("steps")].toArray()) {
             listed.insert(step[QLatin1String("key")].toString(), step.toObject());
+            setupOrder << step[QLatin1String("key")].toString();
+        }
         int steps = 0;
         for (const QJsonValue &stage : env.get(QStringLiteral("analytics/%1/funnel").arg(trail))[QLatin1String("steps")].toArray()) {
             if (stage[QLatin1String("kind")].toString() != QLatin1String("step") || stage[QLatin1String("installs")].toDouble() == 0)
                 continue;
             ++steps;
             const QString key = stage[QLatin1String("key")].toString();
+            funnelOrder << key;
             QVERIFY2(listed.contains(key), qPrintable(QStringLiteral("%1 not in %2").arg(key, QStringList(listed.keys()).join(QLatin1Char(',')))));
             if (stage.toObject().contains(QStringLiteral("label")))
                 QCOMPARE(listed.value(key)[QLatin1String("label")].toString(), stage[QLatin1String("label")].toString());
         }
         QCOMPARE(steps, 5);
         QCOMPARE(int(listed.size()), steps);
+        // In the app's order on both pages.
+        QCOMPARE(setupOrder, funnelOrder);
     }
 
     // Every install the installs list saw within Live's reach (back to its oldest event) is in
