@@ -81,14 +81,14 @@ double sampleScale(const AppShape &app)
 }
 
 void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodVisitor &visit,
-                          QHash<qint64, QList<Install>> *installsOfDay)
+                          QHash<qint64, QList<Install>> *installsOfDay, EventSet set)
 {
     for (QDate day = filter.from; day <= filter.to && day <= today; day = day.addDays(1)) {
         QList<Install> ofDay = installsOn(app, day, today, nowSecondOfDay);
         for (const Install &in : std::as_const(ofDay)) {
             if (!filter.matches(in, today, nowSecondOfDay))
                 continue;
-            const QList<Event> events = eventsOf(in, today, nowSecondOfDay);
+            const QList<Event> events = eventsOf(in, today, nowSecondOfDay, set);
             visit(in, events, journeyOf(in, events));
         }
         if (installsOfDay)
@@ -99,8 +99,9 @@ void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate
 QList<CountedInstall> periodInstalls(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
 {
     QList<CountedInstall> out;
-    forEachPeriodInstall(app, filter, today, nowSecondOfDay,
-                         [&](const Install &in, const QList<Event> &, const Journey &journey) { out.append({in, journey}); });
+    forEachPeriodInstall(
+        app, filter, today, nowSecondOfDay, [&](const Install &in, const QList<Event> &, const Journey &journey) { out.append({in, journey}); },
+        nullptr, EventSet::milestones);
     return out;
 }
 
@@ -139,7 +140,7 @@ Summary summarize(const AppShape &app, const Filter &filter, const QDate &today,
             countInWindow(trial, in, journey, Milestone::trial, today);
             countInWindow(paid, in, journey, Milestone::paid, today);
         },
-        &period);
+        &period, EventSet::milestones);
     const double scale = sampleScale(app);
     s.installs = installs;
     s.count = std::round(double(installs) * scale);

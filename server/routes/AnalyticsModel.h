@@ -52,11 +52,13 @@ double sampleScale(const AppShape &app);
 // its filters, in day order, with its arrived events and their journey. `installsOfDay`, when
 // given, receives every day's installs as installsOn() made them (for a caller that looks at some
 // again).
+// With EventSet::milestones the events are those of the milestones alone (the journey then
+// counts no sessions), for a caller that counts nothing else.
 using PeriodVisitor = std::function<void(const Install &, const QList<Event> &, const Journey &)>;
 void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodVisitor &visit,
-                          QHash<qint64, QList<Install>> *installsOfDay = nullptr);
+                          QHash<qint64, QList<Install>> *installsOfDay = nullptr, EventSet events = EventSet::all);
 
-// An install and its journey.
+// An install and its journey (of its milestones: no sessions counted).
 struct CountedInstall {
     Install install;
     Journey journey;

@@ -52,9 +52,10 @@ QJsonObject reportsFiltersEcho(const analytics::Filter &f)
 }
 
 // Every install of the period that passes the filters, with its arrived events and their journey.
-void forEachReportInstall(Api &api, const Row &inbox, const analytics::Filter &f, const analytics::PeriodVisitor &visit)
+void forEachReportInstall(Api &api, const Row &inbox, const analytics::Filter &f, const analytics::PeriodVisitor &visit,
+                          analytics::EventSet events = analytics::EventSet::all)
 {
-    analytics::forEachPeriodInstall(analyticsShape(inbox), f, analyticsToday(api), analyticsNowSecond(api), visit);
+    analytics::forEachPeriodInstall(analyticsShape(inbox), f, analyticsToday(api), analyticsNowSecond(api), visit, nullptr, events);
 }
 
 // ---- paths ----
@@ -351,7 +352,7 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
         r.paid += paying;
         r.refunds += refunded;
         r.cents += installCents;
-    });
+    }, analytics::EventSet::milestones);
 
     QJsonArray paywalls;
     std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) { return rows[a].count > rows[b].count; });

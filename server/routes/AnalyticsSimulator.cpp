@@ -257,7 +257,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     return out;
 }
 
-QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
+QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
 {
     // The props events carry, made once: the events that carry one share it (implicitly shared)
     // instead of each building a table of its own, which was most of the cost of simulating them.
@@ -284,7 +284,7 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
         return out;
     }();
     QList<Event> out;
-    out.reserve(14 + 4 * in.sessions);
+    out.reserve(set == EventSet::all ? 14 + 4 * in.sessions : 12);
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
     // An event at `second` of the day `dayOffset` days after the install, when it has happened and
     // arrived (a paused app receives nothing after its pause).
@@ -294,13 +294,25 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
             return;
         out.append(Event{name, dayOffset, second, props ? *props : none, cents});
     };
+    // An event of no milestone (the app opening and going to the background, screens, shares, a
+    // permission, a skip): left out of EventSet::milestones. Its arguments are worked out either
+    // way, so that every other event comes at the same time.
+    const bool everything = set == EventSet::all;
+    auto other = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr) {
+        if (everything)
+            at(name, dayOffset, second, props);
+    };
     // The first session: one event after the other from the first open.
     int second = in.secondOfDay;
     auto next = [&](const QString &name, int gap, const Props *props = nullptr) {
         second = std::min(86399, second + gap);
         at(name, 0, second, props);
     };
-    next(QStringLiteral("app_open"), 0);
+    auto nextOther = [&](const QString &name, int gap, const Props *props = nullptr) {
+        second = std::min(86399, second + gap);
+        other(name, 0, second, props);
+    };
+    nextOther(QStringLiteral("app_open"), 0);
     if (in.onboardingReached >= 1)
         next(QStringLiteral("onboarding_start"), 5);
     // The steps come in three stages: the welcome; the goal, then the plan in the benefits arm;
@@ -313,16 +325,16 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
     if (in.completedOnboarding)
         next(QStringLiteral("onboarding_complete"), 30);
     else if (in.onboardingReached >= 1)
-        next(QStringLiteral("onboarding_skip"), 30);
-    next(QStringLiteral("screen_view"), 10, &home);
+        nextOther(QStringLiteral("onboarding_skip"), 30);
+    nextOther(QStringLiteral("screen_view"), 10, &home);
     if (in.completedOnboarding)
         next(QStringLiteral("paywall_view"), 15, in.id % 7 == 0 ? &onboardingPaywallV2 : &onboardingPaywall);  // every seventh sees the new design
-    next(QStringLiteral("permission_result"), 8, rng.unit() < 0.6 ? &granted : &denied);
+    nextOther(QStringLiteral("permission_result"), 8, rng.unit() < 0.6 ? &granted : &denied);
     if (in.trialDay == 0)
         next(QStringLiteral("trial_start"), 40, &annual);
     // Most first sessions end with the app going to the background; the others are cut short.
     if (rng.unit() < 0.9)
-        next(QStringLiteral("app_background"), 60 + rng.below(240));
+        nextOther(QStringLiteral("app_background"), 60 + rng.below(240));
     // A later trial, the purchase and a refund come while the app is open: in that day's return
     // session, just after the app opened (before its first screen), or in a short session of
     // their own on a day without one. Every session starts with the app opening. In day order, so
@@ -346,9 +358,9 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
     const auto openFor = [&](int dayOffset) {
         for (; pending < whileOpen.size() && whileOpen[pending].dayOffset < dayOffset; ++pending) {
             const WhileOpen &w = whileOpen[pending];
-            at(QStringLiteral("app_open"), w.dayOffset, std::max(0, w.second - 30));
+            other(QStringLiteral("app_open"), w.dayOffset, std::max(0, w.second - 30));
             at(w.name, w.dayOffset, w.second, w.props, w.cents);
-            at(QStringLiteral("app_background"), w.dayOffset, std::min(86399, w.second + 45));
+            other(QStringLiteral("app_background"), w.dayOffset, std::min(86399, w.second + 45));
         }
     };
     // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
@@ -361,21 +373,21 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
         int start = std::min((in.secondOfDay + rng.below(3600)) % 86400, twice ? 86400 - 6 * 3600 : 86400 - 1800);
         for (int visit = 0; visit < (twice ? 2 : 1); ++visit) {
             int t = start;
-            at(QStringLiteral("app_open"), offset, t);
+            other(QStringLiteral("app_open"), offset, t);
             if (visit == 0 && pending < whileOpen.size() && whileOpen[pending].dayOffset == offset) {
                 const WhileOpen &w = whileOpen[pending++];
                 at(w.name, offset, t + 10, w.props, w.cents);
             }
             for (int views = 1 + rng.below(3); views > 0; --views) {
                 t += 20 + rng.below(90);
-                at(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
+                other(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
             }
             if (rng.unit() < 0.4) {
                 t += 60 + rng.below(120);
-                at(QStringLiteral("share_trail"), offset, t, rng.unit() < 0.5 ? &toMessages : &toMail);
+                other(QStringLiteral("share_trail"), offset, t, rng.unit() < 0.5 ? &toMessages : &toMail);
             }
             t += 120 + rng.below(480);
-            at(QStringLiteral("app_background"), offset, t);
+            other(QStringLiteral("app_background"), offset, t);
             start = t + 3600 + rng.below(2 * 3600);
         }
     }

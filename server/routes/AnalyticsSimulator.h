@@ -87,8 +87,13 @@ QString installIdText(const Install &install);
 
 // The installs whose first open falls on `day` (today's only until `now`'s time of day).
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay);
+// Which of an install's events eventsOf() gives: all of them, or only those of its milestones
+// (onboarding_start, onboarding_step, onboarding_complete, paywall_view, trial_start, purchase
+// and refund), for a caller that counts no sessions or screens (as every event's time is the same
+// either way).
+enum class EventSet { all, milestones };
 // An install's events up to `today` at `nowSecondOfDay`.
-QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondOfDay);
+QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet set = EventSet::all);
 // The app's releases out by `today` over the history, newest first, with the day each came out.
 struct Release {
     QString version;

@@ -6,6 +6,7 @@
 // outnumber sessions, an install's page agrees with itself, installs come from the app's store
 // and a paused app receives nothing after its pause.
 #include "core/Api.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Auth.h"
 #include "support/AnalyticsServerEnv.h"
@@ -180,6 +181,49 @@ private slots:
         const double b = figure(routeB, figureB);
         QVERIFY2(a > 0, qPrintable(QStringLiteral("%1: %2").arg(figureA).arg(a)));
         QCOMPARE(b, a);
+    }
+
+    // An install's milestones, with their props and times, are the same among all its events as
+    // among its milestone events alone (the reports that count no sessions ask for those), at
+    // a fixed day and at the real today, for an app that collects and one whose collection ended.
+    void milestoneEventsTellTheSameJourney_data()
+    {
+        QTest::addColumn<bool>("realToday");
+        QTest::newRow("a fixed day") << false;
+        QTest::newRow("the real today") << true;
+    }
+    void milestoneEventsTellTheSameJourney()
+    {
+        QFETCH(bool, realToday);
+        AnalyticsFiguresEnv env(realToday);
+        auto &api = env.server.server().api();
+        const QDate today = env.today();
+        int compared = 0;
+        for (const char *name : {"Trailhead", "Nightjar"}) {
+            const qint64 inbox = env.inboxNamed(QString::fromLatin1(name));
+            std::lock_guard guard(api.lock());
+            const auto row = api.db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE id = ?"), {inbox});
+            const standin::analytics::AppShape shape = standin::analyticsShape(standin::analyticsInboxForReports(api, *row));
+            for (int back = 0; back < 40; back += 3)
+                for (const auto &in : standin::analytics::installsOn(shape, today.addDays(-back), today, 86399)) {
+                    using standin::analytics::EventSet;
+                    const auto all = standin::analytics::eventsOf(in, today, 86399);
+                    QList<standin::analytics::Event> milestones;
+                    for (const auto &e : all)
+                        if (QStringList{"onboarding_start", "onboarding_step", "onboarding_complete", "paywall_view", "trial_start", "purchase", "refund"}.contains(e.name))
+                            milestones.append(e);
+                    const auto only = standin::analytics::eventsOf(in, today, 86399, EventSet::milestones);
+                    QCOMPARE(only.size(), milestones.size());
+                    for (qsizetype i = 0; i < only.size(); ++i) {
+                        QCOMPARE(only[i].name, milestones[i].name);
+                        QCOMPARE(std::pair(only[i].dayOffset, only[i].secondOfDay), std::pair(milestones[i].dayOffset, milestones[i].secondOfDay));
+                        QCOMPARE(only[i].props, milestones[i].props);
+                        QCOMPARE(only[i].cents, milestones[i].cents);
+                    }
+                    ++compared;
+                }
+        }
+        QVERIFY(compared > 500);
     }
 
     // Figures two routes name keep their relation (equal, or no more than), for an app that
