@@ -101,6 +101,24 @@ double analyticsFiguresPick(const QJsonObject &answer, const QString &path)
     return analyticsFiguresPick(QJsonValue(answer), parts);
 }
 
+// The rows of a test run at a fixed day and at the demo's real today.
+void analyticsFiguresDayRows()
+{
+    QTest::addColumn<bool>("realToday");
+    QTest::newRow("a fixed day") << false;
+    QTest::newRow("the real today") << true;
+}
+
+// The rows of a test run for each of `apps`, at a fixed day and at the real today.
+void analyticsFiguresDayAndAppRows(const QStringList &apps)
+{
+    QTest::addColumn<bool>("realToday");
+    QTest::addColumn<QString>("app");
+    for (const bool realToday : {false, true})
+        for (const QString &app : apps)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(realToday ? "real today" : "fixed day", app))) << realToday << app;
+}
+
 } // namespace
 
 class TestAnalyticsFigures : public QObject {
@@ -188,9 +206,7 @@ private slots:
     // a fixed day and at the real today, for an app that collects and one whose collection ended.
     void milestoneEventsTellTheSameJourney_data()
     {
-        QTest::addColumn<bool>("realToday");
-        QTest::newRow("a fixed day") << false;
-        QTest::newRow("the real today") << true;
+        analyticsFiguresDayRows();
     }
     void milestoneEventsTellTheSameJourney()
     {
@@ -302,11 +318,7 @@ private slots:
     // shows its last day of data, not a day of nothing after it.
     void theHeadlinesDayIsTheSeriesLastDayOfData_data()
     {
-        QTest::addColumn<bool>("realToday");
-        QTest::addColumn<QString>("app");
-        for (const bool realToday : {false, true})
-            for (const char *app : {"Trailhead", "Ledger Lite", "Nightjar"})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(realToday ? "real today" : "fixed day", app))) << realToday << app;
+        analyticsFiguresDayAndAppRows({"Trailhead", "Ledger Lite", "Nightjar"});
     }
     void theHeadlinesDayIsTheSeriesLastDayOfData()
     {
@@ -412,11 +424,7 @@ private slots:
     // Live's events: both count the installs' own events and the live stream's.
     void liveShowsTheInstallsUsersSaw_data()
     {
-        QTest::addColumn<bool>("realToday");
-        QTest::addColumn<QString>("app");
-        for (const bool realToday : {false, true})
-            for (const char *app : {"Trailhead", "Ledger Lite"})
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(realToday ? "real today" : "fixed day", app))) << realToday << app;
+        analyticsFiguresDayAndAppRows({"Trailhead", "Ledger Lite"});
     }
     void liveShowsTheInstallsUsersSaw()
     {
@@ -452,9 +460,7 @@ private slots:
     // listed install once, every live event opens its install, an erase removes exactly one.
     void installIdsAreUnique_data()
     {
-        QTest::addColumn<bool>("realToday");
-        QTest::newRow("a fixed day") << false;
-        QTest::newRow("the real today") << true;
+        analyticsFiguresDayRows();
     }
     void installIdsAreUnique()
     {
