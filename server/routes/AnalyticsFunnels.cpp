@@ -151,7 +151,9 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     const QList<analytics::CountedInstall> installs = funnelsInstalls(c, f);
     const qint64 inboxId = inbox.value(QStringLiteral("id")).toLongLong();
     const bool withOptional = funnelVariant(api, "optional", inboxId % 2 == 0);
-    const bool withRatePrompt = funnelVariant(api, "unreached", inboxId % 3 == 0);
+    // The rating prompt's stage shows on every app: reached on the Apple ones, unreached on the
+    // Google Play ones (whose releases never show it).
+    const bool withRatePrompt = funnelVariant(api, "unreached", true);
 
     const QList<OnboardingStage> &stages = onboardingStages();
     const int stageCount = int(stages.size());
