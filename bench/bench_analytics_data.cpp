@@ -5,7 +5,7 @@
 #include "analytics/data/AnalyticsJSON.h"
 #include "analytics/data/AnalyticsService.h"
 #include "analytics/users/LiveRecords.h"
-#include "routes/AnalyticsSimulator.h"
+#include "routes/AnalyticsModel.h"
 
 #include "BenchSupport.h"
 

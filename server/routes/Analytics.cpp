@@ -3,6 +3,7 @@
 // simulator and the gate of AnalyticsStore.h.
 #include "core/Api.h"
 #include "routes/AnalyticsOverview.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
 #include "routes/StoreIcons.h"

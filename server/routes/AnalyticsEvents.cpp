@@ -8,6 +8,7 @@
 //   "analytics.prop_trend_lists"  "1": every prop-trend day carries its values as a list, by the
 //                                 position of the value in "values"
 #include "routes/AnalyticsEvents.h"
+#include "routes/AnalyticsModel.h"
 
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
@@ -91,7 +92,7 @@ EventsScope eventsScope(Api &api, const Row &inbox, const analytics::Filter &req
     s.today = analyticsToday(api);
     s.now = analyticsNowSecond(api);
     s.filter = requested;
-    s.scale = s.shape.sampleRate > 0 && s.shape.sampleRate < 1.0 ? 1.0 / s.shape.sampleRate : 1.0;
+    s.scale = analytics::sampleScale(s.shape);
     const std::pair<const char *, const std::optional<QString> *> ignorable[] = {
         {"country", &requested.country}, {"experiment", &requested.experiment}, {"variant", &requested.variant}, {"uprop", &requested.uprop},
         {"uval", &requested.uval},       {"did", &requested.did},               {"didnt", &requested.didnt}};
@@ -276,23 +277,20 @@ Reply eventsAdoption(Api &api, const Call &call, const Row &inbox)
     const int now = analyticsNowSecond(api);
     const analytics::Filter filter = analytics::Filter::fromQuery(eventsQueryOf(call), today, 30);
     const analytics::AppShape shape = analyticsShape(inbox);
-    const double scale = shape.sampleRate > 0 && shape.sampleRate < 1.0 ? 1.0 / shape.sampleRate : 1.0;
+    const double scale = analytics::sampleScale(shape);
     qint64 cohort = 0;
     QHash<QString, QList<double>> firstTimes;  // seconds from the first open, per install that did it
-    for (QDate d = filter.from; d <= filter.to; d = d.addDays(1))
-        for (const analytics::Install &in : analytics::installsOn(shape, d, today, now)) {
-            if (in.debug || !filter.matches(in, today, now))
-                continue;
-            ++cohort;
-            QHash<QString, double> first;
-            for (const analytics::Event &e : analytics::eventsOf(in, today, now)) {
-                const double seconds = double(e.dayOffset) * 86400.0 + double(e.secondOfDay - in.secondOfDay);
-                if (!first.contains(e.name) || seconds < first.value(e.name))
-                    first.insert(e.name, std::max(0.0, seconds));
-            }
-            for (auto it = first.constBegin(); it != first.constEnd(); ++it)
-                firstTimes[it.key()].append(it.value());
+    analytics::forEachPeriodInstall(shape, filter, today, now, [&](const analytics::Install &in, const QList<analytics::Event> &events, const analytics::Journey &) {
+        ++cohort;
+        QHash<QString, double> first;
+        for (const analytics::Event &e : events) {
+            const double seconds = analytics::secondsAfterFirstOpen(in, e);
+            if (!first.contains(e.name) || seconds < first.value(e.name))
+                first.insert(e.name, std::max(0.0, seconds));
         }
+        for (auto it = first.constBegin(); it != first.constEnd(); ++it)
+            firstTimes[it.key()].append(it.value());
+    });
     QStringList names = firstTimes.keys();
     std::sort(names.begin(), names.end());
     QJsonArray rows;

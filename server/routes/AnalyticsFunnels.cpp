@@ -1,7 +1,9 @@
 // The stand-in's funnel routes below "analytics/{id}/": the onboarding funnel, the A/B
 // comparison, custom funnels with their options, and changing or deleting a saved view. Every
-// figure comes from the simulator's installs and events (AnalyticsSimulator.h).
+// figure is counted from the events that arrived, through the model of AnalyticsModel.h.
 #include "routes/AnalyticsFunnels.h"
+
+#include "routes/AnalyticsModel.h"
 
 #include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsStore.h"
@@ -21,6 +23,8 @@ namespace {
 
 using analytics::Event;
 using analytics::Install;
+using analytics::Journey;
+using analytics::Milestone;
 
 QHash<QString, QString> funnelsQueryOf(const Call &call)
 {
@@ -47,20 +51,13 @@ struct FunnelsContext {
 
 FunnelsContext funnelsContext(Api &api, const Row &inbox)
 {
-    FunnelsContext c{analyticsShape(inbox), analyticsToday(api), analyticsNowSecond(api), 1.0};
-    if (c.shape.sampleRate > 0 && c.shape.sampleRate < 1.0)
-        c.scale = 1.0 / c.shape.sampleRate;
-    return c;
+    const analytics::AppShape shape = analyticsShape(inbox);
+    return FunnelsContext{shape, analyticsToday(api), analyticsNowSecond(api), analytics::sampleScale(shape)};
 }
 
-QList<Install> funnelsInstalls(const FunnelsContext &c, const analytics::Filter &f)
+QList<analytics::CountedInstall> funnelsInstalls(const FunnelsContext &c, const analytics::Filter &f)
 {
-    QList<Install> out;
-    for (QDate day = f.from; day <= f.to; day = day.addDays(1))
-        for (const Install &in : analytics::installsOn(c.shape, day, c.today, c.now))
-            if (f.matches(in, c.today, c.now))
-                out.append(in);
-    return out;
+    return analytics::periodInstalls(c.shape, f, c.today, c.now);
 }
 
 double funnelsMedian(QList<double> values)
@@ -74,73 +71,45 @@ double funnelsMedian(QList<double> values)
 
 // ---- the onboarding funnel ----
 
-// The stages of the onboarding funnel, in order.
+// The stages of the onboarding funnel, in order: the first open, the start, the onboarding's
+// steps (analytics::onboardingSteps(), in their order), then its end and the conversions.
 struct OnboardingStage {
-    const char *id;
-    const char *key;
+    QString id;
+    QString key;
     const char *label;  // nullptr: none sent (the key stands for it)
     const char *kind;
     bool optional = false;
+    std::optional<Milestone> milestone;  // none: the first open or a step (its key)
 };
-const OnboardingStage kOnboardingStages[] = {
-    {"install", "app_open", "First open", "install"}, {"start", "onboarding_start", "Started onboarding", "start"},
-    {"welcome", "welcome", nullptr, "step"},          {"pick_goal", "pick_goal", nullptr, "step"},
-    {"choose_plan", "choose_plan", nullptr, "step", true}, {"sign_up", "sign_up", "Create account", "step"},
-    {"rate_prompt", "rate_prompt", nullptr, "step"},  {"complete", "onboarding_complete", "Completed onboarding", "complete"},
-    {"paywall", "paywall_view", "Saw the paywall", "paywall"}, {"trial", "trial_start", "Started a trial", "trial"},
-    {"paid", "purchase", "Paid", "paid"},
-};
-constexpr int kOnboardingStageCount = int(std::size(kOnboardingStages));
-
-// Seconds from the first open to each stage an install reached (none when not reached).
-QList<std::optional<double>> onboardingPath(const Install &in, const QDate &today, int now)
+const QList<OnboardingStage> &onboardingStages()
 {
-    QList<std::optional<double>> at(kOnboardingStageCount);
-    const quint64 h = funnelsMix(quint64(in.id));
-    const int dropAt = in.onboardingReached;  // the stages it sent, as its events have them
-    const auto ageSeconds = [&](int dayOffset) { return double(in.day.daysTo(today)) * 86400 + now - in.secondOfDay - dayOffset * 86400.0; };
-    double t = 0;
-    at[0] = 0;
-    const int stepGaps[] = {5, 20 + int(h % 40), 15 + int((h >> 8) % 60), 25 + int((h >> 16) % 90), 40 + int((h >> 24) % 200)};
-    // start, welcome, pick_goal, choose_plan (benefits arm only), sign_up
-    const int onboardingIndex[] = {1, 2, 3, 5};
-    for (int k = 0; k < 4; ++k) {
-        if (k >= dropAt)
-            break;
-        t += stepGaps[k];
-        at[onboardingIndex[k]] = t;
-        if (k == 2 && in.variant == QLatin1String("benefits")) {
-            at[4] = t + 10;
-            t += 10;
-        }
+    static const QList<OnboardingStage> stages = [] {
+        QList<OnboardingStage> out = {{"install", "app_open", "First open", "install", false, std::nullopt},
+                                      {"start", "onboarding_start", "Started onboarding", "start", false, Milestone::started}};
+        for (const analytics::OnboardingStep &step : analytics::onboardingSteps())
+            out.append({QString::fromLatin1(step.key), QString::fromLatin1(step.key), nullptr, "step", step.optional, std::nullopt});
+        out += QList<OnboardingStage>{{"complete", "onboarding_complete", "Completed onboarding", "complete", false, Milestone::completed},
+                                      {"paywall", "paywall_view", "Saw the paywall", "paywall", false, Milestone::paywall},
+                                      {"trial", "trial_start", "Started a trial", "trial", false, Milestone::trial},
+                                      {"paid", "purchase", "Paid", "paid", false, Milestone::paid}};
+        return out;
+    }();
+    return stages;
+}
+// Seconds from the first open to each stage an install reached (none when not reached), as its
+// arrived events have them.
+QList<std::optional<double>> onboardingPath(const Journey &journey)
+{
+    const QList<OnboardingStage> &stages = onboardingStages();
+    QList<std::optional<double>> at(stages.size());
+    for (qsizetype s = 0; s < stages.size(); ++s) {
+        if (stages[s].milestone)
+            at[s] = journey.at(*stages[s].milestone);
+        else if (QLatin1String(stages[s].kind) == QLatin1String("install"))
+            at[s] = 0.0;
+        else if (const auto step = journey.stepAt.constFind(stages[s].key); step != journey.stepAt.constEnd())
+            at[s] = *step;
     }
-    if (at[5] && (h >> 32) % 10 < 7)
-        at[6] = t + 12;  // the rating prompt, shown after sign-up by the releases that have it
-    if (in.completedOnboarding) {
-        t += 30;
-        at[7] = t;
-        at[8] = t + 15;
-    }
-    if (in.trialDay && ageSeconds(*in.trialDay) >= 0)
-        at[9] = *in.trialDay * 86400.0 + 40;
-    if (in.paidDay && ageSeconds(*in.paidDay) >= 0)
-        at[10] = *in.paidDay * 86400.0 + 60;
-    // A stage counts once its event has arrived, so that the funnel counts what Events counts.
-    int stepsSent = 0;
-    bool started = false, completed = false, paywall = false, trial = false, paid = false;
-    for (const Event &e : analytics::eventsOf(in, today, now)) {
-        stepsSent += e.name == QLatin1String("onboarding_step");
-        started |= e.name == QLatin1String("onboarding_start");
-        completed |= e.name == QLatin1String("onboarding_complete");
-        paywall |= e.name == QLatin1String("paywall_view");
-        trial |= e.name == QLatin1String("trial_start");
-        paid |= e.name == QLatin1String("purchase");
-    }
-    const bool arrived[kOnboardingStageCount] = {true, started, stepsSent >= 1, stepsSent >= 2, stepsSent >= 2, stepsSent >= 3,
-                                                 stepsSent >= 3, completed, paywall, trial, paid};
-    for (int s = 0; s < kOnboardingStageCount; ++s)
-        if (!arrived[s])
-            at[s].reset();
     return at;
 }
 
@@ -179,23 +148,31 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
 {
     const FunnelsContext c = funnelsContext(api, inbox);
     const analytics::Filter f = analytics::Filter::fromQuery(query, c.today, 30);
-    const QList<Install> installs = funnelsInstalls(c, f);
+    const QList<analytics::CountedInstall> installs = funnelsInstalls(c, f);
     const qint64 inboxId = inbox.value(QStringLiteral("id")).toLongLong();
     const bool withOptional = funnelVariant(api, "optional", inboxId % 2 == 0);
-    const bool withUnreached = funnelVariant(api, "unreached", inboxId % 3 == 0);
+    // The rating prompt's stage shows on every app: reached on the Apple ones, unreached on the
+    // Google Play ones (whose releases never show it).
+    const bool withRatePrompt = funnelVariant(api, "unreached", true);
 
-    QList<double> reached(kOnboardingStageCount, 0.0);
-    QList<QList<double>> gaps(kOnboardingStageCount);
-    struct Window {
-        int days;
-        double eligible = 0;
-        double converted = 0;
-    } trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
+    const QList<OnboardingStage> &stages = onboardingStages();
+    const int stageCount = int(stages.size());
+    QList<double> reached(stageCount, 0.0);
+    QList<QList<double>> gaps(stageCount);
+    analytics::WindowFigures trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
+    // Every day of the period up to the last on which events arrive, those without installs too,
+    // so that the funnel's daily series spans the days the activity's does.
     QMap<QDate, std::pair<double, double>> daily;  // installs, completed
-    for (const Install &in : installs) {
-        const auto path = onboardingPath(in, c.today, c.now);
+    QDate lastDay = std::min(f.to, c.today);
+    if (const auto end = analytics::collectionEndOf(c.shape))
+        lastDay = std::min(lastDay, std::max(*end, f.from));
+    for (QDate day = f.from; day <= lastDay; day = day.addDays(1))
+        daily.insert(day, {0.0, 0.0});
+    for (const analytics::CountedInstall &counted : installs) {
+        const Install &in = counted.install;
+        const auto path = onboardingPath(counted.journey);
         std::optional<double> last;
-        for (int s = 0; s < kOnboardingStageCount; ++s) {
+        for (int s = 0; s < stageCount; ++s) {
             if (!path[s])
                 continue;
             reached[s] += 1;
@@ -203,63 +180,52 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
                 gaps[s].append(*path[s] - *last);
             last = path[s];
         }
-        const qint64 age = in.day.daysTo(c.today);
-        for (Window *w : {&trialWindow, &paidWindow}) {
-            if (age < w->days)
-                continue;
-            w->eligible += 1;
-            const auto &at = path[w == &trialWindow ? 9 : 10];
-            w->converted += at && *at <= w->days * 86400.0;
-        }
+        analytics::countInWindow(trialWindow, in, counted.journey, Milestone::trial, c.today);
+        analytics::countInWindow(paidWindow, in, counted.journey, Milestone::paid, c.today);
         auto &d = daily[in.day];
         d.first += 1;
-        d.second += in.completedOnboarding;
+        d.second += counted.journey.reached(Milestone::completed);
     }
     const double cohort = reached[0];
     QJsonArray steps;
     QString previousId;
     double previousCount = 0;
-    for (int s = 0; s < kOnboardingStageCount; ++s) {
-        const OnboardingStage &st = kOnboardingStages[s];
-        const bool isOptional = QLatin1String(st.id) == QLatin1String("choose_plan");
-        const bool isUnreached = QLatin1String(st.id) == QLatin1String("rate_prompt");
-        if ((isOptional && !withOptional) || (isUnreached && !withUnreached))
+    for (int s = 0; s < stageCount; ++s) {
+        const OnboardingStage &st = stages[s];
+        const bool isRatePrompt = st.id == QLatin1String("rate_prompt");
+        if ((st.id == QLatin1String("choose_plan") && !withOptional) || (isRatePrompt && !withRatePrompt))
             continue;
-        const double n = isUnreached ? 0 : reached[s];  // the period's versions do not have it
+        const double n = reached[s];
         QJsonObject o{{"id", st.id}, {"key", st.key}, {"kind", st.kind}, {"count", n * c.scale}, {"installs", qint64(n)}};
         if (st.label)
             o.insert(QStringLiteral("label"), st.label);
         if (QLatin1String(st.kind) == QLatin1String("step"))
             o.insert(QStringLiteral("step_id"), 100 + s);
-        if (isUnreached || (n == 0 && s > 0))
+        if (n == 0 && s > 0)
             o.insert(QStringLiteral("present"), false);
-        if (isOptional)
+        if (st.optional)
             o.insert(QStringLiteral("optional"), true);
         if (cohort > 0)
             o.insert(QStringLiteral("from_start"), n / cohort);
-        if (!previousId.isEmpty() && !isUnreached) {
+        if (!previousId.isEmpty() && !(st.optional && n == 0)) {
             o.insert(QStringLiteral("previous"), previousId);
             if (previousCount > 0) {
                 o.insert(QStringLiteral("from_previous"), n / previousCount);
                 o.insert(QStringLiteral("ratio_to_previous"), n / previousCount);
             }
-            if (!isOptional)
+            if (!st.optional)
                 o.insert(QStringLiteral("drop_off"), std::max(0.0, previousCount - n) * c.scale);
         }
-        if (!gaps[s].isEmpty() && !isUnreached)
+        if (!gaps[s].isEmpty())
             o.insert(QStringLiteral("median_seconds"), funnelsMedian(gaps[s]));
         if (QLatin1String(st.kind) == QLatin1String("trial") || QLatin1String(st.kind) == QLatin1String("paid")) {
-            const Window &w = QLatin1String(st.kind) == QLatin1String("trial") ? trialWindow : paidWindow;
-            QJsonObject fig{{"days", w.days}, {"eligible", countJson(w.eligible, c.scale)}, {"count", w.converted * c.scale},
-                            {"installs", qint64(w.converted)}};
-            if (w.eligible > 0)
-                fig.insert(QStringLiteral("rate"), w.converted / w.eligible);
-            o.insert(QStringLiteral("within_window"), fig);
+            const analytics::WindowFigures &w = QLatin1String(st.kind) == QLatin1String("trial") ? trialWindow : paidWindow;
+            o.insert(QStringLiteral("within_window"), analytics::windowFiguresJson(w, c.scale));
         }
         steps.append(o);
         // An optional step loses nobody: the next stage is measured against the one above it.
-        if (!isOptional && !isUnreached) {
-            previousId = QString::fromLatin1(st.id);
+        if (!st.optional) {
+            previousId = st.id;
             previousCount = n;
         }
     }
@@ -378,8 +344,8 @@ std::variant<QJsonObject, QString> customFunnelReportJson(Api &api, const Row &i
     }
     QList<double> reached(steps.size(), 0.0);
     QList<QList<double>> gaps(steps.size());
-    for (const Install &in : funnelsInstalls(c, f)) {
-        QList<Event> events = analytics::eventsOf(in, c.today, c.now);
+    analytics::forEachPeriodInstall(c.shape, f, c.today, c.now, [&](const Install &, const QList<Event> &arrived, const Journey &) {
+        QList<Event> events = arrived;
         std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
             return std::pair(a.dayOffset, a.secondOfDay) < std::pair(b.dayOffset, b.secondOfDay);
         });
@@ -402,7 +368,7 @@ std::variant<QJsonObject, QString> customFunnelReportJson(Api &api, const Row &i
             reached[k] += 1;
             ++k;
         }
-    }
+    });
     const double cohort = reached[0];
     QJsonArray out;
     for (qsizetype k = 0; k < steps.size(); ++k) {
@@ -454,10 +420,10 @@ Reply funnelOptions(Api &api, const Call &call, const Row &inbox)
     f.from = c.today.addDays(-29);
     QHash<QString, QMap<QString, QMap<QString, double>>> seen;  // event -> prop -> value -> events
     int sampled = 0;
-    for (const Install &in : funnelsInstalls(c, f)) {
+    for (const analytics::CountedInstall &counted : funnelsInstalls(c, f)) {
         if (++sampled > 600)
             break;
-        for (const Event &e : analytics::eventsOf(in, c.today, c.now)) {
+        for (const Event &e : analytics::eventsOf(counted.install, c.today, c.now)) {
             if (!asked.contains(e.name))
                 continue;
             for (auto it = e.props.constBegin(); it != e.props.constEnd(); ++it)
@@ -486,7 +452,7 @@ Reply funnelOptions(Api &api, const Call &call, const Row &inbox)
 
 struct CompareSide {
     QString value;
-    QList<Install> installs;
+    QList<analytics::CountedInstall> installs;
 };
 
 QString compareValueOf(const Install &in, const QString &dimension)
@@ -519,9 +485,9 @@ QJsonObject compareWilson(double hits, double n)
 struct CompareMetricDef {
     const char *metric;
     int days;
-    int stage;  // index into kOnboardingStages
+    Milestone milestone;
 };
-const CompareMetricDef kCompareMetrics[] = {{"complete", 1, 7}, {"trial", 7, 9}, {"paid", 30, 10}};
+const CompareMetricDef kCompareMetrics[] = {{"complete", 1, Milestone::completed}, {"trial", 7, Milestone::trial}, {"paid", 30, Milestone::paid}};
 constexpr qint64 kCompareMinInstalls = 100;
 
 int compareWindowOfKind(const char *kind)
@@ -534,50 +500,44 @@ int compareWindowOfKind(const char *kind)
     return k == QLatin1String("paid") ? 30 : 1;
 }
 
-QJsonObject compareSegment(const CompareSide &side, const FunnelsContext &c, bool withChoosePlan, bool withRatePrompt,
-                           QList<std::pair<double, double>> &metricCounts)
+QJsonObject compareSegment(const CompareSide &side, const FunnelsContext &c, QList<std::pair<double, double>> &metricCounts)
 {
+    // A stage counts the segment's installs old enough for its window that reached it, as their
+    // arrived events have it; a stage no install of the segment reached is not present (the plan
+    // step outside its arm, the rating prompt of a release without it).
     QList<QList<std::optional<double>>> paths;
-    for (const Install &in : side.installs)
-        paths.append(onboardingPath(in, c.today, c.now));
-    auto eligibleFor = [&](int days) {
-        double n = 0;
-        for (const Install &in : side.installs)
-            n += in.day.daysTo(c.today) >= days;
-        return n;
-    };
+    for (const analytics::CountedInstall &counted : side.installs)
+        paths.append(onboardingPath(counted.journey));
     QJsonObject eligible;
     metricCounts.clear();
     for (const CompareMetricDef &m : kCompareMetrics) {
-        const double n = eligibleFor(m.days);
-        double hits = 0;
-        for (qsizetype i = 0; i < side.installs.size(); ++i)
-            hits += side.installs[i].day.daysTo(c.today) >= m.days && paths[i][m.stage] && *paths[i][m.stage] <= m.days * 86400.0;
-        metricCounts.append({hits, n});
-        eligible.insert(QString::fromLatin1(m.metric), QJsonObject{{"count", n * c.scale}, {"installs", qint64(n)}});
+        analytics::WindowFigures w{m.days};
+        for (const analytics::CountedInstall &counted : side.installs)
+            analytics::countInWindow(w, counted.install, counted.journey, m.milestone, c.today);
+        metricCounts.append({double(w.converted), double(w.eligible)});
+        eligible.insert(QString::fromLatin1(m.metric), QJsonObject{{"count", double(w.eligible) * c.scale}, {"installs", w.eligible}});
     }
     QJsonArray steps;
-    for (int s = 0; s < kOnboardingStageCount; ++s) {
-        const OnboardingStage &st = kOnboardingStages[s];
-        const bool choosePlan = QLatin1String(st.id) == QLatin1String("choose_plan");
-        const bool ratePrompt = QLatin1String(st.id) == QLatin1String("rate_prompt");
+    const QList<OnboardingStage> &stages = onboardingStages();
+    for (int s = 0; s < int(stages.size()); ++s) {
+        const OnboardingStage &st = stages[s];
         const int days = compareWindowOfKind(st.kind);
         double n = 0;
         double hits = 0;
         for (qsizetype i = 0; i < side.installs.size(); ++i) {
-            if (side.installs[i].day.daysTo(c.today) < days)
+            if (!analytics::eligibleForWindow(side.installs[i].install, days, c.today))
                 continue;
             n += 1;
-            hits += paths[i][s].has_value() && !(ratePrompt && !withRatePrompt);
+            hits += paths[i][s].has_value();
         }
         QJsonObject o{{"id", st.id}, {"key", st.key}, {"kind", st.kind}, {"window_days", days}, {"count", hits * c.scale}, {"installs", qint64(hits)}};
         if (st.label)
             o.insert(QStringLiteral("label"), st.label);
-        if (choosePlan)
+        if (st.optional)
             o.insert(QStringLiteral("optional"), true);
-        if ((choosePlan && !withChoosePlan) || (ratePrompt && !withRatePrompt) || hits == 0)
+        if (hits == 0)
             o.insert(QStringLiteral("present"), false);
-        if (n > 0 && (!ratePrompt || withRatePrompt)) {
+        if (n > 0 && !(st.optional && hits == 0)) {
             o.insert(QStringLiteral("rate"), hits / n);
             o.insert(QStringLiteral("interval"), compareWilson(hits, n));
         }
@@ -610,9 +570,9 @@ Reply compare(Api &api, const Call &call, const Row &inbox)
         f.experiment = experiment;
         f.variant.reset();
     }
-    QMap<QString, QList<Install>> byValue;
-    for (const Install &in : funnelsInstalls(c, f))
-        byValue[compareValueOf(in, dimension)].append(in);
+    QMap<QString, QList<analytics::CountedInstall>> byValue;
+    for (const analytics::CountedInstall &counted : funnelsInstalls(c, f))
+        byValue[compareValueOf(counted.install, dimension)].append(counted);
     QStringList values = byValue.keys();
     if (dimension == QLatin1String("version")) {
         const QStringList releases = analytics::releaseVersions(inbox.value(QStringLiteral("id")).toLongLong(), c.today);
@@ -629,12 +589,9 @@ Reply compare(Api &api, const Call &call, const Row &inbox)
     answer.insert(QStringLiteral("b"), b);
     const CompareSide sideA{a, byValue.value(a)};
     const CompareSide sideB{b, byValue.value(b)};
-    // The plan step belongs to the benefits arm; the rating prompt came with the newest release.
-    const auto withChoosePlan = [&](const QString &v) { return dimension != QLatin1String("variant") || v == QLatin1String("benefits"); };
-    const auto withRatePrompt = [&](const QString &v) { return dimension != QLatin1String("version") || v == values[0]; };
     QList<std::pair<double, double>> countsA, countsB;
-    const QJsonObject segA = compareSegment(sideA, c, withChoosePlan(a), withRatePrompt(a), countsA);
-    const QJsonObject segB = compareSegment(sideB, c, withChoosePlan(b), withRatePrompt(b), countsB);
+    const QJsonObject segA = compareSegment(sideA, c, countsA);
+    const QJsonObject segB = compareSegment(sideB, c, countsB);
     const double alpha = 0.05;
     QJsonArray tests;
     const QStringList forced = api.setting(QStringLiteral("analytics.compare.verdicts")).split(QLatin1Char(','), Qt::SkipEmptyParts);

@@ -15,8 +15,10 @@ namespace standin {
 //
 // Settings that steer it (tests; the demo picks a variant per inbox id):
 //   "analytics.funnel.store_downloads"  "absent", "zero", "below" or "above" the cohort
-//   "analytics.funnel.optional"         "1": an optional step seen by one experiment arm
-//   "analytics.funnel.unreached"        "1": a step no install of the period reached
+//   "analytics.funnel.optional"         "1": the plan step, optional, seen by one experiment arm
+//   "analytics.funnel.unreached"        "0": without the rating prompt's step (optional, sent by the
+//                                       Apple releases that show it: no Google Play install reaches
+//                                       it); the demo shows it on every app
 QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query);
 
 // A custom funnel ("analytics/{id}/custom-funnel") for the draft in the query ("window",

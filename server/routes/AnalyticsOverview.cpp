@@ -3,7 +3,7 @@
 
 #include "routes/AnalyticsEvents.h"
 #include "routes/AnalyticsReports.h"
-#include "routes/AnalyticsSimulator.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
 
@@ -221,7 +221,7 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     };
     QHash<QString, ScreenCount> screens;
     double screenEvents = 0;
-    const double scale = shape.sampleRate > 0 && shape.sampleRate < 1 ? 1.0 / shape.sampleRate : 1.0;
+    const double scale = sim::sampleScale(shape);
 
     sim::Filter who = f;
     who.did.reset();
@@ -277,7 +277,11 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     }
 
     const int first = int(base.daysTo(f.from));
-    const int last = total - 1;
+    // An app whose collection ended shows the days up to the last on which its events arrived:
+    // its daily series ends there, as the funnel's does, and its headline is of that day.
+    int last = total - 1;
+    if (const auto end = sim::collectionEndOf(shape); end && *end < f.to)
+        last = std::max(first, int(base.daysTo(*end)));
     QJsonArray daily;
     for (int i = first; i <= last; ++i) {
         daily.append(QJsonObject{{"date", overviewDay(base.addDays(i))},
@@ -288,7 +292,7 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
                                  {"seconds", std::round(days[i].seconds)}});
     }
     // The headline figures are those of the last full day of the period.
-    const int lastFull = f.to < today ? last : last - 1;
+    const int lastFull = base.addDays(last) < today ? last : last - 1;
     QJsonObject headline = activityFiguresJson(days, first, last, lastFull, base);
     headline.insert(QStringLiteral("previous"), activityFiguresJson(days, first - span, first - 1, first - 1, base));
 

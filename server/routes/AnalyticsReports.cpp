@@ -3,7 +3,7 @@
 
 #include "core/Api.h"
 #include "routes/AnalyticsOverview.h"
-#include "routes/AnalyticsSimulator.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
 
@@ -28,7 +28,7 @@ constexpr int kReportsPathsDepth = 5;
 
 double reportsSampleScale(const analytics::AppShape &shape)
 {
-    return shape.sampleRate > 0 && shape.sampleRate < 1.0 ? 1.0 / shape.sampleRate : 1.0;
+    return analytics::sampleScale(shape);
 }
 
 QHash<QString, QString> reportsQueryOf(const Call &call)
@@ -51,17 +51,11 @@ QJsonObject reportsFiltersEcho(const analytics::Filter &f)
     return o;
 }
 
-// Every install of the period that passes the filters.
-template <class Fn>
-void forEachReportInstall(Api &api, const Row &inbox, const analytics::Filter &f, Fn fn)
+// Every install of the period that passes the filters, with its arrived events and their journey.
+void forEachReportInstall(Api &api, const Row &inbox, const analytics::Filter &f, const analytics::PeriodVisitor &visit,
+                          analytics::EventSet events = analytics::EventSet::all)
 {
-    const QDate today = analyticsToday(api);
-    const int now = analyticsNowSecond(api);
-    const analytics::AppShape shape = analyticsShape(inbox);
-    for (QDate day = f.from; day <= f.to && day <= today; day = day.addDays(1))
-        for (const Install &in : analytics::installsOn(shape, day, today, now))
-            if (f.matches(in, today, now))
-                fn(in, analytics::eventsOf(in, today, now));
+    analytics::forEachPeriodInstall(analyticsShape(inbox), f, analyticsToday(api), analyticsNowSecond(api), visit, nullptr, events);
 }
 
 // ---- paths ----
@@ -190,7 +184,8 @@ QJsonObject analyticsPathsReportJson(Api &api, const Row &inbox, const QHash<QSt
 
     PathsTrie root;
     const bool sessionEdge = event == QLatin1String("app_open") || event == QLatin1String("app_background");
-    forEachReportInstall(api, inbox, f, [&](const Install &in, QList<Event> events) {
+    forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &arrived, const analytics::Journey &) {
+        QList<Event> events = arrived;
         std::stable_sort(events.begin(), events.end(),
                          [](const Event &a, const Event &b) { return std::pair(a.dayOffset, a.secondOfDay) < std::pair(b.dayOffset, b.secondOfDay); });
         const auto first = std::find_if(events.cbegin(), events.cend(), [&](const Event &e) { return e.name == event; });
@@ -240,7 +235,7 @@ QJsonObject analyticsRetentionReportJson(Api &api, const Row &inbox, const QHash
     const double scale = reportsSampleScale(shape);
 
     QMap<QDate, RetentionWeek> weeks;
-    forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &events) {
+    forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &events, const analytics::Journey &) {
         if (!start.isEmpty() && std::none_of(events.cbegin(), events.cend(), [&](const Event &e) { return e.name == start; }))
             return;
         const QDate monday = in.day.addDays(1 - in.day.dayOfWeek());
@@ -304,7 +299,7 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     const analytics::AppShape shape = analyticsShape(inbox);
     const double scale = reportsSampleScale(shape);
     // The fair figures take the funnel's windows: both count the same installs the same way.
-    constexpr int kTrialDays = analytics::kFunnelTrialDays, kPaidDays = analytics::kFunnelPaidDays;
+    analytics::WindowFigures trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
     // Without a provider connected the revenue is what the app reported itself, through its own
     // purchase and refund events.
     const QString variant = paywallVariant(api, inbox);
@@ -317,70 +312,47 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     QMap<QString, Row_> rows;
     QStringList order;
     double installs = 0, viewers = 0, trials = 0, paid = 0, refunds = 0, cents = 0, clientCents = 0, clientPayers = 0;
-    double trialEligible = 0, trialWithin = 0, paidEligible = 0, paidWithin = 0;
     // Every figure is read from the events that have arrived, as the funnel and the events pages
     // read them: a trial, a purchase or a refund still to come does not count yet.
-    forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &events) {
+    forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &events, const analytics::Journey &journey) {
+        using analytics::Milestone;
         installs += 1;
-        double installCents = 0;
-        std::optional<int> trialDay, paidDay;
-        bool refunded = false;
-        const Event *firstPaywall = nullptr;
+        const double installCents = double(journey.cents);
+        const bool trial = journey.reached(Milestone::trial), paying = journey.reached(Milestone::paid),
+                   refunded = journey.reached(Milestone::refunded);
         QHash<QString, double> viewsOf;  // kept paywall views of this install, by paywall
-        for (const Event &e : events) {
-            if (e.cents)
-                installCents += double(*e.cents);
-            if (e.name == QLatin1String("trial_start") && (!trialDay || e.dayOffset < *trialDay))
-                trialDay = e.dayOffset;
-            else if (e.name == QLatin1String("purchase") && (!paidDay || e.dayOffset < *paidDay))
-                paidDay = e.dayOffset;
-            else if (e.name == QLatin1String("refund"))
-                refunded = true;
-            else if (e.name == QLatin1String("paywall_view")) {
-                if (!firstPaywall || std::pair(e.dayOffset, e.secondOfDay) < std::pair(firstPaywall->dayOffset, firstPaywall->secondOfDay))
-                    firstPaywall = &e;
-                if (in.day.addDays(e.dayOffset) >= oldest)
-                    viewsOf[e.props.value(QStringLiteral("paywall"))] += 1;
-            }
-        }
-        trials += trialDay.has_value();
-        paid += paidDay.has_value();
+        for (const Event &e : events)
+            if (e.name == QLatin1String("paywall_view") && in.day.addDays(e.dayOffset) >= oldest)
+                viewsOf[e.props.value(QStringLiteral("paywall"))] += 1;
+        trials += trial;
+        paid += paying;
         refunds += refunded;
         cents += installCents;
-        if (in.id % 3 == 0 && paidDay) {
+        if (in.id % 3 == 0 && paying) {
             clientCents += installCents;
             clientPayers += 1;
         }
-        // Converted within the window (its event on a day before the window's end, as the funnel
-        // counts it), over the installs at least that old.
-        const qint64 age = in.day.daysTo(today);
-        if (age >= kTrialDays) {
-            trialEligible += 1;
-            trialWithin += trialDay && *trialDay < kTrialDays;
-        }
-        if (age >= kPaidDays) {
-            paidEligible += 1;
-            paidWithin += paidDay && *paidDay < kPaidDays;
-        }
+        analytics::countInWindow(trialWindow, in, journey, Milestone::trial, today);
+        analytics::countInWindow(paidWindow, in, journey, Milestone::paid, today);
         for (auto it = viewsOf.constBegin(); it != viewsOf.constEnd(); ++it) {
             if (!rows.contains(it.key()))
                 order.append(it.key());
             rows[it.key()].views += it.value();
         }
-        if (!firstPaywall)
+        if (!journey.reached(Milestone::paywall))
             return;
         // Every install under the first paywall it saw (the `paywall` prop of its first view).
-        const QString paywall = firstPaywall->props.value(QStringLiteral("paywall"));
+        const QString &paywall = journey.firstPaywall;
         viewers += 1;
         if (!rows.contains(paywall))
             order.append(paywall);
         Row_ &r = rows[paywall];
         r.count += 1;
-        r.trials += trialDay.has_value();
-        r.paid += paidDay.has_value();
+        r.trials += trial;
+        r.paid += paying;
         r.refunds += refunded;
         r.cents += installCents;
-    });
+    }, analytics::EventSet::milestones);
 
     QJsonArray paywalls;
     std::stable_sort(order.begin(), order.end(), [&](const QString &a, const QString &b) { return rows[a].count > rows[b].count; });
@@ -415,14 +387,6 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
             return total;
         }());
     }
-    const auto window = [&](int days, double eligible, double within) {
-        QJsonObject o{{"days", days}, {"eligible", QJsonObject{{"count", eligible * scale}, {"installs", qint64(eligible)}}},
-                      {"count", within * scale}, {"installs", qint64(within)}};
-        if (eligible > 0)
-            o.insert(QStringLiteral("rate"), within / eligible);
-        return o;
-    };
-
     // The revenue sources and the providers' health.
     const double providerCents = std::max(0.0, cents - clientCents) * scale;
     const double providerPayers = std::max(0.0, paid - clientPayers) * scale;
@@ -456,8 +420,8 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
                        {"totals", totals},
                        {"paywalls", paywalls},
                        {"views", views},
-                       {"within_window", QJsonObject{{"trial", window(kTrialDays, trialEligible, trialWithin)},
-                                                     {"paid", window(kPaidDays, paidEligible, paidWithin)}}},
+                       {"within_window", QJsonObject{{"trial", analytics::windowFiguresJson(trialWindow, scale)},
+                                                     {"paid", analytics::windowFiguresJson(paidWindow, scale)}}},
                        {"revenue_sources", sources},
                        {"integrations", integrations}};
 }

@@ -10,6 +10,7 @@
 //                                     (default "paddle")
 //   "analytics.setup.privacy_url"     the address the privacy answers link to
 #include "routes/AnalyticsEvents.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/FeedbackSetup.h"
 #include "routes/Routes.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace standin {
 
@@ -65,27 +67,33 @@ Row setupSettingsRow(Api &api, qint64 inboxId)
 }
 
 // The steps the app reported in its onboarding_step events (the "step" prop), with the mean
-// position at which installs sent each, over the installs of the last week.
+// position at which installs sent each, over the installs of the last week. A step's position is
+// its place in the onboarding: a step one arm or release leaves out keeps the others' places, so
+// the positions read the same whichever installs are kept.
 QMap<QString, double> reportedSteps(Api &api, const Row &inbox)
 {
     const analytics::AppShape shape = analyticsShape(inbox);
     const QDate today = analyticsToday(api);
     const int now = analyticsNowSecond(api);
     QMap<QString, std::pair<double, int>> sums;
+    const QList<analytics::OnboardingStep> &steps = analytics::onboardingSteps();
     for (int back = 1; back <= 7; ++back)
         for (const analytics::Install &in : analytics::installsOn(shape, today.addDays(-back), today, now)) {
             int index = 0;
             for (const analytics::Event &e : analytics::eventsOf(in, today, now)) {
                 if (e.name != QLatin1String("onboarding_step") || !e.props.contains(QStringLiteral("step")))
                     continue;
-                auto &[sum, n] = sums[e.props.value(QStringLiteral("step"))];
+                const QString key = e.props.value(QStringLiteral("step"));
+                const auto place = std::find_if(steps.cbegin(), steps.cend(), [&](const analytics::OnboardingStep &s) { return key == QLatin1String(s.key); });
+                index = place != steps.cend() ? int(place - steps.cbegin()) : index;
+                auto &[sum, n] = sums[key];
                 sum += index++;
                 n += 1;
             }
         }
     QMap<QString, double> means;
     for (auto it = sums.constBegin(); it != sums.constEnd(); ++it)
-        means.insert(QStringLiteral("step_") + it.key(), it.value().first / std::max(1, it.value().second));
+        means.insert(it.key(), it.value().first / std::max(1, it.value().second));
     return means;
 }
 
@@ -93,11 +101,20 @@ QJsonArray stepsJson(Api &api, const Row &inbox)
 {
     const qint64 id = setupInboxId(inbox);
     const QMap<QString, double> reported = reportedSteps(api, inbox);
+    // A reported step is listed under the key its events carry, the one the funnel's stage has.
     for (auto it = reported.constBegin(); it != reported.constEnd(); ++it)
         api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup_steps(inbox_id, key) VALUES(?, ?)"), {id, it.key()});
     const bool custom = setupSettingsRow(api, id).value(QStringLiteral("custom_order")).toBool();
     QJsonArray out;
-    for (const Row &s : api.db().query(QStringLiteral("SELECT * FROM analytics_setup_steps WHERE inbox_id = ? ORDER BY position, key"), {id})) {
+    QList<Row> rows = api.db().query(QStringLiteral("SELECT * FROM analytics_setup_steps WHERE inbox_id = ? ORDER BY position, key"), {id});
+    // Without an order of the developer's, the steps come in the app's order: by the mean position
+    // its installs sent each at (a step no longer reported last).
+    if (!custom)
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+            const double none = std::numeric_limits<double>::infinity();
+            return reported.value(a.value(QStringLiteral("key")).toString(), none) < reported.value(b.value(QStringLiteral("key")).toString(), none);
+        });
+    for (const Row &s : std::as_const(rows)) {
         const QString key = s.value(QStringLiteral("key")).toString();
         QJsonObject o{{"key", key}, {"hidden", s.value(QStringLiteral("hidden")).toBool()}};
         if (!s.value(QStringLiteral("label")).isNull())

@@ -1,5 +1,7 @@
 #include "routes/AnalyticsSimulator.h"
 
+#include "routes/AnalyticsModel.h"  // the onboarding steps the events carry
+
 #include <QMap>
 #include <QSet>
 #include <QVarLengthArray>
@@ -208,7 +210,8 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
             continue;
         in.platform = simulatorPlatformOf(app, rng);
         // Mostly the release current on that day, sometimes the one before it.
-        in.version = rng.unit() < 0.2 ? previous : current;
+        const bool onPrevious = rng.unit() < 0.2;
+        in.version = onPrevious ? previous : current;
         in.country = rng.pick(kCountries);
         in.locale = rng.pick(kLocales);
         const QStringList &devices = in.platform == QLatin1String("android") ? kAndroidDevices
@@ -229,6 +232,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.completedOnboarding = rng.unit() < 0.62;
         // Those who never finish it leave at some stage of it, some before it starts.
         in.onboardingReached = in.completedOnboarding ? 4 : int(mix(quint64(in.id) ^ 0x6f6e626fULL) % 5);
+        in.ratePrompt = (onPrevious ? std::max(0, release - 1) : release) >= kRatePromptRelease && in.platform != QLatin1String("android");
         const double trialChance = in.variant == QLatin1String("benefits") ? 0.24 : 0.18;
         if (in.completedOnboarding && rng.unit() < trialChance)
             in.trialDay = rng.below(3);
@@ -253,15 +257,18 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     return out;
 }
 
-QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
+QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
 {
     // The props events carry, made once: the events that carry one share it (implicitly shared)
     // instead of each building a table of its own, which was most of the cost of simulating them.
     using Props = QHash<QString, QString>;
     static const Props none;
-    static const Props steps[] = {{{QStringLiteral("step"), QStringLiteral("1")}},
-                                  {{QStringLiteral("step"), QStringLiteral("2")}},
-                                  {{QStringLiteral("step"), QStringLiteral("3")}}};
+    static const QList<Props> steps = [] {
+        QList<Props> out;
+        for (const OnboardingStep &step : onboardingSteps())
+            out.append(Props{{QStringLiteral("step"), QString::fromLatin1(step.key)}});
+        return out;
+    }();
     static const Props home{{QStringLiteral("screen"), QStringLiteral("home")}};
     static const Props onboardingPaywall{{QStringLiteral("paywall"), QStringLiteral("onboarding")}};
     static const Props onboardingPaywallV2{{QStringLiteral("paywall"), QStringLiteral("onboarding_v2")}};
@@ -277,7 +284,7 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
         return out;
     }();
     QList<Event> out;
-    out.reserve(14 + 4 * in.sessions);
+    out.reserve(set == EventSet::all ? 14 + 4 * in.sessions : 12);
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
     // An event at `second` of the day `dayOffset` days after the install, when it has happened and
     // arrived (a paused app receives nothing after its pause).
@@ -287,31 +294,47 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
             return;
         out.append(Event{name, dayOffset, second, props ? *props : none, cents});
     };
+    // An event of no milestone (the app opening and going to the background, screens, shares, a
+    // permission, a skip): left out of EventSet::milestones. Its arguments are worked out either
+    // way, so that every other event comes at the same time.
+    const bool everything = set == EventSet::all;
+    auto other = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr) {
+        if (everything)
+            at(name, dayOffset, second, props);
+    };
     // The first session: one event after the other from the first open.
     int second = in.secondOfDay;
     auto next = [&](const QString &name, int gap, const Props *props = nullptr) {
         second = std::min(86399, second + gap);
         at(name, 0, second, props);
     };
-    next(QStringLiteral("app_open"), 0);
+    auto nextOther = [&](const QString &name, int gap, const Props *props = nullptr) {
+        second = std::min(86399, second + gap);
+        other(name, 0, second, props);
+    };
+    nextOther(QStringLiteral("app_open"), 0);
     if (in.onboardingReached >= 1)
         next(QStringLiteral("onboarding_start"), 5);
-    for (int step = 1; step <= 3; ++step)
-        if (in.onboardingReached > step)
-            next(QStringLiteral("onboarding_step"), 20, &steps[step - 1]);
+    // The steps come in three stages: the welcome; the goal, then the plan in the benefits arm;
+    // signing up, then the rating prompt where the release shows it.
+    const bool shown[] = {true, true, in.variant == QLatin1String("benefits"), true, in.ratePrompt};
+    const int stageOf[] = {1, 2, 2, 3, 3};
+    for (qsizetype step = 0; step < steps.size(); ++step)
+        if (shown[step] && in.onboardingReached > stageOf[step])
+            next(QStringLiteral("onboarding_step"), 20, &steps[step]);
     if (in.completedOnboarding)
         next(QStringLiteral("onboarding_complete"), 30);
     else if (in.onboardingReached >= 1)
-        next(QStringLiteral("onboarding_skip"), 30);
-    next(QStringLiteral("screen_view"), 10, &home);
+        nextOther(QStringLiteral("onboarding_skip"), 30);
+    nextOther(QStringLiteral("screen_view"), 10, &home);
     if (in.completedOnboarding)
         next(QStringLiteral("paywall_view"), 15, in.id % 7 == 0 ? &onboardingPaywallV2 : &onboardingPaywall);  // every seventh sees the new design
-    next(QStringLiteral("permission_result"), 8, rng.unit() < 0.6 ? &granted : &denied);
+    nextOther(QStringLiteral("permission_result"), 8, rng.unit() < 0.6 ? &granted : &denied);
     if (in.trialDay == 0)
         next(QStringLiteral("trial_start"), 40, &annual);
     // Most first sessions end with the app going to the background; the others are cut short.
     if (rng.unit() < 0.9)
-        next(QStringLiteral("app_background"), 60 + rng.below(240));
+        nextOther(QStringLiteral("app_background"), 60 + rng.below(240));
     // A later trial, the purchase and a refund come while the app is open: in that day's return
     // session, just after the app opened (before its first screen), or in a short session of
     // their own on a day without one. Every session starts with the app opening. In day order, so
@@ -335,9 +358,9 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
     const auto openFor = [&](int dayOffset) {
         for (; pending < whileOpen.size() && whileOpen[pending].dayOffset < dayOffset; ++pending) {
             const WhileOpen &w = whileOpen[pending];
-            at(QStringLiteral("app_open"), w.dayOffset, std::max(0, w.second - 30));
+            other(QStringLiteral("app_open"), w.dayOffset, std::max(0, w.second - 30));
             at(w.name, w.dayOffset, w.second, w.props, w.cents);
-            at(QStringLiteral("app_background"), w.dayOffset, std::min(86399, w.second + 45));
+            other(QStringLiteral("app_background"), w.dayOffset, std::min(86399, w.second + 45));
         }
     };
     // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
@@ -350,21 +373,21 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay)
         int start = std::min((in.secondOfDay + rng.below(3600)) % 86400, twice ? 86400 - 6 * 3600 : 86400 - 1800);
         for (int visit = 0; visit < (twice ? 2 : 1); ++visit) {
             int t = start;
-            at(QStringLiteral("app_open"), offset, t);
+            other(QStringLiteral("app_open"), offset, t);
             if (visit == 0 && pending < whileOpen.size() && whileOpen[pending].dayOffset == offset) {
                 const WhileOpen &w = whileOpen[pending++];
                 at(w.name, offset, t + 10, w.props, w.cents);
             }
             for (int views = 1 + rng.below(3); views > 0; --views) {
                 t += 20 + rng.below(90);
-                at(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
+                other(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
             }
             if (rng.unit() < 0.4) {
                 t += 60 + rng.below(120);
-                at(QStringLiteral("share_trail"), offset, t, rng.unit() < 0.5 ? &toMessages : &toMail);
+                other(QStringLiteral("share_trail"), offset, t, rng.unit() < 0.5 ? &toMessages : &toMail);
             }
             t += 120 + rng.below(480);
-            at(QStringLiteral("app_background"), offset, t);
+            other(QStringLiteral("app_background"), offset, t);
             start = t + 3600 + rng.below(2 * 3600);
         }
     }
@@ -509,55 +532,12 @@ std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, in
     return std::nullopt;
 }
 
-Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
-{
-    Summary s;
-    qint64 installs = 0, completed = 0, trials = 0, paid = 0, trialEligible = 0, paidEligible = 0;
-    QHash<qint64, QList<Install>> period;  // the period's installs by day: the last event looks at some again
-    for (QDate day = filter.from; day <= filter.to; day = day.addDays(1)) {
-        const QList<Install> &ofDay = *period.insert(day.toJulianDay(), installsOn(app, day, today, nowSecondOfDay));
-        for (const Install &in : ofDay) {
-            if (!filter.matches(in, today, nowSecondOfDay))
-                continue;
-            ++installs;
-            completed += in.completedOnboarding;
-            const qint64 age = in.day.daysTo(today);
-            if (age >= kSummaryTrialDays) {
-                ++trialEligible;
-                trials += in.trialDay && *in.trialDay <= kSummaryTrialDays;
-            }
-            if (age >= kSummaryPaidDays) {
-                ++paidEligible;
-                paid += in.paidDay && *in.paidDay <= kSummaryPaidDays;
-            }
-        }
-    }
-    const double scale = app.sampleRate > 0 && app.sampleRate < 1.0 ? 1.0 / app.sampleRate : 1.0;
-    s.installs = installs;
-    s.count = std::round(double(installs) * scale);
-    if (installs > 0)
-        s.completionRate = double(completed) / double(installs);
-    if (trialEligible > 0)
-        s.trialRate = double(trials) / double(trialEligible);
-    if (paidEligible > 0)
-        s.paidRate = double(paid) / double(paidEligible);
-    s.trialEligible = double(trialEligible) * scale;
-    s.paidEligible = double(paidEligible) * scale;
-    const auto installsOfDay = [&](const QDate &day) {
-        const auto seen = period.constFind(day.toJulianDay());
-        return seen != period.constEnd() ? *seen : installsOn(app, day, today, nowSecondOfDay);
-    };
-    if (const auto last = lastEventAt(app, today, nowSecondOfDay, installsOfDay))
-        s.lastReceivedAt = last->toString(Qt::ISODate);
-    return s;
-}
-
 Options optionsFor(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
 {
     QMap<QString, double> versions, platforms, countries;
     QMap<QString, QMap<QString, double>> arms, props;
     QSet<QString> events;
-    const double scale = app.sampleRate > 0 && app.sampleRate < 1.0 ? 1.0 / app.sampleRate : 1.0;
+    const double scale = sampleScale(app);
     // Options list every value of the period, whatever the other filters say.
     Filter period;
     period.from = filter.from;

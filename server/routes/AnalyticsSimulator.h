@@ -21,13 +21,6 @@
 namespace standin::analytics {
 
 inline constexpr int kHistoryDays = 400;
-// The windows of the summary's rates: a trial within 3 days of the first open, paid within 14.
-inline constexpr int kSummaryTrialDays = 3;
-inline constexpr int kSummaryPaidDays = 14;
-// The windows of the funnel's and the paywall report's fair figures (they count the same installs):
-// a trial within 7 days of the first open, paid within 30.
-inline constexpr int kFunnelTrialDays = 7;
-inline constexpr int kFunnelPaidDays = 30;
 
 struct Event {
     QString name;
@@ -55,9 +48,11 @@ struct Install {
     int sessions = 1;        // every session, the later returns included
     int laterReturns = 0;    // sessions past the first two weeks (days 21, 30 and 44)
     int secondSessions = 0;  // return days with a second session later that day (counted in `sessions`)
-    // Milestones (days after install; none when never reached).
+    // Milestones (days after install; none when never reached): what the install is going to do,
+    // which only eventsOf() reads. Every figure counts the events that arrived (AnalyticsModel.h).
     bool completedOnboarding = false;
-    int onboardingReached = 0;  // of onboarding_start and its three steps, how many it sent (4 when completed)
+    int onboardingReached = 0;  // of onboarding_start and its three stages of steps, how many it sent (4 when completed)
+    bool ratePrompt = false;    // its release shows the rating prompt after sign-up
     std::optional<int> trialDay;
     std::optional<int> paidDay;
     bool refunded = false;
@@ -92,8 +87,13 @@ QString installIdText(const Install &install);
 
 // The installs whose first open falls on `day` (today's only until `now`'s time of day).
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay);
+// Which of an install's events eventsOf() gives: all of them, or only those of its milestones
+// (onboarding_start, onboarding_step, onboarding_complete, paywall_view, trial_start, purchase
+// and refund), for a caller that counts no sessions or screens (as every event's time is the same
+// either way).
+enum class EventSet { all, milestones };
 // An install's events up to `today` at `nowSecondOfDay`.
-QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondOfDay);
+QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet set = EventSet::all);
 // The app's releases out by `today` over the history, newest first, with the day each came out.
 struct Release {
     QString version;
@@ -122,18 +122,6 @@ struct Filter {
     static QHash<QString, QString> periodErrors(const QHash<QString, QString> &query, const QDate &today);
     bool matches(const Install &install, const QDate &today, int nowSecondOfDay) const;
 };
-
-struct Summary {
-    double count = 0;      // scaled up by the sample rate
-    qint64 installs = 0;
-    std::optional<double> completionRate;
-    std::optional<double> trialRate;
-    std::optional<double> paidRate;
-    double trialEligible = 0;
-    double paidEligible = 0;
-    std::optional<QString> lastReceivedAt;
-};
-Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay);
 
 struct OptionCount {
     QString value;

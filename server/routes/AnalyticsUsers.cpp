@@ -12,7 +12,7 @@
 //                                 "rejected" (only rejections)
 //   "analytics.delay_ms.live|installs|install"  a delay before the route answers
 #include "core/Api.h"
-#include "routes/AnalyticsSimulator.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
 
@@ -66,6 +66,13 @@ QString isoOf(const QDateTime &t)
 QDateTime eventTime(const Install &in, const Event &e)
 {
     return QDateTime(in.day.addDays(e.dayOffset), QTime(0, 0).addSecs(e.secondOfDay), Qt::UTC);
+}
+
+// The id of the install's own event `index` (of eventsOf(), whose order stays as more arrive):
+// room for 256 events an install, more than the simulator makes.
+qint64 ownEventId(qint64 inboxId, const Install &in, int index)
+{
+    return (bigIdsFor(inboxId) ? kBigIds : 0) + in.id * 256 + index;
 }
 
 // ---- the app's clock ----
@@ -122,17 +129,26 @@ QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime 
 }
 
 // The stream's event `name` for an install, in a session after its first (onboarding happens in
-// the first, which the simulator makes): a paywall only for an install that completed onboarding
-// (the one that shows it), a purchase from one that had paid by then, else a screen view.
+// the first, which the simulator makes): a paywall only for an install whose onboarding_complete
+// had arrived by then (the one that shows it), a purchase from one whose purchase had, else a
+// screen view.
 QString streamNameFor(const QString &name, const Install &in, const QDateTime &at)
 {
-    const auto paidBy = [&] {
-        return in.paidDay && QDateTime(in.day.addDays(*in.paidDay), QTime(0, 0).addSecs((in.secondOfDay + 60) % 86400), Qt::UTC) <= at;
-    };
-    const bool fits = name == QLatin1String("paywall_view") ? in.completedOnboarding
-                      : name == QLatin1String("purchase")     ? paidBy()
-                                                              : name != QLatin1String("onboarding_step");
+    const bool paywall = name == QLatin1String("paywall_view"), purchase = name == QLatin1String("purchase");
+    bool fits = name != QLatin1String("onboarding_step");
+    if (paywall || purchase) {
+        const QList<Event> arrived = analytics::eventsOf(in, at.date(), at.time().msecsSinceStartOfDay() / 1000);
+        fits = analytics::journeyOf(in, arrived).reached(paywall ? analytics::Milestone::completed : analytics::Milestone::paid);
+    }
     return fits ? name : QStringLiteral("screen_view");
+}
+
+QJsonObject propsJson(const Event &e)
+{
+    QJsonObject props;
+    for (auto it = e.props.constBegin(); it != e.props.constEnd(); ++it)
+        props.insert(it.key(), it.value());
+    return props;
 }
 
 QJsonValue propsOf(const QString &name, quint64 r, bool asList)
@@ -270,6 +286,14 @@ QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Inst
     return out;
 }
 
+// The instant from which a stream in `state` sends nothing (a quiet one for the last hour).
+QDateTime streamSilentAfter(const QDateTime &now, const QString &state)
+{
+    const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
+    const qint64 silentFrom = state == QLatin1String("quiet") ? nowMinute - 60 : nowMinute + 1;
+    return QDateTime::fromSecsSinceEpoch((silentFrom + 1) * 60, Qt::UTC);
+}
+
 // The stream's events from `from` up to now, newest first, at most `limit`.
 QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDateTime &now, const QList<Install> &pool, const QString &state, int limit)
 {
@@ -277,8 +301,7 @@ QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDate
     if (state == QLatin1String("rejected"))
         return out;
     const qint64 nowMinute = now.toSecsSinceEpoch() / 60;
-    const qint64 silentFrom = state == QLatin1String("quiet") ? nowMinute - 60 : nowMinute + 1;
-    const QDateTime silentAfter = QDateTime::fromSecsSinceEpoch((silentFrom + 1) * 60, Qt::UTC);
+    const QDateTime silentAfter = streamSilentAfter(now, state);
     const qint64 fromSecs = from.toSecsSinceEpoch();
     for (qint64 q = nowMinute / kStreamQuarterMinutes; q >= fromSecs / 60 / kStreamQuarterMinutes && out.size() < limit; --q)
         for (const LiveItem &item : quarterOfStream(inboxId, q, pool, state == QLatin1String("busy")))
@@ -352,6 +375,46 @@ QJsonObject liveEventJson(qint64 inboxId, const LiveItem &item)
     return o;
 }
 
+// The installs' own events (the simulator's, as they arrived by the app's today) from `from` up
+// to `now`, newest first: the installs list and an install's page count them, so Live shows them
+// too. `installs` holds the installs they point to.
+QList<LiveItem> ownEventsBetween(Api &api, const analytics::AppShape &shape, const QDateTime &from, const QDateTime &now, QList<Install> &installs)
+{
+    const QDate today = analyticsToday(api);
+    const int nowSecond = analyticsNowSecond(api);
+    // An event arrives up to 44 days after its install's first open (the latest return).
+    installs.clear();
+    QList<QList<std::pair<int, Event>>> eventsOfInstall;
+    for (QDate day = from.date().addDays(-45); day <= now.date(); day = day.addDays(1))
+        for (const Install &in : analytics::installsOn(shape, day, today, nowSecond)) {
+            const QList<Event> events = analytics::eventsOf(in, today, nowSecond);
+            QList<std::pair<int, Event>> within;
+            for (int i = 0; i < events.size(); ++i) {
+                const QDateTime at = eventTime(in, events[i]);
+                if (at >= from && at <= now)
+                    within.append({i, events[i]});
+            }
+            if (within.isEmpty())
+                continue;
+            installs.append(in);
+            eventsOfInstall.append(within);
+        }
+    QList<LiveItem> out;
+    for (qsizetype k = 0; k < installs.size(); ++k)
+        for (const auto &[index, e] : std::as_const(eventsOfInstall[k])) {
+            LiveItem item;
+            item.id = ownEventId(shape.inboxId, installs[k], index);
+            item.at = eventTime(installs[k], e);
+            item.name = e.name;
+            item.props = propsJson(e);
+            item.debug = installs[k].debug;
+            item.install = &installs[k];
+            out.append(item);
+        }
+    std::sort(out.begin(), out.end(), [](const LiveItem &a, const LiveItem &b) { return a.at != b.at ? a.at > b.at : a.id > b.id; });
+    return out;
+}
+
 Reply live(Api &api, const Call &, const Row &inbox)
 {
     const analytics::AppShape shape = analyticsShape(inbox);
@@ -361,7 +424,21 @@ Reply live(Api &api, const Call &, const Row &inbox)
         return Reply::json(QJsonObject{{"events", QJsonArray{}}, {"rejections", QJsonArray{}}});
     const QString state = streamState(api, inboxId);
     const QList<Install> pool = recentInstalls(shape, now);
-    const QList<LiveItem> items = streamUpTo(inboxId, now, 30, pool, state, 200);
+    constexpr int kLiveMinutes = 30, kLiveEvents = 200;
+    QList<LiveItem> items = streamUpTo(inboxId, now, kLiveMinutes, pool, state, kLiveEvents);
+    // With the installs' own events of the same minutes (none from a stream that only rejects, or
+    // while a quiet one is silent), newest first.
+    QList<Install> ownInstalls;
+    if (state != QLatin1String("rejected")) {
+        const QDateTime from = QDateTime::fromSecsSinceEpoch((now.toSecsSinceEpoch() / 60 - kLiveMinutes + 1) * 60, Qt::UTC);
+        const QDateTime silentAfter = streamSilentAfter(now, state);
+        for (const LiveItem &item : ownEventsBetween(api, shape, from, now, ownInstalls))
+            if (item.at < silentAfter)
+                items.append(item);
+        std::stable_sort(items.begin(), items.end(), [](const LiveItem &a, const LiveItem &b) { return a.at > b.at; });
+        if (items.size() > kLiveEvents)
+            items.resize(kLiveEvents);
+    }
     QJsonArray events;
     for (const LiveItem &item : items)
         events.append(liveEventJson(inboxId, item));
@@ -395,23 +472,22 @@ QString stageLabel(const QString &kind)
     return labels.value(kind, kind);
 }
 
-// The funnel stages an install reached, in order, with their instants.
+// The funnel stages an install reached, in order, with their instants, as its journey has them.
 QList<std::pair<QString, QDateTime>> stagesOf(const Install &in, const QList<Event> &events)
 {
+    using analytics::Milestone;
     QList<std::pair<QString, QDateTime>> out;
-    auto reach = [&](const QString &kind, const QString &eventName) {
-        for (const Event &e : events)
-            if (e.name == eventName) {
-                out.append({kind, eventTime(in, e)});
-                return;
-            }
-    };
-    reach(QStringLiteral("install"), QStringLiteral("app_open"));
-    reach(QStringLiteral("start"), QStringLiteral("onboarding_start"));
-    reach(QStringLiteral("complete"), QStringLiteral("onboarding_complete"));
-    reach(QStringLiteral("paywall"), QStringLiteral("paywall_view"));
-    reach(QStringLiteral("trial"), QStringLiteral("trial_start"));
-    reach(QStringLiteral("paid"), QStringLiteral("purchase"));
+    if (events.isEmpty())
+        return out;
+    const analytics::Journey journey = analytics::journeyOf(in, events);
+    const QDateTime firstOpen(in.day, QTime(0, 0).addSecs(in.secondOfDay), Qt::UTC);
+    out.append({QStringLiteral("install"), firstOpen});
+    const std::pair<const char *, Milestone> stages[] = {
+        {"start", Milestone::started}, {"complete", Milestone::completed}, {"paywall", Milestone::paywall},
+        {"trial", Milestone::trial},   {"paid", Milestone::paid}};
+    for (const auto &[kind, milestone] : stages)
+        if (const auto at = journey.at(milestone))
+            out.append({QString::fromLatin1(kind), firstOpen.addSecs(qint64(*at))});
     return out;
 }
 
@@ -592,14 +668,8 @@ Reply install(Api &api, const Call &call, const Row &inbox)
 
     // Every event, oldest first: the simulator's and the live stream's of this install.
     QList<TimelineEvent> events;
-    const qint64 idBase = (bigIdsFor(shape.inboxId) ? kBigIds : 0) + in.id * 64;
-    for (int i = 0; i < simulated.size(); ++i) {
-        const Event &e = simulated[i];
-        QJsonObject props;
-        for (auto it = e.props.constBegin(); it != e.props.constEnd(); ++it)
-            props.insert(it.key(), it.value());
-        events.append({idBase + i, eventTime(in, e), e.name, props, in.debug});
-    }
+    for (int i = 0; i < simulated.size(); ++i)
+        events.append({ownEventId(shape.inboxId, in, i), eventTime(in, simulated[i]), simulated[i].name, propsJson(simulated[i]), in.debug});
     const QList<Install> pool = recentInstalls(shape, now);
     QList<LiveItem> stream = streamOfInstalls(api, shape, now, pool);
     std::reverse(stream.begin(), stream.end());

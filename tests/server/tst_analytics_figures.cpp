@@ -1,9 +1,12 @@
 // The stand-in's analytics tell one story: the same figure asked through two routes reads the
-// same, install ids are unique and open their install (at a fixed day and at the real today),
+// same (or keeps its relation: a window's converters within the period's, a later stage within
+// the one before it, the same days in every daily series, Live's installs among those the list
+// saw, the funnel's steps on the Setup page), install ids are unique and open their install (at a fixed day and at the real today),
 // an erase removes exactly one install, sessions outnumber active installs and screen views
 // outnumber sessions, an install's page agrees with itself, installs come from the app's store
 // and a paused app receives nothing after its pause.
 #include "core/Api.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Auth.h"
 #include "support/AnalyticsServerEnv.h"
@@ -51,14 +54,21 @@ struct AnalyticsFiguresEnv : testsupport::AnalyticsServerEnv {
 // items of an array.
 double analyticsFiguresPick(const QJsonValue &value, QStringList path)
 {
-    if (path.isEmpty())
-        return value.toDouble(qQNaN());
+    if (path.isEmpty()) {
+        // A day counts as its Julian day number, so that two days compare as figures.
+        const QDate day = QDate::fromString(value.toString(), QStringLiteral("yyyy-MM-dd"));
+        return day.isValid() ? double(day.toJulianDay()) : value.toDouble(qQNaN());
+    }
     const QString head = path.takeFirst();
     if (head == QLatin1String("[*]")) {
         double sum = 0;
         for (const QJsonValue &item : value.toArray())
             sum += analyticsFiguresPick(item, path);
         return sum;
+    }
+    if (head == QLatin1String("[last]") || head == QLatin1String("[0]")) {
+        const QJsonArray items = value.toArray();
+        return items.isEmpty() ? qQNaN() : analyticsFiguresPick(head == QLatin1String("[0]") ? items.first() : items.last(), path);
     }
     if (head.startsWith(QLatin1Char('['))) {
         const QStringList kv = head.mid(1, head.size() - 2).split(QLatin1Char('='));
@@ -72,6 +82,13 @@ double analyticsFiguresPick(const QJsonValue &value, QStringList path)
 
 double analyticsFiguresPick(const QJsonObject &answer, const QString &path)
 {
+    // A product of figures: "a*b".
+    if (path.contains(QLatin1Char('*')) && !path.contains(QLatin1String("[*]"))) {
+        double product = 1;
+        for (const QString &factor : path.split(QLatin1Char('*')))
+            product *= analyticsFiguresPick(answer, factor);
+        return product;
+    }
     QStringList parts;
     for (const QString &part : path.split(QLatin1Char('.'))) {
         const qsizetype bracket = part.indexOf(QLatin1Char('['));
@@ -82,6 +99,24 @@ double analyticsFiguresPick(const QJsonObject &answer, const QString &path)
         }
     }
     return analyticsFiguresPick(QJsonValue(answer), parts);
+}
+
+// The rows of a test run at a fixed day and at the demo's real today.
+void analyticsFiguresDayRows()
+{
+    QTest::addColumn<bool>("realToday");
+    QTest::newRow("a fixed day") << false;
+    QTest::newRow("the real today") << true;
+}
+
+// The rows of a test run for each of `apps`, at a fixed day and at the real today.
+void analyticsFiguresDayAndAppRows(const QStringList &apps)
+{
+    QTest::addColumn<bool>("realToday");
+    QTest::addColumn<QString>("app");
+    for (const bool realToday : {false, true})
+        for (const QString &app : apps)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(realToday ? "real today" : "fixed day", app))) << realToday << app;
 }
 
 } // namespace
@@ -166,13 +201,266 @@ private slots:
         QCOMPARE(b, a);
     }
 
+    // An install's milestones, with their props and times, are the same among all its events as
+    // among its milestone events alone (the reports that count no sessions ask for those), at
+    // a fixed day and at the real today, for an app that collects and one whose collection ended.
+    void milestoneEventsTellTheSameJourney_data()
+    {
+        analyticsFiguresDayRows();
+    }
+    void milestoneEventsTellTheSameJourney()
+    {
+        QFETCH(bool, realToday);
+        AnalyticsFiguresEnv env(realToday);
+        auto &api = env.server.server().api();
+        const QDate today = env.today();
+        int compared = 0;
+        for (const char *name : {"Trailhead", "Nightjar"}) {
+            const qint64 inbox = env.inboxNamed(QString::fromLatin1(name));
+            std::lock_guard guard(api.lock());
+            const auto row = api.db().one(QStringLiteral("SELECT * FROM analytics_inboxes WHERE id = ?"), {inbox});
+            const standin::analytics::AppShape shape = standin::analyticsShape(standin::analyticsInboxForReports(api, *row));
+            for (int back = 0; back < 40; back += 3)
+                for (const auto &in : standin::analytics::installsOn(shape, today.addDays(-back), today, 86399)) {
+                    using standin::analytics::EventSet;
+                    const auto all = standin::analytics::eventsOf(in, today, 86399);
+                    QList<standin::analytics::Event> milestones;
+                    for (const auto &e : all)
+                        if (QStringList{"onboarding_start", "onboarding_step", "onboarding_complete", "paywall_view", "trial_start", "purchase", "refund"}.contains(e.name))
+                            milestones.append(e);
+                    const auto only = standin::analytics::eventsOf(in, today, 86399, EventSet::milestones);
+                    QCOMPARE(only.size(), milestones.size());
+                    for (qsizetype i = 0; i < only.size(); ++i) {
+                        QCOMPARE(only[i].name, milestones[i].name);
+                        QCOMPARE(std::pair(only[i].dayOffset, only[i].secondOfDay), std::pair(milestones[i].dayOffset, milestones[i].secondOfDay));
+                        QCOMPARE(only[i].props, milestones[i].props);
+                        QCOMPARE(only[i].cents, milestones[i].cents);
+                    }
+                    ++compared;
+                }
+        }
+        QVERIFY(compared > 500);
+    }
+
+    // Figures two routes name keep their relation (equal, or no more than), for an app that
+    // collects and for two whose collection ended, at a fixed day and at the demo's real today:
+    // the home's rates are counted from the events that arrived, as the funnel's stages are, so
+    // its converters within a window (among the installs old enough) never outnumber the
+    // funnel's converters of the whole period; every daily series spans the same days.
+    void figuresKeepTheirRelations_data()
+    {
+        QTest::addColumn<bool>("realToday");
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("routeA");
+        QTest::addColumn<QString>("figureA");
+        QTest::addColumn<QString>("relation");
+        QTest::addColumn<QString>("routeB");
+        QTest::addColumn<QString>("figureB");
+        const QString home = QStringLiteral("/analytics/apps");
+        const QString summary = QStringLiteral("apps[id={id}].summary.");
+        const QString funnel = QStringLiteral("funnel?from={from}&to={to}");
+        const QString paywall = QStringLiteral("paywall?from={from}&to={to}");
+        const QString activity = QStringLiteral("activity?from={from}&to={to}");
+        struct Relation {
+            const char *name;
+            QString routeA, figureA, relation, routeB, figureB;
+        };
+        const QList<Relation> relations = {
+            {"paid within 14 days: home, no more than paid in the funnel", home, summary + "paid_rate*" + summary + "windows.paid.eligible", "<=",
+             funnel, "steps[id=paid].count"},
+            {"trial within 3 days: home, no more than trials in the funnel", home, summary + "trial_rate*" + summary + "windows.trial.eligible",
+             "<=", funnel, "steps[id=trial].count"},
+            {"completed onboarding: home, funnel", home, summary + "completion_rate*" + summary + "installs", "=", funnel,
+             "steps[id=complete].installs"},
+            {"new installs: home, funnel", home, summary + "installs", "=", funnel, "cohort.installs"},
+            {"paid within 30 days: funnel, no more than paid in revenue", funnel, "steps[id=paid].within_window.installs", "<=", paywall,
+             "totals.paid"},
+            {"paid: funnel, revenue", funnel, "steps[id=paid].installs", "=", paywall, "totals.paid"},
+            {"trials: funnel, revenue", funnel, "steps[id=trial].installs", "=", paywall, "totals.trials"},
+            {"daily series' first day: activity, funnel", activity, "daily[0].date", "=", funnel, "daily[0].date"},
+            {"daily series' last day: activity, funnel", activity, "daily[last].date", "=", funnel, "daily[last].date"},
+        };
+        for (const bool realToday : {false, true})
+            for (const char *app : {"Trailhead", "Ledger Lite", "Nightjar"})
+                for (const Relation &r : relations)
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2: %3").arg(realToday ? "real today" : "fixed day", app, r.name)))
+                        << realToday << app << r.routeA << r.figureA << r.relation << r.routeB << r.figureB;
+    }
+    void figuresKeepTheirRelations()
+    {
+        QFETCH(bool, realToday);
+        QFETCH(QString, app);
+        QFETCH(QString, routeA);
+        QFETCH(QString, figureA);
+        QFETCH(QString, relation);
+        QFETCH(QString, routeB);
+        QFETCH(QString, figureB);
+        AnalyticsFiguresEnv env(realToday);
+        const qint64 inbox = env.inboxNamed(app);
+        const auto figure = [&](QString route, const QString &path) {
+            route.replace(QLatin1String("{from}"), env.today().addDays(-29).toString(Qt::ISODate))
+                .replace(QLatin1String("{to}"), env.today().toString(Qt::ISODate));
+            const QString url = route.startsWith(QLatin1Char('/')) ? route.mid(1) : QStringLiteral("analytics/%1/%2").arg(inbox).arg(route);
+            return analyticsFiguresPick(env.get(url), QString(path).replace(QLatin1String("{id}"), QString::number(inbox)));
+        };
+        const double a = figure(routeA, figureA);
+        const double b = figure(routeB, figureB);
+        QVERIFY2(!qIsNaN(a) && !qIsNaN(b), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+        const QString both = QStringLiteral("%1 = %2, %3 = %4").arg(figureA).arg(a, 0, 'f', 6).arg(figureB).arg(b, 0, 'f', 6);
+        if (relation == QLatin1String("<="))
+            QVERIFY2(a <= b + 1e-6, qPrintable(both));
+        else
+            QVERIFY2(std::abs(a - b) <= 1e-6 * std::max(1.0, std::abs(b)), qPrintable(both));
+    }
+
+    // The activity headline's day is the last full day on which events arrived, and its figure is
+    // that day's entry of the daily series the sparklines draw: an app whose collection ended
+    // shows its last day of data, not a day of nothing after it.
+    void theHeadlinesDayIsTheSeriesLastDayOfData_data()
+    {
+        analyticsFiguresDayAndAppRows({"Trailhead", "Ledger Lite", "Nightjar"});
+    }
+    void theHeadlinesDayIsTheSeriesLastDayOfData()
+    {
+        QFETCH(bool, realToday);
+        QFETCH(QString, app);
+        AnalyticsFiguresEnv env(realToday);
+        const QJsonObject activity = env.get(QStringLiteral("analytics/%1/activity").arg(env.inboxNamed(app)));
+        const QJsonObject headline = activity[QLatin1String("headline")].toObject();
+        const QJsonArray daily = activity[QLatin1String("daily")].toArray();
+        QVERIFY(!daily.isEmpty());
+        // The last full day: the series' last, or the one before it when that is today.
+        const QString todayText = env.today().toString(Qt::ISODate);
+        const qsizetype lastFull = daily.last()[QLatin1String("date")].toString() == todayText ? daily.size() - 2 : daily.size() - 1;
+        QVERIFY(lastFull >= 0);
+        const QJsonObject day = daily[lastFull].toObject();
+        QCOMPARE(headline[QLatin1String("date")].toString(), day[QLatin1String("date")].toString());
+        QCOMPARE(headline[QLatin1String("dau")].toDouble(), day[QLatin1String("active")].toDouble());
+        QVERIFY2(day[QLatin1String("active")].toDouble() > 0, qPrintable(day[QLatin1String("date")].toString()));
+    }
+
+    // A stage after another counts a subset of it, unless it is optional (then the stage after
+    // it is measured against the one above it): in the funnel and in each segment of a comparison
+    // by every dimension.
+    void laterStagesCountSubsets_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QStringList>("segments");
+        QTest::newRow("funnel") << "funnel" << QStringList{QString()};
+        for (const char *dimension : {"version", "variant", "platform", "country"})
+            QTest::newRow(qPrintable(QStringLiteral("compare by %1").arg(QLatin1String(dimension))))
+                << QStringLiteral("compare?from=2023-12-01&to=2024-03-09&dimension=%1").arg(QLatin1String(dimension))
+                << QStringList{QStringLiteral("report.a"), QStringLiteral("report.b")};
+    }
+    void laterStagesCountSubsets()
+    {
+        QFETCH(QString, route);
+        QFETCH(QStringList, segments);
+        AnalyticsFiguresEnv env;
+        int compared = 0;
+        for (const char *app : {"Trailhead", "Nightjar"}) {
+            const QJsonObject answer = env.get(QStringLiteral("analytics/%1/%2").arg(env.inboxNamed(QString::fromLatin1(app))).arg(route));
+            // A comparison needs two values (Nightjar's installs all come from one platform).
+            if (segments.first().startsWith(QLatin1String("report")) && !answer.contains(QStringLiteral("report")))
+                continue;
+            ++compared;
+            for (const QString &segment : segments) {
+                QJsonObject of = answer;
+                for (const QString &key : segment.split(QLatin1Char('.'), Qt::SkipEmptyParts))
+                    of = of[key].toObject();
+                const QJsonArray steps = of[QLatin1String("steps")].toArray();
+                QVERIFY2(steps.size() > 5, qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(app), segment)));
+                double above = qInf();
+                QString aboveId;
+                for (const QJsonValue &step : steps) {
+                    const double installs = step[QLatin1String("installs")].toDouble();
+                    QVERIFY2(installs <= above, qPrintable(QStringLiteral("%1 %2: %3 (%4) after %5 (%6)")
+                                                               .arg(QLatin1String(app), segment, step[QLatin1String("id")].toString())
+                                                               .arg(installs)
+                                                               .arg(aboveId)
+                                                               .arg(above)));
+                    if (!step[QLatin1String("optional")].toBool()) {
+                        above = installs;
+                        aboveId = step[QLatin1String("id")].toString();
+                    }
+                }
+            }
+        }
+        QVERIFY(compared > 0);
+    }
+
+    // The Setup page lists the onboarding steps the funnel shows, under the keys the app's events
+    // carry, in the app's order, and with the funnel's label where it has one.
+    void setupListsTheFunnelsSteps()
+    {
+        AnalyticsFiguresEnv env;
+        const qint64 trail = env.inboxNamed(QStringLiteral("Trailhead"));
+        env.setting(QStringLiteral("analytics.funnel.optional"), QStringLiteral("1"));
+        env.setting(QStringLiteral("analytics.funnel.unreached"), QStringLiteral("1"));
+        QHash<QString, QJsonObject> listed;
+        QStringList setupOrder, funnelOrder;
+        for (const QJsonValue &step : env.get(QStringLiteral("analytics/%1/setup").arg(trail))[QLatin1String("setup")][QLatin1String("steps")].toArray()) {
+            listed.insert(step[QLatin1String("key")].toString(), step.toObject());
+            setupOrder << step[QLatin1String("key")].toString();
+        }
+        int steps = 0;
+        for (const QJsonValue &stage : env.get(QStringLiteral("analytics/%1/funnel").arg(trail))[QLatin1String("steps")].toArray()) {
+            if (stage[QLatin1String("kind")].toString() != QLatin1String("step") || stage[QLatin1String("installs")].toDouble() == 0)
+                continue;
+            ++steps;
+            const QString key = stage[QLatin1String("key")].toString();
+            funnelOrder << key;
+            QVERIFY2(listed.contains(key), qPrintable(QStringLiteral("%1 not in %2").arg(key, QStringList(listed.keys()).join(QLatin1Char(',')))));
+            if (stage.toObject().contains(QStringLiteral("label")))
+                QCOMPARE(listed.value(key)[QLatin1String("label")].toString(), stage[QLatin1String("label")].toString());
+        }
+        QCOMPARE(steps, 5);
+        QCOMPARE(int(listed.size()), steps);
+        // In the app's order on both pages.
+        QCOMPARE(setupOrder, funnelOrder);
+    }
+
+    // Every install the installs list saw within Live's reach (back to its oldest event) is in
+    // Live's events: both count the installs' own events and the live stream's.
+    void liveShowsTheInstallsUsersSaw_data()
+    {
+        analyticsFiguresDayAndAppRows({"Trailhead", "Ledger Lite"});
+    }
+    void liveShowsTheInstallsUsersSaw()
+    {
+        QFETCH(bool, realToday);
+        QFETCH(QString, app);
+        AnalyticsFiguresEnv env(realToday);
+        const qint64 inbox = env.inboxNamed(app);
+        const QJsonArray live = env.get(QStringLiteral("analytics/%1/live").arg(inbox))[QLatin1String("events")].toArray();
+        QVERIFY(!live.isEmpty());
+        QSet<qint64> inLive;
+        QDateTime oldest, newest;
+        for (const QJsonValue &e : live) {
+            const QDateTime at = QDateTime::fromString(e[QLatin1String("at")].toString(), Qt::ISODate);
+            oldest = oldest.isValid() ? std::min(oldest, at) : at;
+            newest = newest.isValid() ? std::max(newest, at) : at;
+            if (e.toObject().contains(QStringLiteral("install_row")))
+                inLive.insert(e[QLatin1String("install_row")].toInteger());
+        }
+        int seen = 0;
+        for (const QJsonValue &r : env.get(QStringLiteral("analytics/%1/installs").arg(inbox))[QLatin1String("installs")].toArray()) {
+            const QDateTime lastSeen = QDateTime::fromString(r[QLatin1String("last_seen_at")].toString(), Qt::ISODate);
+            // At the real today the clock runs on: an install seen after Live answered is left out.
+            if (lastSeen < oldest || lastSeen > newest)
+                continue;
+            ++seen;
+            QVERIFY2(inLive.contains(r[QLatin1String("id")].toInteger()),
+                     qPrintable(QStringLiteral("%1, seen %2").arg(r[QLatin1String("install_id_short")].toString(), lastSeen.toString(Qt::ISODate))));
+        }
+        QVERIFY(seen > 0);
+    }
+
     // Ids stay unique on days of many installs, at a fixed day and at the demo's real today: every
     // listed install once, every live event opens its install, an erase removes exactly one.
     void installIdsAreUnique_data()
     {
-        QTest::addColumn<bool>("realToday");
-        QTest::newRow("a fixed day") << false;
-        QTest::newRow("the real today") << true;
+        analyticsFiguresDayRows();
     }
     void installIdsAreUnique()
     {

@@ -4,7 +4,7 @@
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/data/AnalyticsIndexStore.h"
 #include "analytics/data/AnalyticsReport.h"
-#include "routes/AnalyticsSimulator.h"
+#include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 
 #include "support/SignedInEnv.h"

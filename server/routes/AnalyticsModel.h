@@ -1,0 +1,108 @@
+#pragma once
+// The one model the stand-in's analytics figures are counted by. Every route counts from the
+// events that have arrived (eventsOf()): an install's journey is what those events say it did,
+// the period's installs are the ones first opened on its days that pass its filters, a window's
+// eligible installs are those at least its length old and its converters those of them whose
+// milestone arrived within its length of their first open. What an install was going to do is
+// the simulator's business alone: a trial or a purchase still to come, or one that never arrived
+// because the app's collection ended, counts nowhere.
+#include "routes/AnalyticsSimulator.h"
+
+#include <QJsonObject>
+
+#include <functional>
+
+namespace standin::analytics {
+
+// The steps of the apps' onboarding, in the order they are sent: the "step" prop of their
+// onboarding_step events. An optional step is shown to some installs only (the plan step to one
+// arm of the paywall experiment, the rating prompt by the Apple releases that have it), so the
+// stage after it is measured against the one before it. A step is named by its key on every page
+// (the funnel's stage, the Setup page's row) until the developer names it on the Setup page.
+struct OnboardingStep {
+    const char *key;
+    bool optional = false;
+};
+const QList<OnboardingStep> &onboardingSteps();
+// The release number from which the Apple platforms' releases show the rating prompt.
+inline constexpr int kRatePromptRelease = 9;
+
+// The milestones of an install's journey.
+enum class Milestone { started, completed, paywall, trial, paid, refunded };
+
+// An install as its arrived events tell it: the seconds after its first open at which each
+// milestone and each onboarding step first arrived, its sessions and what it paid.
+struct Journey {
+    std::optional<double> startedAt, completedAt, paywallAt, trialAt, paidAt, refundedAt;
+    QHash<QString, double> stepAt;  // by step key
+    QString firstPaywall;           // the "paywall" prop of its first paywall view
+    int sessions = 0;               // the app opening
+    qint64 cents = 0;               // purchases and refunds
+    std::optional<double> at(Milestone m) const;
+    bool reached(Milestone m) const { return at(m).has_value(); }
+};
+// The seconds from an install's first open to one of its events.
+double secondsAfterFirstOpen(const Install &install, const Event &event);
+Journey journeyOf(const Install &install, const QList<Event> &events);
+
+// The multiplier of a sampled app's counts (1 for an app that keeps every install).
+double sampleScale(const AppShape &app);
+
+// Every install of the filter's period (first opened on one of its days up to today) that passes
+// its filters, in day order, with its arrived events and their journey. `installsOfDay`, when
+// given, receives every day's installs as installsOn() made them (for a caller that looks at some
+// again).
+// With EventSet::milestones the events are those of the milestones alone (the journey then
+// counts no sessions), for a caller that counts nothing else.
+using PeriodVisitor = std::function<void(const Install &, const QList<Event> &, const Journey &)>;
+void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodVisitor &visit,
+                          QHash<qint64, QList<Install>> *installsOfDay = nullptr, EventSet events = EventSet::all);
+
+// An install and its journey (of its milestones: no sessions counted).
+struct CountedInstall {
+    Install install;
+    Journey journey;
+};
+QList<CountedInstall> periodInstalls(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay);
+
+// A conversion window: the installs at least `days` days old and those of them whose milestone
+// arrived within `days` days of their first open.
+struct WindowFigures {
+    int days = 0;
+    qint64 eligible = 0;
+    qint64 converted = 0;
+};
+bool eligibleForWindow(const Install &install, int days, const QDate &today);
+bool convertedWithin(const Journey &journey, Milestone milestone, int days);
+// Adds one install to a window's figures.
+void countInWindow(WindowFigures &window, const Install &install, const Journey &journey, Milestone milestone, const QDate &today);
+// A window as the reports answer it: "days", "eligible" (its "count" scaled by `scale` and its
+// "installs"), the converters' "count" and "installs" and their "rate" when any are eligible.
+QJsonObject windowFiguresJson(const WindowFigures &window, double scale);
+
+// The windows of the home summary's rates: a trial within 3 days of the first open, paid within 14.
+inline constexpr int kSummaryTrialDays = 3;
+inline constexpr int kSummaryPaidDays = 14;
+// The windows of the funnel's and the paywall report's fair figures (they count the same installs):
+// a trial within 7 days of the first open, paid within 30.
+inline constexpr int kFunnelTrialDays = 7;
+inline constexpr int kFunnelPaidDays = 30;
+
+// The analytics home's figures of an app over a period, with the instant of its last event.
+struct Summary {
+    double count = 0;      // scaled up by the sample rate
+    qint64 installs = 0;
+    std::optional<double> completionRate;
+    std::optional<double> trialRate;
+    std::optional<double> paidRate;
+    double trialEligible = 0;
+    double paidEligible = 0;
+    std::optional<QString> lastReceivedAt;
+};
+Summary summarize(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay);
+
+// The last day an app's events arrive when its collection ended (paused, stopped or turned
+// off); none while it collects. A daily series of the app ends there.
+std::optional<QDate> collectionEndOf(const AppShape &app);
+
+} // namespace standin::analytics
