@@ -18,7 +18,7 @@ namespace {
 
 QLabel *kitLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(withoutLoneLastWord(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(appFont(size, weight));
@@ -51,6 +51,19 @@ private:
 };
 
 } // namespace
+
+QString withoutLoneLastWord(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    const qsizetype gap = text.lastIndexOf(QLatin1Char(' '), end - 1);
+    if (gap <= 0 || gap >= end - 1 || text.at(gap - 1).isSpace())
+        return text;
+    QString joined = text;
+    joined[gap] = QChar(0x00A0);
+    return joined;
+}
 
 void followKeyForm(LuxKeyForm *form, QObject *context, KeyFormValues *values, std::function<void(bool issuerChanged)> edited)
 {
@@ -94,6 +107,7 @@ GuideBox::GuideBox(const QString &title, const QStringList &steps, QWidget *pare
     v->addLayout(head);
     auto *list = new QVBoxLayout;
     list->setSpacing(10);
+    m_steps = steps;
     for (int i = 0; i < steps.size(); ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
@@ -115,16 +129,15 @@ GuideBox::GuideBox(const QString &title, const QStringList &steps, QWidget *pare
 
 QStringList GuideBox::steps() const
 {
-    QStringList out;
-    for (const QLabel *l : m_stepLabels)
-        out << l->text();
-    return out;
+    return m_steps;
 }
 
 void GuideBox::setStep(int index, const QString &text)
 {
-    if (index >= 0 && index < m_stepLabels.size())
-        m_stepLabels[index]->setText(text);
+    if (index < 0 || index >= m_stepLabels.size())
+        return;
+    m_steps[index] = text;
+    m_stepLabels[index]->setText(withoutLoneLastWord(text));
 }
 
 void GuideBox::paintEvent(QPaintEvent *)

@@ -19,6 +19,10 @@ struct KeyFormValues {
     QString keyId;
     QString pem;  // the chosen .p8 file's text, held in memory only
 };
+// The text with its last two words joined by a no-break space, so that where it wraps its last
+// line never holds one word alone.
+QString withoutLoneLastWord(const QString &text);
+
 // Keeps `values` in step with the form's edits; `edited` runs after each (true when the issuer changed).
 void followKeyForm(LuxKeyForm *form, QObject *context, KeyFormValues *values, std::function<void(bool issuerChanged)> edited);
 
@@ -48,6 +52,7 @@ protected:
 
 private:
     QList<QLabel *> m_stepLabels;
+    QStringList m_steps;
     LuxButton *m_open;
 };
 
