@@ -2,6 +2,7 @@
 
 #include "appstoreconnect/ASCSetup.h"
 #include "ui/Theme.h"
+#include "ui/WrapText.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxFrame.h"
@@ -51,19 +52,6 @@ private:
 };
 
 } // namespace
-
-QString withoutLoneLastWord(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    const qsizetype gap = text.lastIndexOf(QLatin1Char(' '), end - 1);
-    if (gap <= 0 || gap >= end - 1 || text.at(gap - 1).isSpace())
-        return text;
-    QString joined = text;
-    joined[gap] = QChar(0x00A0);
-    return joined;
-}
 
 void followKeyForm(LuxKeyForm *form, QObject *context, KeyFormValues *values, std::function<void(bool issuerChanged)> edited)
 {

@@ -19,10 +19,6 @@ struct KeyFormValues {
     QString keyId;
     QString pem;  // the chosen .p8 file's text, held in memory only
 };
-// The text with its last two words joined by a no-break space, so that where it wraps its last
-// line never holds one word alone.
-QString withoutLoneLastWord(const QString &text);
-
 // Keeps `values` in step with the form's edits; `edited` runs after each (true when the issuer changed).
 void followKeyForm(LuxKeyForm *form, QObject *context, KeyFormValues *values, std::function<void(bool issuerChanged)> edited);
 
@@ -42,7 +38,7 @@ class GuideBox : public QWidget {
     Q_OBJECT
 public:
     GuideBox(const QString &title, const QStringList &steps, QWidget *parent = nullptr);
-    // The step texts as shown, in order.
+    // The step texts, in order, as given (the labels join each one's last two words).
     QStringList steps() const;
     void setStep(int index, const QString &text);
     LuxButton *openButton() const { return m_open; }

@@ -5,6 +5,7 @@
 #include "onboarding/OnboardingSteps.h"
 #include "service/APIClient.h"
 #include "ui/Theme.h"
+#include "ui/WrapText.h"
 #include "ui/controls/BusyIndicator.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/lux/LuxButton.h"

@@ -27,6 +27,7 @@
 #include "ui/Theme.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
+#include "ui/lux/LuxFrame.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -36,6 +37,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -342,6 +344,27 @@ void TestSignInScreens::mainActionShowsAtTheWindowSize()
         return;
     auto *reg = new RegisterView(env.auth);
     check(reg, reg->createButton());
+    if (QTest::currentTestFailed() || !withoutScrolling)
+        return;
+    // The registration card shows whole, down to its "Sign In" row and its bottom edge (it ran
+    // some 100 px past the window's bottom).
+    const auto cardShows = [&](QWidget *screen) {
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
+        window.setCentralWidget(screen);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(env.auth.socialProviders().size(), 2);  // loaded when shown
+        testsupport::deliverPostedEvents();
+        QM_VERIFY_LAYOUT(&window);
+        auto *card = screen->findChild<LuxCard *>();
+        QVERIFY(card);
+        const QStringList hidden = testsupport::hiddenWithoutScrolling(card, &window);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+        QCOMPARE(screen->findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);
+    };
+    cardShows(new RegisterView(env.auth));
 }
 
 // ---- two-factor ----

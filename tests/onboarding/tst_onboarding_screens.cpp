@@ -26,10 +26,15 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -46,6 +51,30 @@ IntegrationsResponse::Connection connection(std::optional<QString> name, std::op
     c.keyId = std::move(keyId);
     c.issuerId = QStringLiteral("issuer-1");
     return c;
+}
+
+const QRegularExpression kWordGap(QStringLiteral("[\\s\\x{00A0}]+"));
+
+// The lines a wrapping label draws its text on, laid out as the label does: its font, its width.
+QStringList onboardingWrappedLines(const QLabel *label)
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(label->font());
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    doc.setDefaultTextOption(option);
+    doc.setPlainText(label->text());
+    doc.setTextWidth(label->contentsRect().width() - 2 * label->margin());
+    QStringList out;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            out << block.text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    return out;
 }
 
 QCoro::Task<QByteArray> noFeed(QUrl)
@@ -321,6 +350,64 @@ private slots:
         auto *sync = qobject_cast<OnboardingSyncStep *>(wizard->stepView());
         QVERIFY(sync);
         mainActionShows(sync->syncButton());
+    }
+
+    // The welcome and the read-only key step in a window of the default and of the smallest
+    // size, in both appearances: at the default size the page does not scroll (they overflowed by
+    // some 20 px), and every wrapped text ends on a line of more than one word at both sizes
+    // (measured with the label's own font at its width: "API." and "key." stood alone).
+    void welcomeAndReadOnlyStepsFitAndEndOnTwoWords_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("default") << QSize(1180, 760) << true;
+        QTest::newRow("smallest") << QSize(900, 600) << false;
+    }
+    void welcomeAndReadOnlyStepsFitAndEndOnTwoWords()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, fits);
+        OnboardingEnv env;
+        OnboardingStore store(env.client, env.auth, env.keys);
+        testsupport::run(store.probeIntegrations());
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
+        auto *wizard = new OnboardingWizardView(store, env.context);
+        window.setCentralWidget(wizard);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *scroll = wizard->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const QString sizeName = fits ? QStringLiteral("default") : QStringLiteral("smallest");
+        const auto check = [&](const QString &name) {
+            for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+                Theme::shared().setAppearance(appearance);
+                QVERIFY(testsupport::waitForAnimations(&window));
+                QM_VERIFY_LAYOUT(&window);
+                if (fits)
+                    QVERIFY2(scroll->verticalScrollBar()->maximum() == 0,
+                             qPrintable(QStringLiteral("%1 scrolls by %2 px").arg(name).arg(scroll->verticalScrollBar()->maximum())));
+                for (QLabel *label : wizard->stepView()->findChildren<QLabel *>()) {
+                    if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty())
+                        continue;
+                    const QStringList lines = onboardingWrappedLines(label);
+                    const QString last = lines.value(lines.size() - 1);
+                    QVERIFY2(lines.size() < 2 || last.split(kWordGap, Qt::SkipEmptyParts).size() > 1,
+                             qPrintable(QStringLiteral("%1: \"%2\" ends on \"%3\"").arg(name, label->text(), last)));
+                }
+                QVERIFY(window.grab().save(testsupport::artifactsDir(QStringLiteral("onboarding")) + QStringLiteral("/%1-%2-%3.png")
+                                               .arg(name, sizeName, appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+            Theme::shared().setAppearance(Theme::Appearance::system);
+        };
+        QVERIFY(qobject_cast<IntroStep *>(wizard->stepView()));
+        check(QStringLiteral("welcome"));
+        if (QTest::currentTestFailed())
+            return;
+        wizard->advance();
+        QVERIFY(qobject_cast<ReadOnlyKeyStep *>(wizard->stepView()));
+        check(QStringLiteral("read-only-key"));
     }
 
     void wizardOpensWhereTheKeysLeaveOff()

@@ -114,7 +114,7 @@ QStringList cutSideways(const QWidget *root, int tolerance)
         areas << area;
     for (const QScrollArea *area : std::as_const(areas)) {
         const QWidget *page = area->widget();
-        if (!shows(area, root) || !page || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        if (!shows(area, root) || !page || !area->widgetResizable() || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
             continue;
         if (page->width() > area->viewport()->width() + tolerance)
             out << QStringLiteral("%1 is %2 px wide in the %3 px of %4, which does not scroll sideways")

@@ -22,8 +22,10 @@ QStringList pagesShortOfTheBottom(const QWidget *root, int slack = 2, double min
 // A visible vertical scroll bar inside a scroll area whose own vertical scroll bar shows too.
 QStringList nestedScrollBars(const QWidget *root);
 
-// A visible scroll area under `root` (`root` too) without a horizontal scroll bar whose page is
-// wider than its viewport: the page's right part, its text and borders, is cut at the edge.
+// A visible scroll area under `root` (`root` too) that sizes its page to its width
+// (widget-resizable) without a horizontal scroll bar, and whose page is wider than its viewport:
+// the page's right part, its text and borders, is cut at the edge. (A strip that sizes its own
+// content and scrolls it by code is left alone.)
 QStringList cutSideways(const QWidget *root, int tolerance = 1);
 
 } // namespace testsupport

@@ -10,6 +10,7 @@
 #include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/WrapText.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/Popover.h"
@@ -409,7 +410,7 @@ void FeedbackContextPanel::setThread(const FeedbackThreadDetail &thread, const Q
         auto *rl = new QVBoxLayout(related);
         rl->setContentsMargins(0, 0, 0, 0);
         rl->setSpacing(8);
-        auto *title = new ThemedLabel(QStringLiteral("OTHER CONVERSATIONS FROM THIS USER"), heading, Theme::Role::textSecondary, 1.0, related);
+        auto *title = new ThemedLabel(withoutLoneLastWord(QStringLiteral("OTHER CONVERSATIONS FROM THIS USER")), heading, Theme::Role::textSecondary, 1.0, related);
         title->setWordWrap(true);
         rl->addWidget(title);
         auto *list = new FeedbackBox([] { return Theme::cardBackground(); }, [] { return Theme::hairline(); }, 6, related);
