@@ -32,8 +32,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTextLayout>
 
 namespace {
@@ -55,24 +53,23 @@ IntegrationsResponse::Connection connection(std::optional<QString> name, std::op
 
 const QRegularExpression kWordGap(QStringLiteral("[\\s\\x{00A0}]+"));
 
-// The lines a wrapping label draws its text on, laid out as the label does: its font, its width.
+// The lines a wrapping label draws its text on, laid out as the label does: its font, its width,
+// breaks between words.
 QStringList onboardingWrappedLines(const QLabel *label)
 {
-    QTextDocument doc;
-    doc.setDocumentMargin(0);
-    doc.setDefaultFont(label->font());
-    QTextOption option = doc.defaultTextOption();
-    option.setWrapMode(QTextOption::WordWrap);
-    doc.setDefaultTextOption(option);
-    doc.setPlainText(label->text());
-    doc.setTextWidth(label->contentsRect().width() - 2 * label->margin());
     QStringList out;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        QTextLayout *layout = block.layout();
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            out << block.text().mid(line.textStart(), line.textLength()).trimmed();
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    for (const QString &paragraph : label->text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out << paragraph.mid(line.textStart(), line.textLength()).trimmed();
         }
+        layout.endLayout();
     }
     return out;
 }
