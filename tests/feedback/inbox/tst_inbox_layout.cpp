@@ -2,7 +2,8 @@
 // with outside texts that do not break where a line would: a sender named by a long address and
 // other conversations whose previews hold a word longer than the details column. Every column
 // keeps inside its room (the details column in the wide layout, the Details popover in the
-// narrow one), its text and its cards' borders included.
+// narrow one), its text and its cards' borders included; a screen reader hears each other
+// conversation by its whole preview and Return opens it.
 #include "FeedbackTestKit.h"
 #include "app/AppRouter.h"
 #include "feedback/inbox/FeedbackInboxView.h"
@@ -13,6 +14,8 @@
 #include "support/WindowFit.h"
 #include "ui/controls/Popover.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QScrollArea>
 #include <QTest>
 
@@ -27,6 +30,8 @@ FeedbackThreadDetail withLongTexts(FeedbackThreadDetail detail)
     detail.endUser.email = kLongAddress;
     detail.context.email = kLongAddress;
     detail.context.installId = QStringLiteral("9F2C4A1E-7B3D-4E8A-B6C1-0D5E2F3A4B5C-0123456789ABCDEF");
+    if (!detail.messages.isEmpty())
+        detail.messages.first().body = QStringLiteral("Mail me at ") + kLongAddress + QStringLiteral(" if you need the log.");
     detail.relatedThreads = {
         {detail.id + 1000, QStringLiteral("Crash log attached: ") + kLongAddress + QStringLiteral(" sent it twice"), QStringLiteral("open"),
          QStringLiteral("2026-12-10T10:00:00Z")},
@@ -111,6 +116,19 @@ private slots:
             if (!wide)
                 QVERIFY(details->window()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral("-popover") + suffix));
         }
+        if (!longTexts)
+            return;
+        // A screen reader hears each other conversation by its whole preview, cut or not, and
+        // Return on the focused row opens it.
+        const FeedbackRelatedThread second = withLongTexts(*env.model->detail()).relatedThreads.at(1);
+        QAbstractButton *row = nullptr;
+        for (auto *b : details->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(details->window()) && QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name) == second.preview)
+                row = b;
+        QVERIFY(row);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Return);
+        QTRY_COMPARE(env.model->selectedID(), std::optional<qint64>(second.id));
     }
 };
 
