@@ -74,6 +74,26 @@ QStringList onboardingWrappedLines(const QLabel *label)
     return out;
 }
 
+// The probed store's wizard in a window of `size`, under the window's menu bar as the app shows
+// it, shown.
+struct WizardInWindow {
+    OnboardingStore store;
+    QMainWindow window;
+    OnboardingWizardView *wizard = nullptr;
+    QScrollArea *scroll = nullptr;
+
+    WizardInWindow(OnboardingEnv &env, QSize size) : store(env.client, env.auth, env.keys)
+    {
+        testsupport::run(store.probeIntegrations());
+        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
+        wizard = new OnboardingWizardView(store, env.context);
+        window.setCentralWidget(wizard);
+        window.resize(size);
+        window.show();
+        scroll = wizard->findChild<QScrollArea *>();
+    }
+};
+
 QCoro::Task<QByteArray> noFeed(QUrl)
 {
     co_return QByteArray();
@@ -298,7 +318,11 @@ private slots:
 
     // Each step's main action in a window of the default and of the smallest size, under the
     // window's menu bar as the app shows it: whole without scrolling at the default size, and
-    // reachable by scrolling at the smallest, the layout check passing at both.
+    // reachable by scrolling at the smallest, the layout check passing at both. The welcome and
+    // the read-only key step, in both appearances, do not scroll at all at the default size (they
+    // overflowed by some 20 px), and every wrapped text of theirs ends on a line of more than one
+    // word at both sizes (measured with the label's own font at its width: "API." and "key."
+    // stood alone).
     void eachStepsMainActionShowsAtTheWindowSize_data()
     {
         QTest::addColumn<QSize>("size");
@@ -311,16 +335,11 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, withoutScrolling);
         OnboardingEnv env;
-        OnboardingStore store(env.client, env.auth, env.keys);
-        testsupport::run(store.probeIntegrations());
-        QMainWindow window;
-        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
-        auto *wizard = new OnboardingWizardView(store, env.context);
-        window.setCentralWidget(wizard);
-        window.resize(size);
-        window.show();
+        WizardInWindow shown(env, size);
+        QMainWindow &window = shown.window;
+        OnboardingWizardView *wizard = shown.wizard;
+        QScrollArea *scroll = shown.scroll;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *scroll = wizard->findChild<QScrollArea *>();
         QVERIFY(scroll);
         const auto mainActionShows = [&](QWidget *action) {
             QM_VERIFY_LAYOUT(&window);
@@ -330,59 +349,13 @@ private slots:
             QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
         };
 
-        auto *intro = qobject_cast<IntroStep *>(wizard->stepView());
-        QVERIFY(intro);
-        mainActionShows(intro->beginButton());
-        mainActionShows(intro->skipButton());  // its other way on, right under it
-        if (QTest::currentTestFailed())
-            return;
-        QTest::mouseClick(intro->beginButton(), Qt::LeftButton);
-        auto *readOnly = qobject_cast<ReadOnlyKeyStep *>(wizard->stepView());
-        QVERIFY(readOnly);
-        mainActionShows(readOnly->connectButton());
-        if (QTest::currentTestFailed())
-            return;
-        testsupport::run(env.keys.save(env.makeKey()));
-        wizard->advance();  // the Admin key is in place: straight to the import
-        auto *sync = qobject_cast<OnboardingSyncStep *>(wizard->stepView());
-        QVERIFY(sync);
-        mainActionShows(sync->syncButton());
-    }
-
-    // The welcome and the read-only key step in a window of the default and of the smallest
-    // size, in both appearances: at the default size the page does not scroll (they overflowed by
-    // some 20 px), and every wrapped text ends on a line of more than one word at both sizes
-    // (measured with the label's own font at its width: "API." and "key." stood alone).
-    void welcomeAndReadOnlyStepsFitAndEndOnTwoWords_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("fits");
-        QTest::newRow("default") << QSize(1180, 760) << true;
-        QTest::newRow("smallest") << QSize(900, 600) << false;
-    }
-    void welcomeAndReadOnlyStepsFitAndEndOnTwoWords()
-    {
-        QFETCH(QSize, size);
-        QFETCH(bool, fits);
-        OnboardingEnv env;
-        OnboardingStore store(env.client, env.auth, env.keys);
-        testsupport::run(store.probeIntegrations());
-        QMainWindow window;
-        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
-        auto *wizard = new OnboardingWizardView(store, env.context);
-        window.setCentralWidget(wizard);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *scroll = wizard->findChild<QScrollArea *>();
-        QVERIFY(scroll);
-        const QString sizeName = fits ? QStringLiteral("default") : QStringLiteral("smallest");
+        const QString sizeName = withoutScrolling ? QStringLiteral("default") : QStringLiteral("smallest");
         const auto check = [&](const QString &name) {
             for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
                 Theme::shared().setAppearance(appearance);
                 QVERIFY(testsupport::waitForAnimations(&window));
                 QM_VERIFY_LAYOUT(&window);
-                if (fits)
+                if (withoutScrolling)
                     QVERIFY2(scroll->verticalScrollBar()->maximum() == 0,
                              qPrintable(QStringLiteral("%1 scrolls by %2 px").arg(name).arg(scroll->verticalScrollBar()->maximum())));
                 for (QLabel *label : wizard->stepView()->findChildren<QLabel *>()) {
@@ -398,13 +371,26 @@ private slots:
             }
             Theme::shared().setAppearance(Theme::Appearance::system);
         };
-        QVERIFY(qobject_cast<IntroStep *>(wizard->stepView()));
+
+        auto *intro = qobject_cast<IntroStep *>(wizard->stepView());
+        QVERIFY(intro);
+        mainActionShows(intro->beginButton());
+        mainActionShows(intro->skipButton());  // its other way on, right under it
         check(QStringLiteral("welcome"));
         if (QTest::currentTestFailed())
             return;
-        wizard->advance();
-        QVERIFY(qobject_cast<ReadOnlyKeyStep *>(wizard->stepView()));
+        QTest::mouseClick(intro->beginButton(), Qt::LeftButton);
+        auto *readOnly = qobject_cast<ReadOnlyKeyStep *>(wizard->stepView());
+        QVERIFY(readOnly);
+        mainActionShows(readOnly->connectButton());
         check(QStringLiteral("read-only-key"));
+        if (QTest::currentTestFailed())
+            return;
+        testsupport::run(env.keys.save(env.makeKey()));
+        wizard->advance();  // the Admin key is in place: straight to the import
+        auto *sync = qobject_cast<OnboardingSyncStep *>(wizard->stepView());
+        QVERIFY(sync);
+        mainActionShows(sync->syncButton());
     }
 
     void wizardOpensWhereTheKeysLeaveOff()
