@@ -4,7 +4,8 @@
 // to 10 seconds; keyword p99 <= 100 ms and health p50 <= 5 ms), one account's inbox list with one
 // and with 200 accounts holding an inbox, then 40 clients reading analytics reports back to back
 // (and using their inboxes between them) beside 20 researchers (up to 10 s), then 100 clients
-// reading reports beside them, and another account reading one report at a time beside those.
+// reading reports beside them, and another account reading one report at a time beside those
+// (its p99 within twice its p99 alone).
 // Reports latencies, statuses, lost writes, the single-client rate and, for the mixed load, the
 // share of processor time the host kept back (steal); passes when keyword requests stay fast
 // (p50 <= 5 ms, p99 <= 100 ms), nothing is lost, and beside the analytics clients the keyword
@@ -330,7 +331,9 @@ int main(int argc, char **argv)
         return ms;
     };
     const std::atomic<bool> never{false};
-    const double otherAloneP50 = percentile(otherReports(never, 100), 0.5);
+    const std::vector<double> otherAlone = otherReports(never, 100);
+    const double otherAloneP50 = percentile(otherAlone, 0.5);
+    const double otherAloneP99 = percentile(otherAlone, 0.99);
     std::atomic<bool> burstOver{false};
     std::vector<double> otherBeside;
     std::thread otherClient([&] { otherBeside = otherReports(burstOver, 100000); });
@@ -338,8 +341,9 @@ int main(int argc, char **argv)
     burstOver = true;
     otherClient.join();
     const double otherBesideP50 = percentile(otherBeside, 0.5);
-    std::printf("another account's report: p50 %.1f ms alone, %.1f ms beside the %d report clients (%zu reports)\n", otherAloneP50,
-                otherBesideP50, burst.analysts, otherBeside.size());
+    const double otherBesideP99 = percentile(otherBeside, 0.99);
+    std::printf("another account's report: p50 %.1f ms alone, %.1f ms beside the %d report clients; p99 %.1f ms alone, %.1f ms beside (%zu reports)\n",
+                otherAloneP50, otherBesideP50, burst.analysts, otherAloneP99, otherBesideP99, otherBeside.size());
     std::printf("beside %d clients reading reports: keyword p50 %.2f ms, p99 %.2f ms; %zu reports, p50 %.1f ms; %ld 4xx, %ld 5xx, %ld failures\n",
                 burst.analysts, percentile(reports.keywordMs, 0.5), percentile(reports.keywordMs, 0.99), reports.reportMs.size(),
                 percentile(reports.reportMs, 0.5), reports.clientErrors, reports.serverErrors, reports.failures);
@@ -347,8 +351,12 @@ int main(int argc, char **argv)
     // their own, so a keyword request beside them is answered as soon as alone.
     const bool burstOk = bench::line("keyword requests beside 100 report clients, p50", percentile(reports.keywordMs, 0.5), "ms", 5.0);
     // With one queue for every account it waited some 600 times as long as its report alone.
-    const bool otherOk = !otherBeside.empty() &&
-                         bench::line("another account's report beside 100 report clients, p50", otherBesideP50, "ms", 100.0);
+    const bool otherOk = !otherBeside.empty() && !otherAlone.empty() &&
+                         bench::line("another account's report beside 100 report clients, p50", otherBesideP50, "ms", 100.0) &
+                         // With one computation thread on a small machine, its report waited for the
+                         // other account's running one: seven or eight times its p99 alone on 2 cores.
+                         // One thread is always left to the other accounts now.
+                         bench::line("another account's report beside 100 report clients, p99, times alone", otherBesideP99 / otherAloneP99, "x", 2.0);
 
     const bool pass = wrongOk && tally.serverErrors == 0 && tally.failures == 0 && up && storedResolves == tally.resolvesAnswered &&
                       storedTokens == tally.signInsAnswered && percentile(tally.keywordMs, 0.5) <= 5.0 &&

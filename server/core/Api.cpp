@@ -1,15 +1,16 @@
+// The stand-in's routing: routes and their lanes, the token check, the handler lock and its
+// transaction around each handler, forced replies for tests, the hashing and report threads, and
+// the small helpers every route uses. Requests and replies are read and built in RequestReply.cpp,
+// sealed secrets in Sealing.cpp.
 #include "core/Api.h"
 #include "core/RequestLog.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 #include <QJsonDocument>
 #include <QMutex>
@@ -20,7 +21,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 
 namespace standin {
@@ -48,69 +48,6 @@ private:
 
 // Entries of Api::m_laneOwners kept at most; beyond them the table starts again.
 constexpr int kLaneOwnersKept = 4096;
-
-QString decodeComponent(QByteArray text)
-{
-    text.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
-}
-
-void appendItems(QList<std::pair<QString, QString>> &out, const QByteArray &text)
-{
-    if (text.isEmpty())
-        return;
-    for (const QByteArray &item : text.split('&')) {
-        if (item.isEmpty())
-            continue;
-        const qsizetype eq = item.indexOf('=');
-        if (eq < 0)
-            out.append({decodeComponent(item), QString()});
-        else
-            out.append({decodeComponent(item.left(eq)), decodeComponent(item.mid(eq + 1))});
-    }
-}
-
-bool isFormBody(const Request &r)
-{
-    return r.header("content-type").trimmed().toLower().startsWith("application/x-www-form-urlencoded");
-}
-
-// A parameter of a header value such as `form-data; name="a"; filename="b.txt"`.
-QString headerParameter(const QByteArray &value, const QByteArray &name)
-{
-    qsizetype i = 0;
-    while (i < value.size()) {
-        const qsizetype semi = value.indexOf(';', i);
-        if (semi < 0)
-            break;
-        i = semi + 1;
-        while (i < value.size() && value[i] == ' ')
-            ++i;
-        const qsizetype eq = value.indexOf('=', i);
-        if (eq < 0)
-            break;
-        const QByteArray key = value.mid(i, eq - i).trimmed().toLower();
-        qsizetype j = eq + 1;
-        QByteArray v;
-        if (j < value.size() && value[j] == '"') {
-            ++j;
-            while (j < value.size() && value[j] != '"') {
-                if (value[j] == '\\' && j + 1 < value.size())
-                    ++j;
-                v += value[j++];
-            }
-            ++j;
-        } else {
-            while (j < value.size() && value[j] != ';')
-                v += value[j++];
-            v = v.trimmed();
-        }
-        if (key == name)
-            return QString::fromUtf8(v);
-        i = j;
-    }
-    return {};
-}
 
 constexpr int kMaxJsonDepth = 64;
 
@@ -191,211 +128,6 @@ void captureAnswer(const QByteArray &method, const QRegularExpression &pattern, 
 }
 
 } // namespace
-
-QByteArray Request::path() const
-{
-    const qsizetype mark = target.indexOf('?');
-    return mark < 0 ? target : target.left(mark);
-}
-
-QByteArray Request::rawQuery() const
-{
-    const qsizetype mark = target.indexOf('?');
-    return mark < 0 ? QByteArray() : target.mid(mark + 1);
-}
-
-QByteArray Request::header(const QByteArray &lowerName) const
-{
-    for (const auto &[k, v] : headers)
-        if (k == lowerName)
-            return v;
-    return {};
-}
-
-QList<std::pair<QString, QString>> Call::queryItems() const
-{
-    QList<std::pair<QString, QString>> items;
-    appendItems(items, request->rawQuery());
-    if (isFormBody(*request))
-        appendItems(items, request->body);
-    return items;
-}
-
-std::optional<QString> Call::query(const char *name) const
-{
-    const QString key = QString::fromUtf8(name);
-    for (const auto &[k, v] : queryItems())
-        if (k == key)
-            return v;
-    return std::nullopt;
-}
-
-QString Call::header(const char *name) const
-{
-    return QString::fromUtf8(request->header(QByteArray(name).toLower()));
-}
-
-QByteArray Call::rawBody() const
-{
-    return request->body;
-}
-
-QByteArray Call::method() const
-{
-    return request->method;
-}
-
-QJsonObject Call::body() const
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(rawBody());
-    return doc.isObject() ? doc.object() : QJsonObject();
-}
-
-bool Call::hasJsonBody() const
-{
-    QJsonParseError err{};
-    QJsonDocument::fromJson(rawBody(), &err);
-    return !request->body.isEmpty() && err.error == QJsonParseError::NoError;
-}
-
-namespace {
-// A header line of a multipart part: any control character but the tab is refused, so that a
-// value can never end a line early (a lone CR) or carry bytes a later answer would repeat.
-bool formHeaderLineIsClean(const QByteArray &line)
-{
-    for (const char c : line)
-        if ((quint8(c) < 0x20 && c != '\t') || quint8(c) == 0x7f)
-            return false;
-    return true;
-}
-} // namespace
-
-QList<FormPart> Call::formParts(bool *wellFormed) const
-{
-    if (wellFormed)
-        *wellFormed = true;
-    QList<FormPart> parts;
-    const QByteArray type = request->header("content-type");
-    if (!type.trimmed().toLower().startsWith("multipart/form-data"))
-        return parts;
-    const QByteArray boundary = headerParameter(type, "boundary").toUtf8();
-    if (boundary.isEmpty())
-        return parts;
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray &b = request->body;
-    qsizetype pos = b.indexOf(delimiter);
-    while (pos >= 0) {
-        pos += delimiter.size();
-        if (b.mid(pos, 2) == "--")
-            break;
-        if (b.mid(pos, 2) == "\r\n")
-            pos += 2;
-        const qsizetype headersEnd = b.indexOf("\r\n\r\n", pos);
-        if (headersEnd < 0)
-            break;
-        const qsizetype next = b.indexOf(QByteArray("\r\n" + delimiter), headersEnd + 4);
-        if (next < 0)
-            break;
-        FormPart part;
-        // Header lines end with CRLF; a CR or LF anywhere else is a control character in a line.
-        const QByteArray block = b.mid(pos, headersEnd - pos);
-        QList<QByteArray> lines;
-        for (qsizetype from = 0;;) {
-            const qsizetype end = block.indexOf("\r\n", from);
-            lines.append(block.mid(from, end < 0 ? -1 : end - from));
-            if (end < 0)
-                break;
-            from = end + 2;
-        }
-        for (const QByteArray &text : lines) {
-            if (!formHeaderLineIsClean(text)) {
-                if (wellFormed)
-                    *wellFormed = false;
-                return {};
-            }
-            const qsizetype colon = text.indexOf(':');
-            if (colon < 0)
-                continue;
-            const QByteArray name = text.left(colon).trimmed().toLower();
-            const QByteArray value = text.mid(colon + 1).trimmed();
-            if (name == "content-disposition") {
-                part.name = headerParameter(value, "name");
-                part.filename = headerParameter(value, "filename");
-            } else if (name == "content-type") {
-                part.contentType = QString::fromUtf8(value);
-            }
-        }
-        part.content = b.mid(headersEnd + 4, next - headersEnd - 4);
-        parts.append(part);
-        pos = next + 2;
-    }
-    return parts;
-}
-
-Reply Reply::json(const QJsonValue &value, int status)
-{
-    Reply r;
-    r.status = status;
-    if (value.isObject())
-        r.body = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    else if (value.isArray())
-        r.body = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    else {
-        // A bare value: wrap in an array and cut the brackets off.
-        QByteArray a = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        r.body = a.mid(1, a.size() - 2);
-    }
-    return r;
-}
-
-Reply Reply::noContent()
-{
-    Reply r;
-    r.status = 204;
-    r.contentType.clear();
-    return r;
-}
-
-Reply Reply::error(int status, const QString &message)
-{
-    QJsonObject o;
-    if (!message.isEmpty())
-        o.insert(QStringLiteral("message"), message);
-    return json(o, status);
-}
-
-Reply Reply::validation(const QJsonObject &errors, const QString &message)
-{
-    QJsonObject o{{QStringLiteral("errors"), errors}};
-    if (!message.isEmpty())
-        o.insert(QStringLiteral("message"), message);
-    return json(o, 422);
-}
-
-Reply Reply::afterUnlock(std::function<Reply()> work)
-{
-    Reply r;
-    r.unlockedWork = std::move(work);
-    return r;
-}
-
-Reply Reply::html(const QByteArray &page, int status)
-{
-    Reply r;
-    r.status = status;
-    r.body = page;
-    r.contentType = "text/html; charset=utf-8";
-    return r;
-}
-
-Reply Reply::redirect(const QString &location)
-{
-    Reply r;
-    r.status = 302;
-    r.contentType = "text/plain";
-    r.headers.emplace_back("Location", location.toStdString());
-    return r;
-}
 
 Api::Api(Db &db, QString dataDir)
     : m_db(db), m_dataDir(std::move(dataDir))
@@ -729,7 +461,8 @@ QThreadPool &hashingPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;  // never deleted: callers may hash until the process ends
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 4));
+        // Two at least: with one, on a small machine, every sign-in waited for the hash before it.
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 4));
         return p;
     }();
     return *pool;
@@ -762,34 +495,6 @@ std::optional<qint64> requestAccount()
     return t_requestAccount;
 }
 
-void appendJsonString(QByteArray &out, QByteArrayView utf8)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.append('"');
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto ch = static_cast<unsigned char>(utf8[i]);
-        if (ch >= 0x20 && ch != '"' && ch != '\\')
-            continue;
-        out.append(utf8.sliced(from, i - from));
-        from = i + 1;
-        switch (ch) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        default: {
-            const char escaped[] = {'\\', 'u', '0', '0', kHex[ch >> 4], kHex[ch & 0xf]};
-            out.append(escaped, sizeof escaped);
-        }
-        }
-    }
-    out.append(utf8.sliced(from));
-    out.append('"');
-}
 
 quint64 stableHash(std::initializer_list<QStringView> parts)
 {
@@ -815,189 +520,6 @@ int stableInt(std::initializer_list<QStringView> parts, int lo, int hi)
     if (hi <= lo)
         return lo;
     return lo + int(stableHash(parts) % quint64(hi - lo + 1));
-}
-
-QByteArray Api::sealingKey()
-{
-    constexpr qsizetype kKeyBytes = 32;
-    std::lock_guard guard(m_sealingKeyLock);
-    if (!m_sealingKey.isEmpty())
-        return m_sealingKey;
-    QByteArray key;
-    if (m_dataDir.isEmpty()) {
-        key.resize(kKeyBytes);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeyBytes / 4);
-    } else {
-        const QString path = QDir(m_dataDir).filePath(QStringLiteral("seal.key"));
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            key = file.read(kKeyBytes + 1);
-            if (key.size() != kKeyBytes)
-                throw std::runtime_error("the sealing key file is damaged");
-        } else {
-            // Never a new key over values sealed with the lost one: their accounts could not sign
-            // in again. Start-up refuses such a folder (sealingKeyProblem()).
-            if (QFileInfo::exists(path) || holdsSealedValues())
-                throw std::runtime_error("the sealing key file is missing or unreadable while values sealed with it are kept");
-            key.resize(kKeyBytes);
-            QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeyBytes / 4);
-            QFile out(path);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                || out.write(key) != kKeyBytes || !out.flush())
-                throw std::runtime_error("cannot write the sealing key file");
-        }
-    }
-    m_sealingKey = key;
-    return m_sealingKey;
-}
-
-namespace {
-constexpr char kSealedPrefix[] = "sealed1:";
-constexpr int kSealNonceBytes = 12;
-constexpr int kSealTagBytes = 16;
-} // namespace
-
-void Api::keepsSealedValues(const QString &table, const QString &column, const QString &accountColumn)
-{
-    m_sealedColumns.push_back({table, column, accountColumn});
-}
-
-bool Api::holdsSealedValues(std::vector<std::pair<qint64, QString>> *all)
-{
-    bool any = false;
-    for (const SealedColumn &sealed : m_sealedColumns) {
-        if (!m_db.one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {sealed.table}))
-            continue;
-        if (!all) {
-            if (m_db.one(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIKE 'sealed1:%' LIMIT 1").arg(sealed.table, sealed.column)))
-                return true;
-            continue;
-        }
-        for (const Row &row : m_db.query(QStringLiteral("SELECT %3 AS account, %2 AS value FROM %1 WHERE %2 LIKE 'sealed1:%'")
-                                             .arg(sealed.table, sealed.column, sealed.accountColumn))) {
-            any = true;
-            all->emplace_back(row.value(QStringLiteral("account")).toLongLong(), row.value(QStringLiteral("value")).toString());
-        }
-    }
-    return any;
-}
-
-QString Api::sealingKeyProblem(QString *notice)
-{
-    if (notice)
-        notice->clear();
-    std::vector<std::pair<qint64, QString>> sealed;
-    if (m_dataDir.isEmpty() || !holdsSealedValues(&sealed))
-        return {};
-    const QString path = QDir(m_dataDir).filePath(QStringLiteral("seal.key"));
-    const QString kept = QStringLiteral("The data folder %1 keeps two-factor secrets and recovery codes sealed with the key in %2")
-                             .arg(QDir::toNativeSeparators(m_dataDir), QDir::toNativeSeparators(path));
-    const QString refusal = QStringLiteral("; the server does not start without the key that opens them (a new one would lock those"
-                                           " accounts out). Put the data folder's own seal.key back, or start with another --data folder.");
-    const QFileInfo file(path);
-    if (!file.exists())
-        return kept + QStringLiteral(", and that file is missing") + refusal;
-    try {
-        sealingKey();
-    } catch (const std::exception &) {
-        return kept + QStringLiteral(", and that file is damaged or unreadable (it holds %1 bytes, not 32)").arg(file.size()) + refusal;
-    }
-    // Every value is tried: a folder may keep values sealed with a key lost before (a version that
-    // made a new key over them) beside those its key seals, in any order.
-    bool anyOpens = false;
-    QSet<qint64> unopened;
-    QSet<qint64> accounts;
-    for (const auto &[account, value] : sealed) {
-        accounts.insert(account);
-        try {
-            openSecret(*this, value);
-            anyOpens = true;
-        } catch (const std::exception &) {
-            unopened.insert(account);
-        }
-    }
-    const auto accountsText = [](qsizetype n) {
-        return n == 1 ? QStringLiteral("1 account") : QStringLiteral("%1 accounts").arg(n);
-    };
-    if (anyOpens) {
-        if (notice && !unopened.isEmpty())
-            *notice = QStringLiteral("The data folder %1 keeps two-factor secrets or recovery codes of %2 that its seal.key does not open"
-                                     " (they were sealed with a key lost before). Those accounts sign in with a recovery code, then"
-                                     " turn two-factor sign-in off and on again.")
-                          .arg(QDir::toNativeSeparators(m_dataDir), accountsText(unopened.size()));
-        return {};
-    }
-    {
-        std::lock_guard guard(m_sealingKeyLock);
-        m_sealingKey.clear();
-    }
-    return kept + QStringLiteral(", and that file opens none of them (those of %1; it is damaged, or another folder's key)")
-                      .arg(accountsText(accounts.size()))
-           + refusal;
-}
-
-QString sealSecret(Api &api, const QString &plain)
-{
-    const QByteArray key = api.sealingKey();
-    const QByteArray text = plain.toUtf8();
-    QByteArray nonce(kSealNonceBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), kSealNonceBytes / 4);
-    QByteArray out(text.size() + 16, Qt::Uninitialized);
-    QByteArray tag(kSealTagBytes, Qt::Uninitialized);
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int len = 0;
-    int total = 0;
-    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
-    const auto *n = reinterpret_cast<const unsigned char *>(nonce.constData());
-    auto *o = reinterpret_cast<unsigned char *>(out.data());
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kSealNonceBytes, nullptr) != 1
-        || EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, k, n) != 1
-        || EVP_EncryptUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char *>(text.constData()), int(text.size())) != 1)
-        throw std::runtime_error("sealing failed");
-    total = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), o + total, &len) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kSealTagBytes, tag.data()) != 1)
-        throw std::runtime_error("sealing failed");
-    total += len;
-    out.truncate(total);
-    return QString::fromLatin1(kSealedPrefix) + QString::fromLatin1(QByteArray(nonce + out + tag).toBase64());
-}
-
-bool isSealedSecret(const QString &stored)
-{
-    return stored.startsWith(QLatin1String(kSealedPrefix));
-}
-
-QString openSecret(Api &api, const QString &stored)
-{
-    if (!isSealedSecret(stored))
-        return stored;
-    const QByteArray raw = QByteArray::fromBase64(stored.mid(int(sizeof kSealedPrefix) - 1).toLatin1());
-    if (raw.size() < kSealNonceBytes + kSealTagBytes)
-        throw UnopenedSecret();
-    const QByteArray key = api.sealingKey();
-    const QByteArray nonce = raw.left(kSealNonceBytes);
-    const QByteArray body = raw.mid(kSealNonceBytes, raw.size() - kSealNonceBytes - kSealTagBytes);
-    QByteArray tag = raw.right(kSealTagBytes);
-    QByteArray out(body.size() + 16, Qt::Uninitialized);
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int len = 0;
-    int total = 0;
-    auto *o = reinterpret_cast<unsigned char *>(out.data());
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kSealNonceBytes, nullptr) != 1
-        || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
-                              reinterpret_cast<const unsigned char *>(nonce.constData())) != 1
-        || EVP_DecryptUpdate(ctx.get(), o, &len, reinterpret_cast<const unsigned char *>(body.constData()), int(body.size())) != 1)
-        throw UnopenedSecret();
-    total = len;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kSealTagBytes, tag.data()) != 1
-        || EVP_DecryptFinal_ex(ctx.get(), o + total, &len) != 1)
-        throw UnopenedSecret();
-    total += len;
-    out.truncate(total);
-    return QString::fromUtf8(out);
 }
 
 int graphemeCount(const QString &text)

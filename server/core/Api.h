@@ -127,8 +127,8 @@ using Handler = std::function<Reply(const Call &)>;
 // Nothing when the request must change something first: the route's handler answers it then.
 using ReadHandler = std::function<std::optional<Reply>(const Call &, Db &)>;
 
-// The few threads that hash passwords: a quarter of the cores, so that a burst of sign-ins leaves
-// most cores to every other request.
+// The few threads that hash passwords: a quarter of the cores (two at least), so that a burst of
+// sign-ins leaves most cores to every other request.
 QThreadPool &hashingPool();
 // Runs `job` on the hashing threads.
 void startOnHashingPool(std::function<void()> job);

@@ -4,7 +4,7 @@
 
 namespace standin {
 
-FairPool::FairPool(int maxThreads) : m_maxThreads(std::max(1, maxThreads)) {}
+FairPool::FairPool(int maxThreads) : m_maxThreads(std::max(2, maxThreads)) {}
 
 FairPool::~FairPool()
 {
@@ -38,17 +38,28 @@ int FairPool::waiting() const
     return m_waiting;
 }
 
+std::deque<QString>::iterator FairPool::nextTurn()
+{
+    const int limit = ownerThreadLimit();
+    return std::find_if(m_turns.begin(), m_turns.end(), [this, limit](const QString &owner) {
+        const auto running = m_running.find(owner);
+        return running == m_running.end() || running->second < limit;
+    });
+}
+
 void FairPool::work()
 {
     std::unique_lock guard(m_lock);
     for (;;) {
         ++m_idle;
-        m_wake.wait(guard, [this] { return !m_turns.empty() || m_stopping; });
+        // An owner at its limit keeps its place in the turns; the next owner is served meanwhile.
+        m_wake.wait(guard, [this] { return nextTurn() != m_turns.end() || m_stopping; });
         --m_idle;
-        if (m_turns.empty())
-            return;  // stopping, and nothing left to do
-        const QString owner = m_turns.front();
-        m_turns.pop_front();
+        const auto turn = nextTurn();
+        if (turn == m_turns.end())
+            return;  // stopping, and nothing this thread may take: the threads still running take the rest
+        const QString owner = *turn;
+        m_turns.erase(turn);
         const auto queue = m_queues.find(owner);
         std::function<void()> job = std::move(queue->second.front());
         queue->second.pop_front();
@@ -57,6 +68,10 @@ void FairPool::work()
         else
             m_turns.push_back(owner);
         --m_waiting;
+        ++m_running[owner];
+        // Another job that may start now goes to an idle thread rather than waiting for this one.
+        if (m_idle > 0 && nextTurn() != m_turns.end())
+            m_wake.notify_one();
         guard.unlock();
         try {
             job();
@@ -64,6 +79,8 @@ void FairPool::work()
         }
         job = nullptr;  // what it holds goes before the next job waits
         guard.lock();
+        if (--m_running[owner] == 0)
+            m_running.erase(owner);
     }
 }
 

@@ -4,6 +4,10 @@
 // becomes free takes the first job of the owner whose turn it is, then that owner goes to the
 // back. One owner's backlog of a hundred jobs holds up another owner's single job by one turn
 // of each thread, not by the whole backlog.
+//
+// No owner runs jobs on every thread at once: one thread is always left to the others, so a job
+// of another owner starts at once beside one owner's long ones instead of waiting for one of them
+// to end. A pool therefore has two threads at least.
 #include <QString>
 
 #include <condition_variable>
@@ -18,7 +22,7 @@ namespace standin {
 
 class FairPool {
 public:
-    // Threads are started as jobs need them, up to `maxThreads`, and then kept.
+    // Threads are started as jobs need them, up to `maxThreads` (two at least), and then kept.
     explicit FairPool(int maxThreads);
     // Lets the running jobs and those waiting finish.
     ~FairPool();
@@ -26,6 +30,8 @@ public:
     FairPool &operator=(const FairPool &) = delete;
 
     int maxThreadCount() const { return m_maxThreads; }
+    // How many of the threads one owner's jobs may hold at once: all but one.
+    int ownerThreadLimit() const { return m_maxThreads - 1; }
     // Queues `job` behind the jobs `owner` queued before. An exception a job throws ends that job only.
     void start(const QString &owner, std::function<void()> job);
     // The jobs queued and not yet taken by a thread, of every owner.
@@ -33,12 +39,15 @@ public:
 
 private:
     void work();
+    // The first owner in turn whose jobs hold fewer threads than the limit; m_turns.end() when none.
+    std::deque<QString>::iterator nextTurn();
 
     const int m_maxThreads;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::unordered_map<QString, std::deque<std::function<void()>>> m_queues;  // only owners with jobs waiting
     std::deque<QString> m_turns;  // the owners with jobs waiting, the next to be served first
+    std::unordered_map<QString, int> m_running;  // the threads each owner's jobs hold (owners with none left out)
     std::vector<std::thread> m_threads;
     int m_idle = 0;
     int m_waiting = 0;

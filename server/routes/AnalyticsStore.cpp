@@ -152,7 +152,7 @@ void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::opt
 
 FairPool &analyticsComputePool()
 {
-    static FairPool *pool = new FairPool(std::max(1, QThread::idealThreadCount() / 4));  // never deleted
+    static FairPool *pool = new FairPool(std::max(2, QThread::idealThreadCount() / 4));  // never deleted
     return *pool;
 }
 

@@ -8,6 +8,7 @@
 // imported from its listing "appdetail.import_ms" (20 s by default) after it was tracked.
 // Values are made up but stable (stableInt over term, country and store).
 #include "routes/AppDetail.h"
+#include "routes/AppListing.h"
 #include "routes/KeywordLists.h"
 
 #include "core/Api.h"
@@ -16,6 +17,7 @@
 #include "routes/Integrations.h"
 #include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
@@ -141,7 +143,7 @@ void settle(Api &api, const Row &app)
     }
 }
 
-QJsonObject keywordJson(Api &api, const Row &app, const Row &k)
+QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &today, const std::optional<AppListing> &listing)
 {
     const QString platform = str(app, "platform");
     const QString term = str(k, "term");
@@ -154,15 +156,14 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k)
     QJsonObject o{{QStringLiteral("id"), num(k, "id")},
                   {QStringLiteral("term"), term},
                   {QStringLiteral("country"), country},
-                  {QStringLiteral("in_listing"), num(k, "in_listing") != 0},
+                  {QStringLiteral("in_listing"), inAppListing(listing, term)},
                   {QStringLiteral("pending"), pending},
                   {QStringLiteral("results_count"), qint64(figures.resultsCount)}};
     o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(isoAt(checked.toLongLong())) : QJsonValue(QJsonValue::Null));
     QJsonArray history;
     if (everChecked) {
-        // The same ranks as the apps index and the dashboard, up to the last check: the days
+        // The same ranks as the apps index and the dashboard, up to today's check: the days
         // since the keyword was tracked, at least 30 and at most 400.
-        const QDate today = QDateTime::fromMSecsSinceEpoch(checked.toLongLong(), Qt::UTC).date();
         const int days = historyDays(num(k, "created_ms"), today, kShortHistoryDays);
         std::optional<int> best;
         for (int d = days - 1; d >= 0; --d) {
@@ -245,11 +246,11 @@ std::tuple<QJsonObject, QJsonObject, QJsonObject> sourceBreakdowns(const QString
 
 // Every card of the App Store panel: 120 to 400 days of every metric, markets, referrers, listing changes
 // and their impact; with a device, the parts App Store Connect does not split say so.
-QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant)
+QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, const QDate &today)
 {
     const QString name = str(app, "name");
     QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
-                      {QStringLiteral("last_synced_at"), QString(QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 06:00"))},
+                      {QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 06:00"))},
                       {QStringLiteral("analytics_requested"), variant != PanelVariant::analyticsOff},
                       {QStringLiteral("devices"), QJsonArray{QStringLiteral("mac"), QStringLiteral("mobile")}}};
     double share = 1.0;
@@ -263,7 +264,6 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
                                  {QStringLiteral("sessionsByAppVersion"), false}, {QStringLiteral("deletions"), false}});
     }
     const bool analytics = variant != PanelVariant::analyticsWaiting;
-    const QDate today = QDate::currentDate();
     // Every metric over the days since the app was tracked: at least 120, up to 400.
     const int days = historyDays(num(app, "created_ms"), today, 120);
     // Each app's subscriptions grow from a base of their own at a pace of their own.
@@ -347,7 +347,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
     return panel;
 }
 
-QJsonObject playPanel(const Row &app, PanelVariant variant)
+QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
 {
     if (variant == PanelVariant::playUnavailable)
         return QJsonObject{{QStringLiteral("available"), false}, {QStringLiteral("connected"), false}, {QStringLiteral("owned"), false}};
@@ -363,7 +363,6 @@ QJsonObject playPanel(const Row &app, PanelVariant variant)
     if (variant != PanelVariant::playReady)
         return p;
     const QString name = str(app, "name");
-    const QDate today = QDate::currentDate();
     p.insert(QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 05:00")));
     QJsonArray series;
     for (int d = 59; d >= 3; --d) {
@@ -397,7 +396,7 @@ QJsonObject playPanel(const Row &app, PanelVariant variant)
 QJsonObject variantAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, const QDate &today)
 {
     if (variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting)
-        return fullAppStorePanel(app, device, variant);
+        return fullAppStorePanel(app, device, variant, today);
     return appStorePanel(app, device, today);
 }
 
@@ -406,13 +405,14 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QString platform = str(app, "platform");
     const QString storeId = str(app, "store_id");
     const QString name = str(app, "name");
+    const QDate today = storeToday(api);
     QJsonObject tracked{{QStringLiteral("id"), num(app, "id")},
                         {QStringLiteral("name"), name},
                         {QStringLiteral("country"), str(app, "country")},
                         {QStringLiteral("rating"), storeRating(name, str(app, "country")).average},
                         {QStringLiteral("rating_count"), storeRating(name, str(app, "country")).count},
                         {QStringLiteral("version"), appVersionText(name)},
-                        {QStringLiteral("synced_at"), QDate::currentDate().toString(Qt::ISODate)},
+                        {QStringLiteral("synced_at"), today.toString(Qt::ISODate)},
                         {QStringLiteral("platform"), platform},
                         {QStringLiteral("store_id"), storeId},
                         {QStringLiteral("screenshots"), QJsonArray()}};
@@ -441,8 +441,14 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     QJsonArray keywords;
     const QList<Row> trackedRows =
         api.db().query(QStringLiteral("SELECT * FROM tracked_keywords WHERE app_id = ? ORDER BY id"), {num(app, "id")});
-    for (const Row &k : trackedRows)
-        keywords.append(keywordJson(api, app, k));
+    // Each storefront's keywords are marked against the app's listing there.
+    QHash<QString, std::optional<AppListing>> listings;
+    for (const Row &k : trackedRows) {
+        const QString country = str(k, "country");
+        if (!listings.contains(country))
+            listings.insert(country, appListing(api, app, country));
+        keywords.append(keywordJson(api, app, k, today, listings.value(country)));
+    }
     QJsonArray competitors;
     for (const Row &c : api.db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {num(app, "id")}))
         competitors.append(withCompetitorFacts(c, QJsonObject{{QStringLiteral("id"), num(c, "id")},
@@ -450,7 +456,6 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                                        {QStringLiteral("store_id"), str(c, "store_id")},
                                        {QStringLiteral("platform"), str(c, "platform")},
                                        {QStringLiteral("icon_url"), storeIconUrl(api, str(c, "store_id"), str(c, "name"))}}));
-    const QDate today = QDate::currentDate();
     const PanelVariant variant = variantOf(api, app);
     QJsonObject out = appPageSections(app, today);
     const QJsonObject variants = appListingVariants(api, app, today);
@@ -464,7 +469,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     out.insert(QStringLiteral("app_store"), variantAppStorePanel(app, device, variant, today));
     out.insert(QStringLiteral("storefronts"), appDetailStorefrontsJson());
     if (variant >= PanelVariant::playReady)
-        out.insert(QStringLiteral("play_console"), playPanel(app, variant));
+        out.insert(QStringLiteral("play_console"), playPanel(app, variant, today));
     else if (platform == QLatin1String("android"))
         out.insert(QStringLiteral("play_console"), playConsolePanel(app, today));
     return out;
@@ -563,7 +568,6 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     setPanelVariant(api, id, PanelVariant::full);
     // Each app tracks the keywords the store catalogue knows it for, where it ranks of its own.
     addTrackedKeywords(api, id, knownKeywords(habit.platform, habit.storeId), us);
-    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET in_listing = 1 WHERE app_id = ? AND term <> 'self care'"), {id});
     for (const auto &[storeId, name] : {std::pair{"900000001", "Rival Planner"}, std::pair{"900000002", "Daily Streaks"}})
         api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, 'ios', ?, ?)"),
                       {id, QString::fromLatin1(storeId), QString::fromLatin1(name)});
@@ -608,7 +612,7 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     // Connected to the stand-in's App Store Connect team, and Habit Forge's releases of the last
     // year read from it: the keyword history card shows what each release changed.
     connectAscTeamKey(api, userId, QStringLiteral("Demo team"));
-    const QDate today = QDate::currentDate();
+    const QDate today = storeToday(api);
     // The last of them is the live version the page shows, released 40 days ago as its
     // Performance panel marks it.
     const struct {

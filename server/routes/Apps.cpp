@@ -7,6 +7,7 @@
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
@@ -78,7 +79,7 @@ QJsonObject listItem(Api &api, const Row &row)
     const qint64 id = row.value(QStringLiteral("id")).toLongLong();
     const QString country = row.value(QStringLiteral("country")).toString();
     const QList<Row> keywords = trackedKeywords(api, id);
-    const QDate today = QDate::currentDate();
+    const QDate today = storeToday(api);
     int top10 = 0, top50 = 0;
     for (const Row &k : keywords) {
         const auto rank = rankOn(row, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(), today);

@@ -14,17 +14,18 @@ namespace standin {
 class Api;
 
 // How many apps rank for the (lower-cased, trimmed) term in the storefront and store on the day
-// (today when not given).
-int rankedAppCount(const QString &norm, const QString &country, const QString &platform, const QDate &day = QDate());
+// (storeToday, routes/StoreDay.h, when not given).
+int rankedAppCount(Api &api, const QString &norm, const QString &country, const QString &platform, const QDate &day = QDate());
 // The ranked apps from rank `offset` (0 = first), at most `count` of them and never past the end
-// of the ranking, as wire objects.
+// of the ranking, as wire objects, on the day (storeToday when not given).
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
                       int count, const QDate &day = QDate());
 // The position (1 = first) of the store app with that store id for the term in the storefront on
 // the day; nothing when it does not rank. Every position the server shows comes from here (the
-// rankings above, a tracked app's keywords, reverse lookup), so an app holds one position
-// wherever it appears. A catalogue app's position is its place in the ranking; an app the
-// catalogue does not list moves around a rank of its own.
+// rankings above, a tracked app's keywords and ranking keywords, reverse lookup, the dashboard's
+// moves, the keyword history and the optimizer), so an app holds one position wherever it
+// appears. A catalogue app's position is its place in the one ranking the rankings above list
+// (each app placed once); an app the catalogue does not list moves around a rank of its own.
 std::optional<int> storeRank(const QString &platform, const QString &storeId, const QString &term, const QString &country,
                              const QDate &day);
 // The catalogue app with that store id in the store, as a wire object; nothing when the catalogue

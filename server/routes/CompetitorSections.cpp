@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace standin {
@@ -34,11 +35,21 @@ QString gapReason(int pick, int competitors, int difficulty)
 }
 } // namespace
 
+std::optional<int> opportunityScore(const KeywordFigures &f)
+{
+    if (f.belowFloor)
+        return std::nullopt;
+    constexpr int kTopPopularity = 82;
+    return std::clamp(int(std::lround(100.0 * f.popularity / kTopPopularity * (100 - f.difficulty) / 100.0)), 0, 100);
+}
+
 QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competitors, bool fresh)
 {
-    // The gap is measured against the tracked competitors; without any, against the five apps
-    // that lead the store's results for the app's keywords.
-    const int rivals = competitors > 0 ? competitors : 5;
+    // The gap is measured against the tracked competitors: without any, there is no term a
+    // competitor ranks for.
+    if (competitors <= 0)
+        return {};
+    const int rivals = competitors;
     const QString name = app.value(QStringLiteral("name")).toString();
     const QString country = app.value(QStringLiteral("country")).toString();
     const QString platform = app.value(QStringLiteral("platform")).toString();
@@ -68,8 +79,8 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competi
         const QString reason = gapReason(stableInt({name, term, QStringLiteral("reason")}, 0, 2), ranking, difficulty);
         if (!reason.isEmpty())
             o.insert(QStringLiteral("reason"), reason);
-        if (i % 5 != 4)
-            o.insert(QStringLiteral("score"), stableInt({name, term, QStringLiteral("s")}, 20, 95));
+        if (const auto score = opportunityScore(figures); score && i % 5 != 4)
+            o.insert(QStringLiteral("score"), *score);
         // The term's figures as research shows them.
         insertKeywordFigures(o, figures, platform);
         rows.append(o);

@@ -7,6 +7,7 @@
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
 #include "routes/StoreIcons.h"
 
@@ -193,10 +194,17 @@ std::optional<int> catalogueIndex(const QString &platform, const QString &storeI
 
 // The named apps' places in a ranking (rank 0 = first) and its length. A named app takes the
 // rank it holds by itself (the next free one when another named app holds it) within the
-// places the other apps can fill; the ranking is long enough to hold every named app in it.
+// places the other apps can fill; the ranking is long enough to hold every named app in it. A
+// named app known for the term that holds no rank of its own stays out of the ranking: it fills
+// no place among the other apps.
 struct Anchors {
     QMap<int, int> placed;  // rank -> catalogue index
+    QList<int> absent;      // catalogue indexes
     int total = 0;
+    bool takesPart(int index) const
+    {
+        return !absent.contains(index) && std::find(placed.cbegin(), placed.cend(), index) == placed.cend();
+    }
 };
 
 Anchors anchorsOf(const QString &norm, const QString &country, const QString &platform, const QDate &day)
@@ -211,13 +219,18 @@ Anchors anchorsOf(const QString &norm, const QString &country, const QString &pl
         if (n.apple != isApple(platform) || !knownFor(n, norm))
             continue;
         const auto own = ownRank(storeKeyOf(platform, catalogueStoreId(n.index, platform)), norm, country, day);
-        if (!own)
+        // A rank beyond the ranking's end is none: near the end an app enters and leaves it.
+        if (!own || *own > rankedCount(norm, country, platform)) {
+            a.absent.append(n.index);
             continue;
+        }
         int rank = *own - 1;
         while (a.placed.contains(rank))
             ++rank;
-        if (rank >= places)
+        if (rank >= places) {
+            a.absent.append(n.index);
             continue;
+        }
         a.placed.insert(rank, n.index);
         a.total = std::max(a.total, rank + 1);
     }
@@ -260,7 +273,7 @@ QList<int> rankingOf(const QString &norm, const QString &country, const QString 
     others.reserve(kCatalogueSize);
     for (int walk = 0; walk < kCatalogueSize; ++walk) {
         const int index = (start + walk * stride) % kCatalogueSize;
-        if (std::find(a.placed.cbegin(), a.placed.cend(), index) != a.placed.cend())
+        if (!a.takesPart(index))
             continue;
         const int from = int(mixed(seed, index, knot) % 25) - 12;
         const int to = int(mixed(seed, index, knot + 1) % 25) - 12;
@@ -282,9 +295,9 @@ QList<int> rankingOf(const QString &norm, const QString &country, const QString 
     return ranking;
 }
 
-QDate rankingDay(const QDate &day)
+QDate rankingDay(Api &api, const QDate &day)
 {
-    return day.isValid() ? day : QDate::currentDate();
+    return day.isValid() ? day : storeToday(api);
 }
 
 QJsonObject competitorsFieldError(const char *field, const char *message)
@@ -333,15 +346,15 @@ Reply iconImage(const QString &file)
 
 } // namespace
 
-int rankedAppCount(const QString &norm, const QString &country, const QString &platform, const QDate &day)
+int rankedAppCount(Api &api, const QString &norm, const QString &country, const QString &platform, const QDate &day)
 {
-    return anchorsOf(norm, country, platform, rankingDay(day)).total;
+    return anchorsOf(norm, country, platform, rankingDay(api, day)).total;
 }
 
 QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, const QString &platform, int offset,
                       int count, const QDate &day)
 {
-    const QList<int> ranking = rankingOf(norm, country, platform, rankingDay(day), std::max(0, offset) + std::max(0, count));
+    const QList<int> ranking = rankingOf(norm, country, platform, rankingDay(api, day), std::max(0, offset) + std::max(0, count));
     QJsonArray apps;
     const qsizetype end = std::min<qsizetype>(ranking.size(), qsizetype(std::max(0, offset)) + std::max(0, count));
     for (qsizetype rank = std::max(0, offset); rank < end; ++rank)
@@ -356,15 +369,11 @@ std::optional<int> storeRank(const QString &platformText, const QString &storeId
                                                                                                                : QStringLiteral("ios");
     const QString norm = term.toLower().trimmed();
     const std::optional<int> index = catalogueIndex(platform, storeId);
-    if (!index)
-        return ownRank(storeKeyOf(platform, storeId), norm, country, day);
-    if (const NamedStoreApp *named = namedApp(*index, platform); named && knownFor(*named, norm)) {
-        const Anchors a = anchorsOf(norm, country, platform, day);
-        for (auto it = a.placed.constBegin(); it != a.placed.constEnd(); ++it)
-            if (*it == *index)
-                return it.key() + 1;
-        return std::nullopt;
+    if (!index) {
+        const std::optional<int> own = ownRank(storeKeyOf(platform, storeId), norm, country, day);
+        return own && *own <= rankedCount(norm, country, platform) ? own : std::nullopt;
     }
+    // A catalogue app's position is its place in the one ranking the competitors pages list.
     const QList<int> ranking = rankingOf(norm, country, platform, day);
     const qsizetype at = ranking.indexOf(*index);
     return at < 0 ? std::nullopt : std::optional<int>(int(at) + 1);
@@ -449,7 +458,7 @@ void registerCompetitorRoutes(Api &api)
                                      QStringLiteral("The offset must be a whole number from 0 to 100000."));
 
         const QString norm = term.toLower();
-        const int total = rankedAppCount(norm, country, platform);
+        const int total = rankedAppCount(*a, norm, country, platform);
         const QJsonArray competitors = rankedApps(*a, norm, country, platform, offset, kPageSize);
         const int end = std::min(total, offset + kPageSize);
         return Reply::json(QJsonObject{{QStringLiteral("competitors"), competitors},

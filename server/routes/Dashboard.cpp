@@ -6,13 +6,15 @@
 // What the dashboard needs of the tracked apps is gathered by `gatherPortfolio` (over the
 // tracked-app tables and made-up ranks of the apps routes); everything after it works on plain
 // facts. The reach of the owned apps (impressions, downloads, page views) is what their pages show
-// day by day (appStorePageSeries), so the portfolio is the sum of its apps; its page views only on
-// the days every app whose downloads it counts reports them.
+// day by day (appStorePageSeries), so the portfolio is the sum of its apps; beside its page views go
+// the downloads of the apps that report them (page_view_downloads), the other side of the
+// conversion.
 // The server setting "dashboard.fail_status" (tests) makes the endpoint answer with that status.
 #include "core/Api.h"
 #include "routes/AppDetail.h"
 #include "routes/Integrations.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
@@ -42,6 +44,7 @@ struct DayReach {
     std::optional<qint64> impressions;
     std::optional<qint64> downloads;
     std::optional<qint64> pageViews;
+    std::optional<qint64> pageViewDownloads;  // the downloads of the apps that report page views
 };
 
 struct AppFacts {
@@ -76,12 +79,6 @@ QString dashboardText(const Row &row, const char *column)
     return row.value(QString::fromLatin1(column)).toString();
 }
 
-// The last day of the reach: the day the app pages' App Store series end on.
-QDate reachToday()
-{
-    return QDate::currentDate();
-}
-
 std::optional<qint64> dashboardFigure(const QJsonObject &day, const char *key)
 {
     const QJsonValue v = day.value(QLatin1String(key));
@@ -112,7 +109,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
                                  ->value(QStringLiteral("n"))
                                  .toLongLong();
     facts.ascConnected = ascConnected(api, userId);
-    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QDate today = storeToday(api);
     const QList<QDate> checkDays = {today.addDays(-1), today};
     for (const Row &row : api.db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {userId})) {
         AppFacts app;
@@ -127,17 +124,16 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         for (const Row &k : trackedKeywords(api, app.id)) {
             KeywordFacts kw;
             kw.term = dashboardText(k, "term");
+            // The positions every route shows for the days (rankOn): a keyword enters the
+            // ranking at the last check when its app had no position the day before.
             for (const QDate &day : checkDays)
                 kw.checks.append(rankOn(row, kw.term, dashboardText(k, "country"), day));
-            // Some keywords entered the ranking at the last check: no earlier position.
-            if (stableInt({QString::number(app.id), kw.term, u"entered"}, 0, 7) == 0)
-                kw.checks.first() = std::nullopt;
             app.keywords.append(kw);
         }
         if (!app.keywords.isEmpty())
             app.lastCheckedAt = QString(dayText(today) + QStringLiteral("T06:00:00Z"));
         if (app.owned)
-            app.reach = reachOf(appStorePageSeries(api, row, reachToday()));
+            app.reach = reachOf(appStorePageSeries(api, row, today));
         facts.apps.append(app);
     }
     return facts;
@@ -244,7 +240,7 @@ QJsonObject dashboardAppJson(const AppFacts &app)
     return o;
 }
 
-QJsonObject portfolioJson(const QList<AppFacts> &apps)
+QJsonObject portfolioJson(const QList<AppFacts> &apps, const QDate &today)
 {
     qint64 keywords = 0, top10 = 0, top50 = 0, visibilityDelta = 0;
     QSet<QString> countries;
@@ -277,34 +273,35 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps)
         // The reach of the owned apps since the first was tracked (120 days at least, 400 at
         // most): each day the sum of what their pages show that day; a figure no page reports
         // that day is left out.
-        const QDate end = reachToday();
+        const QDate end = today;
         QDate start = end.addDays(-119);
         if (firstOwnedMs > 0)
             start = std::clamp(QDateTime::fromMSecsSinceEpoch(firstOwnedMs, Qt::UTC).date(), end.addDays(-399), start);
         for (QDate d = start; d <= end; d = d.addDays(1)) {
             const QString day = d.toString(Qt::ISODate);
             DayReach sum;
-            // Page views turn into downloads: the day's page views count only when every app whose
-            // downloads count reports its page views too, so the two sides of the conversion
-            // come from the same apps (an app whose analytics reports are still being prepared
-            // has downloads and no page views yet).
-            bool pageViewsOfAll = true;
+            // Each figure is the sum of the apps that report it, so the portfolio's page views
+            // are never fewer than one app's. Page views turn into downloads: beside them go the
+            // downloads of the same apps, so the two sides of the conversion come from the same
+            // apps (an app whose analytics reports are still being prepared has downloads and no
+            // page views yet).
             for (const AppFacts &a : apps) {
                 const DayReach r = a.reach.value(day);
                 addFigure(sum.impressions, r.impressions);
                 addFigure(sum.downloads, r.downloads);
                 addFigure(sum.pageViews, r.pageViews);
-                pageViewsOfAll = pageViewsOfAll && (!r.downloads || r.pageViews);
+                if (r.pageViews)
+                    addFigure(sum.pageViewDownloads, r.downloads.value_or(0));
             }
-            if (!pageViewsOfAll)
-                sum.pageViews.reset();
             QJsonObject point{{QStringLiteral("date"), day}};
             if (sum.impressions)
                 point.insert(QStringLiteral("impressions"), *sum.impressions);
             if (sum.downloads)
                 point.insert(QStringLiteral("downloads"), *sum.downloads);
-            if (sum.pageViews)
+            if (sum.pageViews) {
                 point.insert(QStringLiteral("page_views"), *sum.pageViews);
+                point.insert(QStringLiteral("page_view_downloads"), *sum.pageViewDownloads);
+            }
             series.append(point);
         }
         o.insert(QStringLiteral("series_from"), start.toString(Qt::ISODate));
@@ -336,6 +333,7 @@ void registerDashboardRoutes(Api &api)
         if (const int status = a->setting(QStringLiteral("dashboard.fail_status")).toInt(); status >= 400)
             return Reply::error(status, QStringLiteral("The dashboard is unavailable right now."));
         const PortfolioFacts facts = gatherPortfolio(*a, *call.userId);
+        const QDate today = storeToday(*a);
         QJsonArray apps;
         bool anyKeywords = false;
         for (const AppFacts &app : facts.apps) {
@@ -348,7 +346,7 @@ void registerDashboardRoutes(Api &api)
                       {QStringLiteral("keyword_lists_count"), facts.keywordLists},
                       {QStringLiteral("asc_connected"), facts.ascConnected}};
         // No portfolio while no tracked app has keywords.
-        o.insert(QStringLiteral("portfolio"), anyKeywords ? QJsonValue(portfolioJson(facts.apps)) : QJsonValue(QJsonValue::Null));
+        o.insert(QStringLiteral("portfolio"), anyKeywords ? QJsonValue(portfolioJson(facts.apps, today)) : QJsonValue(QJsonValue::Null));
         return Reply::json(o);
     });
 }

@@ -10,6 +10,7 @@
 #include "core/Api.h"
 #include "routes/PngWriter.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -54,9 +55,9 @@ void setCredits(Db &db, qint64 userId, qint64 value)
             {userId, value});
 }
 
-QString resetsOn()
+QString resetsOn(Api &api)
 {
-    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QDate today = storeToday(api);
     const QDate next(today.year() + (today.month() == 12 ? 1 : 0), today.month() % 12 + 1, 1);
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(next, QStringLiteral("MMM d"));
 }
@@ -156,7 +157,7 @@ void registerIconGeneratorRoutes(Api &api)
             styleList.append(s);
         return Reply::json(QJsonObject{{QStringLiteral("credits"), credits(a->db(), user)},
                                        {QStringLiteral("allowance"), kAllowance},
-                                       {QStringLiteral("resets_on"), resetsOn()},
+                                       {QStringLiteral("resets_on"), resetsOn(*a)},
                                        {QStringLiteral("styles"), styleList},
                                        {QStringLiteral("history"), history}});
     });

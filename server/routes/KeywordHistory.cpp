@@ -7,7 +7,9 @@
 // An owned app without uploaded versions answers "pending"; any other app without versions has no
 // history ({}). Version dates are the App Store Connect creation days (date_exact false).
 #include "core/Api.h"
+#include "routes/AppListing.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
@@ -45,37 +47,6 @@ struct Version {
     QHash<QString, QString> keywordField;            // locale -> the field as shipped
 };
 
-bool isReleased(const QString &state)
-{
-    static const QSet<QString> released{QStringLiteral("READY_FOR_SALE"), QStringLiteral("REPLACED_WITH_NEW_VERSION"),
-                                        QStringLiteral("REMOVED_FROM_SALE"), QStringLiteral("DEVELOPER_REMOVED_FROM_SALE"),
-                                        QStringLiteral("READY_FOR_DISTRIBUTION")};
-    return state.isEmpty() || released.contains(state);
-}
-
-QStringList fieldTerms(const QString &field)
-{
-    QStringList out;
-    for (QString piece : field.split(QRegularExpression(QStringLiteral("[,\\x{FF0C}\\x{3001}]")))) {
-        piece = piece.simplified().toLower();
-        if (!piece.isEmpty() && !out.contains(piece))
-            out.append(piece);
-    }
-    return out;
-}
-
-// Storefront of a localization: its region when it has one, else a few well-known languages.
-QString countryOf(const QString &locale)
-{
-    const QStringList parts = locale.split(QLatin1Char('-'));
-    if (parts.size() >= 2 && parts.last().size() == 2)
-        return parts.last().toLower();
-    static const QHash<QString, QString> byLanguage{{QStringLiteral("ja"), QStringLiteral("jp")}, {QStringLiteral("de"), QStringLiteral("de")},
-                                                    {QStringLiteral("fr"), QStringLiteral("fr")}, {QStringLiteral("it"), QStringLiteral("it")},
-                                                    {QStringLiteral("ko"), QStringLiteral("kr")}, {QStringLiteral("en"), QStringLiteral("us")}};
-    return byLanguage.value(parts.first().toLower());
-}
-
 QList<Version> storedVersions(Api &api, qint64 appId)
 {
     QList<Version> out;
@@ -91,7 +62,7 @@ QList<Version> storedVersions(Api &api, qint64 appId)
             if (locale.isEmpty())
                 continue;
             const QString field = l.toObject().value(QStringLiteral("keywords")).toString();
-            v.locales.append({locale, fieldTerms(field)});
+            v.locales.append({locale, keywordFieldTerms(field)});
             v.keywordField.insert(locale, field);
         }
         out.append(v);
@@ -125,13 +96,12 @@ QSet<QString> changedWords(const QStringList &added, const QStringList &removed)
 // a release: ranks the day before and at the end of the window (cut short by the next version,
 // open while inside 14 days).
 QJsonArray affectedRows(const Row &app, const QList<Row> &tracked, const QString &country, const QSet<QString> &words,
-                        const QDate &date, const QDate &nextDate, qint64 &total)
+                        const QDate &date, const QDate &nextDate, const QDate &today, qint64 &total)
 {
     QJsonArray rows;
     total = 0;
     if (!date.isValid() || country.isEmpty() || words.isEmpty())
         return rows;
-    const QDate today = QDate::currentDate();
     QDate end = date.addDays(kWindowDays);
     const bool cutShort = nextDate.isValid() && nextDate <= end;
     if (cutShort)
@@ -194,7 +164,7 @@ QJsonObject history(Api &api, const Row &app, const QList<Version> &oldestFirst)
     QList<QJsonObject> versionsOut;
     const Version *live = nullptr;
     for (const Version &v : oldestFirst) {
-        if (isReleased(v.state))
+        if (isReleasedState(v.state))
             live = &v;
     }
 
@@ -222,10 +192,10 @@ QJsonObject history(Api &api, const Row &app, const QList<Version> &oldestFirst)
             QJsonObject entry{{QStringLiteral("keywords"), v.keywordField.value(locale)}, {QStringLiteral("baseline"), baseline},
                               {QStringLiteral("added"), strings(baseline ? QStringList() : added)},
                               {QStringLiteral("removed"), strings(removed)}, {QStringLiteral("readded"), strings(readded)}};
-            if (!baseline && isReleased(v.state)) {
+            if (!baseline && isReleasedState(v.state)) {
                 qint64 total = 0;
                 entry.insert(QStringLiteral("affected"),
-                             affectedRows(app, tracked, countryOf(locale), changedWords(added, removed), v.date, nextDate, total));
+                             affectedRows(app, tracked, localeStorefront(locale), changedWords(added, removed), v.date, nextDate, storeToday(api), total));
                 entry.insert(QStringLiteral("affected_total"), total);
             }
             locales.insert(locale, entry);
@@ -253,7 +223,7 @@ QJsonObject history(Api &api, const Row &app, const QList<Version> &oldestFirst)
             previous.insert(locale, terms);
         }
         QJsonObject out{{QStringLiteral("id"), v.id}, {QStringLiteral("version"), v.version},
-                        {QStringLiteral("pending"), !isReleased(v.state)}, {QStringLiteral("live"), live == &v},
+                        {QStringLiteral("pending"), !isReleasedState(v.state)}, {QStringLiteral("live"), live == &v},
                         {QStringLiteral("date_exact"), false}, {QStringLiteral("locales"), locales}};
         if (v.date.isValid())
             out.insert(QStringLiteral("date"), dayText(v.date));
@@ -300,7 +270,7 @@ QJsonObject history(Api &api, const Row &app, const QList<Version> &oldestFirst)
     QJsonArray localesOut;
     for (const QString &locale : localeOrder) {
         QJsonObject l{{QStringLiteral("locale"), locale}};
-        if (const QString c = countryOf(locale); !c.isEmpty())
+        if (const QString c = localeStorefront(locale); !c.isEmpty())
             l.insert(QStringLiteral("country"), c);
         localesOut.append(l);
     }

@@ -9,6 +9,7 @@
 #include "routes/Catalogue.h"
 #include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -126,11 +127,10 @@ QStringList weeksEndingAt(const QDate &day, int weeks)
     return out;
 }
 
-// The Mondays of the last 52 weeks, this week's last. Worked out once per request: reading the
-// local date costs a time-zone lookup.
-QStringList trendWeeks()
+// The Mondays of the last 52 weeks, this week's last. Worked out once per request.
+QStringList trendWeeks(Api &api)
 {
-    return weeksEndingAt(QDate::currentDate(), kTrendWeeks);
+    return weeksEndingAt(storeToday(api), kTrendWeeks);
 }
 
 // What one resolve works with: the storefront, the store, the clock and the week texts.
@@ -243,7 +243,7 @@ ResolveContext resolveClock(Api &api, const QString &country, const QString &pla
 ResolveContext resolveContext(Api &api, const QString &country, const QString &platform)
 {
     ResolveContext c = resolveClock(api, country, platform);
-    c.weeks = trendWeeks();
+    c.weeks = trendWeeks(api);
     return c;
 }
 
@@ -465,7 +465,7 @@ void registerKeywordRoutes(Api &api)
         // released, beside other requests.
         return Reply::afterUnlock([&api, context = std::move(context), norms = std::move(norms), ids = std::move(ids),
                                    seen = std::move(seen)]() mutable {
-            context.weeks = trendWeeks();
+            context.weeks = trendWeeks(api);
             // The answer is written result by result: a hundred results with their trends come
             // to a few hundred kilobytes, and one document of them all costs more than the results.
             Reply reply;

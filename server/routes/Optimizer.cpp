@@ -4,9 +4,11 @@
 // kept per app and market. The analysis measures the texts in Unicode scalars against the
 // store's limits and matches them against the app's tracked keywords in the market.
 #include "core/Api.h"
+#include "routes/AppListing.h"
 #include "routes/Catalogue.h"
 #include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
@@ -133,14 +135,15 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
         indexed.append(w);
     }
 
-    const QDate today = QDateTime::currentDateTimeUtc().date();
+    const QDate today = storeToday(api);
     QJsonArray coverage;
     QJsonArray warnings;
     int covered = 0, partial = 0;
     QList<QString> suggestionOrder;
     QHash<QString, QStringList> unlocks;
-    const auto keywordRows = api.db().query(QStringLiteral("SELECT term, in_listing FROM tracked_keywords WHERE app_id = ? AND country = ? ORDER BY id"),
+    const auto keywordRows = api.db().query(QStringLiteral("SELECT term FROM tracked_keywords WHERE app_id = ? AND country = ? ORDER BY id"),
                                             {app.id, country});
+    const std::optional<AppListing> listing = appListing(api, app.row, country);
     for (const Row &k : keywordRows) {
         const QString term = optimizerStr(k, "term");
         QStringList termWords;
@@ -164,7 +167,7 @@ QJsonObject analyze(Api &api, const AppInfo &app, const QString &country, const 
                                                                           : QStringLiteral("missing");
         covered += status == QLatin1String("covered");
         partial += status == QLatin1String("partial");
-        QJsonObject row{{"term", term}, {"status", status}, {"missing_words", missing}, {"in_listing", k.value("in_listing").toInt() != 0}};
+        QJsonObject row{{"term", term}, {"status", status}, {"missing_words", missing}, {"in_listing", inAppListing(listing, term)}};
         // The keyword's figures as research shows them.
         insertKeywordFigures(row, keywordFigures(term, country, app.platform), app.platform);
         QJsonArray history;
@@ -276,67 +279,35 @@ QJsonArray marketsJson(Api &api, const AppInfo &app)
     return out;
 }
 
-// The id under which the App Store Connect uploads of this app were stored.
-std::optional<qint64> ownedAppId(Api &api, const AppInfo &app, qint64 userId)
+// The live copy of the market: the app's one listing there (appListing), as the "in your listing"
+// marks of its keywords read it.
+std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, const QString &country)
 {
-    const auto r = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND store_id = ? AND platform = ? AND owned = 1"
-                                               " ORDER BY id LIMIT 1"),
-                                {userId, app.storeId, app.platform});
-    if (r)
-        return r->value("id").toLongLong();
-    return std::nullopt;
-}
-
-// When the backend read the live listing: with the app's page (GET apps/{id} says the app was
-// synced today), or, for an outdated copy, some days before the newer listing the page shows.
-QString liveSyncedAt(const QString &seed, bool stale, bool fractional)
-{
-    const QDate today = QDate::currentDate();
-    const QDate day = stale ? today.addDays(-stableInt({seed, u"synced"}, 3, 20)) : today;
-    return dayText(day) + (fractional ? QStringLiteral("T06:00:00.250Z") : QStringLiteral("T06:00:00Z"));
-}
-
-std::optional<QJsonObject> liveJson(Api &api, const AppInfo &app, qint64 userId, const QString &country, qint64 keywordCount)
-{
-    const QString seed = QString::number(app.id) + country;
-    const QString name = optimizerStr(app.row, "name");
-    if (app.platform == QLatin1String("android")) {
-        if (keywordCount == 0 && country != app.country)
-            return std::nullopt;
-        return QJsonObject{{"title", name},
-                           {"subtitle", QString(name + QStringLiteral(" - the simple way to get it done"))},
-                           {"description", QString(name + QStringLiteral(" helps you every day.\n\nFast, private and free to try."))},
-                           {"synced_at", liveSyncedAt(seed, false, false)},
-                           {"source", "store"}};
-    }
-    // A copy uploaded from App Store Connect wins over the made-up one.
-    std::optional<Row> stored;
-    for (qint64 id : {app.id, ownedAppId(api, app, userId).value_or(-1)})
-        if (!stored)
-            stored = api.db().one(QStringLiteral("SELECT title, subtitle, keywords, updated_at FROM live_listings WHERE app_id = ? AND country = ?"), {id, country});
-    if (stored) {
-        QJsonObject o{{"synced_at", optimizerStr(*stored, "updated_at")}, {"stale", false}};
-        for (const char *k : {"title", "subtitle", "keywords"})
-            if (!stored->value(QLatin1String(k)).isNull())
-                o.insert(QLatin1String(k), optimizerStr(*stored, k));
-        return o;
-    }
-    if (keywordCount == 0 && country != app.country)
+    const std::optional<AppListing> l = appListing(api, app.row, country);
+    if (!l)
         return std::nullopt;
-    const int variant = stableInt({seed, QStringLiteral("live")}, 0, 3);
-    QJsonObject o{{"title", name}, {"subtitle", QStringLiteral("Made for every day")}, {"keywords", QStringLiteral("daily,simple,tool")}};
-    // Some copies carry fractional seconds, some are outdated, with or without the store's title.
-    o.insert("synced_at", liveSyncedAt(seed, variant >= 2, variant == 1));
-    o.insert("stale", variant >= 2);
-    if (variant == 3)
-        o.insert("store_title", QString(name + QStringLiteral(" Pro")));
+    QJsonObject o{{"synced_at", l->syncedAt}};
+    if (!l->title.isEmpty())
+        o.insert("title", l->title);
+    if (l->subtitle)
+        o.insert("subtitle", *l->subtitle);
+    if (l->keywords)
+        o.insert("keywords", *l->keywords);
+    if (l->description)
+        o.insert("description", *l->description);
+    if (l->fromStore)
+        o.insert("source", "store");
+    else
+        o.insert("stale", l->stale);
+    if (l->storeTitle)
+        o.insert("store_title", *l->storeTitle);
     return o;
 }
 
-QJsonObject historyJson(Api &api, const AppInfo &app, qint64 userId)
+QJsonObject historyJson(Api &api, const AppInfo &app)
 {
     QList<Row> versions;
-    for (qint64 id : {app.id, ownedAppId(api, app, userId).value_or(-1)})
+    for (qint64 id : listingUploadIds(api, app.row))
         if (versions.isEmpty())
             versions = api.db().query(QStringLiteral("SELECT body FROM listing_versions WHERE app_id = ? ORDER BY version_id"), {id});
     if (versions.isEmpty() || app.platform == QLatin1String("android"))
@@ -427,8 +398,8 @@ void registerOptimizerRoutes(Api &api)
                          {"metadata", draftJson(d, play)},
                          {"analysis", analyze(*a, *app, country, d)},
                          {"target_count", count},
-                         {"history", historyJson(*a, *app, *call.userId)}};
-        if (const auto live = liveJson(*a, *app, *call.userId, country, count))
+                         {"history", historyJson(*a, *app)}};
+        if (const auto live = liveJson(*a, *app, country))
             body.insert("live", *live);
         if (app->platform == QLatin1String("mac")) {
             static const char *const kinds[] = {"mac_only", "universal", "uses_iphone_field"};

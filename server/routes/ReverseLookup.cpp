@@ -2,8 +2,10 @@
 // app (GET apps/{id}/ranking-keywords), and the request to widen the index for an app
 // (POST reverse-lookup/deepen).
 //
-// Rows are made up but stable: the terms of a slice of a word grid drawn from the store, the store
-// id and the storefront, each at the app's position in the term's ranking (routes/Catalogue.h).
+// Rows are made up but stable: the app's own terms (a tracked app's keywords, the keywords the store
+// knows the app for) and the terms of a slice of a word grid drawn from the store, the store id and
+// the storefront, each at the app's position in the term's ranking (storeRank, routes/Catalogue.h),
+// so an app's ranking keywords hold every term it ranks for at the position every route shows.
 // A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
 // "9999" are temporarily unavailable, every other id is found. The service knows a base number of
 // ranking keywords for an app; once deepening starts, that number grows to the threshold (50) over
@@ -13,12 +15,14 @@
 #include "routes/Catalogue.h"
 #include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <iterator>
@@ -75,39 +79,60 @@ QString rowTerm(const QString &key, int i)
     return QString::fromLatin1(kReverseLookupFirstWords[n / 16]) + QLatin1Char(' ') + QString::fromLatin1(kReverseLookupSecondWords[n % 16]);
 }
 
-// The rows of an app: the terms of its slice of the word grid that it ranks for, each at its
-// position in the term's ranking, and the tracked keywords of `checked` by their own rank checks
-// (which can find the app missing from the results). The figures of every term are those research
-// shows.
+// The row of a term at the app's position in the term's ranking (storeRank), with the term's
+// figures as research shows them; nothing when the app does not rank for it. A tracked keyword
+// of `checked` reads its own rank check instead, which can find the app missing from the results.
+std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &term,
+                                   const QDate &today, const QHash<QString, std::optional<int>> &checked)
+{
+    QJsonObject r{{QStringLiteral("term"), term}, {QStringLiteral("captured_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))}};
+    if (const auto it = checked.constFind(term); it != checked.constEnd()) {
+        r.insert(QStringLiteral("position_source"), QStringLiteral("rank_check"));
+        if (*it)
+            r.insert(QStringLiteral("position"), **it);
+    } else {
+        // The index lists the keywords the app ranks for: every index row has its position.
+        const std::optional<int> position = storeRank(platform, storeId, term, country, today);
+        if (!position)
+            return std::nullopt;
+        r.insert(QStringLiteral("position_source"), QStringLiteral("index"));
+        r.insert(QStringLiteral("position"), *position);
+    }
+    r.insert(QStringLiteral("keyword_id"), keywordId(api, term));
+    const KeywordFigures figures = keywordFigures(term, country, platform);
+    insertKeywordFigures(r, figures, platform);
+    if (platform == QLatin1String("ios") && !figures.belowFloor)
+        r.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today, 8));
+    return r;
+}
+
+// The rows of an app: first its own terms (`own`: its tracked keywords of the storefront, which
+// `checked` holds, and the keywords the store knows it for), every one it ranks for; then the
+// terms of its slice of the word grid that it ranks for (or that a rank check of a tracked keyword
+// found it missing for), up to `total` rows in all.
 QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &key, int total,
-                const QHash<QString, std::optional<int>> &checked)
+                const QStringList &own, const QHash<QString, std::optional<int>> &checked)
 {
     QJsonArray out;
-    const QString captured = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T06:00:00Z");
-    const QDate today = QDate::currentDate();
+    const QDate today = storeToday(api);
+    QSet<QString> listed;
+    for (const QString &raw : own) {
+        const QString term = normalizedTerm(raw);
+        if (term.isEmpty() || listed.contains(term))
+            continue;
+        listed.insert(term);
+        if (const auto r = termRow(api, platform, storeId, country, term, today, checked); r && r->contains(QStringLiteral("position")))
+            out.append(*r);
+    }
     const int wanted = std::min(total, 200);
     constexpr int kGridTerms = int(std::size(kReverseLookupFirstWords) * std::size(kReverseLookupSecondWords));
     for (int i = 0; i < kGridTerms && out.size() < wanted; ++i) {
         const QString term = rowTerm(key, i);
-        QJsonObject r{{QStringLiteral("term"), term}, {QStringLiteral("captured_at"), captured}};
-        if (const auto it = checked.constFind(term); it != checked.constEnd()) {
-            r.insert(QStringLiteral("position_source"), QStringLiteral("rank_check"));
-            if (*it)
-                r.insert(QStringLiteral("position"), **it);
-        } else {
-            // The index lists the keywords the app ranks for: every index row has its position.
-            const std::optional<int> position = storeRank(platform, storeId, term, country, today);
-            if (!position)
-                continue;
-            r.insert(QStringLiteral("position_source"), QStringLiteral("index"));
-            r.insert(QStringLiteral("position"), *position);
-        }
-        r.insert(QStringLiteral("keyword_id"), keywordId(api, term));
-        const KeywordFigures figures = keywordFigures(term, country, platform);
-        insertKeywordFigures(r, figures, platform);
-        if (platform == QLatin1String("ios") && !figures.belowFloor)
-            r.insert(QStringLiteral("popularity_trend"), popularityTrend(term, country, platform, today, 8));
-        out.append(r);
+        if (listed.contains(term))
+            continue;
+        listed.insert(term);
+        if (const auto r = termRow(api, platform, storeId, country, term, today, checked))
+            out.append(*r);
     }
     return out;
 }
@@ -148,8 +173,9 @@ Reply lookup(Api &api, const Call &call)
         body.insert(QStringLiteral("selected_app_status"), QStringLiteral("found"));
         body.insert(QStringLiteral("selected_app"), lookedUpApp(api, platform, storeId, country));
     }
-    body.insert(QStringLiteral("rows"), rows(api, platform, storeId, country, key, c.total, {}));
-    body.insert(QStringLiteral("total"), c.total);
+    const QJsonArray found = rows(api, platform, storeId, country, key, c.total, knownKeywords(platform, storeId), {});
+    body.insert(QStringLiteral("rows"), found);
+    body.insert(QStringLiteral("total"), std::max<qsizetype>(c.total, found.size()));
     body.insert(QStringLiteral("deepen"), QJsonObject{{QStringLiteral("threshold"), kThreshold}, {QStringLiteral("pending"), c.pending}});
     return Reply::json(body);
 }
@@ -167,15 +193,19 @@ Reply rankingKeywords(Api &api, const Call &call)
     const QString key = storeKey(platform, storeId, country);
     // The app's tracked keywords of this storefront rank by their own rank checks.
     QHash<QString, std::optional<int>> checked;
+    QStringList own;
     const Coverage c = coverage(api, key);
     for (const Row &k : trackedKeywords(api, id)) {
         if (k.value(QStringLiteral("country")).toString() != country)
             continue;
-        const QString term = k.value(QStringLiteral("term")).toString();
-        checked.insert(term, rankOn(*app, term, country, QDate::currentDate()));
+        const QString term = normalizedTerm(k.value(QStringLiteral("term")).toString());
+        own.append(term);
+        checked.insert(term, rankOn(*app, term, country, storeToday(api)));
     }
-    QJsonObject body{{QStringLiteral("rows"), rows(api, platform, storeId, country, key, c.total, checked)},
-                     {QStringLiteral("total"), c.total},
+    own.append(knownKeywords(platform, storeId));
+    const QJsonArray found = rows(api, platform, storeId, country, key, c.total, own, checked);
+    QJsonObject body{{QStringLiteral("rows"), found},
+                     {QStringLiteral("total"), std::max<qsizetype>(c.total, found.size())},
                      {QStringLiteral("country"), country}};
     if (id % 2 == 1) {
         body.insert(QStringLiteral("deepen_pending"), c.pending);

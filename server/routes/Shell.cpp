@@ -43,10 +43,17 @@ QByteArray sitePage(const QString &title, const QString &body)
 
 void ensureShellTables(Api &api)
 {
+    // A hand-off link belongs to the session that made it and ends with it: a sign-out, a password
+    // change that ends the other sessions, a revoked token or a deleted account ends its links too.
     api.db().script(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS handoff_tokens (token_hash TEXT PRIMARY KEY,"
         "  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, path TEXT NOT NULL,"
-        "  expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);"));
+        "  expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0,"
+        "  session_hash TEXT REFERENCES tokens(token_hash) ON DELETE CASCADE);"));
+    // Links of an earlier run's file name no session: none of them opens (they last a minute).
+    if (!api.db().one(QStringLiteral("SELECT 1 FROM pragma_table_info('handoff_tokens') WHERE name = 'session_hash'")))
+        api.db().script(QStringLiteral("ALTER TABLE handoff_tokens ADD COLUMN session_hash TEXT REFERENCES tokens(token_hash) ON DELETE CASCADE;"));
+    api.db().script(QStringLiteral("CREATE INDEX IF NOT EXISTS handoff_tokens_session ON handoff_tokens(session_hash);"));
 }
 
 // A path of this site: starts with one "/", no scheme or host of its own, no control characters.
@@ -71,19 +78,23 @@ Reply handoff(Api &api, const Call &call)
         return Reply::validation(QJsonObject{{QStringLiteral("path"), QJsonArray{msg}}}, msg);
     }
     const QString token = randomHex(32);
-    api.db().exec(QStringLiteral("INSERT INTO handoff_tokens(token_hash, user_id, path, expires_at) VALUES(?, ?, ?, ?)"),
-                  {sha256Hex(token.toUtf8()), *call.userId, path, QDateTime::currentSecsSinceEpoch() + kHandoffLifetime});
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    api.db().exec(QStringLiteral("DELETE FROM handoff_tokens WHERE expires_at <= ?"), {now});
+    api.db().exec(QStringLiteral("INSERT INTO handoff_tokens(token_hash, user_id, path, expires_at, session_hash) VALUES(?, ?, ?, ?, ?)"),
+                  {sha256Hex(token.toUtf8()), *call.userId, path, now + kHandoffLifetime, sha256Hex(call.token.toUtf8())});
     QJsonObject answer;
     answer.insert(QStringLiteral("url"), QString(api.siteAddress() + QStringLiteral("/auth/handoff/") + token));
     answer.insert(QStringLiteral("expires_in"), kHandoffLifetime);
     return Reply::json(answer);
 }
 
-// The page a hand-off address opens: redeems the one-time token and shows the page signed in.
+// The page a hand-off address opens: redeems the one-time token and shows the page signed in,
+// while the session that made the link lasts.
 Reply handoffPage(Api &api, const Call &call)
 {
     const QString hash = sha256Hex(call.param(0).toUtf8());
-    const auto row = api.db().one(QStringLiteral("SELECT user_id, path FROM handoff_tokens WHERE token_hash = ? AND used = 0 AND expires_at > ?"),
+    const auto row = api.db().one(QStringLiteral("SELECT h.user_id AS user_id, h.path AS path FROM handoff_tokens h JOIN tokens s ON s.token_hash = h.session_hash"
+                                                 " AND s.user_id = h.user_id WHERE h.token_hash = ? AND h.used = 0 AND h.expires_at > ?"),
                                   {hash, QDateTime::currentSecsSinceEpoch()});
     if (!row || api.db().exec(QStringLiteral("UPDATE handoff_tokens SET used = 1 WHERE token_hash = ? AND used = 0"), {hash}) != 1) {
         return Reply::html(sitePage(QStringLiteral("Link expired"),

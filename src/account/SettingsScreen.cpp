@@ -316,7 +316,7 @@ void SettingsScreen::toggleNotification(bool digest, bool on)
 
 QWidget *SettingsScreen::appearanceCard()
 {
-    Card *c = card(QStringLiteral("Appearance"), QStringLiteral("How Quenmoor looks on this Mac"), this);
+    Card *c = card(QStringLiteral("Appearance"), QStringLiteral("How Quenmoor looks on this computer"), this);
     m_appearance = new SegmentedPills({{QStringLiteral("System"), QStringLiteral("system")},
                                        {QStringLiteral("Light"), QStringLiteral("light")},
                                        {QStringLiteral("Dark"), QStringLiteral("dark")}},

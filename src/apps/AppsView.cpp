@@ -617,7 +617,7 @@ void AppsView::refreshSearch()
         m_countryPicker->setStorefronts(m_model.storefronts());
     m_countryPicker->setSelection(m_model.country());
     m_searchButton->setLoading(m_model.isSearching());
-    m_searchButton->setEnabled(!m_model.searchQuery().isEmpty());
+    m_searchButton->setEnabled(kit::submittable(m_model.searchQuery()));
     m_errorLine->setVisible(m_model.errorMessage().has_value());
     m_errorLine->setText(m_model.errorMessage().value_or(QString()));
     rebuildResults();

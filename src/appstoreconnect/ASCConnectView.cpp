@@ -6,6 +6,7 @@
 #include "appstoreconnect/OwnedAppsImporter.h"
 #include "onboarding/OnboardingAccess.h"
 #include "service/APIClient.h"
+#include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
@@ -327,14 +328,14 @@ QWidget *ASCConnectView::adminBlock()
     const auto &credentials = m_adminKey.credentials();
     auto *header = new QHBoxLayout;
     header->addWidget(title(QStringLiteral("Admin key"), block));
-    header->addWidget(credentials ? new Tag(QStringLiteral("On this Mac"), Theme::Role::positiveGreen, block)
+    header->addWidget(credentials ? new Tag(QStringLiteral("On this computer"), Theme::Role::positiveGreen, block)
                                   : new Tag(QStringLiteral("Not set"), Theme::Role::textSecondary, block));
     header->addStretch(1);
     v->addLayout(header);
     if (credentials) {
         v->addWidget(row(QStringLiteral("Key ID"), credentials->keyId, block));
         v->addWidget(row(QStringLiteral("Issuer ID"), credentials->issuerId, block));
-        v->addWidget(lockNote(QStringLiteral("Stored in this Mac's Keychain - never sent to our servers."), block));
+        v->addWidget(lockNote(QStringLiteral("Stored in your keyring on this computer - never sent to our servers."), block));
         auto *remove = new AppButton(QStringLiteral("Disconnect Admin key"), std::nullopt, AppButtonVariant::outline, AppButtonSize::small, block);
         connect(remove, &QAbstractButton::clicked, this, [this] { m_adminKey.remove(); });
         auto *h = new QHBoxLayout;
@@ -343,7 +344,7 @@ QWidget *ASCConnectView::adminBlock()
         v->addLayout(h);
         return block;
     }
-    v->addWidget(explanation(QStringLiteral("Add your Admin-role key to import apps and set up analytics from this Mac. It's kept only in your Keychain and used "
+    v->addWidget(explanation(QStringLiteral("Add your Admin-role key to import apps and set up analytics from this computer. It's kept only in your keyring and used "
                                             "to talk to Apple directly."),
                              block));
     auto *form = new ASCKeyForm(block);
@@ -479,7 +480,7 @@ void ASCConnectView::confirmDisconnect()
 {
     auto *box = new ConfirmSheet(QStringLiteral("Disconnect App Store Connect?"),
                                  QStringLiteral("Downloads, proceeds and analytics stop syncing and the synced sales data is removed from Quenmoor. Your Admin key "
-                                                "stays in this Mac's Keychain. You can connect a key again at any time."),
+                                                "stays in your keyring on this computer. You can connect a key again at any time."),
                                  {{QStringLiteral("Disconnect"), ConfirmSheet::Role::destructive}}, this);
     box->setObjectName(QStringLiteral("disconnectConfirmation"));
     connect(box, &ConfirmSheet::actionChosen, this, [this] { disconnectReadOnly(); });
@@ -641,9 +642,7 @@ std::pair<QString, QString> ASCConnectView::lastSyncedTexts(const QString &raw, 
             break;
         }
     }
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const QString help = us.toString(when.toLocalTime(), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
-    return {relative, help};
+    return {relative, dayAndTimeText(when)};
 }
 
 #include "moc_ASCConnectView.cpp"

@@ -8,12 +8,12 @@
 
 QString AdminKeyStore::KeychainError::errorDescription() const
 {
-    return QStringLiteral("Couldn\u2019t save the Admin key to this Mac\u2019s Keychain. Make sure the Keychain is unlocked and try again.");
+    return QStringLiteral("Couldn\u2019t save the Admin key to your keyring. Make sure the keyring is unlocked and try again.");
 }
 
 const char *AdminKeyStore::KeychainError::what() const noexcept
 {
-    return "Couldn't save the Admin key to the Keychain.";
+    return "Couldn't save the Admin key to the keyring.";
 }
 
 namespace {

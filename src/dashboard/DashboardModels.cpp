@@ -153,23 +153,35 @@ std::optional<ReachWindows> ReachWindows::compute(const QList<ReachPoint> &serie
     const bool hasPrevious = previousStart && !(*previousStart < floor);
 
     ReachWindows out;
-    qint64 previousImpressions = 0, previousDownloads = 0, previousPageViews = 0;
+    qint64 previousImpressions = 0, previousDownloads = 0, previousPageViews = 0, previousPageViewDownloads = 0;
+    MetricWindow pageViewDownloads;
+    bool toldApart = false;
+    // A day without page views adds none of its downloads to that side.
+    const auto viewedDownloads = [](const ReachPoint &p) {
+        return p.pageViewDownloads.value_or(p.pageViews ? p.downloads.value_or(0) : 0);
+    };
     for (const ReachPoint &p : series) {
+        toldApart = toldApart || p.pageViewDownloads.has_value();
         if (p.date >= start) {
             out.impressions.current += p.impressions.value_or(0);
             out.downloads.current += p.downloads.value_or(0);
             out.pageViews.current += p.pageViews.value_or(0);
+            pageViewDownloads.current += viewedDownloads(p);
         }
         if (hasPrevious && p.date >= *previousStart && p.date <= previousEnd) {
             previousImpressions += p.impressions.value_or(0);
             previousDownloads += p.downloads.value_or(0);
             previousPageViews += p.pageViews.value_or(0);
+            previousPageViewDownloads += viewedDownloads(p);
         }
     }
     if (hasPrevious) {
         out.impressions.previous = previousImpressions;
         out.downloads.previous = previousDownloads;
         out.pageViews.previous = previousPageViews;
+        pageViewDownloads.previous = previousPageViewDownloads;
     }
+    if (toldApart)
+        out.pageViewDownloads = pageViewDownloads;
     return out;
 }

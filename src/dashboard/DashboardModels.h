@@ -30,12 +30,16 @@ struct ReachPoint {
     std::optional<qint64> impressions{};
     std::optional<qint64> downloads{};
     std::optional<qint64> pageViews{};
+    // The downloads of the apps that report page views that day: the other side of the page
+    // view conversion (all of the day's downloads when absent).
+    std::optional<qint64> pageViewDownloads{};
     bool operator==(const ReachPoint &) const = default;
     static auto jsonFields()
     {
         return std::make_tuple(json::field("date", &ReachPoint::date), json::field("impressions", &ReachPoint::impressions),
                                json::field("downloads", &ReachPoint::downloads),
-                               json::field("pageViews", &ReachPoint::pageViews));
+                               json::field("pageViews", &ReachPoint::pageViews),
+                               json::field("pageViewDownloads", &ReachPoint::pageViewDownloads));
     }
 };
 
@@ -161,6 +165,9 @@ struct ReachWindows {
     MetricWindow impressions;
     MetricWindow downloads;
     MetricWindow pageViews;
+    // The downloads counted against the page views, when the series tells them apart from all
+    // downloads (ReachPoint::pageViewDownloads); else `downloads` is that side.
+    std::optional<MetricWindow> pageViewDownloads;
     bool operator==(const ReachWindows &) const = default;
 
     // Sums of the current window and of the previous window of the same length; no previous

@@ -178,15 +178,16 @@ std::optional<double> conversionRate(const ReachWindows &w)
 {
     if (w.pageViews.current == 0)
         return std::nullopt;
-    return double(w.downloads.current) / double(w.pageViews.current) * 100.0;
+    return double(w.pageViewDownloads.value_or(w.downloads).current) / double(w.pageViews.current) * 100.0;
 }
 
 std::optional<double> conversionChange(const ReachWindows &w)
 {
     const std::optional<double> current = conversionRate(w);
-    if (!current || !w.downloads.previous || !w.pageViews.previous || *w.pageViews.previous == 0)
+    const MetricWindow &downloads = w.pageViewDownloads ? *w.pageViewDownloads : w.downloads;
+    if (!current || !downloads.previous || !w.pageViews.previous || *w.pageViews.previous == 0)
         return std::nullopt;
-    return *current - double(*w.downloads.previous) / double(*w.pageViews.previous) * 100.0;
+    return *current - double(*downloads.previous) / double(*w.pageViews.previous) * 100.0;
 }
 
 std::optional<SignedText> deltaChip(std::optional<double> value, const QString &suffix, int digits)

@@ -176,7 +176,7 @@ void DashboardView::setResearchTerm(const QString &term)
 
 void DashboardView::refreshSearchButtons()
 {
-    const bool enabled = !trimSpacesAndTabs(m_researchTerm).isEmpty();
+    const bool enabled = kit::submittable(m_researchTerm);
     for (AppButton *b : std::as_const(m_searchButtons))
         b->setEnabled(enabled);
 }

@@ -153,7 +153,7 @@ AdminKeyStep::AdminKeyStep(QString issuer, std::function<void()> onConnected, QW
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(20);
     v->addWidget(new StepHeader(QStringLiteral("Admin key"),
-                                QStringLiteral("Stays in this Mac's Keychain. Imports your apps and their keywords directly from Apple."), content));
+                                QStringLiteral("Stays in your keyring on this computer. Imports your apps and their keywords directly from Apple."), content));
     m_guide = new GuideBox(QStringLiteral("How to get this key"),
                            {QStringLiteral("Back in Users and Access \u2192 Integrations \u2192 App Store Connect API, click the + again."),
                             QStringLiteral("Give this key the Admin role - it's needed to read every app in your account."), issuerLine(m_key.issuer),
@@ -168,7 +168,7 @@ AdminKeyStep::AdminKeyStep(QString issuer, std::function<void()> onConnected, QW
     lockRow->setContentsMargins(0, 0, 0, 0);
     lockRow->setSpacing(4);
     lockRow->addWidget(new SymbolView(QStringLiteral("lock.fill"), 11.5, [] { return QColor(255, 255, 255, int(255 * 0.55)); }, lock));
-    lockRow->addWidget(kitLabel(QStringLiteral("Kept only on this Mac, never sent to our servers."), 11.5, 400, QColor(255, 255, 255, int(255 * 0.55)), lock), 1);
+    lockRow->addWidget(kitLabel(QStringLiteral("Kept only on this computer, never sent to our servers."), 11.5, 400, QColor(255, 255, 255, int(255 * 0.55)), lock), 1);
     v->addWidget(lock);
     m_errorLabel = kitLabel(QString(), 12.5, 400, QColor::fromRgbF(0.98f, 0.45f, 0.52f), content);
     v->addWidget(m_errorLabel);

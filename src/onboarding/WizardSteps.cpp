@@ -165,7 +165,7 @@ IntroStep::IntroStep(std::function<void()> onStart, std::function<void()> onSkip
     cardsCol->addWidget(keyCard(QStringLiteral("externaldrive.badge.icloud"), QStringLiteral("Read-only key"),
                                 QStringLiteral("Stored on our servers to sync your downloads, proceeds and analytics every few hours."), cards));
     cardsCol->addWidget(keyCard(QStringLiteral("lock.laptopcomputer"), QStringLiteral("Admin key"),
-                                QStringLiteral("Kept only in this Mac's Keychain. Never sent to our servers. Used to import your apps directly from Apple."),
+                                QStringLiteral("Kept only in your keyring on this computer. Never sent to our servers. Used to import your apps directly from Apple."),
                                 cards));
     v->addWidget(entrance(cards, 0.18));
     v->addSpacing(32);

@@ -95,7 +95,7 @@ std::optional<QString> MetadataOptimizerView::saveStatusText(bool unsaved, const
     if (message)
         return message;
     if (savedAt)
-        return QStringLiteral("Saved ") + enUS().toString(savedAt->toLocalTime().time(), QStringLiteral("h:mm AP"));
+        return QStringLiteral("Saved ") + shortTimeText(*savedAt);
     return std::nullopt;
 }
 

@@ -252,7 +252,7 @@ void buildAppStoreLivePanel(QVBoxLayout *layout, MetadataOptimizerViewModel &mod
                                      AppButtonVariant::secondary, AppButtonSize::small);
         resync->setLoading(model.isSyncingLive());
         resync->setEnabled(!model.isSyncingLive());
-        resync->setToolTip(QStringLiteral("Read the live listing again with the Admin key on this Mac and refresh the server's copy."));
+        resync->setToolTip(QStringLiteral("Read the live listing again with the Admin key on this computer and refresh the server's copy."));
         QObject::connect(resync, &QAbstractButton::clicked, &model, [guard] {
             if (guard)
                 QCoro::connect(guard->resyncLiveListing(), guard.data(), [] {});
@@ -405,7 +405,7 @@ void refreshHistoryArea(QWidget *area, MetadataOptimizerViewModel &model, AppRou
         b->setAccessibleName(title);
         return b;
     };
-    auto *adminKey = link(QStringLiteral("Add your Admin key"), QStringLiteral("In Settings, under App Store Connect. The key stays on this Mac."));
+    auto *adminKey = link(QStringLiteral("Add your Admin key"), QStringLiteral("In Settings, under App Store Connect. The key stays on this computer."));
     QPointer<AppRouter> guardRouter(router);
     QObject::connect(adminKey, &QAbstractButton::clicked, adminKey, [guardRouter] {
         if (guardRouter)

@@ -25,7 +25,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QShowEvent>
@@ -374,8 +373,7 @@ void ReverseLookupView::render()
     m_picker->setStorefronts(m_model.storefronts());
     m_picker->setSelection(m_country);
     m_searchButton->setLoading(m_model.isSearching());
-    const QString trimmed = QString(m_model.query()).remove(QRegularExpression(QStringLiteral("^[ \\t]+|[ \\t]+$")));
-    m_searchButton->setEnabled(!trimmed.isEmpty() && !m_model.isOffline());
+    m_searchButton->setEnabled(kit::submittable(m_model.query()) && !m_model.isOffline());
     m_error->setText(m_model.errorMessage().value_or(QString()));
     m_error->setVisible(m_model.errorMessage().has_value());
 

@@ -87,7 +87,7 @@ QString AuthStore::deviceName()
 {
     QString host = platform::computerName();
     if (host.isEmpty())
-        host = QStringLiteral("Mac");
+        host = QStringLiteral("Linux");
     return QStringLiteral("Quenmoor - ") + host;
 }
 

@@ -138,7 +138,7 @@ public:
 
     static constexpr const char *cachedUserKey = "cached_user";
     static constexpr const char *keychainSaveFailedMessage =
-        "Couldn\u2019t securely save your session to the Keychain. Please try again.";
+        "Couldn\u2019t securely save your session to your keyring. Please try again.";
 
     AuthStore(APIClient &client, Keychain &keychain, QObject *parent = nullptr);
     ~AuthStore() override;

@@ -347,7 +347,8 @@ void appendDouble(QByteArray &out, double value);
 // What the coding of a record needs of each field, worked out once per record type from its
 // jsonFields(): where its member lies in the record, its options, and the functions that read,
 // write and emit it. Those depend on the member's type only, so the coding of a record type
-// compiles to a table and three calls: the loops over the fields are compiled once, in Json.cpp.
+// compiles to a table and three calls: the loops over the fields are compiled once, in JsonRecords.cpp
+// and JsonWriter.cpp.
 enum class TextMember : unsigned char { none, text, optionalText };
 
 struct FieldSlot {

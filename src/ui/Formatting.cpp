@@ -1,5 +1,9 @@
 #include "ui/Formatting.h"
 
+#include "platform/DateFormatters.h"
+
+#include <QTimeZone>
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -220,6 +224,28 @@ QString longDayLabel(const QString &text)
     return text;
 }
 
+QString shortTimeText(const QDateTime &instant, const QString &localeName, const QByteArray &timeZone)
+{
+    // "j" is the locale's own hour (12 or 24 hours, with its day period), as its short time writes it.
+    return cachedDateFormatter(QStringLiteral("jmm"), localeName.isEmpty() ? QLocale().name() : localeName,
+                               timeZone.isEmpty() ? QTimeZone::systemTimeZoneId() : timeZone, false)
+        .format(instant);
+}
+
+QString shortTimeText(const QTime &time)
+{
+    if (!time.isValid())
+        return {};
+    return shortTimeText(QDateTime(QDate(2000, 1, 1), time, QTimeZone::utc()), {}, QByteArrayLiteral("UTC"));
+}
+
+QString dayAndTimeText(const QDateTime &instant)
+{
+    if (!instant.isValid())
+        return {};
+    return longDayText(instant.toLocalTime().date()) + QStringLiteral(" at ") + shortTimeText(instant);
+}
+
 QString longDayTimeLabel(const QString &text)
 {
     const auto date = parseDayKey(text);
@@ -228,10 +254,25 @@ QString longDayTimeLabel(const QString &text)
     if (text.size() == 10)
         return longDayText(*date);
     // "yyyy-MM-dd HH:mm" or "yyyy-MM-ddTHH:mm": the hour and minute follow the day.
-    const QString time = text.mid(11, 5);
-    const bool hasTime = text.size() >= 16 && (text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T')) && time[2] == QLatin1Char(':')
-                         && time[0].isDigit() && time[1].isDigit() && time[3].isDigit() && time[4].isDigit();
-    return hasTime ? longDayText(*date) + QLatin1Char(' ') + time : text;
+    const QString hhmm = text.mid(11, 5);
+    const bool hasTime = text.size() >= 16 && (text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T')) && hhmm[2] == QLatin1Char(':')
+                         && hhmm[0].isDigit() && hhmm[1].isDigit() && hhmm[3].isDigit() && hhmm[4].isDigit();
+    if (!hasTime)
+        return text;
+    const QTime time(hhmm.left(2).toInt(), hhmm.mid(3, 2).toInt());
+    if (!time.isValid())
+        return text;
+    // An instant with its zone is shown in the current time zone, on its day there.
+    const QString rest = text.mid(16);
+    const bool zoned = rest.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)
+                       || (rest.size() >= 6 && (rest[rest.size() - 6] == QLatin1Char('+') || rest[rest.size() - 6] == QLatin1Char('-'))
+                           && rest[rest.size() - 3] == QLatin1Char(':'));
+    if (zoned && text[10] == QLatin1Char('T')) {
+        const QDateTime instant = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (instant.isValid())
+            return dayAndTimeText(instant);
+    }
+    return longDayText(*date) + QStringLiteral(" at ") + shortTimeText(time);
 }
 
 bool axisShowsYear(const QDate &first, const QDate &last)

@@ -44,8 +44,17 @@ QString shortDayText(const QDate &date);
 QString longDayText(const QDate &date);
 // "MMM d, yyyy" of a day key or timestamp's UTC day; the text unchanged when it holds no day.
 QString longDayLabel(const QString &text);
-// The same for a day with a time of day as the service writes it ("2026-12-18 06:00" or
-// "2026-12-18T06:00..."): "Dec 18, 2026 06:00", the time as written; other text unchanged.
+// The one style of a time of day on every screen: the locale's short time ("7:02 AM" in en_US,
+// "07:02" in en_GB and de_DE, "07 h 02" in fr_CA), of an instant in the current time zone.
+// `localeName` ("fr_CA") and `timeZone` (IANA) default to the user's.
+QString shortTimeText(const QDateTime &instant, const QString &localeName = {}, const QByteArray &timeZone = {});
+// The same of a time of day written without a zone (a wall clock), shown as written.
+QString shortTimeText(const QTime &time);
+// A day with its year and the short time: "Dec 18, 2026 at 7:02 AM", in the current time zone.
+QString dayAndTimeText(const QDateTime &instant);
+// The same for a day with a time of day as the service writes it: an instant with its zone
+// ("2026-12-18T06:00:00Z", "...+01:00") in the current time zone, a time without one
+// ("2026-12-18 06:00") as written; a day alone as longDayLabel; other text unchanged.
 QString longDayTimeLabel(const QString &text);
 // A chart axis says the year when its days lie in more than one calendar year; its day labels are
 // then "MMM d, yyyy", else "MMM d".

@@ -1,6 +1,6 @@
 #include "ui/Theme.h"
 
-#include "ui/ScrollBarStyle.h"
+#include "ui/ThemeStyle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,8 +71,9 @@ Theme::Theme()
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         m_systemDark = paletteIsDark(QGuiApplication::palette());
         app->installEventFilter(this);
-        // Scroll bars follow the theme too (the platform style draws its thumb lighter than the track).
-        ScrollBarStyle::install();
+        // Scroll bars and the menu bar follow the theme too (the platform style draws them in the
+        // desktop's palette).
+        ThemeStyle::install();
     }
     m_dark.store(resolveDark());
 }
@@ -118,6 +119,7 @@ void Theme::update()
         return;
     m_dark.store(dark);
     emit changed();
+    ThemeStyle::repaintAfterAppearanceChange();
 }
 
 void Theme::setManagesApplicationPalette(bool on)

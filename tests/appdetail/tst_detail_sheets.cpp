@@ -160,6 +160,13 @@ private slots:
     void opportunitiesAddTracksTheTerm()
     {
         DetailSheetsPage p({QStringLiteral("planner")});
+        // The gap holds the terms competitors rank for: the app tracks one.
+        {
+            std::lock_guard guard(p.env.api().lock());
+            p.env.api().db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, 'ios', '900000001', 'Rival Planner')"),
+                                  {p.appId});
+        }
+        run(p.model().load());
         const QList<GapRow> gap = p.model().detail()->gap;
         QVERIFY(!gap.isEmpty());
         for (const GapRow &g : gap)

@@ -48,6 +48,8 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTest"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_metadata_tab"));
         QSettings().clear();
+        // Times read in the locale's short style: this test reads en_US's.
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         registerAppFonts();
         kit::setInstantMotionForTesting(true);
     }
@@ -93,7 +95,7 @@ private slots:
         QCOMPARE(us.market, QStringLiteral("us"));
         QCOMPARE(us.version, QStringLiteral("2.4"));
         QVERIFY(!us.notOnMac);  // the record has none: the app's own flag does not apply
-        QCOMPARE(listingSummary(us), QString(QStringLiteral("🇺🇸 US · v2.4 · Productivity · Health · Free · 0 screenshots · synced Dec 15, 2026 06:00")));
+        QCOMPARE(listingSummary(us), QString(QStringLiteral("🇺🇸 US · v2.4 · Productivity · Health · Free · 0 screenshots · synced Dec 15, 2026 at 6:00\u202fAM")));
         const EffectiveListing de = effectiveListing(d, QStringLiteral("de"));
         QCOMPARE(de.price, std::optional(2.99));  // from the app
         QVERIFY(listingSummary(de).contains(QStringLiteral("Not on the Mac App Store in this storefront")));

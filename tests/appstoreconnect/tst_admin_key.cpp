@@ -124,7 +124,7 @@ private slots:
             run(store.save(keyB));
             QFAIL("a failed write was reported as saved");
         } catch (const AdminKeyStore::KeychainError &e) {
-            QCOMPARE(e.errorDescription(), QStringLiteral("Couldn\u2019t save the Admin key to this Mac\u2019s Keychain. Make sure the Keychain is unlocked and try again."));
+            QCOMPARE(e.errorDescription(), QStringLiteral("Couldn\u2019t save the Admin key to your keyring. Make sure the keyring is unlocked and try again."));
         }
         QCOMPARE(store.credentials(), keyA);
         QCOMPARE(changed.count(), 0);

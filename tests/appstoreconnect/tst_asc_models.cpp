@@ -434,7 +434,7 @@ private slots:
         QTest::newRow("rate limited") << 5 << "App Store Connect is rate-limiting requests. Try again in a little while.";
         QTest::newRow("not found") << 6 << "App Store Connect returned not found.";
         QTest::newRow("invalid key") << 7 << "That .p8 key could not be read. Make sure it is the private key file you downloaded from App Store Connect.";
-        QTest::newRow("keychain") << 8 << "Couldn\u2019t save the Admin key to this Mac\u2019s Keychain. Make sure the Keychain is unlocked and try again.";
+        QTest::newRow("keychain") << 8 << "Couldn\u2019t save the Admin key to your keyring. Make sure the keyring is unlocked and try again.";
         QTest::newRow("backend") << 9 << APIError::offline().errorDescription();
         QTest::newRow("other") << 10 << "disk full";
     }

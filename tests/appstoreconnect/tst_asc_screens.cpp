@@ -148,7 +148,7 @@ private slots:
         find<AppButton>(&view, QStringLiteral("adminSubmit"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(find<QWidget>(&view, QStringLiteral("importBlock")), 10000);
         QCOMPARE(env.keys.credentials(), admin);
-        QVERIFY(texts(&view).contains(QStringLiteral("On this Mac")));
+        QVERIFY(texts(&view).contains(QStringLiteral("On this computer")));
 
         // "Sync owned apps" runs the shared importer and shows its summary.
         find<AppButton>(&view, QStringLiteral("syncOwnedApps"))->click();

@@ -276,6 +276,15 @@ void TestDashboardModels::reachWindows_data()
     gaps[1].pageViews = std::nullopt;
     QTest::newRow("missing page views add 0") << gaps << std::optional<QString>() << std::optional<int>(1)
                                               << std::optional<ReachWindows>(ReachWindows{{1, 1}, {2, 2}, {0, 3}});
+    // A series that tells the downloads of the apps reporting page views apart: that side of the
+    // conversion sums them, and a day without page views adds none of its downloads to it.
+    QList<ReachPoint> apart = dailySeries("2024-03-01", "2024-03-03");
+    apart[0].pageViewDownloads = 1;
+    apart[1].pageViews = std::nullopt;
+    ReachWindows told{{1, 1}, {2, 2}, {3, 0}};
+    told.pageViewDownloads = MetricWindow{2, 0};
+    QTest::newRow("downloads against the page views") << apart << std::optional<QString>("2024-03-01") << std::optional<int>(1)
+                                                      << std::optional<ReachWindows>(told);
 }
 
 void TestDashboardModels::reachWindows()

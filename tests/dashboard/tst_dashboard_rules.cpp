@@ -209,6 +209,11 @@ void TestDashboardRules::percentAndConversionChange()
     w.pageViews = {0, 100};
     QCOMPARE(conversionRate(w), std::nullopt);
     QCOMPARE(conversionChange(w), std::nullopt);
+    // The downloads of the apps that report page views, where the series tells them apart.
+    ReachWindows apart{{0, 0}, {30, 20}, {100, 100}};
+    apart.pageViewDownloads = MetricWindow{25, 10};
+    QCOMPARE(conversionRate(apart), std::optional<double>(25.0));
+    QCOMPARE(conversionChange(apart), std::optional<double>(15.0));
 }
 
 void TestDashboardRules::deltaChipRounding_data()

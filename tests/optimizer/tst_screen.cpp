@@ -216,8 +216,13 @@ private slots:
         QVERIFY(!MetadataOptimizerView::marketTip(QStringLiteral("de"), false));
         QCOMPARE(MetadataOptimizerView::pendingMarketTitle(std::nullopt), QStringLiteral("You have unsaved changes for this market."));
         QCOMPARE(MetadataOptimizerView::counterText(4000, 4000), QStringLiteral("4,000/4,000"));
+        // The time of day in the locale's short style.
         QDateTime at(QDate(2026, 12, 16), QTime(15, 45));
-        QCOMPARE(MetadataOptimizerView::saveStatusText(false, std::nullopt, at), QStringLiteral("Saved 3:45 PM"));
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QCOMPARE(MetadataOptimizerView::saveStatusText(false, std::nullopt, at), QStringLiteral("Saved 3:45\u202fPM"));
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        QCOMPARE(MetadataOptimizerView::saveStatusText(false, std::nullopt, at), QStringLiteral("Saved 15:45"));
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         QCOMPARE(MetadataOptimizerView::saveStatusText(true, QStringLiteral("Draft saved and re-analyzed."), at), QStringLiteral("Unsaved changes"));
         QVERIFY(!MetadataOptimizerView::saveStatusText(false, std::nullopt, std::nullopt));
         QCOMPARE(MetadataOptimizerView::captionDate(QStringLiteral("2025-03-05T12:00:00Z")), QStringLiteral("Mar 5, 2025"));

@@ -2,7 +2,8 @@
 // the request workers; the two-factor secret and the recovery codes are unreadable from the data
 // folder's database, and a folder of an earlier version keeps working, as does one whose first
 // sealed values came from a key lost before; two-factor turned off and on takes the new
-// secret's first code; a password change ends the account's other sessions; the profile refuses
+// secret's first code; a password change ends the account's other sessions, and whatever ends a
+// session ends the hand-off links it made; the profile refuses
 // look-alike addresses as registration does; another account's icon generation is not found.
 #include "core/Api.h"
 #include "routes/Auth.h"
@@ -128,6 +129,8 @@ private slots:
     void aRecoveryCodeSignsInWhenTheSecretDoesNotOpen();
     void twoFactorTurnedOffAndOnTakesTheNewSecretsFirstCode();
     void aPasswordChangeEndsTheOtherSessions();
+    void aSessionsHandoffLinksEndWithIt_data();
+    void aSessionsHandoffLinksEndWithIt();
     void anEarlierDataFolderKeepsItsTwoFactor();
     void profileRefusesLookAlikeAddresses_data();
     void profileRefusesLookAlikeAddresses();
@@ -420,6 +423,65 @@ void TestAccountSettingsRoutes::aPasswordChangeEndsTheOtherSessions()
     const SettingsAnswer again = settingsCall(server.siteAddress(), {}, "POST", QStringLiteral("auth/login"),
                                               {{"email", email}, {"password", "another-pass-2"}, {"device_name", "test"}});
     QVERIFY(again.body.contains("token"));
+}
+
+void TestAccountSettingsRoutes::aSessionsHandoffLinksEndWithIt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("sessionEnds");
+    QTest::newRow("signed out") << "sign out" << true;
+    QTest::newRow("password changed in another session") << "password elsewhere" << true;
+    QTest::newRow("token revoked") << "revoke" << true;
+    QTest::newRow("account deleted") << "delete account" << true;
+    QTest::newRow("password changed in the session itself") << "password here" << false;
+    QTest::newRow("two-factor turned on in another session") << "two-factor elsewhere" << false;
+}
+
+// A hand-off link (valid a minute) opens the site signed in only while the session that made it
+// lasts: whatever ends the session ends its links, and what leaves it signed in leaves them.
+void TestAccountSettingsRoutes::aSessionsHandoffLinksEndWithIt()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, sessionEnds);
+    testsupport::LocalServer server;
+    standin::Api &api = server.server().api();
+    const qint64 user = settingsAccount(api, QStringLiteral("handoff@example.test"));
+    const QByteArray session = settingsToken(api, user);
+    const QByteArray elsewhere = settingsToken(api, user);
+    const SettingsAnswer made = settingsCall(server.siteAddress(), session, "POST", QStringLiteral("auth/handoff"), {{"path", "/settings/profile"}});
+    QCOMPARE(made.status, 200);
+    const QString link = made.body.value("url").toString();
+    const QJsonObject password{{"current_password", QString::fromLatin1(kSettingsPassword)},
+                               {"password", "another-pass-2"},
+                               {"password_confirmation", "another-pass-2"}};
+
+    if (change == QLatin1String("sign out")) {
+        QCOMPARE(settingsCall(server.siteAddress(), session, "POST", QStringLiteral("auth/logout")).status, 204);
+    } else if (change == QLatin1String("password elsewhere")) {
+        QCOMPARE(settingsCall(server.siteAddress(), elsewhere, "PUT", QStringLiteral("settings/password"), password).status, 204);
+    } else if (change == QLatin1String("password here")) {
+        QCOMPARE(settingsCall(server.siteAddress(), session, "PUT", QStringLiteral("settings/password"), password).status, 204);
+    } else if (change == QLatin1String("revoke")) {
+        std::lock_guard guard(api.lock());
+        api.revokeToken(QString::fromLatin1(session));
+    } else if (change == QLatin1String("delete account")) {
+        std::lock_guard guard(api.lock());
+        api.db().exec(QStringLiteral("DELETE FROM users WHERE id = ?"), {user});
+    } else if (change == QLatin1String("two-factor elsewhere")) {
+        QVERIFY(!settingsEnableTwoFactor(server.siteAddress(), elsewhere).second.isEmpty());
+    } else {
+        QFAIL(qPrintable(change));
+    }
+
+    QCOMPARE(settingsCall(server.siteAddress(), session, "GET", QStringLiteral("user")).status, sessionEnds ? 401 : 200);
+    QNetworkAccessManager nam;
+    QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(link)));
+    QSignalSpy spy(reply, &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || spy.wait(20000));
+    const QByteArray page = reply->readAll();
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), sessionEnds ? 410 : 200);
+    QCOMPARE(page.contains("Signed in as"), !sessionEnds);
+    reply->deleteLater();
 }
 
 void TestAccountSettingsRoutes::anEarlierDataFolderKeepsItsTwoFactor()

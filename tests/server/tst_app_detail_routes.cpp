@@ -118,6 +118,10 @@ private slots:
         const QJsonObject add{{QStringLiteral("keywords"), QStringLiteral("planner")}, {QStringLiteral("country"), QStringLiteral("us")}};
         env.send("POST", env.app() + QStringLiteral("/keywords"), &add);
         const auto gapOf = [&env] { return env.send("GET", env.app()).object().value(QStringLiteral("gap")).toArray(); };
+        // Without a competitor no term is one a competitor ranks for.
+        QVERIFY(gapOf().isEmpty());
+        const QJsonObject rival{{QStringLiteral("store_id"), QStringLiteral("900000001")}};
+        env.send("POST", env.app() + QStringLiteral("/competitors"), &rival);
         QJsonArray gap = gapOf();
         QVERIFY(gap.size() >= 8);
         int pending = 0;

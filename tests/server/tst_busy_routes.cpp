@@ -1,7 +1,8 @@
 // The stand-in under many requests at once: reports waiting for the analytics computation
 // threads hold no request worker, so every other request is still answered meanwhile; one
-// account's burst of reports does not hold up another account's report; the inbox tables are
-// indexed for the lists of one account, in a data folder of an earlier run too.
+// account's burst of reports does not hold up another account's report, and its jobs never hold
+// every report or computation thread; the inbox tables are indexed for the lists of one account,
+// in a data folder of an earlier run too.
 #include "core/Api.h"
 #include "routes/AnalyticsStore.h"
 #include "support/AnalyticsLoad.h"
@@ -18,9 +19,12 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sqlite3.h>
+
+Q_DECLARE_METATYPE(standin::FairPool *)
 
 namespace {
 
@@ -46,38 +50,51 @@ std::unique_ptr<QTcpSocket> busyRoutesSend(int port, const QByteArray &request)
     return socket;
 }
 
-// Every analytics computation thread held by a job that waits until release() (or the end).
-class BusyRoutesHeldComputations {
+// Jobs queued on a pool that wait for a gate, one for each owner listed (an owner listed twice has
+// two): they count those started, and the gate opens at the end at the latest.
+class BusyRoutesGatedJobs {
 public:
-    explicit BusyRoutesHeldComputations(standin::Api &api) : m_threads(standin::analyticsComputePool().maxThreadCount())
+    BusyRoutesGatedJobs(standin::FairPool &pool, const QStringList &owners) : m_jobs(int(owners.size()))
     {
-        for (int i = 0; i < m_threads; ++i)
-            m_holders.emplace_back([this, &api] {
-                standin::analyticsRunComputation(api, [this] {
-                    ++m_holding;
-                    m_gate.acquire();
-                });
+        for (const QString &owner : owners)
+            pool.start(owner, [this] {
+                ++m_started;
+                m_gate.acquire();
+                m_finished.release();
             });
     }
-    ~BusyRoutesHeldComputations() { release(); }
-    bool allHeld() { return QTest::qWaitFor([this] { return m_holding.load() == m_threads; }, 15000); }
-    void release()
+    ~BusyRoutesGatedJobs() { open(); }
+    BusyRoutesGatedJobs(const BusyRoutesGatedJobs &) = delete;
+    BusyRoutesGatedJobs &operator=(const BusyRoutesGatedJobs &) = delete;
+    int started() const { return m_started.load(); }
+    bool allStarted() { return QTest::qWaitFor([this] { return started() == m_jobs; }, 15000); }
+    // Lets every job go and waits until they have ended.
+    void open()
     {
-        if (m_released)
+        if (m_open)
             return;
-        m_released = true;
-        m_gate.release(m_threads);
-        for (auto &t : m_holders)
-            t.join();
+        m_open = true;
+        m_gate.release(m_jobs);
+        m_finished.acquire(m_jobs);
     }
 
 private:
     QSemaphore m_gate;
-    std::atomic<int> m_holding{0};
-    const int m_threads;
-    std::vector<std::thread> m_holders;
-    bool m_released = false;
+    QSemaphore m_finished;
+    std::atomic<int> m_started{0};
+    const int m_jobs;
+    bool m_open = false;
 };
+
+// Every analytics computation thread held by a gated job, each of an owner of its own (one
+// owner's jobs never hold every thread).
+QStringList busyRoutesEveryComputationThread()
+{
+    QStringList owners;
+    for (int i = 0; i < standin::analyticsComputePool().maxThreadCount(); ++i)
+        owners << QStringLiteral("held %1").arg(i);
+    return owners;
+}
 
 QByteArray busyRoutesGet(const std::string &path, const std::string &token)
 {
@@ -92,6 +109,8 @@ class TestBusyRoutes : public QObject {
 private slots:
     void reportsLeaveTheWorkersFree();
     void anotherAccountsReportDoesNotWaitForOneAccountsBurst();
+    void oneAccountLeavesAThreadToTheOthers_data();
+    void oneAccountLeavesAThreadToTheOthers();
     void inboxListsAreIndexedInAnEarlierFolder();
 };
 
@@ -103,29 +122,8 @@ void TestBusyRoutes::reportsLeaveTheWorkersFree()
     QVERIFY(!accounts.reportPaths.empty());
 
     // Every computation thread held by a job that waits for the gate: each report waits.
-    QSemaphore gate;
-    std::atomic<int> holding{0};
-    const int threads = standin::analyticsComputePool().maxThreadCount();
-    std::vector<std::thread> holders;
-    for (int i = 0; i < threads; ++i)
-        holders.emplace_back([&] {
-            standin::analyticsRunComputation(server.api(), [&] {
-                ++holding;
-                gate.acquire();
-            });
-        });
-    struct Opener {
-        QSemaphore &gate;
-        std::vector<std::thread> &holders;
-        int n;
-        ~Opener()
-        {
-            gate.release(n);
-            for (auto &t : holders)
-                t.join();
-        }
-    } opener{gate, holders, threads};
-    QTRY_COMPARE(holding.load(), threads);
+    BusyRoutesGatedJobs held(standin::analyticsComputePool(), busyRoutesEveryComputationThread());
+    QVERIFY(held.allStarted());
 
     // More reports at once than there are request workers.
     std::vector<std::unique_ptr<QTcpSocket>> reports;
@@ -149,8 +147,7 @@ void TestBusyRoutes::reportsLeaveTheWorkersFree()
         QCOMPARE(socket->bytesAvailable(), qint64(0));  // no report got past the held threads
 
     // Let go: every report is answered.
-    gate.release(threads);
-    opener.n = 0;
+    held.open();
     for (const auto &socket : reports) {
         QByteArray answer;
         QTRY_VERIFY_WITH_TIMEOUT((answer += socket->readAll()).contains("\r\n\r\n"), 60000);
@@ -170,23 +167,37 @@ void TestBusyRoutes::anotherAccountsReportDoesNotWaitForOneAccountsBurst()
     const std::string burstPath = accounts.reportPaths.front();  // an events report too
     QVERIFY(QByteArray::fromStdString(burstPath).endsWith("/events"));
 
-    // Every computation thread held: the reports that reach a report thread wait there for one.
-    BusyRoutesHeldComputations held(server.api());
-    QVERIFY(held.allHeld());
+    // Each token's account known to the report lane (from an earlier report of it), so that the
+    // burst below is one account's from its first request on.
+    for (const auto &[path, token] : {std::pair(burstPath, accounts.analyticsToken), std::pair(other.reportPath, other.token)}) {
+        const auto first = busyRoutesSend(server.port(), busyRoutesGet(path, token));
+        QVERIFY(first);
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += first->readAll()).contains("\r\n\r\n"), 60000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    }
 
-    // One account's burst: every report thread taken by it, and as many again waiting for them.
-    const int reportThreads = standin::reportsPool().maxThreadCount();
-    const int burst = 3 * reportThreads;
+    // Every computation thread held: the reports that reach a report thread wait there for one.
+    BusyRoutesGatedJobs held(standin::analyticsComputePool(), busyRoutesEveryComputationThread());
+    QVERIFY(held.allStarted());
+
+    // One account's burst: every report thread it may take (all but one) taken by it, and the rest
+    // of the burst waiting for them.
+    const int burstThreads = standin::reportsPool().ownerThreadLimit();
+    const int burst = 3 * standin::reportsPool().maxThreadCount();
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (int i = 0; i < burst; ++i) {
         sockets.push_back(busyRoutesSend(server.port(), busyRoutesGet(burstPath, accounts.analyticsToken)));
         QVERIFY(sockets.back());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(standin::reportsPool().waiting(), burst - reportThreads, 15000);
-    // Then the other account's single report, behind the whole burst.
+    QTRY_COMPARE_WITH_TIMEOUT(standin::reportsPool().waiting(), burst - burstThreads, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(standin::analyticsComputePool().waiting(), burstThreads, 15000);
+    // Then the other account's single report, after the whole burst: it takes the report thread
+    // left free at once and waits for a computation thread beside the burst's reports.
     sockets.push_back(busyRoutesSend(server.port(), busyRoutesGet(other.reportPath, other.token)));
     QVERIFY(sockets.back());
-    QTRY_COMPARE_WITH_TIMEOUT(standin::reportsPool().waiting(), burst - reportThreads + 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(standin::analyticsComputePool().waiting(), burstThreads + 1, 15000);
+    QCOMPARE(standin::reportsPool().waiting(), burst - burstThreads);
     const size_t otherIndex = sockets.size() - 1;
 
     // Let go, and note the order in which the reports are answered.
@@ -199,7 +210,7 @@ void TestBusyRoutes::anotherAccountsReportDoesNotWaitForOneAccountsBurst()
             if (!before && answers[i].contains("\r\n\r\n"))
                 answered.push_back(i);
         });
-    held.release();
+    held.open();
     QTRY_COMPARE_WITH_TIMEOUT(answered.size(), sockets.size(), 120000);
     for (const QByteArray &answer : answers)
         QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
@@ -207,6 +218,41 @@ void TestBusyRoutes::anotherAccountsReportDoesNotWaitForOneAccountsBurst()
     // burst (the accounts served in turns), not after all of it (one queue for every account).
     const auto at = std::find(answered.begin(), answered.end(), otherIndex) - answered.begin();
     QVERIFY2(at < burst / 2, qPrintable(QStringLiteral("answered %1th of %2").arg(at + 1).arg(sockets.size())));
+}
+
+void TestBusyRoutes::oneAccountLeavesAThreadToTheOthers_data()
+{
+    QTest::addColumn<standin::FairPool *>("pool");
+    QTest::newRow("analytics computations") << &standin::analyticsComputePool();
+    QTest::newRow("report threads") << &standin::reportsPool();
+}
+
+void TestBusyRoutes::oneAccountLeavesAThreadToTheOthers()
+{
+    QFETCH(standin::FairPool *, pool);
+    const int threads = pool->maxThreadCount();
+    QVERIFY2(threads >= 2, "a single thread would make every account wait for the running job");
+    QCOMPARE(pool->ownerThreadLimit(), threads - 1);
+
+    // The heavy account's long jobs, twice as many as threads, held by a gate: they take every
+    // thread but one.
+    const int heavyJobs = 2 * threads;
+    BusyRoutesGatedJobs heavy(*pool, QStringList(heavyJobs, QStringLiteral("account:heavy")));
+    QTRY_COMPARE_WITH_TIMEOUT(heavy.started(), threads - 1, 15000);
+    QCOMPARE(pool->waiting(), heavyJobs - (threads - 1));
+
+    // Another account's jobs, queued after all of them, run on the thread left while the heavy
+    // ones are still held; the heavy account gets no further thread meanwhile.
+    BusyRoutesGatedJobs other(*pool, QStringList(2, QStringLiteral("account:other")));
+    QTRY_COMPARE_WITH_TIMEOUT(other.started(), 1, 15000);
+    other.open();
+    QCOMPARE(heavy.started(), threads - 1);
+    QCOMPARE(pool->waiting(), heavyJobs - (threads - 1));
+
+    // Let go: the heavy account's other jobs run too, now that nobody else waits.
+    heavy.open();
+    QCOMPARE(heavy.started(), heavyJobs);
+    QCOMPARE(pool->waiting(), 0);
 }
 
 void TestBusyRoutes::inboxListsAreIndexedInAnEarlierFolder()

@@ -232,6 +232,22 @@ void compareWithResearch(const QString &route, const QJsonObject &row, const QJs
     }
 }
 
+// The position a row carries (1 = first); nothing when it carries none.
+std::optional<int> positionIn(const QJsonObject &row, const char *key)
+{
+    const QJsonValue v = row.value(QLatin1String(key));
+    return v.isDouble() ? std::optional<int>(v.toInt()) : std::nullopt;
+}
+
+// The rows of a list by their (lower-cased) term.
+QHash<QString, QJsonObject> byTerm(const QJsonArray &rows)
+{
+    QHash<QString, QJsonObject> out;
+    for (const QJsonValue &r : rows)
+        out.insert(r.toObject().value(QStringLiteral("term")).toString().toLower(), r.toObject());
+    return out;
+}
+
 } // namespace
 
 class FiguresAcrossRoutesTest : public QObject {
@@ -358,12 +374,10 @@ private slots:
         int checked = 0;
         for (const QJsonValue &a : env.trackedApps()) {
             const QJsonObject page = env.page(figuresId(a));
-            // Against the tracked competitors; without any, the store's five leading apps.
-            const qsizetype tracked = page.value(QStringLiteral("competitors")).toArray().size();
-            const qsizetype competitors = tracked > 0 ? tracked : 5;
+            // Against the tracked competitors; without any, no term is one a competitor ranks for.
+            const qsizetype competitors = page.value(QStringLiteral("competitors")).toArray().size();
             const QJsonArray gap = page.value(QStringLiteral("gap")).toArray();
-            if (tracked > 0)
-                QVERIFY(!gap.isEmpty());
+            QCOMPARE(gap.isEmpty(), competitors == 0);
             static const QStringList words{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four"),
                                            QStringLiteral("Five")};
             for (const QJsonValue &g : gap) {
@@ -431,9 +445,9 @@ private slots:
     }
 
     // The portfolio's page view to download conversion lies within its apps' own: its page views
-    // and its downloads come from the same apps on the same days. As seeded, Penny Budget's
-    // analytics reports are still being prepared (downloads, no page views yet), so the portfolio
-    // has no conversion to tell; with both apps reporting, it is a mix of theirs.
+    // are those of the apps that report them (never fewer than one app's), and the downloads set
+    // against them (page_view_downloads) are those same apps' on the same days. As seeded, Penny
+    // Budget's analytics reports are still being prepared (downloads, no page views yet).
     void conversionSidesComeFromTheSameApps_data()
     {
         QTest::addColumn<bool>("everyAppReports");
@@ -462,13 +476,14 @@ private slots:
             const QString date = day.value(QStringLiteral("date")).toString().left(10);
             return date >= from && date <= through;
         };
-        double downloads = 0, views = 0;
+        double downloads = 0, views = 0, viewedDownloads = 0;
         for (const QJsonValue &p : series)
             if (inWindow(p.toObject())) {
                 downloads += p.toObject().value(QStringLiteral("downloads")).toDouble();
                 views += p.toObject().value(QStringLiteral("page_views")).toDouble();
+                viewedDownloads += p.toObject().value(QStringLiteral("page_view_downloads")).toDouble();
             }
-        double lowest = 1e300, highest = -1;
+        double lowest = 1e300, highest = -1, appViewsSum = 0, appViewedDownloads = 0, allDownloads = 0;
         bool someAppWithout = false;
         for (const QJsonValue &a : env.trackedApps()) {
             if (!a.toObject().value(QStringLiteral("owned")).toBool())
@@ -479,7 +494,11 @@ private slots:
                     appDownloads += d.toObject().value(QStringLiteral("downloads")).toDouble();
                     appViews += d.toObject().value(QStringLiteral("product_page_views")).toDouble();
                 }
+            allDownloads += appDownloads;
+            QVERIFY2(views >= appViews, qPrintable(QStringLiteral("%1 views against an app's %2").arg(views).arg(appViews)));
             if (appViews > 0) {
+                appViewsSum += appViews;
+                appViewedDownloads += appDownloads;
                 lowest = std::min(lowest, appDownloads / appViews);
                 highest = std::max(highest, appDownloads / appViews);
             } else if (appDownloads > 0) {
@@ -488,15 +507,13 @@ private slots:
         }
         QCOMPARE(someAppWithout, !everyAppReports);
         QVERIFY(downloads > 0);
-        if (someAppWithout) {
-            // Page views of part of the apps against the downloads of all would be no one's rate.
-            QCOMPARE(views, 0.0);
-        } else {
-            QVERIFY(views > 0);
-            const double rate = downloads / views;
-            QVERIFY2(rate >= lowest - 1e-9 && rate <= highest + 1e-9,
-                     qPrintable(QStringLiteral("%1 outside %2 to %3").arg(rate).arg(lowest).arg(highest)));
-        }
+        QCOMPARE(downloads, allDownloads);
+        QCOMPARE(views, appViewsSum);
+        QCOMPARE(viewedDownloads, appViewedDownloads);
+        QVERIFY(views > 0);
+        const double rate = viewedDownloads / views;
+        QVERIFY2(rate >= lowest - 1e-9 && rate <= highest + 1e-9,
+                 qPrintable(QStringLiteral("%1 outside %2 to %3").arg(rate).arg(lowest).arg(highest)));
     }
 
     // A keyword in one storefront of one store has one popularity, one difficulty and one trend,
@@ -574,7 +591,9 @@ private slots:
                 QCOMPARE(storeIdsOf(row.value(QStringLiteral("apps_in_ranking")).toArray()), storeIdsOf(result.value(QStringLiteral("competitors")).toArray()));
             routes.insert(route);
         }
-        QCOMPARE(routes.size(), platform == QLatin1String("ios") ? 6 : 5);
+        // An app without competitors has no opportunities.
+        const int opportunities = page.value(QStringLiteral("gap")).toArray().isEmpty() ? 0 : 1;
+        QCOMPARE(routes.size(), (platform == QLatin1String("ios") ? 5 : 4) + opportunities);
         // The trend's current week reads the popularity.
         for (const QJsonObject &result : std::as_const(research)) {
             const QJsonArray trend = result.value(QStringLiteral("popularity_trend")).toArray();
@@ -703,6 +722,201 @@ private slots:
         QCOMPARE(catalogueRow.value(QStringLiteral("current")).toInt(), 3);
         QCOMPARE(otherGet(QStringLiteral("apps/%1").arg(catalogueApp)).value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("name")),
                  third.value(QStringLiteral("name")));
+    }
+
+    // An app's position for a term in a storefront on a day is one number on every route: its
+    // place in research's ranking (where each store app stands once), its page's position and the
+    // last point of its history, its ranking keywords (which hold every tracked term it ranks
+    // for), reverse lookup, the dashboard's moves and the optimizer.
+    void aPositionIsOneNumberOnEveryRoute()
+    {
+        FiguresEnv env;
+        env.researchAtOnce();
+        QHash<qint64, QJsonObject> dashboardApps;
+        for (const QJsonValue &a : env.get(QStringLiteral("dashboard")).object().value(QStringLiteral("apps")).toArray())
+            dashboardApps.insert(figuresId(a), a.toObject());
+        int compared = 0, ranked = 0;
+        for (const QJsonValue &a : env.trackedApps()) {
+            const qint64 id = figuresId(a);
+            const QJsonObject page = env.page(id);
+            const QJsonObject tracked = page.value(QStringLiteral("tracked_app")).toObject();
+            const QString platform = tracked.value(QStringLiteral("platform")).toString();
+            const QString storeId = tracked.value(QStringLiteral("store_id")).toString();
+            const QString country = tracked.value(QStringLiteral("country")).toString();
+            const QString idKey = platform == QLatin1String("android") ? QStringLiteral("store_id") : QStringLiteral("itunes_id");
+            const auto rankingKeywords = byTerm(env.get(QStringLiteral("apps/%1/ranking-keywords").arg(id)).object().value(QStringLiteral("rows")).toArray());
+            const auto lookup = byTerm(env.get(QStringLiteral("reverse-lookup?%1=%2&country=%3&platform=%4").arg(idKey, storeId, country, platform))
+                                           .object().value(QStringLiteral("rows")).toArray());
+            const auto optimizer = byTerm(env.get(QStringLiteral("apps/%1/optimize").arg(id)).object().value(QStringLiteral("analysis")).toObject()
+                                              .value(QStringLiteral("coverage")).toArray());
+            const auto moves = byTerm(dashboardApps.value(id).value(QStringLiteral("moves")).toArray());
+            for (const QJsonValue &k : page.value(QStringLiteral("keywords")).toArray()) {
+                const QJsonObject row = k.toObject();
+                const QString term = row.value(QStringLiteral("term")).toString().toLower();
+                const QByteArray where = (tracked.value(QStringLiteral("name")).toString() + QStringLiteral(": ") + term).toUtf8();
+                const QJsonArray ranking = env.ranking(term, row.value(QStringLiteral("country")).toString(), platform);
+                const QStringList ids = storeIdsOf(ranking);
+                QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ranking.size());
+                const std::optional<int> place = placeIn(ranking, storeId);
+                QVERIFY2(positionIn(row, "current") == place, where.constData());
+                QVERIFY2(positionIn(row.value(QStringLiteral("history")).toArray().last().toObject(), "position") == place, where.constData());
+                if (place) {
+                    QVERIFY2(rankingKeywords.contains(term), where.constData());
+                    ++ranked;
+                }
+                if (rankingKeywords.contains(term))
+                    QVERIFY2(positionIn(rankingKeywords.value(term), "position") == place, where.constData());
+                if (lookup.contains(term))
+                    QVERIFY2(positionIn(lookup.value(term), "position") == place, where.constData());
+                if (optimizer.contains(term))
+                    QVERIFY2(positionIn(optimizer.value(term), "position") == place, where.constData());
+                if (moves.contains(term))
+                    QVERIFY2(positionIn(moves.value(term), "to") == place, where.constData());
+                ++compared;
+            }
+        }
+        QVERIFY(compared >= 15);
+        QVERIFY(ranked >= 5);
+    }
+
+    // In every storefront, each keyword a demo app is known for places the app where research's
+    // ranking does, and reverse lookup of its store id lists every one of them it ranks for there.
+    void aStoreAppHoldsOnePlacePerStorefront_data()
+    {
+        QTest::addColumn<QString>("country");
+        for (const char *c : {"us", "gb", "de", "jp"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+
+    void aStoreAppHoldsOnePlacePerStorefront()
+    {
+        QFETCH(QString, country);
+        FiguresEnv env;
+        int placed = 0;
+        for (const QJsonValue &a : env.trackedApps()) {
+            const QJsonObject page = env.page(figuresId(a));
+            const QJsonObject tracked = page.value(QStringLiteral("tracked_app")).toObject();
+            const QString platform = tracked.value(QStringLiteral("platform")).toString();
+            const QString storeId = tracked.value(QStringLiteral("store_id")).toString();
+            const QString idKey = platform == QLatin1String("android") ? QStringLiteral("store_id") : QStringLiteral("itunes_id");
+            const auto lookup = byTerm(env.get(QStringLiteral("reverse-lookup?%1=%2&country=%3&platform=%4").arg(idKey, storeId, country, platform))
+                                           .object().value(QStringLiteral("rows")).toArray());
+            for (const QJsonValue &k : page.value(QStringLiteral("keywords")).toArray()) {
+                const QString term = k.toObject().value(QStringLiteral("term")).toString().toLower();
+                const std::optional<int> place = placeIn(env.ranking(term, country, platform), storeId);
+                const QByteArray where = (tracked.value(QStringLiteral("name")).toString() + QStringLiteral(": ") + term).toUtf8();
+                QVERIFY2(place.has_value() == lookup.contains(term), where.constData());
+                if (place) {
+                    QVERIFY2(positionIn(lookup.value(term), "position") == place, where.constData());
+                    ++placed;
+                }
+            }
+        }
+        QVERIFY(placed >= 5);
+    }
+
+    // One listing per app and storefront: the "in your listing" mark of the page's keywords and
+    // the optimizer's rows are the live copy's keyword field, and for an app with App Store
+    // Connect versions that copy is the live version's field the Metadata tab's history shows.
+    void theListingMarkReadsTheOneListing()
+    {
+        FiguresEnv env;
+        int marked = 0, histories = 0;
+        for (const QJsonValue &a : env.trackedApps()) {
+            const qint64 id = figuresId(a);
+            const QJsonObject page = env.page(id);
+            const QString country = page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("country")).toString();
+            const QJsonObject optimize = env.get(QStringLiteral("apps/%1/optimize").arg(id)).object();
+            QSet<QString> live;
+            for (const QString &t : optimize.value(QStringLiteral("live")).toObject().value(QStringLiteral("keywords")).toString().split(QLatin1Char(',')))
+                if (!t.trimmed().isEmpty())
+                    live.insert(t.trimmed().toLower());
+            const auto coverage = byTerm(optimize.value(QStringLiteral("analysis")).toObject().value(QStringLiteral("coverage")).toArray());
+            for (const QJsonValue &k : page.value(QStringLiteral("keywords")).toArray()) {
+                const QString term = k.toObject().value(QStringLiteral("term")).toString().toLower();
+                if (k.toObject().value(QStringLiteral("country")).toString() != country)
+                    continue;
+                QVERIFY2(k.toObject().value(QStringLiteral("in_listing")).toBool() == live.contains(term), qPrintable(term));
+                QVERIFY2(coverage.value(term).value(QStringLiteral("in_listing")).toBool() == live.contains(term), qPrintable(term));
+                marked += live.contains(term);
+            }
+            const QJsonObject history = env.get(QStringLiteral("apps/%1/keyword-history").arg(id)).object().value(QStringLiteral("history")).toObject();
+            const QJsonObject terms = history.value(QStringLiteral("terms")).toObject();
+            for (auto it = terms.begin(); it != terms.end(); ++it) {
+                if (!it.key().endsWith(QLatin1Char('-') + country.toUpper()))
+                    continue;
+                QSet<QString> shipped;
+                for (const QJsonValue &t : it.value().toArray())
+                    if (t.toObject().value(QStringLiteral("live")).toBool())
+                        shipped.insert(t.toObject().value(QStringLiteral("term")).toString());
+                QCOMPARE(live, shipped);
+                ++histories;
+            }
+        }
+        QVERIFY(marked >= 3);
+        QVERIFY(histories >= 1);
+    }
+
+    // An opportunity's score rises with the term's demand and falls with its difficulty: of two
+    // rows of an app, the one at least as popular and no harder scores no lower.
+    void opportunityScoresFollowDemandAndDifficulty()
+    {
+        FiguresEnv env;
+        int pairs = 0;
+        for (const QJsonValue &a : env.trackedApps()) {
+            QList<QJsonObject> rows;
+            for (const QJsonValue &g : env.page(figuresId(a)).value(QStringLiteral("gap")).toArray())
+                if (g.toObject().contains(QStringLiteral("score")))
+                    rows.append(g.toObject());
+            const auto demand = [](const QJsonObject &r) {
+                return r.contains(QStringLiteral("popularity")) ? r.value(QStringLiteral("popularity")).toInt()
+                                                                : r.value(QStringLiteral("demand")).toObject().value(QStringLiteral("band")).toInt() * 17;
+            };
+            for (const QJsonObject &x : rows)
+                for (const QJsonObject &y : rows) {
+                    if (demand(x) < demand(y) || x.value(QStringLiteral("difficulty")).toInt() > y.value(QStringLiteral("difficulty")).toInt())
+                        continue;
+                    QVERIFY2(x.value(QStringLiteral("score")).toInt() >= y.value(QStringLiteral("score")).toInt(),
+                             qPrintable(x.value(QStringLiteral("term")).toString() + QStringLiteral(" against ") + y.value(QStringLiteral("term")).toString()));
+                    ++pairs;
+                }
+        }
+        QVERIFY(pairs > 10);
+    }
+
+    // One fixed day holds for every store route: the api setting "analytics.today" ends the
+    // portfolio, the app page's series and rank history, and dates reverse lookup, the rank checks
+    // and the live copy; positions on that day are the ranking's of that day.
+    void theStoreRoutesShareOneFixedDay()
+    {
+        FiguresEnv env;
+        const QDate day(2026, 3, 4);
+        {
+            auto &api = env.server.server().api();
+            std::lock_guard guard(api.lock());
+            api.setSetting(QStringLiteral("analytics.today"), day.toString(Qt::ISODate));
+        }
+        const QString text = day.toString(Qt::ISODate);
+        const QJsonObject dashboard = env.get(QStringLiteral("dashboard")).object();
+        QCOMPARE(dashboard.value(QStringLiteral("portfolio")).toObject().value(QStringLiteral("series")).toArray().last().toObject()
+                     .value(QStringLiteral("date")).toString(), text);
+        for (const QJsonValue &a : dashboard.value(QStringLiteral("apps")).toArray())
+            QCOMPARE(a.toObject().value(QStringLiteral("last_checked_at")).toString().left(10), text);
+        const qint64 habit = env.appNamed(QStringLiteral("Habit Forge"));
+        const QJsonObject page = env.page(habit);
+        QCOMPARE(page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("synced_at")).toString().left(10), text);
+        QCOMPARE(page.value(QStringLiteral("app_store")).toObject().value(QStringLiteral("series")).toArray().last().toObject()
+                     .value(QStringLiteral("date")).toString(), text);
+        const QString storeId = page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("store_id")).toString();
+        for (const QJsonValue &k : page.value(QStringLiteral("keywords")).toArray()) {
+            const QJsonObject row = k.toObject();
+            QCOMPARE(row.value(QStringLiteral("history")).toArray().last().toObject().value(QStringLiteral("at")).toString(), text);
+            QVERIFY(positionIn(row, "current") == placeIn(env.ranking(row.value(QStringLiteral("term")).toString(), QStringLiteral("us"), QStringLiteral("ios")), storeId));
+        }
+        for (const QJsonValue &r : env.get(QStringLiteral("apps/%1/ranking-keywords").arg(habit)).object().value(QStringLiteral("rows")).toArray())
+            QCOMPARE(r.toObject().value(QStringLiteral("captured_at")).toString().left(10), text);
+        const QJsonObject live = env.get(QStringLiteral("apps/%1/optimize").arg(habit)).object().value(QStringLiteral("live")).toObject();
+        QCOMPARE(live.value(QStringLiteral("synced_at")).toString().left(10), text);
     }
 
     // The owned apps sell subscriptions of their own: their MRR and active subscriptions differ.

@@ -224,14 +224,14 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
     QVERIFY(apps.at(1).toObject().value("last_checked_at").isString());
     QVERIFY(apps.at(1).toObject().value("visibility_series").isArray());
     QVERIFY(!apps.at(1).toObject().contains("impressions"));  // not an owned app
-    bool anyWithoutFrom = false, anyWithDelta = false;
+    bool anyWithDelta = false;
     for (const QJsonValue &m : apps.at(1).toObject().value("moves").toArray()) {
         const QJsonObject move = m.toObject();
-        anyWithoutFrom = anyWithoutFrom || !move.contains("from");
+        // A keyword that entered the ranking at the last check has no earlier position.
+        QCOMPARE(move.contains("delta"), move.contains("from"));
         anyWithDelta = anyWithDelta || move.contains("delta");
     }
     QVERIFY(anyWithDelta);
-    QVERIFY(anyWithoutFrom);  // keywords that entered the ranking at the last check
     QJsonObject portfolio = d.value("portfolio").toObject();
     QCOMPARE(portfolio.value("apps").toInt(), 2);
     QCOMPARE(portfolio.value("keywords").toInt(), 40);

@@ -1,11 +1,13 @@
 // The session store against the in-process stand-in server: restore, refresh, sign-out,
-// password and two-factor sign-in, registration, social sign-in, and stale or foreign answers.
+// password and two-factor sign-in, registration, and stale or foreign answers (social sign-in:
+// tst_authstore_social.cpp).
 #include "core/Api.h"
 #include "core/Db.h"
 #include "platform/ComputerName.h"
 #include "routes/Auth.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
+#include "AuthStoreTestKit.h"
 #include "service/Keychain.h"
 #include "service/KeychainJobs.h"
 #include "service/ResponseCache.h"
@@ -33,82 +35,8 @@ QM_OPTIONAL_COPIES_BEGIN
 
 namespace {
 
-const QString kToken = QStringLiteral("api_token");
-
-// The web sign-in sheet, as the tests want it to end.
-class FakeSheet : public QObject, public SocialSheetRunner {
-    Q_OBJECT
-public:
-    SocialSignIn::Outcome next = SocialSignIn::Outcome::cancelled();
-    bool hold = false;  // wait for release() before ending
-    QList<QUrl> addresses;
-    QStringList schemes;
-
-    QCoro::Task<SocialSignIn::Outcome> runSheet(QUrl address, QString scheme) override
-    {
-        addresses.append(address);
-        schemes.append(scheme);
-        if (hold)
-            co_await qCoro(this, &FakeSheet::released);
-        co_return next;
-    }
-    void release() { emit released(); }
-
-signals:
-    void released();
-};
-
-// One server, keychain, client and store.
-struct Env {
-    testsupport::LocalServer server;
-    testsupport::SlowKeychain keychain;
-    APIClient client{server.siteAddress(), &keychain};
-    AuthStore store{client, keychain};
-
-    standin::Api &api() { return server.server().api(); }
-
-    qint64 addUser(standin::NewUser user)
-    {
-        std::lock_guard guard(api().lock());
-        return standin::createUser(api(), user);
-    }
-    QString issueToken(qint64 userId)
-    {
-        std::lock_guard guard(api().lock());
-        return api().issueToken(userId);
-    }
-    int sessionCount(qint64 userId)
-    {
-        std::lock_guard guard(api().lock());
-        return api().db().one("SELECT COUNT(*) AS n FROM tokens WHERE user_id = ?", {userId})->value("n").toInt();
-    }
-    bool tokenValid(const QString &token)
-    {
-        std::lock_guard guard(api().lock());
-        return api().userForToken(token).has_value();
-    }
-    void setSetting(const QString &key, const QString &value)
-    {
-        std::lock_guard guard(api().lock());
-        api().setSetting(key, value);
-    }
-    void renameUser(qint64 id, const QString &name)
-    {
-        std::lock_guard guard(api().lock());
-        api().db().exec("UPDATE users SET name = ? WHERE id = ?", {name, id});
-    }
-    QString mintSocialCode(qint64 id)
-    {
-        std::lock_guard guard(api().lock());
-        return standin::mintSocialCode(api(), id);
-    }
-    void signIn(const QString &email, const QString &password)
-    {
-        store.setPendingEmail(email);
-        store.setPendingPassword(password);
-        testsupport::run(store.login());
-    }
-};
+using authstoretest::Env;
+using authstoretest::kToken;
 
 std::optional<QJsonObject> cachedUserJson()
 {
@@ -184,10 +112,6 @@ private slots:
     void requestBodiesUseBackendKeys();
     void registration();
 
-    void providers();
-    void socialSignInAddress();
-    void socialSignInOutcomes();
-    void secondSocialSignInIsIgnored();
 
     void staleUserAnswerAfterSignOutIsDropped();
     void staleUserAnswerAfterAnotherSignInIsDropped();
@@ -201,11 +125,7 @@ private:
 void TestAuthStore::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QCoreApplication::setOrganizationName("QuenmoorTests");
-    QCoreApplication::setApplicationName("tst_authstore");
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
-    setCacheFolderForTesting(m_dir.filePath("data/Quenmoor/cache"));
+    authstoretest::keepFilesIn(m_dir, "tst_authstore");
 }
 
 void TestAuthStore::init()
@@ -634,12 +554,12 @@ void TestAuthStore::cancelTwoFactor()
 void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
 {
     Env env;
-    const qint64 id = env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
+    env.addUser({.name = "A", .email = "a@example.com", .password = "password1"});
     env.store.showLogin();
     env.keychain.setFailWrites(true);
     env.signIn("a@example.com", "password1");
     QCOMPARE(*env.store.errorMessage(),
-             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+             QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     keychainjobs::waitForJobsForTesting();
     QVERIFY(!env.keychain.contains(kToken));
@@ -648,18 +568,9 @@ void TestAuthStore::keychainWriteFailureKeepsUserSignedOut()
     env.store.showRegister();
     testsupport::run(env.store.registerAccount("B", "b@example.com", "password1", std::nullopt, false));
     QCOMPARE(*env.store.errorMessage(),
-             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+             QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::registering());
-
-    FakeSheet sheet;
-    sheet.next = SocialSignIn::Outcome::code(env.mintSocialCode(id));
-    env.store.setSocialSheetRunner(&sheet);
-    env.store.showLogin();
-    testsupport::run(env.store.socialSignIn(SocialProvider::google));
-    QCOMPARE(*env.store.errorMessage(),
-             QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
-    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
-    QVERIFY(!cachedUserJson());
+    // A social sign-in too: tst_authstore_social.cpp.
 }
 
 // Writes and deletes of the token never wait on the window's thread: a keyring that sits on an
@@ -692,7 +603,7 @@ void TestAuthStore::slowKeychainNeverBlocksTheWindow()
     QVERIFY(!env.store.errorMessage());
     timers.clock.advance(1);
     QTRY_VERIFY(signedIn);
-    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QVERIFY(!env.keychain.contains(kToken));
 
@@ -727,7 +638,7 @@ void TestAuthStore::givenUpTokenWriteNeverSignsIn()
     keychainjobs::setTimeoutForTesting(200);
     env.keychain.holdWrites();
     env.signIn("a@example.com", "password1");
-    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to the Keychain. Please try again."));
+    QCOMPARE(*env.store.errorMessage(), QStringLiteral("Couldn\u2019t securely save your session to your keyring. Please try again."));
     QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
     QTRY_COMPARE(env.sessionCount(id), 0);  // revoked as signing out revokes
 
@@ -850,136 +761,6 @@ void TestAuthStore::registration()
     QCOMPARE(*env.store.errorMessage(), QStringLiteral("You\u2019re offline. Showing your saved data."));
     QVERIFY(env.store.fieldErrors().isEmpty());
     QCOMPARE(env.store.state(), AuthStore::State::registering());
-}
-
-// ---- social sign-in ----
-
-void TestAuthStore::providers()
-{
-    Env env;
-    testsupport::run(env.store.loadProviders());
-    QCOMPARE(env.store.socialProviders(), QList<SocialProvider>({SocialProvider::google, SocialProvider::apple}));
-
-    // Unknown names are skipped, order and repeats kept.
-    const auto r = json::decode<SocialSignIn::ProvidersResponse>(R"({"providers":["apple","github","google","apple"]})");
-    QList<SocialProvider> known;
-    for (const QString &name : r.providers)
-        if (auto p = socialProviderFromRawValue(name))
-            known << *p;
-    QCOMPARE(known, QList<SocialProvider>({SocialProvider::apple, SocialProvider::google, SocialProvider::apple}));
-
-    // A failing request empties the list.
-    env.server.stop();
-    testsupport::run(env.store.loadProviders());
-    QVERIFY(env.store.socialProviders().isEmpty());
-}
-
-void TestAuthStore::socialSignInAddress()
-{
-    Env env;
-    const QString site = env.server.siteAddress();
-    QCOMPARE(env.store.socialSignInAddress(SocialProvider::google, std::nullopt).toString(QUrl::FullyEncoded),
-             site + "/auth/google/redirect?client=mac&scheme=quenmoor");
-    QCOMPARE(env.store.socialSignInAddress(SocialProvider::apple, QStringLiteral(" \t\n")).toString(QUrl::FullyEncoded),
-             site + "/auth/apple/redirect?client=mac&scheme=quenmoor");
-    QCOMPARE(env.store.socialSignInAddress(SocialProvider::google, QStringLiteral(" A+B&c\n")).toString(QUrl::FullyEncoded),
-             site + "/auth/google/redirect?client=mac&scheme=quenmoor&ref=A%2BB%26c");
-    QCOMPARE(SocialSignIn::callbackScheme(), "quenmoor");
-
-    InMemoryKeychain keychain;
-    APIClient broken("not a site", &keychain);
-    AuthStore store(broken, keychain);
-    FakeSheet sheet;
-    store.setSocialSheetRunner(&sheet);
-    testsupport::run(store.socialSignIn(SocialProvider::google));
-    QCOMPARE(*store.errorMessage(), "Couldn't start signing in. Please try again.");
-    QVERIFY(!store.socialInProgress());
-    QVERIFY(sheet.addresses.isEmpty());
-}
-
-void TestAuthStore::socialSignInOutcomes()
-{
-    Env env;
-    const qint64 id = env.addUser({.name = "S", .email = "s@example.com"});
-    FakeSheet sheet;
-    env.store.setSocialSheetRunner(&sheet);
-    env.store.showLogin();
-    QList<std::optional<SocialProvider>> inProgress;
-    connect(&env.store, &AuthStore::socialInProgressChanged, this, [&] { inProgress << env.store.socialInProgress(); });
-
-    // Failed: its message, shown unchanged.
-    sheet.next = SocialSignIn::Outcome::failed("Access denied by the provider.");
-    testsupport::run(env.store.socialSignIn(SocialProvider::apple, QStringLiteral(" REF ")));
-    QCOMPARE(*env.store.errorMessage(), "Access denied by the provider.");
-    QCOMPARE(sheet.schemes, QStringList({"quenmoor"}));
-    QCOMPARE(QUrlQuery(sheet.addresses.last()).queryItemValue("ref"), "REF");
-    QCOMPARE(inProgress, (QList<std::optional<SocialProvider>>{SocialProvider::apple, std::nullopt}));
-
-    // Cancelled: nothing shown (the earlier message is cleared when it starts).
-    sheet.next = SocialSignIn::Outcome::cancelled();
-    testsupport::run(env.store.socialSignIn(SocialProvider::google));
-    QVERIFY(!env.store.errorMessage());
-    QVERIFY(!env.store.socialInProgress());
-    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
-
-    // A code the backend doesn't know: the message of its "code" field.
-    sheet.next = SocialSignIn::Outcome::code("made-up");
-    testsupport::run(env.store.socialSignIn(SocialProvider::google));
-    QCOMPARE(*env.store.errorMessage(), "This sign-in link is invalid or has expired.");
-    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
-
-    // A good code signs in, from the registration screen too.
-    env.store.showRegister();
-    const QString code = env.mintSocialCode(id);
-    sheet.next = SocialSignIn::Outcome::code(code);
-    testsupport::run(env.store.socialSignIn(SocialProvider::google));
-    QVERIFY(!env.store.errorMessage());
-    QVERIFY(!env.store.socialInProgress());
-    QVERIFY(env.store.state().isActive());
-    QCOMPARE(env.store.state().user()->id, id);
-    QCOMPARE(env.store.state().user()->hasPassword, std::optional<bool>(false));
-    QVERIFY(env.tokenValid(*env.keychain.read(kToken)));
-
-    // The same code again: redeemed already.
-    env.store.signOut();
-    testsupport::run(env.store.exchangeSocialCode(code));
-    QCOMPARE(*env.store.errorMessage(), "This sign-in link is invalid or has expired.");
-    QCOMPARE(env.store.state(), AuthStore::State::loggedOut());
-
-    // No sheet at all: the sheet's "can't open" message.
-    AuthStore bare(env.client, env.keychain);
-    testsupport::run(bare.socialSignIn(SocialProvider::google));
-    QCOMPARE(*bare.errorMessage(), "Couldn't open the sign-in window. Please try again.");
-}
-
-void TestAuthStore::secondSocialSignInIsIgnored()
-{
-    Env env;
-    FakeSheet sheet;
-    sheet.hold = true;
-    env.store.setSocialSheetRunner(&sheet);
-    auto first = env.store.socialSignIn(SocialProvider::google);
-    QCOMPARE(env.store.socialInProgress(), std::optional<SocialProvider>(SocialProvider::google));
-
-    auto second = env.store.socialSignIn(SocialProvider::apple);
-    QVERIFY(second.isReady());
-    QCOMPARE(sheet.addresses.size(), 1);
-    QCOMPARE(env.store.socialInProgress(), std::optional<SocialProvider>(SocialProvider::google));
-
-    sheet.next = SocialSignIn::Outcome::cancelled();
-    sheet.release();
-    testsupport::run(std::move(first));
-    QVERIFY(!env.store.socialInProgress());
-
-    // Nor during a password sign-in.
-    env.store.setPendingEmail("nobody@example.com");
-    env.store.setPendingPassword("password1");
-    auto login = env.store.login();
-    QVERIFY(env.store.isSubmitting());
-    auto third = env.store.socialSignIn(SocialProvider::apple);
-    QVERIFY(third.isReady());
-    QCOMPARE(sheet.addresses.size(), 1);
-    testsupport::run(std::move(login));
 }
 
 // ---- stale and foreign answers ----

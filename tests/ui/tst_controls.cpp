@@ -226,7 +226,7 @@ private slots:
         controlsHover(&primary);
         primary.setEnabled(false);
         QCOMPARE(primary.currentColors().fill, Theme::subtleFill());
-        QCOMPARE(primary.currentColors().opacity, 1.0);
+        QCOMPARE(primary.currentColors().opacity, 0.5);
     }
 
     void segmentedPillsWriteTheSelection()

@@ -1,6 +1,7 @@
-// The pure rules behind the kit's controls, as tables: app button sizes and colours, score and rank
-// colour bands, change texts, demand bars, competitor overflow, selection texts, storefront search,
-// the progress bar's minimum and reading a chosen key file.
+// The pure rules behind the kit's controls, as tables: app button sizes and colours, the submit
+// rule of a typed input, score and rank colour bands, change texts, demand bars, competitor
+// overflow, selection texts, storefront search, the progress bar's minimum and reading a chosen
+// key file.
 #include "ui/KeyFilePicker.h"
 #include "ui/controls/ControlStyle.h"
 #include "ui/controls/CountryPickers.h"
@@ -53,8 +54,8 @@ private slots:
         QTest::addColumn<qreal>("opacity");
         QTest::newRow("primary") << AppButtonVariant::primary << false << true << "pageBackground" << "textPrimary" << "none" << 1.0;
         QTest::newRow("primary hover") << AppButtonVariant::primary << true << true << "pageBackground" << "textPrimary@0.9" << "none" << 1.0;
-        QTest::newRow("primary disabled") << AppButtonVariant::primary << false << false << "textPrimary" << "subtleFill" << "hairline" << 1.0;
-        QTest::newRow("primary disabled under pointer") << AppButtonVariant::primary << true << false << "textPrimary" << "subtleFill" << "hairline" << 1.0;
+        QTest::newRow("primary disabled") << AppButtonVariant::primary << false << false << "textPrimary" << "subtleFill" << "hairline" << 0.5;
+        QTest::newRow("primary disabled under pointer") << AppButtonVariant::primary << true << false << "textPrimary" << "subtleFill" << "hairline" << 0.5;
         QTest::newRow("secondary") << AppButtonVariant::secondary << false << true << "textPrimary" << "subtleFill" << "hairline" << 1.0;
         QTest::newRow("secondary hover") << AppButtonVariant::secondary << true << true << "textPrimary" << "hairline" << "hairline" << 1.0;
         QTest::newRow("secondary disabled") << AppButtonVariant::secondary << false << false << "textPrimary" << "subtleFill" << "hairline" << 0.5;
@@ -63,6 +64,7 @@ private slots:
         QTest::newRow("outline disabled") << AppButtonVariant::outline << false << false << "textPrimary" << "none" << "hairline" << 0.5;
         QTest::newRow("ghost") << AppButtonVariant::ghost << false << true << "textSecondary" << "none" << "none" << 1.0;
         QTest::newRow("ghost hover") << AppButtonVariant::ghost << true << true << "textPrimary" << "subtleFill@0.6" << "none" << 1.0;
+        QTest::newRow("ghost disabled") << AppButtonVariant::ghost << false << false << "textSecondary" << "none" << "none" << 0.5;
         QTest::newRow("destructive") << AppButtonVariant::destructive << false << true << "white" << "redUnderWhite" << "none" << 1.0;
         QTest::newRow("destructive hover") << AppButtonVariant::destructive << true << true << "white" << "redUnderWhite@0.9" << "none" << 1.0;
         QTest::newRow("destructive disabled") << AppButtonVariant::destructive << false << false << "white" << "redUnderWhite" << "none" << 0.5;
@@ -115,6 +117,25 @@ private slots:
             QCOMPARE(c.border.alpha() == 0 ? QColor(Qt::transparent) : c.border, expect(border));
             QCOMPARE(c.opacity, opacity);
         }
+    }
+
+    // A submit button over a typed input: enabled only while the input holds more than white space.
+    void submittableInput_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("submittable");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("spaces") << "   " << false;
+        QTest::newRow("tab") << "\t" << false;
+        QTest::newRow("line breaks") << "\n \r\n" << false;
+        QTest::newRow("no-break space") << "\u00a0" << false;
+        QTest::newRow("a word") << "fitness" << true;
+        QTest::newRow("a word among spaces") << "  fit ness\n" << true;
+    }
+    void submittableInput()
+    {
+        QFETCH(QString, input);
+        QTEST(kit::submittable(input), "submittable");
     }
 
     void scoreBands_data()

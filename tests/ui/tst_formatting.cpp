@@ -1,13 +1,26 @@
+#include "ui/CaptionText.h"
 #include "ui/Formatting.h"
 
 #include <QLocale>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <limits>
 
+#include <time.h>
+
 class FormattingTest : public QObject {
     Q_OBJECT
 private slots:
+    // Times are the user's: the texts below are those of en_US in Tokyo (UTC+9, no summer time),
+    // whatever the machine runs in.
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    }
+
     void compact_data()
     {
         QTest::addColumn<double>("value");
@@ -144,8 +157,12 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("withTime");
         QTest::newRow("day key") << "2026-12-18" << "Dec 18, 2026" << "Dec 18, 2026";
-        QTest::newRow("day and time") << "2026-12-18 06:00" << "Dec 18, 2026" << "Dec 18, 2026 06:00";
-        QTest::newRow("timestamp") << "2025-03-05T22:30:00Z" << "Mar 5, 2025" << "Mar 5, 2025 22:30";
+        QTest::newRow("day and wall time") << "2026-12-18 06:00" << "Dec 18, 2026" << "Dec 18, 2026 at 6:00\u202fAM";
+        QTest::newRow("afternoon wall time") << "2026-12-18T18:05" << "Dec 18, 2026" << "Dec 18, 2026 at 6:05\u202fPM";
+        // An instant is shown in the current time zone, on its day there.
+        QTest::newRow("UTC instant") << "2025-03-05T22:30:00Z" << "Mar 5, 2025" << "Mar 6, 2025 at 7:30\u202fAM";
+        QTest::newRow("instant with an offset") << "2025-03-05T08:00:00+01:00" << "Mar 5, 2025" << "Mar 5, 2025 at 4:00\u202fPM";
+        QTest::newRow("instant with a fraction") << "2025-03-05T00:15:00.250Z" << "Mar 5, 2025" << "Mar 5, 2025 at 9:15\u202fAM";
         QTest::newRow("not a day") << "yesterday" << "yesterday" << "yesterday";
         QTest::newRow("day and other text") << "2026-12-18 soon" << "Dec 18, 2026" << "2026-12-18 soon";
     }
@@ -156,6 +173,51 @@ private slots:
         QFETCH(QString, withTime);
         QCOMPARE(longDayLabel(input), label);
         QCOMPARE(longDayTimeLabel(input), withTime);
+    }
+
+    // The one time style: the locale's short time, its own hours (12 or 24) and separators.
+    void shortTimes_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("morning");
+        QTest::addColumn<QString>("evening");
+        QTest::newRow("en_US") << "en_US" << "7:02\u202fAM" << "7:45\u202fPM";
+        QTest::newRow("en_GB") << "en_GB" << "07:02" << "19:45";
+        QTest::newRow("de_DE") << "de_DE" << "07:02" << "19:45";
+        QTest::newRow("fr_CA") << "fr_CA" << "07 h 02" << "19 h 45";
+        QTest::newRow("ja_JP") << "ja_JP" << "7:02" << "19:45";
+    }
+    void shortTimes()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, morning);
+        QFETCH(QString, evening);
+        const QDateTime at(QDate(2026, 12, 16), QTime(7, 2), QTimeZone::utc());
+        QCOMPARE(shortTimeText(at, locale, "UTC"), morning);
+        QCOMPARE(shortTimeText(at.addSecs(12 * 3600 + 43 * 60), locale, "UTC"), evening);
+        // The user's locale and time zone by default; a wall time is shown as written.
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(shortTimeText(at.addSecs(-9 * 3600)), morning);
+        QCOMPARE(shortTimeText(QTime(19, 45)), evening);
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QCOMPARE(dayAndTimeText(at), QStringLiteral("Dec 16, 2026 at 4:02\u202fPM"));
+    }
+
+    // A wrapped caption keeps its last two words together: no word alone on the last line.
+    void captionsWithoutOrphans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("note") << "Above 1,250 store downloads: reinstalls count" << "Above 1,250 store downloads: reinstalls\u00a0count";
+        QTest::newRow("two words") << "reinstalls count" << "reinstalls count";
+        QTest::newRow("one word") << "count" << "count";
+        QTest::newRow("trailing space") << "85% of 1,000 downloads " << "85% of 1,000\u00a0downloads ";
+        QTest::newRow("empty") << "" << "";
+    }
+    void captionsWithoutOrphans()
+    {
+        QFETCH(QString, text);
+        QTEST(captionWithoutOrphan(text), "caption");
     }
 
     // An axis says the year when its days lie in two calendar years.

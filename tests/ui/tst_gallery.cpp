@@ -206,11 +206,15 @@ private slots:
             s->row(QStringLiteral("empty secondary, full-width icon stays square"), {empty, iconFull});
             return s;
         }, [&](Sheet *, bool dark) {
-            // The disabled primary button looks like a secondary one at full opacity.
+            // The disabled primary button takes the secondary colours, faded to half like every
+            // disabled button.
+            const QColor page = Theme::color(Theme::Role::pageBackground, dark);
             const QColor fill = pixel(disabledPrimary, QPoint(4, disabledPrimary->height() / 2));
-            QVERIFY2(near(fill, Theme::color(Theme::Role::subtleFill, dark)), qPrintable(describe(fill)));
+            const QColor expectedFill = blend(Theme::color(Theme::Role::subtleFill, dark), page, 0.5);
+            QVERIFY2(near(fill, expectedFill, 4), qPrintable(describe(fill) + QStringLiteral(" vs ") + describe(expectedFill)));
             const QColor border = pixel(disabledPrimary, QPoint(disabledPrimary->width() / 2, 0));
-            QVERIFY2(near(border, Theme::color(Theme::Role::hairline, dark), 6), qPrintable(describe(border)));
+            const QColor expectedBorder = blend(Theme::color(Theme::Role::hairline, dark), page, 0.5);
+            QVERIFY2(near(border, expectedBorder, 6), qPrintable(describe(border) + QStringLiteral(" vs ") + describe(expectedBorder)));
             // A disabled outline button keeps its colours at half opacity: its border fades.
             const QColor outline = pixel(disabledOutline, QPoint(disabledOutline->width() / 2, 0));
             const QColor expected = blend(Theme::color(Theme::Role::hairline, dark),

@@ -1,6 +1,6 @@
 // Every text/background pair the theme hands out reaches 4.5:1 in both appearances, and the kit's
 // tinted badges, chips and deltas draw their text in those colours (measured on what they paint).
-#include "ui/ScrollBarStyle.h"
+#include "ui/ThemeStyle.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Badges.h"
@@ -304,8 +304,8 @@ private slots:
     // dark one, as drawn.
     void scrollBarThumb()
     {
-        ScrollBarStyle::install();
-        QVERIFY(qobject_cast<ScrollBarStyle *>(QApplication::style()));
+        ThemeStyle::install();
+        QVERIFY(qobject_cast<ThemeStyle *>(QApplication::style()));
         for (const bool dark : {false, true}) {
             Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
             QScrollBar bar(Qt::Vertical);
@@ -318,7 +318,7 @@ private slots:
             bar.render(&image);
             const QColor track = image.pixelColor(7, 390 - 20);
             const QColor thumb = image.pixelColor(7, 40);
-            QCOMPARE(track.rgb(), ScrollBarStyle::trackColor(dark).rgb());
+            QCOMPARE(track.rgb(), ThemeStyle::trackColor(dark).rgb());
             QVERIFY2(dark ? thumb.lightnessF() > track.lightnessF() + 0.1 : thumb.lightnessF() < track.lightnessF() - 0.1,
                      qPrintable(thumb.name() + QLatin1Char(' ') + track.name()));
         }

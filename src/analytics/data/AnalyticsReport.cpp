@@ -41,7 +41,7 @@ std::optional<QString> AnalyticsReportBase::staleText() const
         return std::nullopt;
     if (!showsSavedCopy())
         return m_failure->beforeLastChangeMessage();
-    return QStringLiteral("Could not update: ") + m_failure->text() + QStringLiteral(" These are the last numbers saved on this Mac.");
+    return QStringLiteral("Could not update: ") + m_failure->text() + QStringLiteral(" These are the last numbers saved on this computer.");
 }
 
 #include "moc_AnalyticsReport.cpp"

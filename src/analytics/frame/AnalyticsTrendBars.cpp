@@ -210,6 +210,20 @@ void AnalyticsTrendBars::rebuild()
     m_area->update();
 }
 
+QStringList AnalyticsTrendBarsData::splitValueOrder(QStringList values)
+{
+    values.removeDuplicates();
+    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) {
+        const bool otherA = a == QLatin1String("__other__");
+        const bool otherB = b == QLatin1String("__other__");
+        if (otherA != otherB)
+            return otherB;
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return values;
+}
+
 double AnalyticsTrendBars::shade(int k, bool hasLegend)
 {
     if (!hasLegend)

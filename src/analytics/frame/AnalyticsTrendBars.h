@@ -35,16 +35,24 @@ struct AnalyticsTrendBarsData {
 
     // From a prop-trend report: `values` ({value, events, share}) and `daily` ({date, values map}).
     // A day's counts under a value that `values` does not list are ignored; "__other__" reads "Other".
+    // A value keeps its place, and so its shade, wherever the same split is drawn (a pinned card
+    // over 14 days, the event's sheet over 30): the values stand in the order of splitValueOrder,
+    // not in the order of their counts in this one period.
     template <class PropTrendReport>
     static AnalyticsTrendBarsData fromPropTrend(const PropTrendReport &report)
     {
         AnalyticsTrendBarsData data;
         QStringList keys;
-        for (const auto &v : report.values) {
+        for (const auto &v : report.values)
             keys.append(v.value);
-            data.total += v.events;
-            data.legend.append({v.value == QLatin1String("__other__") ? QStringLiteral("Other") : v.value, v.share});
-        }
+        keys = splitValueOrder(keys);
+        for (const QString &key : keys)
+            for (const auto &v : report.values)
+                if (v.value == key) {
+                    data.total += v.events;
+                    data.legend.append({v.value == QLatin1String("__other__") ? QStringLiteral("Other") : v.value, v.share});
+                    break;
+                }
         for (const auto &d : report.daily) {
             Day day;
             day.date = d.date;
@@ -74,6 +82,9 @@ struct AnalyticsTrendBarsData {
 
     // The largest day total, never below 0.
     static double maxOfDays(const QList<Day> &days);
+    // The one order of a split's values, for their shades and legend: by their text (ignoring
+    // case, then exactly), "__other__" last; each value once.
+    static QStringList splitValueOrder(QStringList values);
 };
 
 // How the bars divide a width: a slot per day, a 1-point gap once a slot is 3 points or wider.

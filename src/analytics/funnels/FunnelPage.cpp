@@ -13,6 +13,7 @@
 #include "app/AppRouter.h"
 #include "app/WebHandoff.h"
 #include "service/AuthStore.h"
+#include "ui/CaptionText.h"
 #include "ui/FlowLayout.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
@@ -93,7 +94,8 @@ qint64 funnelDayMs(const QDate &date) { return QDateTime(date, QTime(0, 0), QTim
 
 // ---- headline -------------------------------------------------------------------------------
 
-FunnelHeadline::FunnelHeadline(const AnalyticsFunnelReport &funnel, const QString &today, QWidget *parent) : QWidget(parent)
+FunnelHeadline::FunnelHeadline(const AnalyticsFunnelReport &funnel, const QString &today, FunnelInstallsPanel *installs, QWidget *parent)
+    : QWidget(parent), m_installs(installs)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -102,9 +104,14 @@ FunnelHeadline::FunnelHeadline(const AnalyticsFunnelReport &funnel, const QStrin
 
 void FunnelHeadline::setReport(const AnalyticsFunnelReport &funnel, const QString &today)
 {
+    // The installs panel is kept (it is updated in place); the strip around it is made anew.
+    if (m_installs)
+        m_installs->setParent(this);
     delete m_strip;
     auto *strip = new AnalyticsPanelStrip(2, 960, this);
     m_strip = strip;
+    if (m_installs)
+        strip->addPanel(m_installs);
     const auto complete = funnel.stepOfKind(AnalyticsStageKind::complete);
     m_value = analyticsPercentText(complete ? complete->fromStart : std::nullopt);
     m_detail = (complete ? funnelWhole(complete->count) : QStringLiteral("-")) + QStringLiteral(" installs");
@@ -162,7 +169,7 @@ void FunnelInstallsPanel::setReport(const AnalyticsFunnelReport &funnel, QList<s
     m_figure->setText(funnelWhole(funnel.cohort.count));
     m_sparkline->setValues(std::move(installs));
     m_note->setVisible(m_line.isNote);
-    m_note->setText(m_line.isNote ? m_line.text : QString());
+    m_note->setText(m_line.isNote ? captionWithoutOrphan(m_line.text) : QString());
     m_link->setVisible(!m_line.isNote);
     static_cast<FunnelLinkButton *>(m_link)->setText(QStringLiteral("Connect ") + m_line.text + QStringLiteral(" reports"));
 }
@@ -181,13 +188,6 @@ void FunnelInstallsPanel::connectStore()
     } else if (AppRouter *router = funnelRouterOf(this)) {
         router->show(AppSection::settings, SettingsAnchor::appStoreConnect);
     }
-}
-
-void FunnelInstallsPanel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    kit::paintChrome(p, QRectF(rect()), 12, Theme::cardBackground(), Theme::hairline());
 }
 
 // ---- completion chart -----------------------------------------------------------------------
@@ -739,7 +739,6 @@ void AnalyticsFunnelView::setReport(const AnalyticsFunnelReport &funnel, const Q
     if (empty) {
         delete m_full;
         m_full = nullptr;
-        m_top = nullptr;
         m_installs = nullptr;
         m_headline = nullptr;
         m_flow = nullptr;
@@ -769,13 +768,9 @@ void AnalyticsFunnelView::setReport(const AnalyticsFunnelReport &funnel, const Q
     auto *column = new QVBoxLayout(m_full);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    m_top = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_top->setSpacing(20);
     m_installs = new FunnelInstallsPanel(funnel, installs, m_full);
-    m_headline = new FunnelHeadline(funnel, today, m_full);
-    m_top->addWidget(m_installs, 1);
-    m_top->addWidget(m_headline, 3);
-    column->addLayout(m_top);
+    m_headline = new FunnelHeadline(funnel, today, m_installs, m_full);
+    column->addWidget(m_headline);
     m_flow = new FunnelFlow(funnel.steps, QStringLiteral("Install to paid"), false, false, m_full);
     column->addWidget(m_flow);
     m_chart = new FunnelCompletionChart(funnel, today, m_full);
@@ -784,17 +779,6 @@ void AnalyticsFunnelView::setReport(const AnalyticsFunnelReport &funnel, const Q
     m_allNumbers = new AnalyticsAllNumbers(QStringLiteral("All numbers, step by step"), m_table, m_full);
     column->addWidget(m_allNumbers);
     m_layout->addWidget(m_full);
-    resizeEvent(nullptr);
-}
-
-void AnalyticsFunnelView::resizeEvent(QResizeEvent *event)
-{
-    if (event)
-        QWidget::resizeEvent(event);
-    if (!m_top)
-        return;
-    const bool narrow = width() < 960;
-    m_top->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 // ---- the tab --------------------------------------------------------------------------------

@@ -20,23 +20,8 @@ class QBoxLayout;
 class QVBoxLayout;
 class ThemedLabel;
 
-// The three headline panels: completed onboarding (with its completion sparkline), trial, paid.
-class FunnelHeadline : public QWidget {
-    Q_OBJECT
-public:
-    FunnelHeadline(const AnalyticsFunnelReport &funnel, const QString &today, QWidget *parent = nullptr);
-    void setReport(const AnalyticsFunnelReport &funnel, const QString &today);
-    QString completedValue() const;
-    QString completedDetail() const;
-
-private:
-    QVBoxLayout *m_layout;
-    QWidget *m_strip = nullptr;
-    QString m_value;
-    QString m_detail;
-};
-
-// The installs the funnel counts beside the store's downloads, or a link to connect the store.
+// The installs the funnel counts beside the store's downloads, or a link to connect the store: a
+// cell of the headline strip, which draws the card.
 class FunnelInstallsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -50,9 +35,6 @@ public:
     std::function<void(bool googlePlay)> connectAction;
     void connectStore();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     AnalyticsFunnelReport m_funnel;
     FunnelInstallsFigures::StoreLine m_line;
@@ -61,6 +43,25 @@ private:
     AnalyticsSparkline *m_sparkline;
     ThemedLabel *m_note;
     QWidget *m_link;
+};
+
+// The headline strip: the installs panel (given, kept across reports) and three panels: completed
+// onboarding (with its completion sparkline), trial, paid. One card, its cells of one height: one
+// row from 960 points on, rows of two below.
+class FunnelHeadline : public QWidget {
+    Q_OBJECT
+public:
+    FunnelHeadline(const AnalyticsFunnelReport &funnel, const QString &today, FunnelInstallsPanel *installs = nullptr, QWidget *parent = nullptr);
+    void setReport(const AnalyticsFunnelReport &funnel, const QString &today);
+    QString completedValue() const;
+    QString completedDetail() const;
+
+private:
+    QVBoxLayout *m_layout;
+    QWidget *m_strip = nullptr;
+    QPointer<FunnelInstallsPanel> m_installs;
+    QString m_value;
+    QString m_detail;
 };
 
 // "Completed onboarding, by day of install": the share of each day's new installs that finished
@@ -139,12 +140,8 @@ public:
     AnalyticsAllNumbers *allNumbers() const { return m_allNumbers; }
     bool showsEmptyNote() const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QVBoxLayout *m_layout;
-    QBoxLayout *m_top = nullptr;
     FunnelInstallsPanel *m_installs = nullptr;
     FunnelHeadline *m_headline = nullptr;
     FunnelFlow *m_flow = nullptr;

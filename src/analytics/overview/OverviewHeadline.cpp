@@ -215,7 +215,7 @@ std::optional<QString> OverviewHeadline::staleText(const AnalyticsReportBase &re
     if (!report.isStale() || !report.failure())
         return std::nullopt;
     if (report.showsSavedCopy())
-        return QStringLiteral("Could not update: ") + report.failure()->text() + QStringLiteral(" These are the last numbers saved on this Mac.");
+        return QStringLiteral("Could not update: ") + report.failure()->text() + QStringLiteral(" These are the last numbers saved on this computer.");
     return report.failure()->beforeLastChangeMessage();
 }
 

@@ -3,6 +3,7 @@
 #include "analytics/data/AnalyticsFailure.h"
 #include "analytics/data/AnalyticsFormat.h"
 #include "platform/DateFormatters.h"
+#include "ui/Formatting.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -40,7 +41,7 @@ QString timelineTimeText(const QString &iso, const QString &locale, const QByteA
     const std::optional<QDateTime> instant = parseAnalyticsTimestamp(iso);
     if (!instant)
         return iso.mid(11, 5);
-    return cachedDateFormatter(QStringLiteral("jjmm"), installLocaleName(locale), installTimeZone(timeZone), true).format(*instant);
+    return shortTimeText(*instant, locale, timeZone);
 }
 
 QString installRevenueText(double usdCents)

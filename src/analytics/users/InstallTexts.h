@@ -12,7 +12,7 @@
 // "Mar 5" in the year of `now`, "Mar 5, 2024" in another (the locale's own form); the first 10
 // characters of a text that does not parse. `locale` and `timeZone` default to the user's.
 QString timelineDateText(const QString &iso, const QDateTime &now, const QString &locale = {}, const QByteArray &timeZone = {});
-// Hours and minutes as the locale writes them, always two hour digits; characters 12 to 16 of a
+// The app's one time style, the locale's short time (shortTimeText); characters 12 to 16 of a
 // text that does not parse.
 QString timelineTimeText(const QString &iso, const QString &locale = {}, const QByteArray &timeZone = {});
 // "$12.50", "$12", "$124", "-$4.99": cents to dollars, two fraction digits below $100 when there

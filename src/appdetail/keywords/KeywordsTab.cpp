@@ -255,7 +255,7 @@ void KeywordsTab::refresh()
     m_picker->setStorefronts(detail->storefronts);
     m_picker->setSelection(effectiveCountry());
     m_add->setLoading(m_model.isMutating());
-    m_add->setEnabled(!m_model.newKeywords().trimmed().isEmpty());
+    m_add->setEnabled(kit::submittable(m_model.newKeywords()));
 
     m_progressBlock->setVisible(pending > 0 && total > 0);
     m_progressLabel->setText(progressText(pending, total));

@@ -121,7 +121,7 @@ AddCompetitorSheet::AddCompetitorSheet(AppDetailViewModel *model, QWidget *paren
     m_search = new AppButton(QStringLiteral("Search"), std::nullopt, AppButtonVariant::secondary);
     m_search->setEnabled(false);
     connect(m_query, &AppTextField::textChanged, this, [this](const QString &text) {
-        m_search->setEnabled(!text.isEmpty());
+        m_search->setEnabled(kit::submittable(text));
         m_searched = false;
         if (!m_searching)
             m_body->setCurrentIndex(0);

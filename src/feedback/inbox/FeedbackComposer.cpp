@@ -257,7 +257,7 @@ QList<FeedbackFileChip *> FeedbackComposer::chips() const
 
 bool FeedbackComposer::canSend() const
 {
-    return !m_model.busyAction(m_threadID) && !m_model.drafts().draft(m_threadID).message.trimmed().isEmpty();
+    return !m_model.busyAction(m_threadID) && kit::submittable(m_model.drafts().draft(m_threadID).message);
 }
 
 void FeedbackComposer::send(bool resolve)

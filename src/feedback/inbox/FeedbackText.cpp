@@ -62,7 +62,7 @@ QString feedbackDateTimeText(const std::optional<QString> &timestamp)
     const auto instant = parseFeedbackTimestamp(timestamp);
     if (!instant)
         return {};
-    return enUS().toString(instant->toLocalTime(), QStringLiteral("MMM d, yyyy 'at' h:mm AP"));
+    return dayAndTimeText(*instant);
 }
 
 QString feedbackShortTimeText(const std::optional<QString> &timestamp, const QDateTime &now)

@@ -16,6 +16,7 @@
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/RadioCard.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -41,72 +42,21 @@ QString setupCssColor(const QColor &c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-// One card of the mode chooser: a radio mark, the title and the description, in a rounded edge
-// that is stronger while selected.
-class SetupModeCard : public PlainButton {
+// One card of the mode chooser: the kit's radio card for a mode.
+class SetupModeCard : public RadioCard {
 public:
-    SetupModeCard(FeedbackInboxMode mode, QWidget *parent) : PlainButton(parent), m_mode(mode)
+    SetupModeCard(FeedbackInboxMode mode, QWidget *parent)
+        : RadioCard(mode == FeedbackInboxMode::conversation ? QStringLiteral("Conversations") : QStringLiteral("Feedback only"),
+                    mode == FeedbackInboxMode::conversation ? QStringLiteral("Users can read your replies and you can ask for a review.")
+                                                            : QStringLiteral("Collect opinions, no replies."),
+                    parent)
+        , m_mode(mode)
     {
-        const bool conversation = mode == FeedbackInboxMode::conversation;
-        const QString title = conversation ? QStringLiteral("Conversations") : QStringLiteral("Feedback only");
-        const QString description = conversation ? QStringLiteral("Users can read your replies and you can ask for a review.")
-                                                 : QStringLiteral("Collect opinions, no replies.");
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(11, 11, 11, 11);
-        row->setSpacing(9);
-        m_mark = new SymbolView(QStringLiteral("circle"), 13, Theme::Role::textSecondary, 1.0, this);
-        m_mark->setContentsMargins(0, 1, 0, 0);
-        row->addWidget(m_mark, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto *t = new ThemedLabel(title, appFont(13, 500), Theme::Role::textPrimary, 1.0, this);
-        t->setWordWrap(true);
-        texts->addWidget(t);
-        auto *d = new ThemedLabel(description, appFont(12), Theme::Role::textSecondary, 1.0, this);
-        d->setWordWrap(true);
-        texts->addWidget(d);
-        row->addLayout(texts, 1);
-        for (QWidget *w : {static_cast<QWidget *>(m_mark), static_cast<QWidget *>(t), static_cast<QWidget *>(d)})
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAccessibleName(title);
-        setAccessibleDescription(description);
-        setCheckable(true);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        m_fade = new QGraphicsOpacityEffect(this);
-        m_fade->setOpacity(1.0);
-        m_fade->setEnabled(false);
-        setGraphicsEffect(m_fade);
     }
     FeedbackInboxMode mode() const { return m_mode; }
-    void setSelectedCard(bool selected)
-    {
-        setChecked(selected);
-        m_mark->setName(selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"));
-        m_mark->setTint(selected ? std::function<QColor()>([] { return Theme::textPrimary(); }) : std::function<QColor()>([] { return Theme::textSecondary(); }));
-        update();
-    }
-    void setSaving(bool saving)
-    {
-        m_fade->setEnabled(saving);
-        m_fade->setOpacity(saving ? 0.7 : 1.0);
-        setEnabled(!saving);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (isChecked())
-            kit::strokeInside(p, QRectF(rect()), 8, Theme::textPrimary(), 1.2);
-        else
-            kit::strokeInside(p, QRectF(rect()), 8, Theme::hairline(), 1.0);
-    }
 
 private:
     FeedbackInboxMode m_mode;
-    SymbolView *m_mark;
-    QGraphicsOpacityEffect *m_fade;
 };
 
 // A borderless button made of the labels laid out inside it.
@@ -236,7 +186,7 @@ FeedbackModeChoice::FeedbackModeChoice(FeedbackSetupLayout *layout, QWidget *par
         m_box->addWidget(card, 1, Qt::AlignTop);
         connect(card, &QAbstractButton::clicked, this, [this, card] {
             // The selected card does nothing.
-            card->setSelectedCard(m_selected == rawValue(card->mode()));
+            card->setSelected(m_selected == rawValue(card->mode()));
             if (m_selected != rawValue(card->mode()))
                 emit chosen(card->mode());
         });
@@ -254,7 +204,7 @@ void FeedbackModeChoice::setSelected(const QString &raw)
     m_selected = raw;
     for (QAbstractButton *card : std::as_const(m_cards)) {
         auto *c = static_cast<SetupModeCard *>(card);
-        c->setSelectedCard(rawValue(c->mode()) == raw);
+        c->setSelected(rawValue(c->mode()) == raw);
     }
 }
 

@@ -173,7 +173,7 @@ QWidget *KeywordHistoryCard::readingNotice()
     spinner->setFixedSize(16, 16);
     spinner->setTextVisible(false);
     h->addWidget(spinner);
-    h->addWidget(label(QStringLiteral("Reading the past versions from App Store Connect with the Admin key on this Mac..."), 13, 400,
+    h->addWidget(label(QStringLiteral("Reading the past versions from App Store Connect with the Admin key on this computer..."), 13, 400,
                        Theme::Role::textSecondary, row),
                  1);
     return row;
@@ -185,7 +185,7 @@ AppButton *KeywordHistoryCard::readButton()
     auto *b = button(failed ? QStringLiteral("Try again") : QStringLiteral("Read from App Store Connect"),
                      QStringLiteral("arrow.triangle.2.circlepath"), AppButtonVariant::primary, m_card);
     b->setObjectName(QStringLiteral("readButton"));
-    b->setToolTip(QStringLiteral("Reads every version of this app with the Admin key on this Mac. The key never leaves it."));
+    b->setToolTip(QStringLiteral("Reads every version of this app with the Admin key on this computer. The key never leaves it."));
     connect(b, &QAbstractButton::clicked, this, [this] {
         if (m_store)
             QCoro::connect(m_store->readFromAppStoreConnect(false), this, [] {});
@@ -313,7 +313,7 @@ void KeywordHistoryCard::render()
             };
             auto *addKey = button(QStringLiteral("Add your Admin key"), QStringLiteral("key"), AppButtonVariant::primary, m_card);
             connect(addKey, &QAbstractButton::clicked, this, openSettings);
-            option(addKey, QStringLiteral("In Settings, under App Store Connect. The key stays on this Mac and reads the versions from here."));
+            option(addKey, QStringLiteral("In Settings, under App Store Connect. The key stays on this computer and reads the versions from here."));
             auto *web = button(QStringLiteral("Turn it on on the web"), QStringLiteral("arrow.up.forward.app"), AppButtonVariant::secondary, m_card);
             connect(web, &QAbstractButton::clicked, this, openWeb);
             option(web, QStringLiteral("With a Marketing-role key, which also keeps the history current every day."));
@@ -369,7 +369,7 @@ void KeywordHistoryCard::renderReady(QVBoxLayout *stack, const KeywordHistory &h
         auto *reread = new AppButton(std::nullopt, QStringLiteral("arrow.triangle.2.circlepath"), AppButtonVariant::outline, AppButtonSize::icon, trailing);
         reread->setObjectName(QStringLiteral("rereadButton"));
         reread->setAccessibilityLabel(QStringLiteral("Read again from App Store Connect"));
-        reread->setToolTip(QStringLiteral("Read the versions again with the Admin key on this Mac."));
+        reread->setToolTip(QStringLiteral("Read the versions again with the Admin key on this computer."));
         reread->setLoading(m_store->isReading());
         reread->setEnabled(!m_store->isReading());
         connect(reread, &QAbstractButton::clicked, this, [this] {

@@ -247,7 +247,7 @@ void KeywordListDetailView::render()
     if (m_platform->selection() != m_model->addPlatform())
         m_platform->setSelection(m_model->addPlatform());
     m_add->setLoading(m_model->isAdding());
-    m_add->setEnabled(!m_model->newTerm().isEmpty());
+    m_add->setEnabled(kit::submittable(m_model->newTerm()));
 
     listscreen::showError(m_error, m_model->errorMessage());
 

@@ -161,7 +161,7 @@ void KeywordResearchView::build()
     m_field->setText(m_model.input());
     connect(m_field, &DebouncedTextField::textChanged, this, [this](const QString &text) {
         m_model.setInput(text);
-        m_researchButton->setEnabled(!text.isEmpty());
+        m_researchButton->setEnabled(kit::submittable(text));
     });
     connect(m_field, &DebouncedTextField::submitted, this, &KeywordResearchView::submit);
     row->addWidget(m_field, 1);
@@ -343,7 +343,7 @@ void KeywordResearchView::refresh()
     if (m_countryPicker->selection() != m_model.country())
         m_countryPicker->setSelection(m_model.country());
     m_researchButton->setLoading(m_model.isResolving());
-    m_researchButton->setEnabled(!m_model.input().isEmpty() || !m_field->draft().isEmpty());
+    m_researchButton->setEnabled(kit::submittable(m_model.input()) || kit::submittable(m_field->draft()));
 
     m_saveMessage->setVisible(m_model.saveMessage().has_value());
     m_saveMessage->setText(m_model.saveMessage().value_or(QString()));

@@ -1,6 +1,8 @@
 #include "ui/charts/ChartLayer.h"
 #include "ui/Theme.h"
 
+#include "ui/Theme.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLinearGradient>

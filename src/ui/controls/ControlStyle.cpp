@@ -57,8 +57,10 @@ AppButtonColors appButtonColors(AppButtonVariant variant, bool hovering, bool en
     AppButtonColors out;
     switch (variant) {
     case AppButtonVariant::primary:
+        // Disabled, the primary button gives up its dark fill for the secondary colours, and is
+        // faded like every other disabled button: at full opacity it read as an enabled button.
         if (!enabled)
-            return {c(R::textPrimary), c(R::subtleFill), c(R::hairline), 1.0};
+            return {c(R::textPrimary), c(R::subtleFill), c(R::hairline), kDisabledButtonOpacity};
         out = {c(R::pageBackground), hovering ? Theme::opacity(c(R::textPrimary), 0.9) : c(R::textPrimary), none};
         break;
     case AppButtonVariant::secondary:
@@ -75,8 +77,13 @@ AppButtonColors appButtonColors(AppButtonVariant variant, bool hovering, bool en
         out = {QColor(Qt::white), hovering ? Theme::opacity(destructiveFill(dark), 0.9) : destructiveFill(dark), none};
         break;
     }
-    out.opacity = enabled ? 1.0 : 0.5;
+    out.opacity = enabled ? 1.0 : kDisabledButtonOpacity;
     return out;
+}
+
+bool submittable(const QString &input)
+{
+    return !input.trimmed().isEmpty();
 }
 
 Theme::Role scoreBandRole(qint64 value, ScoreKind kind)

@@ -34,8 +34,14 @@ struct AppButtonColors {
     QColor border;   // transparent for none
     qreal opacity = 1.0;  // of the whole control
 };
+// The opacity of every disabled button, whatever its variant: one look for "not now".
+inline constexpr qreal kDisabledButtonOpacity = 0.5;
 // Colours of a variant for the hover and enabled states, in the light or the dark appearance.
 AppButtonColors appButtonColors(AppButtonVariant variant, bool hovering, bool enabled, bool dark);
+
+// The one rule of a button that submits a typed input (a search, a reply, a name): it is enabled
+// only while the input holds more than white space (spaces, tabs, line breaks).
+bool submittable(const QString &input);
 
 // The score band colour: popularity below 40 red, 40 to 59 amber, 60 and above green; difficulty the reverse.
 Theme::Role scoreBandRole(qint64 value, ScoreKind kind);

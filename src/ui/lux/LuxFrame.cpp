@@ -1,6 +1,7 @@
 #include "ui/lux/LuxFrame.h"
 
 #include "ui/Theme.h"
+#include "ui/ThemeStyle.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
@@ -136,6 +137,23 @@ LuxBackdrop::LuxBackdrop(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+LuxBackdrop::~LuxBackdrop()
+{
+    ThemeStyle::refreshMenuBars(window());
+}
+
+void LuxBackdrop::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ThemeStyle::refreshMenuBars(window());
+}
+
+void LuxBackdrop::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    ThemeStyle::refreshMenuBars(window());
 }
 
 void LuxBackdrop::paintEvent(QPaintEvent *)

@@ -43,13 +43,18 @@ private:
     bool m_glow;
 };
 
+// The ground of an always-dark screen: the window's menu bar takes the dark look while one shows
+// (ThemeStyle), and is repainted when it comes and goes.
 class LuxBackdrop : public QWidget {
     Q_OBJECT
 public:
     explicit LuxBackdrop(QWidget *parent = nullptr);
+    ~LuxBackdrop() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 };
 
 // Wraps `content`: it comes in once when first shown, `delaySeconds` later, fading from 0 to 1,

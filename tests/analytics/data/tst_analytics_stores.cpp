@@ -395,7 +395,7 @@ private slots:
         analyticsStoresAsked(*f.service, QStringLiteral("views"))->fail(APIError::notFound());
         QVERIFY(settleUntil([&] { return !gone.isLoading(); }));
         QVERIFY(gone.isStale());
-        QCOMPARE(gone.staleText(), QStringLiteral("Could not update: This item no longer exists. These are the last numbers saved on this Mac."));
+        QCOMPARE(gone.staleText(), QStringLiteral("Could not update: This item no longer exists. These are the last numbers saved on this computer."));
 
         // A live answer clears the store's offline state and is saved.
         startLoad(*f.service, gone, s);

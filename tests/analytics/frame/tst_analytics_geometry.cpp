@@ -182,6 +182,45 @@ private slots:
         QCOMPARE(flat.days[1].segments, (QList<double>{0}));
     }
 
+    // One split, two periods that rank its values differently (a card pinned over 14 days, the
+    // event's sheet over 30): each value keeps its place, so its shade and its legend swatch.
+    void splitValueKeepsItsShade_data()
+    {
+        QTest::addColumn<QStringList>("shorter");  // values by count in one period
+        QTest::addColumn<QStringList>("longer");   // the same values by count in another
+        QTest::newRow("two swapped") << QStringList{"messages", "mail"} << QStringList{"mail", "messages"};
+        QTest::newRow("three rotated, other last") << QStringList{"link", "Mail", "__other__", "copy"}
+                                                    << QStringList{"__other__", "copy", "link", "Mail"};
+        QTest::newRow("case apart") << QStringList{"mail", "Mail"} << QStringList{"Mail", "mail"};
+    }
+    void splitValueKeepsItsShade()
+    {
+        QFETCH(QStringList, shorter);
+        QFETCH(QStringList, longer);
+        const auto shadesOf = [](const QStringList &ranked) {
+            PropTrend report;
+            double events = double(ranked.size());
+            for (const QString &v : ranked)
+                report.values.append({v, events--, std::nullopt});
+            QHash<QString, double> day;
+            for (const QString &v : ranked)
+                day.insert(v, 1);
+            report.daily = {{QStringLiteral("2024-03-01"), day}};
+            const AnalyticsTrendBarsData data = AnalyticsTrendBarsData::fromPropTrend(report);
+            QHash<QString, double> out;
+            for (qsizetype k = 0; k < data.legend.size(); ++k)
+                out.insert(data.legend[k].label, AnalyticsTrendBars::shade(int(k), true));
+            return std::make_pair(out, data.legend.last().label);
+        };
+        const auto [a, lastA] = shadesOf(shorter);
+        const auto [b, lastB] = shadesOf(longer);
+        QCOMPARE(a, b);
+        if (shorter.contains(QStringLiteral("__other__"))) {
+            QCOMPARE(lastA, QStringLiteral("Other"));
+            QCOMPARE(lastB, QStringLiteral("Other"));
+        }
+    }
+
     void trendShadesAndSlots()
     {
         QCOMPARE(AnalyticsTrendBars::shade(0, true), 0.8);

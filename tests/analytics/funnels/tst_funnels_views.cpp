@@ -4,6 +4,7 @@
 #include "analytics/data/AnalyticsReportViews.h"
 #include "analytics/data/AnalyticsService.h"
 #include "analytics/frame/AnalyticsChartWidgets.h"
+#include "analytics/frame/AnalyticsPanels.h"
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "analytics/funnels/ComparePage.h"
 #include "analytics/funnels/CustomFunnelPage.h"
@@ -97,6 +98,54 @@ class TestFunnelsViews : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { registerAppFonts(); }
+
+    // The installs panel is the first cell of the headline strip: the cells of a row share one
+    // height, so no card stands beside the strip with an empty foot, and a wrapped store line
+    // never leaves one word alone on its last line.
+    void installsPanelIsACellOfTheHeadline_data()
+    {
+        QTest::addColumn<QString>("downloads");
+        QTest::addColumn<int>("width");
+        QTest::newRow("reinstalls, one row") << "above" << 1180;
+        QTest::newRow("reinstalls, rows of two") << "above" << 900;
+        QTest::newRow("share, one row") << "below" << 1180;
+        QTest::newRow("connect link, one row") << "absent" << 1180;
+    }
+    void installsPanelIsACellOfTheHeadline()
+    {
+        QFETCH(QString, downloads);
+        QFETCH(int, width);
+        FunnelsViewsEnv env;
+        env.setSetting(QStringLiteral("analytics.funnel.store_downloads"), downloads);
+        auto *tab = new AnalyticsFunnelTab(*env.store);
+        Window window(tab, width);
+        QVERIFY(window.exposed);
+        QVERIFY(env.waitUntil([&] { return tab->view() != nullptr; }));
+        testsupport::deliverPostedEvents();
+        FunnelInstallsPanel *installs = tab->view()->installsPanel();
+        auto *strip = qobject_cast<AnalyticsPanelStrip *>(installs->parentWidget());
+        QVERIFY(strip);
+        QCOMPARE(strip->panels().size(), 4);
+        QCOMPARE(strip->panels().first(), installs);
+        // The cell beside it in its row is as tall as it is.
+        QWidget *beside = strip->panels().at(1);
+        QCOMPARE(beside->y(), installs->y());
+        QCOMPARE(beside->height(), installs->height());
+        if (installs->storeLine().isNote) {
+            auto *note = installs->findChild<ThemedLabel *>();
+            for (ThemedLabel *label : installs->findChildren<ThemedLabel *>())
+                if (label->wordWrap())
+                    note = label;
+            QVERIFY(note && note->isVisible());
+            // At most two lines, the last holding the last two words.
+            const int line = QFontMetrics(note->font()).lineSpacing();
+            QVERIFY2(note->height() <= 2 * line + 2, qPrintable(note->text()));
+            const QStringList words = installs->storeLine().text.split(u' ');
+            QVERIFY(note->text().endsWith(words.mid(words.size() - 2).join(QChar(0x00A0))));
+        }
+        QM_VERIFY_LAYOUT(&window.area);
+        QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-installs-") + downloads + u'-' + QString::number(width)));
+    }
 
     void funnelPageAgainstTheStandIn()
     {

@@ -1,4 +1,4 @@
-// The install page's texts: dates with or without the year by locale, two-digit hours, text that
+// The install page's texts: dates with or without the year by locale, the locale's short time, text that
 // does not parse, revenue figures, stage and chip tooltips, stage tones.
 #include "analytics/users/InstallTexts.h"
 
@@ -34,9 +34,10 @@ private slots:
         QTest::addColumn<QString>("iso");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
-        QTest::newRow("12-hour with two digits") << "2024-03-05T07:05:00Z" << "en_US" << "07:05\u202fAM";
+        // The app's one time style, the locale's short time.
+        QTest::newRow("12-hour") << "2024-03-05T07:05:00Z" << "en_US" << "7:05\u202fAM";
         QTest::newRow("24-hour") << "2024-03-05T07:05:00Z" << "de_DE" << "07:05";
-        QTest::newRow("literal h kept single") << "2024-03-05T07:05:00Z" << "fr_CA" << "07 h 05";
+        QTest::newRow("literal h") << "2024-03-05T07:05:00Z" << "fr_CA" << "07 h 05";
         QTest::newRow("does not parse") << "2024-03-05 14:07:09" << "en_US" << "14:07";
     }
     void times()

@@ -1,6 +1,7 @@
 #pragma once
 // The feedback inbox against the in-process stand-in (a signed-in user with one made-up inbox),
 // and a service whose answers the test releases by hand, in any order.
+#include "feedback/inbox/FeedbackComposer.h"
 #include "feedback/inbox/FeedbackInboxViewModel.h"
 #include "feedback/inbox/FeedbackUnreadStore.h"
 #include "routes/FeedbackInbox.h"
@@ -9,6 +10,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <QTest>
 #include <QTimer>
 
 #include <coroutine>
@@ -49,6 +51,21 @@ struct FeedbackEnv : SignedInEnv {
     {
         model->select(id);
         QVERIFY(waitUntil([&] { return model->detail() && model->detail()->id == id && !model->isLoadingDetail(); }));
+    }
+};
+
+// The composer of the first conversation of a loaded inbox of three, shown at 700 x 200.
+struct ShownComposer {
+    FeedbackEnv env{3};
+    std::unique_ptr<FeedbackComposer> composer;
+    bool exposed = false;
+    ShownComposer()
+    {
+        env.load();
+        composer = std::make_unique<FeedbackComposer>(env.model->threads().front().id, *env.model, false);
+        composer->resize(700, 200);
+        composer->show();
+        exposed = QTest::qWaitForWindowExposed(composer.get());
     }
 };
 

@@ -161,12 +161,10 @@ private slots:
 
     void aPastedPictureIsEncodedByTheIntake()
     {
-        FeedbackEnv env(3);
-        env.load();
-        FeedbackComposer composer(env.model->threads().front().id, *env.model, false);
-        composer.resize(700, 200);
-        composer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        ShownComposer shown;
+        QVERIFY(shown.exposed);
+        FeedbackEnv &env = shown.env;
+        FeedbackComposer &composer = *shown.composer;
         QImage shot(64, 48, QImage::Format_RGB32);
         shot.fill(Qt::darkCyan);
         auto *mime = new QMimeData;

@@ -438,14 +438,52 @@ private slots:
         QM_VERIFY_LAYOUT(&s.view);
     }
 
+    // "Reply" and "Reply & resolve" send the same draft: one rule enables both (a draft of more
+    // than white space, no action running), and disabled they are drawn alike, faded.
+    void replyPairFollowsOneRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("sendable");
+        QTest::newRow("empty draft") << "" << false;
+        QTest::newRow("spaces and line breaks") << "  \n \n" << false;
+        QTest::newRow("a reply") << "Thanks, fixed in 2.1" << true;
+    }
+    void replyPairFollowsOneRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, sendable);
+        ShownComposer shown;
+        QVERIFY(shown.exposed);
+        FeedbackEnv &env = shown.env;
+        FeedbackComposer &composer = *shown.composer;
+        composer.editor()->setFocus();
+        for (const QChar c : typed) {
+            if (c == u'\n')
+                QTest::keyClick(composer.editor(), Qt::Key_Return);
+            else
+                QTest::keyClicks(composer.editor(), QString(c));
+        }
+        QCOMPARE(composer.editor()->toPlainText(), typed);
+        for (AppButton *button : {composer.replyButton(), composer.resolveButton()}) {
+            QCOMPARE(button->isEnabled(), sendable);
+            QCOMPARE(button->currentColors().opacity, sendable ? 1.0 : 0.5);
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->state().disabled, !sendable);
+        }
+        // Ctrl+Enter, the third way to send, obeys the same rule.
+        QTest::keyClick(composer.editor(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(env.model->busyAction(composer.threadID()).has_value(), sendable);
+        QVERIFY(env.waitUntil([&] { return !env.model->busyAction(composer.threadID()); }));
+        const QString name = QStringLiteral("feedback-composer-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        if (!sendable)
+            QVERIFY(testsupport::saveInBothAppearances(composer, name));
+    }
+
     void composerRules()
     {
-        FeedbackEnv env(3);
-        env.load();
-        FeedbackComposer composer(env.model->threads().front().id, *env.model, false);
-        composer.resize(700, 200);
-        composer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&composer));
+        ShownComposer shown;
+        QVERIFY(shown.exposed);
+        FeedbackEnv &env = shown.env;
+        FeedbackComposer &composer = *shown.composer;
         QVERIFY(!composer.replyButton()->isEnabled());
         QCOMPARE(composer.replyButton()->toolTip(), QStringLiteral("Ctrl+Enter"));
         composer.editor()->setPlainText(QStringLiteral("  \n "));

@@ -252,6 +252,12 @@ private slots:
         QVERIFY(!parseFeedbackTimestamp(QStringLiteral("yesterday")));
         QVERIFY(!parseFeedbackTimestamp(QString()));
         QCOMPARE(feedbackDateTimeText(std::nullopt), QString());
+        // The day and the locale's short time, in the current time zone (UTC here).
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QCOMPARE(feedbackDateTimeText(QStringLiteral("2026-12-16T07:02:00Z")), QStringLiteral("Dec 16, 2026 at 7:02\u202fAM"));
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        QCOMPARE(feedbackDateTimeText(QStringLiteral("2026-12-16T07:02:00+01:00")), QStringLiteral("Dec 16, 2026 at 06:02"));
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         QCOMPARE(feedbackShortTimeText(QStringLiteral("nope"), QDateTime::currentDateTimeUtc()), QString());
     }
 

@@ -11,6 +11,7 @@
 #include "routes/FeedbackInbox.h"
 #include "support/SignedInEnv.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/RadioCard.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
@@ -358,6 +359,15 @@ private slots:
         QTRY_VERIFY(!page->review()->isVisible());
         QVERIFY(!page->identity()->isVisible());
         QVERIFY(page->status()->modeChoice()->isSelected(FeedbackInboxMode::collect));
+        // The kit's one radio card, as on the analytics setup page: a radio button checked when chosen.
+        for (FeedbackInboxMode mode : {FeedbackInboxMode::conversation, FeedbackInboxMode::collect}) {
+            auto *card = qobject_cast<RadioCard *>(page->status()->modeChoice()->card(mode));
+            QVERIFY(card);
+            QCOMPARE(card->isSelected(), mode == FeedbackInboxMode::collect);
+            QCOMPARE(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::RadioButton);
+            QCOMPARE(QAccessible::queryAccessibleInterface(card)->state().checked, mode == FeedbackInboxMode::collect);
+        }
+        QVERIFY(testsupport::saveInBothAppearances(*page->status()->modeChoice(), QStringLiteral("feedback-setup-mode-choice")));
 
         // Another inbox: a fresh page with that inbox's own (empty) values.
         press(s.view->picker()->row(second));

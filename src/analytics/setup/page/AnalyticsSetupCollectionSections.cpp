@@ -9,6 +9,7 @@
 #include "platform/Graphemes.h"
 #include "ui/Theme.h"
 #include "ui/controls/PlainButton.h"
+#include "ui/controls/RadioCard.h"
 #include "ui/setup/SetupControls.h"
 
 #include "ui/FlowLayout.h"
@@ -57,68 +58,27 @@ public:
     }
 };
 
-// One sampling mode as a selectable card: a radio mark, the title and what the mode does.
-class AnalyticsSampleModeCard : public PlainButton {
+// One sampling mode as the kit's radio card.
+class AnalyticsSampleModeCard : public RadioCard {
 public:
-    AnalyticsSampleModeCard(AnalyticsSampleMode mode, bool selected, QWidget *parent = nullptr) : PlainButton(parent), m_selected(selected)
+    AnalyticsSampleModeCard(AnalyticsSampleMode mode, bool selected, QWidget *parent = nullptr)
+        : RadioCard(QString::fromLatin1(texts().value(mode).first), QString::fromLatin1(texts().value(mode).second), parent)
     {
-        static const QHash<AnalyticsSampleMode, std::pair<const char *, const char *>> texts{
+        setObjectName(QStringLiteral("sampleMode:") + rawValue(mode));
+        setSelected(selected);
+    }
+
+private:
+    static const QHash<AnalyticsSampleMode, std::pair<const char *, const char *>> &texts()
+    {
+        static const QHash<AnalyticsSampleMode, std::pair<const char *, const char *>> all{
             {AnalyticsSampleMode::autoMode,
              {"Automatic", "If this month would run past your allowance, new installs are sampled so it lasts the month. Counts are scaled up."}},
             {AnalyticsSampleMode::fixed, {"Fixed share", "Always collect the same share of new installs, for a very large app."}},
             {AnalyticsSampleMode::off, {"Collect everything", "No sampling: every install until the monthly cap, then nothing until next month."}},
         };
-        const auto [title, text] = texts.value(mode);
-        setObjectName(QStringLiteral("sampleMode:") + rawValue(mode));
-        setCheckable(true);
-        setChecked(selected);
-        setAccessibleName(QString::fromLatin1(title));
-        setCursor(Qt::PointingHandCursor);
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(11 + 14 + 8, 11, 11, 11);
-        auto *column = new QVBoxLayout;
-        column->setSpacing(2);
-        auto *titleLabel = new ThemedLabel(QString::fromLatin1(title), appFont(13, 500), Theme::Role::textPrimary);
-        titleLabel->setWordWrap(true);
-        column->addWidget(titleLabel);
-        auto *textLabel = new ThemedLabel(QString::fromLatin1(text), appFont(11.5), Theme::Role::textSecondary);
-        textLabel->setWordWrap(true);
-        column->addWidget(textLabel);
-        column->addStretch(1);
-        line->addLayout(column);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        return all;
     }
-    bool isSelected() const { return m_selected; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor edge = Theme::color(Theme::Role::hairline);
-        if (m_selected) {
-            edge = Theme::color(Theme::Role::textPrimary);
-        } else if (isHovering()) {
-            edge = Theme::color(Theme::Role::textSecondary);
-            edge.setAlphaF(0.5);
-        }
-        p.setPen(QPen(edge, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const QRectF mark(11, 11 + 1 + 1, 14, 14);
-        p.setPen(QPen(m_selected ? Theme::color(Theme::Role::textPrimary) : Theme::color(Theme::Role::hairline), 1.2));
-        p.drawEllipse(mark.adjusted(0.6, 0.6, -0.6, -0.6));
-        if (m_selected) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Theme::color(Theme::Role::textPrimary));
-            p.drawEllipse(mark.adjusted(3.5, 3.5, -3.5, -3.5));
-        }
-        paintFocusRing(p, QRectF(rect()), 8);
-    }
-    void hoverChanged() override { update(); }
-
-private:
-    bool m_selected;
 };
 
 } // namespace

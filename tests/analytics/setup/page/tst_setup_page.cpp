@@ -15,6 +15,7 @@
 #include "analytics/data/AnalyticsReportViews.h"
 #include "analytics/frame/AnalyticsNotices.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/RadioCard.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/Popover.h"
@@ -28,6 +29,7 @@
 #include "support/Settle.h"
 #include "support/AnalyticsClientEnv.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -438,6 +440,14 @@ private slots:
         // The saved mode's card is the chosen one.
         auto *off = env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<QAbstractButton *>(QStringLiteral("sampleMode:off"));
         QVERIFY(off && off->isChecked());
+        // The kit's one radio card, as on the feedback setup page: a radio button checked when chosen.
+        for (const char *mode : {"auto", "fixed", "off"}) {
+            auto *card = qobject_cast<RadioCard *>(env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<QAbstractButton *>(
+                QStringLiteral("sampleMode:") + QLatin1String(mode)));
+            QVERIFY2(card, mode);
+            QCOMPARE(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::RadioButton);
+            QCOMPARE(QAccessible::queryAccessibleInterface(card)->state().checked, card == off);
+        }
         QM_VERIFY_LAYOUT(env.page);
     }
 

@@ -1,0 +1,174 @@
+#include "routes/AppListing.h"
+
+#include "routes/Routes.h"
+#include "routes/StoreDay.h"
+#include "routes/TrackedApps.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace standin {
+
+namespace {
+
+void ensureListingTables(Api &api)
+{
+    api.db().script(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS live_listings (app_id INTEGER NOT NULL, country TEXT NOT NULL, title TEXT,"
+        "  subtitle TEXT, keywords TEXT, updated_at TEXT NOT NULL, PRIMARY KEY(app_id, country));"
+        "CREATE TABLE IF NOT EXISTS listing_versions (app_id INTEGER NOT NULL, version_id TEXT NOT NULL, body TEXT NOT NULL,"
+        "  PRIMARY KEY(app_id, version_id));"));
+}
+
+QString text(const Row &row, const char *key)
+{
+    return row.value(QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QList<qint64> listingUploadIds(Api &api, const Row &app)
+{
+    QList<qint64> ids{app.value(QStringLiteral("id")).toLongLong()};
+    if (const auto owned = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND store_id = ? AND platform = ?"
+                                                       " AND owned = 1 ORDER BY id LIMIT 1"),
+                                        {app.value(QStringLiteral("user_id")), text(app, "store_id"), text(app, "platform")}))
+        if (!ids.contains(owned->value(QStringLiteral("id")).toLongLong()))
+            ids.append(owned->value(QStringLiteral("id")).toLongLong());
+    return ids;
+}
+
+namespace {
+
+// The keyword field of the newest released version for a locale of the storefront.
+std::optional<std::pair<QString, QString>> releasedKeywordField(Api &api, qint64 appId, const QString &country)
+{
+    QJsonObject newest;
+    for (const Row &r : api.db().query(QStringLiteral("SELECT body FROM listing_versions WHERE app_id = ?"), {appId})) {
+        const QJsonObject v = QJsonDocument::fromJson(text(r, "body").toUtf8()).object();
+        if (!isReleasedState(v.value(QStringLiteral("state")).toString()))
+            continue;
+        const auto key = [](const QJsonObject &o) {
+            return std::pair{o.value(QStringLiteral("created_at")).toString(), o.value(QStringLiteral("id")).toString()};
+        };
+        if (newest.isEmpty() || key(v) > key(newest))
+            newest = v;
+    }
+    for (const QJsonValue &l : newest.value(QStringLiteral("localizations")).toArray())
+        if (localeStorefront(l.toObject().value(QStringLiteral("locale")).toString()) == country)
+            return std::pair{newest.value(QStringLiteral("version")).toString(), l.toObject().value(QStringLiteral("keywords")).toString()};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<AppListing> appListing(Api &api, const Row &app, const QString &country)
+{
+    ensureListingTables(api);
+    const qint64 id = app.value(QStringLiteral("id")).toLongLong();
+    const QString name = text(app, "name");
+    const QString platform = text(app, "platform");
+    const QDate today = storeToday(api);
+    const QString readToday = dayText(today) + QStringLiteral("T06:00:00Z");
+    if (platform == QLatin1String("android")) {
+        const bool tracked = api.db().one(QStringLiteral("SELECT 1 AS x FROM tracked_keywords WHERE app_id = ? AND country = ? LIMIT 1"), {id, country}).has_value();
+        if (!tracked && country != text(app, "country"))
+            return std::nullopt;
+        AppListing l;
+        l.title = name;
+        l.subtitle = name + QStringLiteral(" - the simple way to get it done");
+        l.description = name + QStringLiteral(" helps you every day.\n\nFast, private and free to try.");
+        l.syncedAt = readToday;
+        l.fromStore = true;
+        return l;
+    }
+    const QList<qint64> ids = listingUploadIds(api, app);
+    // The live texts read from App Store Connect win.
+    for (qint64 upload : ids)
+        if (const auto stored = api.db().one(QStringLiteral("SELECT title, subtitle, keywords, updated_at FROM live_listings WHERE app_id = ? AND country = ?"),
+                                             {upload, country})) {
+            AppListing l;
+            const auto optional = [&](const char *key) {
+                const QVariant v = stored->value(QLatin1String(key));
+                return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+            };
+            l.title = optional("title").value_or(QString());
+            l.subtitle = optional("subtitle");
+            l.keywords = optional("keywords");
+            l.syncedAt = text(*stored, "updated_at");
+            return l;
+        }
+    // Else the newest released version's keyword field, read with the app's page today.
+    for (qint64 upload : ids)
+        if (const auto field = releasedKeywordField(api, upload, country)) {
+            AppListing l;
+            l.title = name;
+            l.subtitle = QStringLiteral("Made for every day");
+            l.version = field->first;
+            l.keywords = field->second;
+            l.syncedAt = readToday;
+            return l;
+        }
+    const bool tracked = api.db().one(QStringLiteral("SELECT 1 AS x FROM tracked_keywords WHERE app_id = ? AND country = ? LIMIT 1"), {id, country}).has_value();
+    if (!tracked && country != text(app, "country"))
+        return std::nullopt;
+    // A made-up copy: the keywords imported from it, else a few plain words. Some copies carry
+    // fractional seconds, some are outdated, with or without the store's title.
+    QStringList imported;
+    for (const Row &k : api.db().query(QStringLiteral("SELECT term FROM tracked_keywords WHERE app_id = ? AND country = ? AND in_listing = 1 ORDER BY id"),
+                                       {id, country}))
+        imported.append(text(k, "term").toLower());
+    const QString seed = QString::number(id) + country;
+    const int variant = stableInt({seed, QStringLiteral("live")}, 0, 3);
+    AppListing l;
+    l.title = name;
+    l.subtitle = QStringLiteral("Made for every day");
+    l.keywords = imported.isEmpty() ? QStringLiteral("daily,simple,tool") : imported.join(QLatin1Char(','));
+    l.stale = variant >= 2;
+    const QDate day = l.stale ? today.addDays(-stableInt({seed, u"synced"}, 3, 20)) : today;
+    l.syncedAt = dayText(day) + (variant == 1 ? QStringLiteral("T06:00:00.250Z") : QStringLiteral("T06:00:00Z"));
+    if (variant == 3)
+        l.storeTitle = name + QStringLiteral(" Pro");
+    return l;
+}
+
+QStringList keywordFieldTerms(const QString &field)
+{
+    QStringList out;
+    for (QString piece : field.split(QRegularExpression(QStringLiteral("[,\\x{FF0C}\\x{3001}]")))) {
+        piece = piece.simplified().toLower();
+        if (!piece.isEmpty() && !out.contains(piece))
+            out.append(piece);
+    }
+    return out;
+}
+
+bool inAppListing(const std::optional<AppListing> &listing, const QString &term)
+{
+    return listing && listing->keywords && keywordFieldTerms(*listing->keywords).contains(term.simplified().toLower());
+}
+
+QString localeStorefront(const QString &locale)
+{
+    const QStringList parts = locale.split(QLatin1Char('-'));
+    if (parts.size() >= 2 && parts.last().size() == 2)
+        return parts.last().toLower();
+    static const QHash<QString, QString> byLanguage{{QStringLiteral("ja"), QStringLiteral("jp")}, {QStringLiteral("de"), QStringLiteral("de")},
+                                                    {QStringLiteral("fr"), QStringLiteral("fr")}, {QStringLiteral("it"), QStringLiteral("it")},
+                                                    {QStringLiteral("ko"), QStringLiteral("kr")}, {QStringLiteral("en"), QStringLiteral("us")}};
+    return byLanguage.value(parts.first().toLower());
+}
+
+bool isReleasedState(const QString &state)
+{
+    static const QSet<QString> released{QStringLiteral("READY_FOR_SALE"), QStringLiteral("REPLACED_WITH_NEW_VERSION"),
+                                        QStringLiteral("REMOVED_FROM_SALE"), QStringLiteral("DEVELOPER_REMOVED_FROM_SALE"),
+                                        QStringLiteral("READY_FOR_DISTRIBUTION")};
+    return state.isEmpty() || released.contains(state);
+}
+
+} // namespace standin
