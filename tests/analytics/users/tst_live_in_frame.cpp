@@ -84,16 +84,26 @@ private slots:
             QWidget *tabs = view.headerBar()->tabStrip();
             return tabs->mapTo(&view, QPoint(tabs->width(), 0)).x();
         };
+        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+        const auto shoot = [&](const QString &name) {
+            for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+                Theme::shared().setAppearance(appearance);
+                QVERIFY(testsupport::waitForAnimations(&view));
+                QM_VERIFY_LAYOUT(&view);
+                QVERIFY(view.grab().save(dir + QStringLiteral("/analytics-header-%1-%2.png")
+                                                   .arg(name, appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+        };
         QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 0, 15000);
         testsupport::deliverPostedEvents();
-        QM_VERIFY_LAYOUT(&view);
+        shoot(QStringLiteral("users"));
         const int scrolling = tabsEnd();
         store->open(AnalyticsPage::plain(AnalyticsPage::Kind::live));
         AnalyticsLiveTab *live = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((live = view.findChild<AnalyticsLiveTab *>()) && live->shows() == AnalyticsLiveTab::Shows::cards, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, 15000);
         testsupport::deliverPostedEvents();
-        QM_VERIFY_LAYOUT(&view);
+        shoot(QStringLiteral("live"));
         QCOMPARE(tabsEnd(), scrolling);
     }
 
