@@ -1,8 +1,8 @@
 #include "onboarding/OnboardingSteps.h"
 
 #include "appstoreconnect/ASCSetup.h"
+#include "ui/CaptionText.h"
 #include "ui/Theme.h"
-#include "ui/WrapText.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxFrame.h"
@@ -19,7 +19,7 @@ namespace {
 
 QLabel *kitLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(withoutLoneLastWord(text), parent);
+    auto *label = new QLabel(captionWithoutOrphan(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(appFont(size, weight));
@@ -125,7 +125,7 @@ void GuideBox::setStep(int index, const QString &text)
     if (index < 0 || index >= m_stepLabels.size())
         return;
     m_steps[index] = text;
-    m_stepLabels[index]->setText(withoutLoneLastWord(text));
+    m_stepLabels[index]->setText(captionWithoutOrphan(text));
 }
 
 void GuideBox::paintEvent(QPaintEvent *)

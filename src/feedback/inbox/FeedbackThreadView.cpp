@@ -6,11 +6,11 @@
 #include "feedback/inbox/FeedbackText.h"
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
+#include "ui/CaptionText.h"
 #include "ui/FlowLayout.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
-#include "ui/WrapText.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/Popover.h"
@@ -410,7 +410,7 @@ void FeedbackContextPanel::setThread(const FeedbackThreadDetail &thread, const Q
         auto *rl = new QVBoxLayout(related);
         rl->setContentsMargins(0, 0, 0, 0);
         rl->setSpacing(8);
-        auto *title = new ThemedLabel(withoutLoneLastWord(QStringLiteral("OTHER CONVERSATIONS FROM THIS USER")), heading, Theme::Role::textSecondary, 1.0, related);
+        auto *title = new ThemedLabel(captionWithoutOrphan(QStringLiteral("OTHER CONVERSATIONS FROM THIS USER")), heading, Theme::Role::textSecondary, 1.0, related);
         title->setWordWrap(true);
         rl->addWidget(title);
         auto *list = new FeedbackBox([] { return Theme::cardBackground(); }, [] { return Theme::hairline(); }, 6, related);
