@@ -85,7 +85,8 @@ ConfirmationDialog::ConfirmationDialog(const QString &title, const QString &mess
 
 // ---- TabChip ------------------------------------------------------------------------------------
 
-TabChip::TabChip(appdetail::DetailTab tab, QWidget *parent) : PageTabButton(appdetail::title(tab), parent), m_tab(tab)
+TabChip::TabChip(appdetail::DetailTab tab, QWidget *parent)
+    : PageTabButton(appdetail::title(tab), parent), m_tab(tab), m_awaitsCount(tab == appdetail::DetailTab::rankingKeywords)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -93,19 +94,30 @@ TabChip::TabChip(appdetail::DetailTab tab, QWidget *parent) : PageTabButton(appd
 
 void TabChip::setCount(std::optional<qint64> count)
 {
+    const bool awaits = m_tab == appdetail::DetailTab::rankingKeywords && !count;
     PageTabButton::setCount(m_tab == appdetail::DetailTab::performance ? std::nullopt : count);
+    if (awaits != m_awaitsCount) {
+        m_awaitsCount = awaits;
+        updateGeometry();
+        update();
+    }
+}
+
+int TabChip::badgeWidth() const
+{
+    const QFontMetrics digits(tabularDigits(appFont(10, 600)));
+    int text = count() ? digits.horizontalAdvance(badgeText()) : 0;
+    if (m_tab == appdetail::DetailTab::rankingKeywords && (count() || m_awaitsCount))
+        text = std::max(text, digits.horizontalAdvance(QStringLiteral("00")));
+    return text > 0 ? text + 10 : 0;
 }
 
 QSize TabChip::sizeHint() const
 {
     const QFont title = appFont(13, 600);
     int w = 10 + QFontMetrics(title).horizontalAdvance(appdetail::title(m_tab)) + 10;
-    const QFontMetrics digits(tabularDigits(appFont(10, 600)));
-    int badge = count() ? digits.horizontalAdvance(badgeText()) : 0;
-    if (m_tab == appdetail::DetailTab::rankingKeywords)
-        badge = std::max(badge, digits.horizontalAdvance(QStringLiteral("00")));
-    if (badge > 0)
-        w += 6 + badge + 10;
+    if (const int badge = badgeWidth(); badge > 0)
+        w += 6 + badge;
     return QSize(w, 8 + QFontMetrics(title).height() + 8 + 2);
 }
 
@@ -119,18 +131,18 @@ void TabChip::paintEvent(QPaintEvent *)
     const int textW = QFontMetrics(title).horizontalAdvance(appdetail::title(m_tab));
     const QRect textRect(10, 0, textW + 1, height() - 2);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, appdetail::title(m_tab));
-    if (count()) {
+    if (count() || m_awaitsCount) {
         const QFont f = tabularDigits(appFont(10, 600));
-        const QString t = badgeText();
-        const int bw = QFontMetrics(f).horizontalAdvance(t) + 10;
         const int bh = QFontMetrics(f).height() + 2;
-        const QRectF badge(textRect.right() + 6, (height() - 2 - bh) / 2.0, bw, bh);
+        const QRectF badge(textRect.right() + 6, (height() - 2 - bh) / 2.0, badgeWidth(), bh);
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::subtleFill());
         p.drawRoundedRect(badge, bh / 2.0, bh / 2.0);
-        p.setFont(f);
-        p.setPen(Theme::textSecondary());
-        p.drawText(badge, Qt::AlignCenter, t);
+        if (count()) {
+            p.setFont(f);
+            p.setPen(Theme::textSecondary());
+            p.drawText(badge, Qt::AlignCenter, badgeText());
+        }
     }
     if (isSelected())
         p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());

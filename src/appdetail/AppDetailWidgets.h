@@ -60,16 +60,20 @@ signals:
 };
 
 // One chip of the tab row: title, an optional count badge, an underline when selected. The
-// Ranking keywords chip always keeps room for a badge of two digits, known or not (the ranking
-// loads when its tab first shows), so the chips after it stay where they are when it arrives.
+// Ranking keywords chip's count arrives later than the others (the ranking loads when its tab
+// first shows): until then it draws an empty badge of two digits' width in its place, and its
+// badge is at least that wide, so the chips after it stay where they are when the count arrives
+// and no gap stands wider than the others meanwhile.
 class TabChip : public PageTabButton {
     Q_OBJECT
 public:
     TabChip(appdetail::DetailTab tab, QWidget *parent = nullptr);
     appdetail::DetailTab tab() const { return m_tab; }
-    // No badge for the Performance tab or below 1.
+    // No badge for the Performance tab or below 1; none given: the count is still to come.
     void setCount(std::optional<qint64> count);
     QString badgeText() const { return countText(); }
+    // The empty badge of a count still to come is drawn.
+    bool awaitsCount() const { return m_awaitsCount; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -77,7 +81,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The badge's width: the count's text, at least two digits' for the Ranking keywords chip.
+    int badgeWidth() const;
+
     appdetail::DetailTab m_tab;
+    bool m_awaitsCount;
 };
 
 // Lays its three groups (storefront menu and store badge, Mac pill, listing facts) out in the first

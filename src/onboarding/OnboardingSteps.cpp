@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingSteps.h"
 
 #include "appstoreconnect/ASCSetup.h"
+#include "ui/CaptionText.h"
 #include "ui/Theme.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/lux/LuxButton.h"
@@ -18,7 +19,7 @@ namespace {
 
 QLabel *kitLabel(const QString &text, qreal size, int weight, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(captionWithoutOrphan(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(appFont(size, weight));
@@ -94,6 +95,7 @@ GuideBox::GuideBox(const QString &title, const QStringList &steps, QWidget *pare
     v->addLayout(head);
     auto *list = new QVBoxLayout;
     list->setSpacing(10);
+    m_steps = steps;
     for (int i = 0; i < steps.size(); ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
@@ -115,16 +117,15 @@ GuideBox::GuideBox(const QString &title, const QStringList &steps, QWidget *pare
 
 QStringList GuideBox::steps() const
 {
-    QStringList out;
-    for (const QLabel *l : m_stepLabels)
-        out << l->text();
-    return out;
+    return m_steps;
 }
 
 void GuideBox::setStep(int index, const QString &text)
 {
-    if (index >= 0 && index < m_stepLabels.size())
-        m_stepLabels[index]->setText(text);
+    if (index < 0 || index >= m_stepLabels.size())
+        return;
+    m_steps[index] = text;
+    m_stepLabels[index]->setText(captionWithoutOrphan(text));
 }
 
 void GuideBox::paintEvent(QPaintEvent *)

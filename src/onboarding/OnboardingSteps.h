@@ -38,7 +38,7 @@ class GuideBox : public QWidget {
     Q_OBJECT
 public:
     GuideBox(const QString &title, const QStringList &steps, QWidget *parent = nullptr);
-    // The step texts as shown, in order.
+    // The step texts, in order, as given (the labels join each one's last two words).
     QStringList steps() const;
     void setStep(int index, const QString &text);
     LuxButton *openButton() const { return m_open; }
@@ -48,6 +48,7 @@ protected:
 
 private:
     QList<QLabel *> m_stepLabels;
+    QStringList m_steps;
     LuxButton *m_open;
 };
 

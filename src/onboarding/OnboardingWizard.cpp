@@ -68,6 +68,9 @@ constexpr int kCapsuleWidth = 26;
 constexpr int kCapsuleHeight = 3;
 constexpr int kCapsuleGap = 5;
 constexpr int kTextGap = 6;
+constexpr int kPageMargin = 40;
+constexpr int kLeastPageMargin = 16;
+constexpr int kColumnWidth = 560;
 
 std::optional<QString> issuerOf(const OnboardingStore &store)
 {
@@ -189,10 +192,12 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     m_scroll->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *page = new signin::ScrollPage;
+    m_page = page;
     auto *pageRow = new QHBoxLayout(page);
-    pageRow->setContentsMargins(40, 40, 40, 40);
+    pageRow->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
     auto *column = new QWidget(page);
-    column->setMaximumWidth(560);
+    m_column = column;
+    column->setMaximumWidth(kColumnWidth);
     m_stepHolder = new QVBoxLayout(column);
     m_stepHolder->setContentsMargins(0, 0, 0, 0);
     pageRow->addStretch(1);
@@ -201,6 +206,9 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     m_scroll->setWidget(page);
     page->setAutoFillBackground(false);  // setWidget turned it on
     v->addWidget(m_scroll, 1);
+    // The room above and below the step follows the window's height and the step's.
+    m_scroll->viewport()->installEventFilter(this);
+    column->installEventFilter(this);
 
     v->addWidget(signin::hairline(this));
     auto *bottomBar = new QWidget(this);
@@ -238,6 +246,33 @@ void OnboardingWizardView::resizeEvent(QResizeEvent *event)
     if (auto *backdrop = findChild<LuxBackdrop *>(QString(), Qt::FindDirectChildrenOnly))
         backdrop->setGeometry(rect());
     placeIndicator();
+}
+
+int OnboardingWizardView::verticalMarginFor(int viewportHeight, int stepHeight)
+{
+    return std::clamp((viewportHeight - stepHeight) / 2, kLeastPageMargin, kPageMargin);
+}
+
+void OnboardingWizardView::fitPageMargins()
+{
+    auto *row = qobject_cast<QBoxLayout *>(m_page->layout());
+    QWidget *viewport = m_scroll->viewport();
+    if (!row || !row->hasHeightForWidth() || viewport->width() <= 0)
+        return;
+    // What the scroll area measures: the page's height for the viewport's width, less the room
+    // kept now.
+    const QMargins margins = row->contentsMargins();
+    const int step = m_page->heightForWidth(viewport->width()) - margins.top() - margins.bottom();
+    const int vertical = verticalMarginFor(viewport->height(), step);
+    if (vertical != margins.top() || vertical != margins.bottom())
+        row->setContentsMargins(margins.left(), vertical, margins.right(), vertical);
+}
+
+bool OnboardingWizardView::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_scroll->viewport() && event->type() == QEvent::Resize) || (watched == m_column && event->type() == QEvent::LayoutRequest))
+        fitPageMargins();
+    return QWidget::eventFilter(watched, event);
 }
 
 void OnboardingWizardView::placeIndicator()

@@ -58,13 +58,19 @@ public:
     void skip();
     void finish();
 
+    // The room kept above and below the step: 40 points, less (down to 16) in a window too short
+    // for the step with it, before the step scrolls.
+    static int verticalMarginFor(int viewportHeight, int stepHeight);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showStep();
     void storeChanged();
     void placeIndicator();
+    void fitPageMargins();
 
     OnboardingStore &m_store;
     AppContext &m_context;
@@ -74,6 +80,8 @@ private:
     LuxButton *m_skip;
     LuxButton *m_back;
     QScrollArea *m_scroll;
+    QWidget *m_page;
+    QWidget *m_column;
     QVBoxLayout *m_stepHolder;
     QPointer<QWidget> m_stepView;
     bool m_adminKeyPresent = false;

@@ -4,6 +4,7 @@
 #include "onboarding/OnboardingStore.h"
 #include "onboarding/OnboardingSteps.h"
 #include "service/APIClient.h"
+#include "ui/CaptionText.h"
 #include "ui/Theme.h"
 #include "ui/controls/BusyIndicator.h"
 #include "ui/controls/SymbolView.h"
@@ -82,7 +83,7 @@ protected:
 // height would be that of its text at its own narrower preferred width, a blank band below).
 QLabel *stepText(const QString &text, qreal size, const QColor &color, Qt::Alignment alignment, QWidget *parent)
 {
-    QLabel *label = signin::wrappingLabel(text, size, color, alignment, parent);
+    QLabel *label = signin::wrappingLabel(captionWithoutOrphan(text), size, color, alignment, parent);
     QSizePolicy policy = label->sizePolicy();
     policy.setHeightForWidth(true);
     label->setSizePolicy(policy);
@@ -334,7 +335,7 @@ void ReadOnlyKeyStep::refresh()
         m_cardKey->setVisible(!keyId.isEmpty());
     }
     const std::optional<QString> problem = keyProblem(m_connection, m_health);
-    m_warning->setText(problem.value_or(QString()));
+    m_warning->setText(captionWithoutOrphan(problem.value_or(QString())));
     m_warning->setVisible(problem.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());

@@ -27,6 +27,7 @@
 #include "ui/Theme.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
+#include "ui/lux/LuxFrame.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -36,6 +37,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -43,6 +45,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <functional>
 
 namespace {
 
@@ -322,8 +326,9 @@ void TestSignInScreens::mainActionShowsAtTheWindowSize()
     QFETCH(QSize, size);
     QFETCH(bool, withoutScrolling);
     Env env;
-    // The window owns the screen, so a failed check leaves nothing to delete twice.
-    const auto check = [&](QWidget *screen, QWidget *action) {
+    // The window owns the screen, so a failed check leaves nothing to delete twice. `more` looks
+    // further at the window while it shows.
+    const auto check = [&](QWidget *screen, QWidget *action, const std::function<void(QMainWindow &)> &more) {
         QMainWindow window;
         window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
         window.setCentralWidget(screen);
@@ -335,13 +340,26 @@ void TestSignInScreens::mainActionShowsAtTheWindowSize()
             screen->findChild<QScrollArea *>()->ensureWidgetVisible(action, 0, 0);
         const QStringList hidden = testsupport::hiddenWithoutScrolling(action, &window);
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+        if (more)
+            more(window);
     };
     auto *login = new LoginView(env.auth);
-    check(login, login->signInButton());
+    check(login, login->signInButton(), {});
     if (QTest::currentTestFailed())
         return;
+    // The registration card shows whole at the default size, down to its "Sign In" row and its
+    // bottom edge (it ran some 100 px past the window's bottom), with both provider buttons.
     auto *reg = new RegisterView(env.auth);
-    check(reg, reg->createButton());
+    check(reg, reg->createButton(), [&](QMainWindow &window) {
+        if (!withoutScrolling)
+            return;
+        QTRY_COMPARE(env.auth.socialProviders().size(), 2);  // loaded when shown
+        testsupport::deliverPostedEvents();
+        QM_VERIFY_LAYOUT(&window);
+        const QStringList hidden = testsupport::hiddenWithoutScrolling(reg->findChild<LuxCard *>(), &window);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+        QCOMPARE(reg->findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);
+    });
 }
 
 // ---- two-factor ----

@@ -145,7 +145,7 @@ private:
 };
 
 // The launch splash, the sign-in and registration screens keep a dark menu bar (and a dark scroll
-// bar) in the light appearance; signed in, the menu bar and the scroll bar take each appearance
+// bar, the registration screen's at the smallest window) in the light appearance; signed in, the menu bar and the scroll bar take each appearance
 // in turn, and back.
 void TestWindowChrome::chromeFollowsTheAppearanceAndTheScreen()
 {
@@ -172,18 +172,20 @@ void TestWindowChrome::chromeFollowsTheAppearanceAndTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY_WITH_TIMEOUT(root->launched(), 15000);
     AuthStore::shared().showRegister();
+    window.resize(900, 600);  // the registration card fits the default window: the smallest scrolls
     for (const bool dark : {false, true}) {
         Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
         QVERIFY(testsupport::waitForAnimations(&window));
         QTRY_COMPARE_WITH_TIMEOUT(windowChromeShown(window).menuBar.name(), luxGround.name(), 5000);
         const ChromeColours shown = windowChromeShown(window);
         QVERIFY2(shown.menuTitleContrast >= 4.5, qPrintable(QString::number(shown.menuTitleContrast)));
-        QVERIFY2(shown.track.isValid(), "the registration screen shows no scroll bar at the default size");
+        QVERIFY2(shown.track.isValid(), "the registration screen shows no scroll bar at the smallest size");
         QCOMPARE(shown.track.name(), ThemeStyle::trackColor(true).name());
         QM_VERIFY_LAYOUT(&window);
         QVERIFY(window.grab().save(dir + QStringLiteral("/chrome-register-") + windowChromeName(dark) + QStringLiteral(".png")));
     }
 
+    window.resize(1180, 760);
     Theme::shared().setAppearance(Theme::Appearance::light);
     AuthStore::shared().setPendingEmail(QString::fromLatin1(standin::demoEmail));
     AuthStore::shared().setPendingPassword(kWindowChromePassword);

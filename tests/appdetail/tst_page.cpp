@@ -23,9 +23,56 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <algorithm>
+
 using testsupport::run;
 
 namespace {
+// The page's tab chips as drawn, from the first chip's left to the last one's right, without
+// their underline.
+QRect tabStrip(AppDetailPage &page)
+{
+    const QList<TabChip *> chips = page.tabChips();
+    const QPoint left = chips.first()->mapTo(&page, QPoint(0, 0));
+    const QPoint right = chips.last()->mapTo(&page, QPoint(chips.last()->width(), chips.last()->height() - 3));
+    return QRect(left, right);
+}
+
+// The blank runs between the tabs' drawn titles and badges, in pixels, left to right: the runs
+// of page background wider than a word space or the gap before a badge.
+QList<int> tabGaps(AppDetailPage &page)
+{
+    const QRect strip = tabStrip(page);
+    const QImage image = page.grab(strip).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = page.grab(QRect(strip.topRight() + QPoint(40, 0), QSize(1, 1))).toImage().pixel(0, 0);
+    const auto inked = [&](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(ground)) + std::abs(qGreen(c) - qGreen(ground)) + std::abs(qBlue(c) - qBlue(ground)) > 12)
+                return true;
+        }
+        return false;
+    };
+    QList<int> gaps;
+    int lastInk = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!inked(x))
+            continue;
+        if (lastInk >= 0 && x - lastInk - 1 > 12)
+            gaps << x - lastInk - 1;
+        lastInk = x;
+    }
+    return gaps;
+}
+
+QString gapsText(const QList<int> &gaps)
+{
+    QStringList out;
+    for (int g : gaps)
+        out << QString::number(g);
+    return QStringLiteral("gaps ") + out.join(QLatin1Char(' '));
+}
+
 struct Page : ShownAppPage {
     explicit Page(const QStringList &keywords, const QString &storeUrl = {}, const QString &platform = QStringLiteral("ios"))
         : ShownAppPage(keywords, storeUrl, platform)
@@ -272,17 +319,47 @@ private slots:
         QVERIFY(!headers.contains(QStringLiteral("APPS IN RANKING")));
     }
 
-    // The Ranking keywords chip counts the ranking's total once it is loaded; no badge before.
+    // The Ranking keywords chip counts the ranking's total once it is loaded; until then it draws
+    // an empty badge in the count's place. The drawn gaps between the tabs are all alike before
+    // the count arrives (the room kept for it left a gap of 57 px beside the others' 28) and
+    // after, and no tab moves, in both appearances.
     void rankingKeywordsChipCountsTheRanking()
     {
         Page p({QStringLiteral("a")});
         TabChip *chip = p.page->tabChips().at(2);
         QCOMPARE(chip->tab(), appdetail::DetailTab::rankingKeywords);
+        QVERIFY(chip->awaitsCount());
+        QVERIFY(chip->badgeText().isEmpty());
+        QList<int> before;
+        for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QVERIFY(testsupport::waitForAnimations(p.page.get()));
+            before = tabGaps(*p.page);
+            QVERIFY2(before.size() == 5 && std::ranges::max(before) - std::ranges::min(before) <= 4, qPrintable(gapsText(before)));
+        }
+        QList<QRect> places;
+        for (TabChip *c : p.page->tabChips())
+            places << c->geometry();
         p.page->selectTab(appdetail::DetailTab::rankingKeywords);
         QTRY_VERIFY_WITH_TIMEOUT(!chip->badgeText().isEmpty(), 15000);
         QVERIFY(chip->badgeText().toLongLong() > 0);
+        QVERIFY(!chip->awaitsCount());
         QM_VERIFY_LAYOUT(p.page);
-        p.page->selectTab(appdetail::DetailTab::keywords);
+        QList<QRect> now;
+        for (TabChip *c : p.page->tabChips())
+            now << c->geometry();
+        QCOMPARE(now, places);
+        p.page->selectTab(appdetail::DetailTab::keywords);  // measured as before, with Keywords selected
+        for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QVERIFY(testsupport::waitForAnimations(p.page.get()));
+            const QList<int> after = tabGaps(*p.page);
+            QVERIFY2(after.size() == 5 && std::ranges::max(after) - std::ranges::min(after) <= 4, qPrintable(gapsText(after)));
+            QVERIFY2(std::abs(after.at(2) - before.at(2)) <= 2, qPrintable(gapsText(before) + QStringLiteral(" before, ") + gapsText(after)));
+            const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
+            QVERIFY(p.page->grab(tabStrip(*p.page)).save(dir + (appearance == Theme::Appearance::dark ? QStringLiteral("/tab-row-dark.png") : QStringLiteral("/tab-row-light.png"))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
     // The tracked keywords' rounded outline shows all the way round, in both appearances: the

@@ -1,5 +1,6 @@
 // The rank trend sheet: server history until more than one local point arrives, the 30-day start,
-// the range pills re-cutting without a new read, Done closing it; a gallery PNG in light and dark.
+// the range pills re-cutting without a new read, Done closing it; a gallery PNG in light and dark;
+// today's point, at the plot's right end, drawn whole, hovered too.
 #include "appdetail/sheets/RankTrendSheet.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
@@ -9,6 +10,7 @@
 #include "ui/controls/SegmentedPills.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 
@@ -66,6 +68,58 @@ private slots:
             QCoreApplication::processEvents();
             QM_VERIFY_LAYOUT(sheet);
             QVERIFY(sheet->grab().save(dir + (dark ? QStringLiteral("/rank-trend-sheet-dark.png") : QStringLiteral("/rank-trend-sheet-light.png"))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        sheet->accept();
+        QTRY_VERIFY(!guard);
+    }
+
+    // Today's point is the last of every range, at the right end of the plot: its dot and the
+    // hovered day's larger dot show whole (they were cut in half at the widget's edge), and the
+    // line's fill stops short of the edge, in both appearances.
+    void todaysPointShowsWhole()
+    {
+        auto *sheet = new RankTrendSheet(row(), {});
+        QPointer<RankTrendSheet> guard(sheet);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        RankTrendChart *chart = sheet->chart();
+        const RankTrendPoint today = chart->points().last();
+        QCOMPARE(today.date.date(), QDate::currentDate());
+        QVERIFY(today.position);
+        const QPointF dot = chart->pointOf(double(today.date.toMSecsSinceEpoch()), *today.position);
+        const double radius = chart::symbolDiameter(70) / 2;
+        QVERIFY2(dot.x() + radius < chart->width(), qPrintable(QStringLiteral("today's dot at x %1 in a chart %2 wide").arg(dot.x()).arg(chart->width())));
+        for (const bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            QCoreApplication::processEvents();
+            QM_VERIFY_LAYOUT(sheet);
+            chart->clearHover();
+            const QColor green = Theme::positiveGreen();
+            const auto greenish = [&green](QRgb c) {
+                return std::abs(qRed(c) - green.red()) + std::abs(qGreen(c) - green.green()) + std::abs(qBlue(c) - green.blue()) < 60;
+            };
+            // The green of the line, its dots and its fill (the grid lines are grey).
+            const auto tinted = [](QRgb c, QRgb ground) { return (qGreen(c) - qRed(c)) - (qGreen(ground) - qRed(ground)) > 4; };
+            QImage rest = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const int edge = rest.width() - 1;
+            const QRgb ground = rest.pixel(edge, 0);
+            for (int y = 0; y < rest.height(); ++y)
+                QVERIFY2(!tinted(rest.pixel(edge, y), ground), qPrintable(QStringLiteral("the chart's green reaches its last column at y %1").arg(y)));
+            // Hovered: the read-out's dot is as wide as it is tall, inside the chart.
+            chart->hoverAt(dot);
+            QImage hovered = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QRect box;
+            const int reach = int(std::ceil(radius)) + 3;
+            for (int y = int(dot.y()) - reach; y <= int(dot.y()) + reach; ++y)
+                for (int x = int(dot.x()) - reach; x <= int(dot.x()) + reach; ++x)
+                    if (hovered.rect().contains(x, y) && greenish(hovered.pixel(x, y)))
+                        box |= QRect(x, y, 1, 1);
+            QVERIFY(!box.isEmpty());
+            QVERIFY2(std::abs(box.width() - box.height()) <= 1 && box.right() < edge,
+                     qPrintable(QStringLiteral("the hovered dot drawn %1x%2 up to x %3 of %4").arg(box.width()).arg(box.height()).arg(box.right()).arg(edge)));
+            const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
+            QVERIFY(sheet->grab().save(dir + (dark ? QStringLiteral("/rank-trend-sheet-today-dark.png") : QStringLiteral("/rank-trend-sheet-today-light.png"))));
         }
         Theme::shared().setAppearance(Theme::Appearance::light);
         sheet->accept();

@@ -26,10 +26,13 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 
@@ -47,6 +50,49 @@ IntegrationsResponse::Connection connection(std::optional<QString> name, std::op
     c.issuerId = QStringLiteral("issuer-1");
     return c;
 }
+
+const QRegularExpression kWordGap(QStringLiteral("[\\s\\x{00A0}]+"));
+
+// The lines a wrapping label draws its text on, laid out as the label does: its font, its width,
+// breaks between words.
+QStringList onboardingWrappedLines(const QLabel *label)
+{
+    QStringList out;
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    for (const QString &paragraph : label->text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+// The probed store's wizard in a window of `size`, under the window's menu bar as the app shows
+// it, shown.
+struct WizardInWindow {
+    OnboardingStore store;
+    QMainWindow window;
+    OnboardingWizardView *wizard = nullptr;
+    QScrollArea *scroll = nullptr;
+
+    WizardInWindow(OnboardingEnv &env, QSize size) : store(env.client, env.auth, env.keys)
+    {
+        testsupport::run(store.probeIntegrations());
+        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
+        wizard = new OnboardingWizardView(store, env.context);
+        window.setCentralWidget(wizard);
+        window.resize(size);
+        window.show();
+        scroll = wizard->findChild<QScrollArea *>();
+    }
+};
 
 QCoro::Task<QByteArray> noFeed(QUrl)
 {
@@ -272,7 +318,11 @@ private slots:
 
     // Each step's main action in a window of the default and of the smallest size, under the
     // window's menu bar as the app shows it: whole without scrolling at the default size, and
-    // reachable by scrolling at the smallest, the layout check passing at both.
+    // reachable by scrolling at the smallest, the layout check passing at both. The welcome and
+    // the read-only key step, in both appearances, do not scroll at all at the default size (they
+    // overflowed by some 20 px), and every wrapped text of theirs ends on a line of more than one
+    // word at both sizes (measured with the label's own font at its width: "API." and "key."
+    // stood alone).
     void eachStepsMainActionShowsAtTheWindowSize_data()
     {
         QTest::addColumn<QSize>("size");
@@ -285,16 +335,11 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, withoutScrolling);
         OnboardingEnv env;
-        OnboardingStore store(env.client, env.auth, env.keys);
-        testsupport::run(store.probeIntegrations());
-        QMainWindow window;
-        window.menuBar()->addMenu(QStringLiteral("&Quenmoor"));
-        auto *wizard = new OnboardingWizardView(store, env.context);
-        window.setCentralWidget(wizard);
-        window.resize(size);
-        window.show();
+        WizardInWindow shown(env, size);
+        QMainWindow &window = shown.window;
+        OnboardingWizardView *wizard = shown.wizard;
+        QScrollArea *scroll = shown.scroll;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *scroll = wizard->findChild<QScrollArea *>();
         QVERIFY(scroll);
         const auto mainActionShows = [&](QWidget *action) {
             QM_VERIFY_LAYOUT(&window);
@@ -304,16 +349,41 @@ private slots:
             QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
         };
 
+        const QString sizeName = withoutScrolling ? QStringLiteral("default") : QStringLiteral("smallest");
+        const auto check = [&](const QString &name) {
+            for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+                Theme::shared().setAppearance(appearance);
+                QVERIFY(testsupport::waitForAnimations(&window));
+                QM_VERIFY_LAYOUT(&window);
+                if (withoutScrolling)
+                    QVERIFY2(scroll->verticalScrollBar()->maximum() == 0,
+                             qPrintable(QStringLiteral("%1 scrolls by %2 px").arg(name).arg(scroll->verticalScrollBar()->maximum())));
+                for (QLabel *label : wizard->stepView()->findChildren<QLabel *>()) {
+                    if (!label->isVisibleTo(&window) || !label->wordWrap() || label->text().isEmpty())
+                        continue;
+                    const QStringList lines = onboardingWrappedLines(label);
+                    const QString last = lines.value(lines.size() - 1);
+                    QVERIFY2(lines.size() < 2 || last.split(kWordGap, Qt::SkipEmptyParts).size() > 1,
+                             qPrintable(QStringLiteral("%1: \"%2\" ends on \"%3\"").arg(name, label->text(), last)));
+                }
+                QVERIFY(window.grab().save(testsupport::artifactsDir(QStringLiteral("onboarding")) + QStringLiteral("/%1-%2-%3.png")
+                                               .arg(name, sizeName, appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+            Theme::shared().setAppearance(Theme::Appearance::system);
+        };
+
         auto *intro = qobject_cast<IntroStep *>(wizard->stepView());
         QVERIFY(intro);
         mainActionShows(intro->beginButton());
         mainActionShows(intro->skipButton());  // its other way on, right under it
+        check(QStringLiteral("welcome"));
         if (QTest::currentTestFailed())
             return;
         QTest::mouseClick(intro->beginButton(), Qt::LeftButton);
         auto *readOnly = qobject_cast<ReadOnlyKeyStep *>(wizard->stepView());
         QVERIFY(readOnly);
         mainActionShows(readOnly->connectButton());
+        check(QStringLiteral("read-only-key"));
         if (QTest::currentTestFailed())
             return;
         testsupport::run(env.keys.save(env.makeKey()));

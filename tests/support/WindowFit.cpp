@@ -1,6 +1,7 @@
 #include "support/WindowFit.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -99,6 +100,28 @@ QStringList nestedScrollBars(const QWidget *root)
                 break;
             }
         }
+    }
+    return out;
+}
+
+QStringList cutSideways(const QWidget *root, int tolerance)
+{
+    QStringList out;
+    QList<const QScrollArea *> areas;
+    if (const auto *self = qobject_cast<const QScrollArea *>(root))
+        areas << self;
+    for (const QScrollArea *area : root->findChildren<QScrollArea *>())
+        areas << area;
+    for (const QScrollArea *area : std::as_const(areas)) {
+        const QWidget *page = area->widget();
+        if (!shows(area, root) || !page || !area->widgetResizable() || area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            continue;
+        if (page->width() > area->viewport()->width() + tolerance)
+            out << QStringLiteral("%1 is %2 px wide in the %3 px of %4, which does not scroll sideways")
+                       .arg(describe(page))
+                       .arg(page->width())
+                       .arg(area->viewport()->width())
+                       .arg(describe(area));
     }
     return out;
 }

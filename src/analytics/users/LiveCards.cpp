@@ -684,7 +684,7 @@ void LiveView::applyLayout()
         m_events->setMinimumHeight(0);
         m_events->setMaximumHeight(QWIDGETSIZE_MAX);
         m_journeys->setListHeight(LiveListHeight::natural());
-        m_events->setListHeight(LiveListHeight::capped(544));
+        m_events->setListHeight(LiveListHeight::natural());
         m_main->insertWidget(2, m_journeys);
         m_main->insertWidget(3, m_events);
         m_row->hide();

@@ -294,7 +294,10 @@ private:
     QString m_appName;
 };
 
-// The cards of a received report, laid out by the measured width.
+// The cards of a received report, laid out by the measured width: side by side from 1000 points
+// wide, their lists scrolling inside a row that ends at the page's visible bottom; below that one
+// above the other at the height of their rows, the page alone scrolling (a list scrolling inside
+// the scrolling page stood its scroll bar beside the page's).
 class LiveView : public QWidget {
     Q_OBJECT
 public:

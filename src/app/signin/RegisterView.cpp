@@ -25,6 +25,12 @@ namespace {
 constexpr int kCardWidth = 560;
 constexpr int kContentWidth = kCardWidth - 2 * 32;
 constexpr int kRowTextWidth = kContentWidth - 18 - 8;
+// The card down to its "Sign In" row fits the default window too: the provider buttons stand side
+// by side, and the card's padding above and below and two gaps are a little tighter than the
+// single-column form's (24 for 32, 22 for 28 under the subtitle, 22 for 26 above the rule).
+constexpr int kCardPaddingY = 24;
+constexpr int kSubtitleGap = 22;
+constexpr int kRuleGap = 22;
 
 // A field's error under it, in half the card's width: a long message takes two lines there. The
 // page around the card sizes it by the plain minimum heights of its parts (its column has a fixed
@@ -79,6 +85,8 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
     outer->addWidget(page);
     QVBoxLayout *col = page->column();
     QWidget *host = page->columnWidget();
+    const QMargins padding = page->card()->contentLayout()->contentsMargins();
+    page->card()->contentLayout()->setContentsMargins(padding.left(), kCardPaddingY, padding.right(), kCardPaddingY);
 
     signin::addSpaced(col, new LuxBrandMark(44, true, host), 0, Qt::AlignHCenter);
     signin::addSpaced(col, signin::plainLabel(QStringLiteral("Create your account"), 28, 600, signin::primaryText(), host, -1),
@@ -86,9 +94,10 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
     signin::addSpaced(col,
                       signin::plainLabel(QStringLiteral("Start optimizing with Quenmoor"), 13, 400, signin::secondaryText(), host),
                       6, Qt::AlignHCenter);
-    col->addSpacing(28);
+    col->addSpacing(kSubtitleGap);
 
     m_social = new SocialSignInButtons(auth, SocialSignInButtons::Context::signUp, host);
+    m_social->setButtonsInOneRow(true);
     m_social->consentText()->setTextWidth(kContentWidth);
     col->addWidget(m_social);
 
@@ -193,7 +202,7 @@ RegisterView::RegisterView(AuthStore &auth, QWidget *parent) : QWidget(parent), 
     m_create = new LuxButton(QStringLiteral("Create Account"), LuxButtonVariant::primary, LuxButtonSize::large, host);
     m_create->setFullWidth(true);
     signin::addSpaced(col, m_create, 18);
-    signin::addSpaced(col, signin::hairline(host), 26);
+    signin::addSpaced(col, signin::hairline(host), kRuleGap);
 
     auto *signInRow = new QHBoxLayout;
     signInRow->setContentsMargins(0, 0, 0, 0);

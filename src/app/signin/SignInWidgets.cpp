@@ -110,7 +110,8 @@ SignInPage::SignInPage(int columnWidth, bool card, QWidget *parent) : QWidget(pa
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto *outer = new FixedWidthColumnLayout(holder);
-    outer->setContentsMargins(24, 40, 24, 40);
+    // The column is centred; a tall one keeps 24 points from the window's edges before it scrolls.
+    outer->setContentsMargins(24, 24, 24, 24);
 
     m_columnWidget = new QWidget;
     m_column = new QVBoxLayout(m_columnWidget);
@@ -119,9 +120,9 @@ SignInPage::SignInPage(int columnWidth, bool card, QWidget *parent) : QWidget(pa
 
     QWidget *framed = m_columnWidget;
     if (card) {
-        auto *luxCard = new LuxCard(m_columnWidget);
-        luxCard->setFixedWidth(columnWidth);
-        framed = luxCard;
+        m_card = new LuxCard(m_columnWidget);
+        m_card->setFixedWidth(columnWidth);
+        framed = m_card;
     } else {
         m_columnWidget->setFixedWidth(columnWidth);
     }

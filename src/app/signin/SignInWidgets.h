@@ -10,6 +10,7 @@
 
 #include "ui/controls/PlainButton.h"
 
+class LuxCard;
 class QScrollArea;
 class QTextDocument;
 class QVBoxLayout;
@@ -57,10 +58,13 @@ public:
     SignInPage(int columnWidth, bool card, QWidget *parent = nullptr);
     QVBoxLayout *column() const { return m_column; }
     QWidget *columnWidget() const { return m_columnWidget; }
+    // The kit's card around the column (null without one).
+    LuxCard *card() const { return m_card; }
 
 private:
     QVBoxLayout *m_column = nullptr;
     QWidget *m_columnWidget = nullptr;
+    LuxCard *m_card = nullptr;
     QScrollArea *m_scroll = nullptr;
 };
 

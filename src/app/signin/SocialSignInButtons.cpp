@@ -82,6 +82,11 @@ SocialSignInButtons::SocialSignInButtons(AuthStore &auth, Context context, QWidg
     rebuildButtons();
 }
 
+void SocialSignInButtons::setButtonsInOneRow(bool oneRow)
+{
+    m_buttonsLayout->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
 void SocialSignInButtons::rebuildButtons()
 {
     const QList<SocialProvider> providers = m_auth.socialProviders();

@@ -14,7 +14,7 @@
 class AuthStore;
 class LuxButton;
 class QLabel;
-class QVBoxLayout;
+class QBoxLayout;
 namespace signin {
 class LinkText;
 }
@@ -29,6 +29,10 @@ public:
     // The referral code handed to a social sign-in (registration only; sent trimmed, if any).
     void setReferralCode(std::optional<QString> code) { m_referralCode = std::move(code); }
     std::optional<QString> referralCode() const { return m_referralCode; }
+
+    // The provider buttons side by side, sharing the width (the registration card, whose form
+    // needs the height), or one under the other (the default).
+    void setButtonsInOneRow(bool oneRow);
 
     LuxButton *buttonFor(SocialProvider provider) const { return m_buttons.value(int(provider)); }
     signin::LinkText *consentText() const { return m_consent; }
@@ -46,7 +50,7 @@ private:
     AuthStore &m_auth;
     Context m_context;
     std::optional<QString> m_referralCode;
-    QVBoxLayout *m_buttonsLayout = nullptr;
+    QBoxLayout *m_buttonsLayout = nullptr;
     QHash<int, LuxButton *> m_buttons;
     QList<SocialProvider> m_shown;
     signin::LinkText *m_consent = nullptr;

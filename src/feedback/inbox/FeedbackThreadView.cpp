@@ -6,6 +6,7 @@
 #include "feedback/inbox/FeedbackText.h"
 #include "platform/Desktop.h"
 #include "ui/AppIconView.h"
+#include "ui/CaptionText.h"
 #include "ui/FlowLayout.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,6 +60,76 @@ protected:
 private:
     QString m_full;
     Qt::TextElideMode m_mode;
+};
+
+// Outside text on at most `maxLines` lines of the width it is given, broken between words or, for a
+// word longer than a line (an address, a file name), inside it; a text cut short ends in an
+// ellipsis. It asks for no width of its own, so that no text makes its column wider than the room.
+class ClampedText : public QWidget {
+public:
+    ClampedText(QString text, const QFont &font, Theme::Role role, int maxLines, QWidget *parent)
+        : QWidget(parent), m_text(std::move(text)), m_role(role), m_maxLines(maxLines)
+    {
+        setFont(font);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const QString &text() const { return m_text; }
+    // The lines as drawn at `width`, the last one with its ellipsis when the text is cut.
+    QStringList lines(int width) const
+    {
+        QStringList out;
+        if (width <= 0)
+            return out;
+        QTextLayout layout(m_text, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (out.size() + 1 == m_maxLines && line.textStart() + line.textLength() < m_text.size()) {
+                const QString rest = m_text.mid(line.textStart()).simplified();
+                out << QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
+                break;
+            }
+            out << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return out;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::max<qsizetype>(1, lines(width).size())) * QFontMetrics(font()).lineSpacing();
+    }
+    QSize sizeHint() const override
+    {
+        const int width = QFontMetrics(font()).horizontalAdvance(m_text) + 1;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {20, QFontMetrics(font()).lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(Theme::textFor(Theme::color(m_role)));
+        const QFontMetrics fm(font());
+        int y = 0;
+        for (const QString &line : lines(width())) {
+            p.drawText(QRect(0, y, width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            y += fm.lineSpacing();
+        }
+    }
+
+private:
+    QString m_text;
+    Theme::Role m_role;
+    int m_maxLines;
 };
 
 // A message bubble: selectable plain text on a rounded fill.
@@ -101,9 +173,11 @@ private:
     bool m_developer;
 };
 
+// One of the sender's other conversations: as wide as its column, however long its preview (a
+// button keeps its preferred width as its least, which pushed the column past its room).
 class RelatedRow : public PlainButton {
 public:
-    using PlainButton::PlainButton;
+    explicit RelatedRow(QWidget *parent) : PlainButton(parent) { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -238,6 +312,8 @@ QWidget *messageView(const FeedbackMessage &m, const QString &endUserLabel, cons
     if (developer)
         header->addStretch(1);
     auto *author = new ThemedLabel(developer ? QStringLiteral("You") : endUserLabel, appFont(11, 500), Theme::Role::textPrimary, 0.8, column);
+    author->setTextFormat(Qt::PlainText);
+    author->setElided(Qt::ElideMiddle);  // a sender named by a long address keeps to the column
     header->addWidget(author);
     auto *when = new ThemedLabel(time, digits, Theme::Role::textSecondary, 1.0, column);
     markTime(when, m.createdAt, false);
@@ -334,7 +410,7 @@ void FeedbackContextPanel::setThread(const FeedbackThreadDetail &thread, const Q
         auto *rl = new QVBoxLayout(related);
         rl->setContentsMargins(0, 0, 0, 0);
         rl->setSpacing(8);
-        auto *title = new ThemedLabel(QStringLiteral("OTHER CONVERSATIONS FROM THIS USER"), heading, Theme::Role::textSecondary, 1.0, related);
+        auto *title = new ThemedLabel(captionWithoutOrphan(QStringLiteral("OTHER CONVERSATIONS FROM THIS USER")), heading, Theme::Role::textSecondary, 1.0, related);
         title->setWordWrap(true);
         rl->addWidget(title);
         auto *list = new FeedbackBox([] { return Theme::cardBackground(); }, [] { return Theme::hairline(); }, 6, related);
@@ -351,10 +427,7 @@ void FeedbackContextPanel::setThread(const FeedbackThreadDetail &thread, const Q
             auto *bl = new QVBoxLayout(button);
             bl->setContentsMargins(10, 8, 10, 8);
             bl->setSpacing(3);
-            auto *preview = new ThemedLabel(t.preview.isEmpty() ? QStringLiteral("No text") : t.preview, appFont(12), Theme::Role::textPrimary, 1.0, button);
-            preview->setWordWrap(true);
-            preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-            bl->addWidget(preview);
+            bl->addWidget(new ClampedText(t.preview.isEmpty() ? QStringLiteral("No text") : t.preview, appFont(12), Theme::Role::textPrimary, 2, button));
             QString subtitle = t.status == QLatin1String("resolved") ? QStringLiteral("Resolved") : QStringLiteral("Open");
             const QString age = feedbackShortTimeText(t.lastMessageAt, now);
             if (!age.isEmpty())

@@ -1,4 +1,5 @@
 #include "ui/charts/ChartLayer.h"
+#include "ui/Theme.h"
 
 #include "ui/Theme.h"
 

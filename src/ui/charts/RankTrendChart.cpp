@@ -10,6 +10,11 @@ namespace {
 
 double ms(const QDateTime &date) { return double(date.toMSecsSinceEpoch()); }
 
+// The hovered day's dot; the plot keeps room for half of it (and the line's round cap) inside both
+// ends, so that the first and today's point show whole rather than cut at the widget's edge.
+constexpr double kHoverSymbolSize = 70;
+double rankTrendEndRoom() { return std::ceil(chart::symbolDiameter(kHoverSymbolSize) / 2) + 1; }
+
 QList<QPointF> rankedPoints(const QList<RankTrendChart::Point> &points)
 {
     QList<QPointF> out;
@@ -108,6 +113,7 @@ void RankTrendChart::buildChart(chart::Chart &c) const
 
     const auto [first, last] = xDomain(m_points);
     c.xDomain = {ms(first), ms(last)};
+    c.xPadding = rankTrendEndRoom();
     c.xAxis.dates = true;
     c.xAxis.desiredCount = 4;
     c.xAxis.labelsFromGridLine = true;
@@ -180,13 +186,12 @@ QRectF RankTrendChart::paintHover(QPainter *painter, const chart::Frame &frame) 
         return {};
     const double x = frame.x(ms(point->date));
     const QPointF dot = frame.map(ms(point->date), *point->position);
-    constexpr double symbolSize = 70;
-    const double d = chart::symbolDiameter(symbolSize);
+    const double d = chart::symbolDiameter(kHoverSymbolSize);
     const ChartTooltip tip = tooltipFor(*point);
     const QRectF card = chart::placeAnnotationAbove(QPointF(dot.x(), dot.y() - d / 2), tip.size(), 6, frame.bounds, d);
     if (painter) {
         chart::paintRule(*painter, frame, ms(point->date), Theme::opacity(Theme::textSecondary(), 0.35), chart::Stroke{});
-        chart::paintPoint(*painter, dot, Theme::positiveGreen(), symbolSize);
+        chart::paintPoint(*painter, dot, Theme::positiveGreen(), kHoverSymbolSize);
         tip.paint(*painter, card);
     }
     return QRectF(x - 2, frame.plot.top(), 4, frame.plot.height()) | QRectF(dot.x() - d, dot.y() - d, 2 * d, 2 * d) | card;

@@ -1,6 +1,9 @@
 // The Live page inside the analytics frame, as the app shows it: the panel of an app that has
 // sent no event yet is as tall in one appearance as in the other, whichever the frame was built
-// in, and fits the default window without the page scrolling.
+// in, and fits the default window without the page scrolling; the frame's header and page tabs
+// stand still between a page that scrolls and Live, which does not; at the smallest window the
+// stacked cards scroll with the page alone.
+#include "analytics/data/AnalyticsTabStrips.h"
 #include "analytics/frame/AnalyticsAppView.h"
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/users/AnalyticsLiveTab.h"
@@ -60,6 +63,78 @@ private slots:
         }
         QCOMPARE(heights.at(1), heights.at(0));
         AnalyticsClock::shared().setNowSource({});
+    }
+
+    // The installs list scrolls the frame's page, Live fits it: the header's tab strip ends at the
+    // same x on both (it moved by the scroll bar's width, 1142 or 1156 in the default window).
+    void headerStandsStillBetweenPagesThatScrollAndNot()
+    {
+        UsersEnv env;
+        AppRouter router;
+        auto owned = std::make_unique<AnalyticsAppStore>(env.inboxNamed(QStringLiteral("Trailhead")), AnalyticsPage::plain(AnalyticsPage::Kind::users),
+                                                         env.counting, env.index, env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
+        AnalyticsAppStore *store = owned.get();
+        AnalyticsAppView view(std::move(owned), router);
+        view.resize(1180, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *scroll = view.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const auto tabsEnd = [&] {
+            QWidget *tabs = view.headerBar()->tabStrip();
+            return tabs->mapTo(&view, QPoint(tabs->width(), 0)).x();
+        };
+        const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+        const auto shoot = [&](const QString &name) {
+            for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+                Theme::shared().setAppearance(appearance);
+                QVERIFY(testsupport::waitForAnimations(&view));
+                QM_VERIFY_LAYOUT(&view);
+                QVERIFY(view.grab().save(dir + QStringLiteral("/analytics-header-%1-%2.png")
+                                                   .arg(name, appearance == Theme::Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 0, 15000);
+        testsupport::deliverPostedEvents();
+        shoot(QStringLiteral("users"));
+        const int scrolling = tabsEnd();
+        store->open(AnalyticsPage::plain(AnalyticsPage::Kind::live));
+        AnalyticsLiveTab *live = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((live = view.findChild<AnalyticsLiveTab *>()) && live->shows() == AnalyticsLiveTab::Shows::cards, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, 15000);
+        testsupport::deliverPostedEvents();
+        shoot(QStringLiteral("live"));
+        QCOMPARE(tabsEnd(), scrolling);
+    }
+
+    // At the smallest window Live's cards stack; the page scrolls them, no list scrolls inside it
+    // (two scroll bars stood side by side), in both appearances.
+    void narrowLiveScrollsWithThePageAlone()
+    {
+        UsersEnv env;
+        AppRouter router;
+        auto store = std::make_unique<AnalyticsAppStore>(env.inboxNamed(QStringLiteral("Trailhead")), AnalyticsPage::plain(AnalyticsPage::Kind::live),
+                                                         env.counting, env.index, env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
+        AnalyticsAppView view(std::move(store), router);
+        view.resize(900, 480);  // the frame's part of the smallest window
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AnalyticsLiveTab *live = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((live = view.findChild<AnalyticsLiveTab *>()) && live->shows() == AnalyticsLiveTab::Shows::cards, 15000);
+        auto *cards = view.findChild<LiveView *>();
+        QVERIFY(cards && !cards->isWide());
+        for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QVERIFY(testsupport::waitForAnimations(&view));
+            QM_VERIFY_LAYOUT(&view);
+            const QStringList nested = testsupport::nestedScrollBars(&view);
+            QVERIFY2(nested.isEmpty(), qPrintable(nested.join(QLatin1Char('\n'))));
+            const QStringList cut = testsupport::cutSideways(&view);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+            const QString dir = testsupport::artifactsDir(QStringLiteral("screens"));
+            QVERIFY(view.grab().save(dir + (appearance == Theme::Appearance::dark ? QStringLiteral("/analytics-live-smallest-dark.png")
+                                                                                  : QStringLiteral("/analytics-live-smallest-light.png"))));
+        }
     }
 };
 

@@ -16,6 +16,7 @@
 
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include "platform/OptionalCopies.h"
@@ -123,13 +124,13 @@ private slots:
         env.host->resize(1180, 760);
         QTRY_VERIFY(cards->rowHeight() < 608);
 
-        // Below 1000 points the lists stack: journeys at their height, events capped.
+        // Below 1000 points the lists stack, each at the height of its rows: only the page scrolls.
         env.host->resize(980, 760);
         QTRY_VERIFY(!cards->isWide());
         testsupport::deliverPostedEvents();
         QCOMPARE(cards->journeys()->listHeight(), LiveListHeight::natural());
-        QCOMPARE(cards->events()->listHeight(), LiveListHeight::capped(544));
-        QVERIFY(cards->events()->list()->height() <= 544);
+        QCOMPARE(cards->events()->listHeight(), LiveListHeight::natural());
+        QVERIFY(!cards->events()->list()->verticalScrollBar()->isVisible());
         QM_VERIFY_LAYOUT(env.host);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-narrow")));
     }
