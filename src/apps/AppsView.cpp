@@ -163,6 +163,8 @@ AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent, Own
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The page is no stop of the focus chain: its controls are, and it scrolls to the focused one.
+    setFocusPolicy(Qt::NoFocus);
     auto *page = new QWidget(this);
     page->setAutoFillBackground(false);
     auto *outer = new QHBoxLayout(page);

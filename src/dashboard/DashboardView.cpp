@@ -125,6 +125,8 @@ DashboardView::DashboardView(DashboardViewModel &model, AppRouter &router, QWidg
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The page is no stop of the focus chain: its controls are, and it scrolls to the focused one.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(m_scroll);
     auto *page = new QWidget;
     auto *pageLayout = new QHBoxLayout(page);

@@ -16,6 +16,8 @@ AnalyticsScrollPage makeAnalyticsScrollPage(QWidget *owner, int maxWidth, int sp
     page.scroll->setWidgetResizable(true);
     page.scroll->setFrameShape(QFrame::NoFrame);
     page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page is no stop of the focus chain: its controls are, and it scrolls to the focused one.
+    page.scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(page.scroll);
     auto *content = new QWidget;
     auto *centre = new QHBoxLayout(content);
