@@ -16,6 +16,7 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SortLabel.h"
@@ -72,7 +73,13 @@ public:
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    // The content draws itself; the button draws its focus from the keyboard around it.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(p, QRectF(rect()), 6);
+    }
 };
 
 // One of the five gradient squares of the example result.
@@ -125,8 +132,7 @@ DashboardView::DashboardView(DashboardViewModel &model, AppRouter &router, QWidg
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The page is no stop of the focus chain: its controls are, and it scrolls to the focused one.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    kit::makePageScroll(m_scroll);
     outer->addWidget(m_scroll);
     auto *page = new QWidget;
     auto *pageLayout = new QHBoxLayout(page);

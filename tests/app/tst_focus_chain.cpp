@@ -39,6 +39,8 @@ QString focusChainDescription(QWidget *widget)
     if (!widget->objectName().isEmpty())
         text += QLatin1Char('#') + widget->objectName();
     text += QStringLiteral(" %1x%2").arg(widget->width()).arg(widget->height());
+    if (widget->visibleRegion().isEmpty())
+        text += QStringLiteral(" (out of sight at %1,%2)").arg(widget->mapTo(widget->window(), QPoint(0, 0)).x()).arg(widget->mapTo(widget->window(), QPoint(0, 0)).y());
     if (iface)
         text += QStringLiteral(" role 0x") + QString::number(int(iface->role()), 16) + QStringLiteral(" \"") + iface->text(QAccessible::Name)
             + QLatin1Char('"');
@@ -63,7 +65,6 @@ QString focusStopFault(QWidget *window, QWidget *widget)
     case QAccessible::Window:
     case QAccessible::Grouping:
     case QAccessible::Dialog:
-    case QAccessible::Filler:
     case QAccessible::Whitespace:
     case QAccessible::Separator:
         return QStringLiteral("a container, not a control");
@@ -72,6 +73,8 @@ QString focusStopFault(QWidget *window, QWidget *widget)
     }
     if (iface->text(QAccessible::Name).trimmed().isEmpty())
         return QStringLiteral("no accessible name");
+    if (widget->visibleRegion().isEmpty())
+        return QStringLiteral("out of sight");
     // Its focus is drawn: the window where it stands reads otherwise without the focus.
     const QRect area = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).adjusted(-4, -4, 4, 4).intersected(window->rect());
     const QImage focused = window->grab(area).toImage();

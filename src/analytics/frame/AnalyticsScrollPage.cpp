@@ -2,6 +2,7 @@
 
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
+#include "ui/controls/PageScroll.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -16,8 +17,7 @@ AnalyticsScrollPage makeAnalyticsScrollPage(QWidget *owner, int maxWidth, int sp
     page.scroll->setWidgetResizable(true);
     page.scroll->setFrameShape(QFrame::NoFrame);
     page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The page is no stop of the focus chain: its controls are, and it scrolls to the focused one.
-    page.scroll->setFocusPolicy(Qt::NoFocus);
+    kit::makePageScroll(page.scroll);
     outer->addWidget(page.scroll);
     auto *content = new QWidget;
     auto *centre = new QHBoxLayout(content);
