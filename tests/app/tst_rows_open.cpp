@@ -603,7 +603,7 @@ private:
             return m_cellTable && m_row < m_cellTable->model()->rowCount() && keywordAt(m_cellTable, m_row) == m_cellKeyword
                 && m_cellTable->model()->index(m_row, m_column).data(Qt::CheckStateRole).toInt() != m_cellChecked;
         if (list == QLatin1String("research removal") || list == QLatin1String("list removal")) {
-            if (!m_cellTable || !m_cellTable->isVisible())
+            if (!m_cellTable)
                 return false;
             for (int r = 0; r < m_cellTable->model()->rowCount(); ++r)
                 if (keywordAt(m_cellTable, r) == m_cellKeyword)
