@@ -8,6 +8,7 @@
 #include "app/shell/TopNav.h"
 #include "apps/AppsView.h"
 #include "support/AppTestSetup.h"
+#include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
@@ -158,6 +159,12 @@ private slots:
             at = next;
         }
         QVERIFY2(stops.size() > 3, qPrintable(screen));
+        // The first stop after the top bar's, focused, as the user sees it.
+        if (QWidget *first = stops.value(0)) {
+            first->setFocus(Qt::TabFocusReason);
+            QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + screen.toLower().replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char('&'))));
+            start->setFocus(Qt::TabFocusReason);
+        }
         // Round the whole window: Tab comes back to the account button.
         QCOMPARE(QApplication::focusWidget(), start);
         QVERIFY2(faults.isEmpty(), qPrintable(screen + QStringLiteral(":\n") + faults.join(QLatin1Char('\n'))));

@@ -5,6 +5,7 @@
 #include "appdetail/AppDetailTypes.h"
 #include "appdetail/sheets/OpportunitiesSheet.h"
 #include "support/FakePollClock.h"
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
@@ -294,19 +295,16 @@ private slots:
             return c && c->actionInterface() ? c->actionInterface()->actionNames() : QStringList();
         };
         QCOMPARE(iface->tableInterface()->cellAt(cell.row(), cell.column())->text(QAccessible::Name), QStringLiteral("Add"));
-        const auto add = [&] {
-            if (accessible) {
-                QAccessibleInterface *c = iface->tableInterface()->cellAt(cell.row(), cell.column());
-                QCOMPARE(actionsOf(cell).value(0), QAccessibleActionInterface::pressAction());
-                c->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            } else {
-                table->setFocus(Qt::TabFocusReason);
-                table->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
-                QTRY_VERIFY(rowactivation::showsFocusRing(table));
-                QTest::keyClick(table, Qt::Key_Return);
-            }
-        };
-        add();
+        if (accessible) {
+            QCOMPARE(actionsOf(cell).value(0), QAccessibleActionInterface::pressAction());
+            iface->tableInterface()->cellAt(cell.row(), cell.column())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            table->setFocus(Qt::TabFocusReason);
+            table->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+            QTRY_VERIFY(rowactivation::showsFocusRing(table));
+            QVERIFY(testsupport::saveInBothAppearances(*sheet, QStringLiteral("opportunities-add-focused")));
+            QTest::keyClick(table, Qt::Key_Return);
+        }
         QTRY_COMPARE(added.count(), 1);
         QCOMPARE(added.at(0).at(0).toString(), term);
         QCOMPARE(cell.data().toString(), QStringLiteral("Added"));

@@ -185,6 +185,7 @@ private slots:
             other->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(other->hasFocus());
             QVERIFY(other->grab().toImage() != plain);
+            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("paths-node-focused")));
             QTest::keyClick(other, Qt::Key_Return);
         }
         QTRY_COMPARE(flow->trail(), QStringList{QStringLiteral("screen:__other__")});

@@ -202,6 +202,7 @@ private slots:
                 QTRY_VERIFY(list->hasFocus());
                 list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
                 QTRY_VERIFY(rowactivation::showsFocusRing(list));
+                QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-install-focused")));
                 QTest::keyClick(list, Qt::Key_Return);
             }
             QTRY_COMPARE(env.appStore->page(), AnalyticsPage::user(*journeys->model()->journeys()[row].row));
@@ -215,13 +216,12 @@ private slots:
         QCOMPARE(iface->role(), QAccessible::Button);
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Why"));
         QVERIFY(iface->text(QAccessible::Description).startsWith(QStringLiteral("Rejected events: ")));
+        QCOMPARE(iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
         const auto press = [&] {
-            if (accessible) {
-                QCOMPARE(iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+            if (accessible)
                 iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            } else {
+            else
                 QTest::keyClick(why, Qt::Key_Return);
-            }
         };
         if (!accessible) {
             // Its focus from the keyboard is drawn.
@@ -229,6 +229,7 @@ private slots:
             why->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(why->hasFocus());
             QVERIFY(rejections->grab().toImage() != plain);
+            QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-why-focused")));
         }
         press();
         QTRY_VERIFY(rejections->isOpen());
