@@ -59,13 +59,16 @@ QHBoxLayout *headerRow(QWidget *w, const QString &titleText, const QString &subt
     return row;
 }
 
-// A plain button around any content: its whole rectangle takes the click.
+// A plain button around any content: its whole rectangle takes the click. A small margin keeps
+// its focus ring off the content.
 class ContentButton : public PlainButton {
 public:
+    static constexpr int kRingMargin = 4;
+
     ContentButton(QWidget *content, QWidget *parent) : PlainButton(parent)
     {
         auto *l = new QHBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
+        l->setContentsMargins(kRingMargin, kRingMargin, kRingMargin, kRingMargin);
         l->addWidget(content);
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
         setCursor(Qt::PointingHandCursor);

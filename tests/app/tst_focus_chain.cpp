@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
@@ -159,8 +160,12 @@ private slots:
             at = next;
         }
         QVERIFY2(stops.size() > 3, qPrintable(screen));
-        // The first stop after the top bar's, focused, as the user sees it.
-        if (QWidget *first = stops.value(0)) {
+        // The page's first stop, focused, as the user sees it.
+        const auto *screenArea = root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        QVERIFY(screenArea);
+        const auto onPage = std::find_if(stops.cbegin(), stops.cend(), [screenArea](QWidget *w) { return screenArea->isAncestorOf(w); });
+        if (onPage != stops.cend()) {
+            QWidget *first = *onPage;
             first->setFocus(Qt::TabFocusReason);
             QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + screen.toLower().replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char('&'))));
             start->setFocus(Qt::TabFocusReason);
