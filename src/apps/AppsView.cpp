@@ -22,6 +22,7 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/PageTabButton.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
@@ -163,6 +164,7 @@ AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent, Own
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    kit::makePageScroll(this);
     auto *page = new QWidget(this);
     page->setAutoFillBackground(false);
     auto *outer = new QHBoxLayout(page);

@@ -16,6 +16,7 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SortLabel.h"
@@ -58,13 +59,16 @@ QHBoxLayout *headerRow(QWidget *w, const QString &titleText, const QString &subt
     return row;
 }
 
-// A plain button around any content: its whole rectangle takes the click.
+// A plain button around any content: its whole rectangle takes the click. A small margin keeps
+// its focus ring off the content.
 class ContentButton : public PlainButton {
 public:
+    static constexpr int kRingMargin = 4;
+
     ContentButton(QWidget *content, QWidget *parent) : PlainButton(parent)
     {
         auto *l = new QHBoxLayout(this);
-        l->setContentsMargins(0, 0, 0, 0);
+        l->setContentsMargins(kRingMargin, kRingMargin, kRingMargin, kRingMargin);
         l->addWidget(content);
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
         setCursor(Qt::PointingHandCursor);
@@ -72,7 +76,13 @@ public:
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    // The content draws itself; the button draws its focus from the keyboard around it.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(p, QRectF(rect()), 6);
+    }
 };
 
 // One of the five gradient squares of the example result.
@@ -125,6 +135,7 @@ DashboardView::DashboardView(DashboardViewModel &model, AppRouter &router, QWidg
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    kit::makePageScroll(m_scroll);
     outer->addWidget(m_scroll);
     auto *page = new QWidget;
     auto *pageLayout = new QHBoxLayout(page);

@@ -13,6 +13,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/table/RowActivation.h"
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -510,6 +511,12 @@ void IconGeneratorView::build()
     list->setItemDelegate(delegate);
     connect(delegate, &HistoryCardDelegate::selectRequested, this, [this](const IconGeneration &g) { m_model.select(g); });
     connect(delegate, &HistoryCardDelegate::saveRequested, this, [this](const QString &url) { m_model.saveImage(url); });
+    // Return on the focused card and a screen reader's press show it, as a click on its header
+    // does; the preview then offers its images' saving.
+    rowactivation::install(list, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_historyModel->history().size())
+            m_model.select(m_historyModel->history().at(index.row()));
+    });
     connect(m_historyModel, &QAbstractItemModel::modelReset, list, [list] { list->fitHeight(); });
     hl->addWidget(list);
     col->addWidget(m_historySection);

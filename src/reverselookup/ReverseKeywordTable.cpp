@@ -228,7 +228,7 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
 
     applyColumns();
     syncHeader();
-    // The trend opens by keyboard and screen reader too.
+    // The trend and the row's tick open by keyboard and screen reader too.
     tablewiring::openCellsByKeyboard(this);
 }
 

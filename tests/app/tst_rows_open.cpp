@@ -127,7 +127,8 @@ private slots:
                                  "conversations", "analytics home", "analytics users", "analytics events", "reverse lookup results",
                                  "app picker sheet", "research results", "list keywords", "reverse lookup keywords",
                                  "app keywords popularity trend", "app keywords rank trend", "app keywords ranking apps",
-                                 "app keywords removal", "app ranking keywords"}) {
+                                 "app keywords removal", "app ranking keywords", "research selection", "research removal",
+                                 "list removal"}) {
             QTest::newRow(QByteArray(list).append(" / Return")) << QString::fromLatin1(list) << false;
             QTest::newRow(QByteArray(list).append(" / default action")) << QString::fromLatin1(list) << true;
         }
@@ -399,6 +400,25 @@ private:
             waitFor([sheet] { return !sheet->isLoading() && sheet->listView()->model()->rowCount() > 0; });
             return sheet->listView()->isVisible() ? sheet->listView() : nullptr;
         }
+        // Cells that act in place: a researched keyword's row checkbox and its remove mark, the
+        // remove mark of a list's keyword (each on the row's keyword, recorded).
+        if (list == QLatin1String("research selection") || list == QLatin1String("research removal")
+            || list == QLatin1String("list removal")) {
+            const bool research = list.startsWith(QLatin1String("research"));
+            QWidget *table = show(research ? QStringLiteral("research results") : QStringLiteral("list keywords"));
+            auto *view = qobject_cast<QAbstractItemView *>(table);
+            if (!view)
+                return nullptr;
+            m_column = list == QLatin1String("research selection") ? int(KeywordResultsModel::selectColumn)
+                : research                                         ? int(KeywordResultsModel::removeColumn)
+                                                                   : int(ListKeywordTableModel::removeColumn);
+            if (auto *columns = qobject_cast<QTableView *>(view); !columns || columns->isColumnHidden(m_column))
+                return nullptr;
+            m_cellTable = view;
+            m_cellKeyword = keywordAt(view, m_row);
+            m_cellChecked = view->model()->index(m_row, m_column).data(Qt::CheckStateRole).toInt();
+            return m_cellKeyword.trimmed().isEmpty() ? nullptr : view;
+        }
         // Tables whose cells open sheets of their own: the competitors of a researched keyword, the
         // apps ranking for a keyword of a list.
         if (list == QLatin1String("research results")) {
@@ -578,12 +598,38 @@ private:
             return testsupport::shownChild<RankTrendSheet>(m_root.get());
         if (list == QLatin1String("app keywords ranking apps"))
             return testsupport::shownChild<RankingAppsSheet>(m_root.get());
+        // The keyword's tick turned; the keyword gone from its table.
+        if (list == QLatin1String("research selection"))
+            return m_cellTable && m_row < m_cellTable->model()->rowCount() && keywordAt(m_cellTable, m_row) == m_cellKeyword
+                && m_cellTable->model()->index(m_row, m_column).data(Qt::CheckStateRole).toInt() != m_cellChecked;
+        if (list == QLatin1String("research removal") || list == QLatin1String("list removal")) {
+            if (!m_cellTable)
+                return false;
+            for (int r = 0; r < m_cellTable->model()->rowCount(); ++r)
+                if (keywordAt(m_cellTable, r) == m_cellKeyword)
+                    return false;
+            return true;
+        }
         // The question, Cancel its default.
         if (list == QLatin1String("app keywords removal")) {
             ConfirmationDialog *question = testsupport::shownChild<ConfirmationDialog>(m_root.get());
             return question && question->focusWidget() == question->cancelButton();
         }
         return false;
+    }
+
+    // The keyword and storefront a row of a keyword table shows (as a screen reader reads them).
+    static QString keywordAt(QAbstractItemView *view, int row)
+    {
+        static_assert(int(KeywordResultsModel::keywordColumn) == int(ListKeywordTableModel::keywordColumn)
+                      && int(KeywordResultsModel::countryColumn) == int(ListKeywordTableModel::countryColumn));
+        QStringList texts;
+        for (int column : {int(KeywordResultsModel::keywordColumn), int(KeywordResultsModel::countryColumn)}) {
+            const QModelIndex index = view->model()->index(row, column);
+            const QVariant text = index.data(Qt::AccessibleTextRole);
+            texts << (text.isValid() ? text.toString() : index.data(Qt::DisplayRole).toString());
+        }
+        return texts.join(QLatin1Char(' '));
     }
 
     QTemporaryDir m_dir;
@@ -594,6 +640,9 @@ private:
     QPointer<ReverseLookupView> m_lookup;
     qint64 m_inbox = 0;
     qint64 m_appId = 0;
+    QPointer<QAbstractItemView> m_cellTable;
+    QString m_cellKeyword;
+    int m_cellChecked = 0;
     int m_row = 0;
     int m_column = -1;  // the cell to open; -1: the row's first
     int m_picks = 0;

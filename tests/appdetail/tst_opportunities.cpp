@@ -1,18 +1,21 @@
 // The keyword opportunities sheet: the stored sort and its column clicks, the order with its ties
 // and missing values, the popularity value per store, the filter (pending rows always pass), and
 // offscreen the sheet's bodies, Copy all with its two-second "Copied", adding terms by clicking the
-// table's Add button, and gallery PNGs in light and dark.
+// table's Add button and by keyboard and screen reader, and gallery PNGs in light and dark.
 #include "appdetail/AppDetailTypes.h"
 #include "appdetail/sheets/OpportunitiesSheet.h"
 #include "support/FakePollClock.h"
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/table/RowActivation.h"
 #include "ui/table/TableRoles.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -260,6 +263,58 @@ private slots:
         clickAdd(1);  // a pending row can be added too
         QCOMPARE(added.count(), 2);
         QVERIFY(sheet->tableModel().isAdded(QStringLiteral("first")));
+        QM_VERIFY_LAYOUT(sheet);
+        delete sheet;
+    }
+
+    void addByKeyboardAndScreenReader_data()
+    {
+        QTest::addColumn<bool>("accessible");
+        QTest::newRow("Return") << false;
+        QTest::newRow("default action") << true;
+    }
+
+    // The "Add" cell adds its term by Return on the focused cell and by a screen reader's default
+    // action, as a click does; an added row's cell offers nothing more, and its focus is painted.
+    void addByKeyboardAndScreenReader()
+    {
+        QFETCH(bool, accessible);
+        FakePollClock clock;
+        auto *sheet = new OpportunitiesSheet({gap(QStringLiteral("first"), 3, 1, 10), gap(QStringLiteral("second"), 2, 1, 20)}, StorePlatform::ios, clock);
+        QSignalSpy added(sheet, &OpportunitiesSheet::termAdded);
+        sheet->show();
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        OpportunitiesTable *table = sheet->table();
+        const QModelIndex cell = table->model()->index(0, OpportunitiesTableModel::addColumn);
+        const QString term = tableroles::rowValue<GapRow>(cell)->term;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(table);
+        QVERIFY(iface && iface->tableInterface());
+        const auto actionsOf = [iface](const QModelIndex &index) {
+            QAccessibleInterface *c = iface->tableInterface()->cellAt(index.row(), index.column());
+            return c && c->actionInterface() ? c->actionInterface()->actionNames() : QStringList();
+        };
+        QCOMPARE(iface->tableInterface()->cellAt(cell.row(), cell.column())->text(QAccessible::Name), QStringLiteral("Add"));
+        if (accessible) {
+            QCOMPARE(actionsOf(cell).value(0), QAccessibleActionInterface::pressAction());
+            iface->tableInterface()->cellAt(cell.row(), cell.column())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            table->setFocus(Qt::TabFocusReason);
+            table->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+            QTRY_VERIFY(rowactivation::showsFocusRing(table));
+            QVERIFY(testsupport::saveInBothAppearances(*sheet, QStringLiteral("opportunities-add-focused")));
+            QTest::keyClick(table, Qt::Key_Return);
+        }
+        QTRY_COMPARE(added.count(), 1);
+        QCOMPARE(added.at(0).at(0).toString(), term);
+        QCOMPARE(cell.data().toString(), QStringLiteral("Added"));
+        // Added: no press, and Return adds nothing more.
+        QVERIFY(!actionsOf(cell).contains(QAccessibleActionInterface::pressAction()));
+        table->setFocus(Qt::TabFocusReason);
+        table->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(table, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(added.count(), 1);
         QM_VERIFY_LAYOUT(sheet);
         delete sheet;
     }

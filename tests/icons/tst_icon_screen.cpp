@@ -9,7 +9,9 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/TextFields.h"
+#include "ui/table/RowActivation.h"
 
+#include <QAccessible>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -128,6 +130,60 @@ private slots:
         QTRY_COMPARE(s.view.previewTiles().size(), 2);
         // A file: address keeps its placeholder.
         QVERIFY(!s.view.previewTiles().first()->hasImage());
+        QM_VERIFY_LAYOUT(&s.view);
+    }
+
+    void historyCardShowsByKeyboardAndScreenReader_data()
+    {
+        QTest::addColumn<bool>("accessible");
+        QTest::newRow("Return") << false;
+        QTest::newRow("default action") << true;
+    }
+
+    // A history card shows its generation by Return on the focused card and by a screen reader's
+    // press, as a click on its header does; the preview then offers its images' saving.
+    void historyCardShowsByKeyboardAndScreenReader()
+    {
+        QFETCH(bool, accessible);
+        Screen s;
+        for (const QString &name : {QStringLiteral("Focus Timer"), QStringLiteral("Leaf Notes")}) {
+            s.env.model->setAppName(name);
+            s.env.model->setPrompt(QStringLiteral("A calm pomodoro timer with a leaf"));
+            testsupport::run(s.env.model->generate());
+            s.env.nextPoll();
+            QVERIFY(s.env.waitUntil([&] { return !s.env.model->isGenerating() && s.env.model->activeGeneration()
+                                                 && s.env.model->activeGeneration()->appName == name; }));
+        }
+        QListView *history = s.view.historyList();
+        QTRY_VERIFY(history->isVisibleTo(&s.view));
+        QTRY_COMPARE(history->model()->rowCount(), 2);
+        // The card of the generation the preview does not show.
+        int row = -1;
+        for (int r = 0; r < 2; ++r)
+            if (history->model()->index(r, 0).data().toString() == QLatin1String("Focus Timer"))
+                row = r;
+        QVERIFY(row >= 0);
+        const QModelIndex card = history->model()->index(row, 0);
+        if (accessible) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(history);
+            QVERIFY(iface && iface->tableInterface());
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(row, 0);
+            QVERIFY(cell && cell->actionInterface());
+            QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Focus Timer"));
+            QCOMPARE(cell->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+            cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            s.view.window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(s.view.window()));
+            history->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(history->hasFocus());
+            history->selectionModel()->setCurrentIndex(card, QItemSelectionModel::NoUpdate);
+            QTRY_VERIFY(rowactivation::showsFocusRing(history));
+            QTest::keyClick(history, Qt::Key_Return);
+        }
+        QTRY_COMPARE(s.env.model->activeGeneration()->appName, std::optional<QString>(QStringLiteral("Focus Timer")));
+        QTRY_COMPARE(s.view.previewTiles().size(), 4);
+        QTRY_VERIFY(s.view.previewTiles().at(0)->saveButton()->isVisible());
         QM_VERIFY_LAYOUT(&s.view);
     }
 

@@ -300,6 +300,49 @@ private slots:
         QVERIFY(f.opened.isEmpty());
     }
 
+    void rowCheckboxTicksByKeyboard_data()
+    {
+        QTest::addColumn<bool>("accessible");
+        QTest::newRow("Return") << false;
+        QTest::newRow("default action") << true;
+    }
+
+    // A table's row checkbox (the selection's) ticks by Return on its cell and by a screen
+    // reader's press, as a click does, once the table opens its cells by keyboard.
+    void rowCheckboxTicksByKeyboard()
+    {
+        QFETCH(bool, accessible);
+        RowActivationFixture f(QStringLiteral("table"));
+        auto *table = static_cast<DataTableView *>(f.view);
+        for (int r = 0; r < 3; ++r) {
+            f.model.item(r, 0)->setCheckable(true);
+            f.model.item(r, 0)->setCheckState(Qt::Unchecked);
+        }
+        QList<int> ticked;
+        tablewiring::SelectionActions actions;
+        actions.toggle = [&ticked](int row) { ticked << row; };
+        actions.extend = [](int) {};
+        actions.toggleAll = [] {};
+        tablewiring::connectSelection(table, 0, actions);
+        tablewiring::openCellsByKeyboard(table);
+        QVERIFY(f.ready());
+        if (accessible) {
+            QAccessibleInterface *cell = rowActivationCell(table, 1, 0);
+            QVERIFY(cell && cell->actionInterface());
+            QCOMPARE(cell->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+            cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            f.focusByKeyboard();
+            QTRY_VERIFY(table->hasFocus());
+            f.makeCurrent(1, 0);
+            QTRY_VERIFY(rowactivation::showsFocusRing(table));
+            QTest::keyClick(table, Qt::Key_Return);
+        }
+        QTRY_COMPARE(ticked, QList<int>{1});
+        QCOMPARE(f.shortcutFired, 0);
+        QVERIFY(f.opened.isEmpty());
+    }
+
     // A view a screen reader reached before its rows were made to open still gets the action.
     void interfaceMadeBeforeInstalling()
     {

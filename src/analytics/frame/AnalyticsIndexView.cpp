@@ -786,6 +786,8 @@ void AnalyticsIndexView::refresh()
             m_available = new AnalyticsAvailableAppsList(showAvailable ? index->available : index->recent, m_store, openSetup, openSetup,
                                                          m_setupHeading->parentWidget());
             m_setupColumn->insertWidget(m_setupColumn->indexOf(m_recentNote) + 1, m_available);
+            // Tab reaches "Show more" after the list it extends, as it is drawn.
+            QWidget::setTabOrder(m_available, m_more);
         }
     }
     const bool more = showAvailable && index->availableNextOffset.has_value();

@@ -2,6 +2,7 @@
 
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
+#include "ui/controls/PageScroll.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -57,6 +58,7 @@ AnalyticsScrollPage makeAnalyticsScrollPage(QWidget *owner, int maxWidth, int sp
     page.scroll->setWidgetResizable(true);
     page.scroll->setFrameShape(QFrame::NoFrame);
     page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kit::makePageScroll(page.scroll);
     outer->addWidget(page.scroll);
     auto *content = new QWidget;
     auto *centre = new QHBoxLayout(content);

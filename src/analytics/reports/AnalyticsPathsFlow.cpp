@@ -5,9 +5,12 @@
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitAccessible.h"
+#include "ui/controls/KitPaint.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -94,6 +97,25 @@ AnalyticsPathsNodeView::AnalyticsPathsNodeView(const AnalyticsPathsGeometry::Pla
     updateAccessibility();
 }
 
+void AnalyticsPathsNodeView::accessibleAction(const QString &name)
+{
+    if (name == QAccessibleActionInterface::pressAction() && m_placed.expandable)
+        emit open();
+}
+
+void AnalyticsPathsNodeView::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AnalyticsPathsNodeView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void AnalyticsPathsNodeView::setPlaced(const AnalyticsPathsGeometry::PlacedNode &placed)
 {
     if (placed == m_placed)
@@ -109,6 +131,13 @@ void AnalyticsPathsNodeView::setPlaced(const AnalyticsPathsGeometry::PlacedNode 
 void AnalyticsPathsNodeView::updateAccessibility()
 {
     setFocusPolicy(m_placed.expandable ? Qt::TabFocus : Qt::NoFocus);
+    // A node that shows what came next is a button a screen reader presses; an interface made for
+    // the other role goes, and the next one asked for has the new role.
+    if (m_pressable && *m_pressable != m_placed.expandable)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(this)));
+    m_pressable = m_placed.expandable;
+    kit::setAccessibleRole(this, m_placed.expandable ? QAccessible::Button : QAccessible::StaticText);
+    kit::setAccessibleActions(this, m_placed.expandable ? QStringList{QAccessibleActionInterface::pressAction()} : QStringList());
     setCursor(m_placed.expandable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAccessibleName(m_placed.expandable ? summary() + QStringLiteral(". Show what came next") : summary());
     setAccessibleDescription(m_placed.open && m_placed.expandable ? QStringLiteral("selected") : QString());
@@ -230,6 +259,8 @@ void AnalyticsPathsNodeView::paintEvent(QPaintEvent *)
         p.setPen(Theme::textSecondary());
         p.drawStaticText(m_texts->installsPos, *m_texts->installs);
     }
+    if (m_placed.expandable && hasFocus() && m_focusRing)
+        kit::strokeInside(p, box.adjusted(1, 1, -1, -1), 6, Theme::opacity(Theme::accentBlue(), 0.6), 2);
 }
 
 void AnalyticsPathsNodeView::resizeEvent(QResizeEvent *event)

@@ -42,11 +42,16 @@ public:
     bool showsShareLine() const;
     bool showsInstallsLine() const;
 
+    // A screen reader's press shows what came next, as a click does.
+    Q_INVOKABLE void accessibleAction(const QString &name);
+
 signals:
     void open();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -72,6 +77,8 @@ private:
     bool m_first;
     Size m_size;
     bool m_hovering = false;
+    bool m_focusRing = false;
+    std::optional<bool> m_pressable;  // the role its accessible interface was made with: a button or not
     std::optional<Texts> m_texts;
 };
 

@@ -19,6 +19,7 @@
 
 #include <array>
 
+class QAbstractButton;
 class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -136,6 +137,8 @@ public:
     int rejectedCount() const { return m_rejected; }
     int trimmedCount() const { return m_trimmed; }
     LiveListView *list() const { return m_list; }
+    // The header line that opens and closes the list, by click, key or screen reader.
+    QAbstractButton *toggle() const { return m_toggle; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // How far the list is unfolded (0 closed, 1 open), and its easing while it runs.
@@ -144,11 +147,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     static constexpr int kHeaderHeight = 38;
+    void nameToggle();
     int openHeight() const;
     void setOpenProgress(qreal progress);
     QList<LiveRejection> m_rejections;
@@ -159,6 +162,7 @@ private:
     int m_trimmed = 0;
     LiveRejectionsModel *m_model = nullptr;
     LiveListView *m_list = nullptr;
+    QAbstractButton *m_toggle = nullptr;
 };
 
 // The journeys of "Installs right now".

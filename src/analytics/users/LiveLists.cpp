@@ -11,8 +11,11 @@
 #include "ui/PlainToolTip.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PlainButton.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/table/RowActivation.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -157,9 +160,30 @@ void RejectionsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->restore();
 }
 
+// The header of the rejections box: the whole line opens and closes the list ("Why", "Hide").
+// The card paints the line; the button takes the click, the keys and a screen reader's press,
+// and paints its focus.
+class RejectionsToggle final : public PlainButton {
+public:
+    explicit RejectionsToggle(QWidget *parent) : PlainButton(parent)
+    {
+        kit::setAccessibleRole(this, QAccessible::Button);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), kLiveCardRadius - 1);
+    }
+};
+
 } // namespace
 
-LiveRejectionsCard::LiveRejectionsCard(QWidget *parent) : QWidget(parent), m_model(new LiveRejectionsModel(this)), m_list(new LiveListView(this))
+LiveRejectionsCard::LiveRejectionsCard(QWidget *parent)
+    : QWidget(parent), m_model(new LiveRejectionsModel(this)), m_list(new LiveListView(this)), m_toggle(new RejectionsToggle(this))
 {
     m_list->setModel(m_model);
     m_list->setItemDelegate(new RejectionsDelegate(m_list));
@@ -167,10 +191,24 @@ LiveRejectionsCard::LiveRejectionsCard(QWidget *parent) : QWidget(parent), m_mod
     m_list->hide();
     repaintOnTick(m_list);
     new LiveTickRepaint(this, [this] { update(0, 0, width(), kHeaderHeight); });
-    setCursor(Qt::PointingHandCursor);
+    connect(m_toggle, &QAbstractButton::clicked, this, [this] { setOpen(!m_open); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Rejected events"));
     setAccessibleDescription(QStringLiteral("collapsed"));
+    nameToggle();
+}
+
+void LiveRejectionsCard::nameToggle()
+{
+    // What the line says: "Why" or "Hide", and the counts it shows.
+    m_toggle->setAccessibleName(m_open ? QStringLiteral("Hide") : QStringLiteral("Why"));
+    QStringList counts;
+    if (m_rejected > 0)
+        counts << groupedInteger(m_rejected) + QStringLiteral(" rejected");
+    if (m_trimmed > 0)
+        counts << groupedInteger(m_trimmed) + QStringLiteral(" trimmed");
+    m_toggle->setAccessibleDescription(QStringLiteral("Rejected events") + (counts.isEmpty() ? QString() : QStringLiteral(": ") + counts.join(QStringLiteral(", ")))
+                                       + (m_open ? QStringLiteral(", expanded") : QStringLiteral(", collapsed")));
 }
 
 void LiveRejectionsCard::setRejections(const QList<LiveRejection> &rejections)
@@ -181,6 +219,7 @@ void LiveRejectionsCard::setRejections(const QList<LiveRejection> &rejections)
     for (const LiveRejection &r : rejections)
         (LiveMath::reasonText(r).eventDropped ? m_rejected : m_trimmed) += 1;
     m_model->setRejections(rejections);
+    nameToggle();
     setVisible(!rejections.isEmpty());
     updateGeometry();
     update();
@@ -192,6 +231,7 @@ void LiveRejectionsCard::setOpen(bool open)
         return;
     m_open = open;
     setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+    nameToggle();
     // The list unfolds and folds over 0.15 s, easing out; at once with reduced motion.
     if (m_openAnimation)
         m_openAnimation->stop();
@@ -247,15 +287,9 @@ void LiveRejectionsCard::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     // The list keeps its full height while it unfolds; the card's edge uncovers it.
     m_list->setGeometry(1, kHeaderHeight + 1, width() - 2, std::max(0, openHeight() - kHeaderHeight - 2));
+    m_toggle->setGeometry(0, 0, width(), kHeaderHeight);
     if (event->oldSize().width() != width())
         updateGeometry();
-}
-
-void LiveRejectionsCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && event->position().y() < kHeaderHeight)
-        setOpen(!m_open);
-    QWidget::mouseReleaseEvent(event);
 }
 
 void LiveRejectionsCard::paintEvent(QPaintEvent *)
@@ -527,6 +561,18 @@ LiveJourneysCard::LiveJourneysCard(QWidget *parent)
     m_list->setModel(m_model);
     m_list->setItemDelegate(new JourneysDelegate(m_list));
     m_list->viewport()->installEventFilter(this);
+    // Return on the focused install and a screen reader's press open it, as a click on its link does.
+    m_list->setAccessibleName(QStringLiteral("Installs right now"));
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    rowactivation::Options installs;
+    installs.openable = [this](const QModelIndex &index) {
+        return index.isValid() && index.row() < m_model->journeys().size() && m_model->journeys()[index.row()].row.has_value();
+    };
+    rowactivation::install(m_list, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_model->journeys().size())
+            if (const std::optional<qint64> row = m_model->journeys()[index.row()].row)
+                emit openInstall(*row);
+    }, std::move(installs));
     // Frames while a fresh install's dot breathes (one cycle every 2 s).
     m_frames.setInterval(33);
     connect(&m_frames, &QTimer::timeout, this, [this] {

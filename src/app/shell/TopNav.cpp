@@ -214,7 +214,6 @@ AppearanceButton::AppearanceButton(QWidget *parent) : PlainButton(parent)
 {
     kit::setAccessibleRole(this, QAccessible::Button);
     setToolTip(QStringLiteral("Toggle light / dark appearance"));
-    setAccessibleName(QStringLiteral("Appearance"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(34, 34);
     connect(this, &QAbstractButton::clicked, this, &AppearanceButton::toggle);
@@ -242,7 +241,11 @@ void AppearanceButton::toggle()
 
 void AppearanceButton::refresh()
 {
-    kit::setAccessibleValue(this, currentLookIsDark() ? QStringLiteral("Dark") : QStringLiteral("Light"));
+    // The look in the name too: a screen reader announces a button's name, and a button's value
+    // text never reaches the bus.
+    const QString look = currentLookIsDark() ? QStringLiteral("Dark") : QStringLiteral("Light");
+    setAccessibleName(QStringLiteral("Appearance, ") + look);
+    kit::setAccessibleValue(this, look);
     update();
 }
 

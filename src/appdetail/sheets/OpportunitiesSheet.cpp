@@ -113,6 +113,7 @@ OpportunitiesTable::OpportunitiesTable(OpportunitiesTableModel &model, QWidget *
                                       [this](F field) { m_model.toggleSort(field); }, &m_model, &M::sortChanged,
                                       [this] { return m_model.sort(); });
     connect(&m_model, &M::rowsRebuilt, this, &OpportunitiesTable::layoutColumns);
+    tablewiring::openCellsByKeyboard(this);
     setClickableTest([this](const QModelIndex &index, const QPoint &pos) {
         const auto r = gapRow(index);
         return r && index.column() == M::addColumn && !m_model.isAdded(r->term)
@@ -208,6 +209,16 @@ void OpportunitiesTable::setupColumns()
         emit addRequested(r->term);
         return true;
     });
+    // Return on the cell and a screen reader's press add the term as a click on "Add" does.
+    add->setOpenHandler(
+        [this](const QModelIndex &index) {
+            const auto r = gapRow(index);
+            return r && !m_model.isAdded(r->term);
+        },
+        [this](const QModelIndex &index) {
+            if (const auto r = gapRow(index))
+                emit addRequested(r->term);
+        });
     setItemDelegateForColumn(M::addColumn, add);
 }
 

@@ -55,7 +55,7 @@ ListKeywordTable::ListKeywordTable(ListKeywordTableModel &model, QWidget *parent
 
     m_icons = &keywordcells::cachedIcon;
     keywordcells::repaintOnIcons(this);
-    // The ranking apps open by keyboard and screen reader too.
+    // The ranking apps and the removal open by keyboard and screen reader too.
     tablewiring::openCellsByKeyboard(this);
 }
 
@@ -190,12 +190,12 @@ void ListKeywordTable::setupColumns()
     });
     setItemDelegateForColumn(Col::appsColumn, apps);
 
-    auto *remove = keywordcells::removeMarkDelegate(this, QStringLiteral("Remove from list"), [this](const QModelIndex &index) {
-        const KeywordListRow *r = rowOf(index);
-        if (r)
-            emit removeRequested(*r);
-        return r != nullptr;
-    });
+    auto *remove = keywordcells::removeMarkDelegate(
+        this, QStringLiteral("Remove from list"), [this](const QModelIndex &index) { return rowOf(index) != nullptr; },
+        [this](const QModelIndex &index) {
+            if (const KeywordListRow *r = rowOf(index))
+                emit removeRequested(*r);
+        });
     setItemDelegateForColumn(Col::removeColumn, remove);
 
     tablewiring::stretchOneColumn(this, Col::keywordColumn);

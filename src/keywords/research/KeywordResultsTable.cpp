@@ -186,15 +186,14 @@ void KeywordResultsTable::setupColumns()
     setItemDelegateForColumn(KeywordResultsModel::competitorsColumn, new SkeletonDelegate(competitors, 62, this, this));
 
     // Remove.
-    auto *remove = keywordcells::removeMarkDelegate(this, QStringLiteral("Remove keyword"), [this](const QModelIndex &index) {
-        m_model.researchModel().removeTerm(termOf(index));
-        return true;
-    });
+    auto *remove = keywordcells::removeMarkDelegate(
+        this, QStringLiteral("Remove keyword"), [](const QModelIndex &index) { return index.isValid(); },
+        [this](const QModelIndex &index) { m_model.researchModel().removeTerm(termOf(index)); });
     setItemDelegateForColumn(KeywordResultsModel::removeColumn, remove);
 
     tablewiring::stretchOneColumn(this, KeywordResultsModel::keywordColumn);
     updateColumnWidths();
-    // The trend and the competitors open by keyboard and screen reader too.
+    // The trend, the competitors and the removal open by keyboard and screen reader too.
     tablewiring::openCellsByKeyboard(this);
 }
 

@@ -58,7 +58,8 @@ void paintViewLink(QPainter &p, const QRect &cell)
     p.restore();
 }
 
-FunctionDelegate *removeMarkDelegate(DataTableView *table, const QString &help, std::function<bool(const QModelIndex &)> remove)
+FunctionDelegate *removeMarkDelegate(DataTableView *table, const QString &help, std::function<bool(const QModelIndex &)> removable,
+                                     std::function<void(const QModelIndex &)> remove)
 {
     auto *mark = new FunctionDelegate([table](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
         QColor c = Theme::negativeRed();
@@ -66,9 +67,13 @@ FunctionDelegate *removeMarkDelegate(DataTableView *table, const QString &help, 
             c.setAlphaF(0.75);
         paintSymbol(p, QRectF(o.rect.left() + (o.rect.width() - 13) / 2.0, o.rect.center().y() - 6.5 + 0.5, 13, 13), QStringLiteral("xmark"), c);
     }, table);
-    mark->setClickHandler([remove = std::move(remove)](const QModelIndex &index, const QPoint &, const QRect &) {
-        return remove(index);
+    mark->setClickHandler([removable, remove](const QModelIndex &index, const QPoint &, const QRect &) {
+        if (!removable(index))
+            return false;
+        remove(index);
+        return true;
     });
+    mark->setOpenHandler(std::move(removable), std::move(remove));
     mark->setHelpText([help](const QModelIndex &, const QPoint &, const QRect &) { return help; });
     return mark;
 }

@@ -51,8 +51,10 @@ void paintRankingApps(QPainter &p, const QRect &cell, const Apps &apps, const Ic
     tablepaint::paintIconStack(p, cell, cell.left(), shown, int(apps.size()), rankingIconSize);
 }
 
-// The remove column: a red mark, faded unless its row is hovered; a click runs `remove`, which
-// answers whether it took the click.
-FunctionDelegate *removeMarkDelegate(DataTableView *table, const QString &help, std::function<bool(const QModelIndex &)> remove);
+// The remove column: a red mark, faded unless its row is hovered. A click on the mark of a row
+// that `removable` accepts runs `remove`; so do Return on that cell and a screen reader's press
+// on it, once the table opens its cells by keyboard (tablewiring::openCellsByKeyboard).
+FunctionDelegate *removeMarkDelegate(DataTableView *table, const QString &help, std::function<bool(const QModelIndex &)> removable,
+                                     std::function<void(const QModelIndex &)> remove);
 
 } // namespace keywordcells

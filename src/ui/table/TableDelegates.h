@@ -70,7 +70,9 @@ public:
     explicit BadgeDelegate(BadgeFor badgeFor, QObject *parent = nullptr);
 };
 
-// The selection checkbox of a row, from Qt::CheckStateRole; a click anywhere in the cell toggles.
+// The selection checkbox of a row, from Qt::CheckStateRole; a click anywhere in the cell toggles
+// (Return and a screen reader's press too, in a table that opens its cells by keyboard:
+// tablewiring::openCellsByKeyboard).
 class CheckboxDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

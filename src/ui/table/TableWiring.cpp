@@ -5,14 +5,32 @@
 
 namespace tablewiring {
 namespace {
-// The delegate that opens `index`, if its cell opens anything.
-const FunctionDelegate *cellOpener(const QAbstractItemView *table, const QModelIndex &index)
+// The delegate of `index`'s cell, inside its skeleton.
+QAbstractItemDelegate *cellDelegate(const QAbstractItemView *table, const QModelIndex &index)
 {
-    const QAbstractItemDelegate *delegate = table->itemDelegateForIndex(index);
+    QAbstractItemDelegate *delegate = table->itemDelegateForIndex(index);
     if (const auto *skeleton = qobject_cast<const SkeletonDelegate *>(delegate))
         delegate = skeleton->inner();
-    const auto *opener = qobject_cast<const FunctionDelegate *>(delegate);
-    return opener && opener->canOpen(index) ? opener : nullptr;
+    return delegate;
+}
+
+// Whether a click on `index`'s cell does something: it opens what its delegate's open handler
+// opens, or it is a row's checkbox.
+bool cellOpens(const QAbstractItemView *table, const QModelIndex &index)
+{
+    const QAbstractItemDelegate *delegate = cellDelegate(table, index);
+    if (const auto *opener = qobject_cast<const FunctionDelegate *>(delegate))
+        return opener->canOpen(index);
+    return qobject_cast<const CheckboxDelegate *>(delegate) && index.data(Qt::CheckStateRole).isValid();
+}
+
+void openCell(const QAbstractItemView *table, const QModelIndex &index)
+{
+    QAbstractItemDelegate *delegate = cellDelegate(table, index);
+    if (const auto *opener = qobject_cast<const FunctionDelegate *>(delegate))
+        opener->open(index);
+    else if (auto *check = qobject_cast<CheckboxDelegate *>(delegate); check && cellOpens(table, index))
+        emit check->toggled(index);
 }
 } // namespace
 
@@ -20,14 +38,8 @@ void openCellsByKeyboard(DataTableView *table)
 {
     rowactivation::Options options;
     options.cells = true;
-    options.openable = [table](const QModelIndex &index) { return cellOpener(table, index) != nullptr; };
-    rowactivation::install(
-        table,
-        [table](const QModelIndex &index) {
-            if (const FunctionDelegate *opener = cellOpener(table, index))
-                opener->open(index);
-        },
-        std::move(options));
+    options.openable = [table](const QModelIndex &index) { return cellOpens(table, index); };
+    rowactivation::install(table, [table](const QModelIndex &index) { openCell(table, index); }, std::move(options));
 }
 
 CheckboxDelegate *connectSelection(DataTableView *table, int checkboxColumn, SelectionActions actions)

@@ -77,7 +77,8 @@ CheckboxDelegate *connectSelection(DataTableView *table, int checkboxColumn, Sel
 
 // Return on the current cell and a screen reader's press on a cell open what a click on the cell
 // opens, for the cells whose delegate has an open handler (FunctionDelegate::setOpenHandler, also
-// inside a SkeletonDelegate); the current cell shows the focus ring (ui/table/RowActivation.h).
+// inside a SkeletonDelegate), and tick or untick a row's checkbox (CheckboxDelegate) as a click
+// does; the current cell shows the focus ring (ui/table/RowActivation.h).
 void openCellsByKeyboard(DataTableView *table);
 
 // Every column fixed except `stretching`, which takes the rest of the width.

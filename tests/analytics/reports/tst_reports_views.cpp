@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,6 +143,52 @@ private slots:
         QTRY_VERIFY(flow->scrollArea()->horizontalScrollBar()->maximum() > 0);
         QVERIFY(flow->canvas()->width() >= 4 * 176);
         QM_VERIFY_LAYOUT(window);
+    }
+
+    void pathsNodeOpensByKeyboardAndScreenReader_data()
+    {
+        QTest::addColumn<bool>("accessible");
+        QTest::newRow("Return") << false;
+        QTest::newRow("default action") << true;
+    }
+
+    // A node that shows what came next opens by Return on it and by a screen reader's press, as a
+    // click does; it is announced as a button and its focus is drawn. A node with nothing after it
+    // is text, with no press.
+    void pathsNodeOpensByKeyboardAndScreenReader()
+    {
+        QFETCH(bool, accessible);
+        auto *flow = new AnalyticsPathsFlow(wire<AnalyticsPathsReport>(kPaths), false);
+        auto window = host(flow, 1000, 480);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        AnalyticsPathsNodeView *other = nullptr;
+        AnalyticsPathsNodeView *leaf = nullptr;
+        for (AnalyticsPathsNodeView *v : flow->nodeViews()) {
+            if (v->placed().key == QLatin1String("screen:__other__"))
+                other = v;
+            if (!v->placed().expandable)
+                leaf = v;
+        }
+        QVERIFY(other && leaf);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(other);
+        QVERIFY(iface && iface->actionInterface());
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        QAccessibleInterface *text = QAccessible::queryAccessibleInterface(leaf);
+        QVERIFY(text->role() != QAccessible::Button);
+        QVERIFY(!text->actionInterface() || !text->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        if (accessible) {
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            const QImage plain = other->grab().toImage();
+            other->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(other->hasFocus());
+            QVERIFY(other->grab().toImage() != plain);
+            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("paths-node-focused")));
+            QTest::keyClick(other, Qt::Key_Return);
+        }
+        QTRY_COMPARE(flow->trail(), QStringList{QStringLiteral("screen:__other__")});
     }
 
     void pathsNodeShowsWhatItsBoxHolds()

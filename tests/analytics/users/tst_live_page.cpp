@@ -1,6 +1,7 @@
 // The Live page against the in-process stand-in: the cards of a busy app side by side and one
 // above the other, the rejections opened, the first-event panel of an app that never sent
-// anything, the problem view and "Try again", and opening an install from the journeys card.
+// anything, the problem view and "Try again", and opening an install from the journeys card and
+// the rejections by click, keyboard and screen reader.
 #include "analytics/users/AnalyticsLiveTab.h"
 #include "analytics/users/LiveCards.h"
 #include "analytics/users/LiveFeed.h"
@@ -13,7 +14,10 @@
 #include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 #include "support/WindowFit.h"
+#include "ui/table/RowActivation.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,6 +155,92 @@ private slots:
         QTest::mouseClick(journeys->list()->viewport(), Qt::LeftButton, {}, button.center());
         QCOMPARE(env.appStore->page(), AnalyticsPage::user(*journeys->model()->journeys()[row].row));
         QVERIFY(*journeys->model()->journeys()[row].row > 0);
+    }
+
+    void clickActionsByKeyboardAndScreenReader_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("accessible");
+        for (const char *action : {"install link", "Why"}) {
+            QTest::newRow(QByteArray(action).append(" / Return")) << QString::fromLatin1(action) << false;
+            QTest::newRow(QByteArray(action).append(" / default action")) << QString::fromLatin1(action) << true;
+        }
+    }
+
+    // What a click does on the cards' painted parts, Return on the focused part and a screen
+    // reader's default action do too: an install of "Installs right now" opens its page, the
+    // rejections' "Why" opens the list and "Hide" closes it. The focused part is painted.
+    void clickActionsByKeyboardAndScreenReader()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, accessible);
+        PageEnv env;
+        QVERIFY(env.showAndLoad());
+        env.host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(env.host.get()));
+        testsupport::deliverPostedEvents();
+        LiveView *cards = env.page->cards();
+        if (action == QLatin1String("install link")) {
+            LiveJourneysCard *journeys = cards->journeys();
+            QAbstractItemView *list = journeys->list();
+            QCOMPARE(list->accessibleName(), QStringLiteral("Installs right now"));
+            int row = -1;
+            for (int r = journeys->model()->rowCount() - 1; r >= 0 && row < 0; --r)
+                if (journeys->model()->journeys()[r].row)
+                    row = r;
+            QVERIFY(row > 0);
+            const QModelIndex index = journeys->model()->index(row, 0);
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+            QVERIFY(iface && iface->tableInterface());
+            QAccessibleInterface *cell = iface->tableInterface()->cellAt(row, 0);
+            QVERIFY(cell && cell->actionInterface());
+            QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Install ") + journeys->model()->journeys()[row].install);
+            QCOMPARE(cell->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+            if (accessible) {
+                cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            } else {
+                list->setFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(list->hasFocus());
+                list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+                QTRY_VERIFY(rowactivation::showsFocusRing(list));
+                QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-install-focused")));
+                QTest::keyClick(list, Qt::Key_Return);
+            }
+            QTRY_COMPARE(env.appStore->page(), AnalyticsPage::user(*journeys->model()->journeys()[row].row));
+            return;
+        }
+        LiveRejectionsCard *rejections = cards->rejections();
+        QAbstractButton *why = rejections->toggle();
+        QVERIFY(why->isVisible());
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(why);
+        QVERIFY(iface && iface->actionInterface());
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Why"));
+        QVERIFY(iface->text(QAccessible::Description).startsWith(QStringLiteral("Rejected events: ")));
+        QCOMPARE(iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        const auto press = [&] {
+            if (accessible)
+                iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            else
+                QTest::keyClick(why, Qt::Key_Return);
+        };
+        if (!accessible) {
+            // Its focus from the keyboard is drawn.
+            const QImage plain = rejections->grab().toImage();
+            why->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(why->hasFocus());
+            QVERIFY(rejections->grab().toImage() != plain);
+            QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-why-focused")));
+        }
+        press();
+        QTRY_VERIFY(rejections->isOpen());
+        QTRY_COMPARE(rejections->openProgress(), 1.0);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Hide"));
+        QVERIFY(iface->text(QAccessible::Description).endsWith(QStringLiteral("expanded")));
+        QM_VERIFY_LAYOUT(env.host);
+        press();
+        QTRY_VERIFY(!rejections->isOpen());
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Why"));
     }
 
     void firstEventPanelOfAnAppWithoutEvents()

@@ -1,0 +1,223 @@
+// The keyboard's path through the signed-in window: on Overview, Apps & lists and the Analytics
+// home of the stand-in's demo account, Tab from the account button walks the window's whole focus
+// chain, and every stop on it is a control a screen reader announces by name (never a container
+// or a covering filler) that draws its focus, so a keyboard user sees where they are. The top
+// bar's appearance button says which appearance is on, and follows a switch.
+#include "app/AppRouter.h"
+#include "app/shell/MainView.h"
+#include "app/shell/TopNav.h"
+#include "apps/AppsView.h"
+#include "support/AppTestSetup.h"
+#include "support/AppearanceShots.h"
+#include "support/DemoAppWindow.h"
+#include "support/QuietNetwork.h"
+#include "support/Settle.h"
+#include "support/TestSupport.h"
+#include "ui/Theme.h"
+#include "ui/controls/KitAccessible.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
+// by tst_signin_requests.cpp).
+void registerAllSections();
+
+namespace {
+const QString kFocusChainPassword = QStringLiteral("focus-chain-demo-password-1");
+
+// How `widget` is announced, for a failure message.
+QString focusChainDescription(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        text += QLatin1Char('#') + widget->objectName();
+    text += QStringLiteral(" %1x%2").arg(widget->width()).arg(widget->height());
+    if (widget->visibleRegion().isEmpty())
+        text += QStringLiteral(" (out of sight at %1,%2)").arg(widget->mapTo(widget->window(), QPoint(0, 0)).x()).arg(widget->mapTo(widget->window(), QPoint(0, 0)).y());
+    if (iface)
+        text += QStringLiteral(" role 0x") + QString::number(int(iface->role()), 16) + QStringLiteral(" \"") + iface->text(QAccessible::Name)
+            + QLatin1Char('"');
+    for (QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (!up->accessibleName().isEmpty()) {
+            text += QStringLiteral(" in \"") + up->accessibleName() + QLatin1Char('"');
+            break;
+        }
+    return text;
+}
+
+// What is wrong with `widget` as a stop of the focus chain: nothing, or why it is not one.
+QString focusStopFault(QWidget *window, QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface)
+        return QStringLiteral("no accessible interface");
+    switch (iface->role()) {
+    case QAccessible::NoRole:
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::Window:
+    case QAccessible::Grouping:
+    case QAccessible::Dialog:
+    case QAccessible::Whitespace:
+    case QAccessible::Separator:
+        return QStringLiteral("a container, not a control");
+    default:
+        break;
+    }
+    if (iface->text(QAccessible::Name).trimmed().isEmpty())
+        return QStringLiteral("no accessible name");
+    if (widget->visibleRegion().isEmpty())
+        return QStringLiteral("out of sight");
+    // Its focus is drawn: the window where it stands reads otherwise without the focus.
+    const QRect area = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).adjusted(-4, -4, 4, 4).intersected(window->rect());
+    const QImage focused = window->grab(area).toImage();
+    widget->clearFocus();
+    testsupport::deliverPostedEvents();
+    const QImage unfocused = window->grab(area).toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    testsupport::deliverPostedEvents();
+    if (!widget->hasFocus())
+        return QStringLiteral("does not take the focus back");
+    if (focused == unfocused)
+        return QStringLiteral("draws no focus");
+    return {};
+}
+} // namespace
+
+class TestFocusChain : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.ok());
+        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_focus_chain"), m_server.siteAddress());
+        kit::installAccessibility();
+        registerAllSections();
+        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kFocusChainPassword);
+        m_root->showSignedIn(true);
+    }
+
+    void cleanupTestCase() { m_root.reset(); }
+
+    void everyStopIsANamedControlThatDrawsItsFocus_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("Overview") << QStringLiteral("Overview");
+        QTest::newRow("Apps & lists") << QStringLiteral("Apps & lists");
+        QTest::newRow("Analytics home") << QStringLiteral("Analytics home");
+    }
+
+    void everyStopIsANamedControlThatDrawsItsFocus()
+    {
+        QFETCH(QString, screen);
+        RootView *root = m_root.get();
+        if (screen == QLatin1String("Overview")) {
+            root->router().show(AppSection::dashboard);
+        } else if (screen == QLatin1String("Apps & lists")) {
+            root->router().show(AppSection::apps);
+            QVERIFY(settle());
+            AppsView *apps = testsupport::shownChild<AppsView>(root);
+            QVERIFY(apps);
+            apps->selectTab(AppsTab::lists);
+        } else {
+            root->router().show(AppSection::analytics);
+        }
+        QVERIFY(settle());
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root));
+
+        QWidget *start = root->mainView()->topNav()->accountButton();
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        QStringList faults;
+        QList<QWidget *> stops;
+        QWidget *at = start;
+        for (int step = 0; step < 150; ++step) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            testsupport::deliverPostedEvents();
+            QWidget *next = QApplication::focusWidget();
+            if (!next || next == start)
+                break;
+            if (next == at) {
+                faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
+                break;
+            }
+            if (stops.contains(next))
+                break;
+            stops << next;
+            const QString fault = focusStopFault(root, next);
+            if (!fault.isEmpty())
+                faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
+            at = next;
+        }
+        QVERIFY2(stops.size() > 3, qPrintable(screen));
+        // The page's first stop, focused, as the user sees it.
+        const auto *screenArea = root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        QVERIFY(screenArea);
+        const auto onPage = std::find_if(stops.cbegin(), stops.cend(), [screenArea](QWidget *w) { return screenArea->isAncestorOf(w); });
+        if (onPage != stops.cend()) {
+            QWidget *first = *onPage;
+            first->setFocus(Qt::TabFocusReason);
+            QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + screen.toLower().replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char('&'))));
+            start->setFocus(Qt::TabFocusReason);
+        }
+        // Round the whole window: Tab comes back to the account button.
+        QCOMPARE(QApplication::focusWidget(), start);
+        QVERIFY2(faults.isEmpty(), qPrintable(screen + QStringLiteral(":\n") + faults.join(QLatin1Char('\n'))));
+    }
+
+    // The button says the appearance that is on, in its name (which a screen reader announces)
+    // and its value, and follows a switch: its own and one made elsewhere.
+    void appearanceButtonSaysWhichIsOn()
+    {
+        AppearanceButton *button = m_root->mainView()->topNav()->appearanceButton();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(iface);
+        const auto says = [iface](const QString &look) {
+            return iface->text(QAccessible::Name) == QStringLiteral("Appearance, ") + look && iface->text(QAccessible::Value) == look;
+        };
+        QSettings().setValue("appearance", "light");
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        QVERIFY(says(QStringLiteral("Light")));
+        QVERIFY(iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(Theme::shared().isDark());
+        QVERIFY(says(QStringLiteral("Dark")));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTRY_VERIFY(!Theme::shared().isDark());
+        QVERIFY(says(QStringLiteral("Light")));
+        // Switched in Settings (stored, then applied).
+        QSettings().setValue("appearance", "dark");
+        Theme::shared().setAppearance(Theme::Appearance::dark);
+        QVERIFY(says(QStringLiteral("Dark")));
+        QSettings().setValue("appearance", "light");
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        QVERIFY(says(QStringLiteral("Light")));
+    }
+
+private:
+    bool settle()
+    {
+        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
+            return false;
+        testsupport::deliverPostedEvents();
+        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::LocalServer m_server;
+    std::unique_ptr<testsupport::DemoAppWindow> m_root;
+};
+
+QTEST_MAIN(TestFocusChain)
+#include "tst_focus_chain.moc"
