@@ -272,18 +272,21 @@ Violations opportunitiesNameRankingCompetitors(RouteWalk &walk)
         const QString platform = app[QLatin1String("platform")].toString();
         for (const QJsonValue &g : page[QLatin1String("gap")].toArray()) {
             const QString term = g[QLatin1String("term")].toString();
-            int ranking = 0;
+            int ranking = 0, top10 = 0;
             for (const QString &c : std::as_const(competitors))
-                if (const auto place = walk.placeOf(c, term, country, platform); place && *place <= 10)
+                if (const auto place = walk.placeOf(c, term, country, platform)) {
                     ++ranking;
+                    top10 += *place <= 10;
+                }
             const int claimed = g[QLatin1String("competitor_count")].toInt();
             if (ranking == 0 || claimed != ranking)
-                out << QStringLiteral("%1 opportunity \"%2\": competitor_count %3, of its %4 competitors %5 rank in research's top 10")
+                out << QStringLiteral("%1 opportunity \"%2\": competitor_count %3, research ranks %5 of its %4 competitors for it")
                            .arg(appName(app), term).arg(claimed).arg(competitors.size()).arg(ranking);
+            // A reason that counts the competitors in the top 10 counts research's.
             const QString reason = g[QLatin1String("reason")].toString();
             const QString first = reason.section(QLatin1Char(' '), 0, 0);
-            if (kCounts.contains(first) && reason.contains(QStringLiteral("top 10")) && kCounts.value(first) != claimed)
-                out << QStringLiteral("%1 opportunity \"%2\": the reason \"%3\" beside competitor_count %4").arg(appName(app), term, reason).arg(claimed);
+            if (kCounts.contains(first) && reason.contains(QStringLiteral("top 10")) && kCounts.value(first) != top10)
+                out << QStringLiteral("%1 opportunity \"%2\": the reason \"%3\", research ranks %4 of its competitors in the top 10").arg(appName(app), term, reason).arg(top10);
         }
     }
     return out;
@@ -441,7 +444,7 @@ void checkStages(const QString &where, const QJsonArray &steps, Violations &out)
             for (const char *figure : {"installs", "from_start"})
                 if (s[QLatin1String(figure)].isDouble() && earlier[QLatin1String(figure)].isDouble()
                     && s[QLatin1String(figure)].toDouble() > earlier[QLatin1String(figure)].toDouble() + 1e-9)
-                    out << QStringLiteral("%1: %2 %3 after %4 %5").arg(where, stage, QLatin1String(figure)).arg(s[QLatin1String(figure)].toDouble()).arg(before).arg(earlier[QLatin1String(figure)].toDouble());
+                    out << QStringLiteral("%1: %2 %3 %4 after %5 %6").arg(where, stage, QLatin1String(figure)).arg(s[QLatin1String(figure)].toDouble()).arg(before).arg(earlier[QLatin1String(figure)].toDouble());
             // A rate over the same window's installs.
             if (s[QLatin1String("rate")].isDouble() && earlier[QLatin1String("rate")].isDouble()
                 && s[QLatin1String("window_days")] == earlier[QLatin1String("window_days")]
@@ -523,21 +526,23 @@ Violations liveHoldsWhatUsersSaw(RouteWalk &walk)
         if (events.isEmpty())
             continue;
         // The span Live reaches back: from its oldest event to when it was asked.
-        QDateTime oldest = QDateTime::fromString(events.last()[QLatin1String("at")].toString(), Qt::ISODate);
+        QDateTime oldest = QDateTime::fromString(events.last()[QLatin1String("at")].toString(), Qt::ISODate), newest = oldest;
         QSet<QString> live;
         for (const QJsonValue &e : events) {
             live.insert(e[QLatin1String("install")].toString());
-            oldest = std::min(oldest, QDateTime::fromString(e[QLatin1String("at")].toString(), Qt::ISODate));
+            const QDateTime at = QDateTime::fromString(e[QLatin1String("at")].toString(), Qt::ISODate);
+            oldest = std::min(oldest, at);
+            newest = std::max(newest, at);
         }
         const QDateTime asked = walk.askedAt(livePath);
         for (const QJsonValue &r : walk.get(QStringLiteral("analytics/%1/installs").arg(inbox))[QLatin1String("installs")].toArray()) {
             const QDateTime seen = QDateTime::fromString(r[QLatin1String("last_seen_at")].toString(), Qt::ISODate);
             if (seen < oldest || seen > asked || live.contains(r[QLatin1String("install_id_short")].toString()))
                 continue;
-            out << QStringLiteral("%1: Users saw %2 at %3, Live's events reach back to %4 (%5 minutes) without it")
-                       .arg(a[QLatin1String("name")].toString(), r[QLatin1String("install_id_short")].toString(), seen.toString(Qt::ISODate),
-                            oldest.toString(Qt::ISODate))
-                       .arg(oldest.secsTo(asked) / 60);
+            out << QStringLiteral("%1: Users saw %2 at %3, Live's %4 events from %5 to %6 leave it out")
+                       .arg(a[QLatin1String("name")].toString(), r[QLatin1String("install_id_short")].toString(), seen.toString(Qt::ISODate))
+                       .arg(events.size())
+                       .arg(oldest.toString(Qt::ISODate), newest.toString(Qt::ISODate));
         }
     }
     return out;
@@ -725,10 +730,12 @@ private slots:
         QFETCH(bool, realToday);
         const QStringList violations = route_relations::relations()[relation].second(walkOf(realToday));
         // Every violation in the message, at most 60 lines of them.
-        QStringList shown = violations.mid(0, 60);
+        QStringList shown = violations.mid(0, qEnvironmentVariableIntValue("RR_ALL") ? 100000 : 60);
         if (violations.size() > shown.size())
             shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations:\n").arg(violations.size()) + shown.join(QLatin1Char('\n'))));
+        for (const QString &v : std::as_const(shown))
+            qWarning().noquote() << v;
+        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
     }
 };
 
