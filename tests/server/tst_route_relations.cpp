@@ -6,6 +6,7 @@
 //     page's keywords and their history, ranking keywords, reverse lookup, the Overview's movers,
 //     the optimizer and its history);
 //   - an app's ranking keywords hold every term research ranks it for there;
+//   - a keyword in a storefront has one popularity, difficulty and demand on every route;
 //   - the "in your listing" mark of a keyword is the live version's keyword field, and the
 //     optimizer's live listing is that version's;
 //   - an opportunity's score rises with demand and falls with difficulty, and an opportunity names
@@ -217,6 +218,62 @@ Violations listingMarkIsTheLiveListing(RouteWalk &walk)
                 out << QStringLiteral("%1 (%2): apps/%3/optimize's live listing has the keywords \"%4\", live version %5's field (keyword history) \"%6\"")
                            .arg(appName(app), country).arg(id).arg(liveKeywords, version, *field);
         }
+    }
+    return out;
+}
+
+// A keyword row of some route, with the storefront and store it is of.
+struct KeywordRow {
+    QString route;
+    QString country;
+    QString platform;
+    QJsonObject row;
+};
+
+Violations aKeywordHasOneSetOfFigures(RouteWalk &walk)
+{
+    QList<KeywordRow> rows;
+    const auto add = [&rows](const QString &route, const QString &country, const QString &platform, const QJsonArray &list) {
+        for (const QJsonValue &r : list) {
+            QJsonObject row = r.toObject();
+            if (!row.contains(QStringLiteral("term")))
+                row.insert(QStringLiteral("term"), row[QLatin1String("keyword")][QLatin1String("term")]);
+            if (!row[QLatin1String("pending")].toBool())
+                rows.append({route, row[QLatin1String("country")].toString(country), platform, row});
+        }
+    };
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const qint64 id = app[QLatin1String("id")].toInteger();
+        const QString country = app[QLatin1String("country")].toString(), platform = app[QLatin1String("platform")].toString();
+        add(QStringLiteral("apps/%1 keywords").arg(id), country, platform, walk.page(id)[QLatin1String("keywords")].toArray());
+        add(QStringLiteral("apps/%1 opportunities").arg(id), country, platform, walk.page(id)[QLatin1String("gap")].toArray());
+        const QJsonObject ranking = walk.get(walk.rankingKeywordsPath(app));
+        add(walk.rankingKeywordsPath(app), ranking[QLatin1String("country")].toString(country), platform, ranking[QLatin1String("rows")].toArray());
+        add(QStringLiteral("reverse-lookup of %1").arg(appName(app)), country, platform, walk.get(walk.reverseLookupPath(app))[QLatin1String("rows")].toArray());
+        const QJsonObject optimizer = walk.get(QStringLiteral("apps/%1/optimize").arg(id));
+        add(QStringLiteral("apps/%1/optimize").arg(id), optimizer[QLatin1String("country")].toString(country), platform,
+            optimizer[QLatin1String("analysis")][QLatin1String("coverage")].toArray());
+    }
+    for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray()) {
+        const QJsonObject list = walk.get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()));
+        for (const QJsonValue &k : list[QLatin1String("keywords")].toArray())
+            add(QStringLiteral("keyword list \"%1\"").arg(l[QLatin1String("name")].toString()), l[QLatin1String("country")].toString(),
+                k[QLatin1String("platform")].toString(QStringLiteral("ios")), QJsonArray{k});
+    }
+    QHash<QString, QStringList> terms;  // by "country|platform"
+    for (const KeywordRow &r : std::as_const(rows))
+        terms[r.country + QLatin1Char('|') + r.platform] << r.row[QLatin1String("term")].toString();
+    for (auto it = terms.cbegin(); it != terms.cend(); ++it)
+        walk.researchAll(it.value(), it.key().section(QLatin1Char('|'), 0, 0), it.key().section(QLatin1Char('|'), 1, 1));
+    Violations out;
+    for (const KeywordRow &r : std::as_const(rows)) {
+        const QString term = r.row[QLatin1String("term")].toString();
+        const QJsonObject research = walk.research(term, r.country, r.platform);
+        for (const char *key : {"popularity", "difficulty", "demand"})
+            if (r.row.contains(QLatin1String(key)) && r.row[QLatin1String(key)] != research[QLatin1String(key)])
+                out << QStringLiteral("\"%1\" (%2, %3): %4 %5 %6, research %7")
+                           .arg(term, r.country, r.platform, r.route, QLatin1String(key), text(r.row[QLatin1String(key)]), text(research[QLatin1String(key)]));
     }
     return out;
 }
@@ -675,6 +732,7 @@ const QList<std::pair<const char *, Relation>> &relations()
         {"every route answers", everyRouteAnswers},
         {"one position per app, term and storefront", onePositionPerTerm},
         {"ranking keywords hold every ranked term", rankingKeywordsHoldEveryRankedTerm},
+        {"a keyword has one set of figures", aKeywordHasOneSetOfFigures},
         {"the listing mark is the live listing", listingMarkIsTheLiveListing},
         {"opportunity scores follow demand and difficulty", opportunityScoresFollowDemandAndDifficulty},
         {"opportunities name ranking competitors", opportunitiesNameRankingCompetitors},
@@ -706,6 +764,16 @@ class RouteRelationsTest : public QObject {
         }
         return *walk;
     }
+    // The walk saw the demo: its store apps and its analytics apps, each with installs.
+    static bool sawTheDemo(testsupport::RouteWalk &walk)
+    {
+        int owned = 0, withInstalls = 0;
+        for (const QJsonValue &a : walk.trackedApps())
+            owned += a[QLatin1String("owned")].toBool();
+        for (const QJsonValue &a : walk.analyticsApps())
+            withInstalls += a[QLatin1String("summary")][QLatin1String("count")].toDouble() > 0;
+        return owned == 2 && walk.trackedApps().size() > 30 && withInstalls >= 5;
+    }
 
 private slots:
     void cleanupTestCase()
@@ -728,7 +796,9 @@ private slots:
     {
         QFETCH(int, relation);
         QFETCH(bool, realToday);
-        const QStringList violations = route_relations::relations()[relation].second(walkOf(realToday));
+        testsupport::RouteWalk &walk = walkOf(realToday);
+        QVERIFY(sawTheDemo(walk));
+        const QStringList violations = route_relations::relations()[relation].second(walk);
         // Every violation in the message, at most 60 lines of them.
         QStringList shown = violations.mid(0, qEnvironmentVariableIntValue("RR_ALL") ? 100000 : 60);
         if (violations.size() > shown.size())

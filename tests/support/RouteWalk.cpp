@@ -149,10 +149,14 @@ void RouteWalk::walk()
     }
 }
 
-void RouteWalk::researchTerms(const QStringList &terms, const QString &country, const QString &platform)
+void RouteWalk::researchAll(const QStringList &terms, const QString &country, const QString &platform)
 {
-    for (qsizetype i = 0; i < terms.size(); i += 100) {
-        const QJsonObject body{{QStringLiteral("terms"), QJsonArray::fromStringList(terms.mid(i, 100))},
+    QStringList asked;
+    for (const QString &t : terms)
+        if (!m_research.contains(researchKey(t, country, platform)) && !asked.contains(t.toLower()))
+            asked.append(t.toLower());
+    for (qsizetype i = 0; i < asked.size(); i += 100) {
+        const QJsonObject body{{QStringLiteral("terms"), QJsonArray::fromStringList(asked.mid(i, 100))},
                                {QStringLiteral("country"), country},
                                {QStringLiteral("platform"), platform}};
         for (const QJsonValue &r : post(QStringLiteral("keywords/resolve"), body)[QLatin1String("results")].toArray())
@@ -164,7 +168,7 @@ QJsonObject RouteWalk::research(const QString &term, const QString &country, con
 {
     const QString key = researchKey(term, country, platform);
     if (!m_research.contains(key))
-        researchTerms({term}, country, platform);
+        researchAll({term}, country, platform);
     return m_research.value(key);
 }
 

@@ -46,8 +46,10 @@ public:
     // The report period of the home's summaries: the 30 days that end today.
     QString periodQuery();
 
-    // Research's result for a term in a storefront and store (asked in batches, kept).
+    // Research's result for a term in a storefront and store (kept); `researchAll` asks for the
+    // terms not asked yet in batches.
     QJsonObject research(const QString &term, const QString &country, const QString &platform);
+    void researchAll(const QStringList &terms, const QString &country, const QString &platform);
     // The whole ranking of a term, first place first (every page of competitors, kept).
     QJsonArray ranking(const QString &term, const QString &country, const QString &platform);
     // The place (1 = first) of a store id in that ranking; none when it is not listed.
@@ -56,7 +58,6 @@ public:
 private:
     QJsonObject post(const QString &path, const QJsonObject &body);
     QJsonObject answerOf(class QNetworkReply *reply, const QString &path);
-    void researchTerms(const QStringList &terms, const QString &country, const QString &platform);
 
     bool m_realToday = false;
     LocalServer m_server;
