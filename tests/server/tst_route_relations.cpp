@@ -391,11 +391,23 @@ Violations portfolioIsTheSumOfItsApps(RouteWalk &walk)
             out << QStringLiteral("dashboard portfolio %1 from %2 to %3: %4, the owned apps' pages (%5) %6")
                        .arg(key, from, to).arg(sum, 0, 'f', 0).arg(owned.join(QStringLiteral(", "))).arg(apps.value(key), 0, 'f', 0);
     }
-    // Its ratio of downloads to page views over the same apps on both sides.
-    const double views = seriesSum(series, QStringLiteral("page_views"), from, to), downloads = seriesSum(series, QStringLiteral("downloads"), from, to);
-    if (apps.value(QStringLiteral("page_views")) > 0 && (views <= 0 || std::abs(downloads / views - apps.value(QStringLiteral("downloads")) / apps.value(QStringLiteral("page_views"))) > 1e-9))
+    // Its conversion, downloads over page views, over the same apps on both sides: the downloads
+    // of the days an app reports its page views (sent beside them as "page_view_downloads" when
+    // they are not all the downloads).
+    double viewDownloads = 0;
+    for (const QJsonValue &a : walk.trackedApps())
+        if (a[QLatin1String("owned")].toBool())
+            for (const QJsonValue &p : walk.page(a[QLatin1String("id")].toInteger())[QLatin1String("app_store")][QLatin1String("series")].toArray())
+                if (p[QLatin1String("date")].toString() >= from && p[QLatin1String("date")].toString() <= to && p[QLatin1String("product_page_views")].isDouble())
+                    viewDownloads += p[QLatin1String("downloads")].toDouble();
+    bool beside = false;
+    for (const QJsonValue &p : series)
+        beside |= p.toObject().contains(QStringLiteral("page_view_downloads"));
+    const double views = seriesSum(series, QStringLiteral("page_views"), from, to);
+    const double downloads = seriesSum(series, beside ? QStringLiteral("page_view_downloads") : QStringLiteral("downloads"), from, to);
+    if (apps.value(QStringLiteral("page_views")) > 0 && (views != apps.value(QStringLiteral("page_views")) || downloads != viewDownloads))
         out << QStringLiteral("dashboard portfolio conversion: %1 downloads over %2 page views, the owned apps' %3 over %4")
-                   .arg(downloads).arg(views).arg(apps.value(QStringLiteral("downloads"))).arg(apps.value(QStringLiteral("page_views")));
+                   .arg(downloads).arg(views).arg(viewDownloads).arg(apps.value(QStringLiteral("page_views")));
     // Its counts are its apps' counts, and an app's counts are its keywords' ranks.
     QHash<qint64, QJsonObject> listed;
     for (const QJsonValue &a : walk.trackedApps())
