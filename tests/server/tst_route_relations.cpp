@@ -703,26 +703,39 @@ Violations setupStepsAreTheFunnels(RouteWalk &walk)
     return out;
 }
 
+// The home's row of an app against its funnel over the same 30 days and its header.
+void homeFiguresOfApp(const QJsonObject &a, const QJsonObject &funnel, const QJsonObject &header, Violations &out)
+{
+    const QString name = a[QLatin1String("name")].toString();
+    const QJsonObject summary = a[QLatin1String("summary")].toObject();
+    const auto compare = [&](const QString &figure, const QJsonValue &home, const QString &route, const QJsonValue &there) {
+        const bool same = home.isDouble() && there.isDouble() ? std::abs(home.toDouble() - there.toDouble()) < 1e-9 : home == there;
+        if (!same)
+            out << QStringLiteral("%1 %2: analytics/apps %3, %4 %5").arg(name, figure, text(home), route, text(there));
+    };
+    compare(QStringLiteral("new installs"), summary[QLatin1String("count")], QStringLiteral("funnel"), funnel[QLatin1String("cohort")][QLatin1String("count")]);
+    compare(QStringLiteral("installs"), summary[QLatin1String("installs")], QStringLiteral("funnel"), funnel[QLatin1String("cohort")][QLatin1String("installs")]);
+    if (summary[QLatin1String("count")].toDouble() > 0)
+        compare(QStringLiteral("completed onboarding"), summary[QLatin1String("completion_rate")], QStringLiteral("funnel"),
+                stepOfKind(funnel, QStringLiteral("complete"))[QLatin1String("from_start")]);
+    compare(QStringLiteral("last event"), a[QLatin1String("last_received_at")], QStringLiteral("header"), header[QLatin1String("last_received_at")]);
+}
+
 Violations homeFiguresAreTheReports(RouteWalk &walk)
 {
     Violations out;
-    for (const QJsonValue &a : walk.analyticsApps()) {
-        const qint64 inbox = a[QLatin1String("id")].toInteger();
-        const QString name = a[QLatin1String("name")].toString();
-        const QJsonObject summary = a[QLatin1String("summary")].toObject();
-        const QJsonObject funnel = walk.get(reportPath(walk, inbox, QStringLiteral("funnel")));
-        const QJsonObject header = walk.get(QStringLiteral("analytics/%1/header").arg(inbox))[QLatin1String("app")].toObject();
-        const auto compare = [&](const QString &figure, const QJsonValue &home, const QString &route, const QJsonValue &there) {
-            const bool same = home.isDouble() && there.isDouble() ? std::abs(home.toDouble() - there.toDouble()) < 1e-9 : home == there;
-            if (!same)
-                out << QStringLiteral("%1 %2: analytics/apps %3, %4 %5").arg(name, figure, text(home), route, text(there));
-        };
-        compare(QStringLiteral("new installs"), summary[QLatin1String("count")], QStringLiteral("funnel"), funnel[QLatin1String("cohort")][QLatin1String("count")]);
-        compare(QStringLiteral("installs"), summary[QLatin1String("installs")], QStringLiteral("funnel"), funnel[QLatin1String("cohort")][QLatin1String("installs")]);
-        if (summary[QLatin1String("count")].toDouble() > 0)
-            compare(QStringLiteral("completed onboarding"), summary[QLatin1String("completion_rate")], QStringLiteral("funnel"),
-                    stepOfKind(funnel, QStringLiteral("complete"))[QLatin1String("from_start")]);
-        compare(QStringLiteral("last event"), a[QLatin1String("last_received_at")], QStringLiteral("header"), header[QLatin1String("last_received_at")]);
+    // At the real today an install can arrive between two answers: they are asked again, one
+    // right after the other, until they are of one moment (three times at most).
+    for (int attempt = 0; attempt < (walk.realToday() ? 3 : 1); ++attempt) {
+        out.clear();
+        const auto ask = [&walk, attempt](const QString &path) { return attempt > 0 ? walk.askAgain(path) : walk.get(path); };
+        for (const QJsonValue &a : ask(QStringLiteral("analytics/apps"))[QLatin1String("apps")].toArray()) {
+            const qint64 inbox = a[QLatin1String("id")].toInteger();
+            const QJsonObject funnel = ask(reportPath(walk, inbox, QStringLiteral("funnel")));
+            homeFiguresOfApp(a.toObject(), funnel, ask(QStringLiteral("analytics/%1/header").arg(inbox))[QLatin1String("app")].toObject(), out);
+        }
+        if (out.isEmpty())
+            break;
     }
     return out;
 }

@@ -82,6 +82,13 @@ QJsonObject RouteWalk::get(const QString &path)
     return json;
 }
 
+QJsonObject RouteWalk::askAgain(const QString &path)
+{
+    m_answers.remove(path);
+    m_askedAt.remove(path);
+    return get(path);
+}
+
 QJsonObject RouteWalk::post(const QString &path, const QJsonObject &body)
 {
     QNetworkRequest req(QUrl::fromEncoded((m_server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));

@@ -29,6 +29,9 @@ public:
     // The answer of a GET under /api/v1/, asked the first time and kept; an empty object when it
     // was not 200 (the path is then listed in failures()).
     QJsonObject get(const QString &path);
+    // The route asked again now, its answer kept in place of the earlier one: at the real today
+    // installs go on arriving, and figures asked at one moment are compared.
+    QJsonObject askAgain(const QString &path);
     // When the route was first asked (the walk's clock: the real time, or the fixed day's end).
     QDateTime askedAt(const QString &path) const { return m_askedAt.value(path); }
     QStringList failures() const { return m_failures; }
