@@ -673,32 +673,40 @@ Violations sparklinesEndAtTheirHeadline(RouteWalk &walk)
 Violations setupStepsAreTheFunnels(RouteWalk &walk)
 {
     Violations out;
+    const QString periodStart = walk.today().addDays(-29).toString(Qt::ISODate);
     for (const QJsonValue &a : walk.analyticsApps()) {
         const qint64 inbox = a[QLatin1String("id")].toInteger();
         const QString name = a[QLatin1String("name")].toString();
-        QStringList setup, funnel, present;
-        QHash<QString, QString> labels;
-        for (const QJsonValue &s : walk.get(QStringLiteral("analytics/%1/setup").arg(inbox))[QLatin1String("setup")][QLatin1String("steps")].toArray()) {
-            setup << s[QLatin1String("key")].toString();
-            if (s[QLatin1String("label")].isString())
-                labels.insert(s[QLatin1String("key")].toString(), s[QLatin1String("label")].toString());
+        const QString lastEvent = walk.get(QStringLiteral("analytics/%1/header").arg(inbox))[QLatin1String("app")][QLatin1String("last_received_at")].toString();
+        // Each step key the app sends is a step of Setup and a stage of the funnel over the days
+        // it was sent, under one name.
+        QHash<QString, QJsonObject> setup;
+        for (const QJsonValue &s : walk.get(QStringLiteral("analytics/%1/setup").arg(inbox))[QLatin1String("setup")][QLatin1String("steps")].toArray())
+            setup.insert(s[QLatin1String("key")].toString(), s.toObject());
+        QHash<QString, QJsonObject> funnel;
+        for (const QJsonValue &s : walk.get(reportPath(walk, inbox, QStringLiteral("funnel")))[QLatin1String("steps")].toArray())
+            if (s[QLatin1String("kind")].toString() == QLatin1String("step"))
+                funnel.insert(s[QLatin1String("key")].toString(), s.toObject());
+        QStringList setupKeys = setup.keys(), funnelKeys = funnel.keys();
+        setupKeys.sort();
+        funnelKeys.sort();
+        for (auto it = funnel.cbegin(); it != funnel.cend(); ++it) {
+            if (it.value()[QLatin1String("present")] != QJsonValue(false) && !setup.contains(it.key()))
+                out << QStringLiteral("%1: the funnel shows the step %2, Setup's steps are %3").arg(name, it.key(), setupKeys.join(QStringLiteral(", ")));
+            const QJsonValue label = setup.value(it.key())[QLatin1String("label")];
+            if (label.isString() && it.value()[QLatin1String("label")].isString() && label != it.value()[QLatin1String("label")])
+                out << QStringLiteral("%1: Setup names the step %2 \"%3\", the funnel \"%4\"").arg(name, it.key(), label.toString(), it.value()[QLatin1String("label")].toString());
         }
-        for (const QJsonValue &s : walk.get(reportPath(walk, inbox, QStringLiteral("funnel")))[QLatin1String("steps")].toArray()) {
-            if (s[QLatin1String("kind")].toString() != QLatin1String("step"))
+        for (auto it = setup.cbegin(); it != setup.cend(); ++it) {
+            const QString seen = it.value()[QLatin1String("last_seen_at")].toString();
+            if (seen.isEmpty())
                 continue;
-            const QString key = s[QLatin1String("key")].toString();
-            funnel << key;
-            if (s[QLatin1String("present")] != QJsonValue(false))
-                present << key;
-            if (labels.contains(key) && s[QLatin1String("label")].isString() && s[QLatin1String("label")].toString() != labels.value(key))
-                out << QStringLiteral("%1: Setup names the step %2 \"%3\", the funnel \"%4\"").arg(name, key, labels.value(key), s[QLatin1String("label")].toString());
+            if (seen.left(10) >= periodStart && !funnel.contains(it.key()))
+                out << QStringLiteral("%1: Setup saw the step %2 at %3, the funnel's steps over the days since %4 are %5")
+                           .arg(name, it.key(), seen, periodStart, funnelKeys.join(QStringLiteral(", ")));
+            if (!lastEvent.isEmpty() && QDateTime::fromString(seen, Qt::ISODate) > QDateTime::fromString(lastEvent, Qt::ISODate))
+                out << QStringLiteral("%1: Setup saw the step %2 at %3, after the app's last event at %4").arg(name, it.key(), seen, lastEvent);
         }
-        for (const QString &key : std::as_const(setup))
-            if (!funnel.contains(key))
-                out << QStringLiteral("%1: Setup lists the onboarding step %2, the funnel's steps are %3").arg(name, key, funnel.join(QStringLiteral(", ")));
-        for (const QString &key : std::as_const(present))
-            if (!setup.contains(key))
-                out << QStringLiteral("%1: the funnel shows the step %2, Setup's steps are %3").arg(name, key, setup.join(QStringLiteral(", ")));
     }
     return out;
 }
