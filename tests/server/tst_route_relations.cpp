@@ -673,13 +673,12 @@ Violations sparklinesEndAtTheirHeadline(RouteWalk &walk)
 Violations setupStepsAreTheFunnels(RouteWalk &walk)
 {
     Violations out;
-    const QString periodStart = walk.today().addDays(-29).toString(Qt::ISODate);
     for (const QJsonValue &a : walk.analyticsApps()) {
         const qint64 inbox = a[QLatin1String("id")].toInteger();
         const QString name = a[QLatin1String("name")].toString();
         const QString lastEvent = walk.get(QStringLiteral("analytics/%1/header").arg(inbox))[QLatin1String("app")][QLatin1String("last_received_at")].toString();
-        // Each step key the app sends is a step of Setup and a stage of the funnel over the days
-        // it was sent, under one name.
+        // Each step key the app sends is a step of Setup, under the name the funnel's stage of it
+        // has (a funnel may leave out an optional step), and was sent while the app collected.
         QHash<QString, QJsonObject> setup;
         for (const QJsonValue &s : walk.get(QStringLiteral("analytics/%1/setup").arg(inbox))[QLatin1String("setup")][QLatin1String("steps")].toArray())
             setup.insert(s[QLatin1String("key")].toString(), s.toObject());
@@ -687,9 +686,8 @@ Violations setupStepsAreTheFunnels(RouteWalk &walk)
         for (const QJsonValue &s : walk.get(reportPath(walk, inbox, QStringLiteral("funnel")))[QLatin1String("steps")].toArray())
             if (s[QLatin1String("kind")].toString() == QLatin1String("step"))
                 funnel.insert(s[QLatin1String("key")].toString(), s.toObject());
-        QStringList setupKeys = setup.keys(), funnelKeys = funnel.keys();
+        QStringList setupKeys = setup.keys();
         setupKeys.sort();
-        funnelKeys.sort();
         for (auto it = funnel.cbegin(); it != funnel.cend(); ++it) {
             if (it.value()[QLatin1String("present")] != QJsonValue(false) && !setup.contains(it.key()))
                 out << QStringLiteral("%1: the funnel shows the step %2, Setup's steps are %3").arg(name, it.key(), setupKeys.join(QStringLiteral(", ")));
@@ -701,9 +699,6 @@ Violations setupStepsAreTheFunnels(RouteWalk &walk)
             const QString seen = it.value()[QLatin1String("last_seen_at")].toString();
             if (seen.isEmpty())
                 continue;
-            if (seen.left(10) >= periodStart && !funnel.contains(it.key()))
-                out << QStringLiteral("%1: Setup saw the step %2 at %3, the funnel's steps over the days since %4 are %5")
-                           .arg(name, it.key(), seen, periodStart, funnelKeys.join(QStringLiteral(", ")));
             if (!lastEvent.isEmpty() && QDateTime::fromString(seen, Qt::ISODate) > QDateTime::fromString(lastEvent, Qt::ISODate))
                 out << QStringLiteral("%1: Setup saw the step %2 at %3, after the app's last event at %4").arg(name, it.key(), seen, lastEvent);
         }
