@@ -827,8 +827,8 @@ private slots:
         testsupport::RouteWalk &walk = walkOf(realToday);
         QVERIFY(sawTheDemo(walk));
         const QStringList violations = route_relations::relations()[relation].second(walk);
-        // Every violation in the message, at most 60 lines of them.
-        QStringList shown = violations.mid(0, qEnvironmentVariableIntValue("RR_ALL") ? 100000 : 60);
+        // The violations as warnings above the failure, 60 of them at most.
+        QStringList shown = violations.mid(0, 60);
         if (violations.size() > shown.size())
             shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
         for (const QString &v : std::as_const(shown))
