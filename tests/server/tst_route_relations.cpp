@@ -2,6 +2,7 @@
 // real today, and a table of what must hold between the answers, each row a relation over every
 // demo app, term, storefront and page (equal, at most, monotone, sum, within [0, 1], member of),
 // reporting every violation it finds with its route, figure and values:
+//   - every route answers;
 //   - one position per app, term and storefront wherever it shows (research's ranking, the app
 //     page's keywords and their history, ranking keywords, reverse lookup, the Overview's movers,
 //     the optimizer and its history);
@@ -9,8 +10,9 @@
 //   - a keyword in a storefront has one popularity, difficulty and demand on every route;
 //   - the "in your listing" mark of a keyword is the live version's keyword field, and the
 //     optimizer's live listing is that version's;
-//   - an opportunity's score rises with demand and falls with difficulty, and an opportunity names
-//     the app's competitors that rank in the top 10 for it;
+//   - an opportunity's score rises with demand and falls with difficulty, and an opportunity
+//     counts the app's competitors research ranks for it (those in its top 10 where its reason
+//     counts them);
 //   - a portfolio figure is the sum of its apps' (the Overview's 30 days and counts, the inbox);
 //   - a count over the installs old enough for a window is at most the count over all of them;
 //   - a later funnel stage is at most an earlier one unless it is optional;
@@ -18,7 +20,7 @@
 //   - an install Users saw within the span Live reaches back is in Live's list;
 //   - a headline's sparkline ends at the headline's figure, and the headline's sparklines span
 //     the same days;
-//   - Setup's onboarding steps are the funnel's steps;
+//   - the funnel's onboarding steps are Setup's, under one name, sent while the app collected;
 //   - the analytics home's figures are the reports' figures.
 #include "support/RouteWalk.h"
 
