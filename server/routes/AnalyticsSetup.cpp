@@ -73,16 +73,17 @@ struct ReportedStep {
     QDateTime lastSeen;
 };
 
-// The steps the app reported over the installs of the last week it collected (the week before
-// today, or up to the day its collection ended), with their mean positions and when each last
-// arrived. A step's position is its place in the onboarding: a step one arm or release leaves out
+// The steps the app reported over the installs of the last week it collected (up to today, or to
+// the day its collection ended), with their mean positions and when each last arrived. A step's position is its place in the onboarding: a step one arm or release leaves out
 // keeps the others' places, so the positions read the same whichever installs are kept.
 QMap<QString, ReportedStep> reportedSteps(Api &api, const Row &inbox)
 {
-    const analytics::AppShape shape = analyticsShape(inbox);
+    // The app as the reports read it (its store's platform, its erased installs), whichever row
+    // the caller holds.
+    const analytics::AppShape shape = analyticsShape(inbox.contains(QStringLiteral("app_platform")) ? inbox : analyticsInboxForReports(api, inbox));
     const QDate today = analyticsToday(api);
     const int now = analyticsNowSecond(api);
-    QDate last = today.addDays(-1);
+    QDate last = today;
     if (const auto end = analytics::collectionEndOf(shape); end && *end < last)
         last = *end;
     struct Sum {
