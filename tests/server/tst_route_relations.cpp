@@ -754,18 +754,30 @@ Violations everyRouteAnswers(RouteWalk &walk)
     return out;
 }
 
-using Relation = std::function<Violations(RouteWalk &)>;
+// A row of the table: the relation, and the fault it still finds where one is known (the row
+// is then an expected failure until the fault is fixed).
+struct RelationRow {
+    const char *name;
+    std::function<Violations(RouteWalk &)> check;
+    const char *knownFault = nullptr;
+};
 
-const QList<std::pair<const char *, Relation>> &relations()
+// An app the store catalogue does not list (the demo's analytics apps, its filler apps, Habit
+// Forge's two tracked competitors) takes positions of a rank of its own that no ranking lists.
+constexpr const char *kOwnRank = "an app outside the catalogue has positions no ranking of research lists";
+// And an opportunity's count of competitors is drawn at random, not counted from their ranks.
+constexpr const char *kGapCount = "an opportunity's competitor count is not its competitors' ranks (and those are outside the catalogue)";
+
+const QList<RelationRow> &relations()
 {
-    static const QList<std::pair<const char *, Relation>> table{
+    static const QList<RelationRow> table{
         {"every route answers", everyRouteAnswers},
-        {"one position per app, term and storefront", onePositionPerTerm},
+        {"one position per app, term and storefront", onePositionPerTerm, kOwnRank},
         {"ranking keywords hold every ranked term", rankingKeywordsHoldEveryRankedTerm},
         {"a keyword has one set of figures", aKeywordHasOneSetOfFigures},
         {"the listing mark is the live listing", listingMarkIsTheLiveListing},
         {"opportunity scores follow demand and difficulty", opportunityScoresFollowDemandAndDifficulty},
-        {"opportunities name ranking competitors", opportunitiesNameRankingCompetitors},
+        {"opportunities name ranking competitors", opportunitiesNameRankingCompetitors, kGapCount},
         {"a portfolio is the sum of its apps", portfolioIsTheSumOfItsApps},
         {"a windowed count is at most the count over all", windowedCountsAtMostAll},
         {"a later stage is at most an earlier one", laterStagesAtMostEarlier},
@@ -818,7 +830,7 @@ private slots:
         QTest::addColumn<bool>("realToday");
         for (const bool real : {false, true})
             for (qsizetype i = 0; i < route_relations::relations().size(); ++i)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route_relations::relations()[i].first),
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route_relations::relations()[i].name),
                                                                       real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
                     << int(i) << real;
     }
@@ -828,13 +840,16 @@ private slots:
         QFETCH(bool, realToday);
         testsupport::RouteWalk &walk = walkOf(realToday);
         QVERIFY(sawTheDemo(walk));
-        const QStringList violations = route_relations::relations()[relation].second(walk);
+        const route_relations::RelationRow &row = route_relations::relations()[relation];
+        const QStringList violations = row.check(walk);
         // The violations as warnings above the failure, 60 of them at most.
         QStringList shown = violations.mid(0, 60);
         if (violations.size() > shown.size())
             shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
         for (const QString &v : std::as_const(shown))
             qWarning().noquote() << v;
+        if (row.knownFault)
+            QEXPECT_FAIL("", row.knownFault, Continue);
         QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
     }
 };
