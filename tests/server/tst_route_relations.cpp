@@ -765,7 +765,7 @@ struct RelationRow {
 // An app the store catalogue does not list (the demo's analytics apps, its filler apps, Habit
 // Forge's two tracked competitors) takes positions of a rank of its own that no ranking lists.
 constexpr const char *kOwnRank = "an app outside the catalogue has positions no ranking of research lists";
-// And an opportunity's count of competitors is drawn at random, not counted from their ranks.
+// And an opportunity's count of competitors is made up from the app and the term, not counted from their ranks.
 constexpr const char *kGapCount = "an opportunity's competitor count is not its competitors' ranks (and those are outside the catalogue)";
 
 const QList<RelationRow> &relations()
