@@ -5,7 +5,7 @@
 //   - every route answers;
 //   - one position per app, term and storefront wherever it shows (research's ranking, the app
 //     page's keywords and their history, ranking keywords, reverse lookup, the Overview's movers,
-//     the optimizer and its history);
+//     the optimizer and its history), also for an app no ranking of research lists (none);
 //   - an app's ranking keywords hold every term research ranks it for there;
 //   - a keyword in a storefront has one popularity, difficulty and demand on every route;
 //   - the "in your listing" mark of a keyword is the live version's keyword field, and the
@@ -117,21 +117,38 @@ QList<PositionClaim> positionClaims(RouteWalk &walk, const QJsonObject &app)
     return out;
 }
 
-Violations onePositionPerTerm(RouteWalk &walk)
+// The positions of the apps research lists for some term they claim (`listed`), or of those it
+// lists for none of them.
+Violations positionsOfApps(RouteWalk &walk, bool listed)
 {
     Violations out;
     for (const QJsonValue &a : walk.trackedApps()) {
         const QJsonObject app = a.toObject();
         const QString storeId = app[QLatin1String("store_id")].toString();
         const QString platform = app[QLatin1String("platform")].toString();
+        Violations found;
+        bool placed = false;
         for (const PositionClaim &c : positionClaims(walk, app)) {
             const std::optional<int> place = walk.placeOf(storeId, c.term, c.country, platform);
+            placed |= place.has_value();
             if (place != c.position)
-                out << QStringLiteral("%1 \"%2\" (%3): research's ranking %4, %5 %6")
-                           .arg(appName(app), c.term, c.country, positionText(place), c.route, positionText(c.position));
+                found << QStringLiteral("%1 \"%2\" (%3): research's ranking %4, %5 %6")
+                             .arg(appName(app), c.term, c.country, positionText(place), c.route, positionText(c.position));
         }
+        if (placed == listed)
+            out << found;
     }
     return out;
+}
+
+Violations onePositionPerTerm(RouteWalk &walk)
+{
+    return positionsOfApps(walk, true);
+}
+
+Violations unlistedAppsHoldNoPosition(RouteWalk &walk)
+{
+    return positionsOfApps(walk, false);
 }
 
 Violations rankingKeywordsHoldEveryRankedTerm(RouteWalk &walk)
@@ -316,7 +333,9 @@ Violations opportunityScoresFollowDemandAndDifficulty(RouteWalk &walk)
     return out;
 }
 
-Violations opportunitiesNameRankingCompetitors(RouteWalk &walk)
+// The opportunities of the apps without competitors or with one research lists for some of their
+// terms (`listed`), or of those whose competitors research lists for none of them.
+Violations opportunitiesOfApps(RouteWalk &walk, bool listed)
 {
     static const QHash<QString, int> kCounts{{QStringLiteral("One"), 1}, {QStringLiteral("Two"), 2}, {QStringLiteral("Three"), 3},
                                              {QStringLiteral("Four"), 4}, {QStringLiteral("Five"), 5}, {QStringLiteral("Six"), 6}};
@@ -329,6 +348,8 @@ Violations opportunitiesNameRankingCompetitors(RouteWalk &walk)
             competitors << c[QLatin1String("store_id")].toString();
         const QString country = app[QLatin1String("country")].toString();
         const QString platform = app[QLatin1String("platform")].toString();
+        Violations found;
+        bool placed = competitors.isEmpty();
         for (const QJsonValue &g : page[QLatin1String("gap")].toArray()) {
             const QString term = g[QLatin1String("term")].toString();
             int ranking = 0, top10 = 0;
@@ -337,18 +358,31 @@ Violations opportunitiesNameRankingCompetitors(RouteWalk &walk)
                     ++ranking;
                     top10 += *place <= 10;
                 }
+            placed |= ranking > 0;
             const int claimed = g[QLatin1String("competitor_count")].toInt();
             if (ranking == 0 || claimed != ranking)
-                out << QStringLiteral("%1 opportunity \"%2\": competitor_count %3, research ranks %5 of its %4 competitors for it")
-                           .arg(appName(app), term).arg(claimed).arg(competitors.size()).arg(ranking);
+                found << QStringLiteral("%1 opportunity \"%2\": competitor_count %3, research ranks %5 of its %4 competitors for it")
+                             .arg(appName(app), term).arg(claimed).arg(competitors.size()).arg(ranking);
             // A reason that counts the competitors in the top 10 counts research's.
             const QString reason = g[QLatin1String("reason")].toString();
             const QString first = reason.section(QLatin1Char(' '), 0, 0);
             if (kCounts.contains(first) && reason.contains(QStringLiteral("top 10")) && kCounts.value(first) != top10)
-                out << QStringLiteral("%1 opportunity \"%2\": the reason \"%3\", research ranks %4 of its competitors in the top 10").arg(appName(app), term, reason).arg(top10);
+                found << QStringLiteral("%1 opportunity \"%2\": the reason \"%3\", research ranks %4 of its competitors in the top 10").arg(appName(app), term, reason).arg(top10);
         }
+        if (placed == listed)
+            out << found;
     }
     return out;
+}
+
+Violations opportunitiesNameRankingCompetitors(RouteWalk &walk)
+{
+    return opportunitiesOfApps(walk, true);
+}
+
+Violations opportunitiesOfUnlistedCompetitors(RouteWalk &walk)
+{
+    return opportunitiesOfApps(walk, false);
 }
 
 // The sum of a metric over the points of a series dated from `from` to `to`.
@@ -772,12 +806,14 @@ const QList<RelationRow> &relations()
 {
     static const QList<RelationRow> table{
         {"every route answers", everyRouteAnswers},
-        {"one position per app, term and storefront", onePositionPerTerm, kOwnRank},
+        {"one position per app, term and storefront", onePositionPerTerm},
+        {"an app no ranking lists holds no position", unlistedAppsHoldNoPosition, kOwnRank},
         {"ranking keywords hold every ranked term", rankingKeywordsHoldEveryRankedTerm},
         {"a keyword has one set of figures", aKeywordHasOneSetOfFigures},
         {"the listing mark is the live listing", listingMarkIsTheLiveListing},
         {"opportunity scores follow demand and difficulty", opportunityScoresFollowDemandAndDifficulty},
-        {"opportunities name ranking competitors", opportunitiesNameRankingCompetitors, kGapCount},
+        {"opportunities name ranking competitors", opportunitiesNameRankingCompetitors},
+        {"opportunities of competitors no ranking lists", opportunitiesOfUnlistedCompetitors, kGapCount},
         {"a portfolio is the sum of its apps", portfolioIsTheSumOfItsApps},
         {"a windowed count is at most the count over all", windowedCountsAtMostAll},
         {"a later stage is at most an earlier one", laterStagesAtMostEarlier},
