@@ -141,16 +141,6 @@ Violations positionsOfApps(RouteWalk &walk, bool listed)
     return out;
 }
 
-Violations onePositionPerTerm(RouteWalk &walk)
-{
-    return positionsOfApps(walk, true);
-}
-
-Violations unlistedAppsHoldNoPosition(RouteWalk &walk)
-{
-    return positionsOfApps(walk, false);
-}
-
 Violations rankingKeywordsHoldEveryRankedTerm(RouteWalk &walk)
 {
     Violations out;
@@ -373,16 +363,6 @@ Violations opportunitiesOfApps(RouteWalk &walk, bool listed)
             out << found;
     }
     return out;
-}
-
-Violations opportunitiesNameRankingCompetitors(RouteWalk &walk)
-{
-    return opportunitiesOfApps(walk, true);
-}
-
-Violations opportunitiesOfUnlistedCompetitors(RouteWalk &walk)
-{
-    return opportunitiesOfApps(walk, false);
 }
 
 // The sum of a metric over the points of a series dated from `from` to `to`.
@@ -806,14 +786,14 @@ const QList<RelationRow> &relations()
 {
     static const QList<RelationRow> table{
         {"every route answers", everyRouteAnswers},
-        {"one position per app, term and storefront", onePositionPerTerm},
-        {"an app no ranking lists holds no position", unlistedAppsHoldNoPosition, kOwnRank},
+        {"one position per app, term and storefront", [](RouteWalk &walk) { return positionsOfApps(walk, true); }},
+        {"an app no ranking lists holds no position", [](RouteWalk &walk) { return positionsOfApps(walk, false); }, kOwnRank},
         {"ranking keywords hold every ranked term", rankingKeywordsHoldEveryRankedTerm},
         {"a keyword has one set of figures", aKeywordHasOneSetOfFigures},
         {"the listing mark is the live listing", listingMarkIsTheLiveListing},
         {"opportunity scores follow demand and difficulty", opportunityScoresFollowDemandAndDifficulty},
-        {"opportunities name ranking competitors", opportunitiesNameRankingCompetitors},
-        {"opportunities of competitors no ranking lists", opportunitiesOfUnlistedCompetitors, kGapCount},
+        {"opportunities name ranking competitors", [](RouteWalk &walk) { return opportunitiesOfApps(walk, true); }},
+        {"opportunities of competitors no ranking lists", [](RouteWalk &walk) { return opportunitiesOfApps(walk, false); }, kGapCount},
         {"a portfolio is the sum of its apps", portfolioIsTheSumOfItsApps},
         {"a windowed count is at most the count over all", windowedCountsAtMostAll},
         {"a later stage is at most an earlier one", laterStagesAtMostEarlier},
