@@ -66,19 +66,35 @@ Row setupSettingsRow(Api &api, qint64 inboxId)
     return *api.db().one(QStringLiteral("SELECT * FROM analytics_setup WHERE inbox_id = ?"), {inboxId});
 }
 
-// The steps the app reported in its onboarding_step events (the "step" prop), with the mean
-// position at which installs sent each, over the installs of the last week. A step's position is
-// its place in the onboarding: a step one arm or release leaves out keeps the others' places, so
-// the positions read the same whichever installs are kept.
-QMap<QString, double> reportedSteps(Api &api, const Row &inbox)
+// A step the app reported in its onboarding_step events (the "step" prop): the mean position at
+// which installs sent it and when it last arrived.
+struct ReportedStep {
+    double meanIndex = 0;
+    QDateTime lastSeen;
+};
+
+// The steps the app reported over the installs of the last week it collected (up to today, or to
+// the day its collection ended), with their mean positions and when each last arrived. A step's position is its place in the onboarding: a step one arm or release leaves out
+// keeps the others' places, so the positions read the same whichever installs are kept.
+QMap<QString, ReportedStep> reportedSteps(Api &api, const Row &inbox)
 {
-    const analytics::AppShape shape = analyticsShape(inbox);
+    // The app as the reports read it (its store's platform, its erased installs), whichever row
+    // the caller holds.
+    const analytics::AppShape shape = analyticsShape(inbox.contains(QStringLiteral("app_platform")) ? inbox : analyticsInboxForReports(api, inbox));
     const QDate today = analyticsToday(api);
     const int now = analyticsNowSecond(api);
-    QMap<QString, std::pair<double, int>> sums;
+    QDate last = today;
+    if (const auto end = analytics::collectionEndOf(shape); end && *end < last)
+        last = *end;
+    struct Sum {
+        double indexes = 0;
+        int n = 0;
+        QDateTime lastSeen;
+    };
+    QMap<QString, Sum> sums;
     const QList<analytics::OnboardingStep> &steps = analytics::onboardingSteps();
-    for (int back = 1; back <= 7; ++back)
-        for (const analytics::Install &in : analytics::installsOn(shape, today.addDays(-back), today, now)) {
+    for (int back = 0; back < 7; ++back)
+        for (const analytics::Install &in : analytics::installsOn(shape, last.addDays(-back), today, now)) {
             int index = 0;
             for (const analytics::Event &e : analytics::eventsOf(in, today, now)) {
                 if (e.name != QLatin1String("onboarding_step") || !e.props.contains(QStringLiteral("step")))
@@ -86,21 +102,22 @@ QMap<QString, double> reportedSteps(Api &api, const Row &inbox)
                 const QString key = e.props.value(QStringLiteral("step"));
                 const auto place = std::find_if(steps.cbegin(), steps.cend(), [&](const analytics::OnboardingStep &s) { return key == QLatin1String(s.key); });
                 index = place != steps.cend() ? int(place - steps.cbegin()) : index;
-                auto &[sum, n] = sums[key];
-                sum += index++;
-                n += 1;
+                Sum &sum = sums[key];
+                sum.indexes += index++;
+                sum.n += 1;
+                sum.lastSeen = std::max(sum.lastSeen, QDateTime(in.day.addDays(e.dayOffset), QTime(0, 0).addSecs(e.secondOfDay), Qt::UTC));
             }
         }
-    QMap<QString, double> means;
+    QMap<QString, ReportedStep> out;
     for (auto it = sums.constBegin(); it != sums.constEnd(); ++it)
-        means.insert(it.key(), it.value().first / std::max(1, it.value().second));
-    return means;
+        out.insert(it.key(), ReportedStep{it.value().indexes / std::max(1, it.value().n), it.value().lastSeen});
+    return out;
 }
 
 QJsonArray stepsJson(Api &api, const Row &inbox)
 {
     const qint64 id = setupInboxId(inbox);
-    const QMap<QString, double> reported = reportedSteps(api, inbox);
+    const QMap<QString, ReportedStep> reported = reportedSteps(api, inbox);
     // A reported step is listed under the key its events carry, the one the funnel's stage has.
     for (auto it = reported.constBegin(); it != reported.constEnd(); ++it)
         api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup_steps(inbox_id, key) VALUES(?, ?)"), {id, it.key()});
@@ -112,7 +129,11 @@ QJsonArray stepsJson(Api &api, const Row &inbox)
     if (!custom)
         std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
             const double none = std::numeric_limits<double>::infinity();
-            return reported.value(a.value(QStringLiteral("key")).toString(), none) < reported.value(b.value(QStringLiteral("key")).toString(), none);
+            const auto place = [&](const Row &r) {
+                const auto it = reported.constFind(r.value(QStringLiteral("key")).toString());
+                return it != reported.constEnd() ? it->meanIndex : none;
+            };
+            return place(a) < place(b);
         });
     for (const Row &s : std::as_const(rows)) {
         const QString key = s.value(QStringLiteral("key")).toString();
@@ -122,8 +143,8 @@ QJsonArray stepsJson(Api &api, const Row &inbox)
         if (custom && !s.value(QStringLiteral("position")).isNull())
             o.insert(QStringLiteral("position"), s.value(QStringLiteral("position")).toLongLong());
         if (reported.contains(key)) {
-            o.insert(QStringLiteral("mean_index"), reported.value(key));
-            o.insert(QStringLiteral("last_seen_at"), QDateTime(analyticsToday(api).addDays(-1), QTime(12, 0), Qt::UTC).toString(Qt::ISODate));
+            o.insert(QStringLiteral("mean_index"), reported.value(key).meanIndex);
+            o.insert(QStringLiteral("last_seen_at"), reported.value(key).lastSeen.toString(Qt::ISODate));
         }
         out.append(o);
     }

@@ -1,0 +1,874 @@
+// One walk over every route of the demo account that shows a figure, at a fixed day and at the
+// real today, and a table of what must hold between the answers, each row a relation over every
+// demo app, term, storefront and page (equal, at most, monotone, sum, within [0, 1], member of),
+// reporting every violation it finds with its route, figure and values:
+//   - every route answers;
+//   - one position per app, term and storefront wherever it shows (research's ranking, the app
+//     page's keywords and their history, ranking keywords, reverse lookup, the Overview's movers,
+//     the optimizer and its history), also for an app no ranking of research lists (none);
+//   - an app's ranking keywords hold every term research ranks it for there;
+//   - a keyword in a storefront has one popularity, difficulty and demand on every route;
+//   - the "in your listing" mark of a keyword is the live version's keyword field, and the
+//     optimizer's live listing is that version's;
+//   - an opportunity's score rises with demand and falls with difficulty, and an opportunity
+//     counts the app's competitors research ranks for it (those in its top 10 where its reason
+//     counts them);
+//   - a portfolio figure is the sum of its apps' (the Overview's 30 days and counts, the inbox);
+//   - a count over the installs old enough for a window is at most the count over all of them;
+//   - a later funnel stage is at most an earlier one unless it is optional;
+//   - a rate lies in [0, 1];
+//   - an install Users saw within the span Live reaches back is in Live's list;
+//   - a headline's sparkline ends at the headline's figure, and the headline's sparklines span
+//     the same days;
+//   - the funnel's onboarding steps are Setup's, under one name, sent while the app collected;
+//   - the analytics home's figures are the reports' figures.
+#include "support/RouteWalk.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace route_relations {
+
+using testsupport::RouteWalk;
+using Violations = QStringList;
+
+QString text(const QJsonValue &v)
+{
+    if (v.isUndefined() || v.isNull())
+        return QStringLiteral("none");
+    if (v.isString())
+        return v.toString();
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
+}
+
+QString positionText(std::optional<int> p)
+{
+    return p ? QStringLiteral("#%1").arg(*p) : QStringLiteral("unranked");
+}
+
+std::optional<int> positionOf(const QJsonValue &v)
+{
+    if (!v.isDouble() || v.toInt() <= 0)
+        return std::nullopt;
+    return v.toInt();
+}
+
+QString appName(const QJsonObject &app)
+{
+    return app[QLatin1String("name")].toString();
+}
+
+// ---- store ---------------------------------------------------------------------------------
+
+// A position some route shows for an app and a term in a storefront.
+struct PositionClaim {
+    QString route;
+    QString term;
+    QString country;
+    std::optional<int> position;
+};
+
+// Every position the routes show for the tracked app.
+QList<PositionClaim> positionClaims(RouteWalk &walk, const QJsonObject &app)
+{
+    const qint64 id = app[QLatin1String("id")].toInteger();
+    const QString country = app[QLatin1String("country")].toString();
+    QList<PositionClaim> out;
+    for (const QJsonValue &k : walk.page(id)[QLatin1String("keywords")].toArray()) {
+        const QString term = k[QLatin1String("term")].toString();
+        const QString rowCountry = k[QLatin1String("country")].toString(country);
+        if (k[QLatin1String("pending")].toBool())
+            continue;
+        out.append({QStringLiteral("apps/%1 keywords' current").arg(id), term, rowCountry, positionOf(k[QLatin1String("current")])});
+        const QJsonArray history = k[QLatin1String("history")].toArray();
+        if (!history.isEmpty())
+            out.append({QStringLiteral("apps/%1 keywords' history, last point").arg(id), term, rowCountry,
+                        positionOf(history.last()[QLatin1String("position")])});
+    }
+    const QJsonObject ranking = walk.get(walk.rankingKeywordsPath(app));
+    for (const QJsonValue &r : ranking[QLatin1String("rows")].toArray())
+        out.append({QStringLiteral("apps/%1/ranking-keywords").arg(id), r[QLatin1String("term")].toString(),
+                    ranking[QLatin1String("country")].toString(country), positionOf(r[QLatin1String("position")])});
+    const QJsonObject lookup = walk.get(walk.reverseLookupPath(app));
+    for (const QJsonValue &r : lookup[QLatin1String("rows")].toArray())
+        out.append({QStringLiteral("reverse-lookup"), r[QLatin1String("term")].toString(), lookup[QLatin1String("country")].toString(country),
+                    positionOf(r[QLatin1String("position")])});
+    for (const QJsonValue &a : walk.get(QStringLiteral("dashboard"))[QLatin1String("apps")].toArray())
+        if (a[QLatin1String("id")].toInteger() == id)
+            for (const QJsonValue &m : a[QLatin1String("moves")].toArray())
+                out.append({QStringLiteral("dashboard movers"), m[QLatin1String("term")].toString(), country, positionOf(m[QLatin1String("to")])});
+    const QJsonObject optimizer = walk.get(QStringLiteral("apps/%1/optimize").arg(id));
+    const QString optimizerCountry = optimizer[QLatin1String("country")].toString(country);
+    for (const QJsonValue &c : optimizer[QLatin1String("analysis")][QLatin1String("coverage")].toArray()) {
+        const QString term = c[QLatin1String("term")].toString();
+        out.append({QStringLiteral("apps/%1/optimize coverage").arg(id), term, optimizerCountry, positionOf(c[QLatin1String("position")])});
+        const QJsonArray history = c[QLatin1String("history")].toArray();
+        if (!history.isEmpty())
+            out.append({QStringLiteral("apps/%1/optimize history, last point").arg(id), term, optimizerCountry, positionOf(history.last())});
+    }
+    return out;
+}
+
+// The positions of the apps research lists for some term they claim (`listed`), or of those it
+// lists for none of them.
+Violations positionsOfApps(RouteWalk &walk, bool listed)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const QString storeId = app[QLatin1String("store_id")].toString();
+        const QString platform = app[QLatin1String("platform")].toString();
+        Violations found;
+        bool placed = false;
+        for (const PositionClaim &c : positionClaims(walk, app)) {
+            const std::optional<int> place = walk.placeOf(storeId, c.term, c.country, platform);
+            placed |= place.has_value();
+            if (place != c.position)
+                found << QStringLiteral("%1 \"%2\" (%3): research's ranking %4, %5 %6")
+                             .arg(appName(app), c.term, c.country, positionText(place), c.route, positionText(c.position));
+        }
+        if (placed == listed)
+            out << found;
+    }
+    return out;
+}
+
+Violations rankingKeywordsHoldEveryRankedTerm(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const QJsonObject ranking = walk.get(walk.rankingKeywordsPath(app));
+        const QString country = ranking[QLatin1String("country")].toString(app[QLatin1String("country")].toString());
+        QSet<QString> held;
+        for (const QJsonValue &r : ranking[QLatin1String("rows")].toArray())
+            held.insert(r[QLatin1String("term")].toString().toLower());
+        QSet<QString> asked;
+        for (const PositionClaim &c : positionClaims(walk, app)) {
+            const QString term = c.term.toLower();
+            if (c.country != country || held.contains(term) || asked.contains(term))
+                continue;
+            asked.insert(term);
+            if (const auto place = walk.placeOf(app[QLatin1String("store_id")].toString(), c.term, country, app[QLatin1String("platform")].toString()))
+                out << QStringLiteral("%1: research ranks it #%2 for \"%3\" (%4), %5 leaves the term out (%6 shows it)")
+                           .arg(appName(app)).arg(*place).arg(c.term, country, walk.rankingKeywordsPath(app), c.route);
+        }
+    }
+    return out;
+}
+
+QStringList listingEntries(const QString &field)
+{
+    QStringList out;
+    for (const QString &e : field.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!e.trimmed().isEmpty())
+            out.append(e.trimmed().toLower());
+    return out;
+}
+
+Violations listingMarkIsTheLiveListing(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const qint64 id = app[QLatin1String("id")].toInteger();
+        const QJsonObject history = walk.get(QStringLiteral("apps/%1/keyword-history").arg(id))[QLatin1String("history")].toObject();
+        if (history[QLatin1String("status")].toString() != QLatin1String("ready"))
+            continue;
+        // The live version's keyword field of each storefront's locale.
+        QHash<QString, QString> localeOf;
+        for (const QJsonValue &l : history[QLatin1String("locales")].toArray())
+            localeOf.insert(l[QLatin1String("country")].toString(), l[QLatin1String("locale")].toString());
+        QJsonObject live;
+        for (const QJsonValue &v : history[QLatin1String("versions")].toArray())
+            if (v[QLatin1String("live")].toBool())
+                live = v.toObject();
+        if (live.isEmpty())
+            continue;
+        const auto fieldOf = [&](const QString &country) -> std::optional<QString> {
+            if (!localeOf.contains(country) || !live[QLatin1String("locales")].toObject().contains(localeOf.value(country)))
+                return std::nullopt;
+            return live[QLatin1String("locales")][localeOf.value(country)][QLatin1String("keywords")].toString();
+        };
+        const QString version = live[QLatin1String("version")].toString();
+        const auto checkMark = [&](const QString &route, const QString &term, const QString &country, bool marked) {
+            const auto field = fieldOf(country);
+            if (!field)
+                return;
+            const bool inField = listingEntries(*field).contains(term.toLower());
+            if (marked != inField)
+                out << QStringLiteral("%1 \"%2\" (%3): %4 marks it %5, the keyword field of live version %6 is \"%7\"")
+                           .arg(appName(app), term, country, route, marked ? QStringLiteral("in the listing") : QStringLiteral("not in the listing"), version,
+                                *field);
+        };
+        for (const QJsonValue &k : walk.page(id)[QLatin1String("keywords")].toArray())
+            checkMark(QStringLiteral("apps/%1 keywords").arg(id), k[QLatin1String("term")].toString(),
+                      k[QLatin1String("country")].toString(app[QLatin1String("country")].toString()), k[QLatin1String("in_listing")].toBool());
+        const QJsonObject optimizer = walk.get(QStringLiteral("apps/%1/optimize").arg(id));
+        const QString country = optimizer[QLatin1String("country")].toString(app[QLatin1String("country")].toString());
+        for (const QJsonValue &c : optimizer[QLatin1String("analysis")][QLatin1String("coverage")].toArray())
+            checkMark(QStringLiteral("apps/%1/optimize coverage").arg(id), c[QLatin1String("term")].toString(), country, c[QLatin1String("in_listing")].toBool());
+        // One listing per app and version: the optimizer's live listing is that version's.
+        const auto field = fieldOf(country);
+        if (field && optimizer.contains(QStringLiteral("live"))) {
+            const QString liveKeywords = optimizer[QLatin1String("live")][QLatin1String("keywords")].toString();
+            QStringList a1 = listingEntries(liveKeywords), b1 = listingEntries(*field);
+            a1.sort();
+            b1.sort();
+            if (a1 != b1)
+                out << QStringLiteral("%1 (%2): apps/%3/optimize's live listing has the keywords \"%4\", live version %5's field (keyword history) \"%6\"")
+                           .arg(appName(app), country).arg(id).arg(liveKeywords, version, *field);
+        }
+    }
+    return out;
+}
+
+// A keyword row of some route, with the storefront and store it is of.
+struct KeywordRow {
+    QString route;
+    QString country;
+    QString platform;
+    QJsonObject row;
+};
+
+Violations aKeywordHasOneSetOfFigures(RouteWalk &walk)
+{
+    QList<KeywordRow> rows;
+    const auto add = [&rows](const QString &route, const QString &country, const QString &platform, const QJsonArray &list) {
+        for (const QJsonValue &r : list) {
+            QJsonObject row = r.toObject();
+            if (!row.contains(QStringLiteral("term")))
+                row.insert(QStringLiteral("term"), row[QLatin1String("keyword")][QLatin1String("term")]);
+            if (!row[QLatin1String("pending")].toBool())
+                rows.append({route, row[QLatin1String("country")].toString(country), platform, row});
+        }
+    };
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const qint64 id = app[QLatin1String("id")].toInteger();
+        const QString country = app[QLatin1String("country")].toString(), platform = app[QLatin1String("platform")].toString();
+        add(QStringLiteral("apps/%1 keywords").arg(id), country, platform, walk.page(id)[QLatin1String("keywords")].toArray());
+        add(QStringLiteral("apps/%1 opportunities").arg(id), country, platform, walk.page(id)[QLatin1String("gap")].toArray());
+        const QJsonObject ranking = walk.get(walk.rankingKeywordsPath(app));
+        add(walk.rankingKeywordsPath(app), ranking[QLatin1String("country")].toString(country), platform, ranking[QLatin1String("rows")].toArray());
+        add(QStringLiteral("reverse-lookup of %1").arg(appName(app)), country, platform, walk.get(walk.reverseLookupPath(app))[QLatin1String("rows")].toArray());
+        const QJsonObject optimizer = walk.get(QStringLiteral("apps/%1/optimize").arg(id));
+        add(QStringLiteral("apps/%1/optimize").arg(id), optimizer[QLatin1String("country")].toString(country), platform,
+            optimizer[QLatin1String("analysis")][QLatin1String("coverage")].toArray());
+    }
+    for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray()) {
+        const QJsonObject list = walk.get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()));
+        for (const QJsonValue &k : list[QLatin1String("keywords")].toArray())
+            add(QStringLiteral("keyword list \"%1\"").arg(l[QLatin1String("name")].toString()), l[QLatin1String("country")].toString(),
+                k[QLatin1String("platform")].toString(QStringLiteral("ios")), QJsonArray{k});
+    }
+    QHash<QString, QStringList> terms;  // by "country|platform"
+    for (const KeywordRow &r : std::as_const(rows))
+        terms[r.country + QLatin1Char('|') + r.platform] << r.row[QLatin1String("term")].toString();
+    for (auto it = terms.cbegin(); it != terms.cend(); ++it)
+        walk.researchAll(it.value(), it.key().section(QLatin1Char('|'), 0, 0), it.key().section(QLatin1Char('|'), 1, 1));
+    Violations out;
+    for (const KeywordRow &r : std::as_const(rows)) {
+        const QString term = r.row[QLatin1String("term")].toString();
+        const QJsonObject research = walk.research(term, r.country, r.platform);
+        for (const char *key : {"popularity", "difficulty", "demand"})
+            if (r.row.contains(QLatin1String(key)) && r.row[QLatin1String(key)] != research[QLatin1String(key)])
+                out << QStringLiteral("\"%1\" (%2, %3): %4 %5 %6, research %7")
+                           .arg(term, r.country, r.platform, r.route, QLatin1String(key), text(r.row[QLatin1String(key)]), text(research[QLatin1String(key)]));
+    }
+    return out;
+}
+
+// An opportunity's demand: the App Store popularity, else the demand band.
+std::optional<double> demandOf(const QJsonObject &row)
+{
+    if (row[QLatin1String("popularity")].isDouble())
+        return row[QLatin1String("popularity")].toDouble();
+    if (row[QLatin1String("demand")][QLatin1String("band")].isDouble())
+        return row[QLatin1String("demand")][QLatin1String("band")].toDouble();
+    return std::nullopt;
+}
+
+Violations opportunityScoresFollowDemandAndDifficulty(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const QJsonArray gap = walk.page(app[QLatin1String("id")].toInteger())[QLatin1String("gap")].toArray();
+        for (const QJsonValue &x : gap)
+            for (const QJsonValue &y : gap) {
+                const QJsonObject hi = x.toObject(), lo = y.toObject();
+                const auto dh = demandOf(hi), dl = demandOf(lo);
+                if (!dh || !dl || !hi[QLatin1String("score")].isDouble() || !lo[QLatin1String("score")].isDouble()
+                    || !hi[QLatin1String("difficulty")].isDouble() || !lo[QLatin1String("difficulty")].isDouble())
+                    continue;
+                const double kh = hi[QLatin1String("difficulty")].toDouble(), kl = lo[QLatin1String("difficulty")].toDouble();
+                // As much demand or more, as hard or less, and better in one: it scores at least as much.
+                if (*dh >= *dl && kh <= kl && (*dh > *dl || kh < kl) && hi[QLatin1String("score")].toDouble() < lo[QLatin1String("score")].toDouble())
+                    out << QStringLiteral("%1 opportunities: \"%2\" (demand %3, difficulty %4) scores %5, below \"%6\" (demand %7, difficulty %8) at %9")
+                               .arg(appName(app), hi[QLatin1String("term")].toString())
+                               .arg(*dh).arg(kh).arg(hi[QLatin1String("score")].toDouble())
+                               .arg(lo[QLatin1String("term")].toString())
+                               .arg(*dl).arg(kl).arg(lo[QLatin1String("score")].toDouble());
+            }
+    }
+    return out;
+}
+
+// The opportunities of the apps without competitors or with one research lists for some of their
+// terms (`listed`), or of those whose competitors research lists for none of them.
+Violations opportunitiesOfApps(RouteWalk &walk, bool listed)
+{
+    static const QHash<QString, int> kCounts{{QStringLiteral("One"), 1}, {QStringLiteral("Two"), 2}, {QStringLiteral("Three"), 3},
+                                             {QStringLiteral("Four"), 4}, {QStringLiteral("Five"), 5}, {QStringLiteral("Six"), 6}};
+    Violations out;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const QJsonObject page = walk.page(app[QLatin1String("id")].toInteger());
+        QStringList competitors;
+        for (const QJsonValue &c : page[QLatin1String("competitors")].toArray())
+            competitors << c[QLatin1String("store_id")].toString();
+        const QString country = app[QLatin1String("country")].toString();
+        const QString platform = app[QLatin1String("platform")].toString();
+        Violations found;
+        bool placed = competitors.isEmpty();
+        for (const QJsonValue &g : page[QLatin1String("gap")].toArray()) {
+            const QString term = g[QLatin1String("term")].toString();
+            int ranking = 0, top10 = 0;
+            for (const QString &c : std::as_const(competitors))
+                if (const auto place = walk.placeOf(c, term, country, platform)) {
+                    ++ranking;
+                    top10 += *place <= 10;
+                }
+            placed |= ranking > 0;
+            const int claimed = g[QLatin1String("competitor_count")].toInt();
+            if (ranking == 0 || claimed != ranking)
+                found << QStringLiteral("%1 opportunity \"%2\": competitor_count %3, research ranks %5 of its %4 competitors for it")
+                             .arg(appName(app), term).arg(claimed).arg(competitors.size()).arg(ranking);
+            // A reason that counts the competitors in the top 10 counts research's.
+            const QString reason = g[QLatin1String("reason")].toString();
+            const QString first = reason.section(QLatin1Char(' '), 0, 0);
+            if (kCounts.contains(first) && reason.contains(QStringLiteral("top 10")) && kCounts.value(first) != top10)
+                found << QStringLiteral("%1 opportunity \"%2\": the reason \"%3\", research ranks %4 of its competitors in the top 10").arg(appName(app), term, reason).arg(top10);
+        }
+        if (placed == listed)
+            out << found;
+    }
+    return out;
+}
+
+// The sum of a metric over the points of a series dated from `from` to `to`.
+double seriesSum(const QJsonArray &series, const QString &metric, const QString &from, const QString &to)
+{
+    double total = 0;
+    for (const QJsonValue &p : series) {
+        const QString day = p[QLatin1String("date")].toString();
+        if (day >= from && day <= to)
+            total += p[metric].toDouble();
+    }
+    return total;
+}
+
+Violations portfolioIsTheSumOfItsApps(RouteWalk &walk)
+{
+    Violations out;
+    const QJsonObject dashboard = walk.get(QStringLiteral("dashboard"));
+    const QJsonObject portfolio = dashboard[QLatin1String("portfolio")].toObject();
+    const QJsonArray series = portfolio[QLatin1String("series")].toArray();
+    if (series.isEmpty())
+        return {QStringLiteral("dashboard: no portfolio series")};
+    const QString to = series.last()[QLatin1String("date")].toString();
+    const QString from = QDate::fromString(to, Qt::ISODate).addDays(-29).toString(Qt::ISODate);
+    // The portfolio's 30 days against the owned apps' pages over the same days; page views travel
+    // as "page_views" on the Overview and "product_page_views" on a page.
+    const std::pair<const char *, const char *> metrics[] = {{"impressions", "impressions"}, {"downloads", "downloads"}, {"page_views", "product_page_views"}};
+    QHash<QString, double> apps;
+    QStringList owned;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        if (!a[QLatin1String("owned")].toBool())
+            continue;
+        owned << appName(a.toObject());
+        const QJsonArray days = walk.page(a[QLatin1String("id")].toInteger())[QLatin1String("app_store")][QLatin1String("series")].toArray();
+        for (const auto &[mine, theirs] : metrics)
+            apps[QString::fromLatin1(mine)] += seriesSum(days, QString::fromLatin1(theirs), from, to);
+    }
+    for (const auto &[mine, theirs] : metrics) {
+        const QString key = QString::fromLatin1(mine);
+        const double sum = seriesSum(series, key, from, to);
+        if (sum != apps.value(key))
+            out << QStringLiteral("dashboard portfolio %1 from %2 to %3: %4, the owned apps' pages (%5) %6")
+                       .arg(key, from, to).arg(sum, 0, 'f', 0).arg(owned.join(QStringLiteral(", "))).arg(apps.value(key), 0, 'f', 0);
+    }
+    // Its conversion, downloads over page views, over the same apps on both sides: the downloads
+    // of the days an app reports its page views (sent beside them as "page_view_downloads" when
+    // they are not all the downloads).
+    double viewDownloads = 0;
+    for (const QJsonValue &a : walk.trackedApps())
+        if (a[QLatin1String("owned")].toBool())
+            for (const QJsonValue &p : walk.page(a[QLatin1String("id")].toInteger())[QLatin1String("app_store")][QLatin1String("series")].toArray())
+                if (p[QLatin1String("date")].toString() >= from && p[QLatin1String("date")].toString() <= to && p[QLatin1String("product_page_views")].isDouble())
+                    viewDownloads += p[QLatin1String("downloads")].toDouble();
+    bool beside = false;
+    for (const QJsonValue &p : series)
+        beside |= p.toObject().contains(QStringLiteral("page_view_downloads"));
+    const double views = seriesSum(series, QStringLiteral("page_views"), from, to);
+    const double downloads = seriesSum(series, beside ? QStringLiteral("page_view_downloads") : QStringLiteral("downloads"), from, to);
+    if (apps.value(QStringLiteral("page_views")) > 0 && (views != apps.value(QStringLiteral("page_views")) || downloads != viewDownloads))
+        out << QStringLiteral("dashboard portfolio conversion: %1 downloads over %2 page views, the owned apps' %3 over %4")
+                   .arg(downloads).arg(views).arg(viewDownloads).arg(apps.value(QStringLiteral("page_views")));
+    // Its counts are its apps' counts, and an app's counts are its keywords' ranks.
+    QHash<qint64, QJsonObject> listed;
+    for (const QJsonValue &a : walk.trackedApps())
+        listed.insert(a[QLatin1String("id")].toInteger(), a.toObject());
+    double top10 = 0, top50 = 0, keywords = 0;
+    for (const QJsonValue &a : dashboard[QLatin1String("apps")].toArray()) {
+        top10 += a[QLatin1String("in_top10")].toDouble();
+        top50 += a[QLatin1String("in_top50")].toDouble();
+        keywords += a[QLatin1String("keywords_count")].toDouble();
+        int pageTop10 = 0, pageTop50 = 0;
+        const QJsonArray rows = walk.page(a[QLatin1String("id")].toInteger())[QLatin1String("keywords")].toArray();
+        for (const QJsonValue &k : rows) {
+            const auto p = positionOf(k[QLatin1String("current")]);
+            pageTop10 += p && *p <= 10;
+            pageTop50 += p && *p <= 50;
+        }
+        for (const auto &[key, value] : {std::pair{"in_top10", pageTop10}, std::pair{"in_top50", pageTop50}, std::pair{"keywords_count", int(rows.size())}})
+            for (const auto &[route, row] : {std::pair{QStringLiteral("dashboard"), a.toObject()},
+                                             std::pair{QStringLiteral("apps"), listed.value(a[QLatin1String("id")].toInteger())}})
+                if (row[QLatin1String(key)].toInt() != value)
+                    out << QStringLiteral("%1 %2: %3 %4, its page's keywords %5").arg(appName(a.toObject()), route, QLatin1String(key)).arg(row[QLatin1String(key)].toInt()).arg(value);
+    }
+    for (const auto &[key, sum] : {std::pair{"in_top10", top10}, std::pair{"in_top50", top50}, std::pair{"keywords", keywords}})
+        if (portfolio[QLatin1String(key)].toDouble() != sum)
+            out << QStringLiteral("dashboard portfolio %1: %2, its apps' %3").arg(QLatin1String(key)).arg(portfolio[QLatin1String(key)].toDouble()).arg(sum);
+    // The inbox's unread count is its inboxes'.
+    double unread = 0;
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/inboxes"))[QLatin1String("inboxes")].toArray())
+        unread += i[QLatin1String("unread_count")].toDouble();
+    if (walk.get(QStringLiteral("inbox/unread-count"))[QLatin1String("unread")].toDouble() != unread)
+        out << QStringLiteral("inbox/unread-count: %1, its inboxes' %2").arg(walk.get(QStringLiteral("inbox/unread-count"))[QLatin1String("unread")].toDouble()).arg(unread);
+    return out;
+}
+
+// ---- analytics -----------------------------------------------------------------------------
+
+QString reportPath(RouteWalk &walk, qint64 inbox, const QString &route)
+{
+    return QStringLiteral("analytics/%1/%2%3%4").arg(inbox).arg(route, route.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"), walk.periodQuery());
+}
+
+QJsonObject stepOfKind(const QJsonObject &report, const QString &kind)
+{
+    for (const QJsonValue &s : report[QLatin1String("steps")].toArray())
+        if (s[QLatin1String("kind")].toString() == kind)
+            return s.toObject();
+    return {};
+}
+
+Violations windowedCountsAtMostAll(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const qint64 inbox = a[QLatin1String("id")].toInteger();
+        const QJsonObject summary = a[QLatin1String("summary")].toObject();
+        const QString name = a[QLatin1String("name")].toString();
+        const QJsonObject funnel = walk.get(reportPath(walk, inbox, QStringLiteral("funnel")));
+        const double installs = funnel[QLatin1String("cohort")][QLatin1String("count")].toDouble();
+        // The home's "Trial in 3 days" and "Paid in 14 days" over the same 30 days as the funnel.
+        for (const auto &[window, kind] : {std::pair{"trial", "trial"}, std::pair{"paid", "paid"}}) {
+            const QJsonObject w = summary[QLatin1String("windows")][QLatin1String(window)].toObject();
+            const double eligible = w[QLatin1String("eligible")].toDouble();
+            const double all = stepOfKind(funnel, QLatin1String(kind))[QLatin1String("count")].toDouble();
+            if (eligible > summary[QLatin1String("count")].toDouble())
+                out << QStringLiteral("%1 analytics/apps: %2 of its installs are old enough for the %3-day %4 window, of %5 installs")
+                           .arg(name).arg(eligible).arg(w[QLatin1String("days")].toInt()).arg(QLatin1String(window)).arg(summary[QLatin1String("count")].toDouble());
+            const QJsonValue rate = summary[QLatin1String(window) + QStringLiteral("_rate")];
+            if (!rate.isDouble())
+                continue;
+            const double within = std::round(rate.toDouble() * eligible);
+            if (within > all)
+                out << QStringLiteral("%1 analytics/apps: %2 %3 within %4 days (%5 % of %6), the funnel's %2 step over the same days %7")
+                           .arg(name, QLatin1String(window)).arg(within).arg(w[QLatin1String("days")].toInt()).arg(rate.toDouble() * 100, 0, 'f', 1).arg(eligible).arg(all);
+        }
+        // The funnel's own windows.
+        for (const QJsonValue &s : funnel[QLatin1String("steps")].toArray()) {
+            const QJsonObject w = s[QLatin1String("within_window")].toObject();
+            if (w.isEmpty())
+                continue;
+            if (w[QLatin1String("count")].toDouble() > s[QLatin1String("count")].toDouble())
+                out << QStringLiteral("%1 funnel step %2: %3 within %4 days, %5 in all")
+                           .arg(name, s[QLatin1String("id")].toString()).arg(w[QLatin1String("count")].toDouble()).arg(w[QLatin1String("days")].toInt()).arg(s[QLatin1String("count")].toDouble());
+            if (w[QLatin1String("eligible")][QLatin1String("count")].toDouble() > installs)
+                out << QStringLiteral("%1 funnel step %2: %3 installs old enough, of %4")
+                           .arg(name, s[QLatin1String("id")].toString()).arg(w[QLatin1String("eligible")][QLatin1String("count")].toDouble()).arg(installs);
+        }
+    }
+    return out;
+}
+
+// The steps of a funnel-shaped report in order, with the ones that bound the next: present and
+// not optional.
+void checkStages(const QString &where, const QJsonArray &steps, Violations &out)
+{
+    QJsonObject earlier;
+    for (const QJsonValue &v : steps) {
+        const QJsonObject s = v.toObject();
+        if (s[QLatin1String("present")] == QJsonValue(false) || s[QLatin1String("optional")].toBool())
+            continue;
+        if (!earlier.isEmpty()) {
+            const QString stage = s[QLatin1String("label")].toString(s[QLatin1String("key")].toString(s[QLatin1String("id")].toString()));
+            const QString before = earlier[QLatin1String("label")].toString(earlier[QLatin1String("key")].toString(earlier[QLatin1String("id")].toString()));
+            for (const char *figure : {"installs", "from_start"})
+                if (s[QLatin1String(figure)].isDouble() && earlier[QLatin1String(figure)].isDouble()
+                    && s[QLatin1String(figure)].toDouble() > earlier[QLatin1String(figure)].toDouble() + 1e-9)
+                    out << QStringLiteral("%1: %2 %3 %4 after %5 %6").arg(where, stage, QLatin1String(figure)).arg(s[QLatin1String(figure)].toDouble()).arg(before).arg(earlier[QLatin1String(figure)].toDouble());
+            // A rate over the same window's installs.
+            if (s[QLatin1String("rate")].isDouble() && earlier[QLatin1String("rate")].isDouble()
+                && s[QLatin1String("window_days")] == earlier[QLatin1String("window_days")]
+                && s[QLatin1String("rate")].toDouble() > earlier[QLatin1String("rate")].toDouble() + 1e-9)
+                out << QStringLiteral("%1: %2 at %3 % after %4 at %5 %")
+                           .arg(where, stage).arg(s[QLatin1String("rate")].toDouble() * 100, 0, 'f', 1).arg(before).arg(earlier[QLatin1String("rate")].toDouble() * 100, 0, 'f', 1);
+        }
+        earlier = s;
+    }
+}
+
+Violations laterStagesAtMostEarlier(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const qint64 inbox = a[QLatin1String("id")].toInteger();
+        const QString name = a[QLatin1String("name")].toString();
+        checkStages(name + QStringLiteral(" funnel"), walk.get(reportPath(walk, inbox, QStringLiteral("funnel")))[QLatin1String("steps")].toArray(), out);
+        for (const char *dimension : {"variant", "version", "platform"}) {
+            const QJsonObject report = walk.get(reportPath(walk, inbox, QStringLiteral("compare?dimension=") + QLatin1String(dimension)))[QLatin1String("report")].toObject();
+            for (const char *side : {"a", "b"})
+                checkStages(QStringLiteral("%1 compare by %2, segment %3 (%4)")
+                                .arg(name, QLatin1String(dimension), QString::fromLatin1(side).toUpper(), report[QLatin1String(side)][QLatin1String("value")].toString()),
+                            report[QLatin1String(side)][QLatin1String("steps")].toArray(), out);
+        }
+        for (const QJsonValue &v : walk.get(QStringLiteral("analytics/%1/views").arg(inbox))[QLatin1String("views")].toArray()) {
+            const QJsonObject card = walk.get(QStringLiteral("analytics/%1/views/%2/card").arg(inbox).arg(v[QLatin1String("id")].toInteger()));
+            checkStages(QStringLiteral("%1 view \"%2\"").arg(name, v[QLatin1String("name")].toString()), card[QLatin1String("report")][QLatin1String("steps")].toArray(), out);
+        }
+    }
+    return out;
+}
+
+bool isRateKey(const QString &key)
+{
+    return key == QLatin1String("rate") || key.endsWith(QLatin1String("_rate")) || key == QLatin1String("from_start") || key == QLatin1String("from_previous")
+        || key == QLatin1String("share") || key == QLatin1String("stickiness");
+}
+
+void collectRates(const QString &where, const QJsonValue &value, Violations &out)
+{
+    if (value.isArray()) {
+        const QJsonArray list = value.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            collectRates(QStringLiteral("%1[%2]").arg(where).arg(i), list[i], out);
+        return;
+    }
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it.value().isDouble() && isRateKey(it.key()) && (it.value().toDouble() < 0 || it.value().toDouble() > 1))
+            out << QStringLiteral("%1.%2 = %3").arg(where, it.key()).arg(it.value().toDouble());
+        if (it.value().isObject() || it.value().isArray())
+            collectRates(where + QLatin1Char('.') + it.key(), it.value(), out);
+    }
+}
+
+Violations ratesWithinUnit(RouteWalk &walk)
+{
+    Violations out;
+    collectRates(QStringLiteral("analytics/apps"), walk.get(QStringLiteral("analytics/apps")), out);
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const qint64 inbox = a[QLatin1String("id")].toInteger();
+        for (const QString &route : {QStringLiteral("funnel"), QStringLiteral("activity"), QStringLiteral("events"), QStringLiteral("events/adoption"), QStringLiteral("paywall"),
+                                     QStringLiteral("compare?dimension=variant"), QStringLiteral("compare?dimension=version"), QStringLiteral("compare?dimension=platform")})
+            collectRates(QStringLiteral("analytics/%1/%2").arg(inbox).arg(route), walk.get(reportPath(walk, inbox, route)), out);
+        for (const QString &route : {QStringLiteral("retention"), QStringLiteral("setup")})
+            collectRates(QStringLiteral("analytics/%1/%2").arg(inbox).arg(route), walk.get(QStringLiteral("analytics/%1/%2").arg(inbox).arg(route)), out);
+    }
+    return out;
+}
+
+Violations liveHoldsWhatUsersSaw(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const qint64 inbox = a[QLatin1String("id")].toInteger();
+        const QString livePath = QStringLiteral("analytics/%1/live").arg(inbox);
+        const QJsonArray events = walk.get(livePath)[QLatin1String("events")].toArray();
+        if (events.isEmpty())
+            continue;
+        // The span Live reaches back: from its oldest event to when it was asked.
+        QDateTime oldest = QDateTime::fromString(events.last()[QLatin1String("at")].toString(), Qt::ISODate), newest = oldest;
+        QSet<QString> live;
+        for (const QJsonValue &e : events) {
+            live.insert(e[QLatin1String("install")].toString());
+            const QDateTime at = QDateTime::fromString(e[QLatin1String("at")].toString(), Qt::ISODate);
+            oldest = std::min(oldest, at);
+            newest = std::max(newest, at);
+        }
+        const QDateTime asked = walk.askedAt(livePath);
+        for (const QJsonValue &r : walk.get(QStringLiteral("analytics/%1/installs").arg(inbox))[QLatin1String("installs")].toArray()) {
+            const QDateTime seen = QDateTime::fromString(r[QLatin1String("last_seen_at")].toString(), Qt::ISODate);
+            if (seen < oldest || seen > asked || live.contains(r[QLatin1String("install_id_short")].toString()))
+                continue;
+            out << QStringLiteral("%1: Users saw %2 at %3, Live's %4 events from %5 to %6 leave it out")
+                       .arg(a[QLatin1String("name")].toString(), r[QLatin1String("install_id_short")].toString(), seen.toString(Qt::ISODate))
+                       .arg(events.size())
+                       .arg(oldest.toString(Qt::ISODate), newest.toString(Qt::ISODate));
+        }
+    }
+    return out;
+}
+
+Violations sparklinesEndAtTheirHeadline(RouteWalk &walk)
+{
+    Violations out;
+    const QString today = walk.today().toString(Qt::ISODate);
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const qint64 inbox = a[QLatin1String("id")].toInteger();
+        const QString name = a[QLatin1String("name")].toString();
+        const QJsonObject activity = walk.get(reportPath(walk, inbox, QStringLiteral("activity")));
+        // The days the headline's lines draw: those before today, from the first with activity.
+        QList<QJsonObject> days;
+        for (const QJsonValue &d : activity[QLatin1String("daily")].toArray()) {
+            const bool active = d[QLatin1String("active")].toDouble() > 0 || d[QLatin1String("active_28d")].toDouble() > 0 || d[QLatin1String("sessions")].toDouble() > 0;
+            if (d[QLatin1String("date")].toString() < today && (active || !days.isEmpty()))
+                days.append(d.toObject());
+        }
+        if (days.isEmpty())
+            continue;
+        const QJsonObject headline = activity[QLatin1String("headline")].toObject();
+        const QJsonObject last = days.last();
+        if (headline[QLatin1String("date")].toString() != last[QLatin1String("date")].toString())
+            out << QStringLiteral("%1 activity: the headline's figures are of %2, its lines end on %3")
+                       .arg(name, headline[QLatin1String("date")].toString(), last[QLatin1String("date")].toString());
+        for (const auto &[figure, day] : {std::pair{"dau", "active"}, std::pair{"wau", "active_7d"}, std::pair{"mau", "active_28d"}}) {
+            // A line leaves out the days not above 0: it ends at its last such day's value.
+            const double value = headline[QLatin1String(figure)].toDouble();
+            QString drawnDay;
+            double drawn = 0;
+            for (const QJsonObject &d : std::as_const(days))
+                if (d[QLatin1String(day)].toDouble() > 0) {
+                    drawnDay = d[QLatin1String("date")].toString();
+                    drawn = d[QLatin1String(day)].toDouble();
+                }
+            if (drawnDay != last[QLatin1String("date")].toString() || drawn != value)
+                out << QStringLiteral("%1 activity: the %2 line ends at %3 on %4 beside the headline's %2 %5 (its last day %6)")
+                           .arg(name, QLatin1String(figure)).arg(drawn).arg(drawnDay.isEmpty() ? QStringLiteral("no day") : drawnDay).arg(value)
+                           .arg(last[QLatin1String("date")].toString());
+        }
+        // The funnel's lines beside them span the same days.
+        QStringList funnelDays;
+        for (const QJsonValue &d : walk.get(reportPath(walk, inbox, QStringLiteral("funnel")))[QLatin1String("daily")].toArray())
+            if (d[QLatin1String("date")].toString() < today && d[QLatin1String("date")].toString() >= days.first()[QLatin1String("date")].toString())
+                funnelDays << d[QLatin1String("date")].toString();
+        QStringList activityDays;
+        for (const QJsonObject &d : std::as_const(days))
+            activityDays << d[QLatin1String("date")].toString();
+        if (funnelDays != activityDays)
+            out << QStringLiteral("%1 overview: the activity lines span %2 days (%3 to %4), the funnel lines %5 days (%6 to %7)")
+                       .arg(name).arg(activityDays.size()).arg(activityDays.first(), activityDays.last()).arg(funnelDays.size())
+                       .arg(funnelDays.value(0, QStringLiteral("-")), funnelDays.isEmpty() ? QStringLiteral("-") : funnelDays.last());
+    }
+    return out;
+}
+
+Violations setupStepsAreTheFunnels(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const qint64 inbox = a[QLatin1String("id")].toInteger();
+        const QString name = a[QLatin1String("name")].toString();
+        const QString lastEvent = walk.get(QStringLiteral("analytics/%1/header").arg(inbox))[QLatin1String("app")][QLatin1String("last_received_at")].toString();
+        // Each step key the app sends is a step of Setup, under the name the funnel's stage of it
+        // has (a funnel may leave out an optional step), and was sent while the app collected.
+        QHash<QString, QJsonObject> setup;
+        for (const QJsonValue &s : walk.get(QStringLiteral("analytics/%1/setup").arg(inbox))[QLatin1String("setup")][QLatin1String("steps")].toArray())
+            setup.insert(s[QLatin1String("key")].toString(), s.toObject());
+        QHash<QString, QJsonObject> funnel;
+        for (const QJsonValue &s : walk.get(reportPath(walk, inbox, QStringLiteral("funnel")))[QLatin1String("steps")].toArray())
+            if (s[QLatin1String("kind")].toString() == QLatin1String("step"))
+                funnel.insert(s[QLatin1String("key")].toString(), s.toObject());
+        QStringList setupKeys = setup.keys();
+        setupKeys.sort();
+        for (auto it = funnel.cbegin(); it != funnel.cend(); ++it) {
+            if (it.value()[QLatin1String("present")] != QJsonValue(false) && !setup.contains(it.key()))
+                out << QStringLiteral("%1: the funnel shows the step %2, Setup's steps are %3").arg(name, it.key(), setupKeys.join(QStringLiteral(", ")));
+            const QJsonValue label = setup.value(it.key())[QLatin1String("label")];
+            if (label.isString() && it.value()[QLatin1String("label")].isString() && label != it.value()[QLatin1String("label")])
+                out << QStringLiteral("%1: Setup names the step %2 \"%3\", the funnel \"%4\"").arg(name, it.key(), label.toString(), it.value()[QLatin1String("label")].toString());
+        }
+        for (auto it = setup.cbegin(); it != setup.cend(); ++it) {
+            const QString seen = it.value()[QLatin1String("last_seen_at")].toString();
+            if (seen.isEmpty())
+                continue;
+            if (!lastEvent.isEmpty() && QDateTime::fromString(seen, Qt::ISODate) > QDateTime::fromString(lastEvent, Qt::ISODate))
+                out << QStringLiteral("%1: Setup saw the step %2 at %3, after the app's last event at %4").arg(name, it.key(), seen, lastEvent);
+        }
+    }
+    return out;
+}
+
+// The home's row of an app against its funnel over the same 30 days and its header.
+void homeFiguresOfApp(const QJsonObject &a, const QJsonObject &funnel, const QJsonObject &header, Violations &out)
+{
+    const QString name = a[QLatin1String("name")].toString();
+    const QJsonObject summary = a[QLatin1String("summary")].toObject();
+    const auto compare = [&](const QString &figure, const QJsonValue &home, const QString &route, const QJsonValue &there) {
+        const bool same = home.isDouble() && there.isDouble() ? std::abs(home.toDouble() - there.toDouble()) < 1e-9 : home == there;
+        if (!same)
+            out << QStringLiteral("%1 %2: analytics/apps %3, %4 %5").arg(name, figure, text(home), route, text(there));
+    };
+    compare(QStringLiteral("new installs"), summary[QLatin1String("count")], QStringLiteral("funnel"), funnel[QLatin1String("cohort")][QLatin1String("count")]);
+    compare(QStringLiteral("installs"), summary[QLatin1String("installs")], QStringLiteral("funnel"), funnel[QLatin1String("cohort")][QLatin1String("installs")]);
+    if (summary[QLatin1String("count")].toDouble() > 0)
+        compare(QStringLiteral("completed onboarding"), summary[QLatin1String("completion_rate")], QStringLiteral("funnel"),
+                stepOfKind(funnel, QStringLiteral("complete"))[QLatin1String("from_start")]);
+    compare(QStringLiteral("last event"), a[QLatin1String("last_received_at")], QStringLiteral("header"), header[QLatin1String("last_received_at")]);
+}
+
+Violations homeFiguresAreTheReports(RouteWalk &walk)
+{
+    Violations out;
+    // At the real today an install can arrive between two answers: they are asked again, one
+    // right after the other, until they are of one moment (three times at most).
+    for (int attempt = 0; attempt < (walk.realToday() ? 3 : 1); ++attempt) {
+        out.clear();
+        const auto ask = [&walk, attempt](const QString &path) { return attempt > 0 ? walk.askAgain(path) : walk.get(path); };
+        for (const QJsonValue &a : ask(QStringLiteral("analytics/apps"))[QLatin1String("apps")].toArray()) {
+            const qint64 inbox = a[QLatin1String("id")].toInteger();
+            const QJsonObject funnel = ask(reportPath(walk, inbox, QStringLiteral("funnel")));
+            homeFiguresOfApp(a.toObject(), funnel, ask(QStringLiteral("analytics/%1/header").arg(inbox))[QLatin1String("app")].toObject(), out);
+        }
+        if (out.isEmpty())
+            break;
+    }
+    return out;
+}
+
+Violations everyRouteAnswers(RouteWalk &walk)
+{
+    Violations out;
+    for (const QString &f : walk.failures())
+        if (!f.endsWith(QLatin1String(" 404")) && !f.endsWith(QLatin1String(" 409")))
+            out << f;
+    return out;
+}
+
+// A row of the table: the relation, and the fault it still finds where one is known (the row
+// is then an expected failure until the fault is fixed).
+struct RelationRow {
+    const char *name;
+    std::function<Violations(RouteWalk &)> check;
+    const char *knownFault = nullptr;
+};
+
+// An app the store catalogue does not list (the demo's analytics apps, its filler apps, Habit
+// Forge's two tracked competitors) takes positions of a rank of its own that no ranking lists.
+constexpr const char *kOwnRank = "an app outside the catalogue has positions no ranking of research lists";
+// And an opportunity's count of competitors is made up from the app and the term, not counted from their ranks.
+constexpr const char *kGapCount = "an opportunity's competitor count is not its competitors' ranks (and those are outside the catalogue)";
+
+const QList<RelationRow> &relations()
+{
+    static const QList<RelationRow> table{
+        {"every route answers", everyRouteAnswers},
+        {"one position per app, term and storefront", [](RouteWalk &walk) { return positionsOfApps(walk, true); }},
+        {"an app no ranking lists holds no position", [](RouteWalk &walk) { return positionsOfApps(walk, false); }, kOwnRank},
+        {"ranking keywords hold every ranked term", rankingKeywordsHoldEveryRankedTerm},
+        {"a keyword has one set of figures", aKeywordHasOneSetOfFigures},
+        {"the listing mark is the live listing", listingMarkIsTheLiveListing},
+        {"opportunity scores follow demand and difficulty", opportunityScoresFollowDemandAndDifficulty},
+        {"opportunities name ranking competitors", [](RouteWalk &walk) { return opportunitiesOfApps(walk, true); }},
+        {"opportunities of competitors no ranking lists", [](RouteWalk &walk) { return opportunitiesOfApps(walk, false); }, kGapCount},
+        {"a portfolio is the sum of its apps", portfolioIsTheSumOfItsApps},
+        {"a windowed count is at most the count over all", windowedCountsAtMostAll},
+        {"a later stage is at most an earlier one", laterStagesAtMostEarlier},
+        {"a rate lies in [0, 1]", ratesWithinUnit},
+        {"Live holds what Users saw", liveHoldsWhatUsersSaw},
+        {"a sparkline ends at its headline", sparklinesEndAtTheirHeadline},
+        {"Setup's steps are the funnel's", setupStepsAreTheFunnels},
+        {"the home's figures are the reports'", homeFiguresAreTheReports},
+    };
+    return table;
+}
+
+} // namespace route_relations
+
+class RouteRelationsTest : public QObject {
+    Q_OBJECT
+    // One walk per day setting, made by the first row that needs it.
+    std::unique_ptr<testsupport::RouteWalk> m_walks[2];
+
+    testsupport::RouteWalk &walkOf(bool realToday)
+    {
+        auto &walk = m_walks[realToday ? 1 : 0];
+        if (!walk) {
+            walk = std::make_unique<testsupport::RouteWalk>(realToday);
+            walk->walk();
+        }
+        return *walk;
+    }
+    // The walk saw the demo: its store apps and its analytics apps, each with installs.
+    static bool sawTheDemo(testsupport::RouteWalk &walk)
+    {
+        int owned = 0, withInstalls = 0;
+        for (const QJsonValue &a : walk.trackedApps())
+            owned += a[QLatin1String("owned")].toBool();
+        for (const QJsonValue &a : walk.analyticsApps())
+            withInstalls += a[QLatin1String("summary")][QLatin1String("count")].toDouble() > 0;
+        return owned == 2 && walk.trackedApps().size() > 30 && withInstalls >= 5;
+    }
+
+private slots:
+    void cleanupTestCase()
+    {
+        m_walks[0].reset();
+        m_walks[1].reset();
+    }
+
+    void relationHolds_data()
+    {
+        QTest::addColumn<int>("relation");
+        QTest::addColumn<bool>("realToday");
+        for (const bool real : {false, true})
+            for (qsizetype i = 0; i < route_relations::relations().size(); ++i)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route_relations::relations()[i].name),
+                                                                      real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
+                    << int(i) << real;
+    }
+    void relationHolds()
+    {
+        QFETCH(int, relation);
+        QFETCH(bool, realToday);
+        testsupport::RouteWalk &walk = walkOf(realToday);
+        QVERIFY(sawTheDemo(walk));
+        const route_relations::RelationRow &row = route_relations::relations()[relation];
+        const QStringList violations = row.check(walk);
+        // The violations as warnings above the failure, 60 of them at most.
+        QStringList shown = violations.mid(0, 60);
+        if (violations.size() > shown.size())
+            shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
+        for (const QString &v : std::as_const(shown))
+            qWarning().noquote() << v;
+        if (row.knownFault)
+            QEXPECT_FAIL("", row.knownFault, Continue);
+        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+    }
+};
+
+QTEST_GUILESS_MAIN(RouteRelationsTest)
+#include "tst_route_relations.moc"

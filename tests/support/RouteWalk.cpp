@@ -1,0 +1,210 @@
+#include "support/RouteWalk.h"
+
+#include "core/Api.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/AppDetail.h"
+#include "routes/Auth.h"
+
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <mutex>
+
+namespace testsupport {
+
+namespace {
+
+QString researchKey(const QString &term, const QString &country, const QString &platform)
+{
+    return platform + QLatin1Char('|') + country + QLatin1Char('|') + term.toLower();
+}
+
+QString encoded(const QString &text)
+{
+    return QString::fromUtf8(QUrl::toPercentEncoding(text));
+}
+
+} // namespace
+
+RouteWalk::RouteWalk(bool realToday) : m_realToday(realToday)
+{
+    auto &api = m_server.server().api();
+    if (!realToday)
+        api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
+    // Research answers at once with its settled figures.
+    for (const char *key : {"keywords.pending_ms", "keywords.estimate_ms", "appdetail.pending_ms"})
+        api.setSetting(QString::fromLatin1(key), QStringLiteral("0"));
+    std::lock_guard guard(api.lock());
+    standin::NewUser demo;
+    demo.name = QStringLiteral("Demo");
+    demo.email = QString::fromLatin1(standin::demoEmail);
+    demo.password = QStringLiteral("secret-pass-1");
+    demo.onboarded = true;
+    demo.emailVerified = true;
+    m_token = api.issueToken(standin::createUser(api, demo)).toUtf8();
+    // As the server's start seeds the demo account: its tracked apps, then its analytics.
+    standin::ensureDemoTrackedApps(api);
+    standin::ensureDemoAnalytics(api);
+}
+
+QDate RouteWalk::today()
+{
+    return standin::analyticsToday(m_server.server().api());
+}
+
+QJsonObject RouteWalk::answerOf(QNetworkReply *reply, const QString &path)
+{
+    QSignalSpy spy(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        spy.wait(60000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QJsonObject json = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    if (status != 200) {
+        m_failures.append(QStringLiteral("%1 answered %2").arg(path).arg(status));
+        return {};
+    }
+    return json;
+}
+
+QJsonObject RouteWalk::get(const QString &path)
+{
+    if (const auto it = m_answers.constFind(path); it != m_answers.constEnd())
+        return *it;
+    QNetworkRequest req(QUrl::fromEncoded((m_server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));
+    req.setRawHeader("Authorization", "Bearer " + m_token);
+    req.setTransferTimeout(60000);
+    m_askedAt.insert(path, m_realToday ? QDateTime::currentDateTimeUtc() : QDateTime(today(), QTime(23, 59, 59), Qt::UTC));
+    const QJsonObject json = answerOf(m_nam.get(req), path);
+    m_answers.insert(path, json);
+    return json;
+}
+
+QJsonObject RouteWalk::askAgain(const QString &path)
+{
+    m_answers.remove(path);
+    m_askedAt.remove(path);
+    return get(path);
+}
+
+QJsonObject RouteWalk::post(const QString &path, const QJsonObject &body)
+{
+    QNetworkRequest req(QUrl::fromEncoded((m_server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));
+    req.setRawHeader("Authorization", "Bearer " + m_token);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    req.setTransferTimeout(60000);
+    return answerOf(m_nam.post(req, QJsonDocument(body).toJson(QJsonDocument::Compact)), path);
+}
+
+QString RouteWalk::rankingKeywordsPath(const QJsonObject &trackedApp) const
+{
+    return QStringLiteral("apps/%1/ranking-keywords?country=%2")
+        .arg(trackedApp[QLatin1String("id")].toInteger())
+        .arg(trackedApp[QLatin1String("country")].toString());
+}
+
+QString RouteWalk::reverseLookupPath(const QJsonObject &trackedApp) const
+{
+    const QString platform = trackedApp[QLatin1String("platform")].toString();
+    return QStringLiteral("reverse-lookup?%1=%2&country=%3&platform=%4")
+        .arg(platform == QLatin1String("android") ? QStringLiteral("store_id") : QStringLiteral("itunes_id"),
+             encoded(trackedApp[QLatin1String("store_id")].toString()), trackedApp[QLatin1String("country")].toString(), platform);
+}
+
+QString RouteWalk::periodQuery()
+{
+    return QStringLiteral("from=%1&to=%2").arg(today().addDays(-29).toString(Qt::ISODate), today().toString(Qt::ISODate));
+}
+
+void RouteWalk::walk()
+{
+    // The Overview, the apps and the feedback inbox.
+    get(QStringLiteral("dashboard"));
+    get(QStringLiteral("inbox/inboxes"));
+    get(QStringLiteral("inbox/unread-count"));
+    for (const QJsonValue &l : get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray())
+        get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()));
+    // Every tracked app's page and tabs.
+    for (const QJsonValue &a : trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const qint64 id = app[QLatin1String("id")].toInteger();
+        page(id);
+        get(rankingKeywordsPath(app));
+        get(reverseLookupPath(app));
+        get(QStringLiteral("apps/%1/optimize").arg(id));
+        if (app[QLatin1String("platform")].toString() != QLatin1String("android"))
+            get(QStringLiteral("apps/%1/keyword-history").arg(id));
+    }
+    // The analytics home and every page of each analytics app.
+    const QString period = periodQuery();
+    for (const QJsonValue &a : analyticsApps()) {
+        const qint64 id = a[QLatin1String("id")].toInteger();
+        const QString base = QStringLiteral("analytics/%1/").arg(id);
+        for (const QString &route : {QStringLiteral("header"), QStringLiteral("setup"), QStringLiteral("views"), QStringLiteral("retention")})
+            get(base + route);
+        for (const QString &route : {QStringLiteral("funnel"), QStringLiteral("activity"), QStringLiteral("events"), QStringLiteral("events/adoption"),
+                                     QStringLiteral("paywall"), QStringLiteral("options"), QStringLiteral("compare?dimension=variant"),
+                                     QStringLiteral("compare?dimension=version"), QStringLiteral("compare?dimension=platform")})
+            get(base + route + (route.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + period);
+        for (const QJsonValue &v : get(base + QStringLiteral("views"))[QLatin1String("views")].toArray())
+            get(base + QStringLiteral("views/%1/card").arg(v[QLatin1String("id")].toInteger()));
+        // Users, then Live.
+        get(base + QStringLiteral("installs"));
+        get(base + QStringLiteral("live"));
+    }
+}
+
+void RouteWalk::researchAll(const QStringList &terms, const QString &country, const QString &platform)
+{
+    QStringList asked;
+    for (const QString &t : terms)
+        if (!m_research.contains(researchKey(t, country, platform)) && !asked.contains(t.toLower()))
+            asked.append(t.toLower());
+    for (qsizetype i = 0; i < asked.size(); i += 100) {
+        const QJsonObject body{{QStringLiteral("terms"), QJsonArray::fromStringList(asked.mid(i, 100))},
+                               {QStringLiteral("country"), country},
+                               {QStringLiteral("platform"), platform}};
+        for (const QJsonValue &r : post(QStringLiteral("keywords/resolve"), body)[QLatin1String("results")].toArray())
+            m_research.insert(researchKey(r[QLatin1String("keyword")][QLatin1String("term")].toString(), country, platform), r.toObject());
+    }
+}
+
+QJsonObject RouteWalk::research(const QString &term, const QString &country, const QString &platform)
+{
+    const QString key = researchKey(term, country, platform);
+    if (!m_research.contains(key))
+        researchAll({term}, country, platform);
+    return m_research.value(key);
+}
+
+QJsonArray RouteWalk::ranking(const QString &term, const QString &country, const QString &platform)
+{
+    const QString key = researchKey(term, country, platform);
+    if (const auto it = m_rankings.constFind(key); it != m_rankings.constEnd())
+        return *it;
+    QJsonArray out;
+    for (int offset = 0; offset < 3000; offset += 30) {
+        const QJsonObject page = get(QStringLiteral("keywords/competitors?term=%1&country=%2&platform=%3&offset=%4")
+                                         .arg(encoded(term), country, platform)
+                                         .arg(offset));
+        for (const QJsonValue &a : page[QLatin1String("competitors")].toArray())
+            out.append(a);
+        if (!page[QLatin1String("has_more")].toBool())
+            break;
+    }
+    m_rankings.insert(key, out);
+    return out;
+}
+
+std::optional<int> RouteWalk::placeOf(const QString &storeId, const QString &term, const QString &country, const QString &platform)
+{
+    const QJsonArray list = ranking(term, country, platform);
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i][QLatin1String("store_id")].toString() == storeId)
+            return int(i) + 1;
+    return std::nullopt;
+}
+
+} // namespace testsupport
