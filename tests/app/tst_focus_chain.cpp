@@ -1,12 +1,18 @@
-// The keyboard's path through the signed-in window: on Overview, Apps & lists and the Analytics
-// home of the stand-in's demo account, Tab from the account button walks the window's whole focus
-// chain, and every stop on it is a control a screen reader announces by name (never a container
-// or a covering filler) that draws its focus, so a keyboard user sees where they are. The top
-// bar's appearance button says which appearance is on, and follows a switch.
+// The keyboard's path through the signed-in window: on every screen of the stand-in's demo account
+// (each section, a keyword list, every tab of an app's page, the optimizer, the feedback inbox with
+// a conversation open, feedback setup, the analytics pages), Tab from the account button walks the
+// window's whole focus chain, and every stop on it is a control a screen reader announces by name
+// (never a container or a covering filler) that draws its focus, so a keyboard user sees where
+// they are. The top bar's appearance button says which appearance is on, and follows a switch.
+#include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
 #include "app/shell/MainView.h"
 #include "app/shell/TopNav.h"
+#include "appdetail/AppDetailPage.h"
 #include "apps/AppsView.h"
+#include "feedback/inbox/FeedbackInboxView.h"
+#include "feedback/inbox/FeedbackListViews.h"
+#include "feedback/inbox/FeedbackThreadView.h"
 #include "support/AppTestSetup.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
@@ -19,6 +25,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QListView>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +59,18 @@ QString focusChainDescription(QWidget *widget)
             break;
         }
     return text;
+}
+
+// A file name for a screen's shot: "App page, Ratings & reviews" → "app-page-ratings-reviews".
+QString shotName(const QString &screen)
+{
+    QString name;
+    for (const QChar c : screen.toLower())
+        if (c.isLetterOrNumber())
+            name += c;
+        else if (!name.endsWith(QLatin1Char('-')))
+            name += QLatin1Char('-');
+    return name;
 }
 
 // What is wrong with `widget` as a stop of the focus chain: nothing, or why it is not one.
@@ -111,26 +130,21 @@ private slots:
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
         QTest::addColumn<QString>("screen");
-        QTest::newRow("Overview") << QStringLiteral("Overview");
-        QTest::newRow("Apps & lists") << QStringLiteral("Apps & lists");
-        QTest::newRow("Analytics home") << QStringLiteral("Analytics home");
+        for (const char *screen : {"Overview", "Apps & lists", "Analytics home", "Research", "Reverse Lookup", "Keyword list", "App page, Keywords",
+                                   "App page, Ranking keywords", "App page, Performance", "App page, Competitors", "App page, Metadata",
+                                   "App page, Ratings & reviews", "Optimizer", "Icons", "Settings", "Feedback inbox", "Feedback setup",
+                                   "Analytics, overview", "Analytics, funnel", "Analytics, compare", "Analytics, retention", "Analytics, events",
+                                   "Analytics, paths", "Analytics, users"})
+            QTest::newRow(screen) << QString::fromLatin1(screen);
     }
 
     void everyStopIsANamedControlThatDrawsItsFocus()
     {
         QFETCH(QString, screen);
         RootView *root = m_root.get();
-        if (screen == QLatin1String("Overview")) {
-            root->router().show(AppSection::dashboard);
-        } else if (screen == QLatin1String("Apps & lists")) {
-            root->router().show(AppSection::apps);
-            QVERIFY(settle());
-            AppsView *apps = testsupport::shownChild<AppsView>(root);
-            QVERIFY(apps);
-            apps->selectTab(AppsTab::lists);
-        } else {
-            root->router().show(AppSection::analytics);
-        }
+        openScreen(screen);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(settle());
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
@@ -167,7 +181,7 @@ private slots:
         if (onPage != stops.cend()) {
             QWidget *first = *onPage;
             first->setFocus(Qt::TabFocusReason);
-            QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + screen.toLower().replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char('&'))));
+            QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + shotName(screen)));
             start->setFocus(Qt::TabFocusReason);
         }
         // Round the whole window: Tab comes back to the account button.
@@ -206,6 +220,86 @@ private slots:
     }
 
 private:
+    // Shows `screen` as a user reaches it.
+    void openScreen(const QString &screen)
+    {
+        RootView *root = m_root.get();
+        AppRouter &router = root->router();
+        using K = AnalyticsPage::Kind;
+        const QHash<QString, AnalyticsPage> analyticsPages = {
+            {QStringLiteral("overview"), AnalyticsPage::plain(K::overview)},   {QStringLiteral("funnel"), AnalyticsPage::plain(K::funnel)},
+            {QStringLiteral("compare"), AnalyticsPage::plain(K::compare)},     {QStringLiteral("retention"), AnalyticsPage::plain(K::retention)},
+            {QStringLiteral("events"), AnalyticsPage::events(std::nullopt)},   {QStringLiteral("paths"), AnalyticsPage::paths(std::nullopt)},
+            {QStringLiteral("users"), AnalyticsPage::plain(K::users)},
+        };
+        const QString appPage = QStringLiteral("App page, ");
+        const QString analytics = QStringLiteral("Analytics, ");
+        if (screen == QLatin1String("Overview")) {
+            router.show(AppSection::dashboard);
+        } else if (screen == QLatin1String("Apps & lists")) {
+            router.show(AppSection::apps);
+            QVERIFY(settle());
+            AppsView *apps = testsupport::shownChild<AppsView>(root);
+            QVERIFY(apps);
+            apps->selectTab(AppsTab::lists);
+        } else if (screen == QLatin1String("Analytics home")) {
+            router.show(AppSection::analytics);
+        } else if (screen == QLatin1String("Research")) {
+            router.show(AppSection::keywords);
+        } else if (screen == QLatin1String("Reverse Lookup")) {
+            router.show(AppSection::reverseLookup);
+        } else if (screen == QLatin1String("Keyword list")) {
+            const std::optional<qint64> list = testsupport::firstListedId(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
+            QVERIFY(list);
+            router.show(AppSection::apps);
+            router.push(Route::list(*list));
+        } else if (screen.startsWith(appPage) || screen == QLatin1String("Optimizer")) {
+            const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
+            QVERIFY(app);
+            router.show(AppSection::apps);
+            router.openApp(*app);
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail(), 30000);
+            if (screen == QLatin1String("Optimizer")) {
+                router.push(Route::optimize(*app));
+            } else {
+                const QString title = screen.mid(appPage.size());
+                AppDetailPage *page = testsupport::shownChild<AppDetailPage>(root);
+                const auto &tabs = appdetail::allDetailTabs();
+                const auto tab = std::find_if(tabs.cbegin(), tabs.cend(), [&title](appdetail::DetailTab t) { return appdetail::title(t) == title; });
+                QVERIFY2(tab != tabs.cend(), qPrintable(title));
+                QVERIFY(settle());
+                page->selectTab(*tab);
+            }
+        } else if (screen == QLatin1String("Icons")) {
+            router.show(AppSection::icons);
+        } else if (screen == QLatin1String("Settings")) {
+            router.show(AppSection::settings);
+        } else if (screen == QLatin1String("Feedback inbox")) {
+            // The list with one conversation open, and its details beside it.
+            router.show(AppSection::feedback);
+            QVERIFY(settle());
+            auto *inbox = testsupport::shownChild<FeedbackInboxView>(root);
+            QVERIFY(inbox);
+            QListView *list = inbox->listPane()->listView();
+            QTRY_VERIFY_WITH_TIMEOUT(list->model() && list->model()->rowCount() > 0, 30000);
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentIndex(list->model()->index(0, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(inbox->threadView() && inbox->threadView()->isVisible(), 30000);
+        } else if (screen == QLatin1String("Feedback setup")) {
+            router.openFeedbackSetup();
+        } else if (screen.startsWith(analytics)) {
+            const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+            QVERIFY(inbox);
+            const auto page = analyticsPages.constFind(screen.mid(analytics.size()));
+            QVERIFY2(page != analyticsPages.cend(), qPrintable(screen));
+            router.openAnalytics(*inbox, *page);
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such screen: ") + screen));
+        }
+    }
+
     bool settle()
     {
         if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
