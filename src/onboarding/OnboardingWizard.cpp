@@ -7,6 +7,7 @@
 #include "onboarding/WizardSteps.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxFrame.h"
 
@@ -186,6 +187,7 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     v->addWidget(signin::hairline(this));
 
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -387,19 +387,17 @@ void RankingAppsList::render()
 
 // ---- DeleteButton --------------------------------------------------------------------------
 
-DeleteButton::DeleteButton(const QString &help, qreal size, QWidget *parent) : QAbstractButton(parent), m_size(size)
+DeleteButton::DeleteButton(const QString &help, qreal size, QWidget *parent) : PlainButton(parent), m_size(size)
 {
     setToolTip(help);
     setAccessibleName(help);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    kit::followTheme(this);
 }
 
 QColor DeleteButton::currentColor() const
 {
-    return m_hovering ? Theme::negativeRed() : Theme::textSecondary();
+    return isHovering() ? Theme::negativeRed() : Theme::textSecondary();
 }
 
 QSize DeleteButton::sizeHint() const
@@ -413,20 +411,7 @@ void DeleteButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintSymbol(p, QRectF(rect()), QStringLiteral("trash"), currentColor());
-}
-
-void DeleteButton::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DeleteButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    paintFocusRing(p, QRectF(rect()), 4);
 }
 
 #include "moc_RankingAppsList.cpp"

@@ -1,7 +1,8 @@
 // The keyboard's path through the signed-in window: on every screen of the stand-in's demo account
 // (each section, a keyword list, every tab of an app's page, the optimizer, the feedback inbox with
 // a conversation open, feedback setup, the analytics pages), Tab from the account button walks the
-// window's whole focus chain, and every stop on it is a control a screen reader announces by name
+// window's whole focus chain (on the onboarding wizard, and signed out on the sign-in and the
+// registration screens, from their first control), and every stop on it is a control a screen reader announces by name
 // (never a container or a covering filler) that draws its focus, so a keyboard user sees where
 // they are. The top bar's appearance button says which appearance is on, and follows a switch.
 #include "analytics/frame/AnalyticsAppView.h"
@@ -13,6 +14,8 @@
 #include "feedback/inbox/FeedbackInboxView.h"
 #include "feedback/inbox/FeedbackListViews.h"
 #include "feedback/inbox/FeedbackThreadView.h"
+#include "onboarding/OnboardingAccess.h"
+#include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
@@ -134,7 +137,7 @@ private slots:
                                    "App page, Ranking keywords", "App page, Performance", "App page, Competitors", "App page, Metadata",
                                    "App page, Ratings & reviews", "Optimizer", "Icons", "Settings", "Feedback inbox", "Feedback setup",
                                    "Analytics, overview", "Analytics, funnel", "Analytics, compare", "Analytics, retention", "Analytics, events",
-                                   "Analytics, paths", "Analytics, users"})
+                                   "Analytics, paths", "Analytics, users", "Onboarding wizard"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
 
@@ -149,44 +152,15 @@ private slots:
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
 
-        QWidget *start = root->mainView()->topNav()->accountButton();
-        start->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(start->hasFocus());
-        QStringList faults;
-        QList<QWidget *> stops;
-        QWidget *at = start;
-        for (int step = 0; step < 150; ++step) {
-            QTest::keyClick(at, Qt::Key_Tab);
-            testsupport::deliverPostedEvents();
-            QWidget *next = QApplication::focusWidget();
-            if (!next || next == start)
-                break;
-            if (next == at) {
-                faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
-                break;
-            }
-            if (stops.contains(next))
-                break;
-            stops << next;
-            const QString fault = focusStopFault(root, next);
-            if (!fault.isEmpty())
-                faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
-            at = next;
+        // The wizard covers the window: its path starts at its first control.
+        const bool wizard = screen == QLatin1String("Onboarding wizard");
+        QWidget *start = wizard ? firstStopOf(root->onboardingWizard()) : root->mainView()->topNav()->accountButton();
+        QVERIFY(start);
+        walkFocusChain(screen, start, wizard ? root->onboardingWizard() : root->findChild<QWidget *>(QStringLiteral("screenArea")));
+        if (screen == QLatin1String("Onboarding wizard")) {
+            onboardingAccess()->setForced(false);
+            QTRY_VERIFY(!root->onboardingWizard());
         }
-        QVERIFY2(stops.size() > 3, qPrintable(screen));
-        // The page's first stop, focused, as the user sees it.
-        const auto *screenArea = root->findChild<QWidget *>(QStringLiteral("screenArea"));
-        QVERIFY(screenArea);
-        const auto onPage = std::find_if(stops.cbegin(), stops.cend(), [screenArea](QWidget *w) { return screenArea->isAncestorOf(w); });
-        if (onPage != stops.cend()) {
-            QWidget *first = *onPage;
-            first->setFocus(Qt::TabFocusReason);
-            QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + shotName(screen)));
-            start->setFocus(Qt::TabFocusReason);
-        }
-        // Round the whole window: Tab comes back to the account button.
-        QCOMPARE(QApplication::focusWidget(), start);
-        QVERIFY2(faults.isEmpty(), qPrintable(screen + QStringLiteral(":\n") + faults.join(QLatin1Char('\n'))));
     }
 
     // The button says the appearance that is on, in its name (which a screen reader announces)
@@ -219,7 +193,90 @@ private slots:
         QVERIFY(says(QStringLiteral("Light")));
     }
 
+    // The signed-out window: the sign-in and the registration screens (run last: it signs out).
+    void signedOutScreensStopsAreNamedControls_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("Sign in") << QStringLiteral("Sign in");
+        QTest::newRow("Registration") << QStringLiteral("Registration");
+    }
+
+    void signedOutScreensStopsAreNamedControls()
+    {
+        QFETCH(QString, screen);
+        RootView *root = m_root.get();
+        if (root->mainView())
+            testsupport::run(AuthStore::shared().logout());
+        if (screen == QLatin1String("Registration"))
+            AuthStore::shared().showRegister();
+        else
+            AuthStore::shared().showLogin();
+        QTRY_VERIFY(!root->mainView());
+        QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared(), 30000));
+        QVERIFY(testsupport::waitForAnimations(root));
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root));
+        // The screen's e-mail field takes the focus by itself once shown.
+        QTRY_VERIFY(QApplication::focusWidget() && root->isAncestorOf(QApplication::focusWidget()));
+        walkFocusChain(screen, QApplication::focusWidget(), root);
+    }
+
 private:
+    // The first stop of the keyboard's path inside `area`.
+    static QWidget *firstStopOf(QWidget *area)
+    {
+        if (!area)
+            return nullptr;
+        for (QWidget *w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain())
+            if (area->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                return w;
+        return nullptr;
+    }
+
+    // Tab from `start` round the window's whole focus chain, back to `start`: every stop is checked,
+    // and the first stop inside `shotArea`, focused, is saved as the user sees it.
+    void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea)
+    {
+        QWidget *window = start->window();
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        QStringList faults;
+        QList<QWidget *> stops;
+        QWidget *at = start;
+        for (int step = 0; step < 150; ++step) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            testsupport::deliverPostedEvents();
+            QWidget *next = QApplication::focusWidget();
+            if (!next || next == start)
+                break;
+            if (next == at) {
+                faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
+                break;
+            }
+            if (stops.contains(next))
+                break;
+            stops << next;
+            const QString fault = focusStopFault(window, next);
+            if (!fault.isEmpty())
+                faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
+            at = next;
+        }
+        QVERIFY2(stops.size() > 3, qPrintable(screen));
+        QVERIFY(shotArea);
+        const auto onPage = std::find_if(stops.cbegin(), stops.cend(), [shotArea](QWidget *w) { return shotArea->isAncestorOf(w); });
+        if (onPage != stops.cend()) {
+            (*onPage)->setFocus(Qt::TabFocusReason);
+            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + shotName(screen)));
+            start->setFocus(Qt::TabFocusReason);
+        }
+        // Round the whole window: Tab comes back to where it started.
+        QCOMPARE(QApplication::focusWidget(), start);
+        // One line each (a failure message is cut short).
+        for (const QString &fault : std::as_const(faults))
+            qWarning("%s: %s", qPrintable(screen), qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), qPrintable(screen + QStringLiteral(": %1 faults (above)").arg(faults.size())));
+    }
+
     // Shows `screen` as a user reaches it.
     void openScreen(const QString &screen)
     {
@@ -295,6 +352,12 @@ private:
             QVERIFY2(page != analyticsPages.cend(), qPrintable(screen));
             router.openAnalytics(*inbox, *page);
             QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
+        } else if (screen == QLatin1String("Onboarding wizard")) {
+            // As the guided setup in Settings opens it.
+            router.show(AppSection::dashboard);
+            QVERIFY(onboardingAccess());
+            onboardingAccess()->setForced(true);
+            QTRY_VERIFY_WITH_TIMEOUT(root->onboardingWizard() && root->onboardingWizard()->isVisible(), 30000);
         } else {
             QFAIL(qPrintable(QStringLiteral("no such screen: ") + screen));
         }
