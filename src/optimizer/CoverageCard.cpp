@@ -78,6 +78,7 @@ protected:
             p.setPen(m_selected ? onFill : Theme::textSecondary());
             p.drawText(QRectF(8 + tw + 3, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, QString::number(*m_count));
         }
+        paintFocusRing(p, r, r.height() / 2);
     }
 
 private:

@@ -475,6 +475,7 @@ protected:
         const QRectF r = QRectF(rect());
         kit::paintChrome(p, r, r.height() / 2, Theme::subtleFill(), Qt::transparent);
         kit::strokeInside(p, r, r.height() / 2, Theme::hairline());
+        paintFocusRing(p, r, r.height() / 2);
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {

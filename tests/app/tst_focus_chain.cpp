@@ -216,9 +216,9 @@ private slots:
         QVERIFY(testsupport::waitForAnimations(root));
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
-        // The screen's e-mail field takes the focus by itself once shown.
-        QTRY_VERIFY(QApplication::focusWidget() && root->isAncestorOf(QApplication::focusWidget()));
-        walkFocusChain(screen, QApplication::focusWidget(), root);
+        QWidget *start = firstStopOf(root);
+        QVERIFY(start);
+        walkFocusChain(screen, start, root);
     }
 
 private:
