@@ -8,6 +8,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/PageScroll.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -250,6 +251,7 @@ RankingAppsList::RankingAppsList(QString term, QString country, StorePlatform pl
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

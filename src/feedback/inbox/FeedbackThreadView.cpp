@@ -790,6 +790,7 @@ void FeedbackThreadView::toggleDetails()
     }
     m_detailsPopover = new Popover(m_details);
     auto *scroll = new QScrollArea;
+    kit::makePageScroll(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
