@@ -241,6 +241,8 @@ private:
         start->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(start->hasFocus());
         QStringList faults;
+        if (const QString fault = focusStopFault(window, start); !fault.isEmpty())
+            faults << focusChainDescription(start) + QStringLiteral(": ") + fault;
         QList<QWidget *> stops;
         QWidget *at = start;
         for (int step = 0; step < 150; ++step) {
