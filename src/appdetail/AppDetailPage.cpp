@@ -14,6 +14,7 @@
 #include "appdetail/ratings/RatingsTab.h"
 #include "appdetail/keywords/TrackedKeywordTableModel.h"
 #include "history/HistoryWriter.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/SmallSpinner.h"
 #include "platform/Desktop.h"
 #include "keywords/history/KeywordHistoryCard.h"
@@ -189,6 +190,7 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;
+    kit::makePageScroll(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     // The bar keeps its place on a tab that fits the window too, so the column does not shift.

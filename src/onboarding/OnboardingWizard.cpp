@@ -7,10 +7,12 @@
 #include "onboarding/WizardSteps.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxFrame.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -186,6 +188,7 @@ OnboardingWizardView::OnboardingWizardView(OnboardingStore &store, AppContext &c
     v->addWidget(signin::hairline(this));
 
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -371,6 +374,21 @@ void OnboardingWizardView::skip()
 void OnboardingWizardView::finish()
 {
     m_store.finish(m_context.router);
+}
+
+bool OnboardingWizardView::focusNextPrevChild(bool next)
+{
+    QWidget *from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from))
+        from = this;
+    for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 #include "moc_OnboardingWizard.cpp"

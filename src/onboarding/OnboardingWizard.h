@@ -65,6 +65,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The wizard covers the window: Tab and Shift+Tab go round its own controls only, never to
+    // the main view under it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showStep();

@@ -13,6 +13,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/DataTableView.h"
+#include "ui/table/RowActivation.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TablePainters.h"
 
@@ -77,6 +78,7 @@ protected:
             p.setPen(m_selected ? onFill : Theme::textSecondary());
             p.drawText(QRectF(8 + tw + 3, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, QString::number(*m_count));
         }
+        paintFocusRing(p, r, r.height() / 2);
     }
 
 private:
@@ -167,6 +169,8 @@ CoverageCard::CoverageCard(QWidget *parent) : QWidget(parent)
     m_table = new DataTableView(card);
     m_table->setModel(&m_model);
     m_table->setAccessibleName(QStringLiteral("Keyword coverage"));
+    // Its rows open nothing; the keyboard reads them with the arrows, and the focused row shows the ring.
+    rowactivation::install(m_table, {}, {.openable = [](const QModelIndex &) { return false; }});
     m_table->setRowHeight(rowHeight);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The table stays inside the card's hairline: an unfilled header, and a point's inset at the

@@ -16,6 +16,7 @@
 #include "ui/controls/DraftTextEdit.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -150,6 +151,7 @@ MetadataOptimizerView::MetadataOptimizerView(MetadataOptimizerViewModel *model, 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    kit::makePageScroll(scroll);
     scroll->setObjectName(QStringLiteral("optimizerScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

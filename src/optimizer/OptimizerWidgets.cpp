@@ -45,7 +45,12 @@ QSize ContentButton::sizeHint() const
     return layout() ? layout()->sizeHint() : QSize(16, 16);
 }
 
-void ContentButton::paintEvent(QPaintEvent *) {}
+void ContentButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFocusRing(p, QRectF(rect()), 3);
+}
 
 // ---- market chip ------------------------------------------------------------------------------
 
@@ -87,6 +92,7 @@ void MarketChip::paintEvent(QPaintEvent *)
         p.setFont(tabularDigits(appFont(11)));
         p.drawText(QRectF(11 + lw + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, groupedInteger(m_market.keywordCount));
     }
+    paintFocusRing(p, r, r.height() / 2);
 }
 
 // ---- small pieces -----------------------------------------------------------------------------
@@ -469,6 +475,7 @@ protected:
         const QRectF r = QRectF(rect());
         kit::paintChrome(p, r, r.height() / 2, Theme::subtleFill(), Qt::transparent);
         kit::strokeInside(p, r, r.height() / 2, Theme::hairline());
+        paintFocusRing(p, r, r.height() / 2);
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {

@@ -18,6 +18,7 @@
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/SymbolView.h"
@@ -65,6 +66,7 @@ ReverseLookupView::ReverseLookupView(ReverseLookupViewModel &model, AppRouter *r
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    kit::makePageScroll(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);

@@ -8,6 +8,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/PageScroll.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -250,6 +251,7 @@ RankingAppsList::RankingAppsList(QString term, QString country, StorePlatform pl
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -387,19 +389,17 @@ void RankingAppsList::render()
 
 // ---- DeleteButton --------------------------------------------------------------------------
 
-DeleteButton::DeleteButton(const QString &help, qreal size, QWidget *parent) : QAbstractButton(parent), m_size(size)
+DeleteButton::DeleteButton(const QString &help, qreal size, QWidget *parent) : PlainButton(parent), m_size(size)
 {
     setToolTip(help);
     setAccessibleName(help);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    kit::followTheme(this);
 }
 
 QColor DeleteButton::currentColor() const
 {
-    return m_hovering ? Theme::negativeRed() : Theme::textSecondary();
+    return isHovering() ? Theme::negativeRed() : Theme::textSecondary();
 }
 
 QSize DeleteButton::sizeHint() const
@@ -413,20 +413,7 @@ void DeleteButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     paintSymbol(p, QRectF(rect()), QStringLiteral("trash"), currentColor());
-}
-
-void DeleteButton::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void DeleteButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    paintFocusRing(p, QRectF(rect()), 4);
 }
 
 #include "moc_RankingAppsList.cpp"

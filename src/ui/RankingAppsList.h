@@ -3,6 +3,7 @@
 // store's order, fetched page by page; with its progress indicator, failure text with "Retry",
 // "Load more" and the "No apps found" state. Also the small trash-can button of table rows.
 #include "ui/RankingAppsListModel.h"
+#include "ui/controls/PlainButton.h"
 
 #include <QAbstractButton>
 #include <QAbstractListModel>
@@ -77,21 +78,19 @@ private:
     bool m_appeared = false;
 };
 
-// The small trash-can button of table rows: "trash" in textSecondary, negativeRed under the pointer.
-class DeleteButton : public QAbstractButton {
+// The small trash-can button of table rows: "trash" in textSecondary, negativeRed under the pointer,
+// with the kit's focus ring when the keyboard brings it the focus.
+class DeleteButton : public PlainButton {
     Q_OBJECT
 public:
     DeleteButton(const QString &help, qreal size = 12, QWidget *parent = nullptr);
-    bool isHovering() const { return m_hovering; }
     QColor currentColor() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
+    void hoverChanged() override { update(); }
 
 private:
     qreal m_size;
-    bool m_hovering = false;
 };

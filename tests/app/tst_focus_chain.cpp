@@ -1,12 +1,21 @@
-// The keyboard's path through the signed-in window: on Overview, Apps & lists and the Analytics
-// home of the stand-in's demo account, Tab from the account button walks the window's whole focus
-// chain, and every stop on it is a control a screen reader announces by name (never a container
-// or a covering filler) that draws its focus, so a keyboard user sees where they are. The top
-// bar's appearance button says which appearance is on, and follows a switch.
+// The keyboard's path through the signed-in window: on every screen of the stand-in's demo account
+// (each section, a keyword list, every tab of an app's page, the optimizer, the feedback inbox with
+// a conversation open, feedback setup, the analytics pages), Tab from the account button walks the
+// window's whole focus chain (on the onboarding wizard, and signed out on the sign-in and the
+// registration screens, from their first control), and every stop on it is a control a screen reader announces by name
+// (never a container or a covering filler) that draws its focus, so a keyboard user sees where
+// they are. The top bar's appearance button says which appearance is on, and follows a switch.
+#include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
 #include "app/shell/MainView.h"
 #include "app/shell/TopNav.h"
+#include "appdetail/AppDetailPage.h"
 #include "apps/AppsView.h"
+#include "feedback/inbox/FeedbackInboxView.h"
+#include "feedback/inbox/FeedbackListViews.h"
+#include "feedback/inbox/FeedbackThreadView.h"
+#include "onboarding/OnboardingAccess.h"
+#include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
@@ -19,6 +28,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QListView>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +62,18 @@ QString focusChainDescription(QWidget *widget)
             break;
         }
     return text;
+}
+
+// A file name for a screen's shot: "App page, Ratings & reviews" → "app-page-ratings-reviews".
+QString shotName(const QString &screen)
+{
+    QString name;
+    for (const QChar c : screen.toLower())
+        if (c.isLetterOrNumber())
+            name += c;
+        else if (!name.endsWith(QLatin1Char('-')))
+            name += QLatin1Char('-');
+    return name;
 }
 
 // What is wrong with `widget` as a stop of the focus chain: nothing, or why it is not one.
@@ -111,68 +133,34 @@ private slots:
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
         QTest::addColumn<QString>("screen");
-        QTest::newRow("Overview") << QStringLiteral("Overview");
-        QTest::newRow("Apps & lists") << QStringLiteral("Apps & lists");
-        QTest::newRow("Analytics home") << QStringLiteral("Analytics home");
+        for (const char *screen : {"Overview", "Apps & lists", "Analytics home", "Research", "Reverse Lookup", "Keyword list", "App page, Keywords",
+                                   "App page, Ranking keywords", "App page, Performance", "App page, Competitors", "App page, Metadata",
+                                   "App page, Ratings & reviews", "Optimizer", "Icons", "Settings", "Feedback inbox", "Feedback setup",
+                                   "Analytics, overview", "Analytics, funnel", "Analytics, compare", "Analytics, retention", "Analytics, events",
+                                   "Analytics, paths", "Analytics, users", "Onboarding wizard"})
+            QTest::newRow(screen) << QString::fromLatin1(screen);
     }
 
     void everyStopIsANamedControlThatDrawsItsFocus()
     {
         QFETCH(QString, screen);
         RootView *root = m_root.get();
-        if (screen == QLatin1String("Overview")) {
-            root->router().show(AppSection::dashboard);
-        } else if (screen == QLatin1String("Apps & lists")) {
-            root->router().show(AppSection::apps);
-            QVERIFY(settle());
-            AppsView *apps = testsupport::shownChild<AppsView>(root);
-            QVERIFY(apps);
-            apps->selectTab(AppsTab::lists);
-        } else {
-            root->router().show(AppSection::analytics);
-        }
+        openScreen(screen);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(settle());
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
 
-        QWidget *start = root->mainView()->topNav()->accountButton();
-        start->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(start->hasFocus());
-        QStringList faults;
-        QList<QWidget *> stops;
-        QWidget *at = start;
-        for (int step = 0; step < 150; ++step) {
-            QTest::keyClick(at, Qt::Key_Tab);
-            testsupport::deliverPostedEvents();
-            QWidget *next = QApplication::focusWidget();
-            if (!next || next == start)
-                break;
-            if (next == at) {
-                faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
-                break;
-            }
-            if (stops.contains(next))
-                break;
-            stops << next;
-            const QString fault = focusStopFault(root, next);
-            if (!fault.isEmpty())
-                faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
-            at = next;
+        // The wizard covers the window: its path starts at its first control.
+        const bool wizard = screen == QLatin1String("Onboarding wizard");
+        QWidget *start = wizard ? firstStopOf(root->onboardingWizard()) : root->mainView()->topNav()->accountButton();
+        QVERIFY(start);
+        walkFocusChain(screen, start, wizard ? root->onboardingWizard() : root->findChild<QWidget *>(QStringLiteral("screenArea")));
+        if (screen == QLatin1String("Onboarding wizard")) {
+            onboardingAccess()->setForced(false);
+            QTRY_VERIFY(!root->onboardingWizard());
         }
-        QVERIFY2(stops.size() > 3, qPrintable(screen));
-        // The page's first stop, focused, as the user sees it.
-        const auto *screenArea = root->findChild<QWidget *>(QStringLiteral("screenArea"));
-        QVERIFY(screenArea);
-        const auto onPage = std::find_if(stops.cbegin(), stops.cend(), [screenArea](QWidget *w) { return screenArea->isAncestorOf(w); });
-        if (onPage != stops.cend()) {
-            QWidget *first = *onPage;
-            first->setFocus(Qt::TabFocusReason);
-            QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + screen.toLower().replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char('&'))));
-            start->setFocus(Qt::TabFocusReason);
-        }
-        // Round the whole window: Tab comes back to the account button.
-        QCOMPARE(QApplication::focusWidget(), start);
-        QVERIFY2(faults.isEmpty(), qPrintable(screen + QStringLiteral(":\n") + faults.join(QLatin1Char('\n'))));
     }
 
     // The button says the appearance that is on, in its name (which a screen reader announces)
@@ -205,7 +193,178 @@ private slots:
         QVERIFY(says(QStringLiteral("Light")));
     }
 
+    // The signed-out window: the sign-in and the registration screens (run last: it signs out).
+    void signedOutScreensStopsAreNamedControls_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("Sign in") << QStringLiteral("Sign in");
+        QTest::newRow("Registration") << QStringLiteral("Registration");
+    }
+
+    void signedOutScreensStopsAreNamedControls()
+    {
+        QFETCH(QString, screen);
+        RootView *root = m_root.get();
+        if (root->mainView())
+            testsupport::run(AuthStore::shared().logout());
+        if (screen == QLatin1String("Registration"))
+            AuthStore::shared().showRegister();
+        else
+            AuthStore::shared().showLogin();
+        QTRY_VERIFY(!root->mainView());
+        QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared(), 30000));
+        QVERIFY(testsupport::waitForAnimations(root));
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root));
+        QWidget *start = firstStopOf(root);
+        QVERIFY(start);
+        walkFocusChain(screen, start, root);
+    }
+
 private:
+    // The first stop of the keyboard's path inside `area`.
+    static QWidget *firstStopOf(QWidget *area)
+    {
+        if (!area)
+            return nullptr;
+        for (QWidget *w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain())
+            if (area->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                return w;
+        return nullptr;
+    }
+
+    // Tab from `start` round the window's whole focus chain, back to `start`: every stop is checked,
+    // and the first stop inside `shotArea`, focused, is saved as the user sees it.
+    void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea)
+    {
+        QWidget *window = start->window();
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        QStringList faults;
+        if (const QString fault = focusStopFault(window, start); !fault.isEmpty())
+            faults << focusChainDescription(start) + QStringLiteral(": ") + fault;
+        QList<QWidget *> stops;
+        QWidget *at = start;
+        for (int step = 0; step < 150; ++step) {
+            QTest::keyClick(at, Qt::Key_Tab);
+            testsupport::deliverPostedEvents();
+            QWidget *next = QApplication::focusWidget();
+            if (!next || next == start)
+                break;
+            if (next == at) {
+                faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
+                break;
+            }
+            if (stops.contains(next))
+                break;
+            stops << next;
+            const QString fault = focusStopFault(window, next);
+            if (!fault.isEmpty())
+                faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
+            at = next;
+        }
+        QVERIFY2(stops.size() > 3, qPrintable(screen));
+        QVERIFY(shotArea);
+        const auto onPage = std::find_if(stops.cbegin(), stops.cend(), [shotArea](QWidget *w) { return shotArea->isAncestorOf(w); });
+        if (onPage != stops.cend()) {
+            (*onPage)->setFocus(Qt::TabFocusReason);
+            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + shotName(screen)));
+            start->setFocus(Qt::TabFocusReason);
+        }
+        // Round the whole window: Tab comes back to where it started.
+        QCOMPARE(QApplication::focusWidget(), start);
+        // One line each (a failure message is cut short).
+        for (const QString &fault : std::as_const(faults))
+            qWarning("%s: %s", qPrintable(screen), qPrintable(fault));
+        QVERIFY2(faults.isEmpty(), qPrintable(screen + QStringLiteral(": %1 faults (above)").arg(faults.size())));
+    }
+
+    // Shows `screen` as a user reaches it.
+    void openScreen(const QString &screen)
+    {
+        RootView *root = m_root.get();
+        AppRouter &router = root->router();
+        using K = AnalyticsPage::Kind;
+        const QHash<QString, AnalyticsPage> analyticsPages = {
+            {QStringLiteral("overview"), AnalyticsPage::plain(K::overview)},   {QStringLiteral("funnel"), AnalyticsPage::plain(K::funnel)},
+            {QStringLiteral("compare"), AnalyticsPage::plain(K::compare)},     {QStringLiteral("retention"), AnalyticsPage::plain(K::retention)},
+            {QStringLiteral("events"), AnalyticsPage::events(std::nullopt)},   {QStringLiteral("paths"), AnalyticsPage::paths(std::nullopt)},
+            {QStringLiteral("users"), AnalyticsPage::plain(K::users)},
+        };
+        const QString appPage = QStringLiteral("App page, ");
+        const QString analytics = QStringLiteral("Analytics, ");
+        if (screen == QLatin1String("Overview")) {
+            router.show(AppSection::dashboard);
+        } else if (screen == QLatin1String("Apps & lists")) {
+            router.show(AppSection::apps);
+            QVERIFY(settle());
+            AppsView *apps = testsupport::shownChild<AppsView>(root);
+            QVERIFY(apps);
+            apps->selectTab(AppsTab::lists);
+        } else if (screen == QLatin1String("Analytics home")) {
+            router.show(AppSection::analytics);
+        } else if (screen == QLatin1String("Research")) {
+            router.show(AppSection::keywords);
+        } else if (screen == QLatin1String("Reverse Lookup")) {
+            router.show(AppSection::reverseLookup);
+        } else if (screen == QLatin1String("Keyword list")) {
+            const std::optional<qint64> list = testsupport::firstListedId(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
+            QVERIFY(list);
+            router.show(AppSection::apps);
+            router.push(Route::list(*list));
+        } else if (screen.startsWith(appPage) || screen == QLatin1String("Optimizer")) {
+            const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
+            QVERIFY(app);
+            router.show(AppSection::apps);
+            router.openApp(*app);
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail(), 30000);
+            if (screen == QLatin1String("Optimizer")) {
+                router.push(Route::optimize(*app));
+            } else {
+                const QString title = screen.mid(appPage.size());
+                AppDetailPage *page = testsupport::shownChild<AppDetailPage>(root);
+                const auto &tabs = appdetail::allDetailTabs();
+                const auto tab = std::find_if(tabs.cbegin(), tabs.cend(), [&title](appdetail::DetailTab t) { return appdetail::title(t) == title; });
+                QVERIFY2(tab != tabs.cend(), qPrintable(title));
+                QVERIFY(settle());
+                page->selectTab(*tab);
+            }
+        } else if (screen == QLatin1String("Icons")) {
+            router.show(AppSection::icons);
+        } else if (screen == QLatin1String("Settings")) {
+            router.show(AppSection::settings);
+        } else if (screen == QLatin1String("Feedback inbox")) {
+            // The list with one conversation open, and its details beside it.
+            router.show(AppSection::feedback);
+            QVERIFY(settle());
+            auto *inbox = testsupport::shownChild<FeedbackInboxView>(root);
+            QVERIFY(inbox);
+            QListView *list = inbox->listPane()->listView();
+            QTRY_VERIFY_WITH_TIMEOUT(list->model() && list->model()->rowCount() > 0, 30000);
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentIndex(list->model()->index(0, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(inbox->threadView() && inbox->threadView()->isVisible(), 30000);
+        } else if (screen == QLatin1String("Feedback setup")) {
+            router.openFeedbackSetup();
+        } else if (screen.startsWith(analytics)) {
+            const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+            QVERIFY(inbox);
+            const auto page = analyticsPages.constFind(screen.mid(analytics.size()));
+            QVERIFY2(page != analyticsPages.cend(), qPrintable(screen));
+            router.openAnalytics(*inbox, *page);
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
+        } else if (screen == QLatin1String("Onboarding wizard")) {
+            // As the guided setup in Settings opens it.
+            router.show(AppSection::dashboard);
+            QVERIFY(onboardingAccess());
+            onboardingAccess()->setForced(true);
+            QTRY_VERIFY_WITH_TIMEOUT(root->onboardingWizard() && root->onboardingWizard()->isVisible(), 30000);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such screen: ") + screen));
+        }
+    }
+
     bool settle()
     {
         if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))

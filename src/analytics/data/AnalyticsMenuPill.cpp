@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/Popover.h"
 
 #include <QAccessible>
@@ -380,6 +381,7 @@ Popover *AnalyticsMenuPill::openMenu()
     auto *popover = new Popover(this);
     popover->setProperty(kMenuCloseProperty, true);
     auto *scroll = new QScrollArea;
+    kit::makePageScroll(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/PageTabButton.h"
 #include "ui/controls/PlainButton.h"
 
@@ -130,8 +131,11 @@ private:
 };
 
 namespace {
+// A strip that scrolls its links sideways: the links are the stops of the keyboard's path, and
+// the one focused scrolls into sight.
 void plainScrollArea(QScrollArea *area)
 {
+    kit::makePageScroll(area);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

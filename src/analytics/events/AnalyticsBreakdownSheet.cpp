@@ -16,6 +16,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPainters.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QGraphicsOpacityEffect>
@@ -377,6 +378,7 @@ AnalyticsBreakdownSheet::AnalyticsBreakdownSheet(AnalyticsEventsModel &model, QS
     column->addWidget(new HairlineDivider(this));
 
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -20,6 +20,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/PageScroll.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -280,6 +281,7 @@ CompareFlow::CompareFlow(const AnalyticsCompareReport &report, const QString &a,
     column->addWidget(header);
     if (!m_rows.isEmpty()) {
         m_scroll = new QScrollArea(this);
+        kit::makePageScroll(m_scroll);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

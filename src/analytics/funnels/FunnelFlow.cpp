@@ -9,7 +9,9 @@
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QAccessible>
@@ -62,6 +64,8 @@ FunnelStageHeader::FunnelStageHeader(const AnalyticsFunnelStep &step, bool compa
 {
     setFocusPolicy(compact ? Qt::NoFocus : Qt::StrongFocus);
     setToolTip(plainToolTip(step.label));
+    // A stage's figures, read out when the keyboard steps onto it (a text, not a grouping).
+    kit::setAccessibleRole(this, QAccessible::StaticText);
     setAccessibleName(FunnelFlowModel::stageName(step));
     QStringList rows;
     for (const FunnelFlowModel::StageRow &r : FunnelFlowModel::stageRows(step))
@@ -571,6 +575,7 @@ FunnelFlow::FunnelFlow(QList<AnalyticsFunnelStep> steps, QString title, bool com
         m_layout->addWidget(m_header);
     }
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

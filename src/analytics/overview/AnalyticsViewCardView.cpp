@@ -128,6 +128,7 @@ void AnalyticsGhostIconButton::paintEvent(QPaintEvent *)
     }
     const QColor tint = isHovering() ? Theme::textPrimary() : Theme::textSecondary();
     paintSymbol(p, QRectF(8, 8, 12, 12), m_icon, tint);
+    paintFocusRing(p, QRectF(rect()), 6);
 }
 
 AnalyticsViewNameLink::AnalyticsViewNameLink(QString name, int size, int weight, QWidget *parent)
@@ -164,6 +165,8 @@ void AnalyticsViewNameLink::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(Theme::textPrimary());
     p.drawText(rect(), Qt::AlignLeading | Qt::AlignVCenter, QFontMetrics(f).elidedText(m_name, Qt::ElideRight, width()));
+    p.setRenderHint(QPainter::Antialiasing);
+    paintFocusRing(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4);
 }
 
 AnalyticsViewPinToggle::AnalyticsViewPinToggle(AnalyticsOverviewModel *model, AnalyticsSavedView view, QWidget *parent)

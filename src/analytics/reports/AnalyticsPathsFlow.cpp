@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
@@ -445,6 +446,7 @@ AnalyticsPathsFlow::AnalyticsPathsFlow(AnalyticsPathsReport report, bool compact
         setAccessibleName(QStringLiteral("Paths"));
     } else {
         m_scroll = new QScrollArea(this);
+        kit::makePageScroll(m_scroll);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

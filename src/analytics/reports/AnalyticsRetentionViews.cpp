@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -340,6 +341,7 @@ RetentionTable::RetentionTable(const RetentionReport &report, const QString &tod
     v->addWidget(new HairlineDivider(this));
     m_grid = new RetentionGrid(report, today);
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 #include "analytics/reports/AnalyticsReportRules.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QHBoxLayout>
@@ -275,6 +276,7 @@ RetentionCurve::RetentionCurve(const RetentionReport &report, bool compact, QWid
         v->addLayout(header);
     }
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

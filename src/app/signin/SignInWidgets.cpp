@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/lux/LuxFrame.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -102,6 +103,7 @@ SignInPage::SignInPage(int columnWidth, bool card, QWidget *parent) : QWidget(pa
     grid->addWidget(new LuxBackdrop(this), 0, 0);
 
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -107,6 +108,7 @@ void RoundedRemoteImage::paintEvent(QPaintEvent *)
 QScrollArea *remoteImageStrip(const QList<QString> &addresses, QSize size, qreal corner, RoundedRemoteImage::Mode mode, int spacing)
 {
     auto *strip = new QScrollArea;
+    kit::makePageScroll(strip);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

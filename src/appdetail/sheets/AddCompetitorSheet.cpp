@@ -7,6 +7,7 @@
 #include "ui/AppIconView.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
@@ -145,6 +146,7 @@ AddCompetitorSheet::AddCompetitorSheet(AppDetailViewModel *model, QWidget *paren
     bh->addWidget(busy, 0, Qt::AlignCenter);
     m_body->addWidget(busyHolder);
     auto *scroll = new QScrollArea;
+    kit::makePageScroll(scroll);
     scroll->setObjectName(QStringLiteral("results"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

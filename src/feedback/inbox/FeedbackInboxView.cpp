@@ -15,6 +15,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -80,6 +81,7 @@ FeedbackNoInboxesView::FeedbackNoInboxesView(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    kit::makePageScroll(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);

@@ -13,6 +13,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
@@ -533,6 +534,7 @@ FeedbackThreadView::FeedbackThreadView(const FeedbackThreadDetail &thread, Feedb
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -561,6 +563,7 @@ FeedbackThreadView::FeedbackThreadView(const FeedbackThreadDetail &thread, Feedb
     vline->setObjectName(QStringLiteral("qmDivider"));
     sl->addWidget(vline);
     auto *sideScroll = new QScrollArea(m_side);
+    kit::makePageScroll(sideScroll);
     sideScroll->setFrameShape(QFrame::NoFrame);
     sideScroll->setWidgetResizable(true);
     sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -787,6 +790,7 @@ void FeedbackThreadView::toggleDetails()
     }
     m_detailsPopover = new Popover(m_details);
     auto *scroll = new QScrollArea;
+    kit::makePageScroll(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -22,6 +22,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -536,6 +537,13 @@ FeedbackIntegrateSection::FeedbackIntegrateSection(FeedbackSetupStore &store, co
     QFont mono = monospacedFont(12);
     m_preview->setFont(mono);
     m_preview->setAccessibleName(QStringLiteral("AI prompt preview"));
+    // The preview scrolls by keyboard too: its frame shows when it has the focus.
+    m_previewFrame->setColors([] { return Theme::opacity(Theme::subtleFill(), 0.35); },
+                              [this] { return m_preview->hasFocus() ? Theme::accentBlue() : Theme::hairline(); });
+    connect(qApp, &QApplication::focusChanged, m_previewFrame, [this](QWidget *before, QWidget *now) {
+        if (before == m_preview || now == m_preview)
+            m_previewFrame->update();
+    });
     m_preview->viewport()->setAutoFillBackground(false);
     auto previewColours = [this] {
         QPalette pal = m_preview->palette();

@@ -16,6 +16,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
@@ -116,11 +117,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_selected && !isHovering())
-            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        kit::paintChrome(p, QRectF(rect()), 6, m_selected ? Theme::subtleFill() : Theme::opacity(Theme::subtleFill(), 0.5), Qt::transparent);
+        if (m_selected || isHovering())
+            kit::paintChrome(p, QRectF(rect()), 6, m_selected ? Theme::subtleFill() : Theme::opacity(Theme::subtleFill(), 0.5), Qt::transparent);
+        paintFocusRing(p, QRectF(rect()), 6);
     }
 
 private:
@@ -157,11 +158,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_active)
-            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        kit::paintChrome(p, QRectF(rect()), 6, Theme::subtleFill(), Qt::transparent);
+        if (m_active)
+            kit::paintChrome(p, QRectF(rect()), 6, Theme::subtleFill(), Qt::transparent);
+        paintFocusRing(p, QRectF(rect()), 6);
     }
 
 private:
@@ -205,6 +206,7 @@ FeedbackSetupAppPicker::FeedbackSetupAppPicker(FeedbackSetupStore &store, QWidge
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    kit::makePageScroll(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -13,6 +13,7 @@
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SmallViews.h"
@@ -479,6 +480,7 @@ void KeywordHistoryCard::openLocales(QWidget *anchor, const KeywordHistory &hist
         v->addWidget(row);
     }
     auto *scroll = new QScrollArea;
+    kit::makePageScroll(scroll);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -57,7 +57,8 @@ KeywordListDetailView::KeywordListDetailView(std::unique_ptr<KeywordListDetailVi
 {
     setObjectName(QStringLiteral("KeywordListDetailView"));
     setWindowTitle(QStringLiteral("List"));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the page's blank parts takes the focus (Escape there clears the selection); Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
     m_model->setFlushPendingEdits(&DebouncedTextField::flushPendingCommit);
     build();
     connect(m_model.get(), &KeywordListDetailViewModel::changed, this, &KeywordListDetailView::render);

@@ -1,5 +1,7 @@
 #include "keywords/lists/ListScreenFrame.h"
 
+#include "ui/controls/PageScroll.h"
+
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@ Page makePage(QWidget *parent, int columnWidth)
 {
     Page page;
     page.scroll = new QScrollArea(parent);
+    kit::makePageScroll(page.scroll);
     page.scroll->setWidgetResizable(true);
     page.scroll->setFrameShape(QFrame::NoFrame);
     page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

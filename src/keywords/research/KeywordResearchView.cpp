@@ -4,6 +4,7 @@
 #include "keywords/research/CompetitorsSheet.h"
 #include "keywords/research/KeywordResultsTable.h"
 #include "keywords/research/PopularityTrendViews.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/SmallSpinner.h"
 #include "ui/controls/FadingChipStrip.h"
 #include "ui/controls/SaveListDialog.h"
@@ -60,7 +61,8 @@ KeywordResearchView::KeywordResearchView(KeywordResearchViewModel &model, AppRou
 {
     setObjectName(QStringLiteral("KeywordResearchView"));
     setWindowTitle(QStringLiteral("Keyword Research"));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click on the page's blank parts takes the focus (Escape there clears the selection); Tab passes it by.
+    setFocusPolicy(Qt::ClickFocus);
     build();
 
     connect(&m_model, &KeywordResearchViewModel::changed, this, &KeywordResearchView::refresh);
@@ -125,6 +127,7 @@ void KeywordResearchView::build()
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    kit::makePageScroll(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/table/RowActivation.h"
@@ -570,6 +571,7 @@ void CountryFilterButton::buildPopover()
     column->addWidget(new HairlineDivider(content));
 
     auto *scroll = new QScrollArea(content);
+    kit::makePageScroll(scroll);
     styleScrollArea(scroll);
     scroll->setWidgetResizable(true);
     auto *list = new QWidget;

@@ -5,6 +5,8 @@
 
 DraftTextEdit::DraftTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
+    // A store text holds no tab: Tab and Shift+Tab move on to the next and the previous control.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (m_setting)
             return;

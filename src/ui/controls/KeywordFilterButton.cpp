@@ -5,6 +5,7 @@
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
@@ -377,6 +378,7 @@ QWidget *KeywordFilterButton::buildSection(Section which, QWidget *content)
             break;
         auto *box = section(column, QStringLiteral("Country"), holder);
         m_countryScroll = new QScrollArea(holder);
+        kit::makePageScroll(m_countryScroll);
         m_countryScroll->setFrameShape(QFrame::NoFrame);
         m_countryScroll->setWidgetResizable(true);
         m_countryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -189,7 +190,6 @@ SetupRichLabel::SetupRichLabel(Build build, const QFont &font, QWidget *parent, 
     setTextFormat(Qt::RichText);  // our own markup, outside text escaped by the builder
     setWordWrap(true);
     setOpenExternalLinks(false);
-    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     rebuild();
     kit::followTheme(this, [this] { rebuild(); });
 }
@@ -211,6 +211,9 @@ void SetupRichLabel::rebuild()
     QTextDocument plain;
     plain.setHtml(html);
     setAccessibleName(plain.toPlainText());
+    // Its links are stops of the keyboard's path; a text without one is no stop at all.
+    const bool hasLink = html.contains(QLatin1String("<a "), Qt::CaseInsensitive);
+    setTextInteractionFlags(hasLink ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard : Qt::NoTextInteraction);
 }
 
 // ---- FeedbackSetupScroll ----
@@ -218,6 +221,7 @@ void SetupRichLabel::rebuild()
 FeedbackSetupScroll::FeedbackSetupScroll(int compactBelow, QWidget *parent)
     : QScrollArea(parent), m_context(new FeedbackSetupLayout(this)), m_compactBelow(compactBelow)
 {
+    kit::makePageScroll(this);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -140,6 +140,8 @@ DataTableView::DataTableView(QWidget *parent) : QTableView(parent), m_header(new
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
+    // The arrows move between rows and cells; Tab leaves the table for the page's next control.
+    setTabKeyNavigation(false);
     setMouseTracking(true);
     setWordWrap(false);
     setFrameShape(QFrame::NoFrame);
