@@ -26,9 +26,12 @@
 #include "ui/controls/KitAccessible.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +79,18 @@ QString shotName(const QString &screen)
     return name;
 }
 
+// Whether any of `widget` shows. A scroll area is covered whole by its own viewport and page, so
+// for one the test is its rectangle, clipped by every widget it stands in.
+bool inSight(QWidget *widget)
+{
+    if (!qobject_cast<QAbstractScrollArea *>(widget))
+        return !widget->visibleRegion().isEmpty();
+    QRect shown = widget->rect();
+    for (QWidget *at = widget; at->parentWidget() && !shown.isEmpty(); at = at->parentWidget())
+        shown = at->parentWidget()->rect().intersected(shown.translated(at->pos()));
+    return widget->isVisible() && !shown.isEmpty();
+}
+
 // What is wrong with `widget` as a stop of the focus chain: nothing, or why it is not one.
 QString focusStopFault(QWidget *window, QWidget *widget)
 {
@@ -97,7 +112,7 @@ QString focusStopFault(QWidget *window, QWidget *widget)
     }
     if (iface->text(QAccessible::Name).trimmed().isEmpty())
         return QStringLiteral("no accessible name");
-    if (widget->visibleRegion().isEmpty())
+    if (!inSight(widget))
         return QStringLiteral("out of sight");
     // Its focus is drawn: the window where it stands reads otherwise without the focus.
     const QRect area = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).adjusted(-4, -4, 4, 4).intersected(window->rect());
@@ -161,6 +176,51 @@ private slots:
             onboardingAccess()->setForced(false);
             QTRY_VERIFY(!root->onboardingWizard());
         }
+    }
+
+    // A conversation holds no control of its own: its column is the stop, named, drawn focused,
+    // and the arrows and Page Down scroll it as a reader expects.
+    void conversationScrollsByKeyboard()
+    {
+        RootView *root = m_root.get();
+        const QSize before = root->size();
+        root->resize(900, 600);
+        openScreen(QStringLiteral("Feedback inbox"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(settle());
+        auto *inbox = testsupport::shownChild<FeedbackInboxView>(root);
+        QVERIFY(inbox && inbox->threadView());
+        QScrollArea *column = nullptr;
+        for (QScrollArea *scroll : inbox->threadView()->findChildren<QScrollArea *>())
+            if (scroll->accessibleName() == QLatin1String("Conversation"))
+                column = scroll;
+        QVERIFY(column);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(column);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Document);
+        // Reached by Tab from the conversation list.
+        QWidget *at = inbox->listPane()->listView();
+        at->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 40 && QApplication::focusWidget() != column; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            testsupport::deliverPostedEvents();
+        }
+        QCOMPARE(QApplication::focusWidget(), column);
+        QCOMPARE(focusStopFault(root, column), QString());
+        QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-conversation")));
+        // A conversation longer than its column.
+        column->widget()->setMinimumHeight(column->viewport()->height() * 3);
+        testsupport::deliverPostedEvents();
+        QScrollBar *bar = column->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        QTest::keyClick(column, Qt::Key_PageDown);
+        QVERIFY(bar->value() > 0);
+        const int paged = bar->value();
+        QTest::keyClick(column, Qt::Key_Up);
+        QVERIFY(bar->value() < paged);
+        root->resize(before);
     }
 
     // The button says the appearance that is on, in its name (which a screen reader announces)

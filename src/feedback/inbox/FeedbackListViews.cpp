@@ -95,6 +95,9 @@ FeedbackListSkeleton::FeedbackListSkeleton(QWidget *parent) : QWidget(parent)
         column->addWidget(new HairlineDivider(this));
     }
     column->addStretch(1);
+    // Its rows only stand in for the list: a short window shows as many as fit, and the list pane
+    // keeps the height the window has.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     setAccessibleName(QStringLiteral("Loading conversations"));
 }
 

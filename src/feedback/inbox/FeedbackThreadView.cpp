@@ -534,7 +534,7 @@ FeedbackThreadView::FeedbackThreadView(const FeedbackThreadDetail &thread, Feedb
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
     m_scroll = new QScrollArea(this);
-    kit::makePageScroll(m_scroll);
+    kit::makeReadingScroll(m_scroll, QStringLiteral("Conversation"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
