@@ -25,7 +25,9 @@ QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, con
 // rankings above, a tracked app's keywords and ranking keywords, reverse lookup, the dashboard's
 // moves, the keyword history and the optimizer), so an app holds one position wherever it
 // appears. A catalogue app's position is its place in the one ranking the rankings above list
-// (each app placed once); an app the catalogue does not list moves around a rank of its own.
+// (each app placed once). The catalogue holds every app the stand-in shows (its generated apps, the
+// demo's tracked apps, their competitors, the analytics apps and the filler apps); an app it does
+// not list ranks nowhere, as no ranking lists it.
 std::optional<int> storeRank(const QString &platform, const QString &storeId, const QString &term, const QString &country,
                              const QDate &day);
 // The catalogue app with that store id in the store, as a wire object; nothing when the catalogue

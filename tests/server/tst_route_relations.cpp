@@ -776,24 +776,18 @@ struct RelationRow {
     const char *knownFault = nullptr;
 };
 
-// An app the store catalogue does not list (the demo's analytics apps, its filler apps, Habit
-// Forge's two tracked competitors) takes positions of a rank of its own that no ranking lists.
-constexpr const char *kOwnRank = "an app outside the catalogue has positions no ranking of research lists";
-// And an opportunity's count of competitors is made up from the app and the term, not counted from their ranks.
-constexpr const char *kGapCount = "an opportunity's competitor count is not its competitors' ranks (and those are outside the catalogue)";
-
 const QList<RelationRow> &relations()
 {
     static const QList<RelationRow> table{
         {"every route answers", everyRouteAnswers},
         {"one position per app, term and storefront", [](RouteWalk &walk) { return positionsOfApps(walk, true); }},
-        {"an app no ranking lists holds no position", [](RouteWalk &walk) { return positionsOfApps(walk, false); }, kOwnRank},
+        {"an app no ranking lists holds no position", [](RouteWalk &walk) { return positionsOfApps(walk, false); }},
         {"ranking keywords hold every ranked term", rankingKeywordsHoldEveryRankedTerm},
         {"a keyword has one set of figures", aKeywordHasOneSetOfFigures},
         {"the listing mark is the live listing", listingMarkIsTheLiveListing},
         {"opportunity scores follow demand and difficulty", opportunityScoresFollowDemandAndDifficulty},
         {"opportunities name ranking competitors", [](RouteWalk &walk) { return opportunitiesOfApps(walk, true); }},
-        {"opportunities of competitors no ranking lists", [](RouteWalk &walk) { return opportunitiesOfApps(walk, false); }, kGapCount},
+        {"opportunities of competitors no ranking lists", [](RouteWalk &walk) { return opportunitiesOfApps(walk, false); }},
         {"a portfolio is the sum of its apps", portfolioIsTheSumOfItsApps},
         {"a windowed count is at most the count over all", windowedCountsAtMostAll},
         {"a later stage is at most an earlier one", laterStagesAtMostEarlier},
