@@ -92,9 +92,9 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList
     // figures not yet.
     if (fresh && !rows.isEmpty()) {
         const QJsonObject last = rows.last().toObject();
-        rows.last() = QJsonObject{{QStringLiteral("term"), last.value(QStringLiteral("term"))},
+        rows.replace(rows.size() - 1, QJsonObject{{QStringLiteral("term"), last.value(QStringLiteral("term"))},
                                   {QStringLiteral("competitor_count"), last.value(QStringLiteral("competitor_count"))},
-                                  {QStringLiteral("pending"), true}};
+                                  {QStringLiteral("pending"), true}});
     }
     return rows;
 }

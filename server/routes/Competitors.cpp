@@ -64,29 +64,43 @@ const NamedStoreApp kNamedStoreApps[] = {
 // the filler apps it tracks beside them (routes/AnalyticsStore.cpp), and Habit Forge's tracked
 // competitors (routes/AppDetail.cpp). Each is an app of its one store, ranked as every catalogue
 // app is, so research lists it wherever a route shows its position.
+// Like the named apps, the competitors hold ranks of their own for the keywords they are known
+// for (the terms of Habit Forge's field, where its page finds its opportunities), on every day.
 struct KnownStoreApp {
     QString platform;
     QString storeId;
     QString name;
+    QStringList keywords;
 };
 
 const QList<KnownStoreApp> &knownStoreApps()
 {
     static const QList<KnownStoreApp> apps = [] {
         QList<KnownStoreApp> out{
-            {QStringLiteral("ios"), QStringLiteral("6451000101"), QStringLiteral("Trailhead")},
-            {QStringLiteral("android"), QStringLiteral("com.quenmoor.tidepool"), QStringLiteral("Tidepool")},
-            {QStringLiteral("ios"), QStringLiteral("6451000103"), QStringLiteral("Ledger Lite")},
-            {QStringLiteral("mac"), QStringLiteral("6451000104"), QStringLiteral("Nightjar")},
-            {QStringLiteral("ios"), QStringLiteral("6451000105"), QStringLiteral("Sprout")},
-            {QStringLiteral("android"), QStringLiteral("com.quenmoor.quiethours"), QStringLiteral("Quiet Hours")},
-            {QStringLiteral("ios"), QStringLiteral("6451000107"), QStringLiteral("Lantern")},
-            {QStringLiteral("ios"), QStringLiteral("900000001"), QStringLiteral("Rival Planner")},
-            {QStringLiteral("ios"), QStringLiteral("900000002"), QStringLiteral("Daily Streaks")},
+            {QStringLiteral("ios"), QStringLiteral("6451000101"), QStringLiteral("Trailhead"), {}},
+            {QStringLiteral("android"), QStringLiteral("com.quenmoor.tidepool"), QStringLiteral("Tidepool"), {}},
+            {QStringLiteral("ios"), QStringLiteral("6451000103"), QStringLiteral("Ledger Lite"), {}},
+            {QStringLiteral("mac"), QStringLiteral("6451000104"), QStringLiteral("Nightjar"), {}},
+            {QStringLiteral("ios"), QStringLiteral("6451000105"), QStringLiteral("Sprout"), {}},
+            {QStringLiteral("android"), QStringLiteral("com.quenmoor.quiethours"), QStringLiteral("Quiet Hours"), {}},
+            {QStringLiteral("ios"), QStringLiteral("6451000107"), QStringLiteral("Lantern"), {}},
         };
+        // Habit Forge's competitors share most terms of its field, each some of its own.
+        const auto terms = [](std::initializer_list<const char *> list) {
+            QStringList out;
+            for (const char *t : list)
+                out.append(QString::fromLatin1(t));
+            return out;
+        };
+        out.append({QStringLiteral("ios"), QStringLiteral("900000001"), QStringLiteral("Rival Planner"),
+                    terms({"planner", "daily goals", "focus timer", "pomodoro", "to do list", "study timer", "routine", "journal",
+                           "time blocking", "deep work", "daily planner", "habit tracker"})});
+        out.append({QStringLiteral("ios"), QStringLiteral("900000002"), QStringLiteral("Daily Streaks"),
+                    terms({"habit streak", "mood tracker", "focus timer", "pomodoro", "study timer", "routine", "journal", "deep work",
+                           "habit tracker", "streaks", "goal tracker"})});
         for (int i = 1; i <= 24; ++i)
             out.append({i % 3 ? QStringLiteral("ios") : QStringLiteral("android"), QStringLiteral("64520%1").arg(i, 5, 10, QLatin1Char('0')),
-                        QStringLiteral("Field Notes %1").arg(i, 2, 10, QLatin1Char('0'))});
+                        QStringLiteral("Field Notes %1").arg(i, 2, 10, QLatin1Char('0')), {}});
         return out;
     }();
     return apps;
@@ -114,14 +128,6 @@ int storeAppCount(const QString &platform)
     for (const KnownStoreApp &k : knownStoreApps())
         n += k.platform == platform;
     return n;
-}
-
-bool knownFor(const NamedStoreApp &n, const QString &norm)
-{
-    for (const char *k : n.keywords)
-        if (k && norm == QLatin1String(k))
-            return true;
-    return false;
 }
 
 bool isApple(const QString &platform)
@@ -227,9 +233,11 @@ int rankedCount(const QString &term, const QString &country, const QString &plat
 // rank; the others move around a base rank of their own, a slow swing over the weeks (a straight
 // line between made-up points four weeks apart, so ranks climb and fall for a while) and a small
 // daily wobble.
-std::optional<int> ownRank(const QString &key, const QString &term, const QString &country, const QDate &day)
+// `steady`: the app ranks for every keyword it is known for (a competitor on the terms of its
+// field); else one keyword in five never ranks.
+std::optional<int> ownRank(const QString &key, const QString &term, const QString &country, const QDate &day, bool steady)
 {
-    if (stableInt({key, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
+    if (!steady && stableInt({key, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
         return std::nullopt;
     constexpr qint64 kSwingDays = 28;
     // Bases lean towards the first pages, as for keywords chosen for an app: 1 to 80, a third
@@ -253,7 +261,23 @@ QString storeKeyOf(const QString &platform, const QString &storeId)
 
 QString catalogueStoreId(int index, const QString &platform)
 {
+    if (const KnownStoreApp *known = knownStoreApp(index))
+        return known->storeId;
     return isApple(platform) ? QString::number(kFirstItunesId + index * kItunesIdStep) : packageName(index);
+}
+
+// The keywords the catalogue app at `index` is known for in the store, where it holds a rank of
+// its own; none for most apps.
+QStringList keywordsAt(int index, const QString &platform)
+{
+    QStringList out;
+    if (const KnownStoreApp *known = knownStoreApp(index))
+        return known->platform == platform ? known->keywords : out;
+    if (const NamedStoreApp *n = namedApp(index, platform))
+        for (const char *k : n->keywords)
+            if (k)
+                out.append(QString::fromLatin1(k));
+    return out;
 }
 
 // The catalogue index of a store id in the store; nothing for an app the catalogue does not list.
@@ -276,11 +300,11 @@ std::optional<int> catalogueIndex(const QString &platform, const QString &storeI
     return std::nullopt;
 }
 
-// The named apps' places in a ranking (rank 0 = first) and its length. A named app takes the
-// rank it holds by itself (the next free one when another named app holds it) within the
-// places the other apps can fill; the ranking is long enough to hold every named app in it. A
-// named app known for the term that holds no rank of its own stays out of the ranking: it fills
-// no place among the other apps.
+// The places in a ranking (rank 0 = first) of the apps known for the term (the named apps and the
+// known apps with keywords) and its length. Such an app takes the rank it holds by itself (the
+// next free one when another holds it) within the places the other apps can fill; the ranking is
+// long enough to hold every one of them in it. One that holds no rank of its own stays out of the
+// ranking: it fills no place among the other apps.
 struct Anchors {
     QMap<int, int> placed;  // rank -> catalogue index
     QList<int> absent;      // catalogue indexes
@@ -297,27 +321,38 @@ Anchors anchorsOf(const QString &norm, const QString &country, const QString &pl
     a.total = rankedCount(norm, country, platform);
     if (a.total == 0)
         return a;
-    // Beyond these the other apps could not fill every place before a named app's.
-    int places = storeAppCount(platform);
+    // The apps of the store known for some keywords: the named apps and the known apps with keywords.
+    QList<int> anchored;
     for (const NamedStoreApp &n : kNamedStoreApps)
-        places -= n.apple == isApple(platform);
-    for (const NamedStoreApp &n : kNamedStoreApps) {
-        if (n.apple != isApple(platform) || !knownFor(n, norm))
+        if (n.apple == isApple(platform))
+            anchored.append(n.index);
+    for (qsizetype k = 0; k < knownStoreApps().size(); ++k)
+        if (knownStoreApps().at(k).platform == platform && !knownStoreApps().at(k).keywords.isEmpty())
+            anchored.append(kGeneratedApps + int(k));
+    // Beyond these the other apps could not fill every place before an anchored app's.
+    const int places = storeAppCount(platform) - int(anchored.size());
+    for (const int index : std::as_const(anchored)) {
+        if (!keywordsAt(index, platform).contains(norm))
             continue;
-        const auto own = ownRank(storeKeyOf(platform, catalogueStoreId(n.index, platform)), norm, country, day);
-        // A rank beyond the ranking's end is none: near the end an app enters and leaves it.
+        // A known app keeps its place on the terms of its field: past the ranking's end it holds
+        // the last place. For a named app a rank beyond the end is none: near the end it enters
+        // and leaves the ranking.
+        const bool steady = index >= kGeneratedApps;
+        std::optional<int> own = ownRank(storeKeyOf(platform, catalogueStoreId(index, platform)), norm, country, day, steady);
+        if (own && steady)
+            own = std::min(*own, rankedCount(norm, country, platform));
         if (!own || *own > rankedCount(norm, country, platform)) {
-            a.absent.append(n.index);
+            a.absent.append(index);
             continue;
         }
         int rank = *own - 1;
         while (a.placed.contains(rank))
             ++rank;
         if (rank >= places) {
-            a.absent.append(n.index);
+            a.absent.append(index);
             continue;
         }
-        a.placed.insert(rank, n.index);
+        a.placed.insert(rank, index);
         a.total = std::max(a.total, rank + 1);
     }
     return a;
@@ -467,13 +502,8 @@ std::optional<int> storeRank(const QString &platformText, const QString &storeId
 
 QStringList knownKeywords(const QString &platform, const QString &storeId)
 {
-    QStringList out;
-    if (const std::optional<int> index = catalogueIndex(platform, storeId))
-        if (const NamedStoreApp *n = namedApp(*index, platform))
-            for (const char *k : n->keywords)
-                if (k)
-                    out.append(QString::fromLatin1(k));
-    return out;
+    const std::optional<int> index = catalogueIndex(platform, storeId);
+    return index ? keywordsAt(*index, platform) : QStringList();
 }
 
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)
