@@ -37,8 +37,8 @@ std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const
 // appears: the catalogue's app, or for an id the catalogue does not list an app made up from the
 // id alone.
 QJsonObject storeApp(Api &api, const QString &platform, const QString &storeId, const QString &country);
-// The keywords a store app of the demo is known for, in the order its account tracks them; none
-// for any other app.
+// The keywords a store app of the demo is known for (in the order its account tracks them) or a
+// competitor of its apps is known for, where it holds a rank of its own; none for any other app.
 QStringList knownKeywords(const QString &platform, const QString &storeId);
 // The storefronts the service offers: [{"code", "name"}].
 QJsonArray serviceStorefronts();

@@ -229,12 +229,11 @@ int rankedCount(const QString &term, const QString &country, const QString &plat
     return stableInt({term, country, platform, QStringLiteral("count")}, 12, 90);
 }
 
-// The rank an app holds by itself for a term on a day, keyed by its store: some keywords never
-// rank; the others move around a base rank of their own, a slow swing over the weeks (a straight
-// line between made-up points four weeks apart, so ranks climb and fall for a while) and a small
-// daily wobble.
-// `steady`: the app ranks for every keyword it is known for (a competitor on the terms of its
-// field); else one keyword in five never ranks.
+// The rank an app holds by itself for a term on a day, keyed by its store: one keyword in five
+// never ranks, unless `steady` (a competitor on the terms of its field, which it ranks for on
+// every day); the others move around a base rank of their own, a slow swing over the weeks (a
+// straight line between made-up points four weeks apart, so ranks climb and fall for a while) and
+// a small daily wobble.
 std::optional<int> ownRank(const QString &key, const QString &term, const QString &country, const QDate &day, bool steady)
 {
     if (!steady && stableInt({key, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
