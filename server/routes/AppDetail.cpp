@@ -450,8 +450,10 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
         keywords.append(keywordJson(api, app, k, today, listings.value(country)));
     }
     QJsonArray competitors;
-    for (const Row &c : api.db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {num(app, "id")}))
-        competitors.append(withCompetitorFacts(c, QJsonObject{{QStringLiteral("id"), num(c, "id")},
+    const QList<Row> competitorRows =
+        api.db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {num(app, "id")});
+    for (const Row &c : competitorRows)
+        competitors.append(withCompetitorFacts(api, c, str(app, "country"), QJsonObject{{QStringLiteral("id"), num(c, "id")},
                                        {QStringLiteral("name"), str(c, "name")},
                                        {QStringLiteral("store_id"), str(c, "store_id")},
                                        {QStringLiteral("platform"), str(c, "platform")},
@@ -462,7 +464,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     for (auto it = variants.begin(); it != variants.end(); ++it)
         out.insert(it.key(), it.value());
     const bool fresh = nowMs() < num(app, "created_ms") + pendingMs(api);
-    out.insert(QStringLiteral("gap"), keywordGapRows(app, trackedRows, int(competitors.size()), fresh));
+    out.insert(QStringLiteral("gap"), keywordGapRows(app, trackedRows, competitorRows, fresh, today));
     out.insert(QStringLiteral("tracked_app"), tracked);
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);

@@ -25,7 +25,9 @@ QJsonArray rankedApps(Api &api, const QString &norm, const QString &country, con
 // rankings above, a tracked app's keywords and ranking keywords, reverse lookup, the dashboard's
 // moves, the keyword history and the optimizer), so an app holds one position wherever it
 // appears. A catalogue app's position is its place in the one ranking the rankings above list
-// (each app placed once); an app the catalogue does not list moves around a rank of its own.
+// (each app placed once). The catalogue holds every app the stand-in shows (its generated apps, the
+// demo's tracked apps, their competitors, the analytics apps and the filler apps); an app it does
+// not list ranks nowhere, as no ranking lists it.
 std::optional<int> storeRank(const QString &platform, const QString &storeId, const QString &term, const QString &country,
                              const QDate &day);
 // The catalogue app with that store id in the store, as a wire object; nothing when the catalogue
@@ -35,8 +37,8 @@ std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const
 // appears: the catalogue's app, or for an id the catalogue does not list an app made up from the
 // id alone.
 QJsonObject storeApp(Api &api, const QString &platform, const QString &storeId, const QString &country);
-// The keywords a store app of the demo is known for, in the order its account tracks them; none
-// for any other app.
+// The keywords a store app of the demo is known for (in the order its account tracks them) or a
+// competitor of its apps is known for, where it holds a rank of its own; none for any other app.
 QStringList knownKeywords(const QString &platform, const QString &storeId);
 // The storefronts the service offers: [{"code", "name"}].
 QJsonArray serviceStorefronts();

@@ -1,5 +1,6 @@
 #include "routes/CompetitorSections.h"
 
+#include "routes/Catalogue.h"
 #include "routes/KeywordResearch.h"
 #include "routes/TrackedApps.h"
 
@@ -18,9 +19,9 @@ const char *const kGapTerms[] = {"planner",      "daily goals",  "focus timer", 
 // The hardest a keyword can be for "only a few strong apps" to rank for it.
 constexpr int kGapEasyDifficulty = 35;
 
-// Why a term is worth a look, told from its own figures: how many of the competitors rank for it,
-// or, for an easy term, that few strong apps do; some terms carry no reason.
-QString gapReason(int pick, int competitors, int difficulty)
+// Why a term is worth a look, told from its own figures: how many of the competitors rank for it
+// in the top 10, or, for an easy term, that few strong apps do; some terms carry no reason.
+QString gapReason(int pick, int top10, int difficulty)
 {
     static const char *const counts[] = {"One competitor ranks", "Two competitors rank", "Three competitors rank", "Four competitors rank",
                                          "Five competitors rank", "Six competitors rank", "Seven competitors rank", "Eight competitors rank",
@@ -29,8 +30,10 @@ QString gapReason(int pick, int competitors, int difficulty)
         return QString();
     if (pick == 1 && difficulty <= kGapEasyDifficulty)
         return QStringLiteral("Rising searches this month and only a few strong apps ranking for it, so a new listing can reach the first page quickly");
-    const QString who = competitors <= int(std::size(counts)) ? QString::fromLatin1(counts[competitors - 1])
-                                                              : QStringLiteral("%1 competitors rank").arg(competitors);
+    if (top10 == 0)
+        return QString();
+    const QString who = top10 <= int(std::size(counts)) ? QString::fromLatin1(counts[top10 - 1])
+                                                        : QStringLiteral("%1 competitors rank").arg(top10);
     return who + QStringLiteral(" in the top 10 for it");
 }
 } // namespace
@@ -43,13 +46,12 @@ std::optional<int> opportunityScore(const KeywordFigures &f)
     return std::clamp(int(std::lround(100.0 * f.popularity / kTopPopularity * (100 - f.difficulty) / 100.0)), 0, 100);
 }
 
-QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competitors, bool fresh)
+QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList<Row> &competitors, bool fresh, const QDate &day)
 {
     // The gap is measured against the tracked competitors: without any, there is no term a
     // competitor ranks for.
-    if (competitors <= 0)
+    if (competitors.isEmpty())
         return {};
-    const int rivals = competitors;
     const QString name = app.value(QStringLiteral("name")).toString();
     const QString country = app.value(QStringLiteral("country")).toString();
     const QString platform = app.value(QStringLiteral("platform")).toString();
@@ -64,19 +66,20 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competi
         const int i = index++;
         if (trackedTerms.contains(term))
             continue;
-        // How many of the competitors rank for the term: at least one, at most all of them.
-        const int ranking = stableInt({name, term}, 1, std::min(rivals, 5));
-        QJsonObject o{{QStringLiteral("term"), term}, {QStringLiteral("competitor_count"), ranking}};
-        // The last term is still being computed for a newly tracked app.
-        if (fresh && i == int(std::size(kGapTerms)) - 1) {
-            o.insert(QStringLiteral("pending"), true);
-            rows.append(o);
+        // How many of the competitors the ranking places for the term in the app's storefront on
+        // the day, and how many of them in the top 10: a term none of them ranks for is no gap.
+        int ranking = 0, top10 = 0;
+        for (const Row &c : competitors)
+            if (const auto place = storeRank(c.value(QStringLiteral("platform")).toString(), c.value(QStringLiteral("store_id")).toString(),
+                                             term, country, day)) {
+                ++ranking;
+                top10 += *place <= 10;
+            }
+        if (ranking == 0)
             continue;
-        }
-        o.insert(QStringLiteral("pending"), false);
+        QJsonObject o{{QStringLiteral("term"), term}, {QStringLiteral("competitor_count"), ranking}, {QStringLiteral("pending"), false}};
         const KeywordFigures figures = keywordFigures(term, country, platform);
-        const int difficulty = figures.difficulty;
-        const QString reason = gapReason(stableInt({name, term, QStringLiteral("reason")}, 0, 2), ranking, difficulty);
+        const QString reason = gapReason(stableInt({name, term, QStringLiteral("reason")}, 0, 2), top10, figures.difficulty);
         if (!reason.isEmpty())
             o.insert(QStringLiteral("reason"), reason);
         if (const auto score = opportunityScore(figures); score && i % 5 != 4)
@@ -85,14 +88,29 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competi
         insertKeywordFigures(o, figures, platform);
         rows.append(o);
     }
+    // The last term is still being computed for a newly tracked app: its count is known, its
+    // figures not yet.
+    if (fresh && !rows.isEmpty()) {
+        const QJsonObject last = rows.last().toObject();
+        rows.replace(rows.size() - 1, QJsonObject{{QStringLiteral("term"), last.value(QStringLiteral("term"))},
+                                  {QStringLiteral("competitor_count"), last.value(QStringLiteral("competitor_count"))},
+                                  {QStringLiteral("pending"), true}});
+    }
     return rows;
 }
 
-QJsonObject withCompetitorFacts(const Row &competitor, QJsonObject row)
+QJsonObject withCompetitorFacts(Api &api, const Row &competitor, const QString &country, QJsonObject row)
 {
     static const char *const sellers[] = {"Maple GmbH", "Drift Studio", "Routine Labs", "Cedar Software"};
     const QString storeId = competitor.value(QStringLiteral("store_id")).toString();
     const QString platform = competitor.value(QStringLiteral("platform")).toString();
+    // A competitor the catalogue lists reads as research shows it.
+    if (const std::optional<QJsonObject> listed = catalogueApp(api, platform, storeId, country)) {
+        for (const char *key : {"seller_name", "rating", "installs", "itunes_id"})
+            if (listed->contains(QLatin1String(key)))
+                row.insert(QLatin1String(key), listed->value(QLatin1String(key)));
+        return row;
+    }
     row.insert(QStringLiteral("seller_name"), QString::fromLatin1(sellers[stableInt({storeId, QStringLiteral("seller")}, 0, 3)]));
     if (stableInt({storeId, QStringLiteral("rated")}, 0, 2) > 0)
         row.insert(QStringLiteral("rating"), stableInt({storeId, QStringLiteral("rating")}, 30, 49) / 10.0);

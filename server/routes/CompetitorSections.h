@@ -2,27 +2,31 @@
 // The competitor members of a tracked app's page.
 //
 // The keyword gap of a tracked app's page: terms its competitors rank for that the app does not
-// track. Twelve made-up terms, stable for the app, with every shape a row can take: a reason that
-// its figures bear out or none, popularity from the store or estimated or below the floor (App Store), a demand band
+// track: those of twelve terms its competitors rank for, with every shape a row can take: a reason
+// that the ranking and its figures bear out or none, popularity from the store or estimated or below the floor (App Store), a demand band
 // (Google Play and Mac), missing scores, and one row still being computed while the app is newer
 // than "appdetail.pending_ms".
 #include "core/Api.h"
 #include "routes/KeywordResearch.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace standin {
-// `tracked`: the app's tracked keyword rows (their terms are left out); `competitors`: how many
-// competitors the app tracks (a row's competitor count never exceeds it; without any, there is no
-// gap); `fresh`: the app is newer than the pending time. A row's score rises with the term's
-// popularity and falls with its difficulty.
 // The opportunity score of a term, 0 to 100: its demand against its difficulty. It rises with the
 // popularity (the demand band is read from it) and falls with the difficulty; none for a term too
 // rarely searched to measure.
 std::optional<int> opportunityScore(const KeywordFigures &figures);
-QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, int competitors, bool fresh);
-// A competitor of the page with its made-up listing facts added: the seller, a rating (one in
-// three has none), the installs floor of a Google Play app, the numeric id of an App Store app.
-QJsonObject withCompetitorFacts(const Row &competitor, QJsonObject row);
+// `tracked`: the app's tracked keyword rows (their terms are left out); `competitors`: its tracked
+// competitor rows (without any, there is no gap); `fresh`: the app is newer than the pending time.
+// A row is a term some competitor ranks for in the app's storefront on `day`: its competitor count
+// and a reason naming how many are in the top 10 are counted from the one ranking (storeRank,
+// routes/Catalogue.h). A row's score rises with the term's popularity and falls with its difficulty.
+QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList<Row> &competitors, bool fresh, const QDate &day);
+// A competitor of the page with its listing facts added: a catalogue app's seller, rating, installs
+// and numeric id as research shows them in the storefront; for any other id made-up ones (a
+// seller, a rating for two in three, the installs floor of a Google Play app, the numeric id of an
+// App Store app).
+QJsonObject withCompetitorFacts(Api &api, const Row &competitor, const QString &country, QJsonObject row);
 } // namespace standin

@@ -2,8 +2,9 @@
 // (GET keywords/competitors), and the images under "/icons/": the apps' icons their icon_url points
 // at and the listings' made-up screenshots.
 //
-// The ranking is made up but stable: a fixed catalogue walked in an order drawn from the term,
-// the country and the store. Pages hold 30 apps; "offset" says how many came before.
+// The ranking is made up but stable: a fixed catalogue (generated apps and the apps the stand-in
+// shows under names of their own) walked in an order drawn from the term, the country and the
+// store. Pages hold 30 apps; "offset" says how many came before.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
@@ -32,7 +33,10 @@ const char *const kFirstWords[] = {"Lumen", "Harbor", "Penny", "Habit", "Nova", 
                                    "Orbit", "Maple", "Echo", "Atlas", "Bloom", "Cedar", "Drift", "Ember"};
 const char *const kSecondWords[] = {"Studio", "Budget", "Tracker", "Notes", "Planner", "Editor", "Journal", "Scanner",
                                     "Coach", "Timer", "Radio", "Maps", "Chat", "Fitness", "Reader", "Camera"};
-constexpr int kCatalogueSize = 97;  // prime, so every stride walks the whole catalogue
+// The catalogue: the generated apps first, then the apps the stand-in shows under names of their
+// own (kKnownStoreApps), then an empty place; a store's ranking walks the places its apps hold.
+constexpr int kGeneratedApps = 97;
+constexpr int kCatalogueSize = 131;  // prime, so every stride walks the whole catalogue
 constexpr qint64 kFirstItunesId = 1500000000;
 constexpr qint64 kItunesIdStep = 7919;
 
@@ -56,12 +60,74 @@ const NamedStoreApp kNamedStoreApps[] = {
     {false, 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy"}},
 };
 
-bool knownFor(const NamedStoreApp &n, const QString &norm)
+// The apps beyond the generated ones that the stand-in itself shows: the demo's analytics apps and
+// the filler apps it tracks beside them (routes/AnalyticsStore.cpp), and Habit Forge's tracked
+// competitors (routes/AppDetail.cpp). Each is an app of its one store, ranked as every catalogue
+// app is, so research lists it wherever a route shows its position.
+// Like the named apps, the competitors hold ranks of their own for the keywords they are known
+// for (the terms of Habit Forge's field, where its page finds its opportunities), on every day.
+struct KnownStoreApp {
+    QString platform;
+    QString storeId;
+    QString name;
+    QStringList keywords;
+};
+
+const QList<KnownStoreApp> &knownStoreApps()
 {
-    for (const char *k : n.keywords)
-        if (k && norm == QLatin1String(k))
-            return true;
-    return false;
+    static const QList<KnownStoreApp> apps = [] {
+        QList<KnownStoreApp> out{
+            {QStringLiteral("ios"), QStringLiteral("6451000101"), QStringLiteral("Trailhead"), {}},
+            {QStringLiteral("android"), QStringLiteral("com.quenmoor.tidepool"), QStringLiteral("Tidepool"), {}},
+            {QStringLiteral("ios"), QStringLiteral("6451000103"), QStringLiteral("Ledger Lite"), {}},
+            {QStringLiteral("mac"), QStringLiteral("6451000104"), QStringLiteral("Nightjar"), {}},
+            {QStringLiteral("ios"), QStringLiteral("6451000105"), QStringLiteral("Sprout"), {}},
+            {QStringLiteral("android"), QStringLiteral("com.quenmoor.quiethours"), QStringLiteral("Quiet Hours"), {}},
+            {QStringLiteral("ios"), QStringLiteral("6451000107"), QStringLiteral("Lantern"), {}},
+        };
+        // Habit Forge's competitors share most terms of its field, each some of its own.
+        const auto terms = [](std::initializer_list<const char *> list) {
+            QStringList out;
+            for (const char *t : list)
+                out.append(QString::fromLatin1(t));
+            return out;
+        };
+        out.append({QStringLiteral("ios"), QStringLiteral("900000001"), QStringLiteral("Rival Planner"),
+                    terms({"planner", "daily goals", "focus timer", "pomodoro", "to do list", "study timer", "routine", "journal",
+                           "time blocking", "deep work", "daily planner", "habit tracker"})});
+        out.append({QStringLiteral("ios"), QStringLiteral("900000002"), QStringLiteral("Daily Streaks"),
+                    terms({"habit streak", "mood tracker", "focus timer", "pomodoro", "study timer", "routine", "journal", "deep work",
+                           "habit tracker", "streaks", "goal tracker"})});
+        for (int i = 1; i <= 24; ++i)
+            out.append({i % 3 ? QStringLiteral("ios") : QStringLiteral("android"), QStringLiteral("64520%1").arg(i, 5, 10, QLatin1Char('0')),
+                        QStringLiteral("Field Notes %1").arg(i, 2, 10, QLatin1Char('0')), {}});
+        return out;
+    }();
+    return apps;
+}
+
+const KnownStoreApp *knownStoreApp(int index)
+{
+    const qsizetype at = qsizetype(index) - kGeneratedApps;
+    return at >= 0 && at < knownStoreApps().size() ? &knownStoreApps().at(at) : nullptr;
+}
+
+// Whether the catalogue place belongs to an app of the store: every generated app is in every
+// store, a known app in its own.
+bool inStore(int index, const QString &platform)
+{
+    if (index < kGeneratedApps)
+        return true;
+    const KnownStoreApp *known = knownStoreApp(index);
+    return known && known->platform == platform;
+}
+
+int storeAppCount(const QString &platform)
+{
+    int n = kGeneratedApps;
+    for (const KnownStoreApp &k : knownStoreApps())
+        n += k.platform == platform;
+    return n;
 }
 
 bool isApple(const QString &platform)
@@ -101,8 +167,29 @@ QString packageName(int index)
         + name + QString::number(index);
 }
 
+// A known app of the catalogue as a wire object: always rated, its seller named after it as its
+// page names it.
+QJsonObject knownAppJson(Api &api, const KnownStoreApp &known, const QString &country)
+{
+    const StoreRating rating = storeRating(known.name, country);
+    QJsonObject app{{QStringLiteral("name"), known.name},
+                    {QStringLiteral("seller_name"), QString(known.name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs"))},
+                    {QStringLiteral("icon_url"), storeIconUrl(api, known.storeId, known.name)},
+                    {QStringLiteral("rating"), rating.average},
+                    {QStringLiteral("rating_count"), rating.count},
+                    {QStringLiteral("store_id"), known.storeId},
+                    {QStringLiteral("platform"), known.platform}};
+    if (known.platform == QLatin1String("android"))
+        app.insert(QStringLiteral("installs"), qint64(stableInt({known.storeId, QStringLiteral("installs")}, 1, 500)) * 10000);
+    else
+        app.insert(QStringLiteral("itunes_id"), known.storeId.toLongLong());
+    return app;
+}
+
 QJsonObject appJson(Api &api, int index, const QString &country, const QString &platform)
 {
+    if (const KnownStoreApp *known = knownStoreApp(index))
+        return knownAppJson(api, *known, country);
     const NamedStoreApp *named = namedApp(index, platform);
     const QString name = named ? QString::fromLatin1(named->name) : appName(index);
     // A named app's seller reads as its page shows it.
@@ -142,13 +229,14 @@ int rankedCount(const QString &term, const QString &country, const QString &plat
     return stableInt({term, country, platform, QStringLiteral("count")}, 12, 90);
 }
 
-// The rank an app holds by itself for a term on a day, keyed by its store: some keywords never
-// rank; the others move around a base rank of their own, a slow swing over the weeks (a straight
-// line between made-up points four weeks apart, so ranks climb and fall for a while) and a small
-// daily wobble.
-std::optional<int> ownRank(const QString &key, const QString &term, const QString &country, const QDate &day)
+// The rank an app holds by itself for a term on a day, keyed by its store: one keyword in five
+// never ranks, unless `steady` (a competitor on the terms of its field, which it ranks for on
+// every day); the others move around a base rank of their own, a slow swing over the weeks (a
+// straight line between made-up points four weeks apart, so ranks climb and fall for a while) and
+// a small daily wobble.
+std::optional<int> ownRank(const QString &key, const QString &term, const QString &country, const QDate &day, bool steady)
 {
-    if (stableInt({key, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
+    if (!steady && stableInt({key, term, country, QStringLiteral("ranked")}, 0, 9) < 2)
         return std::nullopt;
     constexpr qint64 kSwingDays = 28;
     // Bases lean towards the first pages, as for keywords chosen for an app: 1 to 80, a third
@@ -172,31 +260,50 @@ QString storeKeyOf(const QString &platform, const QString &storeId)
 
 QString catalogueStoreId(int index, const QString &platform)
 {
+    if (const KnownStoreApp *known = knownStoreApp(index))
+        return known->storeId;
     return isApple(platform) ? QString::number(kFirstItunesId + index * kItunesIdStep) : packageName(index);
+}
+
+// The keywords the catalogue app at `index` is known for in the store, where it holds a rank of
+// its own; none for most apps.
+QStringList keywordsAt(int index, const QString &platform)
+{
+    QStringList out;
+    if (const KnownStoreApp *known = knownStoreApp(index))
+        return known->platform == platform ? known->keywords : out;
+    if (const NamedStoreApp *n = namedApp(index, platform))
+        for (const char *k : n->keywords)
+            if (k)
+                out.append(QString::fromLatin1(k));
+    return out;
 }
 
 // The catalogue index of a store id in the store; nothing for an app the catalogue does not list.
 std::optional<int> catalogueIndex(const QString &platform, const QString &storeId)
 {
+    for (qsizetype k = 0; k < knownStoreApps().size(); ++k)
+        if (knownStoreApps().at(k).platform == platform && knownStoreApps().at(k).storeId == storeId)
+            return kGeneratedApps + int(k);
     if (isApple(platform)) {
         bool ok = false;
         const qint64 id = storeId.toLongLong(&ok);
         if (!ok || id < kFirstItunesId || (id - kFirstItunesId) % kItunesIdStep != 0)
             return std::nullopt;
         const qint64 index = (id - kFirstItunesId) / kItunesIdStep;
-        return index < kCatalogueSize ? std::optional<int>(int(index)) : std::nullopt;
+        return index < kGeneratedApps ? std::optional<int>(int(index)) : std::nullopt;
     }
-    for (int index = 0; index < kCatalogueSize; ++index)
+    for (int index = 0; index < kGeneratedApps; ++index)
         if (packageName(index) == storeId)
             return index;
     return std::nullopt;
 }
 
-// The named apps' places in a ranking (rank 0 = first) and its length. A named app takes the
-// rank it holds by itself (the next free one when another named app holds it) within the
-// places the other apps can fill; the ranking is long enough to hold every named app in it. A
-// named app known for the term that holds no rank of its own stays out of the ranking: it fills
-// no place among the other apps.
+// The places in a ranking (rank 0 = first) of the apps known for the term (the named apps and the
+// known apps with keywords) and its length. Such an app takes the rank it holds by itself (the
+// next free one when another holds it) within the places the other apps can fill; the ranking is
+// long enough to hold every one of them in it. One that holds no rank of its own stays out of the
+// ranking: it fills no place among the other apps.
 struct Anchors {
     QMap<int, int> placed;  // rank -> catalogue index
     QList<int> absent;      // catalogue indexes
@@ -213,25 +320,38 @@ Anchors anchorsOf(const QString &norm, const QString &country, const QString &pl
     a.total = rankedCount(norm, country, platform);
     if (a.total == 0)
         return a;
-    // Beyond these the other apps could not fill every place before a named app's.
-    constexpr int places = kCatalogueSize - int(std::size(kNamedStoreApps));
-    for (const NamedStoreApp &n : kNamedStoreApps) {
-        if (n.apple != isApple(platform) || !knownFor(n, norm))
+    // The apps of the store known for some keywords: the named apps and the known apps with keywords.
+    QList<int> anchored;
+    for (const NamedStoreApp &n : kNamedStoreApps)
+        if (n.apple == isApple(platform))
+            anchored.append(n.index);
+    for (qsizetype k = 0; k < knownStoreApps().size(); ++k)
+        if (knownStoreApps().at(k).platform == platform && !knownStoreApps().at(k).keywords.isEmpty())
+            anchored.append(kGeneratedApps + int(k));
+    // Beyond these the other apps could not fill every place before an anchored app's.
+    const int places = storeAppCount(platform) - int(anchored.size());
+    for (const int index : std::as_const(anchored)) {
+        if (!keywordsAt(index, platform).contains(norm))
             continue;
-        const auto own = ownRank(storeKeyOf(platform, catalogueStoreId(n.index, platform)), norm, country, day);
-        // A rank beyond the ranking's end is none: near the end an app enters and leaves it.
+        // A known app keeps its place on the terms of its field: past the ranking's end it holds
+        // the last place. For a named app a rank beyond the end is none: near the end it enters
+        // and leaves the ranking.
+        const bool steady = index >= kGeneratedApps;
+        std::optional<int> own = ownRank(storeKeyOf(platform, catalogueStoreId(index, platform)), norm, country, day, steady);
+        if (own && steady)
+            own = std::min(*own, rankedCount(norm, country, platform));
         if (!own || *own > rankedCount(norm, country, platform)) {
-            a.absent.append(n.index);
+            a.absent.append(index);
             continue;
         }
         int rank = *own - 1;
         while (a.placed.contains(rank))
             ++rank;
         if (rank >= places) {
-            a.absent.append(n.index);
+            a.absent.append(index);
             continue;
         }
-        a.placed.insert(rank, n.index);
+        a.placed.insert(rank, index);
         a.total = std::max(a.total, rank + 1);
     }
     return a;
@@ -273,7 +393,7 @@ QList<int> rankingOf(const QString &norm, const QString &country, const QString 
     others.reserve(kCatalogueSize);
     for (int walk = 0; walk < kCatalogueSize; ++walk) {
         const int index = (start + walk * stride) % kCatalogueSize;
-        if (!a.takesPart(index))
+        if (!inStore(index, platform) || !a.takesPart(index))
             continue;
         const int from = int(mixed(seed, index, knot) % 25) - 12;
         const int to = int(mixed(seed, index, knot + 1) % 25) - 12;
@@ -368,11 +488,11 @@ std::optional<int> storeRank(const QString &platformText, const QString &storeId
     const QString platform = (platformText == QLatin1String("android") || platformText == QLatin1String("mac")) ? platformText
                                                                                                                : QStringLiteral("ios");
     const QString norm = term.toLower().trimmed();
+    // An app the catalogue does not list (one tracked by an id of the user's) ranks nowhere: no
+    // ranking of research lists it.
     const std::optional<int> index = catalogueIndex(platform, storeId);
-    if (!index) {
-        const std::optional<int> own = ownRank(storeKeyOf(platform, storeId), norm, country, day);
-        return own && *own <= rankedCount(norm, country, platform) ? own : std::nullopt;
-    }
+    if (!index)
+        return std::nullopt;
     // A catalogue app's position is its place in the one ranking the competitors pages list.
     const QList<int> ranking = rankingOf(norm, country, platform, day);
     const qsizetype at = ranking.indexOf(*index);
@@ -381,13 +501,8 @@ std::optional<int> storeRank(const QString &platformText, const QString &storeId
 
 QStringList knownKeywords(const QString &platform, const QString &storeId)
 {
-    QStringList out;
-    if (const std::optional<int> index = catalogueIndex(platform, storeId))
-        if (const NamedStoreApp *n = namedApp(*index, platform))
-            for (const char *k : n->keywords)
-                if (k)
-                    out.append(QString::fromLatin1(k));
-    return out;
+    const std::optional<int> index = catalogueIndex(platform, storeId);
+    return index ? keywordsAt(*index, platform) : QStringList();
 }
 
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)

@@ -40,8 +40,8 @@ private slots:
     {
         ReverseEnv env;
         ReverseRankingStore store(&env.client, &env.auth, &env.clock);
-        const auto request = ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("123456")}, QStringLiteral("us"));
-        testsupport::run(store.show(request, false, seedApp(QStringLiteral("123456"))));
+        const auto request = ReverseRankingRequest::lookup({StorePlatform::ios, QStringLiteral("1500087109")}, QStringLiteral("us"));
+        testsupport::run(store.show(request, false, seedApp(QStringLiteral("1500087109"))));
         QVERIFY(store.ranking());
         QVERIFY(store.selectedAppStatus() == ReverseLookupAppStatus::found);
         QVERIFY(store.selectedApp()->name != QStringLiteral("Seed"));

@@ -385,8 +385,11 @@ private slots:
                 const int count = row.value(QStringLiteral("competitor_count")).toInt();
                 QVERIFY(count >= 1 && count <= competitors);
                 const QString reason = row.value(QStringLiteral("reason")).toString();
-                if (reason.contains(QStringLiteral("competitor")))
-                    QVERIFY2(reason.startsWith(words.at(count - 1) + QLatin1Char(' ')), qPrintable(reason));
+                // A reason counts the competitors in the top 10: some of those that rank for the term.
+                if (reason.contains(QStringLiteral("competitor"))) {
+                    const qsizetype top10 = words.indexOf(reason.section(QLatin1Char(' '), 0, 0)) + 1;
+                    QVERIFY2(top10 >= 1 && top10 <= count && reason.endsWith(QStringLiteral(" in the top 10 for it")), qPrintable(reason));
+                }
                 if (reason.contains(QStringLiteral("only a few strong apps")))
                     QVERIFY2(row.value(QStringLiteral("difficulty")).toInt() <= 35, qPrintable(row.value(QStringLiteral("term")).toString()));
                 ++checked;

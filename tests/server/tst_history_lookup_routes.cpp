@@ -153,13 +153,17 @@ private slots:
         testsupport::LocalServer server;
         const Account a = signIn(server, QStringLiteral("a@example.test"));
         HistoryLookupClient c{server, a.token};
-        const HistoryLookupAnswer found = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=314&country=gb"));
+        const HistoryLookupAnswer found = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=1500087109&country=gb"));
         QCOMPARE(found.status, 200);
         QCOMPARE(found.body.value("selected_app_status").toString(), QStringLiteral("found"));
         QCOMPARE(found.body.value("country").toString(), QStringLiteral("gb"));
         const int total = found.body.value("total").toInt();
         QCOMPARE(found.body.value("rows").toArray().size(), total);
-        QCOMPARE(c.call("GET", QStringLiteral("reverse-lookup?itunes_id=314&country=gb")).body, found.body);  // deterministic
+        QCOMPARE(c.call("GET", QStringLiteral("reverse-lookup?itunes_id=1500087109&country=gb")).body, found.body);  // deterministic
+        // An id no store catalogue lists is an app of its own that ranks for nothing.
+        const QJsonObject unknown = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=314&country=gb")).body;
+        QCOMPARE(unknown.value("selected_app_status").toString(), QStringLiteral("found"));
+        QCOMPARE(unknown.value("rows").toArray().size(), 0);
         QCOMPARE(c.call("GET", QStringLiteral("reverse-lookup?itunes_id=20000&country=us")).body.value("selected_app_status").toString(),
                  QStringLiteral("not_found"));
         QCOMPARE(c.call("GET", QStringLiteral("reverse-lookup?platform=android&store_id=com.a.9999&country=us"))
@@ -169,13 +173,13 @@ private slots:
             std::lock_guard guard(server.server().api().lock());
             server.server().api().setSetting(QStringLiteral("reverse_lookup.deepen_ms"), QStringLiteral("400"));
         }
-        QCOMPARE(c.call("POST", QStringLiteral("reverse-lookup/deepen"), QJsonObject{{"itunes_id", 314}, {"country", "gb"}}).body.value("pending").toBool(), true);
+        QCOMPARE(c.call("POST", QStringLiteral("reverse-lookup/deepen"), QJsonObject{{"itunes_id", 1500087109}, {"country", "gb"}}).body.value("pending").toBool(), true);
         QJsonObject after;
-        QTRY_VERIFY_WITH_TIMEOUT(!(after = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=314&country=gb")).body).value("deepen").toObject().value("pending").toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(after = c.call("GET", QStringLiteral("reverse-lookup?itunes_id=1500087109&country=gb")).body).value("deepen").toObject().value("pending").toBool(), 15000);
         QCOMPARE(after.value("total").toInt(), 50);
         QVERIFY(!after.value("deepen").toObject().value("pending").toBool());
 
-        const qint64 app = addApp(server, a.user, QStringLiteral("314"), false);
+        const qint64 app = addApp(server, a.user, QStringLiteral("1500087109"), false);
         const QJsonObject ranking = c.call("GET", QStringLiteral("apps/%1/ranking-keywords?country=gb").arg(app)).body;
         QCOMPARE(ranking.value("total").toInt(), 50);
         QVERIFY(ranking.contains("deepen_threshold") || ranking.contains("deepen"));

@@ -210,7 +210,7 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
                                      " VALUES(?, 'ios', '1', 'Empty App', 'us', 0, ?)"),
                       {env.userId, now});
         api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, country, owned, created_at)"
-                                     " VALUES(?, 'android', '2', 'Photo Studio', 'gb', 0, ?)"),
+                                     " VALUES(?, 'android', 'com.drift.mindfulradio10', 'Mindful Radio', 'gb', 0, ?)"),
                       {env.userId, now});
         const qint64 second = api.db().lastInsertId();
         for (int i = 0; i < 40; ++i)
@@ -244,7 +244,7 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
     {
         auto &api = env.server.server().api();
         std::lock_guard guard(api.lock());
-        api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE name IN ('Empty App', 'Photo Studio')"));
+        api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1 WHERE name IN ('Empty App', 'Mindful Radio')"));
         ownedId = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE name = 'Empty App'"))->value("id").toLongLong();
     }
     d = env.call("GET", "dashboard").json().toObject();

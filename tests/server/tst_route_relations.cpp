@@ -6,6 +6,7 @@
 //   - one position per app, term and storefront wherever it shows (research's ranking, the app
 //     page's keywords and their history, ranking keywords, reverse lookup, the Overview's movers,
 //     the optimizer and its history), also for an app no ranking of research lists (none);
+//   - every app the demo shows (tracked apps and their competitors) is one research ranks;
 //   - an app's ranking keywords hold every term research ranks it for there;
 //   - a keyword in a storefront has one popularity, difficulty and demand on every route;
 //   - the "in your listing" mark of a keyword is the live version's keyword field, and the
@@ -137,6 +138,38 @@ Violations positionsOfApps(RouteWalk &walk, bool listed)
         }
         if (placed == listed)
             out << found;
+    }
+    return out;
+}
+
+// Every store app the demo shows is one research ranks: each tracked app for some term it claims
+// a position for, each of a page's competitors for some term of its opportunities. An app that
+// no ranking lists would hold no position anywhere, and its screens would show none.
+Violations everyDemoAppIsRanked(RouteWalk &walk)
+{
+    Violations out;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const QString storeId = app[QLatin1String("store_id")].toString();
+        const QString platform = app[QLatin1String("platform")].toString();
+        bool placed = false;
+        for (const PositionClaim &c : positionClaims(walk, app))
+            if ((placed = walk.placeOf(storeId, c.term, c.country, platform).has_value()))
+                break;
+        if (!placed)
+            out << QStringLiteral("%1 (%2): research ranks it for none of the terms its routes show").arg(appName(app), storeId);
+        const QJsonObject page = walk.page(app[QLatin1String("id")].toInteger());
+        for (const QJsonValue &c : page[QLatin1String("competitors")].toArray()) {
+            bool ranks = false;
+            for (const QJsonValue &g : page[QLatin1String("gap")].toArray())
+                if ((ranks = walk.placeOf(c[QLatin1String("store_id")].toString(), g[QLatin1String("term")].toString(),
+                                          app[QLatin1String("country")].toString(), c[QLatin1String("platform")].toString(platform))
+                                 .has_value()))
+                    break;
+            if (!ranks)
+                out << QStringLiteral("%1's competitor %2: research ranks it for none of the app's opportunities")
+                           .arg(appName(app), c[QLatin1String("name")].toString());
+        }
     }
     return out;
 }
@@ -776,24 +809,19 @@ struct RelationRow {
     const char *knownFault = nullptr;
 };
 
-// An app the store catalogue does not list (the demo's analytics apps, its filler apps, Habit
-// Forge's two tracked competitors) takes positions of a rank of its own that no ranking lists.
-constexpr const char *kOwnRank = "an app outside the catalogue has positions no ranking of research lists";
-// And an opportunity's count of competitors is made up from the app and the term, not counted from their ranks.
-constexpr const char *kGapCount = "an opportunity's competitor count is not its competitors' ranks (and those are outside the catalogue)";
-
 const QList<RelationRow> &relations()
 {
     static const QList<RelationRow> table{
         {"every route answers", everyRouteAnswers},
         {"one position per app, term and storefront", [](RouteWalk &walk) { return positionsOfApps(walk, true); }},
-        {"an app no ranking lists holds no position", [](RouteWalk &walk) { return positionsOfApps(walk, false); }, kOwnRank},
+        {"an app no ranking lists holds no position", [](RouteWalk &walk) { return positionsOfApps(walk, false); }},
+        {"every app the demo shows is ranked", everyDemoAppIsRanked},
         {"ranking keywords hold every ranked term", rankingKeywordsHoldEveryRankedTerm},
         {"a keyword has one set of figures", aKeywordHasOneSetOfFigures},
         {"the listing mark is the live listing", listingMarkIsTheLiveListing},
         {"opportunity scores follow demand and difficulty", opportunityScoresFollowDemandAndDifficulty},
         {"opportunities name ranking competitors", [](RouteWalk &walk) { return opportunitiesOfApps(walk, true); }},
-        {"opportunities of competitors no ranking lists", [](RouteWalk &walk) { return opportunitiesOfApps(walk, false); }, kGapCount},
+        {"opportunities of competitors no ranking lists", [](RouteWalk &walk) { return opportunitiesOfApps(walk, false); }},
         {"a portfolio is the sum of its apps", portfolioIsTheSumOfItsApps},
         {"a windowed count is at most the count over all", windowedCountsAtMostAll},
         {"a later stage is at most an earlier one", laterStagesAtMostEarlier},
