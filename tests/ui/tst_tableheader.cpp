@@ -1,5 +1,5 @@
 // A table's column headers work by keyboard and by screen reader as a click does: the header is
-// one stop of the keyboard path between the controls before the table and its rows, Left and
+// one stop of the keyboard path, after the table's rows and before the next control, Left and
 // Right move between its sortable captions and the select-all box, Return, Enter and Space act as
 // a click on the current one (which is drawn with the focus ring), and a screen reader meets each
 // sortable caption as a column header that says its sort and sorts on "Press", and the select-all
@@ -129,11 +129,13 @@ struct Fixture {
         table->dataHeader()->setActiveSort(model.sortColumn, model.ascending);
     }
     DataTableHeader *header() const { return table->dataHeader(); }
-    // The header's focus, reached from the control before the table by Tab.
+    // The header's focus, reached by Tab from the control before the table and its rows.
     void tabIntoHeader()
     {
         before->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), table);
+        QTest::keyClick(table, Qt::Key_Tab);
     }
     QAccessibleInterface *section(const QString &name) const
     {
@@ -152,8 +154,8 @@ class TestTableHeader : public QObject {
 private slots:
     void initTestCase() { QAccessible::setActive(true); }
 
-    // The header is the stop between the control before the table and its rows, named after
-    // the table, and draws its focus; Tab goes on to the rows and then out of the table.
+    // The header is the stop after the table's rows, named after the table, and draws its focus;
+    // Tab goes on out of the table, Shift+Tab back to the rows.
     void headerIsOneStopOfThePath()
     {
         Fixture f;
@@ -171,14 +173,12 @@ private slots:
         QVERIFY(testsupport::saveInBothAppearances(f.window, QStringLiteral("table-header-focus")));
         QTest::keyClick(f.header(), Qt::Key_Right);
         QVERIFY(testsupport::saveInBothAppearances(f.window, QStringLiteral("table-header-focus-keyword")));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.table);
-        QTest::keyClick(f.table, Qt::Key_Tab);
+        QTest::keyClick(f.header(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), f.after);
         QTest::keyClick(f.after, Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), f.table);
-        QTest::keyClick(f.table, Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), f.header());
+        QTest::keyClick(f.header(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), f.table);
         // A click on a caption gives no focus ring.
         f.header()->clearFocus();
         f.header()->setFocus(Qt::MouseFocusReason);
@@ -191,8 +191,10 @@ private slots:
         Fixture f;
         f.header()->setSortableColumns({});
         f.header()->setCheckboxColumn(-1);
-        f.tabIntoHeader();
-        QCOMPARE(QApplication::focusWidget(), f.table);
+        f.before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(f.before, Qt::Key_Tab);
+        QTest::keyClick(f.table, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.after);
     }
 
     void sortsAsAClickDoes_data()

@@ -289,8 +289,6 @@ DataTableView::DataTableView(QWidget *parent) : QTableView(parent), m_header(new
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     m_header->setStretchLastSection(false);
-    // The column headers come before the rows on the keyboard path.
-    QWidget::setTabOrder(m_header, this);
 }
 
 void DataTableView::setRowHeight(int h)
