@@ -39,6 +39,7 @@
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
+#include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/ConfirmSheetCheck.h"
 #include "support/QuietNetwork.h"
@@ -275,6 +276,13 @@ private slots:
         const QStringList before = order();
         act(section);
         QCOMPARE(header->activeSort(), section);
+        if (!accessible) {
+            // The sorted caption with the focus ring, in both appearances.
+            QString shot = QStringLiteral("header-keys-") + list;
+            shot.replace(QLatin1Char(' '), QLatin1Char('-'));
+            QVERIFY(testsupport::saveInBothAppearances(*table, shot));
+            QVERIFY(header->showsFocusRing());
+        }
         const bool first = header->isAscending();
         const QStringList sorted = order();
         QCOMPARE(sectionIface(section)->text(QAccessible::Description),
