@@ -179,6 +179,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f.header());
         QTest::keyClick(f.header(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), f.table);
+        // Down goes to the rows; Up there stays put.
+        QTest::keyClick(f.table, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.header());
+        QTest::keyClick(f.header(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), f.header());
+        QTest::keyClick(f.header(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), f.table);
         // A click on a caption gives no focus ring.
         f.header()->clearFocus();
         f.header()->setFocus(Qt::MouseFocusReason);

@@ -128,7 +128,20 @@ void DataTableHeader::keyPressEvent(QKeyEvent *event)
         activateSection(m_current);
         event->accept();
         return;
+    case Qt::Key_Down:
+        // Down goes on to the rows below the captions.
+        if (QWidget *rows = parentWidget(); rows && rows->isEnabled() && (rows->focusPolicy() & Qt::TabFocus))
+            rows->setFocus(Qt::TabFocusReason);
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Nothing above the captions; the rows do not move under a focus that is not theirs.
+        event->accept();
+        return;
     default:
+        // Escape and the rest go to the table.
         event->ignore();
         return;
     }

@@ -7,9 +7,9 @@
 // and the select-all column shows SelectionCheckbox.
 //
 // The header is one stop of the keyboard path (when it has a sortable caption or the select-all
-// box): Left and Right (Home, End) move between those sections, Return, Enter and Space act as a
-// click on the current one, and the current one is drawn with the kit's focus ring while the
-// focus came from the keyboard. A screen reader meets it as the row of the table's column headers
+// box), after the rows: Left and Right (Home, End) move between those sections, Return, Enter
+// and Space act as a click on the current one, Down goes to the rows, and the current one is
+// drawn with the kit's focus ring while the focus came from the keyboard. A screen reader meets it as the row of the table's column headers
 // (ui/table/HeaderAccessible.h).
 //
 // Building a table on this layer:
