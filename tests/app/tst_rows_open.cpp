@@ -39,6 +39,7 @@
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
+#include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/ConfirmSheetCheck.h"
 #include "support/QuietNetwork.h"
@@ -190,6 +191,125 @@ private slots:
             QVERIFY(settle());
             QCOMPARE(table->tableModel().rowCount(), keywords);
         }
+    }
+
+    // The column headers of the real tables sort and select all by keyboard and by a screen
+    // reader's action as a click does: the same section acted on twice sorts by it and flips it,
+    // a click then flips it back, and the select-all box ticks every row and unticks them. A
+    // header with nothing to click (the events) is no stop of the keyboard path.
+    void headerActs_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("accessible");
+        for (const char *list : {"research results", "list keywords", "app keywords popularity trend", "app ranking keywords",
+                                 "reverse lookup keywords", "analytics events"}) {
+            QTest::newRow(QByteArray(list).append(" / keys")) << QString::fromLatin1(list) << false;
+            QTest::newRow(QByteArray(list).append(" / accessible")) << QString::fromLatin1(list) << true;
+        }
+    }
+
+    void headerActs()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, accessible);
+        auto *table = qobject_cast<DataTableView *>(show(list));
+        QVERIFY2(table, qPrintable(list));
+        DataTableHeader *header = table->dataHeader();
+        QAbstractItemModel *model = table->model();
+        QVERIFY(header->isVisible());
+        QAccessibleInterface *headers = QAccessible::queryAccessibleInterface(header);
+        QVERIFY(headers && !headers->text(QAccessible::Name).isEmpty());
+        if (header->interactiveSections().isEmpty()) {
+            // Captions a click does nothing on (the events): no stop, no action, still headers.
+            QCOMPARE(header->focusPolicy(), Qt::NoFocus);
+            QVERIFY(headers->childCount() > 0);
+            for (int i = 0; i < headers->childCount(); ++i) {
+                QCOMPARE(headers->child(i)->role(), QAccessible::ColumnHeader);
+                QVERIFY(headers->child(i)->actionInterface()->actionNames().isEmpty());
+            }
+            return;
+        }
+        QVERIFY(QTest::qWaitForWindowActive(table->window()));
+        header->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(header->hasFocus());
+        auto sectionIface = [&](int section) -> QAccessibleInterface * {
+            for (int i = 0; i < headers->childCount(); ++i) {
+                QAccessibleInterface *child = headers->child(i);
+                const bool box = child->role() == QAccessible::CheckBox;
+                if (box ? section == header->checkboxColumn()
+                        : child->text(QAccessible::Name) == model->headerData(section, Qt::Horizontal).toString())
+                    return child;
+            }
+            return nullptr;
+        };
+        auto act = [&](int section) {
+            if (accessible) {
+                QAccessibleInterface *iface = sectionIface(section);
+                QVERIFY(iface && iface->actionInterface());
+                iface->actionInterface()->doAction(iface->actionInterface()->actionNames().value(0));
+            } else {
+                QTest::keyClick(header, Qt::Key_Home);
+                for (int steps = 0; header->currentSection() != section && steps < 20; ++steps)
+                    QTest::keyClick(header, Qt::Key_Right);
+                QCOMPARE(header->currentSection(), section);
+                QVERIFY(header->showsFocusRing());
+                QTest::keyClick(header, Qt::Key_Return);
+            }
+            QVERIFY(settle());
+        };
+        auto order = [&] {
+            QStringList rows;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                QString row;
+                for (int c = 0; c < model->columnCount(); ++c)
+                    row += model->index(r, c).data().toString() + QLatin1Char('|') + model->index(r, c).data(Qt::AccessibleTextRole).toString() + QLatin1Char('|');
+                rows << row;
+            }
+            return rows;
+        };
+        // A sortable column that is not the sorted one.
+        int section = -1;
+        for (int s : header->interactiveSections())
+            if (s != header->checkboxColumn() && s != header->activeSort() && section < 0)
+                section = s;
+        QVERIFY2(section >= 0, qPrintable(list));
+        const QStringList before = order();
+        act(section);
+        QCOMPARE(header->activeSort(), section);
+        if (!accessible) {
+            // The sorted caption with the focus ring, in both appearances.
+            QString shot = QStringLiteral("header-keys-") + list;
+            shot.replace(QLatin1Char(' '), QLatin1Char('-'));
+            QVERIFY(testsupport::saveInBothAppearances(*table, shot));
+            QVERIFY(header->showsFocusRing());
+        }
+        const bool first = header->isAscending();
+        const QStringList sorted = order();
+        QCOMPARE(sectionIface(section)->text(QAccessible::Description),
+                 first ? QStringLiteral("Sorted ascending") : QStringLiteral("Sorted descending"));
+        act(section);
+        QCOMPARE(header->activeSort(), section);
+        QCOMPARE(header->isAscending(), !first);
+        const QStringList flipped = order();
+        // Rows that read apart come in another order (rows alike in the sorted column may keep theirs).
+        if (QSet<QString>(sorted.cbegin(), sorted.cend()).size() > 1 && before.size() > 1)
+            QVERIFY2(sorted != flipped, qPrintable(list));
+        // A click flips it back to the first order.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(section) + 20, header->height() / 2));
+        QVERIFY(settle());
+        QCOMPARE(header->isAscending(), first);
+        QCOMPARE(order(), sorted);
+        if (header->checkboxColumn() < 0)
+            return;
+        const int box = header->checkboxColumn();
+        auto checked = [&] { return Qt::CheckState(model->headerData(box, Qt::Horizontal, Qt::CheckStateRole).toInt()); };
+        QCOMPARE(checked(), Qt::Unchecked);
+        QCOMPARE(sectionIface(box)->text(QAccessible::Name), QStringLiteral("Select all"));
+        act(box);
+        QCOMPARE(checked(), Qt::Checked);
+        QVERIFY(sectionIface(box)->state().checked);
+        act(box);
+        QCOMPARE(checked(), Qt::Unchecked);
     }
 
 private:

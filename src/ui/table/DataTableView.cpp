@@ -4,10 +4,14 @@
 
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/controls/KitPaint.h"
 #include "ui/controls/KitPainters.h"
+#include "ui/table/HeaderAccessible.h"
 #include "ui/table/TablePainters.h"
 #include "ui/table/TableRoles.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +28,143 @@ DataTableHeader::DataTableHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, 
     setMouseTracking(true);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setMinimumSectionSize(0);
+    // Tab leaves the header; the arrows move within it.
+    setTabKeyNavigation(false);
+    updateFocusPolicy();
+    headeraccess::ensureInstalled();
+}
+
+void DataTableHeader::setSortableColumns(QSet<int> columns)
+{
+    m_sortable = std::move(columns);
+    updateFocusPolicy();
+    viewport()->update();
+}
+
+void DataTableHeader::setCheckboxColumn(int column)
+{
+    m_checkboxColumn = column;
+    updateFocusPolicy();
+    viewport()->update();
+}
+
+void DataTableHeader::updateFocusPolicy()
+{
+    // A header with nothing to act on is no stop of the keyboard path.
+    setFocusPolicy(m_sortable.isEmpty() && m_checkboxColumn < 0 ? Qt::NoFocus : Qt::TabFocus);
+    if (m_current >= 0 && !interactiveSections().contains(m_current))
+        m_current = -1;
+}
+
+QList<int> DataTableHeader::interactiveSections() const
+{
+    QList<int> out;
+    if (!model())
+        return out;
+    for (int visual = 0; visual < count(); ++visual) {
+        const int section = logicalIndex(visual);
+        if (section < 0 || isSectionHidden(section))
+            continue;
+        if (section == m_checkboxColumn || m_sortable.contains(section))
+            out << section;
+    }
+    return out;
+}
+
+void DataTableHeader::setCurrentSection(int section)
+{
+    if (section >= 0 && !interactiveSections().contains(section))
+        return;
+    if (section == m_current)
+        return;
+    m_current = section;
+    viewport()->update();
+    if (hasFocus() && section >= 0)
+        headeraccess::announceCurrent(this);
+}
+
+void DataTableHeader::activateSection(int section)
+{
+    if (!isEnabled() || section < 0)
+        return;
+    if (section == m_checkboxColumn)
+        emit checkboxClicked();
+    else if (m_sortable.contains(section))
+        emit sortClicked(section);
+    else
+        return;
+    headeraccess::announceState(this, section);
+}
+
+void DataTableHeader::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const QList<int> sections = interactiveSections();
+    if (mods != Qt::NoModifier || sections.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    const int at = sections.indexOf(m_current);
+    int next = -2;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        next = sections.at(at <= 0 ? 0 : at - 1);
+        break;
+    case Qt::Key_Right:
+        next = sections.at(at < 0 ? 0 : std::min<int>(at + 1, sections.size() - 1));
+        break;
+    case Qt::Key_Home:
+        next = sections.first();
+        break;
+    case Qt::Key_End:
+        next = sections.last();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (at < 0)
+            setCurrentSection(sections.first());
+        m_focusRing = true;
+        activateSection(m_current);
+        event->accept();
+        return;
+    case Qt::Key_Down:
+        // Down goes on to the rows below the captions.
+        if (QWidget *rows = parentWidget(); rows && rows->isEnabled() && (rows->focusPolicy() & Qt::TabFocus))
+            rows->setFocus(Qt::TabFocusReason);
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Nothing above the captions; the rows do not move under a focus that is not theirs.
+        event->accept();
+        return;
+    default:
+        // Escape and the rest go to the table.
+        event->ignore();
+        return;
+    }
+    m_focusRing = true;
+    setCurrentSection(next);
+    viewport()->update();
+    event->accept();
+}
+
+void DataTableHeader::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
+    const QList<int> sections = interactiveSections();
+    if (!sections.contains(m_current) && !sections.isEmpty())
+        m_current = sections.first();
+    viewport()->update();
+    QHeaderView::focusInEvent(event);
+}
+
+void DataTableHeader::focusOutEvent(QFocusEvent *event)
+{
+    viewport()->update();
+    QHeaderView::focusOutEvent(event);
 }
 
 void DataTableHeader::setActiveSort(int column, bool ascending)
@@ -47,6 +188,14 @@ void DataTableHeader::paintEvent(QPaintEvent *event)
         p.fillRect(viewport()->rect(), Theme::cardBackground());
     }
     QHeaderView::paintEvent(event);
+    if (showsFocusRing() && !isSectionHidden(m_current)) {
+        auto *table = qobject_cast<DataTableView *>(parentWidget());
+        const QRect cell(sectionViewportPosition(m_current), 0, sectionSize(m_current), viewport()->height());
+        const QRect content = table ? table->contentRect(cell, m_current) : cell;
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::strokeInside(p, QRectF(content).adjusted(-6, 3, 6, -3), 6, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+    }
 }
 
 void DataTableHeader::setPaintsBackground(bool paints)
@@ -93,10 +242,12 @@ void DataTableHeader::mouseReleaseEvent(QMouseEvent *event)
     const int section = logicalIndexAt(event->position().toPoint());
     if (section < 0)
         return;
-    if (section == m_checkboxColumn)
-        emit checkboxClicked();
-    else if (m_sortable.contains(section))
-        emit sortClicked(section);
+    if (section == m_checkboxColumn || m_sortable.contains(section)) {
+        // The keyboard goes on from the section last clicked.
+        m_current = section;
+        m_focusRing = false;
+        activateSection(section);
+    }
 }
 
 void DataTableHeader::mouseMoveEvent(QMouseEvent *event)

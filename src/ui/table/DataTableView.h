@@ -6,6 +6,12 @@
 // sortable columns add its glyph (the neutral up-down chevron, or the arrow of the sorted column)
 // and the select-all column shows SelectionCheckbox.
 //
+// The header is one stop of the keyboard path (when it has a sortable caption or the select-all
+// box), after the rows: Left and Right (Home, End) move between those sections, Return, Enter
+// and Space act as a click on the current one, Down goes to the rows, and the current one is
+// drawn with the kit's focus ring while the focus came from the keyboard. A screen reader meets it as the row of the table's column headers
+// (ui/table/HeaderAccessible.h).
+//
 // Building a table on this layer:
 //   - a QAbstractTableModel answers Qt::DisplayRole header captions, Qt::CheckStateRole for the
 //     select-all header (setCheckboxColumn), the tableroles (TableRoles.h) for row tint, pending
@@ -29,13 +35,22 @@ class DataTableHeader : public QHeaderView {
 public:
     explicit DataTableHeader(QWidget *parent = nullptr);
     // Sortable columns draw as sort labels; the active one shows its direction.
-    void setSortableColumns(QSet<int> columns) { m_sortable = std::move(columns); viewport()->update(); }
+    void setSortableColumns(QSet<int> columns);
     void setActiveSort(int column, bool ascending);
     int activeSort() const { return m_activeSort; }
     bool isAscending() const { return m_ascending; }
     const QSet<int> &sortableColumns() const { return m_sortable; }
     // The column whose header shows the select-all checkbox (headerData Qt::CheckStateRole).
-    void setCheckboxColumn(int column) { m_checkboxColumn = column; }
+    void setCheckboxColumn(int column);
+    int checkboxColumn() const { return m_checkboxColumn; }
+    // The sections a click acts on (sortable captions and the select-all box), left to right.
+    QList<int> interactiveSections() const;
+    // The section the keyboard acts on, and moving it (an interactive section, or nothing).
+    int currentSection() const { return m_current; }
+    void setCurrentSection(int section);
+    // Acts on `section` as a click does: sorts by it, or flips the select-all box.
+    void activateSection(int section);
+    bool showsFocusRing() const { return hasFocus() && m_focusRing && m_current >= 0; }
     // Off: the header leaves its background to what it sits on (a table at the top of a card
     // keeps the card's border and rounded corners).
     void setPaintsBackground(bool paints);
@@ -52,13 +67,19 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void updateFocusPolicy();
     QSet<int> m_sortable;
     int m_activeSort = -1;
     bool m_ascending = true;
     int m_checkboxColumn = -1;
     int m_hover = -1;
+    int m_current = -1;
+    bool m_focusRing = false;
     bool m_paintsBackground = true;
 };
 
