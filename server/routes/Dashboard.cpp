@@ -91,7 +91,7 @@ QMap<QString, DayReach> reachOf(const QJsonArray &series)
     for (const QJsonValue &v : series) {
         const QJsonObject day = v.toObject();
         out.insert(day.value(QStringLiteral("date")).toString().left(10),
-                   DayReach{dashboardFigure(day, "impressions"), dashboardFigure(day, "downloads"), dashboardFigure(day, "product_page_views")});
+                   DayReach{dashboardFigure(day, "impressions"), dashboardFigure(day, "downloads"), dashboardFigure(day, "product_page_views"), std::nullopt});
     }
     return out;
 }

@@ -259,29 +259,29 @@ void TestDashboardModels::reachWindows_data()
                                   << std::optional<ReachWindows>();
     QTest::newRow("7 days: previous window 02-26..03-03")
         << longSeries << std::optional<QString>() << std::optional<int>(7)
-        << std::optional<ReachWindows>(ReachWindows{{7, 7}, {14, 14}, {21, 21}});
+        << std::optional<ReachWindows>(ReachWindows{{7, 7}, {14, 14}, {21, 21}, std::nullopt});
     QTest::newRow("30 days: previous starts before the floor")
         << longSeries << std::optional<QString>() << std::optional<int>(30)
-        << std::optional<ReachWindows>(ReachWindows{{30, std::nullopt}, {60, std::nullopt}, {90, std::nullopt}});
+        << std::optional<ReachWindows>(ReachWindows{{30, std::nullopt}, {60, std::nullopt}, {90, std::nullopt}, std::nullopt});
     QTest::newRow("series_from earlier than the first point allows an empty previous window")
         << dailySeries("2024-03-05", "2024-03-10") << std::optional<QString>("2024-01-01") << std::optional<int>(3)
-        << std::optional<ReachWindows>(ReachWindows{{3, 3}, {6, 6}, {9, 9}});
+        << std::optional<ReachWindows>(ReachWindows{{3, 3}, {6, 6}, {9, 9}, std::nullopt});
     QTest::newRow("all: whole series, no previous")
         << longSeries << std::optional<QString>() << std::optional<int>()
-        << std::optional<ReachWindows>(ReachWindows{{39, std::nullopt}, {78, std::nullopt}, {117, std::nullopt}});
+        << std::optional<ReachWindows>(ReachWindows{{39, std::nullopt}, {78, std::nullopt}, {117, std::nullopt}, std::nullopt});
     QTest::newRow("shorter than the range")
         << dailySeries("2024-03-08", "2024-03-10") << std::optional<QString>() << std::optional<int>(30)
-        << std::optional<ReachWindows>(ReachWindows{{3, std::nullopt}, {6, std::nullopt}, {9, std::nullopt}});
+        << std::optional<ReachWindows>(ReachWindows{{3, std::nullopt}, {6, std::nullopt}, {9, std::nullopt}, std::nullopt});
     QList<ReachPoint> gaps = dailySeries("2024-03-01", "2024-03-02");
     gaps[1].pageViews = std::nullopt;
     QTest::newRow("missing page views add 0") << gaps << std::optional<QString>() << std::optional<int>(1)
-                                              << std::optional<ReachWindows>(ReachWindows{{1, 1}, {2, 2}, {0, 3}});
+                                              << std::optional<ReachWindows>(ReachWindows{{1, 1}, {2, 2}, {0, 3}, std::nullopt});
     // A series that tells the downloads of the apps reporting page views apart: that side of the
     // conversion sums them, and a day without page views adds none of its downloads to it.
     QList<ReachPoint> apart = dailySeries("2024-03-01", "2024-03-03");
     apart[0].pageViewDownloads = 1;
     apart[1].pageViews = std::nullopt;
-    ReachWindows told{{1, 1}, {2, 2}, {3, 0}};
+    ReachWindows told{{1, 1}, {2, 2}, {3, 0}, std::nullopt};
     told.pageViewDownloads = MetricWindow{2, 0};
     QTest::newRow("downloads against the page views") << apart << std::optional<QString>("2024-03-01") << std::optional<int>(1)
                                                       << std::optional<ReachWindows>(told);

@@ -201,7 +201,7 @@ void TestDashboardRules::percentAndConversionChange()
     QCOMPARE(percentChange({950, 1000}), std::optional<double>(-5.0));
     QCOMPARE(percentChange({950, 0}), std::nullopt);
     QCOMPARE(percentChange({950, std::nullopt}), std::nullopt);
-    ReachWindows w{{0, 0}, {30, 20}, {100, 100}};
+    ReachWindows w{{0, 0}, {30, 20}, {100, 100}, std::nullopt};
     QCOMPARE(conversionRate(w), std::optional<double>(30.0));
     QCOMPARE(conversionChange(w), std::optional<double>(10.0));
     w.pageViews.previous = 0;
@@ -210,7 +210,7 @@ void TestDashboardRules::percentAndConversionChange()
     QCOMPARE(conversionRate(w), std::nullopt);
     QCOMPARE(conversionChange(w), std::nullopt);
     // The downloads of the apps that report page views, where the series tells them apart.
-    ReachWindows apart{{0, 0}, {30, 20}, {100, 100}};
+    ReachWindows apart{{0, 0}, {30, 20}, {100, 100}, std::nullopt};
     apart.pageViewDownloads = MetricWindow{25, 10};
     QCOMPARE(conversionRate(apart), std::optional<double>(25.0));
     QCOMPARE(conversionChange(apart), std::optional<double>(15.0));

@@ -213,7 +213,7 @@ private slots:
         const QStringList byName{QStringLiteral("apple"), QStringLiteral("banana"), QStringLiteral("cherry")};
         const QStringList byVolume{QStringLiteral("apple"), QStringLiteral("cherry"), QStringLiteral("banana")};
         auto reversed = [](QStringList l) { std::reverse(l.begin(), l.end()); return l; };
-        for (const QString way : {QStringLiteral("Return"), QStringLiteral("Enter"), QStringLiteral("Space"), QStringLiteral("Press")}) {
+        for (const QString &way : {QStringLiteral("Return"), QStringLiteral("Enter"), QStringLiteral("Space"), QStringLiteral("Press")}) {
             QTest::addRow("%s on Keyword", qPrintable(way)) << way << QStringLiteral("Keyword") << byName << reversed(byName);
             QTest::addRow("%s on Volume", qPrintable(way)) << way << QStringLiteral("Volume") << byVolume << reversed(byVolume);
         }
