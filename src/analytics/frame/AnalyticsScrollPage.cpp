@@ -26,7 +26,10 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        // A scroll area being destroyed still sends its viewport's events after its own part is
+        // gone: nothing of it is asked then.
+        if (event->type() == QEvent::Resize && qobject_cast<QAbstractScrollArea *>(static_cast<QObject *>(m_scroll))
+            && watched == m_scroll->viewport())
             fit();
         return QObject::eventFilter(watched, event);
     }

@@ -29,7 +29,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_scroll)
+        if (watched != m_scroll || !qobject_cast<QScrollArea *>(watched))
             return false;
         switch (event->type()) {
         case QEvent::FocusIn:
@@ -79,6 +79,10 @@ void makePageScroll(QScrollArea *scroll)
         // A click leaves the page where it is, and so does the window's coming to the front (the
         // focus it gives back, or its first, comes from no widget).
         if (QApplication::mouseButtons() != Qt::NoButton || !before)
+            return;
+        // A scroll area being destroyed still moves the focus out of its page after its own part
+        // is gone: nothing of it is asked then.
+        if (!qobject_cast<QScrollArea *>(static_cast<QObject *>(scroll)))
             return;
         QWidget *page = scroll->widget();
         if (now && page && page->isAncestorOf(now) && scroll->isVisible())
