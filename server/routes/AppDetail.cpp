@@ -19,6 +19,7 @@
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
+#include "routes/StorePanels.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
@@ -28,7 +29,6 @@
 #include <QSet>
 
 #include <iterator>
-#include <tuple>
 
 #include <algorithm>
 #include <cmath>
@@ -197,156 +197,6 @@ PanelVariant variantOf(Api &api, const Row &app)
     return defaultPanelVariant(num(app, "id"), str(app, "platform"), num(app, "owned") != 0);
 }
 
-QJsonObject appDetailChange(const QString &field, const QJsonValue &to = QJsonValue())
-{
-    QJsonObject o{{QStringLiteral("field"), field}};
-    if (!to.isNull() && !to.isUndefined())
-        o.insert(QStringLiteral("to"), to);
-    return o;
-}
-
-QJsonObject delta(double before, double after)
-{
-    return QJsonObject{{QStringLiteral("before"), before}, {QStringLiteral("after"), after},
-                       {QStringLiteral("delta_pct"), std::round((after - before) / before * 1000) / 10}};
-}
-
-// The three analytics breakdowns over the last 120 days: impressions by source, downloads by device
-// and sessions by app version (a release 40 days ago taking over within about two weeks).
-std::tuple<QJsonObject, QJsonObject, QJsonObject> sourceBreakdowns(const QString &name, const QDate &today, double share)
-{
-    const QStringList sources = {QStringLiteral("App Store Search"), QStringLiteral("App Store Browse"), QStringLiteral("App Referrer"),
-                                 QStringLiteral("Web Referrer")};
-    const QStringList devices = {QStringLiteral("iPhone"), QStringLiteral("iPad"), QStringLiteral("Mac")};
-    const QStringList versions = {earlierVersionText(name, 2), earlierVersionText(name, 1), appVersionText(name)};
-    QJsonArray bySource, byDevice, byVersion;
-    for (int d = 119; d >= 0; --d) {
-        const QString day = today.addDays(-d).toString(Qt::ISODate);
-        QJsonObject s{{QStringLiteral("date"), day}}, v{{QStringLiteral("date"), day}}, w{{QStringLiteral("date"), day}};
-        const double weights[] = {0.55, 0.3, 0.1, 0.05};
-        for (int i = 0; i < sources.size(); ++i)
-            s.insert(sources[i], std::round(stableInt({name, day, sources[i]}, 2000, 3200) * weights[i] * share));
-        for (const QString &device : devices)
-            v.insert(device, std::round(stableInt({name, day, device}, 20, 140) * share));
-        // Share of 2.4 after its release, of 2.3 before it; 2.2 fades out.
-        const double adoption = d > 40 ? 0 : std::min(1.0, (40 - d) / 14.0);
-        const double sessions = stableInt({name, day, QStringLiteral("sessions")}, 1800, 2600) * share;
-        w.insert(versions[0], std::round(sessions * 0.1 * (1 - adoption)));
-        w.insert(versions[1], std::round(sessions * 0.9 * (1 - adoption)));
-        w.insert(versions[2], std::round(sessions * adoption));
-        bySource.append(s);
-        byDevice.append(v);
-        byVersion.append(w);
-    }
-    const auto breakdown = [](const QStringList &names, const QJsonArray &days) {
-        return QJsonObject{{QStringLiteral("sources"), QJsonArray::fromStringList(names)}, {QStringLiteral("series"), days}};
-    };
-    return {breakdown(sources, bySource), breakdown(devices, byDevice), breakdown(versions, byVersion)};
-}
-
-// Every card of the App Store panel: 120 to 400 days of every metric, markets, referrers, listing changes
-// and their impact; with a device, the parts App Store Connect does not split say so.
-QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, const QDate &today)
-{
-    const QString name = str(app, "name");
-    QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
-                      {QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 06:00"))},
-                      {QStringLiteral("analytics_requested"), variant != PanelVariant::analyticsOff},
-                      {QStringLiteral("devices"), QJsonArray{QStringLiteral("mac"), QStringLiteral("mobile")}}};
-    double share = 1.0;
-    if (device && *device != QLatin1String("all")) {
-        panel.insert(QStringLiteral("device"), *device);
-        share = *device == QLatin1String("mac") ? 0.25 : 0.75;
-        panel.insert(QStringLiteral("device_split"),
-                     QJsonObject{{QStringLiteral("product_page_views"), false}, {QStringLiteral("trafficSources"), false},
-                                 {QStringLiteral("territories"), false}, {QStringLiteral("active_subscriptions"), true},
-                                 {QStringLiteral("impressionsBySource"), false}, {QStringLiteral("crashes"), true},
-                                 {QStringLiteral("sessionsByAppVersion"), false}, {QStringLiteral("deletions"), false}});
-    }
-    const bool analytics = variant != PanelVariant::analyticsWaiting;
-    // Every metric over the days since the app was tracked: at least 120, up to 400.
-    const int days = historyDays(num(app, "created_ms"), today, 120);
-    // Each app's subscriptions grow from a base of their own at a pace of their own.
-    const int subscribersFrom = stableInt({name, QStringLiteral("subscribers")}, 120, 640);
-    const int subscribersPerDay = stableInt({name, QStringLiteral("subscriber-growth")}, 1, 5);
-    const int mrrPerSubscriber = stableInt({name, QStringLiteral("mrr-per-subscriber")}, 4, 9);
-    QJsonArray series;
-    for (int d = days - 1; d >= 0; --d) {
-        const QString day = today.addDays(-d).toString(Qt::ISODate);
-        const double downloads = std::round(stableInt({name, day, QStringLiteral("downloads")}, 60, 420) * share);
-        const qint64 activeSubscriptions = subscribersFrom + qint64(days - 1 - d) * subscribersPerDay;
-        QJsonObject o{{QStringLiteral("date"), day},
-                      {QStringLiteral("downloads"), downloads},
-                      {QStringLiteral("proceeds"), std::round(downloads * stableInt({name, day, QStringLiteral("arpu")}, 20, 60)) / 100},
-                      {QStringLiteral("in_app_purchases"), std::round(downloads / stableInt({name, day, QStringLiteral("iap")}, 8, 20))},
-                      {QStringLiteral("active_subscriptions"), activeSubscriptions},
-                      {QStringLiteral("active_trials"), 40 + stableInt({name, day, QStringLiteral("trials")}, 0, 12)},
-                      {QStringLiteral("mrr"), activeSubscriptions * mrrPerSubscriber},
-                      {QStringLiteral("subscriptions_started"), stableInt({name, day, QStringLiteral("subs")}, 2, 12)},
-                      {QStringLiteral("subscriptions_cancelled"), stableInt({name, day, QStringLiteral("cancel")}, 0, 6)},
-                      {QStringLiteral("trials_started"), stableInt({name, day, QStringLiteral("trialstart")}, 4, 18)},
-                      {QStringLiteral("trial_conversions"), stableInt({name, day, QStringLiteral("trialconv")}, 1, 6)}};
-        if (analytics) {
-            o.insert(QStringLiteral("impressions"), std::round(downloads * stableInt({name, day, QStringLiteral("imp")}, 12, 18)));
-            o.insert(QStringLiteral("product_page_views"), std::round(downloads * 3.2));
-            o.insert(QStringLiteral("sessions"), std::round(downloads * 9));
-            o.insert(QStringLiteral("conversion_rate"), stableInt({name, day, QStringLiteral("cr")}, 40, 75) / 10.0);
-            o.insert(QStringLiteral("crashes"), stableInt({name, day, QStringLiteral("crash")}, 0, 9) > 7 ? 2 : 0);
-            o.insert(QStringLiteral("deletions"), stableInt({name, day, QStringLiteral("del")}, 2, 15));
-            o.insert(QStringLiteral("installations"), std::round(downloads * 1.1));
-        }
-        series.append(o);
-    }
-    panel.insert(QStringLiteral("series"), series);
-    if (analytics) {
-        const auto [impressions, devices, versions] = sourceBreakdowns(name, today, share);
-        panel.insert(QStringLiteral("impressions_by_source"), impressions);
-        panel.insert(QStringLiteral("downloads_by_device"), devices);
-        panel.insert(QStringLiteral("sessions_by_app_version"), versions);
-    }
-    QJsonArray territories;
-    const QStringList codes = {QStringLiteral("us"), QStringLiteral("gb"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("jp"),
-                               QStringLiteral("ca"), QStringLiteral("au"), QStringLiteral("br"), QStringLiteral("it"), QStringLiteral("es")};
-    for (int i = 0; i < codes.size(); ++i)
-        territories.append(QJsonObject{{QStringLiteral("country"), codes[i]},
-                                       {QStringLiteral("downloads"), double(2400 / (i + 1))},
-                                       {QStringLiteral("proceeds"), double(1300 / (i + 1))},
-                                       {QStringLiteral("impressions"), double(36000 / (i + 1))}});
-    panel.insert(QStringLiteral("territories"), territories);
-    panel.insert(QStringLiteral("traffic_sources"),
-                 QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("producthunt.com")}, {QStringLiteral("type"), QStringLiteral("web")},
-                                        {QStringLiteral("page_views"), 820.0}, {QStringLiteral("downloads"), 130.0}},
-                            QJsonObject{{QStringLiteral("name"), QStringLiteral("Notes Pro")}, {QStringLiteral("type"), QStringLiteral("app")},
-                                        {QStringLiteral("page_views"), 310.0}},
-                            QJsonObject{{QStringLiteral("name"), QStringLiteral("reddit.com")}, {QStringLiteral("type"), QStringLiteral("web")},
-                                        {QStringLiteral("page_views"), 190.0}, {QStringLiteral("downloads"), 22.0}}});
-    const QString first = today.addDays(-40).toString(Qt::ISODate);
-    const QString second = today.addDays(-12).toString(Qt::ISODate);
-    panel.insert(QStringLiteral("change_events"),
-                 QJsonArray{QJsonObject{{QStringLiteral("date"), QString(first + QStringLiteral("T09:30:00Z"))},
-                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("title")), appDetailChange(QStringLiteral("screenshots"))}}},
-                            QJsonObject{{QStringLiteral("date"), first},
-                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("version"), appVersionText(name))}}},
-                            QJsonObject{{QStringLiteral("date"), second},
-                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("subtitle"))}}}});
-    const auto window = [](bool complete, bool confounded, double k) {
-        return QJsonObject{{QStringLiteral("complete"), complete}, {QStringLiteral("confounded"), confounded},
-                           {QStringLiteral("metrics"), QJsonObject{{QStringLiteral("impressions"), delta(21000 * k, 23400 * k)},
-                                                                   {QStringLiteral("downloads"), delta(1500 * k, 1690 * k)},
-                                                                   {QStringLiteral("product_page_views"), delta(4800 * k, 4700 * k)},
-                                                                   {QStringLiteral("crashes"), delta(10, 12)}}}};
-    };
-    panel.insert(QStringLiteral("change_impacts"),
-                 QJsonArray{QJsonObject{{QStringLiteral("date"), first},
-                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("title")), appDetailChange(QStringLiteral("version"), appVersionText(name))}},
-                                        {QStringLiteral("windows"), QJsonObject{{QStringLiteral("7"), window(true, false, 1)},
-                                                                                {QStringLiteral("30"), window(true, true, 4)}}}},
-                            QJsonObject{{QStringLiteral("date"), second},
-                                        {QStringLiteral("changes"), QJsonArray{appDetailChange(QStringLiteral("subtitle"))}},
-                                        {QStringLiteral("windows"), QJsonObject{{QStringLiteral("7"), window(false, false, 1)}}}}});
-    return panel;
-}
-
 QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
 {
     if (variant == PanelVariant::playUnavailable)
@@ -362,41 +212,17 @@ QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
     }
     if (variant != PanelVariant::playReady)
         return p;
-    const QString name = str(app, "name");
     p.insert(QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 05:00")));
-    QJsonArray series;
-    for (int d = 59; d >= 3; --d) {
-        const QString day = today.addDays(-d).toString(Qt::ISODate);
-        series.append(QJsonObject{{QStringLiteral("date"), day},
-                                  {QStringLiteral("installs"), stableInt({name, day, QStringLiteral("installs")}, 30, 160)},
-                                  {QStringLiteral("visitors"), stableInt({name, day, QStringLiteral("visitors")}, 300, 900)}});
-    }
-    p.insert(QStringLiteral("series"), series);
-    p.insert(QStringLiteral("summary"),
-             QJsonObject{{QStringLiteral("from"), today.addDays(-33).toString(Qt::ISODate)}, {QStringLiteral("through"), today.addDays(-3).toString(Qt::ISODate)},
-                         {QStringLiteral("installs"), 2870.0}, {QStringLiteral("installs_delta"), 8.4}, {QStringLiteral("uninstalls"), 410.0},
-                         {QStringLiteral("visitors"), 18200.0}, {QStringLiteral("visitors_delta"), -2.6}, {QStringLiteral("acquisitions"), 2510.0},
-                         {QStringLiteral("conversion_rate"), 13.79}, {QStringLiteral("active_devices"), 9400.0}, {QStringLiteral("crashes"), 31.0},
-                         {QStringLiteral("anrs"), 7.0}, {QStringLiteral("rating"), storeRating(name, str(app, "country")).average}});
-    const auto row = [](const QString &value, double acq, double visitors, std::optional<double> installs) {
-        QJsonObject o{{QStringLiteral("value"), value}, {QStringLiteral("acquisitions"), acq}, {QStringLiteral("visitors"), visitors},
-                      {QStringLiteral("conversion_rate"), acq / visitors * 100}};
-        if (installs)
-            o.insert(QStringLiteral("installs"), *installs);
-        return o;
-    };
-    p.insert(QStringLiteral("search_terms"), QJsonArray{row(QStringLiteral("habit tracker"), 610, 3900, std::nullopt),
-                                                        row(QStringLiteral("daily planner"), 220, 2100, std::nullopt)});
-    p.insert(QStringLiteral("countries"), QJsonArray{row(QStringLiteral("us"), 900, 6400, 980), row(QStringLiteral("de"), 410, 2600, 430),
-                                                     row(QStringLiteral("other"), 300, 2900, std::nullopt)});
-    p.insert(QStringLiteral("sources"), QJsonArray());
+    // Google posts each day's figures a few days later: 60 days up to three days ago.
+    insertPlayFigures(p, app, today.addDays(-3), 60);
     return p;
 }
 
 QJsonObject variantAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, const QDate &today)
 {
+    // Every metric over the days since the app was tracked: at least 120, up to 400.
     if (variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting)
-        return fullAppStorePanel(app, device, variant, today);
+        return fullAppStorePanel(app, device, variant, historyDays(num(app, "created_ms"), today, 120), today);
     return appStorePanel(app, device, today);
 }
 
@@ -435,7 +261,8 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
         if (ok)
             tracked.insert(QStringLiteral("itunes_id"), itunes);
     } else {
-        tracked.insert(QStringLiteral("installs"), qint64(100000));
+        // The installs of its store app, as research and the competitor lists show them.
+        tracked.insert(QStringLiteral("installs"), storeApp(api, platform, storeId, str(app, "country")).value(QStringLiteral("installs")));
     }
 
     QJsonArray keywords;
@@ -615,19 +442,18 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     // year read from it: the keyword history card shows what each release changed.
     connectAscTeamKey(api, userId, QStringLiteral("Demo team"));
     const QDate today = storeToday(api);
-    // The last of them is the live version the page shows, released 40 days ago as its
-    // Performance panel marks it.
+    // The last of them is the live version the page shows, released when its Performance panel
+    // marks it (releaseDaysAgo).
     const struct {
         int back;
-        int daysAgo;
         const char *state;
         const char *english;
         const char *german;
     } releases[] = {
-        {3, 320, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,todo", "gewohnheiten,tagesplaner"},
-        {2, 200, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,streaks,goals", "gewohnheiten,tagesplaner,serien"},
-        {1, 95, "REPLACED_WITH_NEW_VERSION", "habit tracker,streaks,goals,focus timer,pomodoro", "gewohnheiten,serien,fokus"},
-        {0, 40, "READY_FOR_SALE", "habit tracker,streaks,focus timer,routine,self care", "gewohnheiten,serien,fokus,routine"},
+        {3, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,todo", "gewohnheiten,tagesplaner"},
+        {2, "REPLACED_WITH_NEW_VERSION", "habit tracker,routine,daily planner,streaks,goals", "gewohnheiten,tagesplaner,serien"},
+        {1, "REPLACED_WITH_NEW_VERSION", "habit tracker,streaks,goals,focus timer,pomodoro", "gewohnheiten,serien,fokus"},
+        {0, "READY_FOR_SALE", "habit tracker,streaks,focus timer,routine,self care", "gewohnheiten,serien,fokus,routine"},
     };
     for (const auto &r : releases) {
         const QString version = earlierVersionText(habit.name, r.back);
@@ -635,7 +461,7 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
                             QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("habit-forge-") + version)},
                                         {QStringLiteral("version"), version},
                                         {QStringLiteral("state"), QString::fromLatin1(r.state)},
-                                        {QStringLiteral("created_at"), QString(today.addDays(-r.daysAgo).toString(Qt::ISODate) + QStringLiteral("T09:00:00Z"))},
+                                        {QStringLiteral("created_at"), QString(today.addDays(-releaseDaysAgo(r.back)).toString(Qt::ISODate) + QStringLiteral("T09:00:00Z"))},
                                         {QStringLiteral("localizations"),
                                          QJsonArray{QJsonObject{{QStringLiteral("locale"), QStringLiteral("en-US")},
                                                                 {QStringLiteral("keywords"), QString::fromLatin1(r.english)}},
@@ -830,8 +656,26 @@ QString appVersionText(const QString &name)
 
 QString earlierVersionText(const QString &name, int back)
 {
-    const int release = stableInt({name, QStringLiteral("major")}, 1, 6) * 10 + stableInt({name, QStringLiteral("minor")}, 0, 9) - back;
-    return QStringLiteral("%1.%2").arg(std::max(1, release / 10)).arg(std::max(0, release % 10));
+    // Before 1.0 came 0.9: each release one minor step before the next.
+    const int release = std::max(1, stableInt({name, QStringLiteral("major")}, 1, 6) * 10 + stableInt({name, QStringLiteral("minor")}, 0, 9) - back);
+    return QStringLiteral("%1.%2").arg(release / 10).arg(release % 10);
+}
+
+namespace {
+constexpr int kReleaseDaysAgo[] = {40, 95, 200, 320};
+} // namespace
+
+int releaseDaysAgo(int back)
+{
+    return back >= 0 && back < int(std::size(kReleaseDaysAgo)) ? kReleaseDaysAgo[back] : -1;
+}
+
+QString versionDaysAgo(const QString &name, int daysAgo)
+{
+    int back = 0;
+    while (back + 1 < int(std::size(kReleaseDaysAgo)) && daysAgo > releaseDaysAgo(back))
+        ++back;
+    return earlierVersionText(name, back);
 }
 
 } // namespace standin

@@ -1,7 +1,6 @@
 // The parts of a tracked app's page that do not change with the user's actions: the app's own
-// listing extras, ratings, reviews, the App Store panel (a
-// 400-day series for the user's own App Store and Mac apps) and the Google Play panel of Google
-// Play apps. Everything is made up but stable for an app and a day.
+// listing extras, ratings and reviews (the store panels are built in StorePanels.cpp). Everything
+// is made up but stable for an app and a day.
 #include "core/Api.h"
 #include "routes/TrackedApps.h"
 
@@ -14,32 +13,9 @@ namespace standin {
 
 namespace {
 
-QString at(const QDate &day)
-{
-    return QString(dayText(day) + QStringLiteral("T06:00:00Z"));
-}
-
 QString pageSectionsText(const Row &row, const char *key)
 {
     return row.value(QLatin1String(key)).toString();
-}
-
-QJsonObject appStoreDay(const QString &seed, const QDate &day)
-{
-    const QString d = dayText(day);
-    const double downloads = stableInt({seed, d, QStringLiteral("downloads")}, 20, 160);
-    const double impressions = downloads * stableInt({seed, d, QStringLiteral("impressions")}, 15, 30);
-    const double views = std::round(impressions / stableInt({seed, d, QStringLiteral("views")}, 3, 6));
-    return QJsonObject{{QStringLiteral("date"), d},
-                       {QStringLiteral("downloads"), downloads},
-                       {QStringLiteral("redownloads"), double(stableInt({seed, d, QStringLiteral("re")}, 0, 20))},
-                       {QStringLiteral("impressions"), impressions},
-                       {QStringLiteral("product_page_views"), views},
-                       {QStringLiteral("proceeds"), stableInt({seed, d, QStringLiteral("proceeds")}, 0, 9000) / 100.0},
-                       {QStringLiteral("sessions"), downloads * 4},
-                       {QStringLiteral("deletions"), double(stableInt({seed, d, QStringLiteral("deletions")}, 0, 12))},
-                       {QStringLiteral("crashes"), double(stableInt({seed, d, QStringLiteral("crashes")}, 0, 5))},
-                       {QStringLiteral("conversion_rate"), views > 0 ? downloads / views * 100 : 0.0}};
 }
 
 // Splits `total` into five star levels whose mean is `average`: shares that grow by a constant
@@ -147,22 +123,29 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
         distribution.insert(QString::number(s + 1), reviewStars[s]);
         starSum += double(reviewStars[s]) * (s + 1);
     }
+    // The recent reviews, each of the version the app had on the day it was written.
     QJsonArray reviews;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        const int daysAgo = stableInt({name, country, QStringLiteral("review-age"), QString::number(i)}, 1, 10) + i * 30;
         reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + i},
                                    {QStringLiteral("author"), QStringLiteral("Reviewer %1").arg(i + 1)},
                                    {QStringLiteral("rating"), 5 - i},
                                    {QStringLiteral("title"), i == 2 ? QStringLiteral("Crashes on start") : QStringLiteral("Love it")},
                                    {QStringLiteral("body"), QStringLiteral("Used it every day this month.")},
-                                   {QStringLiteral("version"), QStringLiteral("2.1")},
-                                   {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(i + 1)}});
+                                   {QStringLiteral("version"), versionDaysAgo(name, daysAgo)},
+                                   {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(daysAgo)}});
+    }
+    // The words of the analysed reviews: praise in a share of the good ones, complaints in a share
+    // of the poor ones.
+    const qint64 praised = (reviewStars[3] + reviewStars[4]) * stableInt({name, country, u"praise"}, 5, 20) / 100;
+    const qint64 complained = (reviewStars[0] + reviewStars[1]) * stableInt({name, country, u"complaints"}, 10, 35) / 100;
     return QJsonObject{
         {QStringLiteral("review_insights"),
          QJsonObject{{QStringLiteral("total"), analysed},
                      {QStringLiteral("average"), std::round(starSum / double(analysed) * 10) / 10},
                      {QStringLiteral("distribution"), distribution},
-                     {QStringLiteral("positive_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("simple")}, {QStringLiteral("count"), 40}}}},
-                     {QStringLiteral("negative_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("crash")}, {QStringLiteral("count"), 6}}}}}},
+                     {QStringLiteral("positive_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("simple")}, {QStringLiteral("count"), praised}}}},
+                     {QStringLiteral("negative_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("crash")}, {QStringLiteral("count"), complained}}}}}},
         {QStringLiteral("rating_history"), ratingHistory},
         {QStringLiteral("rating_histogram"), histogram},
         {QStringLiteral("country_ratings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},
@@ -170,84 +153,6 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
                                                                    {QStringLiteral("ratings_count"), rating.count},
                                                                    {QStringLiteral("rating_counts"), pageSectionsStarList(rating.stars)}}}},
         {QStringLiteral("reviews"), reviews}};
-}
-
-QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, const QDate &today)
-{
-    if (pageSectionsText(app, "platform") == QLatin1String("android"))
-        return QJsonObject{{QStringLiteral("connected"), false}};
-    if (app.value(QStringLiteral("owned")).toInt() == 0)
-        return QJsonObject{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), false}};
-    // "all" and no device give the same figures; a device narrows them to its own.
-    const bool narrowed = device && *device != QLatin1String("all");
-    const QString seed = pageSectionsText(app, "store_id") + (narrowed ? *device : QString());
-    QJsonArray series;
-    double downloads = 0, impressions = 0, proceeds = 0;
-    for (int back = 399; back >= 0; --back) {
-        const QJsonObject day = appStoreDay(seed, today.addDays(-back));
-        if (back < 30) {
-            downloads += day.value(QStringLiteral("downloads")).toDouble();
-            impressions += day.value(QStringLiteral("impressions")).toDouble();
-            proceeds += day.value(QStringLiteral("proceeds")).toDouble();
-        }
-        series.append(day);
-    }
-    QJsonObject panel{{QStringLiteral("connected"), true},
-                      {QStringLiteral("owned"), true},
-                      {QStringLiteral("analytics_requested"), true},
-                      {QStringLiteral("analytics_enabled"), true},
-                      {QStringLiteral("status"), QStringLiteral("ok")},
-                      {QStringLiteral("last_synced_at"), at(today)},
-                      {QStringLiteral("summary"), QJsonObject{{QStringLiteral("downloads"), downloads},
-                                                              {QStringLiteral("impressions"), impressions},
-                                                              {QStringLiteral("proceeds"), proceeds}}},
-                      {QStringLiteral("deltas"), QJsonObject{{QStringLiteral("downloads"), 4.2}, {QStringLiteral("impressions"), -1.5}}},
-                      {QStringLiteral("series"), series},
-                      {QStringLiteral("territories"), QJsonArray{QJsonObject{{QStringLiteral("country"), pageSectionsText(app, "country")},
-                                                                             {QStringLiteral("downloads"), downloads}}}},
-                      {QStringLiteral("traffic_sources"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("news.example")},
-                                                                                 {QStringLiteral("type"), QStringLiteral("Web Referrer")},
-                                                                                 {QStringLiteral("page_views"), 40.0}}}},
-                      {QStringLiteral("devices"), QJsonArray{QStringLiteral("all"), QStringLiteral("mac"), QStringLiteral("mobile")}},
-                      {QStringLiteral("device_split"), QJsonObject{{QStringLiteral("territories"), true},
-                                                                   {QStringLiteral("trafficSources"), false}}}};
-    if (device)
-        panel.insert(QStringLiteral("device"), *device);
-    return panel;
-}
-
-QJsonObject playConsolePanel(const Row &app, const QDate &today)
-{
-    const QString seed = pageSectionsText(app, "store_id");
-    QJsonArray series;
-    double installs = 0, visitors = 0, acquisitions = 0;
-    for (int back = 29; back >= 0; --back) {
-        const QString d = dayText(today.addDays(-back));
-        const double i = stableInt({seed, d, QStringLiteral("installs")}, 10, 90);
-        const double v = i * 4;
-        installs += i;
-        visitors += v;
-        acquisitions += i * 0.8;
-        series.append(QJsonObject{{QStringLiteral("date"), d}, {QStringLiteral("installs"), i}, {QStringLiteral("visitors"), v},
-                                  {QStringLiteral("acquisitions"), i * 0.8}, {QStringLiteral("uninstalls"), double(stableInt({seed, d}, 0, 8))}});
-    }
-    return QJsonObject{{QStringLiteral("available"), true},
-                       {QStringLiteral("connected"), true},
-                       {QStringLiteral("owned"), true},
-                       {QStringLiteral("last_synced_at"), at(today)},
-                       {QStringLiteral("series"), series},
-                       {QStringLiteral("summary"), QJsonObject{{QStringLiteral("from"), dayText(today.addDays(-29))},
-                                                               {QStringLiteral("through"), dayText(today)},
-                                                               {QStringLiteral("installs"), installs},
-                                                               {QStringLiteral("uninstalls"), 40.0},
-                                                               {QStringLiteral("visitors"), visitors},
-                                                               {QStringLiteral("acquisitions"), acquisitions},
-                                                               {QStringLiteral("conversion_rate"), acquisitions / visitors * 100},
-                                                               {QStringLiteral("crashes"), 3.0},
-                                                               {QStringLiteral("anrs"), 1.0}}},
-                       {QStringLiteral("countries"), QJsonArray{QJsonObject{{QStringLiteral("value"), pageSectionsText(app, "country")},
-                                                                            {QStringLiteral("acquisitions"), acquisitions},
-                                                                            {QStringLiteral("visitors"), visitors}}}}};
 }
 
 } // namespace standin

@@ -60,10 +60,8 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList
         trackedTerms.insert(k.value(QStringLiteral("term")).toString().toLower());
 
     QJsonArray rows;
-    int index = 0;
     for (const char *termText : kGapTerms) {
         const QString term = QString::fromLatin1(termText);
-        const int i = index++;
         if (trackedTerms.contains(term))
             continue;
         // How many of the competitors the ranking places for the term in the app's storefront on
@@ -82,7 +80,7 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList
         const QString reason = gapReason(stableInt({name, term, QStringLiteral("reason")}, 0, 2), top10, figures.difficulty);
         if (!reason.isEmpty())
             o.insert(QStringLiteral("reason"), reason);
-        if (const auto score = opportunityScore(figures); score && i % 5 != 4)
+        if (const auto score = opportunityScore(figures))
             o.insert(QStringLiteral("score"), *score);
         // The term's figures as research shows them.
         insertKeywordFigures(o, figures, platform);

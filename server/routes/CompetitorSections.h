@@ -4,7 +4,7 @@
 // The keyword gap of a tracked app's page: terms its competitors rank for that the app does not
 // track: those of twelve terms its competitors rank for, with every shape a row can take: a reason
 // that the ranking and its figures bear out or none, popularity from the store or estimated or below the floor (App Store), a demand band
-// (Google Play and Mac), missing scores, and one row still being computed while the app is newer
+// (Google Play and Mac), no score for a term below the floor, and one row still being computed while the app is newer
 // than "appdetail.pending_ms".
 #include "core/Api.h"
 #include "routes/KeywordResearch.h"

@@ -24,6 +24,13 @@ QString dayText(const QDate &day);
 QString appVersionText(const QString &name);
 // The version `back` releases before that one ("1.4" three back is "1.1", "2.0" one back "1.9").
 QString earlierVersionText(const QString &name, int back);
+// The app's release history: the release `back` versions before the current one came out this
+// many days before today (the current one 40 days ago, then 95, 200 and 320; -1 past those). The
+// owned app's stored releases, its Performance panel's version change and its sessions by version
+// all read it.
+int releaseDaysAgo(int back);
+// The version the app named `name` had `daysAgo` days before today: the newest release out by then.
+QString versionDaysAgo(const QString &name, int daysAgo);
 
 // The star rating of a store app in one storefront (AppPageSections.cpp): the average with one
 // decimal, the number of ratings and how many of them gave 1 to 5 stars. The five add up to the

@@ -1,0 +1,461 @@
+#include "routes/StorePanels.h"
+
+#include "routes/Catalogue.h"
+#include "routes/StoreDays.h"
+#include "routes/TrackedApps.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace standin {
+
+namespace {
+
+QString storePanelsText(const Row &row, const char *key)
+{
+    return row.value(QLatin1String(key)).toString();
+}
+
+std::optional<StoreDevice> storePanelsDevice(const std::optional<QString> &device)
+{
+    if (device && *device == QLatin1String("mac"))
+        return StoreDevice::mac;
+    if (device && *device == QLatin1String("mobile"))
+        return StoreDevice::mobile;
+    return std::nullopt;
+}
+
+double cents(qint64 c)
+{
+    return double(c) / 100.0;
+}
+
+double percentOf(double part, double whole)
+{
+    return whole > 0 ? std::round(part / whole * 10000) / 100 : 0.0;
+}
+
+// An app's days on both device families, oldest first: each family's and their sums.
+struct StorePanelsDays {
+    QList<QDate> dates;
+    QList<StoreDayCounts> mac, mobile, all;
+
+    StorePanelsDays(const QString &seed, const QDate &today, int days)
+    {
+        for (int d = days - 1; d >= 0; --d) {
+            const QDate day = today.addDays(-d);
+            dates.append(day);
+            mac.append(storeDeviceDay(seed, day, StoreDevice::mac));
+            mobile.append(storeDeviceDay(seed, day, StoreDevice::mobile));
+            StoreDayCounts sum = mac.last();
+            sum += mobile.last();
+            all.append(sum);
+        }
+    }
+    const QList<StoreDayCounts> &of(std::optional<StoreDevice> device) const
+    {
+        return !device ? all : *device == StoreDevice::mac ? mac : mobile;
+    }
+};
+
+// The sum of a metric over the last `n` days that end `skip` days before the last day.
+qint64 lastDaysSum(const QList<StoreDayCounts> &days, StoreMetric m, int n, int skip = 0)
+{
+    qint64 sum = 0;
+    for (qsizetype i = std::max<qsizetype>(0, days.size() - skip - n); i < days.size() - skip; ++i)
+        sum += days[i][m];
+    return sum;
+}
+
+qint64 lastDaysImpressions(const QList<StoreDayCounts> &days, int n, int skip = 0)
+{
+    qint64 sum = 0;
+    for (qsizetype i = std::max<qsizetype>(0, days.size() - skip - n); i < days.size() - skip; ++i)
+        sum += days[i].impressions();
+    return sum;
+}
+
+// The parts of `total` the app gives each of `names`, with weights of its own falling from the first.
+QList<qint64> appShares(const QString &seed, const QStringList &names, qint64 total, const char *what)
+{
+    QList<double> weights;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        weights.append(stableInt({seed, names[i], QString::fromLatin1(what)}, 60, 140) / 100.0 / double(i + 1));
+    return splitByWeights(total, weights);
+}
+
+QJsonObject changeOf(const QString &field, const QJsonValue &to = QJsonValue())
+{
+    QJsonObject o{{QStringLiteral("field"), field}};
+    if (!to.isNull() && !to.isUndefined())
+        o.insert(QStringLiteral("to"), to);
+    return o;
+}
+
+QJsonObject metricDelta(double before, double after)
+{
+    QJsonObject o{{QStringLiteral("before"), before}, {QStringLiteral("after"), after}};
+    if (const auto pct = percentChange(before, after))
+        o.insert(QStringLiteral("delta_pct"), *pct);
+    return o;
+}
+
+// The impact of the changes of one day over a window of `w` days: the series' sums over the `w`
+// days before the day against the day and those after it, as far as they exist (the window is
+// complete once all `w` have come); confounded when another change day falls inside it.
+QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, const QList<QDate> &changeDays, const QDate &today)
+{
+    static const char *const summed[] = {"impressions", "downloads", "product_page_views", "proceeds", "sessions", "deletions", "crashes"};
+    QHash<QString, double> before, after;
+    QHash<QString, bool> reported;
+    for (const QJsonValue &v : series) {
+        const QDate date = QDate::fromString(v[QLatin1String("date")].toString(), Qt::ISODate);
+        const qint64 from = day.daysTo(date);
+        if (from < -w || from >= w)
+            continue;
+        for (const char *key : summed) {
+            const QJsonValue figure = v[QLatin1String(key)];
+            if (!figure.isDouble())
+                continue;
+            reported.insert(QLatin1String(key), true);
+            (from < 0 ? before : after)[QLatin1String(key)] += figure.toDouble();
+        }
+    }
+    QJsonObject metrics;
+    for (const char *key : summed) {
+        const QString k = QLatin1String(key);
+        if (!reported.value(k))
+            continue;
+        const bool money = k == QLatin1String("proceeds");
+        const auto rounded = [money](double x) { return money ? std::round(x * 100) / 100 : x; };
+        metrics.insert(k, metricDelta(rounded(before.value(k)), rounded(after.value(k))));
+    }
+    if (reported.value(QStringLiteral("impressions")) && reported.value(QStringLiteral("downloads")))
+        metrics.insert(QStringLiteral("conversion_rate"),
+                       metricDelta(percentOf(before.value(QStringLiteral("downloads")), before.value(QStringLiteral("impressions"))),
+                                   percentOf(after.value(QStringLiteral("downloads")), after.value(QStringLiteral("impressions")))));
+    bool confounded = false;
+    for (const QDate &other : changeDays)
+        confounded |= other != day && day.daysTo(other) >= -w && day.daysTo(other) < w;
+    return QJsonObject{{QStringLiteral("complete"), day.addDays(w - 1) <= today},
+                       {QStringLiteral("confounded"), confounded},
+                       {QStringLiteral("metrics"), metrics}};
+}
+
+// The listing changes of the app (a new title and screenshots with the release 40 days ago, a new
+// subtitle 12 days ago) and their impact over 7 and 30 days on the series.
+void insertChanges(QJsonObject &panel, const QString &name, const QJsonArray &series, const QDate &today)
+{
+    const QDate first = today.addDays(-releaseDaysAgo(0));
+    const QDate second = today.addDays(-12);
+    const QString firstText = first.toString(Qt::ISODate);
+    const QJsonArray firstChanges{changeOf(QStringLiteral("title")), changeOf(QStringLiteral("screenshots"))};
+    const QJsonArray release{changeOf(QStringLiteral("version"), appVersionText(name))};
+    const QJsonArray secondChanges{changeOf(QStringLiteral("subtitle"))};
+    panel.insert(QStringLiteral("change_events"),
+                 QJsonArray{QJsonObject{{QStringLiteral("date"), QString(firstText + QStringLiteral("T09:30:00Z"))}, {QStringLiteral("changes"), firstChanges}},
+                            QJsonObject{{QStringLiteral("date"), firstText}, {QStringLiteral("changes"), release}},
+                            QJsonObject{{QStringLiteral("date"), second.toString(Qt::ISODate)}, {QStringLiteral("changes"), secondChanges}}});
+    const QList<QDate> changeDays{first, second};
+    QJsonArray impacts;
+    for (const auto &[day, changes] : {std::pair{first, firstChanges + release}, std::pair{second, secondChanges}}) {
+        QJsonObject windows;
+        for (const int w : {7, 30})
+            windows.insert(QString::number(w), impactWindow(series, day, w, changeDays, today));
+        impacts.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("changes"), changes}, {QStringLiteral("windows"), windows}});
+    }
+    panel.insert(QStringLiteral("change_impacts"), impacts);
+}
+
+QJsonObject breakdownOf(const QStringList &names, const QJsonArray &days)
+{
+    return QJsonObject{{QStringLiteral("sources"), QJsonArray::fromStringList(names)}, {QStringLiteral("series"), days}};
+}
+
+// The three analytics breakdowns over the last 120 days, each day adding up to its total: the
+// impressions by source and the sessions by app version of all devices (App Store Connect does not
+// split them by device), the downloads by device of the devices shown.
+void insertBreakdowns(QJsonObject &panel, const QString &name, const StorePanelsDays &days, std::optional<StoreDevice> device)
+{
+    const QStringList sources = {QStringLiteral("App Store Search"), QStringLiteral("App Store Browse"), QStringLiteral("App Referrer"),
+                                 QStringLiteral("Web Referrer")};
+    const StoreMetric sourceMetrics[] = {smImpressionsSearch, smImpressionsBrowse, smImpressionsAppReferrer, smImpressionsWebReferrer};
+    QStringList devices;
+    if (device != StoreDevice::mac)
+        devices << QStringLiteral("iPhone") << QStringLiteral("iPad");
+    if (device != StoreDevice::mobile)
+        devices << QStringLiteral("Mac");
+    const QStringList versions = {earlierVersionText(name, 2), earlierVersionText(name, 1), appVersionText(name)};
+    QJsonArray bySource, byDevice, byVersion;
+    const qsizetype n = days.dates.size();
+    for (qsizetype i = std::max<qsizetype>(0, n - 120); i < n; ++i) {
+        const QString day = days.dates[i].toString(Qt::ISODate);
+        QJsonObject s{{QStringLiteral("date"), day}}, v{{QStringLiteral("date"), day}}, w{{QStringLiteral("date"), day}};
+        for (qsizetype k = 0; k < sources.size(); ++k)
+            s.insert(sources[k], double(days.all[i][sourceMetrics[k]]));
+        const StoreDayCounts &mobile = days.mobile[i];
+        if (device != StoreDevice::mac) {
+            v.insert(QStringLiteral("iPhone"), double(mobile[smDownloads] - mobile[smIPadDownloads]));
+            v.insert(QStringLiteral("iPad"), double(mobile[smIPadDownloads]));
+        }
+        if (device != StoreDevice::mobile)
+            v.insert(QStringLiteral("Mac"), double(days.mac[i][smDownloads]));
+        const auto split = sessionsByRelease(days.all[i][smSessions], int(n - 1 - i));
+        for (int k = 0; k < 3; ++k)
+            w.insert(versions[k], double(split[std::size_t(k)]));
+        bySource.append(s);
+        byDevice.append(v);
+        byVersion.append(w);
+    }
+    panel.insert(QStringLiteral("impressions_by_source"), breakdownOf(sources, bySource));
+    panel.insert(QStringLiteral("downloads_by_device"), breakdownOf(devices, byDevice));
+    panel.insert(QStringLiteral("sessions_by_app_version"), breakdownOf(versions, byVersion));
+}
+
+// The top countries of the last 30 days (all devices), adding up to the days' downloads, proceeds
+// and impressions.
+QJsonArray territoriesOf(const QString &seed, const QList<StoreDayCounts> &days, const QStringList &codes, bool withImpressions)
+{
+    const QList<qint64> downloads = appShares(seed, codes, lastDaysSum(days, smDownloads, 30), "territory");
+    const QList<qint64> proceeds = appShares(seed, codes, lastDaysSum(days, smProceedsCents, 30), "territory");
+    const QList<qint64> impressions = appShares(seed, codes, lastDaysImpressions(days, 30), "territory-impressions");
+    QJsonArray out;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        QJsonObject row{{QStringLiteral("country"), codes[i]}, {QStringLiteral("downloads"), double(downloads[i])}, {QStringLiteral("proceeds"), cents(proceeds[i])}};
+        if (withImpressions)
+            row.insert(QStringLiteral("impressions"), double(impressions[i]));
+        out.append(row);
+    }
+    return out;
+}
+
+// The referrers of the last 30 days (all devices): a share of the product page views, and of the
+// downloads made from those views for the websites.
+QJsonArray trafficSourcesOf(const QString &seed, const QList<StoreDayCounts> &days, const QStringList &names, const QList<bool> &web)
+{
+    const qint64 views = lastDaysSum(days, smProductPageViews, 30);
+    const QList<qint64> parts = appShares(seed, names, views * stableInt({seed, QStringLiteral("referred")}, 6, 14) / 100, "referrer");
+    QJsonArray out;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QJsonObject o{{QStringLiteral("name"), names[i]}, {QStringLiteral("type"), web[i] ? QStringLiteral("web") : QStringLiteral("app")},
+                      {QStringLiteral("page_views"), double(parts[i])}};
+        if (web[i])
+            o.insert(QStringLiteral("downloads"), double(parts[i] * stableInt({seed, names[i], QStringLiteral("referred-downloads")}, 8, 24) / 100));
+        out.append(o);
+    }
+    return out;
+}
+
+} // namespace
+
+QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &deviceName, PanelVariant variant, int dayCount, const QDate &today)
+{
+    const QString name = storePanelsText(app, "name");
+    QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
+                      {QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 06:00"))},
+                      {QStringLiteral("analytics_requested"), variant != PanelVariant::analyticsOff},
+                      {QStringLiteral("devices"), QJsonArray{QStringLiteral("mac"), QStringLiteral("mobile")}}};
+    const std::optional<StoreDevice> device = storePanelsDevice(deviceName);
+    if (deviceName && *deviceName != QLatin1String("all"))
+        panel.insert(QStringLiteral("device"), *deviceName);
+    if (device)
+        panel.insert(QStringLiteral("device_split"),
+                     QJsonObject{{QStringLiteral("product_page_views"), false}, {QStringLiteral("trafficSources"), false},
+                                 {QStringLiteral("territories"), false}, {QStringLiteral("active_subscriptions"), true},
+                                 {QStringLiteral("impressionsBySource"), false}, {QStringLiteral("crashes"), true},
+                                 {QStringLiteral("sessionsByAppVersion"), false}, {QStringLiteral("deletions"), false},
+                                 {QStringLiteral("deletion_rate"), false}});
+    const bool analytics = variant != PanelVariant::analyticsWaiting;
+    const StorePanelsDays days(name, today, dayCount);
+    const QList<StoreDayCounts> &shown = days.of(device);
+    QJsonArray series;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const StoreDayCounts &c = shown[i];
+        // Page views and deletions are reported for all devices together.
+        const StoreDayCounts &all = days.all[i];
+        QJsonObject o{{QStringLiteral("date"), days.dates[i].toString(Qt::ISODate)},
+                      {QStringLiteral("downloads"), double(c[smDownloads])},
+                      {QStringLiteral("proceeds"), cents(c[smProceedsCents])},
+                      {QStringLiteral("in_app_purchases"), double(c[smInAppPurchases])},
+                      {QStringLiteral("active_subscriptions"), double(c[smActiveSubscriptions])},
+                      {QStringLiteral("active_trials"), double(c[smActiveTrials])},
+                      {QStringLiteral("mrr"), double(c[smMrr])},
+                      {QStringLiteral("subscriptions_started"), double(c[smSubscriptionsStarted])},
+                      {QStringLiteral("subscriptions_cancelled"), double(c[smSubscriptionsCancelled])},
+                      {QStringLiteral("trials_started"), double(c[smTrialsStarted])},
+                      {QStringLiteral("trial_conversions"), double(c[smTrialConversions])}};
+        if (analytics) {
+            o.insert(QStringLiteral("impressions"), double(c.impressions()));
+            o.insert(QStringLiteral("product_page_views"), double(all[smProductPageViews]));
+            o.insert(QStringLiteral("sessions"), double(c[smSessions]));
+            o.insert(QStringLiteral("conversion_rate"), percentOf(double(c[smDownloads]), double(c.impressions())));
+            o.insert(QStringLiteral("crashes"), double(c[smCrashes]));
+            o.insert(QStringLiteral("deletions"), double(all[smDeletions]));
+            o.insert(QStringLiteral("installations"), double(c[smInstallations]));
+        }
+        series.append(o);
+    }
+    panel.insert(QStringLiteral("series"), series);
+    if (analytics)
+        insertBreakdowns(panel, name, days, device);
+    // Impressions and page views come with the analytics reports: until they arrive, the countries
+    // have none and no referrer is known.
+    panel.insert(QStringLiteral("territories"),
+                 territoriesOf(name, days.all, {QStringLiteral("us"), QStringLiteral("gb"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("jp"),
+                                                QStringLiteral("ca"), QStringLiteral("au"), QStringLiteral("br"), QStringLiteral("it"), QStringLiteral("es")},
+                               analytics));
+    panel.insert(QStringLiteral("traffic_sources"),
+                 analytics ? trafficSourcesOf(name, days.all, {QStringLiteral("producthunt.com"), QStringLiteral("Notes Pro"), QStringLiteral("reddit.com")},
+                                              {true, false, true})
+                           : QJsonArray());
+    insertChanges(panel, name, series, today);
+    return panel;
+}
+
+QJsonObject appStorePanel(const Row &app, const std::optional<QString> &deviceName, const QDate &today)
+{
+    if (storePanelsText(app, "platform") == QLatin1String("android"))
+        return QJsonObject{{QStringLiteral("connected"), false}};
+    if (app.value(QStringLiteral("owned")).toInt() == 0)
+        return QJsonObject{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), false}};
+    // "all" and no device give the same figures; a device narrows them to its own, the traffic
+    // sources excepted (App Store Connect reports those for all devices together).
+    const std::optional<StoreDevice> device = storePanelsDevice(deviceName);
+    const QString seed = storePanelsText(app, "store_id");
+    const StorePanelsDays days(seed, today, 400);
+    const QList<StoreDayCounts> &shown = days.of(device);
+    QJsonArray series;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const StoreDayCounts &c = shown[i];
+        series.append(QJsonObject{{QStringLiteral("date"), days.dates[i].toString(Qt::ISODate)},
+                                  {QStringLiteral("downloads"), double(c[smDownloads])},
+                                  {QStringLiteral("redownloads"), double(c[smRedownloads])},
+                                  {QStringLiteral("impressions"), double(c.impressions())},
+                                  {QStringLiteral("product_page_views"), double(c[smProductPageViews])},
+                                  {QStringLiteral("proceeds"), cents(c[smProceedsCents])},
+                                  {QStringLiteral("sessions"), double(c[smSessions])},
+                                  {QStringLiteral("deletions"), double(c[smDeletions])},
+                                  {QStringLiteral("crashes"), double(c[smCrashes])},
+                                  {QStringLiteral("conversion_rate"), percentOf(double(c[smDownloads]), double(c.impressions()))}});
+    }
+    const double downloads = double(lastDaysSum(shown, smDownloads, 30));
+    const double impressions = double(lastDaysImpressions(shown, 30));
+    QJsonObject deltas;
+    if (const auto d = percentChange(double(lastDaysSum(shown, smDownloads, 30, 30)), downloads))
+        deltas.insert(QStringLiteral("downloads"), *d);
+    if (const auto d = percentChange(double(lastDaysImpressions(shown, 30, 30)), impressions))
+        deltas.insert(QStringLiteral("impressions"), *d);
+    QJsonObject panel{{QStringLiteral("connected"), true},
+                      {QStringLiteral("owned"), true},
+                      {QStringLiteral("analytics_requested"), true},
+                      {QStringLiteral("analytics_enabled"), true},
+                      {QStringLiteral("status"), QStringLiteral("ok")},
+                      {QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))},
+                      {QStringLiteral("summary"), QJsonObject{{QStringLiteral("downloads"), downloads},
+                                                              {QStringLiteral("impressions"), impressions},
+                                                              {QStringLiteral("proceeds"), cents(lastDaysSum(shown, smProceedsCents, 30))}}},
+                      {QStringLiteral("deltas"), deltas},
+                      {QStringLiteral("series"), series},
+                      {QStringLiteral("territories"), QJsonArray{QJsonObject{{QStringLiteral("country"), storePanelsText(app, "country")},
+                                                                             {QStringLiteral("downloads"), downloads}}}},
+                      {QStringLiteral("traffic_sources"), trafficSourcesOf(seed, days.all, {QStringLiteral("news.example")}, {false})},
+                      {QStringLiteral("devices"), QJsonArray{QStringLiteral("all"), QStringLiteral("mac"), QStringLiteral("mobile")}},
+                      {QStringLiteral("device_split"), QJsonObject{{QStringLiteral("territories"), true},
+                                                                   {QStringLiteral("trafficSources"), false}}}};
+    if (deviceName)
+        panel.insert(QStringLiteral("device"), *deviceName);
+    return panel;
+}
+
+void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &through, int dayCount)
+{
+    const QString seed = storePanelsText(app, "store_id");
+    QList<PlayDayCounts> days;
+    QJsonArray series;
+    for (int d = dayCount - 1; d >= 0; --d) {
+        const QDate day = through.addDays(-d);
+        const PlayDayCounts c = playDayCounts(seed, day);
+        days.append(c);
+        series.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)},
+                                  {QStringLiteral("installs"), double(c.installs)},
+                                  {QStringLiteral("uninstalls"), double(c.uninstalls)},
+                                  {QStringLiteral("visitors"), double(c.visitors)},
+                                  {QStringLiteral("acquisitions"), double(c.acquisitions)},
+                                  {QStringLiteral("active_devices"), double(c.activeDevices)},
+                                  {QStringLiteral("crashes"), double(c.crashes)},
+                                  {QStringLiteral("anrs"), double(c.anrs)}});
+    }
+    panel.insert(QStringLiteral("series"), series);
+    // The last 30 days of the series, and the 30 before them when it holds them.
+    const auto total = [&days](qint64 PlayDayCounts::*field, int skip) {
+        qint64 sum = 0;
+        for (qsizetype i = std::max<qsizetype>(0, days.size() - skip - 30); i < days.size() - skip; ++i)
+            sum += days[i].*field;
+        return double(sum);
+    };
+    const bool previous = days.size() >= 60;
+    const double installs = total(&PlayDayCounts::installs, 0);
+    const double visitors = total(&PlayDayCounts::visitors, 0);
+    const double acquisitions = total(&PlayDayCounts::acquisitions, 0);
+    QJsonObject summary{{QStringLiteral("from"), through.addDays(-std::min(dayCount, 30) + 1).toString(Qt::ISODate)},
+                        {QStringLiteral("through"), through.toString(Qt::ISODate)},
+                        {QStringLiteral("installs"), installs},
+                        {QStringLiteral("uninstalls"), total(&PlayDayCounts::uninstalls, 0)},
+                        {QStringLiteral("visitors"), visitors},
+                        {QStringLiteral("acquisitions"), acquisitions},
+                        {QStringLiteral("conversion_rate"), percentOf(acquisitions, visitors)},
+                        {QStringLiteral("active_devices"), days.isEmpty() ? 0.0 : double(days.last().activeDevices)},
+                        {QStringLiteral("crashes"), total(&PlayDayCounts::crashes, 0)},
+                        {QStringLiteral("anrs"), total(&PlayDayCounts::anrs, 0)},
+                        {QStringLiteral("rating"), storeRating(storePanelsText(app, "name"), storePanelsText(app, "country")).average}};
+    if (previous) {
+        for (const auto &[key, field] : {std::pair{"installs_delta", &PlayDayCounts::installs}, std::pair{"visitors_delta", &PlayDayCounts::visitors},
+                                         std::pair{"acquisitions_delta", &PlayDayCounts::acquisitions}})
+            if (const auto d = percentChange(total(field, 30), total(field, 0)))
+                summary.insert(QLatin1String(key), *d);
+    }
+    panel.insert(QStringLiteral("summary"), summary);
+    const auto row = [](const QString &value, double acq, double visitors, std::optional<double> installs) {
+        QJsonObject o{{QStringLiteral("value"), value}, {QStringLiteral("acquisitions"), acq}, {QStringLiteral("visitors"), visitors},
+                      {QStringLiteral("conversion_rate"), percentOf(acq, visitors)}};
+        if (installs)
+            o.insert(QStringLiteral("installs"), *installs);
+        return o;
+    };
+    // The countries of the 30 days add up to them.
+    const QStringList countries = {QStringLiteral("us"), QStringLiteral("de"), QStringLiteral("other")};
+    const QList<qint64> countryVisitors = appShares(seed, countries, qint64(visitors), "play-country");
+    const QList<qint64> countryAcquisitions = appShares(seed, countries, qint64(acquisitions), "play-country");
+    const QList<qint64> countryInstalls = appShares(seed, countries, qint64(installs), "play-country");
+    QJsonArray countryRows;
+    for (qsizetype i = 0; i < countries.size(); ++i)
+        countryRows.append(row(countries[i], double(countryAcquisitions[i]), double(countryVisitors[i]), double(countryInstalls[i])));
+    panel.insert(QStringLiteral("countries"), countryRows);
+    // The app's own keywords that led people to its listing: a share of the visitors each (Google
+    // files most searches under Explore).
+    QJsonArray terms;
+    const QStringList known = knownKeywords(storePanelsText(app, "platform"), seed).mid(0, 3);
+    for (qsizetype i = 0; i < known.size(); ++i) {
+        const double termVisitors = std::round(visitors * stableInt({seed, known[i], QStringLiteral("search-share")}, 4, 14) / 100.0 / double(i + 1));
+        const double termAcquisitions = std::round(termVisitors * stableInt({seed, known[i], QStringLiteral("search-conversion")}, 8, 30) / 100.0);
+        terms.append(row(known[i], termAcquisitions, termVisitors, std::nullopt));
+    }
+    panel.insert(QStringLiteral("search_terms"), terms);
+    panel.insert(QStringLiteral("sources"), QJsonArray());
+}
+
+QJsonObject playConsolePanel(const Row &app, const QDate &today)
+{
+    QJsonObject panel{{QStringLiteral("available"), true},
+                      {QStringLiteral("connected"), true},
+                      {QStringLiteral("owned"), true},
+                      {QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))}};
+    insertPlayFigures(panel, app, today, 30);
+    return panel;
+}
+
+} // namespace standin
