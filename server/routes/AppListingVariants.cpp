@@ -18,6 +18,14 @@ QString variantKey(qint64 appId)
     return QStringLiteral("listing_variant.") + QString::number(appId);
 }
 
+// The app's prices in its markets, as its listings and its price change read them: free in its
+// own storefront (as the page's listing says), 0.99 in the United Kingdom until it went up to 1.99
+// yesterday, 2.29 in Germany; and the screenshots of a listing.
+constexpr double kListingVariantsGbPriceBefore = 0.99;
+constexpr double kListingVariantsGbPrice = 1.99;
+constexpr double kListingVariantsDePrice = 2.29;
+constexpr int kListingVariantsShots = 3;
+
 QString listingVariantsStr(const Row &row, const char *key)
 {
     return row.value(QLatin1String(key)).toString();
@@ -65,14 +73,15 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competi
 
     QJsonArray out;
     const qint64 base = id * 100;
-    QJsonObject screenshots = change(QStringLiteral("screenshots"), 5, 6);
+    // The screenshots the listing now has, two of them added.
+    QJsonObject screenshots = change(QStringLiteral("screenshots"), kListingVariantsShots - shots.size(), kListingVariantsShots);
     screenshots.insert(QStringLiteral("added"), shots);
     out.append(item(base + 1, name, icon, true, country, today.addDays(-1), QStringLiteral("06:12 UTC"),
                     QJsonArray{change(QStringLiteral("title"), name, QString(name + QStringLiteral(": Plan & Focus"))),
                                change(QStringLiteral("subtitle"), QJsonValue::Undefined, QStringLiteral("Your day, one list")),
                                screenshots}));
     out.append(item(base + 2, name, icon, true, QStringLiteral("gb"), today.addDays(-1), QStringLiteral("06:14 UTC"),
-                    QJsonArray{change(QStringLiteral("price"), 0.99, 1.99)}));
+                    QJsonArray{change(QStringLiteral("price"), kListingVariantsGbPriceBefore, kListingVariantsGbPrice)}));
     if (competitors) {
         QString rival = QStringLiteral("Rival Planner");
         QString rivalIcon = storeIconUrl(api, QStringLiteral("900000001"), rival);
@@ -110,7 +119,7 @@ QJsonObject listing(const QString &site, const Row &app, const QString &country,
                   {QStringLiteral("currency"), currency},
                   {QStringLiteral("synced_at"), QStringLiteral("today 06:00")}};
     QJsonArray shots;
-    for (int n = 1; n <= 3; ++n)
+    for (int n = 1; n <= kListingVariantsShots; ++n)
         shots.append(QString(site + QStringLiteral("/icons/") + country + QStringLiteral("-shot-%1.svg").arg(n)));
     o.insert(QStringLiteral("screenshots"), shots);
     if (notOnMac)
@@ -146,6 +155,7 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
 {
     const QString country = listingVariantsStr(app, "country");
     const ListingVariant variant = listingVariantOf(api, app);
+    const double homePrice = appListingExtras(app).value(QStringLiteral("price")).toDouble();
     // The histogram as a list: the same counts as the page's rating (routes/AppPageSections.cpp).
     const StoreRating rating = storeRating(listingVariantsStr(app, "name"), country);
     QJsonArray counts;
@@ -155,9 +165,9 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
     switch (variant) {
     case ListingVariant::rich:
         out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, true));
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), 0, false),
-                                                                 listing(api.siteAddress(), app, QStringLiteral("gb"), QStringLiteral("GBP"), 1.99, false),
-                                                                 listing(api.siteAddress(), app, QStringLiteral("de"), QStringLiteral("EUR"), 2.29, true)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), homePrice, false),
+                                                                 listing(api.siteAddress(), app, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false),
+                                                                 listing(api.siteAddress(), app, QStringLiteral("de"), QStringLiteral("EUR"), kListingVariantsDePrice, true)});
         out.insert(QStringLiteral("availability"), QJsonArray{availability(country, true, false, false),
                                                               availability(QStringLiteral("gb"), true, true, false),
                                                               availability(QStringLiteral("de"), true, false, false),
@@ -166,15 +176,15 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
         break;
     case ListingVariant::quiet:
         out.insert(QStringLiteral("metadata_changes"), QJsonArray{});
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), 0, false)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), homePrice, false)});
         out.insert(QStringLiteral("availability"), QJsonArray{availability(country, false, false, true)});
         out.insert(QStringLiteral("localization_hints"), QJsonArray{});
         out.insert(QStringLiteral("rating_histogram"), counts);
         break;
     case ListingVariant::ownOnly:
         out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, false));
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), 0.99, false),
-                                                                 listing(api.siteAddress(), app, QStringLiteral("gb"), QStringLiteral("GBP"), 0.99, false)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), homePrice, false),
+                                                                 listing(api.siteAddress(), app, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false)});
         out.insert(QStringLiteral("availability"), QJsonArray{});
         out.insert(QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("de")});
         out.insert(QStringLiteral("rating_histogram"), counts);

@@ -161,8 +161,12 @@ void insertChanges(QJsonObject &panel, const QString &name, const QJsonArray &se
                             QJsonObject{{QStringLiteral("date"), firstText}, {QStringLiteral("changes"), release}},
                             QJsonObject{{QStringLiteral("date"), second.toString(Qt::ISODate)}, {QStringLiteral("changes"), secondChanges}}});
     const QList<QDate> changeDays{first, second};
+    // The impact of a day's changes: every change of its events.
+    QJsonArray firstDay = firstChanges;
+    for (const QJsonValue &c : release)
+        firstDay.append(c);
     QJsonArray impacts;
-    for (const auto &[day, changes] : {std::pair{first, firstChanges + release}, std::pair{second, secondChanges}}) {
+    for (const auto &[day, changes] : {std::pair{first, firstDay}, std::pair{second, secondChanges}}) {
         QJsonObject windows;
         for (const int w : {7, 30})
             windows.insert(QString::number(w), impactWindow(series, day, w, changeDays, today));

@@ -49,11 +49,13 @@ StoreRating storeRating(const QString &name, const QString &country);
 QJsonObject appPageSections(const Row &app, const QDate &today);
 // Listing members of the tracked app beyond its identity: genres, description, price, languages.
 QJsonObject appListingExtras(const Row &app);
-// The App Store panel: not connected for Google Play apps, connected without figures for other
-// people's apps, and a 400-day series of every metric for the user's own App Store and Mac apps.
-// The device, when asked for, is echoed.
+// The App Store panel (StorePanels.cpp): not connected for Google Play apps, connected without
+// figures for other people's apps, and a 400-day series of the app's daily figures for the user's
+// own App Store and Mac apps, with the summary and changes of its last 30 days. The device, when
+// asked for, is echoed and narrows every figure but the traffic sources.
 QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, const QDate &today);
-// The Google Play panel of a Google Play app: 30 days of installs, visitors and acquisitions.
+// The Google Play panel of a Google Play app (StorePanels.cpp): 30 days of its Play Console
+// figures up to today, their summary, countries and search terms.
 QJsonObject playConsolePanel(const Row &app, const QDate &today);
 
 // What an app's page carries on its Metadata and Ratings & reviews tabs (AppListingVariants.cpp):

@@ -10,7 +10,8 @@
 //   - the Mac and iPhone and iPad add up to all devices for what App Store Connect splits, and read
 //     as all devices for what it does not;
 //   - a listing change's impact is the series' sums over the days before and after it, complete
-//     once its days have come and confounded when another change falls inside it;
+//     once its days have come and confounded when another change falls inside it, and it measures
+//     that day's listing changes;
 //   - a review is of a version the app had on the day it was written.
 #include "support/RouteWalk.h"
 
@@ -262,11 +263,11 @@ Violations ratesAreTheirPartsRatios(RouteWalk &walk)
                           d[QLatin1String("conversion_rate")], d[QLatin1String("downloads")].toDouble(), d[QLatin1String("impressions")].toDouble());
             if (d[QLatin1String("product_page_views")].toDouble() > 0) {
                 ++viewed;
-                pageConversions.insert(std::llround(d[QLatin1String("downloads")].toDouble() / d[QLatin1String("product_page_views")].toDouble() * 1000));
+                pageConversions.insert(std::llround(d[QLatin1String("downloads")].toDouble() / d[QLatin1String("product_page_views")].toDouble() * 100));
             }
         }
         if (viewed > 2 && pageConversions.size() == 1 && !p.panel.contains(QLatin1String("device")))
-            out << QStringLiteral("%1 (%2): page view to download is %3 % on all %4 days").arg(p.route, p.app).arg(*pageConversions.begin() / 10.0).arg(viewed);
+            out << QStringLiteral("%1 (%2): page view to download is %3 % on all %4 days").arg(p.route, p.app).arg(*pageConversions.begin()).arg(viewed);
         for (const QJsonValue &impact : p.panel[QLatin1String("change_impacts")].toArray()) {
             const QJsonObject windows = impact[QLatin1String("windows")].toObject();
             for (auto w = windows.begin(); w != windows.end(); ++w) {
@@ -378,11 +379,19 @@ Violations impactsAreTheirSeriesSums(RouteWalk &walk)
             continue;
         const QDate last = dayOf(series.last()[QLatin1String("date")]);
         QList<QDate> changeDays;
-        for (const QJsonValue &e : p.panel[QLatin1String("change_events")].toArray())
+        QHash<QDate, QJsonArray> changesOn;
+        for (const QJsonValue &e : p.panel[QLatin1String("change_events")].toArray()) {
             if (!changeDays.contains(dayOf(e[QLatin1String("date")])))
                 changeDays.append(dayOf(e[QLatin1String("date")]));
+            for (const QJsonValue &c : e[QLatin1String("changes")].toArray())
+                changesOn[dayOf(e[QLatin1String("date")])].append(c);
+        }
         for (const QJsonValue &impact : p.panel[QLatin1String("change_impacts")].toArray()) {
             const QDate day = dayOf(impact[QLatin1String("date")]);
+            // The changes measured are that day's listing changes.
+            if (impact[QLatin1String("changes")].toArray() != changesOn.value(day))
+                out << QStringLiteral("%1 (%2) impact %3: changes %4, the day's change events %5")
+                           .arg(p.route, p.app, day.toString(Qt::ISODate), compact(impact[QLatin1String("changes")]), compact(changesOn.value(day)));
             const QJsonObject windows = impact[QLatin1String("windows")].toObject();
             for (auto w = windows.begin(); w != windows.end(); ++w) {
                 const int n = w.key().toInt();
