@@ -225,7 +225,7 @@ void insertBreakdowns(QJsonObject &panel, const QString &name, const StorePanels
 QJsonArray territoriesOf(const QString &seed, const QList<StoreDayCounts> &days, const QStringList &codes, bool withImpressions)
 {
     const QList<qint64> downloads = appShares(seed, codes, lastDaysSum(days, smDownloads, 30), "territory");
-    const QList<qint64> proceeds = appShares(seed, codes, lastDaysSum(days, smProceedsCents, 30), "territory");
+    const QList<qint64> proceeds = appShares(seed, codes, lastDaysSum(days, smProceedsCents, 30), "territory-proceeds");
     const QList<qint64> impressions = appShares(seed, codes, lastDaysImpressions(days, 30), "territory-impressions");
     QJsonArray out;
     for (qsizetype i = 0; i < codes.size(); ++i) {
@@ -432,9 +432,9 @@ void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &through,
     };
     // The countries of the 30 days add up to them.
     const QStringList countries = {QStringLiteral("us"), QStringLiteral("de"), QStringLiteral("other")};
-    const QList<qint64> countryVisitors = appShares(seed, countries, qint64(visitors), "play-country");
-    const QList<qint64> countryAcquisitions = appShares(seed, countries, qint64(acquisitions), "play-country");
-    const QList<qint64> countryInstalls = appShares(seed, countries, qint64(installs), "play-country");
+    const QList<qint64> countryVisitors = appShares(seed, countries, qint64(visitors), "play-country-visitors");
+    const QList<qint64> countryAcquisitions = appShares(seed, countries, qint64(acquisitions), "play-country-acquisitions");
+    const QList<qint64> countryInstalls = appShares(seed, countries, qint64(installs), "play-country-installs");
     QJsonArray countryRows;
     for (qsizetype i = 0; i < countries.size(); ++i)
         countryRows.append(row(countries[i], double(countryAcquisitions[i]), double(countryVisitors[i]), double(countryInstalls[i])));
