@@ -464,25 +464,6 @@ Violations reviewsAreOfVersionsTheAppHad(RouteWalk &walk)
     return out;
 }
 
-struct RelationRow {
-    const char *name;
-    std::function<Violations(RouteWalk &)> check;
-};
-
-const QList<RelationRow> &relations()
-{
-    static const QList<RelationRow> table{
-        {"a summary is the sum of its series over its stated days", summariesAreTheirSeriesSums},
-        {"a breakdown adds up to its total", breakdownsAddUpToTheirTotals},
-        {"a rate is its parts' ratio", ratesAreTheirPartsRatios},
-        {"two apps share a figure only where their series do", twoAppsShareAFigureOnlyWithTheirSeries},
-        {"Mac and iPhone and iPad make all devices", devicesAddUpToAllDevices},
-        {"an impact is its series' sums", impactsAreTheirSeriesSums},
-        {"a review is of a version the app had", reviewsAreOfVersionsTheAppHad},
-    };
-    return table;
-}
-
 } // namespace store_panel_relations
 
 class StorePanelRelationsTest : public QObject {
@@ -512,37 +493,44 @@ class StorePanelRelationsTest : public QObject {
         return appStore >= 2 && play >= 2 && impacts >= 2;
     }
 
-private slots:
-    void cleanupTestCase()
+    // Each relation at the fixed day and at the real today.
+    static void bothDays()
     {
-        m_walks[0].reset();
-        m_walks[1].reset();
-    }
-
-    void relationHolds_data()
-    {
-        QTest::addColumn<int>("relation");
         QTest::addColumn<bool>("realToday");
-        for (const bool real : {false, true})
-            for (qsizetype i = 0; i < store_panel_relations::relations().size(); ++i)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(store_panel_relations::relations()[i].name),
-                                                                      real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
-                    << int(i) << real;
+        QTest::newRow("a fixed day") << false;
+        QTest::newRow("the real today") << true;
     }
-    void relationHolds()
+    // The violations the relation finds, shown as warnings (40 at most) above the failure.
+    void holds(const std::function<QStringList(testsupport::RouteWalk &)> &relation)
     {
-        QFETCH(int, relation);
         QFETCH(bool, realToday);
         testsupport::RouteWalk &walk = walkOf(realToday);
         QVERIFY(sawThePanels(walk));
-        const QStringList violations = store_panel_relations::relations()[relation].check(walk);
-        QStringList shown = violations.mid(0, 40);
-        if (violations.size() > shown.size())
-            shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
-        for (const QString &v : std::as_const(shown))
+        const QStringList violations = relation(walk);
+        for (const QString &v : violations.mid(0, 40))
             qWarning().noquote() << v;
+        if (violations.size() > 40)
+            qWarning().noquote() << QStringLiteral("... and %1 more").arg(violations.size() - 40);
         QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
     }
+
+private slots:
+    void cleanupTestCase() { m_walks[0].reset(), m_walks[1].reset(); }
+
+    void summaryIsTheSumOfItsSeriesOverItsStatedDays_data() { bothDays(); }
+    void summaryIsTheSumOfItsSeriesOverItsStatedDays() { holds(store_panel_relations::summariesAreTheirSeriesSums); }
+    void breakdownAddsUpToItsTotal_data() { bothDays(); }
+    void breakdownAddsUpToItsTotal() { holds(store_panel_relations::breakdownsAddUpToTheirTotals); }
+    void rateIsItsPartsRatio_data() { bothDays(); }
+    void rateIsItsPartsRatio() { holds(store_panel_relations::ratesAreTheirPartsRatios); }
+    void twoAppsShareAFigureOnlyWhereTheirSeriesDo_data() { bothDays(); }
+    void twoAppsShareAFigureOnlyWhereTheirSeriesDo() { holds(store_panel_relations::twoAppsShareAFigureOnlyWithTheirSeries); }
+    void macAndIPhoneAndIPadMakeAllDevices_data() { bothDays(); }
+    void macAndIPhoneAndIPadMakeAllDevices() { holds(store_panel_relations::devicesAddUpToAllDevices); }
+    void impactIsItsSeriesSums_data() { bothDays(); }
+    void impactIsItsSeriesSums() { holds(store_panel_relations::impactsAreTheirSeriesSums); }
+    void reviewIsOfAVersionTheAppHad_data() { bothDays(); }
+    void reviewIsOfAVersionTheAppHad() { holds(store_panel_relations::reviewsAreOfVersionsTheAppHad); }
 };
 
 QTEST_GUILESS_MAIN(StorePanelRelationsTest)
