@@ -1,6 +1,7 @@
 // The store panels of the demo's app pages, at a fixed day and at the real today, against their own
 // daily series, over every tracked app that has one (the App Store panel of the owned apps, the
-// Google Play panel of the connected ones), each relation reporting every violation it finds:
+// Google Play panel of the connected ones; beside the demo's, an owned app of each panel form the
+// demo does not show), each relation reporting every violation it finds:
 //   - a summary is the sum of its series over the days it states, and those are the last 30 of
 //     the series; its changes are those against the 30 days before;
 //   - a breakdown adds up to its total: a day's impressions by source, downloads by device and
@@ -15,6 +16,10 @@
 //   - a review is of a version the app had on the day it was written.
 #include "support/RouteWalk.h"
 
+#include "core/Api.h"
+#include "routes/AppDetail.h"
+#include "routes/Auth.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +30,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 namespace store_panel_relations {
@@ -470,11 +476,36 @@ class StorePanelRelationsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::RouteWalk> m_walks[2];
 
+    // The demo, with an owned app of each panel form it does not show itself: the short App Store
+    // panel of an iPhone app and of a Mac app, the whole panel with analytics not requested, and a
+    // Google Play app's panel of the last 30 days.
     testsupport::RouteWalk &walkOf(bool realToday)
     {
         auto &walk = m_walks[realToday ? 1 : 0];
-        if (!walk)
-            walk = std::make_unique<testsupport::RouteWalk>(realToday);
+        if (walk)
+            return *walk;
+        walk = std::make_unique<testsupport::RouteWalk>(realToday);
+        auto &api = walk->api();
+        std::lock_guard guard(api.lock());
+        const qint64 demo = api.db()
+                                .one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(standin::demoEmail)})
+                                ->value(QStringLiteral("id"))
+                                .toLongLong();
+        const struct {
+            const char *name, *platform, *storeId;
+            standin::PanelVariant variant;
+        } extra[] = {{"Tally Basic", "ios", "1500900001", standin::PanelVariant::basic},
+                     {"Desk Basic", "mac", "1500900002", standin::PanelVariant::basic},
+                     {"Quiet Reports", "ios", "1500900003", standin::PanelVariant::analyticsOff},
+                     {"Trail Month", "android", "com.example.trailmonth", standin::PanelVariant::basic}};
+        for (const auto &e : extra) {
+            standin::TrackedAppSeed seed;
+            seed.name = QString::fromLatin1(e.name);
+            seed.platform = QString::fromLatin1(e.platform);
+            seed.storeId = QString::fromLatin1(e.storeId);
+            seed.owned = true;
+            standin::setPanelVariant(api, standin::createTrackedApp(api, demo, seed), e.variant);
+        }
         return *walk;
     }
     // The walk sees the demo's panels: Habit Forge's whole App Store panel, a second owned app and
@@ -488,9 +519,9 @@ class StorePanelRelationsTest : public QObject {
             play += !page[QLatin1String("play_console")][QLatin1String("series")].toArray().isEmpty();
             impacts += !page[QLatin1String("app_store")][QLatin1String("change_impacts")].toArray().isEmpty();
         }
-        if (appStore < 2 || play < 2 || impacts < 2)
+        if (appStore < 5 || play < 3 || impacts < 3)
             qWarning() << "panels seen: App Store" << appStore << "Google Play" << play << "with impacts" << impacts;
-        return appStore >= 2 && play >= 2 && impacts >= 2;
+        return appStore >= 5 && play >= 3 && impacts >= 3;
     }
 
     // Each relation at the fixed day and at the real today.

@@ -37,6 +37,8 @@ public:
     QStringList failures() const { return m_failures; }
 
     bool realToday() const { return m_realToday; }
+    // The stand-in's state, for a test that adds to the demo account before it asks.
+    standin::Api &api() { return m_server.server().api(); }
     // The analytics' day, as the stand-in reads it.
     QDate today();
 
