@@ -1,8 +1,49 @@
 #include "routes/AnalyticsModel.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QHash>
+
 namespace standin::analytics {
+
+std::optional<QString> eventDisplayName(const QString &event)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("app_open"), QStringLiteral("Opened the app")},
+        {QStringLiteral("app_background"), QStringLiteral("Left the app")},
+        {QStringLiteral("screen_view"), QStringLiteral("Saw a screen")},
+        {QStringLiteral("onboarding_start"), QStringLiteral("Started onboarding")},
+        {QStringLiteral("onboarding_step"), QStringLiteral("Saw an onboarding step")},
+        {QStringLiteral("onboarding_complete"), QStringLiteral("Completed onboarding")},
+        {QStringLiteral("onboarding_skip"), QStringLiteral("Skipped onboarding")},
+        {QStringLiteral("permission_result"), QStringLiteral("Answered a permission")},
+        {QStringLiteral("paywall_view"), QStringLiteral("Saw a paywall")},
+        {QStringLiteral("paywall_close"), QStringLiteral("Closed the paywall")},
+        {QStringLiteral("trial_start"), QStringLiteral("Started a trial")},
+        {QStringLiteral("purchase"), QStringLiteral("Paid")},
+    };
+    if (const auto it = names.constFind(event); it != names.constEnd())
+        return *it;
+    return std::nullopt;
+}
+
+QString stepDisplayLabel(const QString &event, const std::optional<QString> &prop, const std::optional<QString> &value)
+{
+    QString name = event;
+    if (const auto standard = eventDisplayName(event)) {
+        name = *standard;
+    } else if (!event.isEmpty() && std::all_of(event.cbegin(), event.cend(), [](QChar c) {
+                   return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+               })) {
+        // Any other event key reads as the client reads a key: "share_trail" -> "Share trail".
+        name.replace(QLatin1Char('_'), QLatin1Char(' '));
+        name[0] = name[0].toUpper();
+    }
+    if (!prop)
+        return name;
+    return name + QStringLiteral(" (") + *prop + QStringLiteral(": ") + value.value_or(QString()) + QLatin1Char(')');
+}
 
 const QList<OnboardingStep> &onboardingSteps()
 {
