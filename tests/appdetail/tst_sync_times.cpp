@@ -20,7 +20,7 @@ using namespace appdetail;
 
 namespace {
 // Every text a QLabel under `root` shows.
-QStringList labelTexts(QWidget *root)
+QStringList syncTimesLabelTexts(QWidget *root)
 {
     QStringList out;
     for (const QLabel *l : root->findChildren<QLabel *>())
@@ -29,7 +29,7 @@ QStringList labelTexts(QWidget *root)
     return out;
 }
 
-bool anyContains(const QStringList &texts, const QString &needle)
+bool syncTimesAnyContains(const QStringList &texts, const QString &needle)
 {
     return std::any_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return t.contains(needle); });
 }
@@ -67,8 +67,8 @@ private slots:
         AppDetail detail = *shown.page->model().detail();
         detail.trackedApp.syncedAt = synced;
         shown.page->model().setDetail(detail);
-        QTRY_VERIFY2(labelTexts(shown.page.get()).contains(QStringLiteral("\u00B7 updated ") + when),
-                     qPrintable(labelTexts(shown.page.get()).join(QStringLiteral(" | "))));
+        QTRY_VERIFY2(syncTimesLabelTexts(shown.page.get()).contains(QStringLiteral("\u00B7 updated ") + when),
+                     qPrintable(syncTimesLabelTexts(shown.page.get()).join(QStringLiteral(" | "))));
         QM_VERIFY_LAYOUT(shown.page.get());
 
         // The Performance header of an App Store app and of a Google Play app.
@@ -84,6 +84,15 @@ private slots:
                 summary.from = QStringLiteral("2026-11-28");
                 summary.through = QStringLiteral("2026-12-27");
                 p.summary = summary;
+                QList<PlayDay> days;
+                for (int i = 0; i < 30; ++i) {
+                    PlayDay day;
+                    day.date = QDate(2026, 11, 28).addDays(i).toString(Qt::ISODate);
+                    day.installs = 40 + i % 7;
+                    day.visitors = 250 + i % 13;
+                    days << day;
+                }
+                p.series = days;
                 d.playConsole = p;
             } else {
                 d.trackedApp.platform = StorePlatform::ios;
@@ -97,7 +106,7 @@ private slots:
             panel.resize(1000, 800);
             panel.show();
             QVERIFY(QTest::qWaitForWindowExposed(&panel));
-            QVERIFY2(labelTexts(&panel).contains(QStringLiteral("· synced ") + when), qPrintable(labelTexts(&panel).join(QStringLiteral(" | "))));
+            QVERIFY2(syncTimesLabelTexts(&panel).contains(QStringLiteral("· synced ") + when), qPrintable(syncTimesLabelTexts(&panel).join(QStringLiteral(" | "))));
             QM_VERIFY_LAYOUT(&panel);
         }
 
@@ -116,7 +125,7 @@ private slots:
             tab.resize(1000, 800);
             tab.show();
             QVERIFY(QTest::qWaitForWindowExposed(&tab));
-            QVERIFY2(anyContains(labelTexts(&tab), QStringLiteral(" · synced ") + when), qPrintable(labelTexts(&tab).join(QStringLiteral(" | "))));
+            QVERIFY2(syncTimesAnyContains(syncTimesLabelTexts(&tab), QStringLiteral(" · synced ") + when), qPrintable(syncTimesLabelTexts(&tab).join(QStringLiteral(" | "))));
             QM_VERIFY_LAYOUT(&tab);
         }
 

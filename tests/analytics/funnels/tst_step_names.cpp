@@ -21,10 +21,10 @@
 #include <QTest>
 
 namespace {
-struct Env : SignedInEnv {
+struct StepNamesEnv : SignedInEnv {
     LiveAnalyticsService service{client};
     qint64 inbox = 0;
-    Env()
+    StepNamesEnv()
     {
         setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
         std::lock_guard guard(api().lock());
@@ -43,7 +43,7 @@ struct Env : SignedInEnv {
 };
 
 // The standard event a stage of a kind counts (the first open is the install itself).
-QString eventOfKind(AnalyticsStageKind kind)
+QString stepNamesEventOfKind(AnalyticsStageKind kind)
 {
     switch (kind) {
     case AnalyticsStageKind::start: return QStringLiteral("onboarding_start");
@@ -58,15 +58,15 @@ QString eventOfKind(AnalyticsStageKind kind)
 }
 
 // The name a stage of a kind goes by: "First open" for the install, its event's name otherwise.
-QString nameOfKind(AnalyticsStageKind kind)
+QString stepNamesOfKind(AnalyticsStageKind kind)
 {
     if (kind == AnalyticsStageKind::install)
         return QStringLiteral("First open");
-    return analyticsEventName(eventOfKind(kind)).value_or(QString());
+    return analyticsEventName(stepNamesEventOfKind(kind)).value_or(QString());
 }
 
 // Every accessible name under `root`, itself included.
-QStringList accessibleNames(QWidget *root)
+QStringList stepNamesAccessible(QWidget *root)
 {
     QStringList out{root->accessibleName()};
     for (QWidget *w : root->findChildren<QWidget *>())
@@ -75,7 +75,7 @@ QStringList accessibleNames(QWidget *root)
     return out;
 }
 
-const QStringList kStandardEvents = {"app_open",           "app_background",    "screen_view", "onboarding_start",
+const QStringList kStepNamesStandardEvents = {"app_open",           "app_background",    "screen_view", "onboarding_start",
                                      "onboarding_step",    "onboarding_complete", "onboarding_skip", "permission_result",
                                      "paywall_view",       "paywall_close",     "trial_start", "purchase"};
 } // namespace
@@ -91,8 +91,8 @@ private slots:
         const QStringList names = {"Opened the app",         "Left the app",         "Saw a screen",       "Started onboarding",
                                    "Saw an onboarding step", "Completed onboarding", "Skipped onboarding", "Answered a permission",
                                    "Saw a paywall",          "Closed the paywall",   "Started a trial",    "Paid"};
-        for (qsizetype i = 0; i < kStandardEvents.size(); ++i)
-            QTest::newRow(qPrintable(kStandardEvents[i])) << kStandardEvents[i] << names[i];
+        for (qsizetype i = 0; i < kStepNamesStandardEvents.size(); ++i)
+            QTest::newRow(qPrintable(kStepNamesStandardEvents[i])) << kStepNamesStandardEvents[i] << names[i];
         QTest::newRow("a custom event") << "share_trail" << "";
         QTest::newRow("a standard name in capitals") << "Trial_start" << "";
     }
@@ -111,7 +111,7 @@ private slots:
     // diagrams and the install's stage chain read those names.
     void everyRouteAndScreenNamesAStageOneWay()
     {
-        Env env;
+        StepNamesEnv env;
         const AnalyticsQuery period{{"from", "2024-01-01"}, {"to", "2024-03-09"}};
 
         // The onboarding funnel and a comparison: every stage but the onboarding's own steps.
@@ -121,8 +121,8 @@ private slots:
         for (const AnalyticsFunnelStep &s : funnel.steps) {
             if (s.kind == AnalyticsStageKind::step)
                 continue;
-            QCOMPARE(stageDisplayName(s.label, s.key), nameOfKind(s.kind));
-            funnelNames.append(nameOfKind(s.kind));
+            QCOMPARE(stageDisplayName(s.label, s.key), stepNamesOfKind(s.kind));
+            funnelNames.append(stepNamesOfKind(s.kind));
         }
         AnalyticsQuery compareQuery = period;
         compareQuery.insert(QStringLiteral("dimension"), QStringLiteral("version"));
@@ -131,7 +131,7 @@ private slots:
         for (const AnalyticsCompareSegment *side : {&comparison.report->a, &comparison.report->b})
             for (const AnalyticsCompareStep &s : side->steps)
                 if (s.kind != AnalyticsStageKind::step)
-                    QCOMPARE(stageDisplayName(s.label, s.key), nameOfKind(s.kind));
+                    QCOMPARE(stageDisplayName(s.label, s.key), stepNamesOfKind(s.kind));
 
         // A custom funnel (a saved view's card draws the same report): its steps go by their
         // events' names, a prop condition written "plan: annual".
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(!installs.installs.isEmpty());
         QSet<int> kinds;
         for (const AnalyticsInstallRow &row : installs.installs) {
-            QCOMPARE(row.furthest.label, nameOfKind(row.furthest.kind));
+            QCOMPARE(row.furthest.label, stepNamesOfKind(row.furthest.kind));
             kinds.insert(int(row.furthest.kind));
         }
         QVERIFY2(kinds.size() >= 3, "the first page reaches several stages");
@@ -162,7 +162,7 @@ private slots:
         for (const AnalyticsInstallRow &row : installs.installs.mid(0, 20)) {
             auto t = env.get<AnalyticsInstallTimeline>(QStringLiteral("installs/%1").arg(row.id));
             for (const AnalyticsInstallStage &stage : t.header.stages)
-                QCOMPARE(stage.label, nameOfKind(stage.kind));
+                QCOMPARE(stage.label, stepNamesOfKind(stage.kind));
             if (!paying && t.header.stages.size() >= 4)
                 paying = std::move(t);
         }
@@ -181,19 +181,19 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QM_VERIFY_LAYOUT(&window);
-        const QStringList drawnOnboarding = accessibleNames(onboarding);
+        const QStringList drawnOnboarding = stepNamesAccessible(onboarding);
         for (const QString &name : funnelNames)
             QVERIFY2(drawnOnboarding.contains(name), qPrintable(name + QStringLiteral(" in ") + drawnOnboarding.join(QStringLiteral(" | "))));
-        const QStringList drawnCustom = accessibleNames(customFlow);
+        const QStringList drawnCustom = stepNamesAccessible(customFlow);
         for (const QString &name : {QStringLiteral("Opened the app"), QStringLiteral("Saw a paywall"), QStringLiteral("Started a trial")})
             QVERIFY2(drawnCustom.contains(name), qPrintable(name + QStringLiteral(" in ") + drawnCustom.join(QStringLiteral(" | "))));
-        QVERIFY(accessibleNames(conditionedFlow).contains(QStringLiteral("Started a trial (plan: annual)")));
+        QVERIFY(stepNamesAccessible(conditionedFlow).contains(QStringLiteral("Started a trial (plan: annual)")));
         QStringList chips;
         for (const AnalyticsEventChip *chip : header->findChildren<AnalyticsEventChip *>())
             chips.append(chip->accessibleName());
         QCOMPARE(chips.size(), paying->header.stages.size());
         for (const AnalyticsInstallStage &stage : paying->header.stages)
-            QVERIFY2(chips.contains(nameOfKind(stage.kind)), qPrintable(chips.join(QStringLiteral(" | "))));
+            QVERIFY2(chips.contains(stepNamesOfKind(stage.kind)), qPrintable(chips.join(QStringLiteral(" | "))));
     }
 };
 
