@@ -42,7 +42,7 @@ QString stepDisplayLabel(const QString &event, const std::optional<QString> &pro
     }
     if (!prop)
         return name;
-    return name + QStringLiteral(" (") + *prop + QStringLiteral(": ") + value.value_or(QString()) + QLatin1Char(')');
+    return name + QStringLiteral(" (") + *prop + QStringLiteral(" = ") + value.value_or(QString()) + QLatin1Char(')');
 }
 
 const QList<OnboardingStep> &onboardingSteps()

@@ -134,7 +134,7 @@ private slots:
                     QCOMPARE(stageDisplayName(s.label, s.key), stepNamesOfKind(s.kind));
 
         // A custom funnel (a saved view's card draws the same report): its steps go by their
-        // events' names, a prop condition written "plan: annual".
+        // events' names, a prop condition written "plan = annual" as the editor writes it.
         AnalyticsQuery custom{{"window", "7d"}, {"steps[0][event]", "app_open"}, {"steps[1][event]", "paywall_view"}, {"steps[2][event]", "trial_start"}};
         const auto plain = env.get<AnalyticsCustomFunnelReport>(QStringLiteral("custom-funnel"), custom);
         QCOMPARE(plain.steps.size(), 3);
@@ -143,11 +143,11 @@ private slots:
         custom.insert(QStringLiteral("steps[2][prop]"), QStringLiteral("plan"));
         custom.insert(QStringLiteral("steps[2][value]"), QStringLiteral("annual"));
         const auto conditioned = env.get<AnalyticsCustomFunnelReport>(QStringLiteral("custom-funnel"), custom);
-        QCOMPARE(stageDisplayName(conditioned.steps[2].label, conditioned.steps[2].key), QStringLiteral("Started a trial (plan: annual)"));
+        QCOMPARE(stageDisplayName(conditioned.steps[2].label, conditioned.steps[2].key), QStringLiteral("Started a trial (plan = annual)"));
         AnalyticsQuery customEvent{{"window", "7d"}, {"steps[0][event]", "app_open"}, {"steps[1][event]", "share_trail"},
                                    {"steps[1][prop]", "target"}, {"steps[1][value]", "messages"}};
         const auto shared = env.get<AnalyticsCustomFunnelReport>(QStringLiteral("custom-funnel"), customEvent);
-        QCOMPARE(stageDisplayName(shared.steps[1].label, shared.steps[1].key), QStringLiteral("Share trail (target: messages)"));
+        QCOMPARE(stageDisplayName(shared.steps[1].label, shared.steps[1].key), QStringLiteral("Share trail (target = messages)"));
 
         // The installs list's furthest stage and one install's stages.
         const auto installs = env.get<AnalyticsInstallSearchResult>(QStringLiteral("installs"));
@@ -187,7 +187,7 @@ private slots:
         const QStringList drawnCustom = stepNamesAccessible(customFlow);
         for (const QString &name : {QStringLiteral("Opened the app"), QStringLiteral("Saw a paywall"), QStringLiteral("Started a trial")})
             QVERIFY2(drawnCustom.contains(name), qPrintable(name + QStringLiteral(" in ") + drawnCustom.join(QStringLiteral(" | "))));
-        QVERIFY(stepNamesAccessible(conditionedFlow).contains(QStringLiteral("Started a trial (plan: annual)")));
+        QVERIFY(stepNamesAccessible(conditionedFlow).contains(QStringLiteral("Started a trial (plan = annual)")));
         QStringList chips;
         for (const AnalyticsEventChip *chip : header->findChildren<AnalyticsEventChip *>())
             chips.append(chip->accessibleName());
