@@ -1,30 +1,17 @@
 #include "routes/AnalyticsModel.h"
 
+#include "analytics/data/AnalyticsEventNameTable.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include <QHash>
 
 namespace standin::analytics {
 
 std::optional<QString> eventDisplayName(const QString &event)
 {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("app_open"), QStringLiteral("Opened the app")},
-        {QStringLiteral("app_background"), QStringLiteral("Left the app")},
-        {QStringLiteral("screen_view"), QStringLiteral("Saw a screen")},
-        {QStringLiteral("onboarding_start"), QStringLiteral("Started onboarding")},
-        {QStringLiteral("onboarding_step"), QStringLiteral("Saw an onboarding step")},
-        {QStringLiteral("onboarding_complete"), QStringLiteral("Completed onboarding")},
-        {QStringLiteral("onboarding_skip"), QStringLiteral("Skipped onboarding")},
-        {QStringLiteral("permission_result"), QStringLiteral("Answered a permission")},
-        {QStringLiteral("paywall_view"), QStringLiteral("Saw a paywall")},
-        {QStringLiteral("paywall_close"), QStringLiteral("Closed the paywall")},
-        {QStringLiteral("trial_start"), QStringLiteral("Started a trial")},
-        {QStringLiteral("purchase"), QStringLiteral("Paid")},
-    };
-    if (const auto it = names.constFind(event); it != names.constEnd())
-        return *it;
+    for (const auto &[key, name] : kAnalyticsEventNames)
+        if (event == QLatin1String(key))
+            return QString::fromLatin1(name);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "appdetail/metadata/MetadataTimeline.h"
 #include "appdetail/performance/PanelPieces.h"
 #include "support/LayoutCheck.h"
+#include "support/UserTime.h"
 #include "ui/Formatting.h"
 #include "ui/controls/KitPaint.h"
 
@@ -13,7 +14,6 @@
 #include <QTest>
 #include <QTimeZone>
 
-#include <time.h>
 
 using namespace appdetail;
 
@@ -52,11 +52,9 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTest"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_metadata_tab"));
         QSettings().clear();
-        // Times read in the locale's short style: this test reads en_US's.
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-        // Sync days are told relative to the screens' clock: pinned to Dec 16, 2026, noon, in UTC.
-        qputenv("TZ", "UTC");
-        tzset();
+        // Times read in the locale's short style: this test reads en_US's. Sync days are told
+        // relative to the screens' clock: pinned to Dec 16, 2026, noon, in UTC.
+        testsupport::pinUserTimeZoneAndLocale("UTC", QStringLiteral("en_US"));
         setDisplayClockForTesting([] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc()); });
         registerAppFonts();
         kit::setInstantMotionForTesting(true);

@@ -8,13 +8,13 @@
 #include "dashboard/DashboardAppsTable.h"
 #include "support/DrawnText.h"
 #include "support/LayoutCheck.h"
+#include "support/UserTime.h"
 #include "ui/Formatting.h"
 
 #include <QLabel>
 #include <QTest>
 #include <QTimeZone>
 
-#include <time.h>
 
 using namespace appdetail;
 
@@ -41,9 +41,7 @@ private slots:
     // Dec 28, 2026, 15:00 in Tokyo (no summer time), whatever the machine runs in.
     void initTestCase()
     {
-        qputenv("TZ", "Asia/Tokyo");
-        tzset();
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        testsupport::pinUserTimeZoneAndLocale("Asia/Tokyo", QStringLiteral("en_US"));
         setDisplayClockForTesting([] { return QDateTime(QDate(2026, 12, 28), QTime(6, 0), QTimeZone::utc()); });
     }
     void cleanupTestCase() { setDisplayClockForTesting({}); }

@@ -1,3 +1,4 @@
+#include "support/UserTime.h"
 #include "ui/CaptionText.h"
 #include "ui/Formatting.h"
 
@@ -7,7 +8,6 @@
 
 #include <limits>
 
-#include <time.h>
 
 class FormattingTest : public QObject {
     Q_OBJECT
@@ -16,9 +16,7 @@ private slots:
     // whatever the machine runs in.
     void initTestCase()
     {
-        qputenv("TZ", "Asia/Tokyo");
-        tzset();
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        testsupport::pinUserTimeZoneAndLocale("Asia/Tokyo", QStringLiteral("en_US"));
     }
 
     void compact_data()
