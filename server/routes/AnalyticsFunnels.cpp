@@ -76,22 +76,27 @@ double funnelsMedian(QList<double> values)
 struct OnboardingStage {
     QString id;
     QString key;
-    const char *label;  // nullptr: none sent (the key stands for it)
+    std::optional<QString> label;  // none: none sent (the key stands for it)
     const char *kind;
     bool optional = false;
     std::optional<Milestone> milestone;  // none: the first open or a step (its key)
 };
 const QList<OnboardingStage> &onboardingStages()
 {
+    // The first open is the install itself; the start, the end and the conversions go by their
+    // events' names.
     static const QList<OnboardingStage> stages = [] {
-        QList<OnboardingStage> out = {{"install", "app_open", "First open", "install", false, std::nullopt},
-                                      {"start", "onboarding_start", "Started onboarding", "start", false, Milestone::started}};
+        const auto named = [](const char *id, const char *key, const char *kind, Milestone milestone) {
+            return OnboardingStage{QString::fromLatin1(id), QString::fromLatin1(key), analytics::eventDisplayName(QString::fromLatin1(key)), kind,
+                                   false, milestone};
+        };
+        QList<OnboardingStage> out = {{"install", "app_open", QStringLiteral("First open"), "install", false, std::nullopt},
+                                      named("start", "onboarding_start", "start", Milestone::started)};
         for (const analytics::OnboardingStep &step : analytics::onboardingSteps())
-            out.append({QString::fromLatin1(step.key), QString::fromLatin1(step.key), nullptr, "step", step.optional, std::nullopt});
-        out += QList<OnboardingStage>{{"complete", "onboarding_complete", "Completed onboarding", "complete", false, Milestone::completed},
-                                      {"paywall", "paywall_view", "Saw the paywall", "paywall", false, Milestone::paywall},
-                                      {"trial", "trial_start", "Started a trial", "trial", false, Milestone::trial},
-                                      {"paid", "purchase", "Paid", "paid", false, Milestone::paid}};
+            out.append({QString::fromLatin1(step.key), QString::fromLatin1(step.key), std::nullopt, "step", step.optional, std::nullopt});
+        out += QList<OnboardingStage>{named("complete", "onboarding_complete", "complete", Milestone::completed),
+                                      named("paywall", "paywall_view", "paywall", Milestone::paywall),
+                                      named("trial", "trial_start", "trial", Milestone::trial), named("paid", "purchase", "paid", Milestone::paid)};
         return out;
     }();
     return stages;
@@ -198,7 +203,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
         const double n = reached[s];
         QJsonObject o{{"id", st.id}, {"key", st.key}, {"kind", st.kind}, {"count", n * c.scale}, {"installs", qint64(n)}};
         if (st.label)
-            o.insert(QStringLiteral("label"), st.label);
+            o.insert(QStringLiteral("label"), *st.label);
         if (QLatin1String(st.kind) == QLatin1String("step"))
             o.insert(QStringLiteral("step_id"), 100 + s);
         if (n == 0 && s > 0)
@@ -375,7 +380,7 @@ std::variant<QJsonObject, QString> customFunnelReportJson(Api &api, const Row &i
         const CustomStep &s = steps[k];
         QJsonObject o{{"id", QString::number(k)}, {"key", s.event}, {"kind", "step"}, {"count", reached[k] * c.scale}, {"installs", qint64(reached[k])}};
         if (s.prop)
-            o.insert(QStringLiteral("label"), QString(s.event + QStringLiteral(" (") + *s.prop + QStringLiteral(": ") + *s.value + QLatin1Char(')')));
+            o.insert(QStringLiteral("label"), analytics::stepDisplayLabel(s.event, s.prop, s.value));
         if (reached[k] == 0)
             o.insert(QStringLiteral("present"), false);
         if (cohort > 0)
@@ -532,7 +537,7 @@ QJsonObject compareSegment(const CompareSide &side, const FunnelsContext &c, QLi
         }
         QJsonObject o{{"id", st.id}, {"key", st.key}, {"kind", st.kind}, {"window_days", days}, {"count", hits * c.scale}, {"installs", qint64(hits)}};
         if (st.label)
-            o.insert(QStringLiteral("label"), st.label);
+            o.insert(QStringLiteral("label"), *st.label);
         if (st.optional)
             o.insert(QStringLiteral("optional"), true);
         if (hits == 0)

@@ -1,8 +1,36 @@
 #include "routes/AnalyticsModel.h"
 
+#include "analytics/data/AnalyticsEventNameTable.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace standin::analytics {
+
+std::optional<QString> eventDisplayName(const QString &event)
+{
+    for (const auto &[key, name] : kAnalyticsEventNames)
+        if (event == QLatin1String(key))
+            return QString::fromLatin1(name);
+    return std::nullopt;
+}
+
+QString stepDisplayLabel(const QString &event, const std::optional<QString> &prop, const std::optional<QString> &value)
+{
+    QString name = event;
+    if (const auto standard = eventDisplayName(event)) {
+        name = *standard;
+    } else if (!event.isEmpty() && std::all_of(event.cbegin(), event.cend(), [](QChar c) {
+                   return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+               })) {
+        // Any other event key reads as the client reads a key: "share_trail" -> "Share trail".
+        name.replace(QLatin1Char('_'), QLatin1Char(' '));
+        name[0] = name[0].toUpper();
+    }
+    if (!prop)
+        return name;
+    return name + QStringLiteral(" (") + *prop + QStringLiteral(" = ") + value.value_or(QString()) + QLatin1Char(')');
+}
 
 const QList<OnboardingStep> &onboardingSteps()
 {

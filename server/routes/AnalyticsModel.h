@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 
 namespace standin::analytics {
 
@@ -24,6 +25,14 @@ struct OnboardingStep {
     bool optional = false;
 };
 const QList<OnboardingStep> &onboardingSteps();
+// The name a standard event goes by in every label the stand-in sends (a funnel's stage, a custom
+// funnel's step, an install's stage): the client's own table of names, so no page calls one
+// event two things; none for any other event. A step's label: its event's name (any other snake-case key
+// as "Share trail") with its prop condition written as the editor and an install's property
+// chips write a prop: "Started a trial (plan = annual)".
+std::optional<QString> eventDisplayName(const QString &event);
+QString stepDisplayLabel(const QString &event, const std::optional<QString> &prop, const std::optional<QString> &value);
+
 // The release number from which the Apple platforms' releases show the rating prompt.
 inline constexpr int kRatePromptRelease = 9;
 

@@ -467,9 +467,13 @@ int sessionsSoFar(const QList<Event> &events)
 
 QString stageLabel(const QString &kind)
 {
-    static const QHash<QString, QString> labels = {{"install", "First open"}, {"start", "Onboarding started"}, {"complete", "Onboarding done"},
-                                                   {"paywall", "Paywall seen"},  {"trial", "Trial started"},      {"paid", "Paid"}};
-    return labels.value(kind, kind);
+    // The first open is the install itself; every other stage goes by its event's name.
+    static const QHash<QString, QString> events = {{"start", "onboarding_start"}, {"complete", "onboarding_complete"},
+                                                   {"paywall", "paywall_view"},   {"trial", "trial_start"},
+                                                   {"paid", "purchase"}};
+    if (kind == QLatin1String("install"))
+        return QStringLiteral("First open");
+    return analytics::eventDisplayName(events.value(kind)).value_or(kind);
 }
 
 // The funnel stages an install reached, in order, with their instants, as its journey has them.

@@ -107,7 +107,7 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competi
     return out;
 }
 
-QJsonObject listing(const QString &site, const Row &app, const QString &country, const QString &currency, double price, bool notOnMac)
+QJsonObject listing(const QString &site, const Row &app, const QDate &today, const QString &country, const QString &currency, double price, bool notOnMac)
 {
     const QString name = listingVariantsStr(app, "name");
     QJsonObject o{{QStringLiteral("country"), country},
@@ -117,7 +117,7 @@ QJsonObject listing(const QString &site, const Row &app, const QString &country,
                   {QStringLiteral("description"), QString(name + QStringLiteral(" in ") + country.toUpper() + QStringLiteral(": plans, habits and focus."))},
                   {QStringLiteral("price"), price},
                   {QStringLiteral("currency"), currency},
-                  {QStringLiteral("synced_at"), QStringLiteral("today 06:00")}};
+                  {QStringLiteral("synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral("T06:00:00Z"))}};
     QJsonArray shots;
     for (int n = 1; n <= kListingVariantsShots; ++n)
         shots.append(QString(site + QStringLiteral("/icons/") + country + QStringLiteral("-shot-%1.svg").arg(n)));
@@ -165,9 +165,9 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
     switch (variant) {
     case ListingVariant::rich:
         out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, true));
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), homePrice, false),
-                                                                 listing(api.siteAddress(), app, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false),
-                                                                 listing(api.siteAddress(), app, QStringLiteral("de"), QStringLiteral("EUR"), kListingVariantsDePrice, true)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, today, country, QStringLiteral("USD"), homePrice, false),
+                                                                 listing(api.siteAddress(), app, today, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false),
+                                                                 listing(api.siteAddress(), app, today, QStringLiteral("de"), QStringLiteral("EUR"), kListingVariantsDePrice, true)});
         out.insert(QStringLiteral("availability"), QJsonArray{availability(country, true, false, false),
                                                               availability(QStringLiteral("gb"), true, true, false),
                                                               availability(QStringLiteral("de"), true, false, false),
@@ -176,15 +176,15 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
         break;
     case ListingVariant::quiet:
         out.insert(QStringLiteral("metadata_changes"), QJsonArray{});
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), homePrice, false)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, today, country, QStringLiteral("USD"), homePrice, false)});
         out.insert(QStringLiteral("availability"), QJsonArray{availability(country, false, false, true)});
         out.insert(QStringLiteral("localization_hints"), QJsonArray{});
         out.insert(QStringLiteral("rating_histogram"), counts);
         break;
     case ListingVariant::ownOnly:
         out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, false));
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, country, QStringLiteral("USD"), homePrice, false),
-                                                                 listing(api.siteAddress(), app, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false)});
+        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, today, country, QStringLiteral("USD"), homePrice, false),
+                                                                 listing(api.siteAddress(), app, today, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false)});
         out.insert(QStringLiteral("availability"), QJsonArray{});
         out.insert(QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("de")});
         out.insert(QStringLiteral("rating_histogram"), counts);

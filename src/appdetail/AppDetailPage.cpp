@@ -512,7 +512,7 @@ void AppDetailPage::rebuildHeader()
         else if (app.version)
             addFact(QStringLiteral("v") + *app.version);
         if (app.syncedAt)
-            addFact(QStringLiteral("\u00B7 updated ") + longDayTimeLabel(*app.syncedAt));
+            addFact(QStringLiteral("\u00B7 updated ") + syncTimeLabel(*app.syncedAt));
         identity->addWidget(new IdentityLine(lead, pill, facts));
         top->addLayout(identity, 1);
         top->addSpacing(12);

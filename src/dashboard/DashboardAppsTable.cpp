@@ -155,7 +155,7 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
     }
     drawPiece(keywordsText(app), Theme::textSecondary(), false);
     if (app.syncedAt)
-        drawPiece(QStringLiteral("\u00B7 ") + longDayTimeLabel(*app.syncedAt), Theme::textTertiary(), false);
+        drawPiece(QStringLiteral("\u00B7 ") + syncTimeLabel(*app.syncedAt), Theme::textTertiary(), false);
     p->restore();
 }
 

@@ -246,23 +246,32 @@ QString dayAndTimeText(const QDateTime &instant)
     return longDayText(instant.toLocalTime().date()) + QStringLiteral(" at ") + shortTimeText(instant);
 }
 
-QString longDayTimeLabel(const QString &text)
+namespace {
+
+// A day with an optional time of day, as the service writes a sync or check time.
+struct WrittenTime {
+    QDate day;                   // the day the text names, or the instant's day in the current zone
+    std::optional<QTime> time;   // a wall time as written
+    std::optional<QDateTime> instant;  // an instant with its zone
+};
+
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm[...]", "yyyy-MM-ddTHH:mm[...]" and ISO 8601 instants with a zone
+// ("Z", "+01:00", fractional seconds or not); none for any other text.
+std::optional<WrittenTime> parseWrittenTime(const QString &text)
 {
     const auto date = parseDayKey(text);
     if (!date)
-        return text;
+        return std::nullopt;
     if (text.size() == 10)
-        return longDayText(*date);
-    // "yyyy-MM-dd HH:mm" or "yyyy-MM-ddTHH:mm": the hour and minute follow the day.
+        return WrittenTime{*date, std::nullopt, std::nullopt};
     const QString hhmm = text.mid(11, 5);
     const bool hasTime = text.size() >= 16 && (text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T')) && hhmm[2] == QLatin1Char(':')
                          && hhmm[0].isDigit() && hhmm[1].isDigit() && hhmm[3].isDigit() && hhmm[4].isDigit();
     if (!hasTime)
-        return text;
+        return std::nullopt;
     const QTime time(hhmm.left(2).toInt(), hhmm.mid(3, 2).toInt());
     if (!time.isValid())
-        return text;
-    // An instant with its zone is shown in the current time zone, on its day there.
+        return std::nullopt;
     const QString rest = text.mid(16);
     const bool zoned = rest.endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)
                        || (rest.size() >= 6 && (rest[rest.size() - 6] == QLatin1Char('+') || rest[rest.size() - 6] == QLatin1Char('-'))
@@ -270,9 +279,61 @@ QString longDayTimeLabel(const QString &text)
     if (zoned && text[10] == QLatin1Char('T')) {
         const QDateTime instant = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (instant.isValid())
-            return dayAndTimeText(instant);
+            return WrittenTime{instant.toLocalTime().date(), std::nullopt, instant};
     }
-    return longDayText(*date) + QStringLiteral(" at ") + shortTimeText(time);
+    return WrittenTime{*date, time, std::nullopt};
+}
+
+std::function<QDateTime()> &displayClockSource()
+{
+    static std::function<QDateTime()> source;
+    return source;
+}
+
+// "today", "yesterday", "Dec 18" in the year of `today`, "Dec 18, 2025" in any other.
+QString relativeDayText(const QDate &day, const QDate &today)
+{
+    if (day == today)
+        return QStringLiteral("today");
+    if (day == today.addDays(-1))
+        return QStringLiteral("yesterday");
+    return day.year() == today.year() ? shortDayText(day) : longDayText(day);
+}
+
+} // namespace
+
+QDateTime displayClockNow()
+{
+    const auto &source = displayClockSource();
+    return source ? source() : QDateTime::currentDateTimeUtc();
+}
+
+void setDisplayClockForTesting(std::function<QDateTime()> now)
+{
+    displayClockSource() = std::move(now);
+}
+
+QString syncTimeText(const QDateTime &instant, const QDateTime &now)
+{
+    if (!instant.isValid())
+        return {};
+    return relativeDayText(instant.toLocalTime().date(), now.toLocalTime().date()) + QStringLiteral(" at ") + shortTimeText(instant);
+}
+
+QString syncTimeLabel(const QString &text, const QDateTime &now)
+{
+    const auto written = parseWrittenTime(text);
+    if (!written)
+        return text;
+    if (written->instant)
+        return syncTimeText(*written->instant, now);
+    const QString day = relativeDayText(written->day, now.toLocalTime().date());
+    return written->time ? day + QStringLiteral(" at ") + shortTimeText(*written->time) : day;
+}
+
+QString syncTimeLabel(const QString &text)
+{
+    return syncTimeLabel(text, displayClockNow());
 }
 
 bool axisShowsYear(const QDate &first, const QDate &last)

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The one shared en_US locale of number texts (also for country names and other en_US texts).
@@ -52,10 +53,19 @@ QString shortTimeText(const QDateTime &instant, const QString &localeName = {}, 
 QString shortTimeText(const QTime &time);
 // A day with its year and the short time: "Dec 18, 2026 at 7:02 AM", in the current time zone.
 QString dayAndTimeText(const QDateTime &instant);
-// The same for a day with a time of day as the service writes it: an instant with its zone
-// ("2026-12-18T06:00:00Z", "...+01:00") in the current time zone, a time without one
-// ("2026-12-18 06:00") as written; a day alone as longDayLabel; other text unchanged.
-QString longDayTimeLabel(const QString &text);
+// The one style of a sync, check or "updated" time on every screen: the day relative to `now`
+// ("today", "yesterday", "Dec 18" in this year, "Dec 18, 2025" in an earlier one) and the locale's
+// short time, "today at 7:02 AM"; the days are those of the current time zone.
+QString syncTimeText(const QDateTime &instant, const QDateTime &now);
+// The same of a time as the service writes it: an instant with its zone ("2026-12-18T06:00:00Z",
+// "...+01:00", with or without a fraction) in the current time zone; a day with a time but no zone
+// ("2026-12-18 06:00") as written; a day alone without a time ("yesterday"); other text unchanged.
+QString syncTimeLabel(const QString &text, const QDateTime &now);
+// The same, now being the screens' clock.
+QString syncTimeLabel(const QString &text);
+// The clock the screens' relative day texts read: the system's, or the one a test pins.
+QDateTime displayClockNow();
+void setDisplayClockForTesting(std::function<QDateTime()> now);
 // A chart axis says the year when its days lie in more than one calendar year; its day labels are
 // then "MMM d, yyyy", else "MMM d".
 bool axisShowsYear(const QDate &first, const QDate &last);

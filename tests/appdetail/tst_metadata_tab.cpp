@@ -4,12 +4,16 @@
 #include "appdetail/metadata/MetadataTimeline.h"
 #include "appdetail/performance/PanelPieces.h"
 #include "support/LayoutCheck.h"
+#include "support/UserTime.h"
+#include "ui/Formatting.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSettings>
 #include <QTest>
+#include <QTimeZone>
+
 
 using namespace appdetail;
 
@@ -48,8 +52,10 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("QuenmoorTest"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_metadata_tab"));
         QSettings().clear();
-        // Times read in the locale's short style: this test reads en_US's.
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        // Times read in the locale's short style: this test reads en_US's. Sync days are told
+        // relative to the screens' clock: pinned to Dec 16, 2026, noon, in UTC.
+        testsupport::pinUserTimeZoneAndLocale("UTC", QStringLiteral("en_US"));
+        setDisplayClockForTesting([] { return QDateTime(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc()); });
         registerAppFonts();
         kit::setInstantMotionForTesting(true);
     }
@@ -95,7 +101,7 @@ private slots:
         QCOMPARE(us.market, QStringLiteral("us"));
         QCOMPARE(us.version, QStringLiteral("2.4"));
         QVERIFY(!us.notOnMac);  // the record has none: the app's own flag does not apply
-        QCOMPARE(listingSummary(us), QString(QStringLiteral("🇺🇸 US · v2.4 · Productivity · Health · Free · 0 screenshots · synced Dec 15, 2026 at 6:00\u202fAM")));
+        QCOMPARE(listingSummary(us), QString(QStringLiteral("🇺🇸 US · v2.4 · Productivity · Health · Free · 0 screenshots · synced yesterday at 6:00\u202fAM")));
         const EffectiveListing de = effectiveListing(d, QStringLiteral("de"));
         QCOMPARE(de.price, std::optional(2.99));  // from the app
         QVERIFY(listingSummary(de).contains(QStringLiteral("Not on the Mac App Store in this storefront")));

@@ -1,3 +1,4 @@
+#include "support/UserTime.h"
 #include "ui/CaptionText.h"
 #include "ui/Formatting.h"
 
@@ -7,7 +8,6 @@
 
 #include <limits>
 
-#include <time.h>
 
 class FormattingTest : public QObject {
     Q_OBJECT
@@ -16,9 +16,7 @@ private slots:
     // whatever the machine runs in.
     void initTestCase()
     {
-        qputenv("TZ", "Asia/Tokyo");
-        tzset();
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        testsupport::pinUserTimeZoneAndLocale("Asia/Tokyo", QStringLiteral("en_US"));
     }
 
     void compact_data()
@@ -150,7 +148,7 @@ private slots:
         QCOMPARE(shortDayLabel(input), label);
     }
 
-    // The one style of a day with its year, and of a day with its time as the service writes it.
+    // The one style of a day with its year; a sync time of an earlier year reads the same way.
     void longDayLabels_data()
     {
         QTest::addColumn<QString>("input");
@@ -172,7 +170,63 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, withTime);
         QCOMPARE(longDayLabel(input), label);
-        QCOMPARE(longDayTimeLabel(input), withTime);
+        const QDateTime later(QDate(2030, 6, 1), QTime(3, 0), QTimeZone::utc());
+        QCOMPARE(syncTimeLabel(input, later), withTime);
+    }
+
+    // The one style of a sync, check or update time: the day relative to now in the user's time
+    // zone (Tokyo here), then the locale's short time.
+    void syncTimes_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("text");
+        // 15:00 on Dec 28 in Tokyo.
+        const QDateTime now(QDate(2026, 12, 28), QTime(6, 0), QTimeZone::utc());
+        const QString us = QStringLiteral("en_US");
+        QTest::newRow("instant today") << now << us << "2026-12-27T22:30:00Z" << "today at 7:30\u202fAM";
+        QTest::newRow("instant yesterday") << now << us << "2026-12-27T06:00:00Z" << "yesterday at 3:00\u202fPM";
+        QTest::newRow("yesterday in Tokyo, two days back in UTC") << now << us << "2026-12-26T20:00:00Z" << "yesterday at 5:00\u202fAM";
+        QTest::newRow("two days back") << now << us << "2026-12-26T06:00:00Z" << "Dec 26 at 3:00\u202fPM";
+        QTest::newRow("this year, with a fraction") << now << us << "2026-03-05T00:15:00.250Z" << "Mar 5 at 9:15\u202fAM";
+        QTest::newRow("the same day a year before") << now << us << "2025-12-28T06:00:00Z" << "Dec 28, 2025 at 3:00\u202fPM";
+        QTest::newRow("an offset") << now << us << "2026-12-28T08:00:00+01:00" << "today at 4:00\u202fPM";
+        QTest::newRow("a later day") << now << us << "2026-12-30T00:00:00Z" << "Dec 30 at 9:00\u202fAM";
+        QTest::newRow("wall time today") << now << us << "2026-12-28 06:00" << "today at 6:00\u202fAM";
+        QTest::newRow("wall time with seconds") << now << us << "2026-12-28 06:00:00" << "today at 6:00\u202fAM";
+        QTest::newRow("wall time yesterday") << now << us << "2026-12-27T18:05" << "yesterday at 6:05\u202fPM";
+        QTest::newRow("day today") << now << us << "2026-12-28" << "today";
+        QTest::newRow("day yesterday") << now << us << "2026-12-27" << "yesterday";
+        QTest::newRow("day this year") << now << us << "2026-01-02" << "Jan 2";
+        QTest::newRow("day of an earlier year") << now << us << "2025-12-31" << "Dec 31, 2025";
+        QTest::newRow("not a time") << now << us << "today 06:00" << "today 06:00";
+        QTest::newRow("empty") << now << us << "" << "";
+        // Jan 1, 2027, 10:00 in Tokyo: yesterday lies in the year before.
+        const QDateTime newYear(QDate(2027, 1, 1), QTime(1, 0), QTimeZone::utc());
+        QTest::newRow("yesterday across the year") << newYear << us << "2026-12-31" << "yesterday";
+        QTest::newRow("two days back across the year") << newYear << us << "2026-12-30T06:00:00Z" << "Dec 30, 2026 at 3:00\u202fPM";
+        QTest::newRow("Dec 31 in UTC, today in Tokyo") << newYear << us << "2026-12-31T16:00:00Z" << "today at 1:00\u202fAM";
+        // The locale's own short time.
+        QTest::newRow("en_GB") << now << "en_GB" << "2026-12-27T22:30:00Z" << "today at 07:30";
+        QTest::newRow("de_DE wall time") << now << "de_DE" << "2026-12-27 19:45" << "yesterday at 19:45";
+        QTest::newRow("fr_CA") << now << "fr_CA" << "2026-03-05T00:15:00Z" << "Mar 5 at 09 h 15";
+    }
+    void syncTimes()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, locale);
+        QFETCH(QString, input);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(syncTimeLabel(input, now), text);
+        if (const QDateTime instant = QDateTime::fromString(input, Qt::ISODateWithMs); instant.isValid() && instant.timeSpec() != Qt::LocalTime)
+            QCOMPARE(syncTimeText(instant, now), text);
+        // The screens' clock, once pinned, is the one they read.
+        setDisplayClockForTesting([now] { return now; });
+        QCOMPARE(syncTimeLabel(input), text);
+        setDisplayClockForTesting({});
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     }
 
     // The one time style: the locale's short time, its own hours (12 or 24) and separators.

@@ -1,5 +1,7 @@
 #include "analytics/funnels/FunnelStageNames.h"
 
+#include "analytics/data/AnalyticsNames.h"
+
 bool containsNonKeyCharacter(QStringView text)
 {
     for (QChar c : text) {
@@ -11,12 +13,21 @@ bool containsNonKeyCharacter(QStringView text)
     return false;
 }
 
-QString stageDisplayName(const QString &label, const QString &key)
+QString snakeKeyTitle(const QString &key)
 {
-    if (label != key || key.isEmpty() || containsNonKeyCharacter(key))
-        return label;
+    if (key.isEmpty() || containsNonKeyCharacter(key))
+        return key;
     QString name = key;
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
     name[0] = name[0].toUpper();
     return name;
+}
+
+QString stageDisplayName(const QString &label, const QString &key)
+{
+    if (label != key)
+        return label;
+    if (const auto name = analyticsEventName(key))
+        return *name;
+    return snakeKeyTitle(key);
 }

@@ -1,6 +1,7 @@
 #include "analytics/reports/AnalyticsReportRules.h"
 
 #include "analytics/data/AnalyticsFormat.h"
+#include "analytics/data/AnalyticsNames.h"
 #include "analytics/data/AnalyticsFormat.h"
 #include "analytics/funnels/FunnelStageNames.h"
 #include "ui/Formatting.h"
@@ -63,7 +64,7 @@ QString pathsScreenTitle(const QString &label)
 {
     if (label == QLatin1String("__other__"))
         return QStringLiteral("Other screens");
-    return stageDisplayName(label, label);
+    return snakeKeyTitle(label);
 }
 
 QString nodeDisplayName(const AnalyticsPathNode &node)
@@ -230,16 +231,7 @@ double dotFraction(double rate) { return rate >= 1 ? 0.03 : (198 - 192 * std::ma
 
 namespace RevenueRules {
 
-QString providerName(const QString &identifier)
-{
-    if (identifier == QLatin1String("revenuecat"))
-        return QStringLiteral("RevenueCat");
-    if (identifier == QLatin1String("adapty"))
-        return QStringLiteral("Adapty");
-    if (identifier == QLatin1String("apple"))
-        return QStringLiteral("App Store Server Notifications");
-    return identifier;
-}
+QString providerName(const QString &identifier) { return analyticsProviderName(identifier); }
 
 QString statusWord(RevenueIntegrationHealth::Status status)
 {

@@ -1,6 +1,7 @@
 #include "analytics/setup/AnalyticsSetupFormat.h"
 
 #include "analytics/data/AnalyticsFormat.h"
+#include "analytics/data/AnalyticsNames.h"
 #include "ui/Formatting.h"
 
 #include <algorithm>
@@ -244,16 +245,7 @@ QString turnOffNote(const AnalyticsSetup &setup)
                             "open to delete a user's data. Feedback for this app is not affected.");
 }
 
-QString revenueProviderName(const QString &provider)
-{
-    if (provider == QLatin1String("revenuecat"))
-        return QStringLiteral("RevenueCat");
-    if (provider == QLatin1String("adapty"))
-        return QStringLiteral("Adapty");
-    if (provider == QLatin1String("apple"))
-        return QStringLiteral("App Store Server Notifications");
-    return provider;
-}
+QString revenueProviderName(const QString &provider) { return analyticsProviderName(provider); }
 
 QString revenueStatusText(AnalyticsRevenueStatus status)
 {

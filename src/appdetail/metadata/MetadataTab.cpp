@@ -69,7 +69,7 @@ QString listingSummary(const EffectiveListing &l)
     parts << listingPriceText(l.price, l.currency);
     parts << QString(QString::number(l.screenshots.size()) + QStringLiteral(" screenshots"));
     if (l.syncedAt)
-        parts << QString(QStringLiteral("synced ") + longDayTimeLabel(*l.syncedAt));
+        parts << QString(QStringLiteral("synced ") + syncTimeLabel(*l.syncedAt));
     return parts.join(QStringLiteral(" · "));
 }
 

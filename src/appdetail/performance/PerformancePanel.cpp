@@ -50,7 +50,7 @@ QWidget *headerRow(const std::optional<QString> &lastSyncedAt, QHBoxLayout **row
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
     if (lastSyncedAt)
-        h->addWidget(text(QStringLiteral("· synced ") + longDayTimeLabel(*lastSyncedAt), 11, 400, Theme::Role::textTertiary));
+        h->addWidget(text(QStringLiteral("· synced ") + syncTimeLabel(*lastSyncedAt), 11, 400, Theme::Role::textTertiary));
     h->addStretch();
     if (row)
         *row = h;

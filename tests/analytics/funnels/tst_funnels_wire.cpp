@@ -471,6 +471,11 @@ private slots:
         QTest::newRow("both empty") << "" << "" << "";
         QTest::newRow("leading underscore") << "_x" << "_x" << " x";
         QTest::newRow("digit first") << "2fa_done" << "2fa_done" << "2fa done";
+        // A standard event goes by its one name unless the stage carries a label of its own.
+        QTest::newRow("standard event") << "trial_start" << "trial_start" << "Started a trial";
+        QTest::newRow("standard event, a label of its own") << "Trial (annual)" << "trial_start" << "Trial (annual)";
+        QTest::newRow("purchase") << "purchase" << "purchase" << "Paid";
+        QTest::newRow("standard name in capitals") << "Purchase" << "Purchase" << "Purchase";
     }
     void stageDisplayNames()
     {

@@ -202,6 +202,8 @@ private slots:
         QTest::newRow("hyphen") << "home-screen" << "home-screen";
         QTest::newRow("space") << "home screen" << "home screen";
         QTest::newRow("empty") << "" << "";
+        // A screen is not an event: one named like a standard event keeps the key rule.
+        QTest::newRow("screen named like an event") << "purchase" << "Purchase";
     }
     void screenTitles()
     {
@@ -408,6 +410,8 @@ private slots:
         QCOMPARE(RevenueRules::providerName(QStringLiteral("revenuecat")), QStringLiteral("RevenueCat"));
         QCOMPARE(RevenueRules::providerName(QStringLiteral("Revenuecat")), QStringLiteral("Revenuecat"));
         QCOMPARE(RevenueRules::providerName(QStringLiteral("apple")), QStringLiteral("App Store Server Notifications"));
+        QCOMPARE(RevenueRules::providerName(QStringLiteral("stripe")), QStringLiteral("Stripe"));
+        QCOMPARE(RevenueRules::providerName(QStringLiteral("paddle")), QStringLiteral("paddle"));
 
         const QDateTime now = QDateTime(QDate(2024, 3, 10), QTime(12, 0), Qt::UTC);
         RevenueIntegrationHealth h{QStringLiteral("revenuecat"), RevenueIntegrationHealth::Status::ok};

@@ -478,6 +478,7 @@ private slots:
         QVERIFY(chips[1]->isTinted() && chips[1]->dot() == RevenueHealthChip::Dot::red);
         QCOMPARE(chips[1]->value(), QStringLiteral("failing"));
         QVERIFY(chips[3]->isDashed());
+        QCOMPARE(chips[3]->name(), QStringLiteral("Stripe"));  // one name wherever a provider is shown
         QCOMPARE(chips[4]->name(), QStringLiteral("In-app events"));
         QCOMPARE(view->health()->rows().size(), 2);
         QVERIFY(!view->health()->notice());

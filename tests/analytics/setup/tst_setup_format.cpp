@@ -125,6 +125,7 @@ private slots:
                                 << QStringLiteral("In Adapty: App settings, Integrations, Webhook.") << QStringLiteral("`quenmoor_install_id`");
         QTest::newRow("apple") << QStringLiteral("apple") << QStringLiteral("App Store Server Notifications")
                                << QStringLiteral("In App Store Connect: your app, App Information") << QStringLiteral("`appAccountToken`");
+        QTest::newRow("stripe") << QStringLiteral("stripe") << QStringLiteral("Stripe") << QString() << QString();
         QTest::newRow("unknown code") << QStringLiteral("paddle") << QStringLiteral("paddle") << QString() << QString();
         QTest::newRow("code in another case") << QStringLiteral("Apple") << QStringLiteral("Apple") << QString() << QString();
     }
