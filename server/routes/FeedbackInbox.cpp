@@ -315,7 +315,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
             addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("message"), QString::fromUtf8(topic.answer), isoAgo(ageMinutes + 10));
         if (reviewRequested)
             addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("review_request"),
-                       QStringLiteral("Glad that helped! Would you leave a review?"), isoAgo(ageMinutes + 5),
+                       feedbackDefaultReviewRequestMessage(), isoAgo(ageMinutes + 5),
                        i % 12 == 5 ? QVariant(isoAgo(ageMinutes + 2)) : QVariant());
         // The sender writes again: a second message nobody answered yet, or a reply to the answer
         // in a conversation still open.
@@ -782,6 +782,11 @@ Reply threadList(Api &api, Db &db, const Call &call)
 
 } // namespace
 
+QString feedbackDefaultReviewRequestMessage()
+{
+    return QStringLiteral("Glad we could help! If you enjoy the app, a quick review means a lot.");
+}
+
 void registerFeedbackInboxRoutes(Api &api)
 {
     Api *a = &api;
@@ -851,7 +856,7 @@ void registerFeedbackInboxRoutes(Api &api)
                                         {owned->second.value(QStringLiteral("id"))});
         const QString text = custom && !custom->value(QStringLiteral("review_request_message")).toString().isEmpty()
                                  ? custom->value(QStringLiteral("review_request_message")).toString()
-                                 : QStringLiteral("If the app helps you, would you leave a review? It means a lot.");
+                                 : feedbackDefaultReviewRequestMessage();
         addMessage(a->db(), id, QStringLiteral("developer"), QStringLiteral("review_request"), text, now);
         // Asking for a review closes the conversation: "Resolve & ask for a review".
         a->db().exec(QStringLiteral("UPDATE fb_threads SET review_requested = 1, status = 'resolved', needs_reply = 0, last_message_at = ?"

@@ -36,6 +36,13 @@ struct StoreRating {
     std::array<qint64, 5> stars{};  // element 0 counts 1-star ratings
 };
 StoreRating storeRating(const QString &name, const QString &country);
+// The same rating as it stood on an earlier day: the page's rating history (a month of it) and
+// the feedback setup's "rating when first asked" read it. On `today` it is storeRating()'s.
+struct StoreRatingPoint {
+    double average = 0;  // two decimals
+    qint64 count = 0;
+};
+StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &today, const QDate &day);
 
 // The members of an app's page that the user's actions do not change (AppPageSections.cpp):
 // ratings and reviews, stable for the app and the day.
