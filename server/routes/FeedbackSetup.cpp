@@ -98,7 +98,7 @@ QString maskedUrl(const QString &url)
 
 // What the inbox's review requests achieved, counted from the requests its conversations hold
 // (sent, and followed where the end user opened the link), with its app's store rating when the
-// first one went out and now: the rating of the app's store record (its tracked app's name in
+// first one went out and now (now also before any went out): the rating of the app's store record (its tracked app's name in
 // its storefront), as the app's page gives it.
 QJsonObject reviewStatsJson(Api &api, qint64 inboxId, const Row &setup, const QString &appName)
 {
@@ -109,8 +109,6 @@ QJsonObject reviewStatsJson(Api &api, qint64 inboxId, const Row &setup, const QS
     const qint64 sent = counted ? counted->value(QStringLiteral("sent")).toLongLong() : 0;
     const qint64 clicked = counted ? counted->value(QStringLiteral("clicked")).toLongLong() : 0;
     QJsonObject stats{{QStringLiteral("sent"), sent}, {QStringLiteral("clicked"), clicked}};
-    if (sent == 0)
-        return stats;
     QString name = appName;
     QString country = QStringLiteral("us");
     if (const QVariant tracked = setup.value(QStringLiteral("tracked_app_id")); !tracked.isNull())
@@ -122,13 +120,15 @@ QJsonObject reviewStatsJson(Api &api, qint64 inboxId, const Row &setup, const QS
     const auto ratingJson = [](const StoreRatingPoint &r) {
         return QJsonObject{{QStringLiteral("average"), r.average}, {QStringLiteral("count"), r.count}};
     };
+    stats.insert(QStringLiteral("rating_now"), ratingJson(storeRatingOn(name, country, today, today)));
+    if (sent == 0)
+        return stats;
     const QString first = counted->value(QStringLiteral("first")).toString();
     stats.insert(QStringLiteral("ctr"), double(clicked) / double(sent));
     if (const QDateTime firstAt = QDateTime::fromString(first, Qt::ISODate); firstAt.isValid()) {
         stats.insert(QStringLiteral("first_sent_at"), first);
         stats.insert(QStringLiteral("rating_then"), ratingJson(storeRatingOn(name, country, today, firstAt.toUTC().date())));
     }
-    stats.insert(QStringLiteral("rating_now"), ratingJson(storeRatingOn(name, country, today, today)));
     return stats;
 }
 

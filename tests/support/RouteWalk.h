@@ -58,8 +58,10 @@ public:
     // The place (1 = first) of a store id in that ranking; none when it is not listed.
     std::optional<int> placeOf(const QString &storeId, const QString &term, const QString &country, const QString &platform);
 
-private:
+    // A POST under /api/v1/ (not kept); an empty object when it was not 200.
     QJsonObject post(const QString &path, const QJsonObject &body);
+
+private:
     QJsonObject answerOf(class QNetworkReply *reply, const QString &path);
 
     bool m_realToday = false;
