@@ -64,10 +64,13 @@ QJsonObject report(RouteWalk &walk, const QJsonValue &app, const QString &route,
 
 // ---- the feedback setup's review statistics ----
 
-// The demo's inboxes, and an inbox for a few tracked apps enabled as the setup page does.
+// The demo's inboxes (its analytics apps' too, once their Setup pages were seen), and an inbox
+// for a few tracked apps enabled as the setup page does.
 QJsonArray setupInboxes(RouteWalk &walk)
 {
     walk.get(QStringLiteral("inbox/inboxes"));
+    for (const QJsonValue &app : walk.analyticsApps())
+        walk.get(QStringLiteral("analytics/%1/setup").arg(idOf(app)));
     const QJsonArray trackable = walk.askAgain(QStringLiteral("inbox/setup"))[QLatin1String("trackable")].toArray();
     for (qsizetype i = 0; i < std::min<qsizetype>(4, trackable.size()); ++i)
         walk.post(QStringLiteral("inbox/inboxes"), QJsonObject{{QStringLiteral("tracked_app_id"), trackable[i][QLatin1String("tracked_app_id")]}});
