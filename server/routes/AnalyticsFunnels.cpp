@@ -511,8 +511,19 @@ struct CompareMetricDef {
     int days;
     Milestone milestone;
 };
-const CompareMetricDef kCompareMetrics[] = {{"complete", 1, Milestone::completed}, {"trial", 7, Milestone::trial}, {"paid", 30, Milestone::paid}};
+// The trial and paid windows are the funnel's fair figures' (the paywall report's too).
+const CompareMetricDef kCompareMetrics[] = {
+    {"complete", 1, Milestone::completed}, {"trial", analytics::kFunnelTrialDays, Milestone::trial}, {"paid", analytics::kFunnelPaidDays, Milestone::paid}};
 constexpr qint64 kCompareMinInstalls = 100;
+
+// Each metric's window in days, as the report's "windows" names them.
+QJsonObject compareWindowsJson()
+{
+    QJsonObject out;
+    for (const CompareMetricDef &m : kCompareMetrics)
+        out.insert(QLatin1String(m.metric), m.days);
+    return out;
+}
 
 int compareWindowOfKind(const char *kind)
 {
@@ -657,7 +668,7 @@ Reply compare(Api &api, const Call &call, const Row &inbox)
     }
     answer.insert(QStringLiteral("report"), QJsonObject{{"filters", funnelFiltersEcho(f)},
                                                         {"dimension", dimension},
-                                                        {"windows", QJsonObject{{"complete", 1}, {"trial", 7}, {"paid", 30}}},
+                                                        {"windows", compareWindowsJson()},
                                                         {"min_installs", kCompareMinInstalls},
                                                         {"alpha", alpha},
                                                         {"a", segA},
