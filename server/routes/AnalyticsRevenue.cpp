@@ -201,6 +201,16 @@ QList<RevenueProvider> analyticsRevenueProviders(Api &api, const Row &inbox, con
     return out;
 }
 
+void analyticsRevenueInsertTimes(const RevenueProvider &p, QJsonObject &o)
+{
+    if (p.lastReceivedAt)
+        o.insert(QStringLiteral("last_received_at"), *p.lastReceivedAt);
+    if (p.lastError)
+        o.insert(QStringLiteral("last_error"), *p.lastError);
+    if (p.lastErrorAt)
+        o.insert(QStringLiteral("last_error_at"), *p.lastErrorAt);
+}
+
 QJsonArray analyticsRevenueIntegrationsJson(const QList<RevenueProvider> &providers)
 {
     QJsonArray out;
@@ -208,12 +218,7 @@ QJsonArray analyticsRevenueIntegrationsJson(const QList<RevenueProvider> &provid
         if (!p.connected())
             continue;
         QJsonObject o{{"provider", p.provider}, {"status", p.status}, {"events_received", p.eventsReceived}, {"unmatched_events", p.unmatchedEvents}};
-        if (p.lastReceivedAt)
-            o.insert(QStringLiteral("last_received_at"), *p.lastReceivedAt);
-        if (p.lastError)
-            o.insert(QStringLiteral("last_error"), *p.lastError);
-        if (p.lastErrorAt)
-            o.insert(QStringLiteral("last_error_at"), *p.lastErrorAt);
+        analyticsRevenueInsertTimes(p, o);
         out.append(o);
     }
     return out;

@@ -17,6 +17,7 @@
 #include "routes/AnalyticsSimulator.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -53,6 +54,8 @@ Row analyticsWithRevenueRows(Api &api, Row inbox);
 // Every provider of `codes` in that order, from the inbox row analyticsWithRevenueRows() made.
 // Reads no database.
 QList<RevenueProvider> analyticsRevenueProviders(Api &api, const Row &inbox, const QStringList &codes);
+// Adds the provider's last event and error, those it has, to its JSON.
+void analyticsRevenueInsertTimes(const RevenueProvider &provider, QJsonObject &o);
 // The Revenue page's "integrations": the connected providers.
 QJsonArray analyticsRevenueIntegrationsJson(const QList<RevenueProvider> &providers);
 

@@ -158,12 +158,7 @@ QJsonArray revenueJson(Api &api, const Row &inbox, int &moneyProviders)
     for (const RevenueProvider &p : analyticsRevenueProviders(api, analyticsWithRevenueRows(api, inbox), setupProviders(api))) {
         QJsonObject o{{"provider", p.provider}, {"connected", p.connected()}, {"url", hookUrl(p.provider, inboxId)}, {"status", p.status},
                       {"events_received", p.eventsReceived}};
-        if (p.lastReceivedAt)
-            o.insert(QStringLiteral("last_received_at"), *p.lastReceivedAt);
-        if (p.lastError)
-            o.insert(QStringLiteral("last_error"), *p.lastError);
-        if (p.lastErrorAt)
-            o.insert(QStringLiteral("last_error_at"), *p.lastErrorAt);
+        analyticsRevenueInsertTimes(p, o);
         if (p.connected() && p.provider != QLatin1String("apple"))
             ++moneyProviders;
         out.append(o);

@@ -31,11 +31,7 @@ using testsupport::RouteWalk;
 
 QString text(const QJsonValue &v)
 {
-    if (v.isUndefined() || v.isNull())
-        return QStringLiteral("none");
-    if (v.isString())
-        return v.toString();
-    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
+    return testsupport::answerText(v);
 }
 
 bool sameNumber(double a, double b)
@@ -355,49 +351,51 @@ const QList<Relation> &relations()
 
 } // namespace literal_relations
 
+namespace literal_relations {
+
+// Every violation as a warning (the first 40), then whether there were none.
+bool noViolations(const QStringList &violations)
+{
+    for (const QString &v : violations.mid(0, 40))
+        qWarning().noquote() << v;
+    if (violations.size() > 40)
+        qWarning().noquote() << "... and" << violations.size() - 40 << "more";
+    return violations.isEmpty();
+}
+
+} // namespace literal_relations
+
 class TestAnalyticsLiteralRelations : public QObject {
     Q_OBJECT
-    // One walk per day setting, made by the first row that needs it.
+    // The walk of each day setting (a fixed day, the real today), made by its first row.
     std::unique_ptr<testsupport::RouteWalk> m_walks[2];
-
-    testsupport::RouteWalk &walkOf(bool realToday)
-    {
-        auto &walk = m_walks[realToday ? 1 : 0];
-        if (!walk)
-            walk = std::make_unique<testsupport::RouteWalk>(realToday);
-        return *walk;
-    }
 
 private slots:
     void cleanupTestCase()
     {
-        m_walks[0].reset();
-        m_walks[1].reset();
+        for (auto &walk : m_walks)
+            walk.reset();
     }
 
+    // Each relation at the fixed day, then each at the real today.
     void relationHolds_data()
     {
-        QTest::addColumn<int>("relation");
-        QTest::addColumn<bool>("realToday");
-        for (const bool real : {false, true})
-            for (qsizetype i = 0; i < literal_relations::relations().size(); ++i)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(literal_relations::relations()[i].name),
-                                                                      real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
-                    << int(i) << real;
+        QTest::addColumn<int>("index");
+        const QList<literal_relations::Relation> &all = literal_relations::relations();
+        for (int n = 0; n < 2 * int(all.size()); ++n)
+            QTest::newRow(qPrintable(QLatin1String(all[n % all.size()].name) + (n < all.size() ? QStringLiteral(", a fixed day") : QStringLiteral(", the real today"))))
+                << n;
     }
     void relationHolds()
     {
-        QFETCH(int, relation);
-        QFETCH(bool, realToday);
-        testsupport::RouteWalk &walk = walkOf(realToday);
-        QVERIFY(walk.analyticsApps().size() >= 5);
-        const QStringList violations = literal_relations::relations()[relation].check(walk);
-        QStringList shown = violations.mid(0, 40);
-        if (violations.size() > shown.size())
-            shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
-        for (const QString &v : std::as_const(shown))
-            qWarning().noquote() << v;
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+        QFETCH(int, index);
+        const QList<literal_relations::Relation> &all = literal_relations::relations();
+        const bool realToday = index >= all.size();
+        if (!m_walks[realToday])
+            m_walks[realToday] = std::make_unique<testsupport::RouteWalk>(realToday);
+        QVERIFY(m_walks[realToday]->analyticsApps().size() >= 5);
+        const QStringList violations = all[index % all.size()].check(*m_walks[realToday]);
+        QVERIFY2(literal_relations::noViolations(violations), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
     }
 };
 

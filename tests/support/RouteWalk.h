@@ -18,6 +18,10 @@
 
 namespace testsupport {
 
+// A value of an answer as a violation's message shows it: a text as itself, none as "none",
+// anything else as its compact JSON.
+QString answerText(const QJsonValue &v);
+
 class RouteWalk {
 public:
     // Today is the analytics setting's fixed day 2024-03-10 (a Sunday) unless `realToday`.
