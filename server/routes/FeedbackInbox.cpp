@@ -785,11 +785,6 @@ Reply threadList(Api &api, Db &db, const Call &call)
 
 } // namespace
 
-QString feedbackDefaultReviewRequestMessage()
-{
-    return QStringLiteral("Glad we could help! If you enjoy the app, a quick review means a lot.");
-}
-
 void registerFeedbackInboxRoutes(Api &api)
 {
     Api *a = &api;

@@ -440,6 +440,11 @@ std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint
     return FeedbackInboxKeys{s.value(QStringLiteral("public_key")).toString(), text("previous_public_key"), text("previous_key_expires_at")};
 }
 
+QString feedbackDefaultReviewRequestMessage()
+{
+    return QStringLiteral("Glad we could help! If you enjoy the app, a quick review means a lot.");
+}
+
 void registerFeedbackSetupRoutes(Api &api)
 {
     Api *a = &api;
