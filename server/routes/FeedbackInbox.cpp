@@ -472,8 +472,9 @@ QJsonObject reviewJson(const Row &t, const Row &inbox)
             review.insert(QStringLiteral("cooldown_days"), 30);  // the others leave it to the client's 90
     }
     review.insert(QStringLiteral("allowed"), !review.contains(QStringLiteral("blocked_reason")));
-    review.insert(QStringLiteral("store_url"),
-                  QStringLiteral("https://apps.apple.com/app/id%1").arg(6400000000 + t.value(QStringLiteral("inbox_id")).toLongLong()));
+    // The app's store page, as its inbox's setup gives it (readDetail() puts it in the row).
+    if (const QString storeUrl = inbox.value(QStringLiteral("store_url")).toString(); !storeUrl.isEmpty())
+        review.insert(QStringLiteral("store_url"), storeUrl);
     return review;
 }
 
@@ -493,6 +494,8 @@ DetailRows readDetail(Api &api, const Row &t, const Row &inbox)
     Db &db = api.db();
     const qint64 id = t.value(QStringLiteral("id")).toLongLong();
     DetailRows d{t, withIcon(api, db, inbox), {}, {}, {}, FileLinks(api)};
+    if (const auto storeUrl = feedbackInboxStoreUrl(db, inbox.value(QStringLiteral("id")).toLongLong()))
+        d.inbox.insert(QStringLiteral("store_url"), *storeUrl);
     d.messages = db.query(QStringLiteral("SELECT * FROM fb_messages WHERE thread_id = ? ORDER BY id"), {id});
     // The files of all the messages at once: a long conversation costs one query, not one a message.
     for (Row &a : db.query(QStringLiteral("SELECT a.id, a.message_id, a.name, a.mime, a.width, a.height, length(a.content) AS size"

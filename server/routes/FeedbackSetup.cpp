@@ -152,7 +152,8 @@ QJsonObject inboxJson(Api &api, const Row &inbox)
     put(o, QStringLiteral("previous_public_key"), s.value(QStringLiteral("previous_public_key")));
     put(o, QStringLiteral("previous_key_expires_at"), s.value(QStringLiteral("previous_key_expires_at")));
     o.insert(QStringLiteral("hosted_url"), QString(api.siteAddress() + QStringLiteral("/f/") + QString::number(id)));
-    o.insert(QStringLiteral("store_url"), QJsonValue::Null);
+    const std::optional<QString> storeUrl = feedbackInboxStoreUrl(api.db(), id);
+    o.insert(QStringLiteral("store_url"), storeUrl ? QJsonValue(*storeUrl) : QJsonValue(QJsonValue::Null));
     const bool verified = inbox.value(QStringLiteral("verified")).toInt() != 0;
     o.insert(QStringLiteral("verified"), verified);
     put(o, QStringLiteral("verified_at"), verified ? s.value(QStringLiteral("verified_at")) : QVariant());
@@ -415,6 +416,15 @@ QString feedbackInboxIconUrl(Api &api, Db &db, qint64 inboxId, const QString &ap
     const auto tracked = setup ? db.one(QStringLiteral("SELECT name, store_id FROM tracked_apps WHERE id = ?"), {setup->value(QStringLiteral("tracked_app_id"))})
                                : std::nullopt;
     return inboxIconUrl(api, tracked, setup ? setup->value(QStringLiteral("store_id")).toString() : QString(), inboxId, appName);
+}
+
+std::optional<QString> feedbackInboxStoreUrl(Db &db, qint64 inboxId)
+{
+    const auto setup = db.one(QStringLiteral("SELECT tracked_app_id FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
+    if (!setup || setup->value(QStringLiteral("tracked_app_id")).isNull())
+        return std::nullopt;
+    const auto tracked = db.one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {setup->value(QStringLiteral("tracked_app_id"))});
+    return tracked ? std::optional<QString>(trackedAppStoreUrl(*tracked)) : std::nullopt;
 }
 
 std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId)

@@ -22,6 +22,9 @@ std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QStr
 QString dayText(const QDate &day);
 // The made-up current version of the app named `name` ("3.7"), the same on every member.
 QString appVersionText(const QString &name);
+// The address of the tracked app's store page: its own when it has one, else its store's page
+// of its store id in its storefront. The app's page and its feedback inbox give it.
+QString trackedAppStoreUrl(const Row &app);
 // The version `back` releases before that one ("1.4" three back is "1.1", "2.0" one back "1.9").
 QString earlierVersionText(const QString &name, int back);
 

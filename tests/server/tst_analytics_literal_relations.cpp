@@ -3,7 +3,7 @@
 // every violation with its route and values:
 //   - an inbox's "rating now" is its app's rating on the app's page, and its "rating when first
 //     asked" the page's rating history on that day; its requests sent and followed are those its
-//     conversations hold;
+//     conversations hold; its store page is its app's, and its conversations' review links too;
 //   - Revenue's providers are the connected ones of Setup's revenue section, with the same
 //     status, events received, last event and error;
 //   - a provider that reports an app's revenue has received at least one event per payer of the
@@ -86,10 +86,13 @@ QStringList inboxRatingIsItsAppsRating(RouteWalk &walk)
         const QString label = QStringLiteral("inbox %1 (%2)").arg(idOf(inbox)).arg(name);
         // Requests sent and followed: those its conversations hold.
         qint64 requested = 0;
+        qint64 aThread = 0;
         for (qint64 offset = 0;;) {
             const QJsonObject page = walk.get(QStringLiteral("inbox/threads?inbox=%1&status=all&limit=100&offset=%2").arg(idOf(inbox)).arg(offset));
-            for (const QJsonValue &t : page[QLatin1String("threads")].toArray())
+            for (const QJsonValue &t : page[QLatin1String("threads")].toArray()) {
                 requested += t[QLatin1String("review_requested")].toBool();
+                aThread = idOf(t);
+            }
             if (!page[QLatin1String("next_offset")].isDouble())
                 break;
             offset = page[QLatin1String("next_offset")].toInteger();
@@ -98,11 +101,20 @@ QStringList inboxRatingIsItsAppsRating(RouteWalk &walk)
             out << QStringLiteral("%1: %2 review requests sent, %3 conversations with one").arg(label).arg(stats[QLatin1String("sent")].toInteger()).arg(requested);
         if (stats[QLatin1String("clicked")].toInteger() > stats[QLatin1String("sent")].toInteger())
             out << QStringLiteral("%1: %2 followed of %3 sent").arg(label).arg(stats[QLatin1String("clicked")].toInteger()).arg(stats[QLatin1String("sent")].toInteger());
+        // A conversation's review link is its inbox's store page.
+        if (aThread != 0) {
+            const QJsonValue link = walk.get(QStringLiteral("inbox/threads/%1").arg(aThread))[QLatin1String("review")][QLatin1String("store_url")];
+            if (text(link) != text(inbox[QLatin1String("store_url")]))
+                out << QStringLiteral("%1: conversation %2 links its review to %3, the inbox's store page is %4")
+                           .arg(label).arg(aThread).arg(text(link), text(inbox[QLatin1String("store_url")]));
+        }
         if (!trackedByName.contains(name))
             continue;
         ++matched;
         const QJsonObject page = walk.page(idOf(trackedByName.value(name)));
         const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
+        if (inbox[QLatin1String("store_url")] != tracked[QLatin1String("store_url")])
+            out << QStringLiteral("%1: store page %2, its page's %3").arg(label, text(inbox[QLatin1String("store_url")]), text(tracked[QLatin1String("store_url")]));
         const QJsonObject now = stats[QLatin1String("rating_now")].toObject();
         if (!sameNumber(now[QLatin1String("average")].toDouble(), tracked[QLatin1String("rating")].toDouble())
             || now[QLatin1String("count")].toInteger() != tracked[QLatin1String("rating_count")].toInteger())
