@@ -4,6 +4,7 @@
 //   - an inbox's "rating now" is its app's rating on the app's page, and its "rating when first
 //     asked" the page's rating history on that day; its requests sent and followed are those its
 //     conversations hold; its store page is its app's, and its conversations' review links too;
+//     its conversations come from releases its app had;
 //   - Revenue's providers are the connected ones of Setup's revenue section, with the same
 //     status, events received, last event and error;
 //   - a provider that reports an app's revenue has received at least one event per payer of the
@@ -60,6 +61,12 @@ QJsonObject report(RouteWalk &walk, const QJsonValue &app, const QString &route,
 
 // ---- the feedback setup's review statistics ----
 
+// A "major.minor" version as a number that orders releases.
+int versionOrder(const QString &version)
+{
+    return version.section(u'.', 0, 0).toInt() * 1000 + version.section(u'.', 1, 1).toInt();
+}
+
 // The demo's inboxes (its analytics apps' too, once their Setup pages were seen), and an inbox
 // for a few tracked apps enabled as the setup page does.
 QJsonArray setupInboxes(RouteWalk &walk)
@@ -87,11 +94,14 @@ QStringList inboxRatingIsItsAppsRating(RouteWalk &walk)
         // Requests sent and followed: those its conversations hold.
         qint64 requested = 0;
         qint64 aThread = 0;
+        QSet<QString> versions;
         for (qint64 offset = 0;;) {
             const QJsonObject page = walk.get(QStringLiteral("inbox/threads?inbox=%1&status=all&limit=100&offset=%2").arg(idOf(inbox)).arg(offset));
             for (const QJsonValue &t : page[QLatin1String("threads")].toArray()) {
                 requested += t[QLatin1String("review_requested")].toBool();
                 aThread = idOf(t);
+                if (const QString v = t[QLatin1String("app_version")].toString(); !v.isEmpty())
+                    versions.insert(v);
             }
             if (!page[QLatin1String("next_offset")].isDouble())
                 break;
@@ -113,6 +123,11 @@ QStringList inboxRatingIsItsAppsRating(RouteWalk &walk)
         ++matched;
         const QJsonObject page = walk.page(idOf(trackedByName.value(name)));
         const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
+        // Its conversations come from releases the app had: none past the page's version.
+        const QString current = tracked[QLatin1String("version")].toString();
+        for (const QString &v : std::as_const(versions))
+            if (versionOrder(v) > versionOrder(current))
+                out << QStringLiteral("%1: a conversation from version %2, the app's page is at %3").arg(label, v, current);
         if (inbox[QLatin1String("store_url")] != tracked[QLatin1String("store_url")])
             out << QStringLiteral("%1: store page %2, its page's %3").arg(label, text(inbox[QLatin1String("store_url")]), text(tracked[QLatin1String("store_url")]));
         const QJsonObject now = stats[QLatin1String("rating_now")].toObject();
