@@ -147,6 +147,25 @@ bool funnelVariant(Api &api, const char *name, bool demoDefault)
     return v.isEmpty() ? demoDefault : v == QLatin1String("1");
 }
 
+// The installs the store's downloads are set against: those first opened on the period's days
+// in its country, whatever the other filters keep (the store reports its downloads by day and
+// country alone). `cohort` is the funnel's own count, the same when only the country is chosen.
+double storeCountedInstalls(const FunnelsContext &c, const analytics::Filter &f, double cohort)
+{
+    analytics::Filter byCountry;
+    byCountry.from = f.from;
+    byCountry.to = f.to;
+    byCountry.country = f.country;
+    const bool narrowed = f.version || f.platform || f.experiment || f.variant || f.uprop || f.uval || f.did || f.didnt;
+    if (!narrowed)
+        return cohort;
+    double n = 0;
+    for (QDate day = f.from; day <= f.to && day <= c.today; day = day.addDays(1))
+        for (const Install &in : analytics::installsOn(c.shape, day, c.today, c.now))
+            n += byCountry.matches(in, c.today, c.now);
+    return n;
+}
+
 } // namespace
 
 QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QString> &query)
@@ -155,7 +174,8 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     const analytics::Filter f = analytics::Filter::fromQuery(query, c.today, 30);
     const QList<analytics::CountedInstall> installs = funnelsInstalls(c, f);
     const qint64 inboxId = inbox.value(QStringLiteral("id")).toLongLong();
-    const bool withOptional = funnelVariant(api, "optional", inboxId % 2 == 0);
+    // The plan step shows on every app, as Setup and Compare list it.
+    const bool withOptional = funnelVariant(api, "optional", true);
     // The rating prompt's stage shows on every app: reached on the Apple ones, unreached on the
     // Google Play ones (whose releases never show it).
     const bool withRatePrompt = funnelVariant(api, "unreached", true);
@@ -165,13 +185,17 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
     QList<double> reached(stageCount, 0.0);
     QList<QList<double>> gaps(stageCount);
     analytics::WindowFigures trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
-    // Every day of the period up to the last on which events arrive, those without installs too,
-    // so that the funnel's daily series spans the days the activity's does.
+    // Every day of the period from the app's first day of data up to the last on which events
+    // arrive, those without installs too, so that the funnel's daily series spans the days the
+    // activity's does.
     QMap<QDate, std::pair<double, double>> daily;  // installs, completed
     QDate lastDay = std::min(f.to, c.today);
     if (const auto end = analytics::collectionEndOf(c.shape))
         lastDay = std::min(lastDay, std::max(*end, f.from));
-    for (QDate day = f.from; day <= lastDay; day = day.addDays(1))
+    QDate firstDay = f.from;
+    if (c.shape.firstDay && *c.shape.firstDay > firstDay)
+        firstDay = std::min(*c.shape.firstDay, lastDay);
+    for (QDate day = firstDay; day <= lastDay; day = day.addDays(1))
         daily.insert(day, {0.0, 0.0});
     for (const analytics::CountedInstall &counted : installs) {
         const Install &in = counted.install;
@@ -268,7 +292,7 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
                     {"markers", markers}};
     static const QStringList kStoreShapes = {"below", "above", "absent", "zero"};
     const QString storeShape = api.setting(QStringLiteral("analytics.funnel.store_downloads"), kStoreShapes[int(inboxId % 4)]);
-    const double counted = cohort * c.scale;
+    const double counted = storeCountedInstalls(c, f, cohort) * c.scale;
     if (storeShape == QLatin1String("zero"))
         out.insert(QStringLiteral("store_downloads"), 0);
     else if (storeShape == QLatin1String("below"))
@@ -492,8 +516,19 @@ struct CompareMetricDef {
     int days;
     Milestone milestone;
 };
-const CompareMetricDef kCompareMetrics[] = {{"complete", 1, Milestone::completed}, {"trial", 7, Milestone::trial}, {"paid", 30, Milestone::paid}};
+// The trial and paid windows are the funnel's fair figures' (the paywall report's too).
+const CompareMetricDef kCompareMetrics[] = {
+    {"complete", 1, Milestone::completed}, {"trial", analytics::kFunnelTrialDays, Milestone::trial}, {"paid", analytics::kFunnelPaidDays, Milestone::paid}};
 constexpr qint64 kCompareMinInstalls = 100;
+
+// Each metric's window in days, as the report's "windows" names them.
+QJsonObject compareWindowsJson()
+{
+    QJsonObject out;
+    for (const CompareMetricDef &m : kCompareMetrics)
+        out.insert(QLatin1String(m.metric), m.days);
+    return out;
+}
 
 int compareWindowOfKind(const char *kind)
 {
@@ -638,7 +673,7 @@ Reply compare(Api &api, const Call &call, const Row &inbox)
     }
     answer.insert(QStringLiteral("report"), QJsonObject{{"filters", funnelFiltersEcho(f)},
                                                         {"dimension", dimension},
-                                                        {"windows", QJsonObject{{"complete", 1}, {"trial", 7}, {"paid", 30}}},
+                                                        {"windows", compareWindowsJson()},
                                                         {"min_installs", kCompareMinInstalls},
                                                         {"alpha", alpha},
                                                         {"a", segA},

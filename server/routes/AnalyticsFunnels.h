@@ -14,8 +14,10 @@ namespace standin {
 // The onboarding funnel ("analytics/{id}/funnel") of an inbox for the query's period and filters.
 //
 // Settings that steer it (tests; the demo picks a variant per inbox id):
-//   "analytics.funnel.store_downloads"  "absent", "zero", "below" or "above" the cohort
-//   "analytics.funnel.optional"         "1": the plan step, optional, seen by one experiment arm
+//   "analytics.funnel.store_downloads"  "absent", "zero", "below" or "above" the installs first
+//                                       opened in the period's country (no other filter applies)
+//   "analytics.funnel.optional"         "0": without the plan step (optional, seen by one experiment
+//                                       arm); the demo shows it on every app, as Setup and Compare do
 //   "analytics.funnel.unreached"        "0": without the rating prompt's step (optional, sent by the
 //                                       Apple releases that show it: no Google Play install reaches
 //                                       it); the demo shows it on every app

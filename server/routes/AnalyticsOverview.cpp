@@ -276,12 +276,17 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
         }
     }
 
-    const int first = int(base.daysTo(f.from));
+    const int periodFirst = int(base.daysTo(f.from));
     // An app whose collection ended shows the days up to the last on which its events arrived:
     // its daily series ends there, as the funnel's does, and its headline is of that day.
     int last = total - 1;
     if (const auto end = sim::collectionEndOf(shape); end && *end < f.to)
-        last = std::max(first, int(base.daysTo(*end)));
+        last = std::max(periodFirst, int(base.daysTo(*end)));
+    // It begins on the app's first day of data (an app enabled within the period has no days
+    // before it), as the funnel's does: "a day" is of the days the app collected on.
+    int first = periodFirst;
+    if (shape.firstDay && *shape.firstDay > f.from)
+        first = std::min(last, int(base.daysTo(*shape.firstDay)));
     QJsonArray daily;
     for (int i = first; i <= last; ++i) {
         daily.append(QJsonObject{{"date", overviewDay(base.addDays(i))},
@@ -294,7 +299,7 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     // The headline figures are those of the last full day of the period.
     const int lastFull = base.addDays(last) < today ? last : last - 1;
     QJsonObject headline = activityFiguresJson(days, first, last, lastFull, base);
-    headline.insert(QStringLiteral("previous"), activityFiguresJson(days, first - span, first - 1, first - 1, base));
+    headline.insert(QStringLiteral("previous"), activityFiguresJson(days, periodFirst - span, periodFirst - 1, periodFirst - 1, base));
 
     // Screens by views; past the sixth, the rest as one "__other__" entry.
     QList<std::pair<QString, ScreenCount>> ranked;

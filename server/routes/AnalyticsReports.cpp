@@ -4,6 +4,7 @@
 #include "core/Api.h"
 #include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsModel.h"
+#include "routes/AnalyticsRevenue.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
 
@@ -129,15 +130,6 @@ struct RetentionWeek {
 };
 constexpr int kRetentionDays[5] = {1, 3, 7, 14, 30};
 const char *const kRetentionKeys[5] = {"d1", "d3", "d7", "d14", "d30"};
-
-QString paywallVariant(Api &api, const Row &inbox)
-{
-    const QString forced = api.setting(QStringLiteral("analytics.paywall_variant"));
-    if (!forced.isEmpty())
-        return forced;
-    static const QStringList variants{QStringLiteral("disconnected"), QStringLiteral("mixed"), QStringLiteral("none"), QStringLiteral("single")};
-    return variants[int(inbox.value(QStringLiteral("id")).toLongLong() % variants.size())];
-}
 
 } // namespace
 
@@ -302,7 +294,7 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     analytics::WindowFigures trialWindow{analytics::kFunnelTrialDays}, paidWindow{analytics::kFunnelPaidDays};
     // Without a provider connected the revenue is what the app reported itself, through its own
     // purchase and refund events.
-    const QString variant = paywallVariant(api, inbox);
+    const QString variant = analyticsRevenueVariant(api, inbox.value(QStringLiteral("id")).toLongLong());
     // Single view events are kept 30 days: the views of the period are those since then.
     const QDate oldest = today.addDays(1 - kReportsKeptDays);
 
@@ -311,7 +303,9 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     };
     QMap<QString, Row_> rows;
     QStringList order;
-    double installs = 0, viewers = 0, trials = 0, paid = 0, refunds = 0, cents = 0, clientCents = 0, clientPayers = 0;
+    double installs = 0, viewers = 0, trials = 0, paid = 0, refunds = 0, cents = 0;
+    // Payers and revenue by the source that reported each install's.
+    QHash<QString, std::pair<double, double>> bySource;
     // Every figure is read from the events that have arrived, as the funnel and the events pages
     // read them: a trial, a purchase or a refund still to come does not count yet.
     forEachReportInstall(api, inbox, f, [&](const Install &in, const QList<Event> &events, const analytics::Journey &journey) {
@@ -328,9 +322,10 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
         paid += paying;
         refunds += refunded;
         cents += installCents;
-        if (in.id % 3 == 0 && paying) {
-            clientCents += installCents;
-            clientPayers += 1;
+        if (paying) {
+            auto &source = bySource[analyticsRevenueSourceOf(variant, in)];
+            source.first += 1;
+            source.second += installCents;
         }
         analytics::countInWindow(trialWindow, in, journey, Milestone::trial, today);
         analytics::countInWindow(paidWindow, in, journey, Milestone::paid, today);
@@ -387,34 +382,17 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
             return total;
         }());
     }
-    // The revenue sources and the providers' health.
-    const double providerCents = std::max(0.0, cents - clientCents) * scale;
-    const double providerPayers = std::max(0.0, paid - clientPayers) * scale;
-    const QString lastAt = QDateTime(today, QTime(9, 30), Qt::UTC).toString(Qt::ISODate);
-    QJsonArray sources, integrations;
-    const auto source = [](const QString &name, double payers, double amount) {
-        return QJsonObject{{"source", name}, {"count", payers}, {"installs", qint64(std::llround(payers))}, {"revenue_usd_cents", amount}};
-    };
-    if (variant == QLatin1String("mixed")) {
-        sources = {source(QStringLiteral("client"), clientPayers * scale, clientCents * scale),
-                   source(QStringLiteral("revenuecat"), providerPayers * 0.8, providerCents * 0.8),
-                   source(QStringLiteral("stripe"), providerPayers * 0.2, providerCents * 0.2)};
-        integrations = {QJsonObject{{"provider", "revenuecat"}, {"status", "ok"}, {"last_received_at", lastAt}, {"events_received", 1284},
-                                    {"unmatched_events", 0}},
-                        QJsonObject{{"provider", "apple"}, {"status", "error"}, {"last_received_at", lastAt}, {"events_received", 37},
-                                    {"unmatched_events", 0}, {"last_error", "The notification's signature did not verify."},
-                                    {"last_error_at", lastAt}},
-                        QJsonObject{{"provider", "adapty"}, {"status", "waiting"}, {"events_received", 3}, {"unmatched_events", 3}}};
-    } else if (variant == QLatin1String("single")) {
-        sources = {source(QStringLiteral("revenuecat"), paid * scale, cents * scale)};
-        integrations = {QJsonObject{{"provider", "revenuecat"}, {"status", "ok"}, {"last_received_at", lastAt}, {"events_received", 1},
-                                    {"unmatched_events", 0}}};
-    } else if (variant == QLatin1String("disconnected")) {
-        sources = {source(QStringLiteral("client"), clientPayers * scale, clientCents * scale),
-                   source(QStringLiteral("adapty"), providerPayers, providerCents)};
-    } else if (paid > 0) {
-        sources = {source(QStringLiteral("client"), paid * scale, cents * scale)};  // none connected: the app's own events
+    // The revenue sources and the providers' health, as the Setup page's revenue section has them.
+    QJsonArray sources;
+    for (const QString &name : analyticsRevenueSources(variant)) {
+        const auto [payers, amount] = bySource.value(name);
+        // Without a provider the app's own purchases are listed once it has any.
+        if (name == QLatin1String("client") && variant == QLatin1String("none") && payers == 0)
+            continue;
+        sources.append(QJsonObject{{"source", name}, {"count", payers * scale}, {"installs", qint64(std::llround(payers * scale))},
+                                   {"revenue_usd_cents", amount * scale}});
     }
+    const QJsonArray integrations = analyticsRevenueIntegrationsJson(analyticsRevenueProviders(api, inbox, analyticsRevenueProviderCodes(api)));
     return QJsonObject{{"filters", reportsFiltersEcho(f)},
                        {"sampled", shape.sampleRate < 1.0},
                        {"totals", totals},
@@ -428,11 +406,13 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
 
 void registerAnalyticsReportRoutes(Api &api)
 {
-    const auto route = [&api](const QString &name, Reply (*answer)(Api &, const Call &, const Row &)) {
-        api.get(QStringLiteral("analytics/:id/") + name, [&api, name, answer](const Call &call) {
+    const auto route = [&api](const QString &name, Reply (*answer)(Api &, const Call &, const Row &), Row (*prepare)(Api &, Row) = nullptr) {
+        api.get(QStringLiteral("analytics/:id/") + name, [&api, name, answer, prepare](const Call &call) {
             Row inbox;
             if (auto refused = analyticsGate(api, call, name, false, inbox))
                 return *refused;
+            if (prepare)
+                inbox = prepare(api, inbox);
             analyticsDelay(api, name);
             // The reports read no database: they run with the handler lock released.
             return analyticsCompute(api, [&] { return answer(api, call, inbox); });
@@ -450,7 +430,7 @@ void registerAnalyticsReportRoutes(Api &api)
     });
     route(QStringLiteral("paywall"), [](Api &a, const Call &call, const Row &inbox) {
         return Reply::json(analyticsPaywallReportJson(a, inbox, reportsQueryOf(call)));
-    });
+    }, &analyticsWithRevenueRows);
 
     // The Overview's cards of pinned paths and retention views answer with the same reports.
     registerViewCardComputation(QStringLiteral("paths"), [](Api &a, const Row &inbox, const QJsonObject &definition,

@@ -4,7 +4,7 @@
 // paths and retention card computations are registered with the routes).
 //
 // Settings that steer it:
-//   "analytics.paywall_variant"  forces the revenue sources of every app: "mixed" (a working,
+//   "analytics.paywall_variant"  forces the revenue sources of every app (AnalyticsRevenue.h): "mixed" (a working,
 //                                a failing and a waiting provider with unmatched events, in-app
 //                                purchases and a disconnected source), "none" (no provider
 //                                connected: the revenue is the in-app purchases the app

@@ -11,6 +11,7 @@
 //   "analytics.setup.privacy_url"     the address the privacy answers link to
 #include "routes/AnalyticsEvents.h"
 #include "routes/AnalyticsModel.h"
+#include "routes/AnalyticsRevenue.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/FeedbackSetup.h"
 #include "routes/Routes.h"
@@ -36,18 +37,15 @@ void ensureSetupSchema(Api &api)
         "CREATE TABLE IF NOT EXISTS analytics_setup (inbox_id INTEGER PRIMARY KEY, sample_mode TEXT NOT NULL DEFAULT 'auto',"
         " sample_rate REAL, custom_order INTEGER NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS analytics_setup_steps (inbox_id INTEGER NOT NULL, key TEXT NOT NULL, label TEXT, position INTEGER,"
-        " hidden INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(inbox_id, key));"
-        "CREATE TABLE IF NOT EXISTS analytics_revenue (inbox_id INTEGER NOT NULL, provider TEXT NOT NULL, secret_hash TEXT,"
-        " status TEXT NOT NULL DEFAULT 'off', events_received INTEGER NOT NULL DEFAULT 0, last_received_at TEXT,"
-        " PRIMARY KEY(inbox_id, provider));"));
+        " hidden INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(inbox_id, key));"));
+    ensureAnalyticsRevenueSchema(api);
 }
 
 qint64 setupInboxId(const Row &inbox) { return inbox.value(QStringLiteral("id")).toLongLong(); }
 
 QStringList setupProviders(Api &api)
 {
-    return {QStringLiteral("apple"), QStringLiteral("revenuecat"), QStringLiteral("adapty"),
-            api.setting(QStringLiteral("analytics.setup.extra_provider"), QStringLiteral("paddle"))};
+    return analyticsRevenueProviderCodes(api);
 }
 
 QString setupApiBase() { return QStringLiteral("https://in.quenmoor.test/v1"); }
@@ -151,23 +149,17 @@ QJsonArray stepsJson(Api &api, const Row &inbox)
     return out;
 }
 
-QJsonArray revenueJson(Api &api, qint64 inboxId, int &moneyProviders)
+// The revenue section: every provider the page lists, as the Revenue page's health card has it.
+QJsonArray revenueJson(Api &api, const Row &inbox, int &moneyProviders)
 {
+    const qint64 inboxId = setupInboxId(inbox);
     QJsonArray out;
     moneyProviders = 0;
-    for (const QString &provider : setupProviders(api)) {
-        const auto r = api.db().one(QStringLiteral("SELECT * FROM analytics_revenue WHERE inbox_id = ? AND provider = ?"), {inboxId, provider});
-        const QString status = r ? r->value(QStringLiteral("status")).toString() : QStringLiteral("off");
-        const bool connected = status != QLatin1String("off");
-        QJsonObject o{{"provider", provider}, {"connected", connected}, {"url", hookUrl(provider, inboxId)}, {"status", status},
-                      {"events_received", r ? r->value(QStringLiteral("events_received")).toLongLong() : 0}};
-        if (r && !r->value(QStringLiteral("last_received_at")).isNull())
-            o.insert(QStringLiteral("last_received_at"), r->value(QStringLiteral("last_received_at")).toString());
-        if (status == QLatin1String("error")) {
-            o.insert(QStringLiteral("last_error"), QStringLiteral("The signature did not match the secret."));
-            o.insert(QStringLiteral("last_error_at"), r->value(QStringLiteral("last_received_at")).toString());
-        }
-        if (connected && provider != QLatin1String("apple"))
+    for (const RevenueProvider &p : analyticsRevenueProviders(api, analyticsWithRevenueRows(api, inbox), setupProviders(api))) {
+        QJsonObject o{{"provider", p.provider}, {"connected", p.connected()}, {"url", hookUrl(p.provider, inboxId)}, {"status", p.status},
+                      {"events_received", p.eventsReceived}};
+        analyticsRevenueInsertTimes(p, o);
+        if (p.connected() && p.provider != QLatin1String("apple"))
             ++moneyProviders;
         out.append(o);
     }
@@ -201,7 +193,7 @@ QJsonObject setupJson(Api &api, const Row &inbox, const FeedbackInboxKeys &keys)
     if (!settings.value(QStringLiteral("sample_rate")).isNull())
         collection.insert(QStringLiteral("sample_rate"), settings.value(QStringLiteral("sample_rate")).toDouble());
     int money = 0;
-    const QJsonArray revenue = revenueJson(api, id, money);
+    const QJsonArray revenue = revenueJson(api, inbox, money);
     const auto threads = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM fb_threads WHERE inbox_id = ?"), {id});
     QJsonObject o{{"app_key", keys.publicKey},
                   {"key_grace_days", api.setting(QStringLiteral("feedback.key_grace_days"), QStringLiteral("7")).toInt()},
@@ -416,10 +408,13 @@ Reply disconnectRevenue(Api &api, const Call &call, const Row &inbox)
     if (!keys)
         return keyUnavailable();
     const qint64 id = setupInboxId(inbox);
-    const bool had = api.db().one(QStringLiteral("SELECT provider FROM analytics_revenue WHERE inbox_id = ? AND provider = ? AND status != 'off'"),
-                                  {id, *provider})
-                         .has_value();
-    api.db().exec(QStringLiteral("UPDATE analytics_revenue SET status = 'off', secret_hash = NULL WHERE inbox_id = ? AND provider = ?"), {id, *provider});
+    bool had = false;
+    for (const RevenueProvider &p : analyticsRevenueProviders(api, analyticsWithRevenueRows(api, inbox), {*provider}))
+        had = p.connected();
+    // A connection the demo seeded is replaced by the user's row too.
+    api.db().exec(QStringLiteral("INSERT INTO analytics_revenue(inbox_id, provider, status) VALUES(?, ?, 'off')"
+                                 " ON CONFLICT(inbox_id, provider) DO UPDATE SET status = 'off', secret_hash = NULL"),
+                  {id, *provider});
     return Reply::json(QJsonObject{{"setup", setupJson(api, inbox, *keys)}, {"removed", had}});
 }
 

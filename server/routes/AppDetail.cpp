@@ -248,13 +248,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     const QJsonObject extras = appListingExtras(app);
     for (auto it = extras.begin(); it != extras.end(); ++it)
         tracked.insert(it.key(), it.value());
-    const QString storeUrl = str(app, "store_url");
-    if (!storeUrl.isEmpty())
-        tracked.insert(QStringLiteral("store_url"), storeUrl);
-    else if (platform == QLatin1String("android"))
-        tracked.insert(QStringLiteral("store_url"), QString(QStringLiteral("https://play.google.com/store/apps/details?id=") + storeId));
-    else
-        tracked.insert(QStringLiteral("store_url"), QString(QStringLiteral("https://apps.apple.com/") + str(app, "country") + QStringLiteral("/app/id") + storeId));
+    tracked.insert(QStringLiteral("store_url"), trackedAppStoreUrl(app));
     if (platform != QLatin1String("android")) {
         bool ok = false;
         const qint64 itunes = storeId.toLongLong(&ok);
@@ -652,6 +646,16 @@ void registerAppDetailRoutes(Api &api)
 QString appVersionText(const QString &name)
 {
     return QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 9));
+}
+
+QString trackedAppStoreUrl(const Row &app)
+{
+    const QString storeUrl = str(app, "store_url");
+    if (!storeUrl.isEmpty())
+        return storeUrl;
+    if (str(app, "platform") == QLatin1String("android"))
+        return QStringLiteral("https://play.google.com/store/apps/details?id=") + str(app, "store_id");
+    return QStringLiteral("https://apps.apple.com/") + str(app, "country") + QStringLiteral("/app/id") + str(app, "store_id");
 }
 
 QString earlierVersionText(const QString &name, int back)

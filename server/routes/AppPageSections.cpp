@@ -80,6 +80,15 @@ StoreRating storeRating(const QString &name, const QString &country)
     return r;
 }
 
+StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &today, const QDate &day)
+{
+    const StoreRating rating = storeRating(name, country);
+    const qint64 back = std::max<qint64>(0, day.daysTo(today));
+    const qint64 pace = std::max<qint64>(1, rating.count / 900);
+    const double drift = back == 0 ? 0 : stableInt({name, country, dayText(day)}, -6, 6) / 100.0;
+    return StoreRatingPoint{std::round((rating.average + drift) * 100) / 100, std::max<qint64>(0, rating.count - back * pace)};
+}
+
 QJsonObject appListingExtras(const Row &app)
 {
     const QString name = pageSectionsText(app, "name");
@@ -102,14 +111,13 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
 
     // The rating as the header shows it, and a month of it growing towards today's figures.
     const StoreRating rating = storeRating(name, country);
-    const qint64 pace = std::max<qint64>(1, rating.count / 900);
     QJsonArray ratingHistory;
     for (int back = 29; back >= 0; --back) {
         const QDate day = today.addDays(-back);
-        const double drift = back == 0 ? 0 : stableInt({name, country, dayText(day)}, -6, 6) / 100.0;
+        const StoreRatingPoint point = storeRatingOn(name, country, today, day);
         ratingHistory.append(QJsonObject{{QStringLiteral("date"), dayText(day)},
-                                         {QStringLiteral("average_rating"), std::round((rating.average + drift) * 100) / 100},
-                                         {QStringLiteral("ratings_count"), std::max<qint64>(0, rating.count - back * pace)}});
+                                         {QStringLiteral("average_rating"), point.average},
+                                         {QStringLiteral("ratings_count"), point.count}});
     }
     QJsonObject histogram;
     for (int s = 0; s < 5; ++s)

@@ -13,6 +13,7 @@
 #include "routes/Auth.h"
 #include "routes/FeedbackSetup.h"
 #include "routes/Routes.h"
+#include "routes/TrackedApps.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -132,7 +133,7 @@ const QStringList kCategories{QStringLiteral("bug"), QStringLiteral("idea"), QSt
 const QStringList kPlatforms{QStringLiteral("ios"), QStringLiteral("android"), QStringLiteral("web"), QStringLiteral("macos"),
                              QStringLiteral("other"), QString(), QStringLiteral("tvos")};
 // What the made-up senders write about, app by app: the first message; the developer's answer; the
-// sender's reply to that answer ("%1" the app version's minor number); and the sender's second
+// sender's reply to that answer ("%1" the app version the conversation came from); and the sender's second
 // message when nobody answered. The two demo apps each have their own; any other app the general
 // ones. The last two topics are messages that arrived empty.
 struct FeedbackTopic {
@@ -143,7 +144,7 @@ struct FeedbackTopic {
 };
 constexpr FeedbackTopic kFocusTimerTopics[] = {
     {"The timer stops when I lock the phone.", "Thanks for writing in! Could you tell me which version you are on?",
-     "Version 2.%1, and it still happens after the update.", "It stopped again during my study session today."},
+     "Version %1, and it still happens after the update.", "It stopped again during my study session today."},
     {"Could you add a dark theme for the widget?", "Thanks for the idea! Which widget do you use, the small or the large one?",
      "The small one on my home screen. It is very bright at night.", "Just to add: the lock screen widget would need it too."},
     {"How do I move my sessions to a new phone?", "Sign in with the same account on the new phone and your sessions follow it. Did that work?",
@@ -151,9 +152,9 @@ constexpr FeedbackTopic kFocusTimerTopics[] = {
     {"Love the app, it got me through exams!", "Thank you, that made our day! Good luck with the results.", "Thanks! I passed all of them.",
      "Also: the weekly summary is my favourite part."},
     {"Sync has been stuck on \u201cWaiting\u201d since yesterday.", "Sorry about that! Could you tell me which version you are on?",
-     "Version 2.%1. It is still stuck after restarting the phone.", "Still waiting this morning, and nothing new shows on my iPad."},
+     "Version %1. It is still stuck after restarting the phone.", "Still waiting this morning, and nothing new shows on my iPad."},
     {"Crashes right after I tap Start on iPad in landscape.", "Thanks for the report! Could you tell me which version you are on?",
-     "Version 2.%1, and it still happens after the update.", "In portrait it starts fine, only landscape crashes."},
+     "Version %1, and it still happens after the update.", "In portrait it starts fine, only landscape crashes."},
     {"Is there a way to export a month of history as CSV?", "Not yet, but it is on our list. Would a weekly export help too?",
      "A monthly one is all I need, thanks.", "A spreadsheet of minutes per day would already do."},
     {"The reminder sound is far too loud, even at the lowest setting.", "Thanks for telling us! Which sound have you chosen?",
@@ -171,9 +172,9 @@ constexpr FeedbackTopic kPocketNotesTopics[] = {
     {"The handwriting mode is brilliant, thank you!", "Thank you! It is nice to hear it works well for you.", "It does, I use it every lecture.",
      "The pen feels better than in any other app I tried."},
     {"The search doesn't find words in attached PDFs.", "Thanks for the report! Which version of the app are you on?",
-     "Version 2.%1, and the PDFs were added after the update.", "Text in the notes is found, only the PDFs aren't."},
+     "Version %1, and the PDFs were added after the update.", "Text in the notes is found, only the PDFs aren't."},
     {"The app freezes when I paste a long list.", "Sorry about that! Which version are you on, and how long is the list?",
-     "Version 2.%1, about 300 lines. It still freezes after the update.", "Shorter lists paste fine."},
+     "Version %1, about 300 lines. It still freezes after the update.", "Shorter lists paste fine."},
     {"Is there a way to lock a note with a PIN?", "Not yet, but it is planned. Would fingerprint unlock work for you too?",
      "Fingerprint would be even better.", "I keep door codes in one note and would like it locked."},
     {"The widget shows an old version of my shopping list.", "Thanks for telling us! Does it update when you open the app?",
@@ -183,16 +184,16 @@ constexpr FeedbackTopic kPocketNotesTopics[] = {
 };
 constexpr FeedbackTopic kGeneralTopics[] = {
     {"The app logs me out every few days.", "Sorry about that! Could you tell me which version you are on?",
-     "Version 2.%1, and it still happens after the update.", "It logged me out again this morning."},
+     "Version %1, and it still happens after the update.", "It logged me out again this morning."},
     {"Could you add a dark mode?", "Thanks for the idea! Would you like it to follow the system setting?", "Yes, following the system would be perfect.",
      "Most of my other apps have one now."},
     {"How do I change the e-mail address of my account?", "Open Settings, then Account, and tap your e-mail address. Did that work?",
      "It did, thank you!", "I can't find the place to change it."},
     {"Great app, I use it every day.", "Thank you, that is lovely to hear!", "You're welcome, keep it up!", "The last update made it even better."},
     {"Notifications stopped arriving after the update.", "Thanks for the report! Which version are you on?",
-     "Version 2.%1. Notifications are allowed in the settings.", "Still no notifications today."},
+     "Version %1. Notifications are allowed in the settings.", "Still no notifications today."},
     {"It crashes when I open the settings.", "Sorry about that! Could you tell me which version you are on?",
-     "Version 2.%1, and it still crashes after reinstalling.", "The rest of the app works, only the settings crash."},
+     "Version %1, and it still crashes after reinstalling.", "The rest of the app works, only the settings crash."},
     {"Can I use the app on my tablet as well?", "Yes: install it on the tablet and sign in with the same account. Does that help?",
      "Yes, it's on both now. Thanks!", "I'd like to use it on my tablet in the evenings."},
     {"I was charged twice this month.", "Sorry about that! Could you send the order numbers of both charges?",
@@ -269,9 +270,11 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         const bool developerAnswered = i % 5 == 1 || resolved;
         const bool reviewRequested = resolved && i % 6 == 5;
         const bool cooldown = i % 9 == 4;
+        // A release the app had: its current one or one of the three before it.
+        const QString version = earlierVersionText(inbox.appName, i % 4);
         const QJsonObject context{
             {QStringLiteral("platform"), platform.isEmpty() ? QJsonValue() : QJsonValue(platform)},
-            {QStringLiteral("app_version"), QStringLiteral("2.%1").arg(i % 7)},
+            {QStringLiteral("app_version"), version},
             {QStringLiteral("build"), QString::number(400 + i)},
             {QStringLiteral("os_version"), platform == QLatin1String("android") ? QStringLiteral("Android 15") : QStringLiteral("18.%1").arg(i % 4)},
             {QStringLiteral("device_model"), platform == QLatin1String("android") ? QStringLiteral("Pixel 9") : QStringLiteral("iPhone16,2")},
@@ -292,7 +295,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
                 {inboxId, category.isEmpty() ? QVariant() : QVariant(category), resolved ? QStringLiteral("resolved") : QStringLiteral("open"),
                  opener, sender, name, hasEmail ? QVariant(email) : QVariant(),
                  senderIndex % 2 ? QVariant(QStringLiteral("user-%1").arg(1000 + senderIndex)) : QVariant(),
-                 platform.isEmpty() ? QVariant() : QVariant(platform), i % 8 == 7 ? QVariant(QString()) : QVariant(QStringLiteral("2.%1").arg(i % 7)),
+                 platform.isEmpty() ? QVariant() : QVariant(platform), i % 8 == 7 ? QVariant(QString()) : QVariant(version),
                  i % 29 == 28 ? QVariant() : QVariant(isoAgo(ageMinutes)), unread ? 1 : 0,
                  (!resolved && !developerAnswered) ? 1 : 0, reviewRequested ? 1 : 0, cooldown ? 1 : 0,
                  QString::fromUtf8(QJsonDocument(compact).toJson(QJsonDocument::Compact))});
@@ -315,7 +318,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
             addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("message"), QString::fromUtf8(topic.answer), isoAgo(ageMinutes + 10));
         if (reviewRequested)
             addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("review_request"),
-                       QStringLiteral("Glad that helped! Would you leave a review?"), isoAgo(ageMinutes + 5),
+                       feedbackDefaultReviewRequestMessage(), isoAgo(ageMinutes + 5),
                        i % 12 == 5 ? QVariant(isoAgo(ageMinutes + 2)) : QVariant());
         // The sender writes again: a second message nobody answered yet, or a reply to the answer
         // in a conversation still open.
@@ -324,7 +327,7 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         else if (!resolved && i % 15 == 1) {
             QString reply = QString::fromUtf8(topic.reply);
             if (reply.contains(QLatin1String("%1")))
-                reply = reply.arg(i % 7);
+                reply = reply.arg(version);
             addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), reply, isoAgo(ageMinutes));
         }
     }
@@ -469,8 +472,9 @@ QJsonObject reviewJson(const Row &t, const Row &inbox)
             review.insert(QStringLiteral("cooldown_days"), 30);  // the others leave it to the client's 90
     }
     review.insert(QStringLiteral("allowed"), !review.contains(QStringLiteral("blocked_reason")));
-    review.insert(QStringLiteral("store_url"),
-                  QStringLiteral("https://apps.apple.com/app/id%1").arg(6400000000 + t.value(QStringLiteral("inbox_id")).toLongLong()));
+    // The app's store page, as its inbox's setup gives it (readDetail() puts it in the row).
+    if (const QString storeUrl = inbox.value(QStringLiteral("store_url")).toString(); !storeUrl.isEmpty())
+        review.insert(QStringLiteral("store_url"), storeUrl);
     return review;
 }
 
@@ -490,6 +494,8 @@ DetailRows readDetail(Api &api, const Row &t, const Row &inbox)
     Db &db = api.db();
     const qint64 id = t.value(QStringLiteral("id")).toLongLong();
     DetailRows d{t, withIcon(api, db, inbox), {}, {}, {}, FileLinks(api)};
+    if (const auto storeUrl = feedbackInboxStoreUrl(db, inbox.value(QStringLiteral("id")).toLongLong()))
+        d.inbox.insert(QStringLiteral("store_url"), *storeUrl);
     d.messages = db.query(QStringLiteral("SELECT * FROM fb_messages WHERE thread_id = ? ORDER BY id"), {id});
     // The files of all the messages at once: a long conversation costs one query, not one a message.
     for (Row &a : db.query(QStringLiteral("SELECT a.id, a.message_id, a.name, a.mime, a.width, a.height, length(a.content) AS size"
@@ -851,7 +857,7 @@ void registerFeedbackInboxRoutes(Api &api)
                                         {owned->second.value(QStringLiteral("id"))});
         const QString text = custom && !custom->value(QStringLiteral("review_request_message")).toString().isEmpty()
                                  ? custom->value(QStringLiteral("review_request_message")).toString()
-                                 : QStringLiteral("If the app helps you, would you leave a review? It means a lot.");
+                                 : feedbackDefaultReviewRequestMessage();
         addMessage(a->db(), id, QStringLiteral("developer"), QStringLiteral("review_request"), text, now);
         // Asking for a review closes the conversation: "Resolve & ask for a review".
         a->db().exec(QStringLiteral("UPDATE fb_threads SET review_requested = 1, status = 'resolved', needs_reply = 0, last_message_at = ?"

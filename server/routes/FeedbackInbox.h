@@ -31,6 +31,10 @@ qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbo
 // The id of a new analytics app: above every id of both (and at least `floor`).
 qint64 nextAppInboxId(Api &api, qint64 floor);
 
+// The wording of a review request when the inbox's settings have none of their own: the setup
+// page shows it as the default and a request sent without a custom text carries it.
+QString feedbackDefaultReviewRequestMessage();
+
 // Settings tests may set:
 //   "feedback.link_ttl"  seconds an attachment link stays valid (default 900)
 } // namespace standin

@@ -16,7 +16,9 @@
 #include "routes/AnalyticsStore.h"
 #include "routes/FeedbackInbox.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
+#include "routes/TrackedApps.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -63,10 +65,8 @@ Row setupRow(Api &api, qint64 inboxId)
 {
     if (auto row = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId}))
         return *row;
-    const int sent = stableInt({u"fb-review-sent", QString::number(inboxId)}, 0, 40);
-    api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, public_key, verified_at, verification_source, review_sent, review_clicked)"
-                                 " VALUES(?, ?, ?, 'asc', ?, ?)"),
-                  {inboxId, newKey(), nowText(-86400 * 20), sent, sent / 4});
+    api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, public_key, verified_at, verification_source) VALUES(?, ?, ?, 'asc')"),
+                  {inboxId, newKey(), nowText(-86400 * 20)});
     // Every second such inbox (the demo's second one) has a webhook that kept failing, so the
     // setup page's disabled state can be seen.
     if (inboxId % 2 == 0) {
@@ -96,6 +96,42 @@ QString maskedUrl(const QString &url)
     return u.scheme() + QStringLiteral("://") + u.host() + kept + QStringLiteral("\u2022\u2022\u2022\u2022");
 }
 
+// What the inbox's review requests achieved, counted from the requests its conversations hold
+// (sent, and followed where the end user opened the link), with its app's store rating when the
+// first one went out and now (now also before any went out): the rating of the app's store record (its tracked app's name in
+// its storefront), as the app's page gives it.
+QJsonObject reviewStatsJson(Api &api, qint64 inboxId, const Row &setup, const QString &appName)
+{
+    const auto counted = api.db().one(QStringLiteral("SELECT COUNT(*) AS sent, COUNT(m.review_clicked_at) AS clicked, MIN(m.created_at) AS first"
+                                                     " FROM fb_messages m JOIN fb_threads t ON t.id = m.thread_id"
+                                                     " WHERE t.inbox_id = ? AND m.kind = 'review_request'"),
+                                      {inboxId});
+    const qint64 sent = counted ? counted->value(QStringLiteral("sent")).toLongLong() : 0;
+    const qint64 clicked = counted ? counted->value(QStringLiteral("clicked")).toLongLong() : 0;
+    QJsonObject stats{{QStringLiteral("sent"), sent}, {QStringLiteral("clicked"), clicked}};
+    QString name = appName;
+    QString country = QStringLiteral("us");
+    if (const QVariant tracked = setup.value(QStringLiteral("tracked_app_id")); !tracked.isNull())
+        if (const auto app = api.db().one(QStringLiteral("SELECT name, country FROM tracked_apps WHERE id = ?"), {tracked})) {
+            name = app->value(QStringLiteral("name")).toString();
+            country = app->value(QStringLiteral("country")).toString();
+        }
+    const QDate today = storeToday(api);
+    const auto ratingJson = [](const StoreRatingPoint &r) {
+        return QJsonObject{{QStringLiteral("average"), r.average}, {QStringLiteral("count"), r.count}};
+    };
+    stats.insert(QStringLiteral("rating_now"), ratingJson(storeRatingOn(name, country, today, today)));
+    if (sent == 0)
+        return stats;
+    const QString first = counted->value(QStringLiteral("first")).toString();
+    stats.insert(QStringLiteral("ctr"), double(clicked) / double(sent));
+    if (const QDateTime firstAt = QDateTime::fromString(first, Qt::ISODate); firstAt.isValid()) {
+        stats.insert(QStringLiteral("first_sent_at"), first);
+        stats.insert(QStringLiteral("rating_then"), ratingJson(storeRatingOn(name, country, today, firstAt.toUTC().date())));
+    }
+    return stats;
+}
+
 QJsonObject inboxJson(Api &api, const Row &inbox)
 {
     const qint64 id = inbox.value(QStringLiteral("id")).toLongLong();
@@ -116,7 +152,8 @@ QJsonObject inboxJson(Api &api, const Row &inbox)
     put(o, QStringLiteral("previous_public_key"), s.value(QStringLiteral("previous_public_key")));
     put(o, QStringLiteral("previous_key_expires_at"), s.value(QStringLiteral("previous_key_expires_at")));
     o.insert(QStringLiteral("hosted_url"), QString(api.siteAddress() + QStringLiteral("/f/") + QString::number(id)));
-    o.insert(QStringLiteral("store_url"), QJsonValue::Null);
+    const std::optional<QString> storeUrl = feedbackInboxStoreUrl(api.db(), id);
+    o.insert(QStringLiteral("store_url"), storeUrl ? QJsonValue(*storeUrl) : QJsonValue(QJsonValue::Null));
     const bool verified = inbox.value(QStringLiteral("verified")).toInt() != 0;
     o.insert(QStringLiteral("verified"), verified);
     put(o, QStringLiteral("verified_at"), verified ? s.value(QStringLiteral("verified_at")) : QVariant());
@@ -128,8 +165,7 @@ QJsonObject inboxJson(Api &api, const Row &inbox)
     o.insert(QStringLiteral("thread_count"), threads ? threads->value(QStringLiteral("n")).toLongLong() : 0);
     o.insert(QStringLiteral("auto_review_request"), s.value(QStringLiteral("auto_review_request")).toInt() != 0);
     put(o, QStringLiteral("review_request_message"), s.value(QStringLiteral("review_request_message")));
-    o.insert(QStringLiteral("default_review_request_message"),
-             QStringLiteral("Glad we could help! If you enjoy the app, a quick review means a lot."));
+    o.insert(QStringLiteral("default_review_request_message"), feedbackDefaultReviewRequestMessage());
     o.insert(QStringLiteral("has_identity_secret"), !s.value(QStringLiteral("identity_secret_hash")).isNull());
     QJsonObject hook;
     const QVariant url = s.value(QStringLiteral("webhook_url"));
@@ -144,16 +180,7 @@ QJsonObject inboxJson(Api &api, const Row &inbox)
     put(hook, QStringLiteral("last_delivery_at"), s.value(QStringLiteral("webhook_last_delivery_at")));
     put(hook, QStringLiteral("last_status"), s.value(QStringLiteral("webhook_last_status")));
     o.insert(QStringLiteral("webhook"), hook);
-    const qint64 sent = s.value(QStringLiteral("review_sent")).toLongLong();
-    const qint64 clicked = s.value(QStringLiteral("review_clicked")).toLongLong();
-    QJsonObject stats{{QStringLiteral("sent"), sent}, {QStringLiteral("clicked"), clicked}};
-    if (sent > 0) {
-        stats.insert(QStringLiteral("ctr"), double(clicked) / double(sent));
-        stats.insert(QStringLiteral("first_sent_at"), nowText(-86400 * 30));
-        stats.insert(QStringLiteral("rating_then"), QJsonObject{{QStringLiteral("average"), 4.1}, {QStringLiteral("count"), 812}});
-        stats.insert(QStringLiteral("rating_now"), QJsonObject{{QStringLiteral("average"), 4.4}, {QStringLiteral("count"), 1034}});
-    }
-    o.insert(QStringLiteral("review_stats"), stats);
+    o.insert(QStringLiteral("review_stats"), reviewStatsJson(api, id, s, appName));
     o.insert(QStringLiteral("web_setup_url"), QString(api.siteAddress() + QStringLiteral("/feedback/setup/") + QString::number(id)));
     return o;
 }
@@ -391,6 +418,15 @@ QString feedbackInboxIconUrl(Api &api, Db &db, qint64 inboxId, const QString &ap
     return inboxIconUrl(api, tracked, setup ? setup->value(QStringLiteral("store_id")).toString() : QString(), inboxId, appName);
 }
 
+std::optional<QString> feedbackInboxStoreUrl(Db &db, qint64 inboxId)
+{
+    const auto setup = db.one(QStringLiteral("SELECT tracked_app_id FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
+    if (!setup || setup->value(QStringLiteral("tracked_app_id")).isNull())
+        return std::nullopt;
+    const auto tracked = db.one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {setup->value(QStringLiteral("tracked_app_id"))});
+    return tracked ? std::optional<QString>(trackedAppStoreUrl(*tracked)) : std::nullopt;
+}
+
 std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId)
 {
     ensureFeedbackSetupSchema(api.db());
@@ -412,6 +448,11 @@ std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint
         return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
     };
     return FeedbackInboxKeys{s.value(QStringLiteral("public_key")).toString(), text("previous_public_key"), text("previous_key_expires_at")};
+}
+
+QString feedbackDefaultReviewRequestMessage()
+{
+    return QStringLiteral("Glad we could help! If you enjoy the app, a quick review means a lot.");
 }
 
 void registerFeedbackSetupRoutes(Api &api)

@@ -22,6 +22,9 @@ struct FeedbackInboxKeys {
 // setup page shows: its tracked app's store icon, else a tile of the inbox's own. Reads only, on
 // `db` (any connection of the stand-in's database).
 QString feedbackInboxIconUrl(Api &api, Db &db, qint64 inboxId, const QString &appName);
+// The address of the store page of inbox `inboxId`'s app: its tracked app's, none for an inbox
+// made by name alone. Reads only, on `db`.
+std::optional<QString> feedbackInboxStoreUrl(Db &db, qint64 inboxId);
 
 std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId);
 

@@ -22,6 +22,9 @@ std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QStr
 QString dayText(const QDate &day);
 // The made-up current version of the app named `name` ("3.7"), the same on every member.
 QString appVersionText(const QString &name);
+// The address of the tracked app's store page: its own when it has one, else its store's page
+// of its store id in its storefront. The app's page and its feedback inbox give it.
+QString trackedAppStoreUrl(const Row &app);
 // The version `back` releases before that one ("1.4" three back is "1.1", "2.0" one back "1.9").
 QString earlierVersionText(const QString &name, int back);
 // The app's release history: the release `back` versions before the current one came out this
@@ -43,6 +46,13 @@ struct StoreRating {
     std::array<qint64, 5> stars{};  // element 0 counts 1-star ratings
 };
 StoreRating storeRating(const QString &name, const QString &country);
+// The same rating as it stood on an earlier day: the page's rating history (a month of it) and
+// the feedback setup's "rating when first asked" read it. On `today` it is storeRating()'s.
+struct StoreRatingPoint {
+    double average = 0;  // two decimals
+    qint64 count = 0;
+};
+StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &today, const QDate &day);
 
 // The members of an app's page that the user's actions do not change (AppPageSections.cpp):
 // ratings and reviews, stable for the app and the day.

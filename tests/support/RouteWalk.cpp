@@ -28,6 +28,15 @@ QString encoded(const QString &text)
 
 } // namespace
 
+QString answerText(const QJsonValue &v)
+{
+    if (v.isUndefined() || v.isNull())
+        return QStringLiteral("none");
+    if (v.isString())
+        return v.toString();
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
+}
+
 RouteWalk::RouteWalk(bool realToday) : m_realToday(realToday)
 {
     auto &api = m_server.server().api();

@@ -18,6 +18,10 @@
 
 namespace testsupport {
 
+// A value of an answer as a violation's message shows it: a text as itself, none as "none",
+// anything else as its compact JSON.
+QString answerText(const QJsonValue &v);
+
 class RouteWalk {
 public:
     // Today is the analytics setting's fixed day 2024-03-10 (a Sunday) unless `realToday`.
@@ -60,8 +64,10 @@ public:
     // The place (1 = first) of a store id in that ranking; none when it is not listed.
     std::optional<int> placeOf(const QString &storeId, const QString &term, const QString &country, const QString &platform);
 
-private:
+    // A POST under /api/v1/ (not kept); an empty object when it was not 200.
     QJsonObject post(const QString &path, const QJsonObject &body);
+
+private:
     QJsonObject answerOf(class QNetworkReply *reply, const QString &path);
 
     bool m_realToday = false;

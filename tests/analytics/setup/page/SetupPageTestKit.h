@@ -30,6 +30,9 @@ struct SetupPageEnv : AnalyticsClientEnv {
     // `silent`: the app has never sent an event.
     explicit SetupPageEnv(int width = 1180, bool silent = false)
     {
+        // Trailhead without the revenue providers the demo connects for it: the page's tests
+        // connect them themselves.
+        setSetting(QStringLiteral("analytics.paywall_variant"), QStringLiteral("none"));
         {
             std::lock_guard guard(api().lock());
             inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = 'Trailhead'"))

@@ -1,0 +1,430 @@
+// Figures of the analytics and feedback pages that two routes show, asked of the demo account at
+// a fixed day and at the real today, each relation over every demo app (or inbox) and reporting
+// every violation with its route and values:
+//   - an inbox's "rating now" is its app's rating on the app's page, and its "rating when first
+//     asked" the page's rating history on that day; its requests sent and followed are those its
+//     conversations hold; its store page is its app's, and its conversations' review links too;
+//     its conversations come from releases its app had;
+//   - Revenue's providers are the connected ones of Setup's revenue section, with the same
+//     status, events received, last event and error;
+//   - a provider that reports an app's revenue has received at least one event per payer of the
+//     period, and two apps' providers read the same count and last event only where their
+//     events are the same;
+//   - "a day" is of the days the app collected on: the funnel's and the activity's daily series
+//     begin on the first day of the app's data and end on its last, one entry per day;
+//   - the funnel's store downloads follow the country filter and no other;
+//   - the funnel, Setup and Compare list the same onboarding steps.
+#include "support/RouteWalk.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace literal_relations {
+
+using testsupport::RouteWalk;
+
+QString text(const QJsonValue &v)
+{
+    return testsupport::answerText(v);
+}
+
+bool sameNumber(double a, double b)
+{
+    return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b));
+}
+
+qint64 idOf(const QJsonValue &v)
+{
+    return v[QLatin1String("id")].toInteger();
+}
+
+QString appLabel(const QJsonValue &app)
+{
+    return QStringLiteral("%1 (%2)").arg(app[QLatin1String("name")].toString()).arg(idOf(app));
+}
+
+// The analytics app's report under its path, for the home's period.
+QJsonObject report(RouteWalk &walk, const QJsonValue &app, const QString &route, const QString &filters = {})
+{
+    QString path = QStringLiteral("analytics/%1/%2?%3").arg(idOf(app)).arg(route, walk.periodQuery());
+    if (!filters.isEmpty())
+        path += QLatin1Char('&') + filters;
+    return walk.get(path);
+}
+
+// ---- the feedback setup's review statistics ----
+
+// A "major.minor" version as a number that orders releases.
+int versionOrder(const QString &version)
+{
+    return version.section(u'.', 0, 0).toInt() * 1000 + version.section(u'.', 1, 1).toInt();
+}
+
+// The demo's inboxes (its analytics apps' too, once their Setup pages were seen), and an inbox
+// for a few tracked apps enabled as the setup page does.
+QJsonArray setupInboxes(RouteWalk &walk)
+{
+    walk.get(QStringLiteral("inbox/inboxes"));
+    for (const QJsonValue &app : walk.analyticsApps())
+        walk.get(QStringLiteral("analytics/%1/setup").arg(idOf(app)));
+    const QJsonArray trackable = walk.askAgain(QStringLiteral("inbox/setup"))[QLatin1String("trackable")].toArray();
+    for (qsizetype i = 0; i < std::min<qsizetype>(4, trackable.size()); ++i)
+        walk.post(QStringLiteral("inbox/inboxes"), QJsonObject{{QStringLiteral("tracked_app_id"), trackable[i][QLatin1String("tracked_app_id")]}});
+    return walk.askAgain(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray();
+}
+
+QStringList inboxRatingIsItsAppsRating(RouteWalk &walk)
+{
+    QStringList out;
+    QHash<QString, QJsonObject> trackedByName;
+    for (const QJsonValue &a : walk.trackedApps())
+        trackedByName.insert(a[QLatin1String("name")].toString(), a.toObject());
+    int matched = 0;
+    for (const QJsonValue &inbox : setupInboxes(walk)) {
+        const QString name = inbox[QLatin1String("app")][QLatin1String("name")].toString();
+        const QJsonObject stats = inbox[QLatin1String("review_stats")].toObject();
+        const QString label = QStringLiteral("inbox %1 (%2)").arg(idOf(inbox)).arg(name);
+        // Requests sent and followed: those its conversations hold.
+        qint64 requested = 0;
+        qint64 aThread = 0;
+        QSet<QString> versions;
+        for (qint64 offset = 0;;) {
+            const QJsonObject page = walk.get(QStringLiteral("inbox/threads?inbox=%1&status=all&limit=100&offset=%2").arg(idOf(inbox)).arg(offset));
+            for (const QJsonValue &t : page[QLatin1String("threads")].toArray()) {
+                requested += t[QLatin1String("review_requested")].toBool();
+                aThread = idOf(t);
+                if (const QString v = t[QLatin1String("app_version")].toString(); !v.isEmpty())
+                    versions.insert(v);
+            }
+            if (!page[QLatin1String("next_offset")].isDouble())
+                break;
+            offset = page[QLatin1String("next_offset")].toInteger();
+        }
+        if (stats[QLatin1String("sent")].toInteger() != requested)
+            out << QStringLiteral("%1: %2 review requests sent, %3 conversations with one").arg(label).arg(stats[QLatin1String("sent")].toInteger()).arg(requested);
+        if (stats[QLatin1String("clicked")].toInteger() > stats[QLatin1String("sent")].toInteger())
+            out << QStringLiteral("%1: %2 followed of %3 sent").arg(label).arg(stats[QLatin1String("clicked")].toInteger()).arg(stats[QLatin1String("sent")].toInteger());
+        // A conversation's review link is its inbox's store page.
+        if (aThread != 0) {
+            const QJsonValue link = walk.get(QStringLiteral("inbox/threads/%1").arg(aThread))[QLatin1String("review")][QLatin1String("store_url")];
+            if (text(link) != text(inbox[QLatin1String("store_url")]))
+                out << QStringLiteral("%1: conversation %2 links its review to %3, the inbox's store page is %4")
+                           .arg(label).arg(aThread).arg(text(link), text(inbox[QLatin1String("store_url")]));
+        }
+        if (!trackedByName.contains(name))
+            continue;
+        ++matched;
+        const QJsonObject page = walk.page(idOf(trackedByName.value(name)));
+        const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
+        // Its conversations come from releases the app had: none past the page's version.
+        const QString current = tracked[QLatin1String("version")].toString();
+        for (const QString &v : std::as_const(versions))
+            if (versionOrder(v) > versionOrder(current))
+                out << QStringLiteral("%1: a conversation from version %2, the app's page is at %3").arg(label, v, current);
+        if (inbox[QLatin1String("store_url")] != tracked[QLatin1String("store_url")])
+            out << QStringLiteral("%1: store page %2, its page's %3").arg(label, text(inbox[QLatin1String("store_url")]), text(tracked[QLatin1String("store_url")]));
+        const QJsonObject now = stats[QLatin1String("rating_now")].toObject();
+        if (!sameNumber(now[QLatin1String("average")].toDouble(), tracked[QLatin1String("rating")].toDouble())
+            || now[QLatin1String("count")].toInteger() != tracked[QLatin1String("rating_count")].toInteger())
+            out << QStringLiteral("%1: rating now %2 (%3), its page %4 (%5)")
+                       .arg(label, text(now[QLatin1String("average")]), text(now[QLatin1String("count")]), text(tracked[QLatin1String("rating")]),
+                            text(tracked[QLatin1String("rating_count")]));
+        // The rating when first asked: the page's rating history on that day, when it reaches it.
+        const QString firstDay = stats[QLatin1String("first_sent_at")].toString().left(10);
+        for (const QJsonValue &day : page[QLatin1String("rating_history")].toArray()) {
+            if (firstDay.isEmpty() || day[QLatin1String("date")].toString() != firstDay)
+                continue;
+            const QJsonObject then = stats[QLatin1String("rating_then")].toObject();
+            if (!sameNumber(then[QLatin1String("average")].toDouble(), day[QLatin1String("average_rating")].toDouble())
+                || then[QLatin1String("count")].toInteger() != day[QLatin1String("ratings_count")].toInteger())
+                out << QStringLiteral("%1: rating on %2 %3 (%4), its page's history %5 (%6)")
+                           .arg(label, firstDay, text(then[QLatin1String("average")]), text(then[QLatin1String("count")]),
+                                text(day[QLatin1String("average_rating")]), text(day[QLatin1String("ratings_count")]));
+        }
+    }
+    if (matched < 4)
+        out << QStringLiteral("only %1 inboxes of tracked apps to compare").arg(matched);
+    return out;
+}
+
+// ---- revenue ----
+
+QJsonArray setupRevenue(RouteWalk &walk, const QJsonValue &app)
+{
+    return walk.get(QStringLiteral("analytics/%1/setup").arg(idOf(app)))[QLatin1String("setup")][QLatin1String("revenue")].toArray();
+}
+
+QStringList revenueProvidersAreSetups(RouteWalk &walk)
+{
+    QStringList out;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        QHash<QString, QJsonObject> connected;
+        for (const QJsonValue &row : setupRevenue(walk, app))
+            if (row[QLatin1String("connected")].toBool())
+                connected.insert(row[QLatin1String("provider")].toString(), row.toObject());
+        const QJsonObject paywall = report(walk, app, QStringLiteral("paywall"));
+        if (paywall.isEmpty())
+            continue;  // an app whose analytics is off shows no Revenue page
+        const QJsonArray integrations = paywall[QLatin1String("integrations")].toArray();
+        QSet<QString> listed;
+        for (const QJsonValue &health : integrations) {
+            const QString provider = health[QLatin1String("provider")].toString();
+            listed.insert(provider);
+            if (!connected.contains(provider)) {
+                out << QStringLiteral("%1: Revenue lists %2 (%3, %4 received), Setup has it not connected")
+                           .arg(appLabel(app), provider, text(health[QLatin1String("status")]), text(health[QLatin1String("events_received")]));
+                continue;
+            }
+            const QJsonObject row = connected.value(provider);
+            for (const char *key : {"status", "events_received", "last_received_at", "last_error", "last_error_at"})
+                if (health[QLatin1String(key)] != row.value(QLatin1String(key)))
+                    out << QStringLiteral("%1 %2: Revenue's %3 %4, Setup's %5")
+                               .arg(appLabel(app), provider, QLatin1String(key), text(health[QLatin1String(key)]), text(row.value(QLatin1String(key))));
+        }
+        for (auto it = connected.constBegin(); it != connected.constEnd(); ++it)
+            if (!listed.contains(it.key()))
+                out << QStringLiteral("%1: Setup has %2 connected (%3), Revenue does not list it").arg(appLabel(app), it.key(), text(it->value(QLatin1String("status"))));
+    }
+    return out;
+}
+
+QStringList receivedEventsFollowThePayers(RouteWalk &walk)
+{
+    QStringList out;
+    // provider -> "events|last" -> the app that read it
+    QHash<QString, QHash<QString, QString>> readings;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject paywall = report(walk, app, QStringLiteral("paywall"));
+        QHash<QString, qint64> payers;
+        for (const QJsonValue &s : paywall[QLatin1String("revenue_sources")].toArray())
+            payers.insert(s[QLatin1String("source")].toString(), s[QLatin1String("installs")].toInteger());
+        const QDateTime asked = walk.askedAt(QStringLiteral("analytics/%1/paywall?%2").arg(idOf(app)).arg(walk.periodQuery()));
+        for (const QJsonValue &health : paywall[QLatin1String("integrations")].toArray()) {
+            const QString provider = health[QLatin1String("provider")].toString();
+            const qint64 received = health[QLatin1String("events_received")].toInteger();
+            const QString status = health[QLatin1String("status")].toString();
+            if (payers.contains(provider) && received < payers.value(provider))
+                out << QStringLiteral("%1 %2: %3 events received beside %4 payers").arg(appLabel(app), provider).arg(received).arg(payers.value(provider));
+            if (health[QLatin1String("unmatched_events")].toInteger() > received)
+                out << QStringLiteral("%1 %2: %3 unmatched of %4 received").arg(appLabel(app), provider, text(health[QLatin1String("unmatched_events")])).arg(received);
+            if (status == QLatin1String("ok") && received == 0)
+                out << QStringLiteral("%1 %2: working with no event received").arg(appLabel(app), provider);
+            const QDateTime last = QDateTime::fromString(health[QLatin1String("last_received_at")].toString(), Qt::ISODate);
+            if (last.isValid() && last > asked)
+                out << QStringLiteral("%1 %2: last event %3, asked at %4").arg(appLabel(app), provider, last.toString(Qt::ISODate), asked.toString(Qt::ISODate));
+            if (!last.isValid() || received == 0)
+                continue;
+            const QString reading = QStringLiteral("%1|%2").arg(received).arg(last.toString(Qt::ISODate));
+            if (const QString other = readings[provider].value(reading); !other.isEmpty())
+                out << QStringLiteral("%1 and %2: %3 both read %4 events, the last at %5")
+                           .arg(other, appLabel(app), provider).arg(received).arg(last.toString(Qt::ISODate));
+            readings[provider].insert(reading, appLabel(app));
+        }
+    }
+    return out;
+}
+
+// ---- "a day" ----
+
+QStringList aDayIsOfTheDaysOfData(RouteWalk &walk)
+{
+    QStringList out;
+    const QString today = walk.today().toString(Qt::ISODate);
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject funnel = report(walk, app, QStringLiteral("funnel"));
+        const QJsonArray daily = funnel[QLatin1String("daily")].toArray();
+        const QJsonArray activity = report(walk, app, QStringLiteral("activity"))[QLatin1String("daily")].toArray();
+        if (funnel[QLatin1String("cohort")][QLatin1String("count")].toDouble() <= 0 || daily.isEmpty())
+            continue;
+        const QString label = appLabel(app);
+        // One entry per day, in order.
+        for (qsizetype i = 1; i < daily.size(); ++i)
+            if (QDate::fromString(daily[i - 1][QLatin1String("date")].toString(), Qt::ISODate).addDays(1)
+                != QDate::fromString(daily[i][QLatin1String("date")].toString(), Qt::ISODate))
+                out << QStringLiteral("%1: the funnel's days %2 and %3 follow each other")
+                           .arg(label, daily[i - 1][QLatin1String("date")].toString(), daily[i][QLatin1String("date")].toString());
+        // Its first and last days (today aside, which may have none yet) are days of data.
+        for (const QJsonValue &end : {daily.first(), daily.last()}) {
+            const QString day = end[QLatin1String("date")].toString();
+            if (day != today && end[QLatin1String("installs")].toDouble() <= 0)
+                out << QStringLiteral("%1: \"a day\" counts %2, a day without installs at an end of its %3 days (%4 new installs, %5 a day)")
+                           .arg(label, day)
+                           .arg(daily.size())
+                           .arg(funnel[QLatin1String("cohort")][QLatin1String("count")].toDouble())
+                           .arg(funnel[QLatin1String("cohort")][QLatin1String("count")].toDouble() / double(daily.size()), 0, 'f', 1);
+        }
+        // The activity's series spans the same days.
+        if (activity.isEmpty() || activity.first()[QLatin1String("date")] != daily.first()[QLatin1String("date")]
+            || activity.last()[QLatin1String("date")] != daily.last()[QLatin1String("date")] || activity.size() != daily.size())
+            out << QStringLiteral("%1: activity's days %2..%3 (%4), the funnel's %5..%6 (%7)")
+                       .arg(label, activity.isEmpty() ? QStringLiteral("none") : text(activity.first()[QLatin1String("date")]),
+                            activity.isEmpty() ? QStringLiteral("none") : text(activity.last()[QLatin1String("date")]))
+                       .arg(activity.size())
+                       .arg(text(daily.first()[QLatin1String("date")]), text(daily.last()[QLatin1String("date")]))
+                       .arg(daily.size());
+    }
+    return out;
+}
+
+// ---- the funnel's store downloads ----
+
+QStringList storeDownloadsFollowTheCountryAlone(RouteWalk &walk)
+{
+    QStringList out;
+    int changed = 0;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QJsonObject all = report(walk, app, QStringLiteral("funnel"));
+        if (!all.contains(QLatin1String("store_downloads")))
+            continue;
+        const double downloads = all[QLatin1String("store_downloads")].toDouble();
+        const QJsonObject options = report(walk, app, QStringLiteral("options"))[QLatin1String("filters")].toObject();
+        QStringList others;
+        for (const QJsonValue &o : options[QLatin1String("platforms")].toArray())
+            others << QStringLiteral("platform=") + o[QLatin1String("value")].toString();
+        const QJsonArray versions = options[QLatin1String("versions")].toArray();
+        if (!versions.isEmpty())
+            others << QStringLiteral("version=") + versions.first()[QLatin1String("value")].toString();
+        for (const QJsonValue &e : options[QLatin1String("experiments")].toArray())
+            if (const QJsonArray variants = e[QLatin1String("variants")].toArray(); !variants.isEmpty())
+                others << QStringLiteral("experiment=%1&variant=%2")
+                              .arg(e[QLatin1String("experiment")].toString(), variants.first()[QLatin1String("value")].toString());
+        for (const QString &filter : std::as_const(others)) {
+            const double narrowed = report(walk, app, QStringLiteral("funnel"), filter)[QLatin1String("store_downloads")].toDouble(-1);
+            if (!sameNumber(narrowed, downloads))
+                out << QStringLiteral("%1: store downloads %2, with %3 %4").arg(appLabel(app)).arg(downloads).arg(filter).arg(narrowed);
+        }
+        // The country narrows them to that country's days, as it narrows the installs.
+        const QJsonArray countries = options[QLatin1String("countries")].toArray();
+        for (qsizetype i = 0; i < std::min<qsizetype>(2, countries.size()); ++i) {
+            const QString filter = QStringLiteral("country=") + countries[i][QLatin1String("value")].toString();
+            const QJsonObject narrowed = report(walk, app, QStringLiteral("funnel"), filter);
+            const double inCountry = narrowed[QLatin1String("store_downloads")].toDouble(-1);
+            if (inCountry > downloads || inCountry < 0)
+                out << QStringLiteral("%1: store downloads %2, with %3 %4").arg(appLabel(app)).arg(downloads).arg(filter).arg(inCountry);
+            changed += downloads > 0 && inCountry < downloads;
+        }
+    }
+    if (changed == 0)
+        out << QStringLiteral("no app's store downloads narrowed by its country");
+    return out;
+}
+
+// ---- one list of onboarding steps ----
+
+QStringList stepIds(const QJsonArray &steps)
+{
+    QStringList ids;
+    for (const QJsonValue &s : steps)
+        if (s[QLatin1String("kind")].toString() == QLatin1String("step"))
+            ids << s[QLatin1String("id")].toString();
+    return ids;
+}
+
+QStringList oneListOfSteps(RouteWalk &walk)
+{
+    QStringList out;
+    for (const QJsonValue &app : walk.analyticsApps()) {
+        const QStringList funnel = stepIds(report(walk, app, QStringLiteral("funnel"))[QLatin1String("steps")].toArray());
+        if (funnel.isEmpty())
+            continue;
+        QStringList setup;
+        for (const QJsonValue &s : walk.get(QStringLiteral("analytics/%1/setup").arg(idOf(app)))[QLatin1String("setup")][QLatin1String("steps")].toArray())
+            setup << s[QLatin1String("key")].toString();
+        for (const QString &key : std::as_const(setup))
+            if (!funnel.contains(key))
+                out << QStringLiteral("%1: Setup lists %2, the funnel's steps are %3").arg(appLabel(app), key, funnel.join(u','));
+        for (const char *dimension : {"variant", "platform", "version"}) {
+            const QJsonObject compare = report(walk, app, QStringLiteral("compare"), QStringLiteral("dimension=") + QLatin1String(dimension))[QLatin1String("report")].toObject();
+            for (const char *segment : {"a", "b"}) {
+                if (!compare[QLatin1String(segment)].isObject())
+                    continue;
+                const QStringList compared = stepIds(compare[QLatin1String(segment)][QLatin1String("steps")].toArray());
+                if (compared != funnel)
+                    out << QStringLiteral("%1: Compare by %2 (%3) lists %4 (%5 steps), the funnel %6 (%7)")
+                               .arg(appLabel(app), QLatin1String(dimension), QLatin1String(segment), compared.join(u','))
+                               .arg(compared.size())
+                               .arg(funnel.join(u','))
+                               .arg(funnel.size());
+            }
+        }
+    }
+    return out;
+}
+
+struct Relation {
+    const char *name;
+    std::function<QStringList(RouteWalk &)> check;
+};
+
+const QList<Relation> &relations()
+{
+    static const QList<Relation> all = {
+        {"an inbox's rating is its app's", inboxRatingIsItsAppsRating},
+        {"Revenue's providers are Setup's", revenueProvidersAreSetups},
+        {"received events follow the payers", receivedEventsFollowThePayers},
+        {"a day is of the days of data", aDayIsOfTheDaysOfData},
+        {"store downloads follow the country alone", storeDownloadsFollowTheCountryAlone},
+        {"one list of steps", oneListOfSteps},
+    };
+    return all;
+}
+
+} // namespace literal_relations
+
+namespace literal_relations {
+
+// Every violation as a warning (the first 40), then whether there were none.
+bool noViolations(const QStringList &violations)
+{
+    for (const QString &v : violations.mid(0, 40))
+        qWarning().noquote() << v;
+    if (violations.size() > 40)
+        qWarning().noquote() << "... and" << violations.size() - 40 << "more";
+    return violations.isEmpty();
+}
+
+} // namespace literal_relations
+
+class TestAnalyticsLiteralRelations : public QObject {
+    Q_OBJECT
+    // The walk of each day setting (a fixed day, the real today), made by its first row.
+    std::unique_ptr<testsupport::RouteWalk> m_walks[2];
+
+private slots:
+    void cleanupTestCase()
+    {
+        for (auto &walk : m_walks)
+            walk.reset();
+    }
+
+    // Each relation at the fixed day, then each at the real today.
+    void relationHolds_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<literal_relations::Relation> &all = literal_relations::relations();
+        for (int n = 0; n < 2 * int(all.size()); ++n)
+            QTest::newRow(qPrintable(QLatin1String(all[n % all.size()].name) + (n < all.size() ? QStringLiteral(", a fixed day") : QStringLiteral(", the real today"))))
+                << n;
+    }
+    void relationHolds()
+    {
+        QFETCH(int, index);
+        const QList<literal_relations::Relation> &all = literal_relations::relations();
+        const bool realToday = index >= all.size();
+        if (!m_walks[realToday])
+            m_walks[realToday] = std::make_unique<testsupport::RouteWalk>(realToday);
+        QVERIFY(m_walks[realToday]->analyticsApps().size() >= 5);
+        const QStringList violations = all[index % all.size()].check(*m_walks[realToday]);
+        QVERIFY2(literal_relations::noViolations(violations), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+    }
+};
+
+QTEST_MAIN(TestAnalyticsLiteralRelations)
+#include "tst_analytics_literal_relations.moc"
