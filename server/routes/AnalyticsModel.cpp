@@ -31,48 +31,77 @@ std::optional<double> Journey::at(Milestone m) const
     return std::nullopt;
 }
 
+namespace {
+
+double secondsAfterFirstOpen(const Install &in, int dayOffset, int secondOfDay)
+{
+    return double(dayOffset) * 86400.0 + double(secondOfDay - in.secondOfDay);
+}
+
+// A journey told one event at a time, in the order eventsOf() gives them.
+struct JourneyBuilder {
+    const Install &in;
+    Journey j;
+    std::optional<double> firstPaywallAt;
+
+    void add(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props, std::optional<qint64> cents)
+    {
+        const auto first = [](std::optional<double> &slot, double at) {
+            if (!slot || at < *slot)
+                slot = at;
+        };
+        const double at = secondsAfterFirstOpen(in, dayOffset, secondOfDay);
+        if (cents)
+            j.cents += *cents;
+        if (name == QLatin1String("app_open")) {
+            ++j.sessions;
+        } else if (name == QLatin1String("onboarding_start")) {
+            first(j.startedAt, at);
+        } else if (name == QLatin1String("onboarding_step")) {
+            const QString step = props.value(QStringLiteral("step"));
+            if (!j.stepAt.contains(step) || at < j.stepAt.value(step))
+                j.stepAt.insert(step, at);
+        } else if (name == QLatin1String("onboarding_complete")) {
+            first(j.completedAt, at);
+        } else if (name == QLatin1String("paywall_view")) {
+            if (!firstPaywallAt || at < *firstPaywallAt) {
+                firstPaywallAt = at;
+                j.firstPaywall = props.value(QStringLiteral("paywall"));
+            }
+            first(j.paywallAt, at);
+        } else if (name == QLatin1String("trial_start")) {
+            first(j.trialAt, at);
+        } else if (name == QLatin1String("purchase")) {
+            first(j.paidAt, at);
+        } else if (name == QLatin1String("refund")) {
+            first(j.refundedAt, at);
+        }
+    }
+};
+
+} // namespace
+
 double secondsAfterFirstOpen(const Install &in, const Event &e)
 {
-    return double(e.dayOffset) * 86400.0 + double(e.secondOfDay - in.secondOfDay);
+    return secondsAfterFirstOpen(in, e.dayOffset, e.secondOfDay);
 }
 
 Journey journeyOf(const Install &in, const QList<Event> &events)
 {
-    Journey j;
-    const auto first = [](std::optional<double> &slot, double at) {
-        if (!slot || at < *slot)
-            slot = at;
-    };
-    std::optional<double> firstPaywallAt;
-    for (const Event &e : events) {
-        const double at = secondsAfterFirstOpen(in, e);
-        if (e.cents)
-            j.cents += *e.cents;
-        if (e.name == QLatin1String("app_open")) {
-            ++j.sessions;
-        } else if (e.name == QLatin1String("onboarding_start")) {
-            first(j.startedAt, at);
-        } else if (e.name == QLatin1String("onboarding_step")) {
-            const QString step = e.props.value(QStringLiteral("step"));
-            if (!j.stepAt.contains(step) || at < j.stepAt.value(step))
-                j.stepAt.insert(step, at);
-        } else if (e.name == QLatin1String("onboarding_complete")) {
-            first(j.completedAt, at);
-        } else if (e.name == QLatin1String("paywall_view")) {
-            if (!firstPaywallAt || at < *firstPaywallAt) {
-                firstPaywallAt = at;
-                j.firstPaywall = e.props.value(QStringLiteral("paywall"));
-            }
-            first(j.paywallAt, at);
-        } else if (e.name == QLatin1String("trial_start")) {
-            first(j.trialAt, at);
-        } else if (e.name == QLatin1String("purchase")) {
-            first(j.paidAt, at);
-        } else if (e.name == QLatin1String("refund")) {
-            first(j.refundedAt, at);
-        }
-    }
-    return j;
+    JourneyBuilder b{in, {}, std::nullopt};
+    for (const Event &e : events)
+        b.add(e.name, e.dayOffset, e.secondOfDay, e.props, e.cents);
+    return std::move(b.j);
+}
+
+Journey journeyOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
+{
+    JourneyBuilder b{in, {}, std::nullopt};
+    visitEventsOf(in, today, nowSecondOfDay, set,
+                  [&b](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
+                      b.add(name, dayOffset, second, props, cents);
+                  });
+    return std::move(b.j);
 }
 
 double sampleScale(const AppShape &app)
@@ -96,12 +125,23 @@ void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate
     }
 }
 
+void forEachPeriodJourney(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodJourneyVisitor &visit,
+                          QHash<qint64, QList<Install>> *installsOfDay)
+{
+    for (QDate day = filter.from; day <= filter.to && day <= today; day = day.addDays(1)) {
+        QList<Install> ofDay = installsOn(app, day, today, nowSecondOfDay);
+        for (const Install &in : std::as_const(ofDay))
+            if (filter.matches(in, today, nowSecondOfDay))
+                visit(in, journeyOf(in, today, nowSecondOfDay, EventSet::milestones));
+        if (installsOfDay)
+            installsOfDay->insert(day.toJulianDay(), std::move(ofDay));
+    }
+}
+
 QList<CountedInstall> periodInstalls(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
 {
     QList<CountedInstall> out;
-    forEachPeriodInstall(
-        app, filter, today, nowSecondOfDay, [&](const Install &in, const QList<Event> &, const Journey &journey) { out.append({in, journey}); },
-        nullptr, EventSet::milestones);
+    forEachPeriodJourney(app, filter, today, nowSecondOfDay, [&](const Install &in, const Journey &journey) { out.append({in, journey}); });
     return out;
 }
 
@@ -132,15 +172,15 @@ Summary summarize(const AppShape &app, const Filter &filter, const QDate &today,
     qint64 installs = 0, completed = 0;
     WindowFigures trial{kSummaryTrialDays}, paid{kSummaryPaidDays};
     QHash<qint64, QList<Install>> period;  // the period's installs by day: the last event looks at some again
-    forEachPeriodInstall(
+    forEachPeriodJourney(
         app, filter, today, nowSecondOfDay,
-        [&](const Install &in, const QList<Event> &, const Journey &journey) {
+        [&](const Install &in, const Journey &journey) {
             ++installs;
             completed += journey.reached(Milestone::completed);
             countInWindow(trial, in, journey, Milestone::trial, today);
             countInWindow(paid, in, journey, Milestone::paid, today);
         },
-        &period, EventSet::milestones);
+        &period);
     const double scale = sampleScale(app);
     s.installs = installs;
     s.count = std::round(double(installs) * scale);

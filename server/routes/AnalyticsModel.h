@@ -44,6 +44,9 @@ struct Journey {
 // The seconds from an install's first open to one of its events.
 double secondsAfterFirstOpen(const Install &install, const Event &event);
 Journey journeyOf(const Install &install, const QList<Event> &events);
+// The journey of the install's events up to `today` at `nowSecondOfDay` (journeyOf() of its
+// eventsOf(), counted as they are made rather than from a list).
+Journey journeyOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet events = EventSet::all);
 
 // The multiplier of a sampled app's counts (1 for an app that keeps every install).
 double sampleScale(const AppShape &app);
@@ -57,6 +60,12 @@ double sampleScale(const AppShape &app);
 using PeriodVisitor = std::function<void(const Install &, const QList<Event> &, const Journey &)>;
 void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodVisitor &visit,
                           QHash<qint64, QList<Install>> *installsOfDay = nullptr, EventSet events = EventSet::all);
+
+// The same for a caller that reads the journeys alone: each install of the period that passes the
+// filters, with the journey of its milestones (no sessions counted), in day order.
+using PeriodJourneyVisitor = std::function<void(const Install &, const Journey &)>;
+void forEachPeriodJourney(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodJourneyVisitor &visit,
+                          QHash<qint64, QList<Install>> *installsOfDay = nullptr);
 
 // An install and its journey (of its milestones: no sessions counted).
 struct CountedInstall {

@@ -257,7 +257,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     return out;
 }
 
-QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
+void visitEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, const EventVisitor &visit)
 {
     // The props events carry, made once: the events that carry one share it (implicitly shared)
     // instead of each building a table of its own, which was most of the cost of simulating them.
@@ -283,8 +283,6 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay,
             out.append(Props{{QStringLiteral("screen"), name}});
         return out;
     }();
-    QList<Event> out;
-    out.reserve(set == EventSet::all ? 14 + 4 * in.sessions : 12);
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
     // An event at `second` of the day `dayOffset` days after the install, when it has happened and
     // arrived (a paused app receives nothing after its pause).
@@ -292,7 +290,7 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay,
         const QDate day = in.day.addDays(dayOffset);
         if (day > today || (day == today && second > nowSecondOfDay) || (in.receivedUntil && day > *in.receivedUntil))
             return;
-        out.append(Event{name, dayOffset, second, props ? *props : none, cents});
+        visit(name, dayOffset, second, props ? *props : none, cents);
     };
     // An event of no milestone (the app opening and going to the background, screens, shares, a
     // permission, a skip): left out of EventSet::milestones. Its arguments are worked out either
@@ -365,9 +363,16 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay,
     };
     // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
     // a second one hours later on the first `secondSessions` of them. Each fits in its day.
+    // Nothing of a day after the last one that arrives (today, or the day the app's collection
+    // ended) is given, so the returns stop there; and with EventSet::milestones they stop once the
+    // last trial, purchase or refund is given, as they give nothing else then. What they would
+    // give is dropped either way, and nothing after them draws from `rng`.
+    const QDate lastArrival = in.receivedUntil && *in.receivedUntil < today ? *in.receivedUntil : today;
     const int firstWeeks = in.sessions - in.laterReturns - in.secondSessions;
     for (int s = 1; s < firstWeeks + in.laterReturns; ++s) {
         const int offset = s < firstWeeks ? s * 2 : kLaterReturnDays[s - firstWeeks];
+        if ((!everything && pending == whileOpen.size()) || in.day.addDays(offset) > lastArrival)
+            break;
         openFor(offset);
         const bool twice = s <= in.secondSessions;
         int start = std::min((in.secondOfDay + rng.below(3600)) % 86400, twice ? 86400 - 6 * 3600 : 86400 - 1800);
@@ -392,6 +397,16 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay,
         }
     }
     openFor(std::numeric_limits<int>::max());
+}
+
+QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
+{
+    QList<Event> out;
+    out.reserve(set == EventSet::all ? 14 + 4 * in.sessions : 12);
+    visitEventsOf(in, today, nowSecondOfDay, set,
+                  [&out](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
+                      out.append(Event{name, dayOffset, second, props, cents});
+                  });
     return out;
 }
 

@@ -94,6 +94,11 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
 enum class EventSet { all, milestones };
 // An install's events up to `today` at `nowSecondOfDay`.
 QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet set = EventSet::all);
+// The same events, in the same order, handed one by one to `visit` instead of kept in a list
+// (eventsOf() is this with a visitor that keeps them): for a caller that counts them once.
+using EventVisitor = std::function<void(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props,
+                                        std::optional<qint64> cents)>;
+void visitEventsOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet set, const EventVisitor &visit);
 // The app's releases out by `today` over the history, newest first, with the day each came out.
 struct Release {
     QString version;
