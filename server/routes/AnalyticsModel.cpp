@@ -59,7 +59,7 @@ struct JourneyBuilder {
             first(j.startedAt, at);
         } else if (name == QLatin1String("onboarding_step")) {
             const QString step = props.value(QStringLiteral("step"));
-            if (!j.stepAt.contains(step) || at < j.stepAt.value(step))
+            if (const auto seen = j.stepAt.constFind(step); seen == j.stepAt.constEnd() || at < *seen)
                 j.stepAt.insert(step, at);
         } else if (name == QLatin1String("onboarding_complete")) {
             first(j.completedAt, at);

@@ -214,25 +214,23 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.version = onPrevious ? previous : current;
         in.country = rng.pick(kCountries);
         in.locale = rng.pick(kLocales);
-        const QStringList &devices = in.platform == QLatin1String("android") ? kAndroidDevices
-                                     : in.platform == QLatin1String("mac")   ? kMacDevices
-                                                                              : kAppleDevices;
+        const bool android = in.platform == QLatin1String("android");
+        const bool mac = in.platform == QLatin1String("mac");
+        const QStringList &devices = android ? kAndroidDevices : mac ? kMacDevices : kAppleDevices;
         in.device = rng.pick(devices);
-        in.os = rng.pick(in.platform == QLatin1String("android") ? androidSystems
-                         : in.platform == QLatin1String("mac")   ? macSystems
-                                                                 : appleSystems);
+        in.os = rng.pick(android ? androidSystems : mac ? macSystems : appleSystems);
         in.experiment = QStringLiteral("paywall_copy");
         in.variant = rng.unit() < 0.5 ? QStringLiteral("control") : QStringLiteral("benefits");
         const int plan = rng.below(int(kPlans.size()));
         in.userProps = userProps[plan * kSources.size() + rng.below(int(kSources.size()))];
         if (rng.unit() < 0.3)
-            in.userId = QStringLiteral("user-%1").arg(in.id % 100000);
+            in.userId = QString(QStringLiteral("user-") + QString::number(in.id % 100000));
         in.debug = rng.unit() < 0.02;
         in.sessions = 1 + rng.below(8);
         in.completedOnboarding = rng.unit() < 0.62;
         // Those who never finish it leave at some stage of it, some before it starts.
         in.onboardingReached = in.completedOnboarding ? 4 : int(mix(quint64(in.id) ^ 0x6f6e626fULL) % 5);
-        in.ratePrompt = (onPrevious ? std::max(0, release - 1) : release) >= kRatePromptRelease && in.platform != QLatin1String("android");
+        in.ratePrompt = (onPrevious ? std::max(0, release - 1) : release) >= kRatePromptRelease && !android;
         const double trialChance = in.variant == QLatin1String("benefits") ? 0.24 : 0.18;
         if (in.completedOnboarding && rng.unit() < trialChance)
             in.trialDay = rng.below(3);
@@ -533,13 +531,13 @@ std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, in
             auto installs = installsByDay.find(installDay.toJulianDay());
             if (installs == installsByDay.end())
                 installs = installsByDay.insert(installDay.toJulianDay(), installsOfDay(installDay));
-            for (const Install &in : std::as_const(*installs)) {
-                if (!sendsOnDay(in, k))
-                    continue;
-                for (const Event &e : eventsOf(in, today, nowSecondOfDay))
-                    if (e.dayOffset == k && (!last || e.secondOfDay > *last))
-                        last = e.secondOfDay;
-            }
+            const auto latest = [&last, k](const QString &, int dayOffset, int second, const QHash<QString, QString> &, std::optional<qint64>) {
+                if (dayOffset == k && (!last || second > *last))
+                    last = second;
+            };
+            for (const Install &in : std::as_const(*installs))
+                if (sendsOnDay(in, k))
+                    visitEventsOf(in, today, nowSecondOfDay, EventSet::all, latest);
         }
         if (last)
             return QDateTime(day, QTime(0, 0).addSecs(*last), Qt::UTC);
