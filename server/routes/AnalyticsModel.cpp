@@ -1,5 +1,8 @@
 #include "routes/AnalyticsModel.h"
 
+#include <QCache>
+#include <QMutex>
+
 #include <cmath>
 
 namespace standin::analytics {
@@ -125,16 +128,93 @@ void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate
     }
 }
 
+namespace {
+
+// Whether two shapes give the same installs and events: every knob of the simulator.
+bool sameShape(const AppShape &a, const AppShape &b)
+{
+    return a.inboxId == b.inboxId && a.sampleRate == b.sampleRate && a.firstDay == b.firstDay && a.noEvents == b.noEvents &&
+           a.lastDay == b.lastDay && a.erased == b.erased && a.platform == b.platform && a.paused == b.paused;
+}
+// A knob added to AppShape joins sameShape() (else a day kept for one shape would be read for another).
+static_assert(sizeof(AppShape) == 96, "compare the new member of AppShape in sameShape()");
+
+// A day's journeys as kept: the shape and today they were worked out for, and the seconds of
+// today over which they read the same.
+struct KeptDay {
+    AppShape app;
+    QDate today;
+    int from = 0;
+    int through = 0;
+    std::shared_ptr<const DayJourneys> journeys;
+};
+
+// The days kept: by app and day, at most kKeptInstalls installs over all of them (about 700
+// bytes each with their journeys).
+constexpr int kKeptInstalls = 150000;
+QMutex keptLock;
+QCache<std::pair<qint64, qint64>, KeptDay> &keptDays()
+{
+    static QCache<std::pair<qint64, qint64>, KeptDay> days(kKeptInstalls);
+    return days;
+}
+
+// The day's journeys at `today` and `nowSecondOfDay`, and up to which second of today they read
+// the same: made from the day's installs and events of the whole of today, those that came
+// later than `nowSecondOfDay` left out (what would change the answer first tells how long it holds).
+KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
+{
+    constexpr int kLastSecond = 86399;
+    auto out = std::make_shared<DayJourneys>();
+    int through = kLastSecond;
+    for (const Install &in : installsOn(app, day, today, kLastSecond)) {
+        if (!openedBy(in, today, nowSecondOfDay)) {
+            through = std::min(through, in.secondOfDay - 1);
+            continue;
+        }
+        JourneyBuilder b{in, {}, std::nullopt};
+        visitEventsOf(in, today, kLastSecond, EventSet::milestones,
+                      [&](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
+                          if (arrivedBy(in, dayOffset, second, today, nowSecondOfDay))
+                              b.add(name, dayOffset, second, props, cents);
+                          else
+                              through = std::min(through, second - 1);
+                      });
+        out->installs.append(in);
+        out->journeys.append(std::move(b.j));
+    }
+    return KeptDay{app, today, nowSecondOfDay, through, std::move(out)};
+}
+
+} // namespace
+
+std::shared_ptr<const DayJourneys> dayJourneys(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
+{
+    const std::pair<qint64, qint64> key(app.inboxId, day.toJulianDay());
+    {
+        const QMutexLocker locker(&keptLock);
+        if (const KeptDay *kept = keptDays().object(key))
+            if (kept->today == today && kept->from <= nowSecondOfDay && nowSecondOfDay <= kept->through && sameShape(kept->app, app))
+                return kept->journeys;
+    }
+    KeptDay made = journeysOfDay(app, day, today, nowSecondOfDay);
+    std::shared_ptr<const DayJourneys> journeys = made.journeys;
+    const qsizetype cost = journeys->installs.size() + 1;
+    const QMutexLocker locker(&keptLock);
+    keptDays().insert(key, new KeptDay(std::move(made)), cost);
+    return journeys;
+}
+
 void forEachPeriodJourney(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodJourneyVisitor &visit,
                           QHash<qint64, QList<Install>> *installsOfDay)
 {
     for (QDate day = filter.from; day <= filter.to && day <= today; day = day.addDays(1)) {
-        QList<Install> ofDay = installsOn(app, day, today, nowSecondOfDay);
-        for (const Install &in : std::as_const(ofDay))
-            if (filter.matches(in, today, nowSecondOfDay))
-                visit(in, journeyOf(in, today, nowSecondOfDay, EventSet::milestones));
+        const std::shared_ptr<const DayJourneys> ofDay = dayJourneys(app, day, today, nowSecondOfDay);
+        for (qsizetype i = 0; i < ofDay->installs.size(); ++i)
+            if (filter.matches(ofDay->installs[i], today, nowSecondOfDay))
+                visit(ofDay->installs[i], ofDay->journeys[i]);
         if (installsOfDay)
-            installsOfDay->insert(day.toJulianDay(), std::move(ofDay));
+            installsOfDay->insert(day.toJulianDay(), ofDay->installs);
     }
 }
 

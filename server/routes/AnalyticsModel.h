@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace standin::analytics {
@@ -127,6 +128,17 @@ void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate
 using PeriodJourneyVisitor = std::function<void(const Install &, const Journey &)>;
 void forEachPeriodJourney(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodJourneyVisitor &visit,
                           QHash<qint64, QList<Install>> *installsOfDay = nullptr);
+
+// The installs of a day (installsOn() of it) with the journeys of their milestones, in the same
+// order: what forEachPeriodJourney() counts of that day. Worked out once per app and day and
+// kept for the routes that count the day again, as long as it reads the same: later the same
+// day until the next install of it opens or the next milestone of one arrives (at a fixed today,
+// all day). The apps' journeys kept are bounded (the least recently read day goes first).
+struct DayJourneys {
+    QList<Install> installs;
+    QList<Journey> journeys;
+};
+std::shared_ptr<const DayJourneys> dayJourneys(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay);
 
 // An install and its journey (of its milestones: no sessions counted).
 struct CountedInstall {

@@ -167,6 +167,17 @@ QStringList releaseVersions(qint64 inboxId, const QDate &today)
     return out;
 }
 
+bool openedBy(const Install &in, const QDate &today, int nowSecondOfDay)
+{
+    return in.day != today || in.secondOfDay <= nowSecondOfDay;
+}
+
+bool arrivedBy(const Install &in, int dayOffset, int secondOfDay, const QDate &today, int nowSecondOfDay)
+{
+    const QDate day = in.day.addDays(dayOffset);
+    return !(day > today || (day == today && secondOfDay > nowSecondOfDay) || (in.receivedUntil && day > *in.receivedUntil));
+}
+
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
 {
     QList<Install> out;
@@ -203,7 +214,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.id = installIdOf(app.inboxId, day, i);
         in.day = day;
         in.secondOfDay = rng.below(86400);
-        if (day == today && in.secondOfDay > nowSecondOfDay)
+        if (!openedBy(in, today, nowSecondOfDay))
             continue;
         // The sample rate keeps a stable share of installs.
         if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)
@@ -285,10 +296,8 @@ void visitEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, Ev
     // An event at `second` of the day `dayOffset` days after the install, when it has happened and
     // arrived (a paused app receives nothing after its pause).
     auto at = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr, std::optional<qint64> cents = std::nullopt) {
-        const QDate day = in.day.addDays(dayOffset);
-        if (day > today || (day == today && second > nowSecondOfDay) || (in.receivedUntil && day > *in.receivedUntil))
-            return;
-        visit(name, dayOffset, second, props ? *props : none, cents);
+        if (arrivedBy(in, dayOffset, second, today, nowSecondOfDay))
+            visit(name, dayOffset, second, props ? *props : none, cents);
     };
     // An event of no milestone (the app opening and going to the background, screens, shares, a
     // permission, a skip): left out of EventSet::milestones. Its arguments are worked out either

@@ -87,6 +87,13 @@ QString installIdText(const Install &install);
 
 // The installs whose first open falls on `day` (today's only until `now`'s time of day).
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay);
+// Whether the install's first open has happened by `today` at `nowSecondOfDay`: installsOn()
+// gives those alone (of a later `now`, the others of its day are what it adds).
+bool openedBy(const Install &install, const QDate &today, int nowSecondOfDay);
+// Whether an event of the install `dayOffset` days after its install day at `secondOfDay` has
+// arrived by `today` at `nowSecondOfDay` (a paused app receives nothing after its pause):
+// eventsOf() gives those alone.
+bool arrivedBy(const Install &install, int dayOffset, int secondOfDay, const QDate &today, int nowSecondOfDay);
 // Which of an install's events eventsOf() gives: all of them, or only those of its milestones
 // (onboarding_start, onboarding_step, onboarding_complete, paywall_view, trial_start, purchase
 // and refund), for a caller that counts no sessions or screens (as every event's time is the same
