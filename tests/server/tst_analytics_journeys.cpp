@@ -2,7 +2,9 @@
 // are eventsOf()'s, in its order, and the journeys counted from them (an install's, and every
 // install's of a period) are those journeyOf() counts from the list, for apps that send every
 // day, sampled, stopped, started late or with installs erased, at a fixed day, just after its
-// midnight and at the real today.
+// midnight and at the real today; and a day's journeys kept for the next route read as they
+// would be worked out again, later the same day, earlier, at another today and for another shape
+// of the same app.
 #include "routes/AnalyticsModel.h"
 
 #include <QDateTime>
@@ -57,6 +59,7 @@ private slots:
     void countedAsMadeAreTheListsJourneys();
     void periodJourneysAreThePeriodInstalls_data() { countedAsMadeAreTheListsJourneys_data(); }
     void periodJourneysAreThePeriodInstalls();
+    void keptDaysReadAsWorkedOutAgain();
 };
 
 void TestAnalyticsJourneys::countedAsMadeAreTheListsJourneys_data()
@@ -80,9 +83,9 @@ void TestAnalyticsJourneys::countedAsMadeAreTheListsJourneys_data()
     QTest::newRow("stopped 12 days ago") << JourneyCase{stopped, fixed};
     journeysSim::AppShape late = full;
     late.inboxId = 44;
-    late.firstDay = fixed.addDays(-3);
+    late.firstDay = fixed.addDays(-12);
     late.platform = QStringLiteral("mac");
-    QTest::newRow("started three days ago") << JourneyCase{late, fixed, 50000};
+    QTest::newRow("started twelve days ago") << JourneyCase{late, fixed, 50000};
     journeysSim::AppShape erased = full;
     for (const journeysSim::Install &in : journeysSim::installsOn(full, fixed.addDays(-5), fixed, 86399).mid(0, 6))
         erased.erased.insert(journeysSim::installIdText(in));
@@ -148,6 +151,44 @@ void TestAnalyticsJourneys::periodJourneysAreThePeriodInstalls()
             QCOMPARE(countedIds, ids);
         }
     }
+}
+
+void TestAnalyticsJourneys::keptDaysReadAsWorkedOutAgain()
+{
+    // One app three ways (as it is, with installs erased, paused since yesterday), read in turns at
+    // times of the day going forward and back, on two todays.
+    const QDate fixed(2024, 3, 10);
+    const journeysSim::AppShape full{9, 1.0, std::nullopt, false, std::nullopt, {}, QStringLiteral("ios"), false};
+    journeysSim::AppShape erased = full;
+    for (const journeysSim::Install &in : journeysSim::installsOn(full, fixed.addDays(-2), fixed, 86399).mid(2, 5))
+        erased.erased.insert(journeysSim::installIdText(in));
+    journeysSim::AppShape paused = full;
+    paused.lastDay = fixed.addDays(-1);
+    paused.paused = true;
+    const QList<int> nows = {60, 3600, 3601, 29000, 52000, 52001, 86399, 40000, 61};
+    int changed = 0, days = 0;
+    for (const QDate &today : {fixed, fixed.addDays(1)}) {
+        for (const int now : nows) {
+            for (const journeysSim::AppShape &app : {full, erased, paused}) {
+                for (QDate day = today.addDays(-16); day <= today; day = day.addDays(1)) {
+                    QStringList expected, kept;
+                    for (const journeysSim::Install &in : journeysSim::installsOn(app, day, today, now))
+                        expected << QString::number(in.id) + ' ' +
+                                        journeyText(journeysSim::journeyOf(in, journeysSim::eventsOf(in, today, now, journeysSim::EventSet::milestones)));
+                    const auto ofDay = journeysSim::dayJourneys(app, day, today, now);
+                    QCOMPARE(ofDay->journeys.size(), ofDay->installs.size());
+                    for (qsizetype i = 0; i < ofDay->installs.size(); ++i)
+                        kept << QString::number(ofDay->installs[i].id) + ' ' + journeyText(ofDay->journeys[i]);
+                    QCOMPARE(kept, expected);
+                    ++days;
+                    changed += journeysSim::dayJourneys(app, day, today, 86399)->journeys.size() != ofDay->journeys.size();
+                }
+            }
+        }
+    }
+    // Some days read differently later that day: the kept ones had to be let go.
+    QVERIFY(days > 0);
+    QVERIFY(changed > 0);
 }
 
 QTEST_APPLESS_MAIN(TestAnalyticsJourneys)
