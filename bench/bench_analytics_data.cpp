@@ -135,6 +135,14 @@ int main(int argc, char **argv)
                       for (int inbox = 1; inbox <= 50; ++inbox)
                           summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt, {}, {}, false}, thirty, today, 86399);
                   }), 200);
+    // The same for apps none of whose days were counted before (each run other apps): what the
+    // first read of a day costs, before the stand-in keeps its journeys for the next route.
+    int firstApp = 1000;
+    bench::report("index of 50 apps, 30-day summaries, first read (budget 200)", bench::measure(5, [&] {
+                      for (int inbox = firstApp; inbox < firstApp + 50; ++inbox)
+                          summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt, {}, {}, false}, thirty, today, 86399);
+                      firstApp += 50;
+                  }), 200);
 
     // The route itself, as the analytics home asks for it: the account's 50 apps with their
     // 30-day summaries and last events, at a fixed day and at the real today (what a person

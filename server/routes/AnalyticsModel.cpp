@@ -167,7 +167,10 @@ KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today,
     constexpr int kLastSecond = 86399;
     auto out = std::make_shared<DayJourneys>();
     int through = kLastSecond;
-    for (const Install &in : installsOn(app, day, today, kLastSecond)) {
+    QList<Install> ofDay = installsOn(app, day, today, kLastSecond);
+    out->installs.reserve(ofDay.size());
+    out->journeys.reserve(ofDay.size());
+    for (Install &in : ofDay) {
         if (!openedBy(in, today, nowSecondOfDay)) {
             through = std::min(through, in.secondOfDay - 1);
             continue;
@@ -180,8 +183,8 @@ KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today,
                           else
                               through = std::min(through, second - 1);
                       });
-        out->installs.append(in);
         out->journeys.append(std::move(b.j));
+        out->installs.append(std::move(in));
     }
     return KeptDay{app, today, nowSecondOfDay, through, std::move(out)};
 }
