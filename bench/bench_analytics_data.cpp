@@ -1,15 +1,27 @@
 // Analytics data access: decoding a ~1 MB analytics answer through the analytics key rule beside a
-// plain parse of the same bytes, and the stand-in simulator's summary and options of one app over
-// 90 days and the 30-day summaries of a 50-app index.
+// plain parse of the same bytes, the stand-in simulator's summary and options of one app over
+// 90 days and the 30-day summaries of a 50-app index, and the analytics home's route itself
+// (GET analytics/apps of an account with 50 apps) on a stand-in in process, at a fixed day and
+// at the real today.
 //   build/bench/bench_analytics_data
 #include "analytics/data/AnalyticsJSON.h"
 #include "analytics/data/AnalyticsService.h"
 #include "analytics/users/LiveRecords.h"
+#include "core/Api.h"
+#include "core/StandInServer.h"
 #include "routes/AnalyticsModel.h"
+#include "routes/AnalyticsStore.h"
+#include "routes/Auth.h"
+#include "routes/TrackedApps.h"
+#include "support/LoadClient.h"
 
 #include "BenchSupport.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <mutex>
 
 namespace {
 
@@ -71,10 +83,28 @@ QByteArray makeLiveReport(qsizetype target)
     return out + "]}";
 }
 
+// An account of the stand-in with `apps` tracked apps, each with analytics on (every day of the
+// history, nothing sampled); its token.
+std::string dataBenchIndexAccount(standin::Api &api, int apps)
+{
+    std::lock_guard guard(api.lock());
+    standin::ensureAnalyticsSchema(api);
+    standin::ensureTrackedAppsSchema(api);
+    const qint64 user = standin::createUser(api, {.name = QStringLiteral("Index"), .email = QStringLiteral("index@example.test")});
+    for (int i = 1; i <= apps; ++i) {
+        api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country) VALUES(?, ?, ?, ?, 'us')"),
+                      {user, QStringLiteral("Index App %1").arg(i, 2, 10, QLatin1Char('0')), i % 3 ? QStringLiteral("ios") : QStringLiteral("android"),
+                       QStringLiteral("64530%1").arg(i, 5, 10, QLatin1Char('0'))});
+        standin::enableAnalytics(api, user, api.db().lastInsertId());
+    }
+    return api.issueToken(user).toStdString();
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QCoreApplication application(argc, argv);
     const QByteArray answer = makeLiveAnswer(1 << 20);
     std::printf("answer: %lld bytes\n", qint64(answer.size()));
     const auto [plain, keyed] = bench::measureInTurns(
@@ -105,5 +135,36 @@ int main()
                       for (int inbox = 1; inbox <= 50; ++inbox)
                           summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt, {}, {}, false}, thirty, today, 86399);
                   }), 200);
+    // The same for apps none of whose days were counted before (each run other apps): what the
+    // first read of a day costs, before the stand-in keeps its journeys for the next route.
+    int firstApp = 1000;
+    bench::report("index of 50 apps, 30-day summaries, first read (budget 200)", bench::measure(5, [&] {
+                      for (int inbox = firstApp; inbox < firstApp + 50; ++inbox)
+                          summarize(AppShape{inbox, 1.0, std::nullopt, false, std::nullopt, {}, {}, false}, thirty, today, 86399);
+                      firstApp += 50;
+                  }), 200);
+
+    // The route itself, as the analytics home asks for it: the account's 50 apps with their
+    // 30-day summaries and last events, at a fixed day and at the real today (what a person
+    // using the demo meets; its figures move with the time of day).
+    QTemporaryDir dir;
+    standin::ServerOptions options;
+    options.dataDir = dir.path();
+    standin::StandInServer server(options);
+    const std::string token = dataBenchIndexAccount(server.api(), 50);
+    if (!server.start()) {
+        std::fprintf(stderr, "cannot start the server\n");
+        return 1;
+    }
+    testsupport::LoadClient client(server.port());
+    const auto index = [&] {
+        if (client.send("GET", "/api/v1/analytics/apps", {}, token) != 200)
+            std::fprintf(stderr, "analytics/apps answered %s\n", client.lastBody().c_str());
+    };
+    server.api().setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
+    index();  // the connection, the tables made once
+    bench::report("GET analytics/apps, 50 apps, fixed day (budget 200)", bench::measure(5, index), 200);
+    server.api().setSetting(QStringLiteral("analytics.today"), QString());
+    bench::report("GET analytics/apps, 50 apps, real today (budget 200)", bench::measure(5, index), 200);
     return 0;
 }

@@ -3,6 +3,9 @@
 #include "analytics/data/AnalyticsEventNameTable.h"
 
 #include <algorithm>
+#include <QCache>
+#include <QMutex>
+
 #include <cmath>
 
 namespace standin::analytics {
@@ -59,48 +62,77 @@ std::optional<double> Journey::at(Milestone m) const
     return std::nullopt;
 }
 
+namespace {
+
+double secondsAfterFirstOpen(const Install &in, int dayOffset, int secondOfDay)
+{
+    return double(dayOffset) * 86400.0 + double(secondOfDay - in.secondOfDay);
+}
+
+// A journey told one event at a time, in the order eventsOf() gives them.
+struct JourneyBuilder {
+    const Install &in;
+    Journey j;
+    std::optional<double> firstPaywallAt;
+
+    void add(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props, std::optional<qint64> cents)
+    {
+        const auto first = [](std::optional<double> &slot, double at) {
+            if (!slot || at < *slot)
+                slot = at;
+        };
+        const double at = secondsAfterFirstOpen(in, dayOffset, secondOfDay);
+        if (cents)
+            j.cents += *cents;
+        if (name == QLatin1String("app_open")) {
+            ++j.sessions;
+        } else if (name == QLatin1String("onboarding_start")) {
+            first(j.startedAt, at);
+        } else if (name == QLatin1String("onboarding_step")) {
+            const QString step = props.value(QStringLiteral("step"));
+            if (const auto seen = j.stepAt.constFind(step); seen == j.stepAt.constEnd() || at < *seen)
+                j.stepAt.insert(step, at);
+        } else if (name == QLatin1String("onboarding_complete")) {
+            first(j.completedAt, at);
+        } else if (name == QLatin1String("paywall_view")) {
+            if (!firstPaywallAt || at < *firstPaywallAt) {
+                firstPaywallAt = at;
+                j.firstPaywall = props.value(QStringLiteral("paywall"));
+            }
+            first(j.paywallAt, at);
+        } else if (name == QLatin1String("trial_start")) {
+            first(j.trialAt, at);
+        } else if (name == QLatin1String("purchase")) {
+            first(j.paidAt, at);
+        } else if (name == QLatin1String("refund")) {
+            first(j.refundedAt, at);
+        }
+    }
+};
+
+} // namespace
+
 double secondsAfterFirstOpen(const Install &in, const Event &e)
 {
-    return double(e.dayOffset) * 86400.0 + double(e.secondOfDay - in.secondOfDay);
+    return secondsAfterFirstOpen(in, e.dayOffset, e.secondOfDay);
 }
 
 Journey journeyOf(const Install &in, const QList<Event> &events)
 {
-    Journey j;
-    const auto first = [](std::optional<double> &slot, double at) {
-        if (!slot || at < *slot)
-            slot = at;
-    };
-    std::optional<double> firstPaywallAt;
-    for (const Event &e : events) {
-        const double at = secondsAfterFirstOpen(in, e);
-        if (e.cents)
-            j.cents += *e.cents;
-        if (e.name == QLatin1String("app_open")) {
-            ++j.sessions;
-        } else if (e.name == QLatin1String("onboarding_start")) {
-            first(j.startedAt, at);
-        } else if (e.name == QLatin1String("onboarding_step")) {
-            const QString step = e.props.value(QStringLiteral("step"));
-            if (!j.stepAt.contains(step) || at < j.stepAt.value(step))
-                j.stepAt.insert(step, at);
-        } else if (e.name == QLatin1String("onboarding_complete")) {
-            first(j.completedAt, at);
-        } else if (e.name == QLatin1String("paywall_view")) {
-            if (!firstPaywallAt || at < *firstPaywallAt) {
-                firstPaywallAt = at;
-                j.firstPaywall = e.props.value(QStringLiteral("paywall"));
-            }
-            first(j.paywallAt, at);
-        } else if (e.name == QLatin1String("trial_start")) {
-            first(j.trialAt, at);
-        } else if (e.name == QLatin1String("purchase")) {
-            first(j.paidAt, at);
-        } else if (e.name == QLatin1String("refund")) {
-            first(j.refundedAt, at);
-        }
-    }
-    return j;
+    JourneyBuilder b{in, {}, std::nullopt};
+    for (const Event &e : events)
+        b.add(e.name, e.dayOffset, e.secondOfDay, e.props, e.cents);
+    return std::move(b.j);
+}
+
+Journey journeyOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
+{
+    JourneyBuilder b{in, {}, std::nullopt};
+    visitEventsOf(in, today, nowSecondOfDay, set,
+                  [&b](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
+                      b.add(name, dayOffset, second, props, cents);
+                  });
+    return std::move(b.j);
 }
 
 double sampleScale(const AppShape &app)
@@ -124,12 +156,103 @@ void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate
     }
 }
 
+namespace {
+
+// Whether two shapes give the same installs and events: every knob of the simulator.
+bool sameShape(const AppShape &a, const AppShape &b)
+{
+    return a.inboxId == b.inboxId && a.sampleRate == b.sampleRate && a.firstDay == b.firstDay && a.noEvents == b.noEvents &&
+           a.lastDay == b.lastDay && a.erased == b.erased && a.platform == b.platform && a.paused == b.paused;
+}
+// A knob added to AppShape joins sameShape() (else a day kept for one shape would be read for another).
+static_assert(sizeof(AppShape) == 96, "compare the new member of AppShape in sameShape()");
+
+// A day's journeys as kept: the shape and today they were worked out for, and the seconds of
+// today over which they read the same.
+struct KeptDay {
+    AppShape app;
+    QDate today;
+    int from = 0;
+    int through = 0;
+    std::shared_ptr<const DayJourneys> journeys;
+};
+
+// The days kept: by app and day, at most kKeptInstalls installs over all of them (about 700
+// bytes each with their journeys).
+constexpr int kKeptInstalls = 150000;
+QMutex keptLock;
+QCache<std::pair<qint64, qint64>, KeptDay> &keptDays()
+{
+    static QCache<std::pair<qint64, qint64>, KeptDay> days(kKeptInstalls);
+    return days;
+}
+
+// The day's journeys at `today` and `nowSecondOfDay`, and up to which second of today they read
+// the same: made from the day's installs and events of the whole of today, those that came
+// later than `nowSecondOfDay` left out (what would change the answer first tells how long it holds).
+KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
+{
+    constexpr int kLastSecond = 86399;
+    auto out = std::make_shared<DayJourneys>();
+    int through = kLastSecond;
+    QList<Install> ofDay = installsOn(app, day, today, kLastSecond);
+    out->installs.reserve(ofDay.size());
+    out->journeys.reserve(ofDay.size());
+    for (Install &in : ofDay) {
+        if (!openedBy(in, today, nowSecondOfDay)) {
+            through = std::min(through, in.secondOfDay - 1);
+            continue;
+        }
+        JourneyBuilder b{in, {}, std::nullopt};
+        visitEventsOf(in, today, kLastSecond, EventSet::milestones,
+                      [&](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
+                          if (arrivedBy(in, dayOffset, second, today, nowSecondOfDay))
+                              b.add(name, dayOffset, second, props, cents);
+                          else
+                              through = std::min(through, second - 1);
+                      });
+        out->journeys.append(std::move(b.j));
+        out->installs.append(std::move(in));
+    }
+    return KeptDay{app, today, nowSecondOfDay, through, std::move(out)};
+}
+
+} // namespace
+
+std::shared_ptr<const DayJourneys> dayJourneys(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
+{
+    const std::pair<qint64, qint64> key(app.inboxId, day.toJulianDay());
+    {
+        const QMutexLocker locker(&keptLock);
+        if (const KeptDay *kept = keptDays().object(key))
+            if (kept->today == today && kept->from <= nowSecondOfDay && nowSecondOfDay <= kept->through && sameShape(kept->app, app))
+                return kept->journeys;
+    }
+    KeptDay made = journeysOfDay(app, day, today, nowSecondOfDay);
+    std::shared_ptr<const DayJourneys> journeys = made.journeys;
+    const qsizetype cost = journeys->installs.size() + 1;
+    const QMutexLocker locker(&keptLock);
+    keptDays().insert(key, new KeptDay(std::move(made)), cost);
+    return journeys;
+}
+
+void forEachPeriodJourney(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodJourneyVisitor &visit,
+                          QHash<qint64, QList<Install>> *installsOfDay)
+{
+    for (QDate day = filter.from; day <= filter.to && day <= today; day = day.addDays(1)) {
+        const std::shared_ptr<const DayJourneys> ofDay = dayJourneys(app, day, today, nowSecondOfDay);
+        for (qsizetype i = 0; i < ofDay->installs.size(); ++i)
+            if (filter.matches(ofDay->installs[i], today, nowSecondOfDay))
+                visit(ofDay->installs[i], ofDay->journeys[i]);
+        if (installsOfDay)
+            installsOfDay->insert(day.toJulianDay(), ofDay->installs);
+    }
+}
+
 QList<CountedInstall> periodInstalls(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay)
 {
     QList<CountedInstall> out;
-    forEachPeriodInstall(
-        app, filter, today, nowSecondOfDay, [&](const Install &in, const QList<Event> &, const Journey &journey) { out.append({in, journey}); },
-        nullptr, EventSet::milestones);
+    forEachPeriodJourney(app, filter, today, nowSecondOfDay, [&](const Install &in, const Journey &journey) { out.append({in, journey}); });
     return out;
 }
 
@@ -160,15 +283,15 @@ Summary summarize(const AppShape &app, const Filter &filter, const QDate &today,
     qint64 installs = 0, completed = 0;
     WindowFigures trial{kSummaryTrialDays}, paid{kSummaryPaidDays};
     QHash<qint64, QList<Install>> period;  // the period's installs by day: the last event looks at some again
-    forEachPeriodInstall(
+    forEachPeriodJourney(
         app, filter, today, nowSecondOfDay,
-        [&](const Install &in, const QList<Event> &, const Journey &journey) {
+        [&](const Install &in, const Journey &journey) {
             ++installs;
             completed += journey.reached(Milestone::completed);
             countInWindow(trial, in, journey, Milestone::trial, today);
             countInWindow(paid, in, journey, Milestone::paid, today);
         },
-        &period, EventSet::milestones);
+        &period);
     const double scale = sampleScale(app);
     s.installs = installs;
     s.count = std::round(double(installs) * scale);

@@ -9,9 +9,12 @@
 #include "routes/AnalyticsSimulator.h"
 
 #include <QJsonObject>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <optional>
+#include <memory>
+#include <utility>
 
 namespace standin::analytics {
 
@@ -36,6 +39,65 @@ QString stepDisplayLabel(const QString &event, const std::optional<QString> &pro
 // The release number from which the Apple platforms' releases show the rating prompt.
 inline constexpr int kRatePromptRelease = 9;
 
+// The seconds after its first open at which each onboarding step of an install first arrived, by
+// step key. A journey holds a few (an install sends each of the steps once at most), kept in
+// place rather than in a table of their own; read like a QHash of them (constFind, value,
+// contains; an iterator's key() and value(), `*it` its seconds), in no order.
+class StepTimes {
+public:
+    using Entry = std::pair<QString, double>;
+    class const_iterator {
+    public:
+        explicit const_iterator(const Entry *at = nullptr) : m_at(at) {}
+        const QString &key() const { return m_at->first; }
+        double value() const { return m_at->second; }
+        double operator*() const { return m_at->second; }
+        const_iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_at == o.m_at; }
+        bool operator!=(const const_iterator &o) const { return m_at != o.m_at; }
+
+    private:
+        const Entry *m_at;
+    };
+    const_iterator constBegin() const { return const_iterator(m_entries.constData()); }
+    const_iterator constEnd() const { return const_iterator(m_entries.constData() + m_entries.size()); }
+    const_iterator begin() const { return constBegin(); }
+    const_iterator end() const { return constEnd(); }
+    const_iterator constFind(const QString &key) const
+    {
+        for (const Entry &e : m_entries)
+            if (e.first == key)
+                return const_iterator(&e);
+        return constEnd();
+    }
+    const_iterator find(const QString &key) const { return constFind(key); }
+    bool contains(const QString &key) const { return constFind(key) != constEnd(); }
+    double value(const QString &key, double otherwise = 0) const
+    {
+        const auto it = constFind(key);
+        return it != constEnd() ? *it : otherwise;
+    }
+    // Sets the step's seconds (adds the step when it has none).
+    void insert(const QString &key, double at)
+    {
+        for (Entry &e : m_entries)
+            if (e.first == key) {
+                e.second = at;
+                return;
+            }
+        m_entries.append({key, at});
+    }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    qsizetype size() const { return m_entries.size(); }
+
+private:
+    QVarLengthArray<Entry, 5> m_entries;
+};
+
 // The milestones of an install's journey.
 enum class Milestone { started, completed, paywall, trial, paid, refunded };
 
@@ -43,7 +105,7 @@ enum class Milestone { started, completed, paywall, trial, paid, refunded };
 // milestone and each onboarding step first arrived, its sessions and what it paid.
 struct Journey {
     std::optional<double> startedAt, completedAt, paywallAt, trialAt, paidAt, refundedAt;
-    QHash<QString, double> stepAt;  // by step key
+    StepTimes stepAt;               // by step key
     QString firstPaywall;           // the "paywall" prop of its first paywall view
     int sessions = 0;               // the app opening
     qint64 cents = 0;               // purchases and refunds
@@ -53,6 +115,9 @@ struct Journey {
 // The seconds from an install's first open to one of its events.
 double secondsAfterFirstOpen(const Install &install, const Event &event);
 Journey journeyOf(const Install &install, const QList<Event> &events);
+// The journey of the install's events up to `today` at `nowSecondOfDay` (journeyOf() of its
+// eventsOf(), counted as they are made rather than from a list).
+Journey journeyOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet events = EventSet::all);
 
 // The multiplier of a sampled app's counts (1 for an app that keeps every install).
 double sampleScale(const AppShape &app);
@@ -66,6 +131,23 @@ double sampleScale(const AppShape &app);
 using PeriodVisitor = std::function<void(const Install &, const QList<Event> &, const Journey &)>;
 void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodVisitor &visit,
                           QHash<qint64, QList<Install>> *installsOfDay = nullptr, EventSet events = EventSet::all);
+
+// The same for a caller that reads the journeys alone: each install of the period that passes the
+// filters, with the journey of its milestones (no sessions counted), in day order.
+using PeriodJourneyVisitor = std::function<void(const Install &, const Journey &)>;
+void forEachPeriodJourney(const AppShape &app, const Filter &filter, const QDate &today, int nowSecondOfDay, const PeriodJourneyVisitor &visit,
+                          QHash<qint64, QList<Install>> *installsOfDay = nullptr);
+
+// The installs of a day (installsOn() of it) with the journeys of their milestones, in the same
+// order: what forEachPeriodJourney() counts of that day. Worked out once per app and day and
+// kept for the routes that count the day again, as long as it reads the same: later the same
+// day until the next install of it opens or the next milestone of one arrives (at a fixed today,
+// all day). The apps' journeys kept are bounded (the least recently read day goes first).
+struct DayJourneys {
+    QList<Install> installs;
+    QList<Journey> journeys;
+};
+std::shared_ptr<const DayJourneys> dayJourneys(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay);
 
 // An install and its journey (of its milestones: no sessions counted).
 struct CountedInstall {

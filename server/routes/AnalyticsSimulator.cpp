@@ -167,6 +167,17 @@ QStringList releaseVersions(qint64 inboxId, const QDate &today)
     return out;
 }
 
+bool openedBy(const Install &in, const QDate &today, int nowSecondOfDay)
+{
+    return in.day != today || in.secondOfDay <= nowSecondOfDay;
+}
+
+bool arrivedBy(const Install &in, int dayOffset, int secondOfDay, const QDate &today, int nowSecondOfDay)
+{
+    const QDate day = in.day.addDays(dayOffset);
+    return !(day > today || (day == today && secondOfDay > nowSecondOfDay) || (in.receivedUntil && day > *in.receivedUntil));
+}
+
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
 {
     QList<Install> out;
@@ -203,7 +214,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.id = installIdOf(app.inboxId, day, i);
         in.day = day;
         in.secondOfDay = rng.below(86400);
-        if (day == today && in.secondOfDay > nowSecondOfDay)
+        if (!openedBy(in, today, nowSecondOfDay))
             continue;
         // The sample rate keeps a stable share of installs.
         if (app.sampleRate < 1.0 && double(mix(quint64(in.id)) % 10000) / 10000.0 >= app.sampleRate)
@@ -214,25 +225,23 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.version = onPrevious ? previous : current;
         in.country = rng.pick(kCountries);
         in.locale = rng.pick(kLocales);
-        const QStringList &devices = in.platform == QLatin1String("android") ? kAndroidDevices
-                                     : in.platform == QLatin1String("mac")   ? kMacDevices
-                                                                              : kAppleDevices;
+        const bool android = in.platform == QLatin1String("android");
+        const bool mac = in.platform == QLatin1String("mac");
+        const QStringList &devices = android ? kAndroidDevices : mac ? kMacDevices : kAppleDevices;
         in.device = rng.pick(devices);
-        in.os = rng.pick(in.platform == QLatin1String("android") ? androidSystems
-                         : in.platform == QLatin1String("mac")   ? macSystems
-                                                                 : appleSystems);
+        in.os = rng.pick(android ? androidSystems : mac ? macSystems : appleSystems);
         in.experiment = QStringLiteral("paywall_copy");
         in.variant = rng.unit() < 0.5 ? QStringLiteral("control") : QStringLiteral("benefits");
         const int plan = rng.below(int(kPlans.size()));
         in.userProps = userProps[plan * kSources.size() + rng.below(int(kSources.size()))];
         if (rng.unit() < 0.3)
-            in.userId = QStringLiteral("user-%1").arg(in.id % 100000);
+            in.userId = QString(QStringLiteral("user-") + QString::number(in.id % 100000));
         in.debug = rng.unit() < 0.02;
         in.sessions = 1 + rng.below(8);
         in.completedOnboarding = rng.unit() < 0.62;
         // Those who never finish it leave at some stage of it, some before it starts.
         in.onboardingReached = in.completedOnboarding ? 4 : int(mix(quint64(in.id) ^ 0x6f6e626fULL) % 5);
-        in.ratePrompt = (onPrevious ? std::max(0, release - 1) : release) >= kRatePromptRelease && in.platform != QLatin1String("android");
+        in.ratePrompt = (onPrevious ? std::max(0, release - 1) : release) >= kRatePromptRelease && !android;
         const double trialChance = in.variant == QLatin1String("benefits") ? 0.24 : 0.18;
         if (in.completedOnboarding && rng.unit() < trialChance)
             in.trialDay = rng.below(3);
@@ -257,7 +266,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     return out;
 }
 
-QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
+void visitEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, const EventVisitor &visit)
 {
     // The props events carry, made once: the events that carry one share it (implicitly shared)
     // instead of each building a table of its own, which was most of the cost of simulating them.
@@ -283,16 +292,12 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay,
             out.append(Props{{QStringLiteral("screen"), name}});
         return out;
     }();
-    QList<Event> out;
-    out.reserve(set == EventSet::all ? 14 + 4 * in.sessions : 12);
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
     // An event at `second` of the day `dayOffset` days after the install, when it has happened and
     // arrived (a paused app receives nothing after its pause).
     auto at = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr, std::optional<qint64> cents = std::nullopt) {
-        const QDate day = in.day.addDays(dayOffset);
-        if (day > today || (day == today && second > nowSecondOfDay) || (in.receivedUntil && day > *in.receivedUntil))
-            return;
-        out.append(Event{name, dayOffset, second, props ? *props : none, cents});
+        if (arrivedBy(in, dayOffset, second, today, nowSecondOfDay))
+            visit(name, dayOffset, second, props ? *props : none, cents);
     };
     // An event of no milestone (the app opening and going to the background, screens, shares, a
     // permission, a skip): left out of EventSet::milestones. Its arguments are worked out either
@@ -365,9 +370,16 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay,
     };
     // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
     // a second one hours later on the first `secondSessions` of them. Each fits in its day.
+    // Nothing of a day after the last one that arrives (today, or the day the app's collection
+    // ended) is given, so the returns stop there; and with EventSet::milestones they stop once the
+    // last trial, purchase or refund is given, as they give nothing else then. What they would
+    // give is dropped either way, and nothing after them draws from `rng`.
+    const QDate lastArrival = in.receivedUntil && *in.receivedUntil < today ? *in.receivedUntil : today;
     const int firstWeeks = in.sessions - in.laterReturns - in.secondSessions;
     for (int s = 1; s < firstWeeks + in.laterReturns; ++s) {
         const int offset = s < firstWeeks ? s * 2 : kLaterReturnDays[s - firstWeeks];
+        if ((!everything && pending == whileOpen.size()) || in.day.addDays(offset) > lastArrival)
+            break;
         openFor(offset);
         const bool twice = s <= in.secondSessions;
         int start = std::min((in.secondOfDay + rng.below(3600)) % 86400, twice ? 86400 - 6 * 3600 : 86400 - 1800);
@@ -392,6 +404,16 @@ QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay,
         }
     }
     openFor(std::numeric_limits<int>::max());
+}
+
+QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
+{
+    QList<Event> out;
+    out.reserve(set == EventSet::all ? 14 + 4 * in.sessions : 12);
+    visitEventsOf(in, today, nowSecondOfDay, set,
+                  [&out](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
+                      out.append(Event{name, dayOffset, second, props, cents});
+                  });
     return out;
 }
 
@@ -518,13 +540,13 @@ std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, in
             auto installs = installsByDay.find(installDay.toJulianDay());
             if (installs == installsByDay.end())
                 installs = installsByDay.insert(installDay.toJulianDay(), installsOfDay(installDay));
-            for (const Install &in : std::as_const(*installs)) {
-                if (!sendsOnDay(in, k))
-                    continue;
-                for (const Event &e : eventsOf(in, today, nowSecondOfDay))
-                    if (e.dayOffset == k && (!last || e.secondOfDay > *last))
-                        last = e.secondOfDay;
-            }
+            const auto latest = [&last, k](const QString &, int dayOffset, int second, const QHash<QString, QString> &, std::optional<qint64>) {
+                if (dayOffset == k && (!last || second > *last))
+                    last = second;
+            };
+            for (const Install &in : std::as_const(*installs))
+                if (sendsOnDay(in, k))
+                    visitEventsOf(in, today, nowSecondOfDay, EventSet::all, latest);
         }
         if (last)
             return QDateTime(day, QTime(0, 0).addSecs(*last), Qt::UTC);

@@ -87,6 +87,13 @@ QString installIdText(const Install &install);
 
 // The installs whose first open falls on `day` (today's only until `now`'s time of day).
 QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay);
+// Whether the install's first open has happened by `today` at `nowSecondOfDay`: installsOn()
+// gives those alone (of a later `now`, the others of its day are what it adds).
+bool openedBy(const Install &install, const QDate &today, int nowSecondOfDay);
+// Whether an event of the install `dayOffset` days after its install day at `secondOfDay` has
+// arrived by `today` at `nowSecondOfDay` (a paused app receives nothing after its pause):
+// eventsOf() gives those alone.
+bool arrivedBy(const Install &install, int dayOffset, int secondOfDay, const QDate &today, int nowSecondOfDay);
 // Which of an install's events eventsOf() gives: all of them, or only those of its milestones
 // (onboarding_start, onboarding_step, onboarding_complete, paywall_view, trial_start, purchase
 // and refund), for a caller that counts no sessions or screens (as every event's time is the same
@@ -94,6 +101,11 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
 enum class EventSet { all, milestones };
 // An install's events up to `today` at `nowSecondOfDay`.
 QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet set = EventSet::all);
+// The same events, in the same order, handed one by one to `visit` instead of kept in a list
+// (eventsOf() is this with a visitor that keeps them): for a caller that counts them once.
+using EventVisitor = std::function<void(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props,
+                                        std::optional<qint64> cents)>;
+void visitEventsOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet set, const EventVisitor &visit);
 // The app's releases out by `today` over the history, newest first, with the day each came out.
 struct Release {
     QString version;
