@@ -6,6 +6,7 @@
 #include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -390,7 +391,9 @@ QJsonObject analyticsPaywallReportJson(Api &api, const Row &inbox, const QHash<Q
     // The revenue sources and the providers' health.
     const double providerCents = std::max(0.0, cents - clientCents) * scale;
     const double providerPayers = std::max(0.0, paid - clientPayers) * scale;
-    const QString lastAt = QDateTime(today, QTime(9, 30), Qt::UTC).toString(Qt::ISODate);
+    // The providers send their events every morning at 09:30 UTC: the latest of them by now.
+    const QDateTime now(today, QTime(0, 0).addSecs(analyticsNowSecond(api)), Qt::UTC);
+    const QString lastAt = latestDailyAt(now, QTime(9, 30)).toString(Qt::ISODate);
     QJsonArray sources, integrations;
     const auto source = [](const QString &name, double payers, double amount) {
         return QJsonObject{{"source", name}, {"count", payers}, {"installs", qint64(std::llround(payers))}, {"revenue_usd_cents", amount}};

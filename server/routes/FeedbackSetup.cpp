@@ -224,7 +224,7 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
             analyticsId = id;
     }
     const qint64 inboxId = createFeedbackInbox(api, *call.userId, newInbox, analyticsId);
-    api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
                   {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), newInbox.verified ? QVariant(nowText()) : QVariant(),
                    newInbox.verified ? QVariant(QStringLiteral("asc")) : QVariant()});
@@ -391,22 +391,41 @@ QString feedbackInboxIconUrl(Api &api, Db &db, qint64 inboxId, const QString &ap
     return inboxIconUrl(api, tracked, setup ? setup->value(QStringLiteral("store_id")).toString() : QString(), inboxId, appName);
 }
 
-std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId)
+void makeFeedbackInboxSetup(Api &api, qint64 inboxId)
 {
     ensureFeedbackSetupSchema(api.db());
+    setupRow(api, inboxId);
+}
+
+void ensureAnalyticsFeedbackInbox(Api &api, qint64 userId, qint64 inboxId, qint64 trackedAppId)
+{
+    ensureFeedbackSetupSchema(api.db());
+    if (api.db().one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ?"), {inboxId}))
+        return;
+    const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ? AND user_id = ?"), {trackedAppId, userId});
+    NewFeedbackInbox inbox;
+    inbox.appName = app ? app->value(QStringLiteral("name")).toString() : QStringLiteral("App");
+    inbox.platform = app ? app->value(QStringLiteral("platform")).toString() : QStringLiteral("ios");
+    inbox.conversations = 0;
+    createFeedbackInbox(api, userId, inbox, inboxId);
+    // A new inbox's setup: its key, nothing sent yet. It is the tracked app's, unless the app
+    // already has one.
+    const bool appHasOne = bool(api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {trackedAppId}));
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
+                                 " VALUES(?, ?, ?, ?, ?, 'asc')"),
+                  {inboxId, appHasOne ? QVariant() : QVariant(trackedAppId), app ? app->value(QStringLiteral("store_id")).toString() : QString(),
+                   newKey(), nowText(-86400 * 20)});
+}
+
+std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId)
+{
     // Ownership first: an id that is another account's inbox yields nothing of it.
-    if (api.db().one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ? AND user_id != ?"), {inboxId, userId}))
+    if (!ownInbox(api, userId, inboxId))
         return std::nullopt;
-    if (!ownInbox(api, userId, inboxId)) {
-        api.db().exec(QStringLiteral("INSERT INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting)"
-                                     " VALUES(?, ?, ?, 'ios', 'conversation', 1, 1)"),
-                      {inboxId, userId, appName});
-        setupRow(api, inboxId);
-        // The new inbox is the tracked app's, unless the app already has one.
-        if (!api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {trackedAppId}))
-            api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET tracked_app_id = ? WHERE inbox_id = ?"), {trackedAppId, inboxId});
-    }
-    const Row s = setupRow(api, inboxId);
+    const auto found = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
+    if (!found)
+        return std::nullopt;
+    const Row &s = *found;
     const auto text = [&](const char *column) -> std::optional<QString> {
         const QVariant v = s.value(QString::fromLatin1(column));
         return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
@@ -418,6 +437,10 @@ void registerFeedbackSetupRoutes(Api &api)
 {
     Api *a = &api;
     ensureFeedbackSetupSchema(api.db());
+    // Older data: every inbox has its setup before a read asks for it.
+    if (api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'fb_inboxes'")))
+        for (const Row &i : api.db().query(QStringLiteral("SELECT id FROM fb_inboxes WHERE id NOT IN (SELECT inbox_id FROM fb_inbox_setup)")))
+            setupRow(api, i.value(QStringLiteral("id")).toLongLong());
     api.get(QStringLiteral("inbox/setup"), [a](const Call &call) { return setup(*a, *call.userId); });
     api.post(QStringLiteral("inbox/inboxes"), [a](const Call &call) { return feedbackSetupEnable(*a, call); });
 

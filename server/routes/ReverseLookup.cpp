@@ -85,7 +85,8 @@ QString rowTerm(const QString &key, int i)
 std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &term,
                                    const QDate &today, const QHash<QString, std::optional<int>> &checked)
 {
-    QJsonObject r{{QStringLiteral("term"), term}, {QStringLiteral("captured_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))}};
+    // The index is taken at the store's daily check, the one the day's ranks come from.
+    QJsonObject r{{QStringLiteral("term"), term}, {QStringLiteral("captured_at"), storeInstantText(storeCheckedAt(api))}};
     if (const auto it = checked.constFind(term); it != checked.constEnd()) {
         r.insert(QStringLiteral("position_source"), QStringLiteral("rank_check"));
         if (*it)
@@ -98,7 +99,7 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
         r.insert(QStringLiteral("position_source"), QStringLiteral("index"));
         r.insert(QStringLiteral("position"), *position);
     }
-    r.insert(QStringLiteral("keyword_id"), keywordId(api, term));
+    r.insert(QStringLiteral("keyword_id"), keywordIdOf(api, term));
     const KeywordFigures figures = keywordFigures(term, country, platform);
     insertKeywordFigures(r, figures, platform);
     if (platform == QLatin1String("ios") && !figures.belowFloor)

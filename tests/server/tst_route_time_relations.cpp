@@ -1,0 +1,252 @@
+// The walk of every route of the demo account (support/RouteWalk.h), at a fixed day and at the
+// real today, and what must hold of its times and of the database it reads:
+//   - no instant in an answer is after the answer's time (a time to come, an expiry, aside);
+//   - the walk leaves every table of the database as it was: its rows and their values (a read
+//     changes nothing);
+//   - when ranks were checked is one value on every route that says it (the apps list, the
+//     Overview, the app pages' keywords, ranking keywords, reverse lookup), the latest check at or
+//     before the answer's time;
+//   - an analytics app's last event is one instant on the home, its header and Live, the newest
+//     event Live lists, and no install Users lists was seen after it.
+#include "support/RouteWalk.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace route_time_relations {
+
+using testsupport::RouteWalk;
+using Violations = QStringList;
+
+QDateTime instantOf(const QJsonValue &v)
+{
+    return QDateTime::fromString(v.toString(), Qt::ISODate).toUTC();
+}
+
+// A member that names a time to come (an expiry, the next check), which may lie after now.
+bool namesATimeToCome(const QString &key)
+{
+    return key.contains(QLatin1String("expires")) || key.startsWith(QLatin1String("next_")) || key.endsWith(QLatin1String("_until"))
+           || key.contains(QLatin1String("due"));
+}
+
+// Every instant (ISO 8601 text with a time of day) in `value`, with where it stands.
+void collectInstants(const QString &where, const QJsonValue &value, QList<std::pair<QString, QDateTime>> &out)
+{
+    static const QRegularExpression instant(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?(Z|[+-]\\d{2}:\\d{2})$"));
+    if (value.isString() && instant.match(value.toString()).hasMatch()) {
+        out.append({where, instantOf(value)});
+    } else if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+            if (!namesATimeToCome(it.key()))
+                collectInstants(where + QLatin1Char('.') + it.key(), it.value(), out);
+    } else if (value.isArray()) {
+        const QJsonArray a = value.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i)
+            collectInstants(where + QStringLiteral("[%1]").arg(i), a[i], out);
+    }
+}
+
+Violations noInstantAfterTheAnswer(RouteWalk &walk)
+{
+    Violations out;
+    for (const QString &path : walk.askedPaths()) {
+        QList<std::pair<QString, QDateTime>> instants;
+        collectInstants(path, walk.get(path), instants);
+        const QDateTime answered = walk.answeredAt(path);
+        for (const auto &[where, at] : std::as_const(instants))
+            if (at > answered)
+                out << QStringLiteral("%1 is %2, after the answer's time %3").arg(where, at.toString(Qt::ISODate), answered.toString(Qt::ISODate));
+    }
+    return out;
+}
+
+Violations theWalkChangesNoRow(RouteWalk &walk)
+{
+    Violations out;
+    const auto before = walk.tablesBeforeWalk(), after = walk.tablesAfterWalk();
+    QStringList names = before.keys() + after.keys();
+    names.sort();
+    names.removeDuplicates();
+    for (const QString &table : std::as_const(names)) {
+        const RouteWalk::TableState was = before.value(table), is = after.value(table);
+        if (was.rows != is.rows)
+            out << QStringLiteral("table %1: %2 rows before the walk, %3 after it").arg(table).arg(was.rows).arg(is.rows);
+        else if (was.digest != is.digest && was.rows > 0)
+            out << QStringLiteral("table %1: the walk changed values of its %2 rows").arg(table).arg(is.rows);
+    }
+    if (before.isEmpty())
+        out << QStringLiteral("the walk read no table");
+    return out;
+}
+
+// Every check time a route shows, by route.
+QMap<QString, QStringList> checkTimes(RouteWalk &walk)
+{
+    QMap<QString, QStringList> out;
+    const auto add = [&out](const QString &route, const QJsonValue &v) {
+        if (v.isString() && !out[route].contains(v.toString()))
+            out[route].append(v.toString());
+    };
+    for (const QJsonValue &a : walk.trackedApps())
+        add(QStringLiteral("apps last_checked_at"), a[QLatin1String("last_checked_at")]);
+    const QJsonObject dashboard = walk.get(QStringLiteral("dashboard"));
+    for (const QJsonValue &a : dashboard[QLatin1String("apps")].toArray())
+        add(QStringLiteral("dashboard apps last_checked_at"), a[QLatin1String("last_checked_at")]);
+    add(QStringLiteral("dashboard portfolio last_checked_at"), dashboard[QLatin1String("portfolio")][QLatin1String("last_checked_at")]);
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        for (const QJsonValue &k : walk.page(app[QLatin1String("id")].toInteger())[QLatin1String("keywords")].toArray())
+            add(QStringLiteral("apps/{id} keywords rank_checked_at"), k[QLatin1String("rank_checked_at")]);
+        for (const QJsonValue &r : walk.get(walk.rankingKeywordsPath(app))[QLatin1String("rows")].toArray())
+            add(QStringLiteral("ranking-keywords captured_at"), r[QLatin1String("captured_at")]);
+        for (const QJsonValue &r : walk.get(walk.reverseLookupPath(app))[QLatin1String("rows")].toArray())
+            add(QStringLiteral("reverse-lookup captured_at"), r[QLatin1String("captured_at")]);
+    }
+    return out;
+}
+
+Violations theCheckTimeIsOneValue(RouteWalk &walk)
+{
+    Violations out;
+    const QMap<QString, QStringList> byRoute = checkTimes(walk);
+    QStringList all;
+    for (auto it = byRoute.cbegin(); it != byRoute.cend(); ++it)
+        for (const QString &t : it.value())
+            if (!all.contains(t))
+                all << t;
+    if (all.size() != 1)
+        for (auto it = byRoute.cbegin(); it != byRoute.cend(); ++it)
+            out << QStringLiteral("%1: %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
+    // The latest check at or before the answer: within the day before it.
+    const QDateTime answered = walk.answeredAt(QStringLiteral("apps"));
+    for (const QString &t : std::as_const(all)) {
+        const QDateTime at = instantOf(t);
+        if (at > answered || at.secsTo(answered) >= 24 * 3600)
+            out << QStringLiteral("the check time %1 is not the latest check before the apps list's answer at %2").arg(t, answered.toString(Qt::ISODate));
+    }
+    if (all.isEmpty())
+        out << QStringLiteral("no route says when ranks were checked");
+    return out;
+}
+
+QString textOf(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : QStringLiteral("none");
+}
+
+void lastEventOfApp(RouteWalk &walk, const QJsonObject &homeRow, bool again, Violations &out)
+{
+    const qint64 inbox = homeRow[QLatin1String("id")].toInteger();
+    const QString name = homeRow[QLatin1String("name")].toString();
+    const auto ask = [&walk, again](const QString &path) { return again ? walk.askAgain(path) : walk.get(path); };
+    const QJsonObject live = ask(QStringLiteral("analytics/%1/live").arg(inbox));
+    const QJsonValue header = ask(QStringLiteral("analytics/%1/header").arg(inbox))[QLatin1String("app")][QLatin1String("last_received_at")];
+    const QJsonValue home = homeRow[QLatin1String("last_received_at")];
+    const QJsonValue summary = homeRow[QLatin1String("summary")][QLatin1String("last_received_at")];
+    const QJsonValue fromLive = live[QLatin1String("last_received_at")];
+    if (header != home || header != summary || header != fromLive)
+        out << QStringLiteral("%1: the last event is %2 on the header, %3 on the home's row (%4 in its summary), %5 on Live")
+                   .arg(name, textOf(header), textOf(home), textOf(summary), textOf(fromLive));
+    const QJsonArray events = live[QLatin1String("events")].toArray();
+    if (!events.isEmpty() && events.first()[QLatin1String("at")] != header)
+        out << QStringLiteral("%1: Live's newest event is of %2, the header's last event %3").arg(name, textOf(events.first()[QLatin1String("at")]), textOf(header));
+    for (const QJsonValue &r : walk.get(QStringLiteral("analytics/%1/installs").arg(inbox))[QLatin1String("installs")].toArray())
+        if (header.isString() && instantOf(r[QLatin1String("last_seen_at")]) > instantOf(header)) {
+            out << QStringLiteral("%1: Users saw %2 at %3, after the header's last event %4")
+                       .arg(name, r[QLatin1String("install_id_short")].toString(), r[QLatin1String("last_seen_at")].toString(), textOf(header));
+            break;
+        }
+}
+
+Violations theLastEventIsOneInstant(RouteWalk &walk)
+{
+    Violations out;
+    // At the real today events go on arriving: the home, the header and Live are asked again, one
+    // right after the other, until they are of one moment (three times at most).
+    for (int attempt = 0; attempt < (walk.realToday() ? 3 : 1); ++attempt) {
+        out.clear();
+        const QJsonArray apps = (attempt > 0 ? walk.askAgain(QStringLiteral("analytics/apps")) : walk.get(QStringLiteral("analytics/apps")))[QLatin1String("apps")].toArray();
+        for (const QJsonValue &a : apps)
+            lastEventOfApp(walk, a.toObject(), attempt > 0, out);
+        if (out.isEmpty())
+            break;
+    }
+    return out;
+}
+
+struct RelationRow {
+    const char *name;
+    std::function<Violations(RouteWalk &)> check;
+};
+
+const QList<RelationRow> &relations()
+{
+    static const QList<RelationRow> table{
+        {"no instant is after the answer", noInstantAfterTheAnswer},
+        {"the walk changes no row", theWalkChangesNoRow},
+        {"the check time is one value", theCheckTimeIsOneValue},
+        {"the last event is one instant", theLastEventIsOneInstant},
+    };
+    return table;
+}
+
+} // namespace route_time_relations
+
+class RouteTimeRelationsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::RouteWalk> m_walks[2];
+
+    testsupport::RouteWalk &walkOf(bool realToday)
+    {
+        auto &walk = m_walks[realToday ? 1 : 0];
+        if (!walk) {
+            walk = std::make_unique<testsupport::RouteWalk>(realToday);
+            walk->walk();
+        }
+        return *walk;
+    }
+
+private slots:
+    void cleanupTestCase()
+    {
+        m_walks[0].reset();
+        m_walks[1].reset();
+    }
+
+    void relationHolds_data()
+    {
+        QTest::addColumn<int>("relation");
+        QTest::addColumn<bool>("realToday");
+        for (const bool real : {false, true})
+            for (qsizetype i = 0; i < route_time_relations::relations().size(); ++i)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route_time_relations::relations()[i].name),
+                                                                      real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
+                    << int(i) << real;
+    }
+    void relationHolds()
+    {
+        QFETCH(int, relation);
+        QFETCH(bool, realToday);
+        testsupport::RouteWalk &walk = walkOf(realToday);
+        QVERIFY2(walk.analyticsApps().size() >= 5 && walk.trackedApps().size() > 30, "the walk saw the demo");
+        const QStringList violations = route_time_relations::relations()[relation].check(walk);
+        QStringList shown = violations.mid(0, 60);
+        if (violations.size() > shown.size())
+            shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
+        for (const QString &v : std::as_const(shown))
+            qWarning().noquote() << v;
+        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+    }
+};
+
+QTEST_GUILESS_MAIN(RouteTimeRelationsTest)
+#include "tst_route_time_relations.moc"
