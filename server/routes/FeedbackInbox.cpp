@@ -640,6 +640,11 @@ qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbo
     return inboxId;
 }
 
+void seedFeedbackConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
+{
+    seedConversations(api, inboxId, inbox);
+}
+
 void seedDemoFeedbackInboxes(Api &api)
 {
     ensureSchema(api.db());

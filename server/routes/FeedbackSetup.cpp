@@ -206,14 +206,22 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
         return Reply::validation(QJsonObject{{QStringLiteral("tracked_app_id"), QJsonArray{msg}}}, msg);
     }
     const qint64 appId = app->value(QStringLiteral("id")).toLongLong();
-    if (const auto existing = api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId})) {
-        return Reply::json(QJsonObject{{QStringLiteral("created"), false},
-                                       {QStringLiteral("inbox"), inboxJson(api, existing->value(QStringLiteral("inbox_id")).toLongLong())}});
-    }
     NewFeedbackInbox newInbox;
     newInbox.appName = app->value(QStringLiteral("name")).toString();
     newInbox.platform = app->value(QStringLiteral("platform")).toString();
     newInbox.verified = app->value(QStringLiteral("owned")).toInt() != 0;
+    if (const auto existing = api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId})) {
+        const qint64 existingId = existing->value(QStringLiteral("inbox_id")).toLongLong();
+        // The inbox of the app's analytics holds its key alone (no conversation ever) until
+        // feedback is turned on: then it takes the conversations a new inbox gets.
+        ensureAnalyticsSchema(api);
+        const bool keyHolder = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE id = ?"), {existingId})
+                               && !api.db().one(QStringLiteral("SELECT id FROM fb_threads WHERE inbox_id = ? LIMIT 1"), {existingId});
+        if (keyHolder)
+            seedFeedbackConversations(api, existingId, newInbox);
+        return Reply::json(QJsonObject{{QStringLiteral("created"), keyHolder}, {QStringLiteral("inbox"), inboxJson(api, existingId)}},
+                           keyHolder ? 201 : 200);
+    }
     // An app with analytics already has its id: its feedback inbox takes it, so that the app key
     // and the publishable key stay one key.
     ensureAnalyticsSchema(api);
