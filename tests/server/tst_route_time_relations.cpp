@@ -18,7 +18,6 @@
 #include <QTest>
 
 #include <functional>
-#include <memory>
 
 namespace route_time_relations {
 
@@ -203,48 +202,20 @@ const QList<RelationRow> &relations()
 
 class RouteTimeRelationsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::RouteWalk> m_walks[2];
-
-    testsupport::RouteWalk &walkOf(bool realToday)
-    {
-        auto &walk = m_walks[realToday ? 1 : 0];
-        if (!walk) {
-            walk = std::make_unique<testsupport::RouteWalk>(realToday);
-            walk->walk();
-        }
-        return *walk;
-    }
+    testsupport::RouteWalks m_walks;
 
 private slots:
-    void cleanupTestCase()
-    {
-        m_walks[0].reset();
-        m_walks[1].reset();
-    }
+    void cleanupTestCase() { m_walks.reset(); }
 
-    void relationHolds_data()
-    {
-        QTest::addColumn<int>("relation");
-        QTest::addColumn<bool>("realToday");
-        for (const bool real : {false, true})
-            for (qsizetype i = 0; i < route_time_relations::relations().size(); ++i)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route_time_relations::relations()[i].name),
-                                                                      real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
-                    << int(i) << real;
-    }
+    void relationHolds_data() { testsupport::addRelationRowsOf(route_time_relations::relations()); }
     void relationHolds()
     {
         QFETCH(int, relation);
         QFETCH(bool, realToday);
-        testsupport::RouteWalk &walk = walkOf(realToday);
+        testsupport::RouteWalk &walk = m_walks.of(realToday);
         QVERIFY2(walk.analyticsApps().size() >= 5 && walk.trackedApps().size() > 30, "the walk saw the demo");
         const QStringList violations = route_time_relations::relations()[relation].check(walk);
-        QStringList shown = violations.mid(0, 60);
-        if (violations.size() > shown.size())
-            shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
-        for (const QString &v : std::as_const(shown))
-            qWarning().noquote() << v;
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+        QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <mutex>
@@ -246,6 +247,43 @@ std::optional<int> RouteWalk::placeOf(const QString &storeId, const QString &ter
         if (list[i][QLatin1String("store_id")].toString() == storeId)
             return int(i) + 1;
     return std::nullopt;
+}
+
+RouteWalk &RouteWalks::of(bool realToday)
+{
+    auto &walk = m_walks[realToday ? 1 : 0];
+    if (!walk) {
+        walk = std::make_unique<RouteWalk>(realToday);
+        walk->walk();
+    }
+    return *walk;
+}
+
+void RouteWalks::reset()
+{
+    m_walks[0].reset();
+    m_walks[1].reset();
+}
+
+void addRelationRows(const QStringList &names)
+{
+    QTest::addColumn<int>("relation");
+    QTest::addColumn<bool>("realToday");
+    for (const bool real : {false, true})
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(names[i], real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
+                << int(i) << real;
+}
+
+QByteArray reportViolations(const QStringList &violations)
+{
+    // The violations as warnings above the failure, 60 of them at most.
+    QStringList shown = violations.mid(0, 60);
+    if (violations.size() > shown.size())
+        shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
+    for (const QString &v : std::as_const(shown))
+        qWarning().noquote() << v;
+    return QStringLiteral("%1 violations (listed above)").arg(violations.size()).toUtf8();
 }
 
 } // namespace testsupport

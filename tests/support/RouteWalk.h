@@ -17,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace testsupport {
@@ -97,5 +98,29 @@ private:
     QHash<QString, QJsonArray> m_rankings;   // by the same key
     QStringList m_failures;
 };
+
+// The walks of one test, one per day setting, each made and walked by the first row that needs it.
+class RouteWalks {
+public:
+    RouteWalk &of(bool realToday);
+    void reset();
+
+private:
+    std::unique_ptr<RouteWalk> m_walks[2];
+};
+
+// The rows of a table of relations, each at a fixed day and at the real today ("name, a fixed
+// day"), in the columns "relation" (its index in `names`) and "realToday".
+void addRelationRows(const QStringList &names);
+template <class Table>
+void addRelationRowsOf(const Table &table)
+{
+    QStringList names;
+    for (const auto &row : table)
+        names << QLatin1String(row.name);
+    addRelationRows(names);
+}
+// Writes the violations as warnings (60 at most, then how many more) and gives the failure text.
+QByteArray reportViolations(const QStringList &violations);
 
 } // namespace testsupport
