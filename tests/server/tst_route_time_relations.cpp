@@ -207,6 +207,60 @@ class RouteTimeRelationsTest : public QObject {
 private slots:
     void cleanupTestCase() { m_walks.reset(); }
 
+    // A keyword tracked now has its first check at once (the walk's stand-in checks without
+    // waiting): that check is when the app's ranks were last checked on every route that says
+    // it, the same instant, never after the answer (at a fixed day, that day's check).
+    void aNewKeywordsCheckIsOneInstant_data()
+    {
+        QTest::addColumn<bool>("realToday");
+        QTest::newRow("a fixed day") << false;
+        QTest::newRow("the real today") << true;
+    }
+    void aNewKeywordsCheckIsOneInstant()
+    {
+        QFETCH(bool, realToday);
+        testsupport::RouteWalk walk(realToday);
+        // An owned app and a term the index ranks it for that it does not track yet.
+        QJsonObject app;
+        for (const QJsonValue &a : walk.trackedApps())
+            if (a[QLatin1String("owned")].toBool() && app.isEmpty())
+                app = a.toObject();
+        QVERIFY(!app.isEmpty());
+        const qint64 id = app[QLatin1String("id")].toInteger();
+        QString term;
+        for (const QJsonValue &r : walk.get(walk.reverseLookupPath(app))[QLatin1String("rows")].toArray())
+            if (r[QLatin1String("position_source")] == QJsonValue(QStringLiteral("index")) && term.isEmpty())
+                term = r[QLatin1String("term")].toString();
+        QVERIFY(!term.isEmpty());
+        QVERIFY(!walk.post(QStringLiteral("apps/%1/keywords").arg(id), {{QStringLiteral("keywords"), term}}).isEmpty());
+
+        QMap<QString, QJsonValue> said;
+        for (const QJsonValue &a : walk.askAgain(QStringLiteral("apps"))[QLatin1String("apps")].toArray())
+            if (a[QLatin1String("id")].toInteger() == id)
+                said.insert(QStringLiteral("apps last_checked_at"), a[QLatin1String("last_checked_at")]);
+        for (const QJsonValue &a : walk.askAgain(QStringLiteral("dashboard"))[QLatin1String("apps")].toArray())
+            if (a[QLatin1String("id")].toInteger() == id)
+                said.insert(QStringLiteral("dashboard last_checked_at"), a[QLatin1String("last_checked_at")]);
+        for (const QJsonValue &k : walk.askAgain(QStringLiteral("apps/%1").arg(id))[QLatin1String("keywords")].toArray())
+            if (k[QLatin1String("term")].toString() == term)
+                said.insert(QStringLiteral("apps/{id} rank_checked_at"), k[QLatin1String("rank_checked_at")]);
+        for (const QString &path : {walk.reverseLookupPath(app), walk.rankingKeywordsPath(app)})
+            for (const QJsonValue &r : walk.askAgain(path)[QLatin1String("rows")].toArray())
+                if (r[QLatin1String("term")].toString() == term)
+                    said.insert(path.section(QLatin1Char('?'), 0, 0) + QStringLiteral(" captured_at"), r[QLatin1String("captured_at")]);
+        QStringList lines;
+        for (auto it = said.cbegin(); it != said.cend(); ++it)
+            lines << it.key() + QStringLiteral(": ") + route_time_relations::textOf(it.value());
+        const QString shown = lines.join(QStringLiteral("; "));
+        QVERIFY2(said.size() == 5, qPrintable(shown));
+        const QJsonValue first = said.first();
+        for (const QJsonValue &v : std::as_const(said))
+            QVERIFY2(v.isString() && v == first, qPrintable(shown));
+        QVERIFY2(route_time_relations::instantOf(first) <= walk.answeredAt(QStringLiteral("apps")), qPrintable(shown));
+        if (!realToday)
+            QCOMPARE(first.toString(), QStringLiteral("2024-03-10T06:00:00Z"));
+    }
+
     void relationHolds_data() { testsupport::addRelationRowsOf(route_time_relations::relations()); }
     void relationHolds()
     {

@@ -86,7 +86,7 @@ QJsonObject RouteWalk::answerOf(QNetworkReply *reply, const QString &path)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject json = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
-    if (status != 200) {
+    if (status != 200 && status != 201) {
         m_failures.append(QStringLiteral("%1 answered %2").arg(path).arg(status));
         return {};
     }

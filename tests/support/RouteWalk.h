@@ -78,8 +78,11 @@ public:
     // The place (1 = first) of a store id in that ranking; none when it is not listed.
     std::optional<int> placeOf(const QString &storeId, const QString &term, const QString &country, const QString &platform);
 
-private:
+    // A POST under /api/v1/ in the walk's session (a test that changes the demo first); the answer,
+    // an empty object when it was not 200 or 201.
     QJsonObject post(const QString &path, const QJsonObject &body);
+
+private:
     QJsonObject answerOf(class QNetworkReply *reply, const QString &path);
     // The walk's clock: the real time, or the end of the fixed day (the stand-in's now there).
     QDateTime clock() const;
