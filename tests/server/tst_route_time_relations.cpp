@@ -7,12 +7,15 @@
 //     Overview, the app pages' keywords, ranking keywords, reverse lookup), the latest check at or
 //     before the answer's time;
 //   - an analytics app's last event is one instant on the home, its header and Live, the newest
-//     event Live lists, and no install Users lists was seen after it.
+//     event Live lists, and no install Users lists was seen after it;
+//   - the feedback inbox that holds an analytics app's key is of its app (name and platform), and
+//     an inbox without a conversation has sent no review request.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTest>
@@ -182,6 +185,33 @@ Violations theLastEventIsOneInstant(RouteWalk &walk)
     return out;
 }
 
+// The feedback inbox that holds an analytics app's key is of that app: its name and platform; and
+// an inbox without a conversation has asked no one for a review. Asked again after the walk, so
+// that an inbox a read of the walk made shows too.
+Violations theAnalyticsAppsInboxesAreTheirApps(RouteWalk &walk)
+{
+    Violations out;
+    QHash<qint64, QJsonObject> inboxes;
+    for (const QJsonValue &i : walk.askAgain(QStringLiteral("inbox/inboxes"))[QLatin1String("inboxes")].toArray())
+        inboxes.insert(i[QLatin1String("id")].toInteger(), i[QLatin1String("app")].toObject());
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        const qint64 id = a[QLatin1String("id")].toInteger();
+        const auto inbox = inboxes.constFind(id);
+        if (inbox == inboxes.constEnd())
+            out << QStringLiteral("%1 (%2): no feedback inbox holds its key").arg(a[QLatin1String("name")].toString()).arg(id);
+        else if ((*inbox)[QLatin1String("name")] != a[QLatin1String("name")] || (*inbox)[QLatin1String("platform")] != a[QLatin1String("platform")])
+            out << QStringLiteral("%1 (%2, %3): its feedback inbox is of %4 (%5)")
+                       .arg(a[QLatin1String("name")].toString()).arg(id).arg(a[QLatin1String("platform")].toString(),
+                                                                             (*inbox)[QLatin1String("name")].toString(), (*inbox)[QLatin1String("platform")].toString());
+    }
+    for (const QJsonValue &i : walk.askAgain(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray())
+        if (i[QLatin1String("thread_count")].toInteger() == 0 && i[QLatin1String("review_stats")][QLatin1String("sent")].toInteger() > 0)
+            out << QStringLiteral("inbox %1 (%2): no conversation, %3 review requests sent")
+                       .arg(i[QLatin1String("id")].toInteger()).arg(i[QLatin1String("app")][QLatin1String("name")].toString())
+                       .arg(i[QLatin1String("review_stats")][QLatin1String("sent")].toInteger());
+    return out;
+}
+
 struct RelationRow {
     const char *name;
     std::function<Violations(RouteWalk &)> check;
@@ -194,6 +224,7 @@ const QList<RelationRow> &relations()
         {"the walk changes no row", theWalkChangesNoRow},
         {"the check time is one value", theCheckTimeIsOneValue},
         {"the last event is one instant", theLastEventIsOneInstant},
+        {"an analytics app's feedback inbox is its app's", theAnalyticsAppsInboxesAreTheirApps},
     };
     return table;
 }
