@@ -3,8 +3,9 @@
 // removed and added, the app no longer tracked.
 //
 // New keywords stay pending for "appdetail.pending_ms" (4 s by default), then their first rank
-// check lands; an unranked keyword keeps rank_checked_at null until that first check. A refresh or
-// a move schedules every keyword's check again. An owned app without keywords gets its keywords
+// check has been (keywordCheckedAt(), worked out, never written by a read); a keyword keeps
+// rank_checked_at null until that first check, and the daily check follows it. A refresh or a move
+// schedules every keyword's check again (a refresh keeps the check that stands until then). An owned app without keywords gets its keywords
 // imported from its listing "appdetail.import_ms" (20 s by default) after it was tracked.
 // Values are made up but stable (stableInt over term, country and store).
 #include "routes/AppDetail.h"

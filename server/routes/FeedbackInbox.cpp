@@ -4,8 +4,8 @@
 // Attachment files live outside the API prefix, need no token and expire: their links carry an
 // expiry time and a signature, and an expired or altered link answers 403.
 //
-// The demo account gets two inboxes on first use: "Focus Timer" (conversations) and "Pocket
-// Notes" (feedback only).
+// The demo account gets two inboxes when the demo is seeded: "Focus Timer" (conversations) and
+// "Pocket Notes" (feedback only). No read makes or changes an inbox.
 #include "routes/FeedbackInbox.h"
 
 #include "core/Api.h"
@@ -335,7 +335,6 @@ std::optional<Row> inboxRow(Api &api, qint64 userId, qint64 inboxId)
     return api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
 }
 
-
 QString linkSecret(Api &api)
 {
     QString secret = api.setting(QStringLiteral("feedback.link_secret"));
@@ -617,7 +616,7 @@ qint64 nextAppInboxId(Api &api, qint64 floor)
 }
 
 // The id of a new inbox: the next one after every inbox id ever handed out, passing over the ids
-// analytics apps hold (their feedback inbox, made when first needed, takes the same id).
+// analytics apps hold (their feedback inbox, made with the analytics app, takes the same id).
 qint64 nextFeedbackInboxId(Api &api)
 {
     ensureAnalyticsSchema(api);

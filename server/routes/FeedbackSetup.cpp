@@ -6,8 +6,8 @@
 // Each inbox's setup lives in fb_inbox_setup beside the inbox itself; secrets are kept only as
 // their SHA-256. Slack and Discord webhook addresses are answered masked.
 //
-// Inboxes made elsewhere (the demo's) get a setup on first use; every second one has a webhook
-// the service turned off after five failures in a row.
+// Inboxes made elsewhere (the demo's) get a setup when they are made (older data at start); every
+// second one has a webhook the service turned off after five failures in a row.
 //
 // Settings tests may set:
 //   "feedback.key_grace_days"  days a replaced key keeps working (default 7)
@@ -51,7 +51,6 @@ QString newKey()
     return QStringLiteral("pk_live_") + randomHex(12);
 }
 
-// The setup row of an inbox, made on first use (inboxes created elsewhere have none yet).
 QString inboxIconUrl(Api &api, const std::optional<Row> &tracked, const QString &storeId, qint64 inboxId, const QString &appName)
 {
     if (tracked)
@@ -59,6 +58,8 @@ QString inboxIconUrl(Api &api, const std::optional<Row> &tracked, const QString 
     return storeId.isEmpty() ? storeIconUrl(api, QStringLiteral("inbox%1").arg(inboxId), appName) : storeIconUrl(api, storeId, appName);
 }
 
+// The setup row of an inbox, made with it (makeFeedbackInboxSetup()); one made before it had none
+// gets it at start.
 Row setupRow(Api &api, qint64 inboxId)
 {
     if (auto row = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId}))

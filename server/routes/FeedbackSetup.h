@@ -1,6 +1,6 @@
 #pragma once
-// What other areas of the stand-in read of a feedback inbox's setup: its publishable key (made on
-// first use) and the key the last rotation replaced.
+// What other areas of the stand-in read of a feedback inbox's setup: its publishable key (made
+// with the inbox) and the key the last rotation replaced.
 #include "core/Api.h"
 
 #include <QString>
