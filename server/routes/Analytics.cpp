@@ -57,8 +57,10 @@ QJsonObject summaryJson(Api &api, const Row &inbox)
         out.insert(QStringLiteral("trial_rate"), *s.trialRate);
     if (s.paidRate)
         out.insert(QStringLiteral("paid_rate"), *s.paidRate);
-    if (s.lastReceivedAt)
-        out.insert(QStringLiteral("last_received_at"), *s.lastReceivedAt);
+    // The last event of any kind, the live stream's too: the header's.
+    const auto own = s.lastReceivedAt ? std::optional<QDateTime>(QDateTime::fromString(*s.lastReceivedAt, Qt::ISODate)) : std::nullopt;
+    if (const auto last = analyticsLastArrivedAt(api, shape, own))
+        out.insert(QStringLiteral("last_received_at"), last->toString(Qt::ISODate));
     return out;
 }
 

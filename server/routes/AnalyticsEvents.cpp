@@ -558,7 +558,6 @@ Handler eventsRoute(Api &api, const QString &route, bool answersWhileOff, Events
 
 QJsonObject analyticsAlertsJson(Api &api, const Row &inbox)
 {
-    ensureAlertColumns(api);
     const QList<Row> rules = api.db().query(QStringLiteral("SELECT * FROM analytics_alerts WHERE inbox_id = ? ORDER BY id"), {inbox.value(QStringLiteral("id"))});
     const auto counts = analyticsCompute(api, [&] { return recentDailyCounts(api, inbox); });
     QJsonArray list;
@@ -632,6 +631,9 @@ QJsonObject analyticsPropTrendJson(Api &api, const Row &inbox, const QString &ev
 
 void registerAnalyticsEventsRoutes(Api &api)
 {
+    // The alert rules' columns are there before a read lists them.
+    ensureAnalyticsSchema(api);
+    ensureAlertColumns(api);
     api.get(QStringLiteral("analytics/:id/events"), eventsRoute(api, QStringLiteral("events"), false, &eventsList, true), Auth::required, Lane::reports);
     api.get(QStringLiteral("analytics/:id/events/adoption"), eventsRoute(api, QStringLiteral("events/adoption"), false, &eventsAdoption, true), Auth::required, Lane::reports);
     api.get(QStringLiteral("analytics/:id/events/prop-trend"), eventsRoute(api, QStringLiteral("events/prop-trend"), false, &propTrend, true), Auth::required, Lane::reports);

@@ -7,6 +7,7 @@
 #include "routes/AnalyticsRevenue.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 
 #include <QDateTime>
 #include <QJsonArray>

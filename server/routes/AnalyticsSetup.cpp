@@ -58,10 +58,19 @@ QString hookUrl(const QString &provider, qint64 inboxId)
 double minRate(Api &api) { return api.setting(QStringLiteral("analytics.setup.min_rate"), QStringLiteral("0.05")).toDouble(); }
 int stepLabelMax(Api &api) { return api.setting(QStringLiteral("analytics.setup.step_label_max"), QStringLiteral("60")).toInt(); }
 
+// The collection settings of an inbox: the stored row, or the defaults while none was changed.
 Row setupSettingsRow(Api &api, qint64 inboxId)
 {
+    if (auto row = api.db().one(QStringLiteral("SELECT * FROM analytics_setup WHERE inbox_id = ?"), {inboxId}))
+        return *row;
+    return Row{{QStringLiteral("inbox_id"), inboxId}, {QStringLiteral("sample_mode"), QStringLiteral("auto")},
+               {QStringLiteral("sample_rate"), QVariant()}, {QStringLiteral("custom_order"), 0}};
+}
+
+// Stores the settings row before a change writes it.
+void storeSetupSettingsRow(Api &api, qint64 inboxId)
+{
     api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup(inbox_id) VALUES(?)"), {inboxId});
-    return *api.db().one(QStringLiteral("SELECT * FROM analytics_setup WHERE inbox_id = ?"), {inboxId});
 }
 
 // A step the app reported in its onboarding_step events (the "step" prop): the mean position at
@@ -116,12 +125,27 @@ QJsonArray stepsJson(Api &api, const Row &inbox)
 {
     const qint64 id = setupInboxId(inbox);
     const QMap<QString, ReportedStep> reported = reportedSteps(api, inbox);
-    // A reported step is listed under the key its events carry, the one the funnel's stage has.
-    for (auto it = reported.constBegin(); it != reported.constEnd(); ++it)
-        api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup_steps(inbox_id, key) VALUES(?, ?)"), {id, it.key()});
     const bool custom = setupSettingsRow(api, id).value(QStringLiteral("custom_order")).toBool();
     QJsonArray out;
     QList<Row> rows = api.db().query(QStringLiteral("SELECT * FROM analytics_setup_steps WHERE inbox_id = ? ORDER BY position, key"), {id});
+    // A reported step is listed under the key its events carry, the one the funnel's stage has;
+    // one the developer never changed is listed as it came (a change stores it).
+    QSet<QString> stored;
+    for (const Row &r : std::as_const(rows))
+        stored.insert(r.value(QStringLiteral("key")).toString());
+    for (auto it = reported.constBegin(); it != reported.constEnd(); ++it)
+        if (!stored.contains(it.key()))
+            rows.append(Row{{QStringLiteral("key"), it.key()}, {QStringLiteral("label"), QVariant()}, {QStringLiteral("position"), QVariant()},
+                            {QStringLiteral("hidden"), 0}});
+    // In the stored order: by position (none first), then by key.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        const QVariant pa = a.value(QStringLiteral("position")), pb = b.value(QStringLiteral("position"));
+        if (pa.isNull() != pb.isNull())
+            return pa.isNull();
+        if (!pa.isNull() && pa.toLongLong() != pb.toLongLong())
+            return pa.toLongLong() < pb.toLongLong();
+        return a.value(QStringLiteral("key")).toString() < b.value(QStringLiteral("key")).toString();
+    });
     // Without an order of the developer's, the steps come in the app's order: by the mean position
     // its installs sent each at (a step no longer reported last).
     if (!custom)
@@ -219,9 +243,7 @@ QJsonObject setupJson(Api &api, const Row &inbox, const FeedbackInboxKeys &keys)
 
 std::optional<FeedbackInboxKeys> keysOf(Api &api, const Call &call, const Row &inbox)
 {
-    const QJsonObject header = analyticsHeaderJson(api, inbox);
-    return feedbackInboxKeys(api, *call.userId, setupInboxId(inbox), header.value(QStringLiteral("name")).toString(),
-                             inbox.value(QStringLiteral("tracked_app_id")).toLongLong());
+    return feedbackInboxKeys(api, *call.userId, setupInboxId(inbox));
 }
 
 // An analytics app whose id names another account's feedback inbox (data from before the two
@@ -331,6 +353,9 @@ Reply patchSettings(Api &api, const Call &call, const Row &inbox)
     QSet<QString> known;
     for (const Row &s : api.db().query(QStringLiteral("SELECT key FROM analytics_setup_steps WHERE inbox_id = ?"), {id}))
         known.insert(s.value(QStringLiteral("key")).toString());
+    const QMap<QString, ReportedStep> reported = reportedSteps(api, inbox);
+    for (auto it = reported.constBegin(); it != reported.constEnd(); ++it)
+        known.insert(it.key());
     const QJsonArray steps = body.value(QStringLiteral("steps")).toArray();
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QJsonObject s = steps[i].toObject();
@@ -346,7 +371,7 @@ Reply patchSettings(Api &api, const Call &call, const Row &inbox)
         api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET accepting = ? WHERE id = ?"),
                       {body.value(QStringLiteral("events_accepting")).toBool() ? 1 : 0, id});
     if (!mode.isUndefined()) {
-        setupSettingsRow(api, id);
+        storeSetupSettingsRow(api, id);
         const bool fixed = mode.toString() == QLatin1String("fixed");
         api.db().exec(QStringLiteral("UPDATE analytics_setup SET sample_mode = ?, sample_rate = ? WHERE inbox_id = ?"),
                       {mode.toString(), fixed ? QVariant(rate.toDouble()) : QVariant(), id});
@@ -357,11 +382,13 @@ Reply patchSettings(Api &api, const Call &call, const Row &inbox)
     }
     if (body.contains(QStringLiteral("steps"))) {
         const bool custom = body.value(QStringLiteral("custom_order")).toBool();
-        setupSettingsRow(api, id);
+        storeSetupSettingsRow(api, id);
         api.db().exec(QStringLiteral("UPDATE analytics_setup SET custom_order = ? WHERE inbox_id = ?"), {custom ? 1 : 0, id});
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const QJsonObject s = steps[i].toObject();
             const QJsonValue label = s.value(QStringLiteral("label"));
+            api.db().exec(QStringLiteral("INSERT OR IGNORE INTO analytics_setup_steps(inbox_id, key) VALUES(?, ?)"),
+                          {id, s.value(QStringLiteral("key")).toString()});
             api.db().exec(QStringLiteral("UPDATE analytics_setup_steps SET label = ?, hidden = ?, position = ? WHERE inbox_id = ? AND key = ?"),
                           {label.isString() && !label.toString().isEmpty() ? QVariant(label.toString()) : QVariant(),
                            s.value(QStringLiteral("hidden")).toBool() ? 1 : 0, custom ? QVariant(qint64(i)) : QVariant(), id,

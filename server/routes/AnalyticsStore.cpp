@@ -3,6 +3,7 @@
 #include "routes/AnalyticsFrame.h"
 #include "routes/Auth.h"
 #include "routes/FeedbackInbox.h"
+#include "routes/FeedbackSetup.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
@@ -138,8 +139,9 @@ QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox)
 
 void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header)
 {
-    // The last event received over the whole history.
-    const auto last = analytics::lastEventAt(analyticsShape(inbox), analyticsToday(api), analyticsNowSecond(api));
+    // The last event received over the whole history, the live stream's included.
+    const analytics::AppShape shape = analyticsShape(inbox);
+    const auto last = analyticsLastArrivedAt(api, shape, analytics::lastEventAt(shape, analyticsToday(api), analyticsNowSecond(api)));
     analyticsAddLastEvent(inbox, header, last ? std::optional<QString>(last->toString(Qt::ISODate)) : std::nullopt);
 }
 
@@ -279,6 +281,8 @@ qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
     const qint64 next = id ? *id : nextAppInboxId(api, 5001);
     api.db().exec(QStringLiteral("INSERT INTO analytics_inboxes(id, user_id, tracked_app_id, enabled_at) VALUES(?, ?, ?, ?)"),
                   {next, userId, trackedAppId, now});
+    // Its app key is its feedback inbox's: made with it.
+    ensureAnalyticsFeedbackInbox(api, userId, next, trackedAppId);
     return next;
 }
 
@@ -321,12 +325,14 @@ void seedAnalyticsDemo(Api &api, qint64 userId)
     for (const Seed &s : seeds) {
         const qint64 appId = addApp(QString::fromLatin1(s.name), QString::fromLatin1(s.platform), QString::fromLatin1(s.storeId));
         const qint64 inbox = enableAnalytics(api, userId, appId);
+        // Enabled when its history starts: the first day it sent, or the first of the kept days.
+        const QDate enabledOn = today.addDays(s.firstDayAgo >= 0 ? -s.firstDayAgo : 1 - analytics::kHistoryDays);
         api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET sample_rate = ?, accepting = ?, suspended = ?, first_day = ?, last_day = ?,"
-                                     " no_events = ?, enabled = ? WHERE id = ?"),
+                                     " no_events = ?, enabled = ?, enabled_at = ? WHERE id = ?"),
                       {s.sampleRate, s.accepting ? 1 : 0, s.suspended ? 1 : 0,
                        s.firstDayAgo >= 0 ? QVariant(today.addDays(-s.firstDayAgo).toString(Qt::ISODate)) : QVariant(),
                        s.lastDayAgo >= 0 ? QVariant(today.addDays(-s.lastDayAgo).toString(Qt::ISODate)) : QVariant(), s.noEvents ? 1 : 0,
-                       s.enabled ? 1 : 0, inbox});
+                       s.enabled ? 1 : 0, QDateTime(enabledOn, QTime(0, 0), Qt::UTC).toString(Qt::ISODate), inbox});
     }
     const qint64 first = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ? ORDER BY id"), {userId})->value(QStringLiteral("id")).toLongLong();
     api.db().exec(QStringLiteral("INSERT INTO analytics_views(inbox_id, kind, name, definition, period_days, position) VALUES"
@@ -346,11 +352,17 @@ void ensureDemoAnalytics(Api &api)
     ensureTrackedAppsSchema(api);
     const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(demoEmail)});
     if (user) {
+        seedDemoFeedbackInboxes(api);
         seedAnalyticsDemo(api, user->value(QStringLiteral("id")).toLongLong());
         // The allowance banner on request: --set analytics.demo_usage_notice=on
         if (api.setting(QStringLiteral("analytics.demo_usage_notice")) == QLatin1String("on"))
             seedAnalyticsUsageNotice(api, user->value(QStringLiteral("id")).toLongLong());
     }
+    // Older data: every analytics app has its feedback inbox (its app key) before a read asks.
+    ensureAnalyticsSchema(api);
+    for (const Row &i : api.db().query(QStringLiteral("SELECT id, user_id, tracked_app_id FROM analytics_inboxes")))
+        ensureAnalyticsFeedbackInbox(api, i.value(QStringLiteral("user_id")).toLongLong(), i.value(QStringLiteral("id")).toLongLong(),
+                                     i.value(QStringLiteral("tracked_app_id")).toLongLong());
 }
 
 } // namespace standin

@@ -15,6 +15,7 @@
 #include "routes/AnalyticsSimulator.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QSet>
 
@@ -45,9 +46,13 @@ QJsonObject analyticsHeaderFieldsJson(Api &api, const Row &inbox);
 // Adds the header's "last_received_at" (the last event of the whole history) and "received".
 // Reads no database: it may run with the handler lock released.
 void analyticsAddLastEvent(Api &api, const Row &inbox, QJsonObject &header);
-// The same with the last event worked out already (analytics::lastEventAt() of the inbox, as
+// The same with the last event worked out already (analyticsLastArrivedAt() of the inbox, as
 // ISO 8601 text; nothing when the app never sent one).
 void analyticsAddLastEvent(const Row &inbox, QJsonObject &header, const std::optional<QString> &lastReceivedAt);
+// The app's last event: the latest event of any kind that has arrived, its installs' own
+// (`ownLast`, analytics::lastEventAt() of the shape) or its live stream's (AnalyticsUsers.cpp). The
+// header, the analytics home and Live all say it through this. Reads no database.
+std::optional<QDateTime> analyticsLastArrivedAt(Api &api, const analytics::AppShape &shape, const std::optional<QDateTime> &ownLast);
 
 // Runs a report's computation with the handler lock released, so that every other request goes
 // on meanwhile. `work` reads what the handler read before (the inbox row, settings) and never

@@ -310,6 +310,26 @@ QList<LiveItem> streamBetween(qint64 inboxId, const QDateTime &from, const QDate
     return out;
 }
 
+// The stream's newest event up to now; none from a stream that only rejects or has no installs to
+// draw from. It looks back a week at most (the pool's installs are of the last seven days).
+std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape)
+{
+    const QString state = streamState(api, shape.inboxId);
+    if (shape.noEvents || state == QLatin1String("rejected"))
+        return std::nullopt;
+    const QDateTime now = streamNow(api, shape);
+    const QList<Install> pool = recentInstalls(shape, now);
+    if (pool.isEmpty())
+        return std::nullopt;
+    const QDateTime silentAfter = streamSilentAfter(now, state);
+    const qint64 newest = now.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes;
+    for (qint64 q = newest; q > newest - 7 * 24 * 60 / kStreamQuarterMinutes; --q)
+        for (const LiveItem &item : quarterOfStream(shape.inboxId, q, pool, state == QLatin1String("busy")))
+            if (item.at <= now && item.at < silentAfter)
+                return item.at;  // newest first
+    return std::nullopt;
+}
+
 // The stream's events of the last `minutes` minutes up to now, newest first, at most `limit`.
 QList<LiveItem> streamUpTo(qint64 inboxId, const QDateTime &now, int minutes, const QList<Install> &pool, const QString &state, int limit)
 {
@@ -443,10 +463,10 @@ Reply live(Api &api, const Call &, const Row &inbox)
     for (const LiveItem &item : items)
         events.append(liveEventJson(inboxId, item));
     QJsonObject out{{"events", events}, {"rejections", rejectionsUpTo(inboxId, now, state)}};
-    if (!items.isEmpty())
-        out.insert(QStringLiteral("last_received_at"), isoOf(items.first().at));
-    else
-        out.insert(QStringLiteral("last_received_at"), isoOf(now.addSecs(-3 * 3600)));
+    // The app's last event, the header's: the newest listed here unless a quiet stream holds back
+    // what arrived meanwhile.
+    if (const auto last = analyticsLastArrivedAt(api, shape, analytics::lastEventAt(shape, analyticsToday(api), analyticsNowSecond(api))))
+        out.insert(QStringLiteral("last_received_at"), isoOf(*last));
     return Reply::json(out);
 }
 
@@ -775,6 +795,14 @@ void usersRoute(Api &api, const QString &pattern, const QString &route, UsersHan
 }
 
 } // namespace
+
+std::optional<QDateTime> analyticsLastArrivedAt(Api &api, const analytics::AppShape &shape, const std::optional<QDateTime> &ownLast)
+{
+    const std::optional<QDateTime> streamed = streamLastAt(api, shape);
+    if (!streamed || (ownLast && *ownLast >= *streamed))
+        return ownLast;
+    return streamed;
+}
 
 void registerAnalyticsUsersRoutes(Api &api)
 {

@@ -3,8 +3,9 @@
 // removed and added, the app no longer tracked.
 //
 // New keywords stay pending for "appdetail.pending_ms" (4 s by default), then their first rank
-// check lands; an unranked keyword keeps rank_checked_at null until that first check. A refresh or
-// a move schedules every keyword's check again. An owned app without keywords gets its keywords
+// check has been (keywordCheckedAt(), worked out, never written by a read); a keyword keeps
+// rank_checked_at null until that first check, and the daily check follows it. A refresh or a move
+// schedules every keyword's check again (a refresh keeps the check that stands until then). An owned app without keywords gets its keywords
 // imported from its listing "appdetail.import_ms" (20 s by default) after it was tracked.
 // Values are made up but stable (stableInt over term, country and store).
 #include "routes/AppDetail.h"
@@ -69,11 +70,6 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-QString isoAt(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate);
-}
-
 bool hasStorefront(const QString &code)
 {
     for (const auto &s : kAppDetailStorefronts)
@@ -126,13 +122,11 @@ qint64 num(const Row &row, const char *key)
     return row.value(QString::fromLatin1(key)).toLongLong();
 }
 
-// Lands the checks whose time has come, and an owned app's keyword import.
+// An owned app's keyword import, once its time has come. (A keyword's check needs no landing: its
+// time is worked out from when it was due, keywordCheckedAt().)
 void settle(Api &api, const Row &app)
 {
     const qint64 now = nowMs();
-    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET last_checked_ms = due_ms WHERE app_id = ? AND due_ms <= ?"
-                                 " AND (last_checked_ms IS NULL OR last_checked_ms < due_ms)"),
-                  {num(app, "id"), now});
     if (num(app, "owned") && !num(app, "imported") && now >= num(app, "created_ms") + importMs(api)) {
         api.db().exec(QStringLiteral("UPDATE tracked_apps SET imported = 1 WHERE id = ?"), {num(app, "id")});
         QStringList terms;
@@ -148,10 +142,9 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
     const QString platform = str(app, "platform");
     const QString term = str(k, "term");
     const QString country = str(k, "country");
-    const qint64 now = nowMs();
-    const QVariant checked = k.value(QStringLiteral("last_checked_ms"));
-    const bool everChecked = !checked.isNull();
-    const bool pending = !everChecked && now < num(k, "due_ms");
+    const std::optional<QDateTime> checked = trackedKeywordCheckedAt(api, k);
+    const bool everChecked = checked.has_value();
+    const bool pending = !everChecked && nowMs() < num(k, "due_ms");
     const KeywordFigures figures = keywordFigures(term, country, platform);
     QJsonObject o{{QStringLiteral("id"), num(k, "id")},
                   {QStringLiteral("term"), term},
@@ -159,7 +152,7 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
                   {QStringLiteral("in_listing"), inAppListing(listing, term)},
                   {QStringLiteral("pending"), pending},
                   {QStringLiteral("results_count"), qint64(figures.resultsCount)}};
-    o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(isoAt(checked.toLongLong())) : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("rank_checked_at"), everChecked ? QJsonValue(storeInstantText(*checked)) : QJsonValue(QJsonValue::Null));
     QJsonArray history;
     if (everChecked) {
         // The same ranks as the apps index and the dashboard, up to today's check: the days
@@ -301,7 +294,11 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
 // Every keyword of the app is checked again after the pending time.
 void scheduleChecks(Api &api, qint64 appId)
 {
-    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET due_ms = ? WHERE app_id = ?"), {nowMs() + pendingMs(api), appId});
+    // The check that stands until then is kept: the first one, once its time had come.
+    const qint64 now = nowMs();
+    api.db().exec(QStringLiteral("UPDATE tracked_keywords SET last_checked_ms = CASE WHEN due_ms <= ? THEN due_ms ELSE last_checked_ms END,"
+                                 " due_ms = ? WHERE app_id = ?"),
+                  {now, now + pendingMs(api), appId});
 }
 
 Reply message(const QString &text)
@@ -430,7 +427,7 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     api.db().exec(QStringLiteral("UPDATE tracked_apps SET created_ms = ?, imported = 1 WHERE user_id = ?"), {yearAgo, userId});
     api.db().exec(QStringLiteral("UPDATE tracked_keywords SET created_ms = ?, due_ms = ?, last_checked_ms = ?"
                                  " WHERE app_id IN (SELECT id FROM tracked_apps WHERE user_id = ?)"),
-                  {yearAgo, now, now, userId});
+                  {yearAgo, yearAgo, yearAgo, userId});
 
     // Connected to the stand-in's App Store Connect team, and Habit Forge's releases of the last
     // year read from it: the keyword history card shows what each release changed.

@@ -48,7 +48,24 @@ std::optional<Row> trackedApp(Api &api, qint64 userId, qint64 appId)
 
 QList<Row> trackedKeywords(Api &api, qint64 appId)
 {
-    return api.db().query(QStringLiteral("SELECT id, term, country FROM tracked_keywords WHERE app_id = ? ORDER BY id"), {appId});
+    return api.db().query(QStringLiteral("SELECT id, term, country, due_ms, last_checked_ms FROM tracked_keywords WHERE app_id = ? ORDER BY id"),
+                          {appId});
+}
+
+std::optional<QDateTime> trackedKeywordCheckedAt(Api &api, const Row &keyword)
+{
+    const QVariant last = keyword.value(QStringLiteral("last_checked_ms"));
+    return keywordCheckedAt(api, keyword.value(QStringLiteral("due_ms")).toLongLong(),
+                            last.isNull() ? std::nullopt : std::optional<qint64>(last.toLongLong()));
+}
+
+std::optional<QDateTime> trackedAppCheckedAt(Api &api, const QList<Row> &keywords)
+{
+    std::optional<QDateTime> latest;
+    for (const Row &k : keywords)
+        if (const auto at = trackedKeywordCheckedAt(api, k); at && (!latest || *at > *latest))
+            latest = at;
+    return latest;
 }
 
 QString dayText(const QDate &day)
@@ -109,9 +126,9 @@ QJsonObject listItem(Api &api, const Row &row)
                   {QStringLiteral("synced_at"), row.value(QStringLiteral("created_at")).toString()},
                   {QStringLiteral("platform"), row.value(QStringLiteral("platform")).toString()},
                   {QStringLiteral("store_id"), row.value(QStringLiteral("store_id")).toString()}};
-    // An app without keywords has never had its ranks checked.
-    o.insert(QStringLiteral("last_checked_at"),
-             keywords.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString(dayText(today) + QStringLiteral("T06:00:00Z"))));
+    // An app without a keyword checked has never had its ranks checked.
+    const std::optional<QDateTime> checked = trackedAppCheckedAt(api, keywords);
+    o.insert(QStringLiteral("last_checked_at"), checked ? QJsonValue(storeInstantText(*checked)) : QJsonValue(QJsonValue::Null));
     if (const QString seller = row.value(QStringLiteral("seller_name")).toString(); !seller.isEmpty())
         o.insert(QStringLiteral("seller_name"), seller);
     o.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, row));

@@ -2,6 +2,7 @@
 // auth/register, auth/providers, auth/social/exchange, auth/logout.
 #include "routes/Auth.h"
 #include "routes/AnalyticsFrame.h"
+#include "routes/FeedbackInbox.h"
 
 #include "core/Api.h"
 #include "routes/Routes.h"
@@ -598,6 +599,7 @@ QString ensureDemoAccount(Api &api)
     u.emailVerified = true;
     u.password = configured.isEmpty() ? randomHex(9) : configured;
     createUser(api, u);
+    seedDemoFeedbackInboxes(api);
     if (!configured.isEmpty())
         return QStringLiteral("Demo account %1 created with the password of the setting demo_password.").arg(email);
     return QStringLiteral("Demo account %1 created; its password (shown only now): %2").arg(email, u.password);

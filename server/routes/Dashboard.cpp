@@ -121,7 +121,8 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
         app.trackedMs = row.value(QStringLiteral("created_ms")).toLongLong();
         app.syncedAt = dashboardText(row, "created_at");
-        for (const Row &k : trackedKeywords(api, app.id)) {
+        const QList<Row> keywords = trackedKeywords(api, app.id);
+        for (const Row &k : keywords) {
             KeywordFacts kw;
             kw.term = dashboardText(k, "term");
             // The positions every route shows for the days (rankOn): a keyword enters the
@@ -130,8 +131,8 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
                 kw.checks.append(rankOn(row, kw.term, dashboardText(k, "country"), day));
             app.keywords.append(kw);
         }
-        if (!app.keywords.isEmpty())
-            app.lastCheckedAt = QString(dayText(today) + QStringLiteral("T06:00:00Z"));
+        if (const auto checked = trackedAppCheckedAt(api, keywords))
+            app.lastCheckedAt = storeInstantText(*checked);
         if (app.owned)
             app.reach = reachOf(appStorePageSeries(api, row, today));
         facts.apps.append(app);
@@ -305,7 +306,8 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps, const QDate &today)
             series.append(point);
         }
         o.insert(QStringLiteral("series_from"), start.toString(Qt::ISODate));
-        o.insert(QStringLiteral("analytics_through"), QString(end.toString(Qt::ISODate) + QStringLiteral("T23:59:59Z")));
+        // The last day the series holds (a day, not the instant it ends: that may be to come).
+        o.insert(QStringLiteral("analytics_through"), end.toString(Qt::ISODate));
     }
     o.insert(QStringLiteral("series"), series);
     return o;

@@ -4,8 +4,8 @@
 // Attachment files live outside the API prefix, need no token and expire: their links carry an
 // expiry time and a signature, and an expired or altered link answers 403.
 //
-// The demo account gets two inboxes on first use: "Focus Timer" (conversations) and "Pocket
-// Notes" (feedback only).
+// The demo account gets two inboxes when the demo is seeded: "Focus Timer" (conversations) and
+// "Pocket Notes" (feedback only). No read makes or changes an inbox.
 #include "routes/FeedbackInbox.h"
 
 #include "core/Api.h"
@@ -338,35 +338,6 @@ std::optional<Row> inboxRow(Api &api, qint64 userId, qint64 inboxId)
     return api.db().one(QStringLiteral("SELECT * FROM fb_inboxes WHERE id = ? AND user_id = ?"), {inboxId, userId});
 }
 
-// What ensureDemoInboxes() remembers of an account once its inboxes are known to stand.
-QString demoInboxesChecked(qint64 userId)
-{
-    return QStringLiteral("feedback.demo_inboxes.") + QString::number(userId);
-}
-
-// The demo account's inboxes, made on its first visit. Every inbox route asks, so the answer is
-// remembered per account for the run once it is known to stand: another account, or the demo
-// account's inboxes already made (not the request that makes them, which may still roll back).
-void ensureDemoInboxes(Api &api, qint64 userId)
-{
-    const QString checked = demoInboxesChecked(userId);
-    if (api.remembers(checked))
-        return;
-    ensureSchema(api.db());
-    const auto user = api.db().one(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId});
-    if (!user || emailKey(user->value(QStringLiteral("email")).toString()) != emailKey(QString::fromLatin1(demoEmail))) {
-        api.remember(checked);
-        return;
-    }
-    if (api.db().one(QStringLiteral("SELECT user_id FROM fb_demo_seeded WHERE user_id = ?"), {userId})) {
-        api.remember(checked);
-        return;
-    }
-    api.db().exec(QStringLiteral("INSERT INTO fb_demo_seeded(user_id) VALUES(?)"), {userId});
-    createFeedbackInbox(api, userId, {QStringLiteral("Focus Timer"), QStringLiteral("ios"), QStringLiteral("conversation"), 90});
-    createFeedbackInbox(api, userId, {QStringLiteral("Pocket Notes"), QStringLiteral("android"), QStringLiteral("collect"), 90});
-}
-
 QString linkSecret(Api &api)
 {
     QString secret = api.setting(QStringLiteral("feedback.link_secret"));
@@ -651,7 +622,7 @@ qint64 nextAppInboxId(Api &api, qint64 floor)
 }
 
 // The id of a new inbox: the next one after every inbox id ever handed out, passing over the ids
-// analytics apps hold (their feedback inbox, made when first needed, takes the same id).
+// analytics apps hold (their feedback inbox, made with the analytics app, takes the same id).
 qint64 nextFeedbackInboxId(Api &api)
 {
     ensureAnalyticsSchema(api);
@@ -670,7 +641,27 @@ qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbo
     api.db().exec(QStringLiteral("INSERT INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting) VALUES(?,?,?,?,?,?,?)"),
                   {inboxId, userId, inbox.appName, inbox.platform, inbox.mode, inbox.verified ? 1 : 0, inbox.accepting ? 1 : 0});
     seedConversations(api, inboxId, inbox);
+    makeFeedbackInboxSetup(api, inboxId);
     return inboxId;
+}
+
+void seedFeedbackConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
+{
+    seedConversations(api, inboxId, inbox);
+}
+
+void seedDemoFeedbackInboxes(Api &api)
+{
+    ensureSchema(api.db());
+    const auto user = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(demoEmail)});
+    if (!user)
+        return;
+    const qint64 userId = user->value(QStringLiteral("id")).toLongLong();
+    if (api.db().one(QStringLiteral("SELECT user_id FROM fb_demo_seeded WHERE user_id = ?"), {userId}))
+        return;
+    api.db().exec(QStringLiteral("INSERT INTO fb_demo_seeded(user_id) VALUES(?)"), {userId});
+    createFeedbackInbox(api, userId, {QStringLiteral("Focus Timer"), QStringLiteral("ios"), QStringLiteral("conversation"), 90});
+    createFeedbackInbox(api, userId, {QStringLiteral("Pocket Notes"), QStringLiteral("android"), QStringLiteral("collect"), 90});
 }
 
 namespace {
@@ -794,7 +785,6 @@ void registerFeedbackInboxRoutes(Api &api)
     ensureSchema(api.db());
 
     api.get(QStringLiteral("inbox/inboxes"), [a](const Call &call) {
-        ensureDemoInboxes(*a, *call.userId);
         QJsonArray inboxes;
         for (const Row &i : a->db().query(QStringLiteral("SELECT * FROM fb_inboxes WHERE user_id = ? ORDER BY id"), {*call.userId})) {
             const qint64 id = i.value(QStringLiteral("id")).toLongLong();
@@ -810,15 +800,8 @@ void registerFeedbackInboxRoutes(Api &api)
 
     api.getReading(
         QStringLiteral("inbox/threads"),
-        [a](const Call &call, Db &db) -> std::optional<Reply> {
-            if (!a->remembers(demoInboxesChecked(*call.userId)))
-                return std::nullopt;
-            return threadList(*a, db, call);
-        },
-        [a](const Call &call) {
-            ensureDemoInboxes(*a, *call.userId);
-            return threadList(*a, a->db(), call);
-        });
+        [a](const Call &call, Db &db) -> std::optional<Reply> { return threadList(*a, db, call); },
+        [a](const Call &call) { return threadList(*a, a->db(), call); });
 
     api.get(QStringLiteral("inbox/threads/:id"), [a](const Call &call) {
         const auto owned = ownedThread(*a, call);
@@ -943,7 +926,6 @@ void registerFeedbackInboxRoutes(Api &api)
         // at most 30 s: tests of askers that join a request still on its way.
         for (int waited = 0; a->setting(QStringLiteral("inbox.unread_hold")) == QStringLiteral("1") && waited < 30000; waited += 2)
             a->unlocked([] { QThread::msleep(2); });
-        ensureDemoInboxes(*a, *call.userId);
         return Reply::json(QJsonObject{{QStringLiteral("unread"), unreadCount(*a, *call.userId)}});
     });
 

@@ -27,6 +27,11 @@ struct NewFeedbackInbox {
 // Makes an inbox for the user with its made-up conversations and returns its id: `id` when given
 // (the id of the user's analytics app of the same app), else the next free one.
 qint64 createFeedbackInbox(Api &api, qint64 userId, const NewFeedbackInbox &inbox, std::optional<qint64> id = std::nullopt);
+// Adds the made-up conversations of `inbox` to the existing inbox `inboxId`.
+void seedFeedbackConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox);
+// The demo account's two inboxes (Focus Timer, Pocket Notes) with their conversations, made once
+// when the demo is seeded.
+void seedDemoFeedbackInboxes(Api &api);
 
 // The id of a new analytics app: above every id of both (and at least `floor`).
 qint64 nextAppInboxId(Api &api, qint64 floor);

@@ -6,8 +6,8 @@
 // Each inbox's setup lives in fb_inbox_setup beside the inbox itself; secrets are kept only as
 // their SHA-256. Slack and Discord webhook addresses are answered masked.
 //
-// Inboxes made elsewhere (the demo's) get a setup on first use; every second one has a webhook
-// the service turned off after five failures in a row.
+// Inboxes made elsewhere (the demo's) get a setup when they are made (older data at start); every
+// second one has a webhook the service turned off after five failures in a row.
 //
 // Settings tests may set:
 //   "feedback.key_grace_days"  days a replaced key keeps working (default 7)
@@ -53,7 +53,6 @@ QString newKey()
     return QStringLiteral("pk_live_") + randomHex(12);
 }
 
-// The setup row of an inbox, made on first use (inboxes created elsewhere have none yet).
 QString inboxIconUrl(Api &api, const std::optional<Row> &tracked, const QString &storeId, qint64 inboxId, const QString &appName)
 {
     if (tracked)
@@ -61,6 +60,8 @@ QString inboxIconUrl(Api &api, const std::optional<Row> &tracked, const QString 
     return storeId.isEmpty() ? storeIconUrl(api, QStringLiteral("inbox%1").arg(inboxId), appName) : storeIconUrl(api, storeId, appName);
 }
 
+// The setup row of an inbox, made with it (makeFeedbackInboxSetup()); one made before it had none
+// gets it at start.
 Row setupRow(Api &api, qint64 inboxId)
 {
     if (auto row = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId}))
@@ -233,14 +234,22 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
         return Reply::validation(QJsonObject{{QStringLiteral("tracked_app_id"), QJsonArray{msg}}}, msg);
     }
     const qint64 appId = app->value(QStringLiteral("id")).toLongLong();
-    if (const auto existing = api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId})) {
-        return Reply::json(QJsonObject{{QStringLiteral("created"), false},
-                                       {QStringLiteral("inbox"), inboxJson(api, existing->value(QStringLiteral("inbox_id")).toLongLong())}});
-    }
     NewFeedbackInbox newInbox;
     newInbox.appName = app->value(QStringLiteral("name")).toString();
     newInbox.platform = app->value(QStringLiteral("platform")).toString();
     newInbox.verified = app->value(QStringLiteral("owned")).toInt() != 0;
+    if (const auto existing = api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId})) {
+        const qint64 existingId = existing->value(QStringLiteral("inbox_id")).toLongLong();
+        // The inbox of the app's analytics holds its key alone (no conversation ever) until
+        // feedback is turned on: then it takes the conversations a new inbox gets.
+        ensureAnalyticsSchema(api);
+        const bool keyHolder = api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE id = ?"), {existingId})
+                               && !api.db().one(QStringLiteral("SELECT id FROM fb_threads WHERE inbox_id = ? LIMIT 1"), {existingId});
+        if (keyHolder)
+            seedFeedbackConversations(api, existingId, newInbox);
+        return Reply::json(QJsonObject{{QStringLiteral("created"), keyHolder}, {QStringLiteral("inbox"), inboxJson(api, existingId)}},
+                           keyHolder ? 201 : 200);
+    }
     // An app with analytics already has its id: its feedback inbox takes it, so that the app key
     // and the publishable key stay one key.
     ensureAnalyticsSchema(api);
@@ -251,7 +260,7 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
             analyticsId = id;
     }
     const qint64 inboxId = createFeedbackInbox(api, *call.userId, newInbox, analyticsId);
-    api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
                   {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), newInbox.verified ? QVariant(nowText()) : QVariant(),
                    newInbox.verified ? QVariant(QStringLiteral("asc")) : QVariant()});
@@ -427,22 +436,41 @@ std::optional<QString> feedbackInboxStoreUrl(Db &db, qint64 inboxId)
     return tracked ? std::optional<QString>(trackedAppStoreUrl(*tracked)) : std::nullopt;
 }
 
-std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId, const QString &appName, qint64 trackedAppId)
+void makeFeedbackInboxSetup(Api &api, qint64 inboxId)
 {
     ensureFeedbackSetupSchema(api.db());
+    setupRow(api, inboxId);
+}
+
+void ensureAnalyticsFeedbackInbox(Api &api, qint64 userId, qint64 inboxId, qint64 trackedAppId)
+{
+    ensureFeedbackSetupSchema(api.db());
+    if (api.db().one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ?"), {inboxId}))
+        return;
+    const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ? AND user_id = ?"), {trackedAppId, userId});
+    NewFeedbackInbox inbox;
+    inbox.appName = app ? app->value(QStringLiteral("name")).toString() : QStringLiteral("App");
+    inbox.platform = app ? app->value(QStringLiteral("platform")).toString() : QStringLiteral("ios");
+    inbox.conversations = 0;
+    createFeedbackInbox(api, userId, inbox, inboxId);
+    // A new inbox's setup: its key, nothing sent yet. It is the tracked app's, unless the app
+    // already has one.
+    const bool appHasOne = bool(api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {trackedAppId}));
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
+                                 " VALUES(?, ?, ?, ?, ?, 'asc')"),
+                  {inboxId, appHasOne ? QVariant() : QVariant(trackedAppId), app ? app->value(QStringLiteral("store_id")).toString() : QString(),
+                   newKey(), nowText(-86400 * 20)});
+}
+
+std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId)
+{
     // Ownership first: an id that is another account's inbox yields nothing of it.
-    if (api.db().one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ? AND user_id != ?"), {inboxId, userId}))
+    if (!ownInbox(api, userId, inboxId))
         return std::nullopt;
-    if (!ownInbox(api, userId, inboxId)) {
-        api.db().exec(QStringLiteral("INSERT INTO fb_inboxes(id, user_id, app_name, platform, mode, verified, accepting)"
-                                     " VALUES(?, ?, ?, 'ios', 'conversation', 1, 1)"),
-                      {inboxId, userId, appName});
-        setupRow(api, inboxId);
-        // The new inbox is the tracked app's, unless the app already has one.
-        if (!api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {trackedAppId}))
-            api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET tracked_app_id = ? WHERE inbox_id = ?"), {trackedAppId, inboxId});
-    }
-    const Row s = setupRow(api, inboxId);
+    const auto found = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId});
+    if (!found)
+        return std::nullopt;
+    const Row &s = *found;
     const auto text = [&](const char *column) -> std::optional<QString> {
         const QVariant v = s.value(QString::fromLatin1(column));
         return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
@@ -459,6 +487,10 @@ void registerFeedbackSetupRoutes(Api &api)
 {
     Api *a = &api;
     ensureFeedbackSetupSchema(api.db());
+    // Older data: every inbox has its setup before a read asks for it.
+    if (api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'fb_inboxes'")))
+        for (const Row &i : api.db().query(QStringLiteral("SELECT id FROM fb_inboxes WHERE id NOT IN (SELECT inbox_id FROM fb_inbox_setup)")))
+            setupRow(api, i.value(QStringLiteral("id")).toLongLong());
     api.get(QStringLiteral("inbox/setup"), [a](const Call &call) { return setup(*a, *call.userId); });
     api.post(QStringLiteral("inbox/inboxes"), [a](const Call &call) { return feedbackSetupEnable(*a, call); });
 

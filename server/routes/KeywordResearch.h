@@ -17,8 +17,11 @@ bool isStorefront(const QString &code);
 QString platformOf(const QString &raw);
 // Lower-cased and trimmed.
 QString normalizedTerm(const QString &term);
-// The keyword id of a term (created on first use).
+// The keyword id of a term (stored on first use by a write). A term first stored has the id its
+// text gives it (above the ids handed out in sequence before), so a read tells the same id before
+// it is stored: keywordIdOf() reads only.
 qint64 keywordId(Api &api, const QString &term);
+qint64 keywordIdOf(Api &api, const QString &term);
 // The research result of a term in a storefront and store, as POST "keywords/resolve" answers it
 // ("keyword", "popularity", ..., "results_count", "competitors"); nothing while the term is still
 // being computed. The first question about a term starts its computation.

@@ -11,6 +11,7 @@
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -92,13 +93,40 @@ void ensureKeywordsSchema(Api &api)
 
 } // namespace
 
-qint64 keywordId(Api &api, const QString &term)
+namespace {
+
+// The id a (normalized) term has or will have: its stored one, else the first id from the one its
+// text gives that no other term holds.
+qint64 idOfNorm(Api &api, const QString &norm)
 {
-    const QString norm = normalized(term);
     if (auto row = api.db().one(QStringLiteral("SELECT id FROM keyword_terms WHERE norm = ?"), {norm}))
         return row->value(QStringLiteral("id")).toLongLong();
-    api.db().exec(QStringLiteral("INSERT INTO keyword_terms(norm, term) VALUES(?, ?)"), {norm, norm});
-    return api.db().lastInsertId();
+    const QByteArray digest = QCryptographicHash::hash(norm.toUtf8(), QCryptographicHash::Sha256);
+    qint64 id = qint64(1) << 32;
+    for (int i = 0; i < 5; ++i)
+        id += qint64(quint8(digest[i])) << (8 * i);
+    while (api.db().one(QStringLiteral("SELECT id FROM keyword_terms WHERE id = ?"), {id}))
+        ++id;
+    return id;
+}
+
+qint64 storedIdOfNorm(Api &api, const QString &norm)
+{
+    const qint64 id = idOfNorm(api, norm);
+    api.db().exec(QStringLiteral("INSERT OR IGNORE INTO keyword_terms(id, norm, term) VALUES(?, ?, ?)"), {id, norm, norm});
+    return id;
+}
+
+} // namespace
+
+qint64 keywordId(Api &api, const QString &term)
+{
+    return storedIdOfNorm(api, normalized(term));
+}
+
+qint64 keywordIdOf(Api &api, const QString &term)
+{
+    return idOfNorm(api, normalized(term));
 }
 
 namespace {
@@ -256,12 +284,14 @@ QString jsonList(const QStringList &texts)
 QHash<QString, qint64> keywordIds(Api &api, const QStringList &norms)
 {
     const QString list = jsonList(norms);
-    api.db().exec(QStringLiteral("INSERT OR IGNORE INTO keyword_terms(norm, term) SELECT value, value FROM json_each(?1)"), {list});
     QHash<QString, qint64> ids;
     const auto rows = api.db().query(
         QStringLiteral("SELECT id, norm FROM keyword_terms WHERE norm IN (SELECT value FROM json_each(?1))"), {list});
     for (const Row &row : rows)
         ids.insert(row.value(QStringLiteral("norm")).toString(), row.value(QStringLiteral("id")).toLongLong());
+    for (const QString &norm : norms)
+        if (!ids.contains(norm))
+            ids.insert(norm, storedIdOfNorm(api, norm));
     return ids;
 }
 

@@ -82,14 +82,21 @@ QString rowTerm(const QString &key, int i)
 // The row of a term at the app's position in the term's ranking (storeRank), with the term's
 // figures as research shows them; nothing when the app does not rank for it. A tracked keyword
 // of `checked` reads its own rank check instead, which can find the app missing from the results.
+struct RankCheck {
+    std::optional<int> position;
+    QDateTime at;  // when the check was
+};
 std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &term,
-                                   const QDate &today, const QHash<QString, std::optional<int>> &checked)
+                                   const QDate &today, const QHash<QString, RankCheck> &checked)
 {
-    QJsonObject r{{QStringLiteral("term"), term}, {QStringLiteral("captured_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))}};
+    // The index is taken at the store's daily check, the one the day's ranks come from; a rank
+    // check's row was captured when the check was.
+    QJsonObject r{{QStringLiteral("term"), term}, {QStringLiteral("captured_at"), storeInstantText(storeCheckedAt(api))}};
     if (const auto it = checked.constFind(term); it != checked.constEnd()) {
+        r.insert(QStringLiteral("captured_at"), storeInstantText(it->at));
         r.insert(QStringLiteral("position_source"), QStringLiteral("rank_check"));
-        if (*it)
-            r.insert(QStringLiteral("position"), **it);
+        if (it->position)
+            r.insert(QStringLiteral("position"), *it->position);
     } else {
         // The index lists the keywords the app ranks for: every index row has its position.
         const std::optional<int> position = storeRank(platform, storeId, term, country, today);
@@ -98,7 +105,7 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
         r.insert(QStringLiteral("position_source"), QStringLiteral("index"));
         r.insert(QStringLiteral("position"), *position);
     }
-    r.insert(QStringLiteral("keyword_id"), keywordId(api, term));
+    r.insert(QStringLiteral("keyword_id"), keywordIdOf(api, term));
     const KeywordFigures figures = keywordFigures(term, country, platform);
     insertKeywordFigures(r, figures, platform);
     if (platform == QLatin1String("ios") && !figures.belowFloor)
@@ -111,7 +118,7 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
 // terms of its slice of the word grid that it ranks for (or that a rank check of a tracked keyword
 // found it missing for), up to `total` rows in all.
 QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &key, int total,
-                const QStringList &own, const QHash<QString, std::optional<int>> &checked)
+                const QStringList &own, const QHash<QString, RankCheck> &checked)
 {
     QJsonArray out;
     const QDate today = storeToday(api);
@@ -191,8 +198,8 @@ Reply rankingKeywords(Api &api, const Call &call)
     const QString storeId = app->value(QStringLiteral("store_id")).toString();
     const QString country = call.query("country").value_or(app->value(QStringLiteral("country")).toString()).trimmed().toLower();
     const QString key = storeKey(platform, storeId, country);
-    // The app's tracked keywords of this storefront rank by their own rank checks.
-    QHash<QString, std::optional<int>> checked;
+    // The app's tracked keywords of this storefront rank by their own rank checks, once they had one.
+    QHash<QString, RankCheck> checked;
     QStringList own;
     const Coverage c = coverage(api, key);
     for (const Row &k : trackedKeywords(api, id)) {
@@ -200,7 +207,8 @@ Reply rankingKeywords(Api &api, const Call &call)
             continue;
         const QString term = normalizedTerm(k.value(QStringLiteral("term")).toString());
         own.append(term);
-        checked.insert(term, rankOn(*app, term, country, storeToday(api)));
+        if (const auto at = trackedKeywordCheckedAt(api, k))
+            checked.insert(term, {rankOn(*app, term, country, storeToday(api)), *at});
     }
     own.append(knownKeywords(platform, storeId));
     const QJsonArray found = rows(api, platform, storeId, country, key, c.total, own, checked);

@@ -2,18 +2,70 @@
 // The day the store routes take for today: rankings, rank checks and their history, the app
 // pages' series, the dashboard, reverse lookup, the optimizer and the keyword history all read it,
 // so one fixed day holds for the whole stand-in. The api setting "analytics.today" ("yyyy-MM-dd")
-// fixes it, as it fixes the analytics routes' today; without it, today is the UTC date.
+// fixes it, as it fixes the analytics routes' today (its now is then the end of that day);
+// without it, now is the clock.
+//
+// The store is read once a day, at 06:00 UTC: the ranks of every tracked keyword are checked and
+// the listings and figures of the pages are taken then. The store's today is the day of the latest
+// such check at or before now (before 06:00 it is still yesterday), and every route that says
+// when ranks were checked says it through storeCheckedAt() or keywordCheckedAt().
 #include "core/Api.h"
 
 #include <QDate>
 #include <QDateTime>
 
+#include <optional>
+
 namespace standin {
+
+inline constexpr int kStoreCheckHour = 6;
+
+// The store's now: the end of the fixed day, or the clock.
+inline QDateTime storeNow(Api &api)
+{
+    const QDate fixed = QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd"));
+    return fixed.isValid() ? QDateTime(fixed, QTime(23, 59, 59), Qt::UTC) : QDateTime::currentDateTimeUtc();
+}
+
+// The latest instant at `time` of a day (UTC) at or before `now`.
+inline QDateTime latestDailyAt(const QDateTime &now, const QTime &time)
+{
+    const QDateTime sameDay(now.toUTC().date(), time, Qt::UTC);
+    return sameDay <= now ? sameDay : sameDay.addDays(-1);
+}
+
+// The latest daily check of the store at or before now.
+inline QDateTime storeCheckedAt(Api &api)
+{
+    return latestDailyAt(storeNow(api), QTime(kStoreCheckHour, 0));
+}
 
 inline QDate storeToday(Api &api)
 {
-    const QDate fixed = QDate::fromString(api.setting(QStringLiteral("analytics.today")), QStringLiteral("yyyy-MM-dd"));
-    return fixed.isValid() ? fixed : QDateTime::currentDateTimeUtc().date();
+    return storeCheckedAt(api).date();
+}
+
+// When a tracked keyword's rank was last checked: its first check (`dueMs`, once the clock has
+// passed it; before that the check it had before, `lastCheckedMs`, when it had one) or the daily
+// check after it, whichever is later; none while its first check is still to come. A check later
+// than the store's now (a fixed day in the past) gives way to that day's check.
+inline std::optional<QDateTime> keywordCheckedAt(Api &api, qint64 dueMs, const std::optional<qint64> &lastCheckedMs)
+{
+    std::optional<qint64> own;
+    if (dueMs <= QDateTime::currentMSecsSinceEpoch())
+        own = dueMs;
+    else if (lastCheckedMs)
+        own = *lastCheckedMs;
+    if (!own)
+        return std::nullopt;
+    const QDateTime daily = storeCheckedAt(api);
+    const QDateTime first = QDateTime::fromMSecsSinceEpoch(*own, Qt::UTC);
+    return first > daily && first <= storeNow(api) ? first : daily;
+}
+
+inline QString storeInstantText(const QDateTime &at)
+{
+    return at.toUTC().toString(Qt::ISODate);
 }
 
 } // namespace standin

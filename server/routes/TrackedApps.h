@@ -4,6 +4,7 @@
 #include "core/Api.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 
@@ -15,6 +16,12 @@ void ensureTrackedAppsSchema(Api &api);
 // The user's tracked app; nothing for an unknown app or another account's.
 std::optional<Row> trackedApp(Api &api, qint64 userId, qint64 appId);
 QList<Row> trackedKeywords(Api &api, qint64 appId);
+// When a row of trackedKeywords() had its rank checked (keywordCheckedAt() of routes/StoreDay.h);
+// none while its first check is to come.
+std::optional<QDateTime> trackedKeywordCheckedAt(Api &api, const Row &keyword);
+// When an app's ranks were last checked: the latest check of its keywords; none when it has no
+// keyword checked yet.
+std::optional<QDateTime> trackedAppCheckedAt(Api &api, const QList<Row> &keywords);
 // The tracked app's rank for the keyword in the storefront on the day; nothing when it does not
 // rank. The rank of its store app (storeRank, routes/Catalogue.h): every account that tracks a
 // store app, and every route that ranks it, sees the same position.

@@ -253,6 +253,8 @@ private slots:
     {
         AppsEnv env;
         QCOMPARE(env.model->totalTop10(), std::optional<qint64>(0));
+        // The keyword's first check lands at once: the app has been checked when it is listed.
+        env.api().setSetting(QStringLiteral("appdetail.pending_ms"), QStringLiteral("0"));
         env.trackOnServer(QStringLiteral("1500007919"), QStringLiteral("us"), {QStringLiteral("notes")});
         env.trackOnServer(QStringLiteral("1500015838"));  // no keywords: never checked
         testsupport::run(env.model->load());

@@ -838,18 +838,8 @@ const QList<RelationRow> &relations()
 
 class RouteRelationsTest : public QObject {
     Q_OBJECT
-    // One walk per day setting, made by the first row that needs it.
-    std::unique_ptr<testsupport::RouteWalk> m_walks[2];
+    testsupport::RouteWalks m_walks;
 
-    testsupport::RouteWalk &walkOf(bool realToday)
-    {
-        auto &walk = m_walks[realToday ? 1 : 0];
-        if (!walk) {
-            walk = std::make_unique<testsupport::RouteWalk>(realToday);
-            walk->walk();
-        }
-        return *walk;
-    }
     // The walk saw the demo: its store apps and its analytics apps, each with installs.
     static bool sawTheDemo(testsupport::RouteWalk &walk)
     {
@@ -862,39 +852,21 @@ class RouteRelationsTest : public QObject {
     }
 
 private slots:
-    void cleanupTestCase()
-    {
-        m_walks[0].reset();
-        m_walks[1].reset();
-    }
+    void cleanupTestCase() { m_walks.reset(); }
 
-    void relationHolds_data()
-    {
-        QTest::addColumn<int>("relation");
-        QTest::addColumn<bool>("realToday");
-        for (const bool real : {false, true})
-            for (qsizetype i = 0; i < route_relations::relations().size(); ++i)
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route_relations::relations()[i].name),
-                                                                      real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
-                    << int(i) << real;
-    }
+    void relationHolds_data() { testsupport::addRelationRowsOf(route_relations::relations()); }
     void relationHolds()
     {
         QFETCH(int, relation);
         QFETCH(bool, realToday);
-        testsupport::RouteWalk &walk = walkOf(realToday);
+        testsupport::RouteWalk &walk = m_walks.of(realToday);
         QVERIFY(sawTheDemo(walk));
         const route_relations::RelationRow &row = route_relations::relations()[relation];
         const QStringList violations = row.check(walk);
-        // The violations as warnings above the failure, 60 of them at most.
-        QStringList shown = violations.mid(0, 60);
-        if (violations.size() > shown.size())
-            shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
-        for (const QString &v : std::as_const(shown))
-            qWarning().noquote() << v;
+        const QByteArray failure = testsupport::reportViolations(violations);
         if (row.knownFault)
             QEXPECT_FAIL("", row.knownFault, Continue);
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+        QVERIFY2(violations.isEmpty(), failure.constData());
     }
 };
 

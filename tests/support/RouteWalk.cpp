@@ -5,9 +5,11 @@
 #include "routes/AppDetail.h"
 #include "routes/Auth.h"
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <mutex>
@@ -56,11 +58,33 @@ RouteWalk::RouteWalk(bool realToday) : m_realToday(realToday)
     // As the server's start seeds the demo account: its tracked apps, then its analytics.
     standin::ensureDemoTrackedApps(api);
     standin::ensureDemoAnalytics(api);
+    m_today = standin::analyticsToday(api);
 }
 
-QDate RouteWalk::today()
+QDateTime RouteWalk::clock() const
 {
-    return standin::analyticsToday(m_server.server().api());
+    return m_realToday ? QDateTime::currentDateTimeUtc() : QDateTime(m_today, QTime(23, 59, 59), Qt::UTC);
+}
+
+QHash<QString, RouteWalk::TableState> RouteWalk::tables()
+{
+    auto &api = m_server.server().api();
+    std::lock_guard guard(api.lock());
+    QHash<QString, TableState> out;
+    for (const standin::Row &t : api.db().query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+        const QString name = t.value(QStringLiteral("name")).toString();
+        // Each row as text, the rows in order of that text: the digest reads the values alone.
+        QStringList rows;
+        for (const standin::Row &r : api.db().query(QStringLiteral("SELECT * FROM \"%1\"").arg(name))) {
+            QStringList cells;
+            for (auto it = r.constBegin(); it != r.constEnd(); ++it)
+                cells << it.key() + QLatin1Char('=') + (it.value().isNull() ? QStringLiteral("NULL") : it.value().toString());
+            rows << cells.join(QChar(0x1f));
+        }
+        rows.sort();
+        out.insert(name, {qint64(rows.size()), QCryptographicHash::hash(rows.join(QChar(0x1e)).toUtf8(), QCryptographicHash::Sha256).toHex()});
+    }
+    return out;
 }
 
 QJsonObject RouteWalk::answerOf(QNetworkReply *reply, const QString &path)
@@ -71,7 +95,7 @@ QJsonObject RouteWalk::answerOf(QNetworkReply *reply, const QString &path)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject json = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
-    if (status != 200) {
+    if (status != 200 && status != 201) {
         m_failures.append(QStringLiteral("%1 answered %2").arg(path).arg(status));
         return {};
     }
@@ -85,9 +109,13 @@ QJsonObject RouteWalk::get(const QString &path)
     QNetworkRequest req(QUrl::fromEncoded((m_server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));
     req.setRawHeader("Authorization", "Bearer " + m_token);
     req.setTransferTimeout(60000);
-    m_askedAt.insert(path, m_realToday ? QDateTime::currentDateTimeUtc() : QDateTime(today(), QTime(23, 59, 59), Qt::UTC));
+    m_askedAt.insert(path, clock());
     const QJsonObject json = answerOf(m_nam.get(req), path);
+    // The feedback inbox keeps the clock's time whatever day the analytics are fixed to.
+    m_answeredAt.insert(path, path.startsWith(QLatin1String("inbox/")) ? QDateTime::currentDateTimeUtc() : clock());
     m_answers.insert(path, json);
+    if (!m_order.contains(path))
+        m_order.append(path);
     return json;
 }
 
@@ -95,6 +123,7 @@ QJsonObject RouteWalk::askAgain(const QString &path)
 {
     m_answers.remove(path);
     m_askedAt.remove(path);
+    m_answeredAt.remove(path);
     return get(path);
 }
 
@@ -129,10 +158,12 @@ QString RouteWalk::periodQuery()
 
 void RouteWalk::walk()
 {
+    m_tablesBefore = tables();
     // The Overview, the apps and the feedback inbox.
     get(QStringLiteral("dashboard"));
     get(QStringLiteral("inbox/inboxes"));
     get(QStringLiteral("inbox/unread-count"));
+    get(QStringLiteral("inbox/setup"));
     for (const QJsonValue &l : get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray())
         get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()));
     // Every tracked app's page and tabs.
@@ -154,15 +185,26 @@ void RouteWalk::walk()
         for (const QString &route : {QStringLiteral("header"), QStringLiteral("setup"), QStringLiteral("views"), QStringLiteral("retention")})
             get(base + route);
         for (const QString &route : {QStringLiteral("funnel"), QStringLiteral("activity"), QStringLiteral("events"), QStringLiteral("events/adoption"),
-                                     QStringLiteral("paywall"), QStringLiteral("options"), QStringLiteral("compare?dimension=variant"),
+                                     QStringLiteral("paywall"), QStringLiteral("paths"), QStringLiteral("options"),
+                                     QStringLiteral("events/prop-trend?event=share_trail&prop=target"), QStringLiteral("compare?dimension=variant"),
                                      QStringLiteral("compare?dimension=version"), QStringLiteral("compare?dimension=platform")})
             get(base + route + (route.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + period);
+        get(base + QStringLiteral("alerts"));
         for (const QJsonValue &v : get(base + QStringLiteral("views"))[QLatin1String("views")].toArray())
             get(base + QStringLiteral("views/%1/card").arg(v[QLatin1String("id")].toInteger()));
-        // Users, then Live.
-        get(base + QStringLiteral("installs"));
+        // Users and the pages of its first installs, then Live.
+        const QJsonArray installs = get(base + QStringLiteral("installs"))[QLatin1String("installs")].toArray();
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, installs.size()); ++i)
+            get(base + QStringLiteral("installs/%1").arg(installs[i][QLatin1String("id")].toInteger()));
         get(base + QStringLiteral("live"));
     }
+    // The feedback inbox's conversations and a few of them (read ones: opening an unread one is
+    // what marks it read).
+    int opened = 0;
+    for (const QJsonValue &t : get(QStringLiteral("inbox/threads?status=all&limit=100"))[QLatin1String("threads")].toArray())
+        if (!t[QLatin1String("unread")].toBool() && opened++ < 4)
+            get(QStringLiteral("inbox/threads/%1").arg(t[QLatin1String("id")].toInteger()));
+    m_tablesAfter = tables();
 }
 
 void RouteWalk::researchAll(const QStringList &terms, const QString &country, const QString &platform)
@@ -214,6 +256,43 @@ std::optional<int> RouteWalk::placeOf(const QString &storeId, const QString &ter
         if (list[i][QLatin1String("store_id")].toString() == storeId)
             return int(i) + 1;
     return std::nullopt;
+}
+
+RouteWalk &RouteWalks::of(bool realToday)
+{
+    auto &walk = m_walks[realToday ? 1 : 0];
+    if (!walk) {
+        walk = std::make_unique<RouteWalk>(realToday);
+        walk->walk();
+    }
+    return *walk;
+}
+
+void RouteWalks::reset()
+{
+    m_walks[0].reset();
+    m_walks[1].reset();
+}
+
+void addRelationRows(const QStringList &names)
+{
+    QTest::addColumn<int>("relation");
+    QTest::addColumn<bool>("realToday");
+    for (const bool real : {false, true})
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(names[i], real ? QStringLiteral("the real today") : QStringLiteral("a fixed day"))))
+                << int(i) << real;
+}
+
+QByteArray reportViolations(const QStringList &violations)
+{
+    // The violations as warnings above the failure, 60 of them at most.
+    QStringList shown = violations.mid(0, 60);
+    if (violations.size() > shown.size())
+        shown << QStringLiteral("... and %1 more").arg(violations.size() - shown.size());
+    for (const QString &v : std::as_const(shown))
+        qWarning().noquote() << v;
+    return QStringLiteral("%1 violations (listed above)").arg(violations.size()).toUtf8();
 }
 
 } // namespace testsupport

@@ -2,8 +2,11 @@
 // The demo account signed in on an in-process stand-in, and the answers of the routes that show
 // its figures, each asked once: the Overview, the app pages and their tabs, research and the whole
 // rankings, keyword lists, reverse lookup, the optimizer, the keyword history, the analytics home
-// and every analytics page of every demo app, Users, Live and the feedback inbox. Tests of
-// relations between figures read the answers from here, as the wire sends them.
+// and every analytics page of every demo app (Paths, a prop trend, the alerts, Users, a few
+// install pages, Live), the feedback inbox, its conversation list and a few conversations. Tests
+// of relations between figures read the answers from here, as the wire sends them. The walk takes
+// its day once, when it is made: every relation compares against that one today, even when the
+// walk runs across midnight.
 #include "support/TestSupport.h"
 
 #include <QDate>
@@ -14,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace testsupport {
@@ -27,7 +31,8 @@ public:
     // Today is the analytics setting's fixed day 2024-03-10 (a Sunday) unless `realToday`.
     explicit RouteWalk(bool realToday);
 
-    // Asks every route once (Users before Live, so that what Users saw has reached Live).
+    // Asks every route once (Users before Live, so that what Users saw has reached Live). The
+    // database's tables are read before and after it (tablesBeforeWalk(), tablesAfterWalk()).
     void walk();
 
     // The answer of a GET under /api/v1/, asked the first time and kept; an empty object when it
@@ -38,13 +43,28 @@ public:
     QJsonObject askAgain(const QString &path);
     // When the route was first asked (the walk's clock: the real time, or the fixed day's end).
     QDateTime askedAt(const QString &path) const { return m_askedAt.value(path); }
+    // When the answer had arrived (the walk's clock again; the clock's time for the feedback
+    // inbox's routes, which no fixed day governs): no instant it holds is later.
+    QDateTime answeredAt(const QString &path) const { return m_answeredAt.value(path); }
+    // Every path asked so far with get(), in the order first asked.
+    QStringList askedPaths() const { return m_order; }
     QStringList failures() const { return m_failures; }
 
     bool realToday() const { return m_realToday; }
     // The stand-in's state, for a test that adds to the demo account before it asks.
     standin::Api &api() { return m_server.server().api(); }
-    // The analytics' day, as the stand-in reads it.
-    QDate today();
+    // The walk's day: the analytics' day as the stand-in read it when the walk was made.
+    QDate today() const { return m_today; }
+
+    // What a table of the stand-in's database holds: its rows and a digest of their values.
+    struct TableState {
+        qint64 rows = 0;
+        QByteArray digest;
+    };
+    // Every table of the database now, by name.
+    QHash<QString, TableState> tables();
+    QHash<QString, TableState> tablesBeforeWalk() const { return m_tablesBefore; }
+    QHash<QString, TableState> tablesAfterWalk() const { return m_tablesAfter; }
 
     // The tracked apps, the analytics apps of the home (enabled), and the app pages.
     QJsonArray trackedApps() { return get(QStringLiteral("apps"))[QLatin1String("apps")].toArray(); }
@@ -64,11 +84,14 @@ public:
     // The place (1 = first) of a store id in that ranking; none when it is not listed.
     std::optional<int> placeOf(const QString &storeId, const QString &term, const QString &country, const QString &platform);
 
-    // A POST under /api/v1/ (not kept); an empty object when it was not 200.
+    // A POST under /api/v1/ in the walk's session (a test that changes the demo first); the answer,
+    // an empty object when it was not 200 or 201.
     QJsonObject post(const QString &path, const QJsonObject &body);
 
 private:
     QJsonObject answerOf(class QNetworkReply *reply, const QString &path);
+    // The walk's clock: the real time, or the end of the fixed day (the stand-in's now there).
+    QDateTime clock() const;
 
     bool m_realToday = false;
     LocalServer m_server;
@@ -76,9 +99,37 @@ private:
     QNetworkAccessManager m_nam;
     QHash<QString, QJsonObject> m_answers;
     QHash<QString, QDateTime> m_askedAt;
+    QHash<QString, QDateTime> m_answeredAt;
+    QStringList m_order;
+    QDate m_today;
+    QHash<QString, TableState> m_tablesBefore, m_tablesAfter;
     QHash<QString, QJsonObject> m_research;  // by "platform|country|term"
     QHash<QString, QJsonArray> m_rankings;   // by the same key
     QStringList m_failures;
 };
+
+// The walks of one test, one per day setting, each made and walked by the first row that needs it.
+class RouteWalks {
+public:
+    RouteWalk &of(bool realToday);
+    void reset();
+
+private:
+    std::unique_ptr<RouteWalk> m_walks[2];
+};
+
+// The rows of a table of relations, each at a fixed day and at the real today ("name, a fixed
+// day"), in the columns "relation" (its index in `names`) and "realToday".
+void addRelationRows(const QStringList &names);
+template <class Table>
+void addRelationRowsOf(const Table &table)
+{
+    QStringList names;
+    for (const auto &row : table)
+        names << QLatin1String(row.name);
+    addRelationRows(names);
+}
+// Writes the violations as warnings (60 at most, then how many more) and gives the failure text.
+QByteArray reportViolations(const QStringList &violations);
 
 } // namespace testsupport
