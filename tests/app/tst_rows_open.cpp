@@ -1,7 +1,7 @@
 // Every row that a click opens opens by keyboard and by a screen reader too: the whole application
 // on the stand-in's demo account, each such list shown as the user meets it, its row driven with
-// Return on the focused row (whose focus is painted) and with the row's default accessible action,
-// and what the row opens checked.
+// Return on the focused row (whose focus is painted), with the row's default accessible action and
+// with a real click, and what the row opens checked.
 #include "analytics/events/AnalyticsBreakdownSheet.h"
 #include "analytics/events/AnalyticsEventTable.h"
 #include "analytics/frame/AnalyticsIndexView.h"
@@ -123,22 +123,30 @@ private slots:
     void rowOpens_data()
     {
         QTest::addColumn<QString>("list");
-        QTest::addColumn<bool>("accessible");
+        QTest::addColumn<QString>("by");
         for (const char *list : {"apps roster", "dashboard apps", "dashboard movers", "all movers sheet", "keyword lists", "apps & lists",
                                  "conversations", "analytics home", "analytics users", "analytics events", "reverse lookup results",
                                  "app picker sheet", "research results", "list keywords", "reverse lookup keywords",
                                  "app keywords popularity trend", "app keywords rank trend", "app keywords ranking apps",
                                  "app keywords removal", "app ranking keywords", "research selection", "research removal",
                                  "list removal"}) {
-            QTest::newRow(QByteArray(list).append(" / Return")) << QString::fromLatin1(list) << false;
-            QTest::newRow(QByteArray(list).append(" / default action")) << QString::fromLatin1(list) << true;
+            // A popularity trend opens from the sparkline drawn in its cell, not from the cell's middle;
+            // a removal by click is the mouse's own path, and a third removal would empty the list.
+            const QByteArray name(list);
+            const bool clickOpensRow = name != "reverse lookup keywords" && name != "app keywords popularity trend" && name != "app ranking keywords"
+                && !name.endsWith(" removal");
+            for (const char *by : {"Return", "default action", "click"})
+                if (clickOpensRow || qstrcmp(by, "click") != 0)
+                    QTest::newRow(QByteArray(list).append(" / ").append(by)) << QString::fromLatin1(list) << QString::fromLatin1(by);
         }
     }
 
     void rowOpens()
     {
         QFETCH(QString, list);
-        QFETCH(bool, accessible);
+        QFETCH(QString, by);
+        const bool accessible = by == QLatin1String("default action");
+        const bool click = by == QLatin1String("click");
         m_picks = 0;
         QWidget *target = show(list);
         QVERIFY2(target, qPrintable(list));
@@ -146,7 +154,12 @@ private slots:
         if (auto *view = qobject_cast<QAbstractItemView *>(target)) {
             const QModelIndex index = view->model()->index(m_row, m_column >= 0 ? m_column : rowsOpenFirstColumn(view));
             view->scrollTo(index);
-            if (accessible) {
+            if (click) {
+                // A real press and release: the view goes on handling the release after its
+                // clicked signal, so whatever the click opens must leave the view alive till then.
+                QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+            } else if (accessible) {
                 QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
                 QVERIFY(iface && iface->tableInterface());
                 QAccessibleInterface *cell = iface->tableInterface()->cellAt(index.row(), index.column());
@@ -167,7 +180,10 @@ private slots:
                 QTest::keyClick(view, Qt::Key_Return);
             }
         } else {
-            if (accessible) {
+            if (click) {
+                QVERIFY(QTest::qWaitForWindowExposed(target->window()));
+                QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+            } else if (accessible) {
                 QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
                 QVERIFY(iface && iface->actionInterface());
                 const QStringList actions = iface->actionInterface()->actionNames();
