@@ -154,7 +154,7 @@ void DashboardRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
         sx = mark->right() + 6;
     }
     drawPiece(keywordsText(app), Theme::textSecondary(), false);
-    if (app.syncedAt)
+    if (app.syncedAt && !app.syncedAt->trimmed().isEmpty())
         drawPiece(QStringLiteral("\u00B7 ") + syncTimeLabel(*app.syncedAt), Theme::textTertiary(), false);
     p->restore();
 }
