@@ -557,10 +557,12 @@ FeedbackThreadView::FeedbackThreadView(const FeedbackThreadDetail &thread, Feedb
     auto *sl = new QHBoxLayout(m_side);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(0);
-    auto *vline = new QWidget(m_side);
+    // The vertical divider before the details column.
+    auto *vline = new HairlineDivider(m_side);
     vline->setFixedWidth(1);
-    vline->setAutoFillBackground(false);
-    vline->setObjectName(QStringLiteral("qmDivider"));
+    vline->setMinimumHeight(0);
+    vline->setMaximumHeight(QWIDGETSIZE_MAX);
+    vline->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     sl->addWidget(vline);
     auto *sideScroll = new QScrollArea(m_side);
     kit::makePageScroll(sideScroll);

@@ -1,0 +1,263 @@
+// One geometry for every page of the signed-in window, on the stand-in's demo account: each
+// section's page, a tracked app's page, the optimizer, a keyword list and the analytics tabs. A page scrolls at the window's right edge (its scroll bar runs along it), and its
+// content column stands at one x with one width whether or not the scroll bar shows: the same on
+// every page of its kind, at the default window and at the smallest. The lines a page draws as
+// dividers are drawn in the divider colour.
+#include "analytics/frame/AnalyticsAppView.h"
+#include "app/AppRouter.h"
+#include "app/shell/MainView.h"
+#include "appdetail/AppDetailPage.h"
+#include "apps/AppsView.h"
+#include "service/AuthStore.h"
+#include "support/AppTestSetup.h"
+#include "support/AppearanceShots.h"
+#include "support/DemoAppWindow.h"
+#include "support/DrawnDividers.h"
+#include "support/LayoutCheck.h"
+#include "support/QuietNetwork.h"
+#include "support/Settle.h"
+#include "support/TestSupport.h"
+#include "ui/Theme.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
+// by tst_signin_requests.cpp).
+void registerAllSections();
+
+namespace {
+const QString kPageGeometryPassword = QStringLiteral("page-geometry-demo-password-1");
+
+// The widest shown scroll area of the screen that scrolls its page up and down: the page's own.
+QScrollArea *pageScrollOf(QWidget *screenArea)
+{
+    QScrollArea *found = nullptr;
+    for (QScrollArea *scroll : screenArea->findChildren<QScrollArea *>()) {
+        if (!scroll->isVisible() || scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || !scroll->widget())
+            continue;
+        if (scroll->width() < screenArea->width() / 2)
+            continue;
+        if (!found || scroll->width() > found->width())
+            found = scroll;
+    }
+    return found;
+}
+
+// Where a page stands, in the window's coordinates: its content column (inside its padding) and
+// its scroll area's right edge, and the scroll bar's span when it shows.
+struct PageSpan {
+    bool hasColumn = false;
+    int columnX = 0;
+    int columnWidth = 0;
+    int scrollRight = 0;
+    bool barShown = false;
+    int barLeft = 0;
+    int barRight = 0;
+    QString text() const
+    {
+        return QStringLiteral("column %1 x %2 wide, scroll area to %3, bar %4")
+            .arg(hasColumn ? QString::number(columnX) : QStringLiteral("-"))
+            .arg(columnWidth)
+            .arg(scrollRight)
+            .arg(barShown ? QStringLiteral("%1-%2").arg(barLeft).arg(barRight) : QStringLiteral("hidden"));
+    }
+};
+
+PageSpan spanOf(QScrollArea *scroll, QWidget *window)
+{
+    PageSpan span;
+    span.scrollRight = scroll->mapTo(window, QPoint(scroll->width(), 0)).x();
+    const QScrollBar *bar = scroll->verticalScrollBar();
+    span.barShown = bar->isVisible();
+    if (span.barShown) {
+        span.barLeft = bar->mapTo(window, QPoint(0, 0)).x();
+        span.barRight = span.barLeft + bar->width();
+    }
+    if (QWidget *column = scroll->widget()->findChild<QWidget *>(QStringLiteral("pageColumn"))) {
+        const QRect inside = column->contentsRect().marginsRemoved(column->layout() ? column->layout()->contentsMargins() : QMargins());
+        span.hasColumn = true;
+        span.columnX = column->mapTo(window, inside.topLeft()).x();
+        span.columnWidth = inside.width();
+    }
+    return span;
+}
+
+struct ScreenCase {
+    const char *name;
+    int maxWidth;  // the column's widest, padding left out
+};
+
+} // namespace
+
+class TestPageGeometry : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.ok());
+        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_page_geometry"), m_server.siteAddress());
+        registerAllSections();
+        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kPageGeometryPassword);
+        m_root->showSignedIn();
+    }
+
+    void cleanupTestCase() { m_root.reset(); }
+
+    void columnStaysAndScrollsAtTheWindowEdge_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QSize>("window");
+        // Each page's column at its widest, inside its 24 of padding: most pages are 1080 wide with
+        // their padding; the app's page, the apps and the analytics home are 1080 and an app's
+        // analytics frame 1180 inside it.
+        const ScreenCase screens[] = {
+            {"Overview", 1032},           {"Research", 1032},           {"Reverse Lookup", 1032},     {"Apps & lists", 1080},
+            {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1080},     {"App page", 1080},
+            {"Optimizer", 1012},          {"Keyword list", 952},        {"Analytics, overview", 1180}, {"Analytics, funnels", 1180},
+            {"Analytics, retention", 1180}, {"Analytics, activity", 1180}, {"Analytics, events", 1180}, {"Analytics, users", 1180},
+            {"Analytics, revenue", 1180}, {"Analytics, live", 1180},
+        };
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+            for (const ScreenCase &s : screens)
+                QTest::addRow("%s %dx%d", s.name, window.width(), window.height()) << QString::fromLatin1(s.name) << s.maxWidth << window;
+    }
+
+    // The page's scroll area reaches the window's right edge and its bar runs along it; the column
+    // is centred in the width beside the bar, at most its widest, with and without the bar shown.
+    void columnStaysAndScrollsAtTheWindowEdge()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, maxWidth);
+        QFETCH(QSize, window);
+        RootView *root = m_root.get();
+        root->resize(window);
+        openScreen(screen);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(settle());
+        QWidget *area = root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        QVERIFY(area);
+        QScrollArea *scroll = pageScrollOf(area);
+        QVERIFY2(scroll, qPrintable(screen + QStringLiteral(": no page scroll area")));
+        const int windowRight = area->mapTo(root, QPoint(area->width(), 0)).x();
+        const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
+        const PageSpan natural = spanOf(scroll, root);
+        qInfo("%s at %dx%d: %s", qPrintable(screen), window.width(), window.height(), qPrintable(natural.text()));
+
+        QVERIFY2(natural.hasColumn, qPrintable(screen + QStringLiteral(": no page column")));
+        QCOMPARE(natural.scrollRight, windowRight);
+        // Centred in the width beside the bar, inside 24 of padding on either side.
+        const int room = area->width() - barWidth;
+        const int expectedWidth = std::min(maxWidth, room - 48);
+        const int expectedX = area->mapTo(root, QPoint(0, 0)).x() + (room - expectedWidth) / 2;
+        const auto same = [&](const PageSpan &s, const char *state) {
+            const QString where = screen + QStringLiteral(" (") + QLatin1String(state) + QStringLiteral("): ") + s.text();
+            QVERIFY2(std::abs(s.columnX - expectedX) <= 1 && s.columnWidth == expectedWidth,
+                     qPrintable(where + QStringLiteral(", expected column %1 x %2 wide").arg(expectedX).arg(expectedWidth)));
+            if (s.barShown)
+                QVERIFY2(s.barRight == windowRight, qPrintable(where));
+        };
+        same(natural, "as it stands");
+        if (QTest::currentTestFailed())
+            return;
+        // The same with the bar shown and with it hidden, whatever the page's length.
+        const Qt::ScrollBarPolicy policy = scroll->verticalScrollBarPolicy();
+        for (const auto forced : {Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff}) {
+            scroll->setVerticalScrollBarPolicy(forced);
+            QVERIFY(testsupport::waitForAnimations(root));
+            testsupport::deliverPostedEvents();
+            same(spanOf(scroll, root), forced == Qt::ScrollBarAlwaysOn ? "bar shown" : "bar hidden");
+            if (QTest::currentTestFailed())
+                break;
+        }
+        scroll->setVerticalScrollBarPolicy(policy);
+        QVERIFY(testsupport::waitForAnimations(root));
+        QM_VERIFY_LAYOUT(root);
+        // The lines it draws between its parts are in the divider colour, in both appearances.
+        for (const bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            QVERIFY(testsupport::waitForAnimations(root));
+            const QStringList off = testsupport::dividersOffTheHairline(area);
+            QVERIFY2(off.isEmpty(), qPrintable(screen + QStringLiteral(": ") + off.join(QStringLiteral("; "))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        if (window == QSize(1180, 760) || screen.startsWith(QLatin1String("Reverse")) || screen == QLatin1String("Research")
+            || screen == QLatin1String("Overview") || screen == QLatin1String("Analytics, overview")) {
+            QString name = QStringLiteral("page-geometry-") + screen.toLower().replace(QLatin1String(", "), QLatin1String("-")).replace(QLatin1Char(' '), QLatin1Char('-'))
+                + QStringLiteral("-%1").arg(window.width());
+            name.remove(QLatin1Char('&'));
+            QVERIFY(testsupport::saveInBothAppearances(*root, name));
+        }
+    }
+
+private:
+    // Shows `screen` as a user reaches it.
+    void openScreen(const QString &screen)
+    {
+        RootView *root = m_root.get();
+        AppRouter &router = root->router();
+        router.show(AppSection::dashboard);
+        const QString analytics = QStringLiteral("Analytics, ");
+        if (screen == QLatin1String("Overview")) {
+            router.show(AppSection::dashboard);
+        } else if (screen == QLatin1String("Research")) {
+            router.show(AppSection::keywords);
+        } else if (screen == QLatin1String("Reverse Lookup")) {
+            router.show(AppSection::reverseLookup);
+        } else if (screen == QLatin1String("Apps & lists")) {
+            router.show(AppSection::apps);
+        } else if (screen == QLatin1String("Icons")) {
+            router.show(AppSection::icons);
+        } else if (screen == QLatin1String("Settings")) {
+            router.show(AppSection::settings);
+        } else if (screen == QLatin1String("Analytics home")) {
+            router.show(AppSection::analytics);
+        } else if (screen == QLatin1String("Keyword list")) {
+            const std::optional<qint64> list = testsupport::firstListedId(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
+            QVERIFY(list);
+            router.show(AppSection::apps);
+            router.push(Route::list(*list));
+        } else if (screen == QLatin1String("App page") || screen == QLatin1String("Optimizer")) {
+            const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
+            QVERIFY(app);
+            router.show(AppSection::apps);
+            if (screen == QLatin1String("Optimizer")) {
+                router.push(Route::optimize(*app));
+            } else {
+                router.openApp(*app);
+                QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail(),
+                                         30000);
+            }
+        } else if (screen.startsWith(analytics)) {
+            const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+            QVERIFY(inbox);
+            const std::optional<AnalyticsTab> tab = analyticsTabFromRaw(screen.mid(analytics.size()));
+            QVERIFY2(tab, qPrintable(screen));
+            router.openAnalytics(*inbox, analyticsTabFirstPage(*tab));
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such screen: ") + screen));
+        }
+    }
+
+    bool settle()
+    {
+        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
+            return false;
+        testsupport::deliverPostedEvents();
+        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::LocalServer m_server;
+    std::unique_ptr<testsupport::DemoAppWindow> m_root;
+};
+
+QTEST_MAIN(TestPageGeometry)
+#include "tst_page_geometry.moc"
