@@ -29,6 +29,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageStack.h"
 #include "ui/controls/SelectionControls.h"
@@ -114,29 +115,18 @@ static QWidget *makeRatingsTab(AppDetailViewModel *model)
 using namespace appdetail;
 
 namespace {
+// The rules are painted in the divider colour when drawn (a palette given only on a theme change
+// left them in the window's colour until the first switch).
 QWidget *hairlineRule()
 {
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    kit::followTheme(line, [line] {
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::Window, Theme::hairline());
-        line->setPalette(pal);
-    });
-    return line;
+    return new HairlineDivider;
 }
 
 QWidget *verticalDivider()
 {
-    auto *line = new QWidget;
+    auto *line = new HairlineDivider;
     line->setFixedSize(1, 30);
-    line->setAutoFillBackground(true);
-    kit::followTheme(line, [line] {
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::Window, Theme::hairline());
-        line->setPalette(pal);
-    });
+    line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return line;
 }
 

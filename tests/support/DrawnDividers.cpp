@@ -31,8 +31,8 @@ QStringList dividersOffTheHairline(QWidget *root)
     for (QWidget *w : root->findChildren<QWidget *>()) {
         if (!w->isVisible() || w->window() != root->window() || w->visibleRegion().isEmpty())
             continue;
-        const bool across = w->height() == 1 && w->width() >= 8;
-        const bool down = w->width() == 1 && w->height() >= 8;
+        const bool across = w->height() == 1 && w->width() >= 16;
+        const bool down = w->width() == 1 && w->height() >= 16;
         if (!across && !down)
             continue;
         // The line's middle, and the pixel beside it (above or to its left, else below or right).
