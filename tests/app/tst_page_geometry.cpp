@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 // The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
@@ -48,9 +49,13 @@ QScrollArea *pageScrollOf(QWidget *screenArea)
     return found;
 }
 
-// Where a page stands, in the window's coordinates: its content column (inside its padding) and
-// its scroll area's right edge, and the scroll bar's span when it shows.
+// Where a page stands, in the window's coordinates: its content (from the leftmost of the shown
+// widgets inside it to the rightmost, leaving out the containers that hold all of them), its
+// column by name (inside its padding), its scroll area's right edge, and the scroll bar's span
+// when it shows.
 struct PageSpan {
+    int contentLeft = 0;
+    int contentRight = 0;
     bool hasColumn = false;
     int columnX = 0;
     int columnWidth = 0;
@@ -60,7 +65,9 @@ struct PageSpan {
     int barRight = 0;
     QString text() const
     {
-        return QStringLiteral("column %1 x %2 wide, scroll area to %3, bar %4")
+        return QStringLiteral("content %1-%2, column %3 x %4 wide, scroll area to %5, bar %6")
+            .arg(contentLeft)
+            .arg(contentRight)
             .arg(hasColumn ? QString::number(columnX) : QStringLiteral("-"))
             .arg(columnWidth)
             .arg(scrollRight)
@@ -78,11 +85,36 @@ PageSpan spanOf(QScrollArea *scroll, QWidget *window)
         span.barLeft = bar->mapTo(window, QPoint(0, 0)).x();
         span.barRight = span.barLeft + bar->width();
     }
-    if (QWidget *column = scroll->widget()->findChild<QWidget *>(QStringLiteral("pageColumn"))) {
+    QWidget *page = scroll->widget();
+    if (QWidget *column = page->findChild<QWidget *>(QStringLiteral("pageColumn"))) {
         const QRect inside = column->contentsRect().marginsRemoved(column->layout() ? column->layout()->contentsMargins() : QMargins());
         span.hasColumn = true;
         span.columnX = column->mapTo(window, inside.topLeft()).x();
         span.columnWidth = inside.width();
+    }
+    QList<QWidget *> shown;
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (w->isVisibleTo(page) && w->width() > 0 && w->height() > 0)
+            shown << w;
+    QList<QWidget *> leaves;
+    for (QWidget *w : std::as_const(shown))
+        if (std::none_of(shown.cbegin(), shown.cend(), [w](QWidget *c) { return c->parentWidget() == w; }))
+            leaves << w;
+    bool any = false;
+    for (QWidget *w : std::as_const(shown)) {
+        if (std::all_of(leaves.cbegin(), leaves.cend(), [w](QWidget *leaf) { return w->isAncestorOf(leaf); }))
+            continue;  // the column and what holds it
+        // What shows of it: clipped by every widget it stands in (a wide chart scrolls in a strip).
+        QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+        for (QWidget *up = w->parentWidget(); up && up != page; up = up->parentWidget())
+            at &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+        if (at.isEmpty())
+            continue;
+        const int left = at.left();
+        const int right = at.left() + at.width();
+        span.contentLeft = any ? std::min(span.contentLeft, left) : left;
+        span.contentRight = any ? std::max(span.contentRight, right) : right;
+        any = true;
     }
     return span;
 }
@@ -150,16 +182,19 @@ private slots:
         const PageSpan natural = spanOf(scroll, root);
         qInfo("%s at %dx%d: %s", qPrintable(screen), window.width(), window.height(), qPrintable(natural.text()));
 
-        QVERIFY2(natural.hasColumn, qPrintable(screen + QStringLiteral(": no page column")));
         QCOMPARE(natural.scrollRight, windowRight);
-        // Centred in the width beside the bar, inside 24 of padding on either side.
+        // Centred in the width beside the bar, inside 24 of padding on either side: the content
+        // starts at the column's left and ends inside its right, and the column, by name, is as
+        // wide as the room allows.
         const int room = area->width() - barWidth;
         const int expectedWidth = std::min(maxWidth, room - 48);
         const int expectedX = area->mapTo(root, QPoint(0, 0)).x() + (room - expectedWidth) / 2;
         const auto same = [&](const PageSpan &s, const char *state) {
-            const QString where = screen + QStringLiteral(" (") + QLatin1String(state) + QStringLiteral("): ") + s.text();
-            QVERIFY2(std::abs(s.columnX - expectedX) <= 1 && s.columnWidth == expectedWidth,
-                     qPrintable(where + QStringLiteral(", expected column %1 x %2 wide").arg(expectedX).arg(expectedWidth)));
+            const QString where = screen + QStringLiteral(" (") + QLatin1String(state) + QStringLiteral("): ") + s.text()
+                + QStringLiteral(", expected column %1 x %2 wide").arg(expectedX).arg(expectedWidth);
+            QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
+            QVERIFY2(s.contentLeft == natural.contentLeft && s.contentRight == natural.contentRight, qPrintable(where));
+            QVERIFY2(s.hasColumn && std::abs(s.columnX - expectedX) <= 1 && s.columnWidth == expectedWidth, qPrintable(where));
             if (s.barShown)
                 QVERIFY2(s.barRight == windowRight, qPrintable(where));
         };
