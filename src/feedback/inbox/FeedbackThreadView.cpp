@@ -557,12 +557,10 @@ FeedbackThreadView::FeedbackThreadView(const FeedbackThreadDetail &thread, Feedb
     auto *sl = new QHBoxLayout(m_side);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(0);
-    // The vertical divider before the details column.
-    auto *vline = new HairlineDivider(m_side);
+    auto *vline = new QWidget(m_side);
     vline->setFixedWidth(1);
-    vline->setMinimumHeight(0);
-    vline->setMaximumHeight(QWIDGETSIZE_MAX);
-    vline->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    vline->setAutoFillBackground(false);
+    vline->setObjectName(QStringLiteral("qmDivider"));
     sl->addWidget(vline);
     auto *sideScroll = new QScrollArea(m_side);
     kit::makePageScroll(sideScroll);
