@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 // The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
 // by tst_signin_requests.cpp).
@@ -75,7 +76,19 @@ struct PageSpan {
     }
 };
 
-PageSpan spanOf(QScrollArea *scroll, QWidget *window)
+// The page's column: the one named so under the page, inside its padding.
+QRect pageColumnIn(QWidget *page, QWidget *window)
+{
+    for (QWidget *column : page->findChildren<QWidget *>(QStringLiteral("pageColumn")))
+        if (column->isVisible()) {
+            const QRect inside = column->contentsRect().marginsRemoved(column->layout() ? column->layout()->contentsMargins() : QMargins());
+            return QRect(column->mapTo(window, inside.topLeft()), inside.size());
+        }
+    return {};
+}
+
+// `column`: where the page's column stands (in the window), when the page itself does not say.
+PageSpan spanOf(QScrollArea *scroll, QWidget *window, std::optional<QRect> column = std::nullopt)
 {
     PageSpan span;
     span.scrollRight = scroll->mapTo(window, QPoint(scroll->width(), 0)).x();
@@ -86,11 +99,11 @@ PageSpan spanOf(QScrollArea *scroll, QWidget *window)
         span.barRight = span.barLeft + bar->width();
     }
     QWidget *page = scroll->widget();
-    if (QWidget *column = page->findChild<QWidget *>(QStringLiteral("pageColumn"))) {
-        const QRect inside = column->contentsRect().marginsRemoved(column->layout() ? column->layout()->contentsMargins() : QMargins());
+    const QRect at = column ? *column : pageColumnIn(page, window);
+    if (!at.isNull()) {
         span.hasColumn = true;
-        span.columnX = column->mapTo(window, inside.topLeft()).x();
-        span.columnWidth = inside.width();
+        span.columnX = at.x();
+        span.columnWidth = at.width();
     }
     QList<QWidget *> shown;
     for (QWidget *w : page->findChildren<QWidget *>())
@@ -153,7 +166,7 @@ private slots:
             {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1080},     {"App page", 1080},
             {"Optimizer", 1012},          {"Keyword list", 952},        {"Analytics, overview", 1180}, {"Analytics, funnels", 1180},
             {"Analytics, retention", 1180}, {"Analytics, activity", 1180}, {"Analytics, events", 1180}, {"Analytics, users", 1180},
-            {"Analytics, revenue", 1180}, {"Analytics, live", 1180},
+            {"Analytics, revenue", 1180}, {"Analytics, live", 1180},   {"Analytics, setup", 1180},
         };
         for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
             for (const ScreenCase &s : screens)
@@ -179,7 +192,18 @@ private slots:
         QVERIFY2(scroll, qPrintable(screen + QStringLiteral(": no page scroll area")));
         const int windowRight = area->mapTo(root, QPoint(area->width(), 0)).x();
         const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
-        const PageSpan natural = spanOf(scroll, root);
+        // The setup page scrolls itself below the frame's header: its scroll area is the page's,
+        // and the frame's header above it stands where the frame's column does (the page's own
+        // content is a narrower block, centred).
+        const bool scrollsItself = screen == QLatin1String("Analytics, setup");
+        const auto column = [&]() -> std::optional<QRect> {
+            if (!scrollsItself)
+                return std::nullopt;
+            auto *frame = testsupport::shownChild<AnalyticsAppView>(root);
+            QWidget *header = frame ? frame->headerBar() : nullptr;
+            return header ? QRect(header->mapTo(root, QPoint(0, 0)), header->size()) : QRect();
+        };
+        const PageSpan natural = spanOf(scroll, root, column());
         qInfo("%s at %dx%d: %s", qPrintable(screen), window.width(), window.height(), qPrintable(natural.text()));
 
         QCOMPARE(natural.scrollRight, windowRight);
@@ -192,7 +216,11 @@ private slots:
         const auto same = [&](const PageSpan &s, const char *state) {
             const QString where = screen + QStringLiteral(" (") + QLatin1String(state) + QStringLiteral("): ") + s.text()
                 + QStringLiteral(", expected column %1 x %2 wide").arg(expectedX).arg(expectedWidth);
-            QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
+            if (!scrollsItself)
+                QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
+            else  // its narrower block is centred in the frame's column
+                QVERIFY2(s.contentLeft >= expectedX - 1 && std::abs((s.contentLeft - expectedX) - (expectedX + expectedWidth - s.contentRight)) <= 2,
+                         qPrintable(where));
             QVERIFY2(s.contentLeft == natural.contentLeft && s.contentRight == natural.contentRight, qPrintable(where));
             QVERIFY2(s.hasColumn && std::abs(s.columnX - expectedX) <= 1 && s.columnWidth == expectedWidth, qPrintable(where));
             if (s.barShown)
@@ -207,7 +235,7 @@ private slots:
             scroll->setVerticalScrollBarPolicy(forced);
             QVERIFY(testsupport::waitForAnimations(root));
             testsupport::deliverPostedEvents();
-            same(spanOf(scroll, root), forced == Qt::ScrollBarAlwaysOn ? "bar shown" : "bar hidden");
+            same(spanOf(scroll, root, column()), forced == Qt::ScrollBarAlwaysOn ? "bar shown" : "bar hidden");
             if (QTest::currentTestFailed())
                 break;
         }
@@ -223,7 +251,7 @@ private slots:
         }
         Theme::shared().setAppearance(Theme::Appearance::light);
         if (window == QSize(1180, 760) || screen.startsWith(QLatin1String("Reverse")) || screen == QLatin1String("Research")
-            || screen == QLatin1String("Overview") || screen == QLatin1String("Analytics, overview")) {
+            || screen == QLatin1String("Overview") || screen == QLatin1String("Analytics, overview") || scrollsItself) {
             QString name = QStringLiteral("page-geometry-") + screen.toLower().replace(QLatin1String(", "), QLatin1String("-")).replace(QLatin1Char(' '), QLatin1Char('-'))
                 + QStringLiteral("-%1").arg(window.width());
             name.remove(QLatin1Char('&'));

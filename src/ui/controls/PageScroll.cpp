@@ -94,11 +94,10 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
     void fit()
     {
         QScrollBar *bar = m_scroll->verticalScrollBar();
-        const int room = bar->isVisibleTo(m_scroll) ? 0 : bar->sizeHint().width();
+        const int room = bar->isVisibleTo(m_scroll) || !kept ? 0 : bar->sizeHint().width();
         QMargins margins = m_centre->contentsMargins();
         if (margins.right() == m_right + room)
             return;
@@ -106,6 +105,9 @@ private:
         m_centre->setContentsMargins(margins);
     }
 
+    bool kept = true;
+
+private:
     QScrollArea *m_scroll;
     QLayout *m_centre;
     int m_right;
@@ -140,6 +142,15 @@ PageColumn makePageColumn(QScrollArea *scroll, int maxWidth, int padding)
 void keepScrollBarRoom(QScrollArea *scroll, QLayout *centre)
 {
     new ScrollBarRoom(scroll, centre);
+}
+
+void keepScrollBarRoom(QScrollArea *scroll, bool kept)
+{
+    for (QObject *child : scroll->children())
+        if (auto *room = dynamic_cast<ScrollBarRoom *>(child)) {
+            room->kept = kept;
+            room->fit();
+        }
 }
 
 void makePageScroll(QScrollArea *scroll)

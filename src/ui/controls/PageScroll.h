@@ -34,5 +34,8 @@ PageColumn makePageColumn(QScrollArea *scroll, int maxWidth, int padding = 24);
 // widget) while the bar is hidden: its right margin is what it was given, plus the bar's width
 // whenever the bar does not show.
 void keepScrollBarRoom(QScrollArea *scroll, QLayout *centre);
+// Whether that room is kept (it is, from keepScrollBarRoom on): a page whose content scrolls itself
+// and leaves the scroll area nothing to scroll gives it up.
+void keepScrollBarRoom(QScrollArea *scroll, bool kept);
 
 } // namespace kit
