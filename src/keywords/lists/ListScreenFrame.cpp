@@ -31,12 +31,6 @@ Page makePage(QWidget *parent, int columnWidth)
     return page;
 }
 
-void centerColumn(QScrollArea *scroll, int columnWidth)
-{
-    const int margin = std::max(0, (scroll->viewport()->width() - columnWidth) / 2);
-    static_cast<QHBoxLayout *>(scroll->widget()->layout())->setContentsMargins(margin, 0, margin, 0);
-}
-
 ThemedLabel *makeErrorLine(QWidget *parent)
 {
     ThemedLabel *line = plainLabel(QString(), appFont(12, 400), Theme::Role::negativeRed, parent);

@@ -449,14 +449,6 @@ void KeywordResearchView::applyTheme()
     update();
 }
 
-void KeywordResearchView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // Centre the column in the window.
-    const int margin = std::max(0, (m_scroll->viewport()->width() - 1080) / 2);
-    static_cast<QHBoxLayout *>(m_scroll->widget()->layout())->setContentsMargins(margin, 0, margin, 0);
-}
-
 // ---- operations -------------------------------------------------------------------------------
 
 void KeywordResearchView::submit()
