@@ -185,7 +185,7 @@ private slots:
         openScreen(screen);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(settle());
+        QVERIFY(testsupport::settleDemoWindow(root));
         QWidget *area = root->findChild<QWidget *>(QStringLiteral("screenArea"));
         QVERIFY(area);
         QScrollArea *scroll = pageScrollOf(area);
@@ -260,27 +260,22 @@ private slots:
     }
 
 private:
-    // Shows `screen` as a user reaches it.
+    // Shows `screen` as a user reaches it: a section, a keyword list, the first tracked app's page
+    // or its optimizer, or a tab of the first analytics app.
     void openScreen(const QString &screen)
     {
         RootView *root = m_root.get();
         AppRouter &router = root->router();
         router.show(AppSection::dashboard);
+        const QHash<QString, AppSection> sections = {
+            {QStringLiteral("Overview"), AppSection::dashboard},      {QStringLiteral("Research"), AppSection::keywords},
+            {QStringLiteral("Reverse Lookup"), AppSection::reverseLookup}, {QStringLiteral("Apps & lists"), AppSection::apps},
+            {QStringLiteral("Icons"), AppSection::icons},             {QStringLiteral("Settings"), AppSection::settings},
+            {QStringLiteral("Analytics home"), AppSection::analytics},
+        };
         const QString analytics = QStringLiteral("Analytics, ");
-        if (screen == QLatin1String("Overview")) {
-            router.show(AppSection::dashboard);
-        } else if (screen == QLatin1String("Research")) {
-            router.show(AppSection::keywords);
-        } else if (screen == QLatin1String("Reverse Lookup")) {
-            router.show(AppSection::reverseLookup);
-        } else if (screen == QLatin1String("Apps & lists")) {
-            router.show(AppSection::apps);
-        } else if (screen == QLatin1String("Icons")) {
-            router.show(AppSection::icons);
-        } else if (screen == QLatin1String("Settings")) {
-            router.show(AppSection::settings);
-        } else if (screen == QLatin1String("Analytics home")) {
-            router.show(AppSection::analytics);
+        if (const auto section = sections.constFind(screen); section != sections.cend()) {
+            router.show(*section);
         } else if (screen == QLatin1String("Keyword list")) {
             const std::optional<qint64> list = testsupport::firstListedId(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
             QVERIFY(list);
@@ -290,13 +285,13 @@ private:
             const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
             QVERIFY(app);
             router.show(AppSection::apps);
-            if (screen == QLatin1String("Optimizer")) {
+            if (screen == QLatin1String("Optimizer"))
                 router.push(Route::optimize(*app));
-            } else {
+            else
                 router.openApp(*app);
-                QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail(),
-                                         30000);
-            }
+            QTRY_VERIFY_WITH_TIMEOUT(screen == QLatin1String("Optimizer")
+                                         || (testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail()),
+                                     30000);
         } else if (screen.startsWith(analytics)) {
             const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
             QVERIFY(inbox);
@@ -307,14 +302,6 @@ private:
         } else {
             QFAIL(qPrintable(QStringLiteral("no such screen: ") + screen));
         }
-    }
-
-    bool settle()
-    {
-        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
-            return false;
-        testsupport::deliverPostedEvents();
-        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
     }
 
     QTemporaryDir m_dir;

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 class TestOnboardingContrast : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -28,22 +30,11 @@ private slots:
 
     void everyStepsTextsReachTheirContrast()
     {
-        OnboardingEnv env;
-        OnboardingShownWizard shown(env);
-        QVERIFY(shown.asksToShow);
-        OnboardingWizardView &wizard = shown.wizard;
-        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
         QStringList low;
-        const auto measure = [&](const QString &step) {
-            QVERIFY(testsupport::waitForAnimations(&wizard));
+        walkSteps([&](OnboardingWizardView &wizard, const QString &step) {
             for (const QString &text : testsupport::lowContrastTexts(&wizard))
                 low << step + QStringLiteral(": ") + text;
-        };
-        measure(QStringLiteral("welcome"));
-        for (const char *step : {"read-only key", "Admin key", "import"}) {
-            wizard.advance();
-            measure(QString::fromLatin1(step));
-        }
+        });
         QVERIFY2(low.isEmpty(), qPrintable(QStringLiteral("\n") + low.join(QLatin1Char('\n'))));
     }
 
@@ -51,14 +42,9 @@ private slots:
     // of any step breaks at a compound's hyphen, at any width.
     void compoundWordsStayWholeAtLineEnds()
     {
-        OnboardingEnv env;
-        OnboardingShownWizard shown(env);
-        QVERIFY(shown.asksToShow);
-        OnboardingWizardView &wizard = shown.wizard;
-        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
         QStringList split;
         int joined = 0;
-        const auto check = [&] {
+        walkSteps([&](OnboardingWizardView &wizard, const QString &) {
             split << testsupport::compoundsSplitAtLineEnds(&wizard);
             // What keeps a compound whole draws nothing: the text is as wide as without it, to
             // a fraction of a pixel (the kerning across the hyphen).
@@ -71,16 +57,28 @@ private slots:
                 const qreal without = metrics.horizontalAdvance(QString(label->text()).remove(QChar(0x2060)));
                 QVERIFY2(std::abs(with - without) < 1, qPrintable(label->text() + QStringLiteral(": %1 / %2").arg(with).arg(without)));
             }
-        };
-        check();
-        for (int step = 0; step < 3; ++step) {
-            wizard.advance();
-            QVERIFY(testsupport::waitForAnimations(&wizard));
-            check();
-        }
+        });
         split.removeDuplicates();
         QVERIFY2(split.isEmpty(), qPrintable(QStringLiteral("\n") + split.join(QLatin1Char('\n'))));
         QVERIFY(joined > 0);
+    }
+
+private:
+    // The wizard shown on its first step, then each step in turn, `visit`ed once it has settled.
+    void walkSteps(const std::function<void(OnboardingWizardView &, const QString &)> &visit)
+    {
+        OnboardingEnv env;
+        OnboardingShownWizard shown(env);
+        QVERIFY(shown.asksToShow);
+        OnboardingWizardView &wizard = shown.wizard;
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QVERIFY(testsupport::waitForAnimations(&wizard));
+        visit(wizard, QStringLiteral("welcome"));
+        for (const char *step : {"read-only key", "Admin key", "import"}) {
+            wizard.advance();
+            QVERIFY(testsupport::waitForAnimations(&wizard));
+            visit(wizard, QString::fromLatin1(step));
+        }
     }
 };
 
