@@ -123,22 +123,14 @@ SettingsScreen::SettingsScreen(Services services, User user, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     kit::makePageScroll(m_scroll);
-    m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
-    auto *page = new QWidget(m_scroll);
-    page->setAutoFillBackground(false);
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto *columnWidget = new QWidget(page);
-    columnWidget->setMaximumWidth(760);
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(24, 24, 24, 24);
+    const kit::PageColumn page = kit::makePageColumn(m_scroll, 760);
+    page.page->setAutoFillBackground(false);
+    QWidget *columnWidget = page.column;
+    QVBoxLayout *column = page.layout;
     column->setSpacing(20);
-    centre->addStretch(1);
-    centre->addWidget(columnWidget, 100);
-    centre->addStretch(1);
 
     m_offline = new OfflineBanner(columnWidget);
     column->addWidget(m_offline);
@@ -164,7 +156,6 @@ SettingsScreen::SettingsScreen(Services services, User user, QWidget *parent)
     column->addWidget(helpCard());
     column->addWidget(serverCard());
     column->addStretch(1);
-    m_scroll->setWidget(page);
 
     connect(&m_services.model, &SettingsViewModel::changed, this, &SettingsScreen::render);
     connect(&m_services.router, &AppRouter::settingsAnchorChanged, this, &SettingsScreen::scrollToAnchor);

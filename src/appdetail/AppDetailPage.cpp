@@ -29,6 +29,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/FilterPill.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageStack.h"
 #include "ui/controls/SelectionControls.h"
@@ -114,29 +115,18 @@ static QWidget *makeRatingsTab(AppDetailViewModel *model)
 using namespace appdetail;
 
 namespace {
+// The rules are painted in the divider colour when drawn (a palette given only on a theme change
+// left them in the window's colour until the first switch).
 QWidget *hairlineRule()
 {
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    kit::followTheme(line, [line] {
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::Window, Theme::hairline());
-        line->setPalette(pal);
-    });
-    return line;
+    return new HairlineDivider;
 }
 
 QWidget *verticalDivider()
 {
-    auto *line = new QWidget;
+    auto *line = new HairlineDivider;
     line->setFixedSize(1, 30);
-    line->setAutoFillBackground(true);
-    kit::followTheme(line, [line] {
-        QPalette pal = line->palette();
-        pal.setColor(QPalette::Window, Theme::hairline());
-        line->setPalette(pal);
-    });
+    line->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return line;
 }
 
@@ -191,29 +181,16 @@ AppDetailPage::AppDetailPage(AppDetailViewModel *model, AppRouter *router, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;
     kit::makePageScroll(m_scroll);
-    m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    // The bar keeps its place on a tab that fits the window too, so the column does not shift.
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     makeScrollAreaTransparent(m_scroll);
     outer->addWidget(m_scroll);
 
-    auto *canvas = new QWidget;
-    auto *centre = new QHBoxLayout(canvas);
-    centre->setContentsMargins(0, 0, 0, 0);
     // The column takes the width there is up to its maximum, whatever the tab shows, and is centred
-    // beyond it: the header, icon and tabs never move when the tab changes.
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("appDetailColumn"));
-    content->setMaximumWidth(1080 + 48);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centre->addStretch(0);
-    centre->addWidget(content, 1, Qt::AlignTop);
-    centre->addStretch(0);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(24, 24, 24, 24);
+    // beside the scroll bar's room, shown or not: the header, icon and tabs never move when the tab
+    // changes.
+    const kit::PageColumn page = kit::makePageColumn(m_scroll, 1080 + 48);
+    m_column = page.layout;
     m_column->setSpacing(20);
-    m_scroll->setWidget(canvas);
 
     auto *back = new BackButton(QStringLiteral("My Apps"));
     connect(back, &QAbstractButton::clicked, this, [this] {

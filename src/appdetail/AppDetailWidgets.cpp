@@ -131,18 +131,17 @@ void TabChip::paintEvent(QPaintEvent *)
     const int textW = QFontMetrics(title).horizontalAdvance(appdetail::title(m_tab));
     const QRect textRect(10, 0, textW + 1, height() - 2);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, appdetail::title(m_tab));
-    if (count() || m_awaitsCount) {
+    // A count still to come keeps its room, blank: no empty badge stands in for it.
+    if (count()) {
         const QFont f = tabularDigits(appFont(10, 600));
         const int bh = QFontMetrics(f).height() + 2;
         const QRectF badge(textRect.right() + 6, (height() - 2 - bh) / 2.0, badgeWidth(), bh);
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::subtleFill());
         p.drawRoundedRect(badge, bh / 2.0, bh / 2.0);
-        if (count()) {
-            p.setFont(f);
-            p.setPen(Theme::textSecondary());
-            p.drawText(badge, Qt::AlignCenter, badgeText());
-        }
+        p.setFont(f);
+        p.setPen(Theme::textSecondary());
+        p.drawText(badge, Qt::AlignCenter, badgeText());
     }
     if (isSelected())
         p.fillRect(QRect(0, height() - 2, width(), 2), Theme::textPrimary());

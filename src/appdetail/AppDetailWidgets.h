@@ -61,9 +61,9 @@ signals:
 
 // One chip of the tab row: title, an optional count badge, an underline when selected. The
 // Ranking keywords chip's count arrives later than the others (the ranking loads when its tab
-// first shows): until then it draws an empty badge of two digits' width in its place, and its
-// badge is at least that wide, so the chips after it stay where they are when the count arrives
-// and no gap stands wider than the others meanwhile.
+// first shows): until then it keeps the room of a badge of two digits' width blank beside its
+// title, and its badge is at least that wide, so the chips after it stay where they are when the
+// count arrives.
 class TabChip : public PageTabButton {
     Q_OBJECT
 public:
@@ -72,7 +72,7 @@ public:
     // No badge for the Performance tab or below 1; none given: the count is still to come.
     void setCount(std::optional<qint64> count);
     QString badgeText() const { return countText(); }
-    // The empty badge of a count still to come is drawn.
+    // The room of a count still to come is kept.
     bool awaitsCount() const { return m_awaitsCount; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -162,18 +162,13 @@ AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent, Own
                    AdminKeyStore *adminKeys)
     : QScrollArea(parent), m_model(model), m_router(router), m_importer(importer), m_adminKeys(adminKeys)
 {
-    setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     kit::makePageScroll(this);
-    auto *page = new QWidget(this);
-    page->setAutoFillBackground(false);
-    auto *outer = new QHBoxLayout(page);
-    outer->setContentsMargins(24, 24, 24, 24);
-    auto *content = new QWidget(page);
-    content->setMaximumWidth(1080);
-    outer->addWidget(content);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    const kit::PageColumn column = kit::makePageColumn(this, 1080 + 48);
+    column.page->setAutoFillBackground(false);
+    QWidget *content = column.column;
+    QVBoxLayout *layout = column.layout;
     layout->setSpacing(22);
 
     m_offline = new OfflineBanner(content);
@@ -185,7 +180,6 @@ AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent, Own
     m_tabs->addWidget(buildListsTab());
     layout->addWidget(m_tabs);
     layout->addStretch(1);
-    setWidget(page);
 
     auto applyBackground = [this] {
         QPalette pal = palette();

@@ -389,20 +389,13 @@ void IconGeneratorView::build()
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     kit::makePageScroll(m_scroll);
-    m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
 
-    auto *page = new QWidget;
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(1080);
-    pageLayout->addWidget(column);
-    m_scroll->setWidget(page);
-    auto *col = new QVBoxLayout(column);
-    col->setContentsMargins(24, 24, 24, 24);
+    const kit::PageColumn page = kit::makePageColumn(m_scroll, 1080);
+    QWidget *column = page.column;
+    QVBoxLayout *col = page.layout;
     col->setSpacing(20);
     col->setAlignment(Qt::AlignTop);
 

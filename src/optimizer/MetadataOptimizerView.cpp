@@ -153,20 +153,12 @@ MetadataOptimizerView::MetadataOptimizerView(MetadataOptimizerViewModel *model, 
     auto *scroll = new QScrollArea(this);
     kit::makePageScroll(scroll);
     scroll->setObjectName(QStringLiteral("optimizerScroll"));
-    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     outer->addWidget(scroll);
-    auto *page = new QWidget;
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget(page);
-    column->setMaximumWidth(1060);
-    pageLayout->addWidget(column);
-    scroll->setWidget(page);
-    m_column = new QVBoxLayout(column);
-    m_column->setContentsMargins(24, 24, 24, 24);
+    const kit::PageColumn page = kit::makePageColumn(scroll, 1060);
+    QWidget *column = page.column;
+    m_column = page.layout;
     m_column->setSpacing(18);
     m_column->setAlignment(Qt::AlignTop);
 

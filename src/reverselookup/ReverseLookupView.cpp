@@ -67,14 +67,12 @@ ReverseLookupView::ReverseLookupView(ReverseLookupViewModel &model, AppRouter *r
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
     kit::makePageScroll(scroll);
-    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
-    auto *page = new QWidget(scroll);
-    page->setMaximumWidth(1080);
-    scroll->setWidget(page);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
+    const kit::PageColumn pageColumn = kit::makePageColumn(scroll, 1080);
+    QWidget *page = pageColumn.column;
+    QVBoxLayout *column = pageColumn.layout;
     column->setSpacing(20);
 
     column->addWidget(new PageTitle(QStringLiteral("Reverse lookup"),

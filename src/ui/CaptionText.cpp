@@ -1,7 +1,25 @@
 #include "ui/CaptionText.h"
 
-QString captionWithoutOrphan(const QString &text)
+namespace {
+
+// Every hyphen between two letters or digits is followed by a word joiner.
+QString compoundsKeptWhole(const QString &text)
 {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text.at(i);
+        if (text.at(i) == QLatin1Char('-') && i > 0 && i + 1 < text.size() && text.at(i - 1).isLetterOrNumber() && text.at(i + 1).isLetterOrNumber())
+            out += QChar(0x2060);
+    }
+    return out;
+}
+
+} // namespace
+
+QString captionWithoutOrphan(const QString &source)
+{
+    const QString text = compoundsKeptWhole(source);
     const QString trimmed = text.trimmed();
     const qsizetype last = trimmed.lastIndexOf(QLatin1Char(' '));
     // A single word, or a last word that is the text's only break, stays as it is.

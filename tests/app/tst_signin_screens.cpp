@@ -385,6 +385,12 @@ void TestSignInScreens::twoFactorCodeAndRecoveryCode()
     QCOMPARE(view.instructionLabel()->text(), QStringLiteral("Enter the 6-digit code from your authenticator app."));
     QCOMPARE(view.switchButton()->title().value_or(QString()), QStringLiteral("Use a recovery code instead"));
     QVERIFY(!view.codeField()->isWide());
+    // The field fills its row, as the sign-in fields do (it stood 218 wide in the 336 column).
+    const auto fillsItsRow = [&view] {
+        const QWidget *column = view.codeField()->parentWidget();
+        return column && column->layout() && view.codeField()->width() == column->layout()->contentsRect().width();
+    };
+    QVERIFY2(fillsItsRow(), qPrintable(QString::number(view.codeField()->width())));
     QVERIFY(!view.verifyButton()->isEnabled());
     pressReturn(view.codeField()->input());
     QVERIFY(!env.auth.isSubmitting());
@@ -406,6 +412,7 @@ void TestSignInScreens::twoFactorCodeAndRecoveryCode()
     QVERIFY(view.usesRecoveryCode());
     QCOMPARE(view.codeField()->text(), QString());
     QVERIFY(view.codeField()->isWide());
+    QTRY_VERIFY2(fillsItsRow(), qPrintable(QString::number(view.codeField()->width())));
     QCOMPARE(view.instructionLabel()->text(), QStringLiteral("Enter one of your recovery codes."));
     QCOMPARE(view.switchButton()->title().value_or(QString()), QStringLiteral("Use authenticator code instead"));
     QVERIFY(isShown(view.errorLabel()));

@@ -12,6 +12,7 @@
 #include "appdetail/sheets/RankTrendSheet.h"
 #include "appdetail/sheets/RankingAppsSheet.h"
 #include "history/HistoryWriter.h"
+#include "support/DrawnDividers.h"
 #include "support/LayoutCheck.h"
 #include "ui/RankingAppsList.h"
 #include "ui/Theme.h"
@@ -43,6 +44,10 @@ void saveGrab(QWidget *w, const QString &name, bool dark)
 {
     const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
     QM_VERIFY_LAYOUT(w);
+    // Its dividers are drawn in the divider colour (the add-competitor sheet drew them in the
+    // text colour).
+    const QStringList off = testsupport::dividersOffTheHairline(w);
+    QVERIFY2(off.isEmpty(), qPrintable(name + QStringLiteral(": ") + off.join(QStringLiteral("; "))));
     QVERIFY(w->grab().save(dir + QLatin1Char('/') + name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
 }
 } // namespace

@@ -131,7 +131,7 @@ private slots:
     void columnKeepsItsPlaceOnEveryTab()
     {
         Page p({QStringLiteral("habit"), QStringLiteral("planner")});
-        auto *column = p.page->findChild<QWidget *>(QStringLiteral("appDetailColumn"));
+        auto *column = p.page->findChild<QWidget *>(QStringLiteral("pageColumn"));
         QVERIFY(column);
         std::optional<QRect> first;
         std::optional<int> headerX;
@@ -319,10 +319,11 @@ private slots:
         QVERIFY(!headers.contains(QStringLiteral("APPS IN RANKING")));
     }
 
-    // The Ranking keywords chip counts the ranking's total once it is loaded; until then it draws
-    // an empty badge in the count's place. The drawn gaps between the tabs are all alike before
-    // the count arrives (the room kept for it left a gap of 57 px beside the others' 28) and
-    // after, and no tab moves, in both appearances.
+    // The Ranking keywords chip counts the ranking's total once it is loaded; until then it keeps
+    // the badge's room blank (no empty capsule stands in the count's place), so no tab moves when
+    // the count arrives. The drawn gaps between the tabs are all alike but the one after the
+    // Ranking keywords title, which is wider by the badge's room while the count is to come, and
+    // once it is there the badge fills that room and every gap is alike, in both appearances.
     void rankingKeywordsChipCountsTheRanking()
     {
         Page p({QStringLiteral("a")});
@@ -331,11 +332,20 @@ private slots:
         QVERIFY(chip->awaitsCount());
         QVERIFY(chip->badgeText().isEmpty());
         QList<int> before;
+        const auto othersAlike = [](const QList<int> &gaps) {
+            QList<int> others = gaps;
+            others.removeAt(2);
+            return std::ranges::max(others) - std::ranges::min(others) <= 4;
+        };
         for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
             QVERIFY(testsupport::waitForAnimations(p.page.get()));
             before = tabGaps(*p.page);
-            QVERIFY2(before.size() == 5 && std::ranges::max(before) - std::ranges::min(before) <= 4, qPrintable(gapsText(before)));
+            QVERIFY2(before.size() == 5 && othersAlike(before), qPrintable(gapsText(before)));
+            // The room kept for the count is blank: an empty badge there made this gap as narrow
+            // as the others.
+            QVERIFY2(before.at(2) - std::ranges::max(QList<int>{before.at(0), before.at(1), before.at(3), before.at(4)}) >= 20,
+                     qPrintable(gapsText(before)));
         }
         QList<QRect> places;
         for (TabChip *c : p.page->tabChips())
@@ -350,12 +360,16 @@ private slots:
             now << c->geometry();
         QCOMPARE(now, places);
         p.page->selectTab(appdetail::DetailTab::keywords);  // measured as before, with Keywords selected
+        // The badge (6 from the title, its digits and 5 of padding either side) fills the room.
+        const QFontMetrics digits(tabularDigits(appFont(10, 600)));
+        const int badgeRoom = 6 + std::max(digits.horizontalAdvance(chip->badgeText()), digits.horizontalAdvance(QStringLiteral("00"))) + 10;
         for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
             QVERIFY(testsupport::waitForAnimations(p.page.get()));
             const QList<int> after = tabGaps(*p.page);
             QVERIFY2(after.size() == 5 && std::ranges::max(after) - std::ranges::min(after) <= 4, qPrintable(gapsText(after)));
-            QVERIFY2(std::abs(after.at(2) - before.at(2)) <= 2, qPrintable(gapsText(before) + QStringLiteral(" before, ") + gapsText(after)));
+            QVERIFY2(std::abs(before.at(2) - after.at(2) - badgeRoom) <= 2,
+                     qPrintable(gapsText(before) + QStringLiteral(" before, ") + gapsText(after) + QStringLiteral(", badge %1").arg(badgeRoom)));
             const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
             QVERIFY(p.page->grab(tabStrip(*p.page)).save(dir + (appearance == Theme::Appearance::dark ? QStringLiteral("/tab-row-dark.png") : QStringLiteral("/tab-row-light.png"))));
         }

@@ -13,6 +13,8 @@
 #include "routes/Auth.h"
 #include "service/APIClient.h"
 #include "service/AuthStore.h"
+#include "support/QuietNetwork.h"
+#include "support/Settle.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -107,6 +109,16 @@ inline std::optional<qint64> firstListedId(const QString &path, const QString &k
     if (items.isEmpty())
         return std::nullopt;
     return items.first().toObject().value(QStringLiteral("id")).toInteger();
+}
+
+// The window once the stand-in has answered every request it made, and what those answers asked
+// for (and its animations) have run.
+inline bool settleDemoWindow(QWidget *window)
+{
+    if (!waitForQuietNetwork(APIClient::shared(), 30000))
+        return false;
+    deliverPostedEvents();
+    return waitForQuietNetwork(APIClient::shared(), 30000) && waitForAnimations(window);
 }
 
 } // namespace testsupport

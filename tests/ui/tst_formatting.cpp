@@ -267,6 +267,11 @@ private slots:
         QTest::newRow("one word") << "count" << "count";
         QTest::newRow("trailing space") << "85% of 1,000 downloads " << "85% of 1,000\u00a0downloads ";
         QTest::newRow("empty") << "" << "";
+        // A compound's hyphen is joined to the word after it; a dash between spaces is not.
+        QTest::newRow("compound") << "that's a read-only key." << QStringLiteral("that's a read-\u2060only\u00a0key.");
+        QTest::newRow("digits") << "the 6-digit code" << QStringLiteral("the 6-\u2060digit\u00a0code");
+        QTest::newRow("title") << "Read-only key" << QStringLiteral("Read-\u2060only key");
+        QTest::newRow("dash") << "Sales - that's it" << "Sales - that's\u00a0it";
     }
     void captionsWithoutOrphans()
     {

@@ -17,6 +17,7 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
@@ -276,16 +277,22 @@ void AnalyticsAppView::build()
     const AnalyticsScrollPage scrollPage = makeAnalyticsScrollPage(this, kFrameMaxWidth, 16);
     m_scroll = scrollPage.scroll;
     m_scroll->viewport()->installEventFilter(this);
-    QWidget *columnWidget = scrollPage.column;
     QVBoxLayout *column = scrollPage.layout;
-    m_header = new AnalyticsAppHeaderBar(*m_store, [this] { m_router.back(); }, columnWidget);
-    column->addWidget(m_header);
-    m_subStrip = new AnalyticsSubStrip(m_store.get(), columnWidget);
-    column->addWidget(m_subStrip);
-    m_notices = new AnalyticsNotices(columnWidget);
-    column->addWidget(m_notices);
-    m_offline = new OfflineBanner(columnWidget);
-    column->addWidget(m_offline);
+    // What stands above the page, in a block of its own: the setup page, which scrolls itself,
+    // reaches the window's edge beside it (fillWithPage).
+    m_head = new QWidget(scrollPage.column);
+    auto *head = new QVBoxLayout(m_head);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(column->spacing());
+    m_header = new AnalyticsAppHeaderBar(*m_store, [this] { m_router.back(); }, m_head);
+    head->addWidget(m_header);
+    m_subStrip = new AnalyticsSubStrip(m_store.get(), m_head);
+    head->addWidget(m_subStrip);
+    m_notices = new AnalyticsNotices(m_head);
+    head->addWidget(m_notices);
+    m_offline = new OfflineBanner(m_head);
+    head->addWidget(m_offline);
+    column->addWidget(m_head);
     m_contentColumn = new QVBoxLayout;
     m_contentColumn->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_contentColumn);
@@ -385,7 +392,9 @@ void AnalyticsAppView::fillWithPage(bool fills)
 {
     // The setup page scrolls its sections itself (its side list stays in view beside them): it
     // takes the frame's height down to the window's bottom, where the other pages leave the room
-    // below them empty.
+    // below them empty, and its width to the window's right edge, where its own scroll bar runs
+    // (the frame's, which it leaves nothing to scroll, is off). What stands above it keeps the
+    // frame's column.
     auto *column = qobject_cast<QBoxLayout *>(m_contentColumn->parent());
     if (!column)
         return;
@@ -395,11 +404,17 @@ void AnalyticsAppView::fillWithPage(bool fills)
         return;
     column->setStretch(content, fills ? 1 : 0);
     column->setStretch(below, fills ? 0 : 1);
-    // Its scroll area then ends at the window's bottom edge, not the frame's margin above it.
-    if (QLayout *centre = m_scroll && m_scroll->widget() ? m_scroll->widget()->layout() : nullptr) {
-        QMargins margins = centre->contentsMargins();
-        margins.setBottom(fills ? 0 : 24);
-        centre->setContentsMargins(margins);
+    // Its scroll area then ends at the window's bottom and right edges, not the frame's padding.
+    const int padding = 24;
+    QMargins margins = column->contentsMargins();
+    margins.setBottom(fills ? 0 : padding);
+    margins.setRight(fills ? 0 : padding);
+    column->setContentsMargins(margins);
+    if (m_scroll) {
+        m_scroll->setVerticalScrollBarPolicy(fills ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        kit::keepScrollBarRoom(m_scroll, !fills);
+        const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+        m_head->layout()->setContentsMargins(0, 0, fills ? padding + bar : 0, 0);
     }
     if (auto *box = m_content ? qobject_cast<QBoxLayout *>(m_content->layout()) : nullptr; box && m_pageContent)
         box->setStretchFactor(m_pageContent, fills ? 1 : 0);

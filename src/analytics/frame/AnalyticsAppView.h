@@ -146,6 +146,7 @@ private:
     AnalyticsNotices *m_notices = nullptr;
     OfflineBanner *m_offline = nullptr;
     AnalyticsProblem *m_problem = nullptr;
+    QWidget *m_head = nullptr;  // the header, tabs, notices and banner above the page
     QVBoxLayout *m_contentColumn = nullptr;
     QPointer<QWidget> m_content;
     AnalyticsFilterBar *m_filterBar = nullptr;

@@ -1,8 +1,7 @@
 #pragma once
 // The scrolling page of the analytics home and frame: a vertical scroll area filling its owner,
-// holding one column at most `maxWidth` wide, centred, with 24 points of padding; while the page
-// does not scroll, the hidden scroll bar's width is kept at its right too, so the column stands
-// still between pages that scroll and pages that do not.
+// holding the kit's page column (kit::makePageColumn): at most `maxWidth` wide inside its 24 points
+// of padding, centred beside the scroll bar whether the bar shows or not.
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;

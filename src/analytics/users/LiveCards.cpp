@@ -629,7 +629,13 @@ void LiveView::fitRow()
     if (!page || !page->isAncestorOf(this))
         return;
     const int top = m_row->mapTo(page, QPoint(0, 0)).y();
-    const int bottomMargin = page->layout() ? page->layout()->contentsMargins().bottom() : 0;
+    // The padding below the row: the page's, and its column's (kit::makePageColumn) where it has one.
+    int bottomMargin = page->layout() ? page->layout()->contentsMargins().bottom() : 0;
+    for (QWidget *up = m_row->parentWidget(); up && up != page; up = up->parentWidget())
+        if (up->objectName() == QLatin1String("pageColumn") && up->layout()) {
+            bottomMargin += up->layout()->contentsMargins().bottom();
+            break;
+        }
     const int left = m_watchedViewport->height() - top - bottomMargin;
     setRowHeight(std::clamp(left, kRowLeast, kRowMost));
 }

@@ -547,8 +547,10 @@ QVariant LiveJourneysModel::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const LiveMath::Journey &j = m_journeys[index.row()];
+    // The events that carry no install stand together under "-": they are no install of their own.
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return QString(QStringLiteral("Install ") + j.install);
+        return j.install == QLatin1String("-") && !j.last.install ? QStringLiteral("Events without an install")
+                                                                  : QString(QStringLiteral("Install ") + j.install);
     if (role == Qt::ToolTipRole)
         return liveTooltipTime(j.last.at);
     return {};

@@ -72,8 +72,8 @@ void TwoFactorView::buildCodeField()
     }
     const signin::TwoFactorTexts texts = signin::twoFactorTexts(m_useRecovery);
     m_code = new LuxCodeField(texts.fieldLabel, texts.wide, true, m_errorBox->parentWidget());
-    // The narrow form sits centred; the wide one (recovery codes) takes the column's width.
-    m_fieldSlot->addWidget(m_code, 0, texts.wide ? Qt::Alignment() : Qt::AlignHCenter);
+    // Both forms take the column's width, as the sign-in fields do, their text centred inside.
+    m_fieldSlot->addWidget(m_code);
     connect(m_code, &LuxCodeField::textChanged, this, &TwoFactorView::render);
     connect(m_code, &LuxCodeField::submitted, this, &TwoFactorView::verify);
     if (isVisible())

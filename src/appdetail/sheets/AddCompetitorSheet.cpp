@@ -7,6 +7,7 @@
 #include "ui/AppIconView.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/HairlineDivider.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
@@ -76,12 +77,10 @@ using namespace appdetail;
 namespace {
 using panelkit::label;
 
+// The line under the header and between the results, in the divider colour.
 QWidget *divider()
 {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
+    return new HairlineDivider;
 }
 
 QString openHelp(StorePlatform p)

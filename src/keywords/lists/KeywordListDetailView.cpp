@@ -273,12 +273,6 @@ void KeywordListDetailView::applyTheme()
     kit::applyPageBackground(this, m_scroll);
 }
 
-void KeywordListDetailView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    listscreen::centerColumn(m_scroll, kListDetailColumnWidth);
-}
-
 // ---- lifecycle --------------------------------------------------------------------------------
 
 void KeywordListDetailView::showEvent(QShowEvent *event)

@@ -243,12 +243,6 @@ void KeywordListsView::applyTheme()
     kit::applyPageBackground(this, m_scroll);
 }
 
-void KeywordListsView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    listscreen::centerColumn(m_scroll, kColumnWidth);
-}
-
 void KeywordListsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -22,26 +22,13 @@ Page makePage(QWidget *parent, int columnWidth)
     Page page;
     page.scroll = new QScrollArea(parent);
     kit::makePageScroll(page.scroll);
-    page.scroll->setWidgetResizable(true);
     page.scroll->setFrameShape(QFrame::NoFrame);
     page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    auto *contentLayout = new QHBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    page.column = new QWidget(content);
-    page.column->setMaximumWidth(columnWidth);
-    contentLayout->addWidget(page.column);
-    page.scroll->setWidget(content);
-    page.layout = new QVBoxLayout(page.column);
-    page.layout->setContentsMargins(24, 24, 24, 24);
+    const kit::PageColumn column = kit::makePageColumn(page.scroll, columnWidth);
+    page.column = column.column;
+    page.layout = column.layout;
     page.layout->setSpacing(16);
     return page;
-}
-
-void centerColumn(QScrollArea *scroll, int columnWidth)
-{
-    const int margin = std::max(0, (scroll->viewport()->width() - columnWidth) / 2);
-    static_cast<QHBoxLayout *>(scroll->widget()->layout())->setContentsMargins(margin, 0, margin, 0);
 }
 
 ThemedLabel *makeErrorLine(QWidget *parent)

@@ -13,13 +13,11 @@ ThemedLabel *plainLabel(const QString &text, const QFont &font, Theme::Role role
 
 struct Page {
     QScrollArea *scroll = nullptr;
-    QWidget *column = nullptr;       // at most the column width, centred by centerColumn
+    QWidget *column = nullptr;       // at most the column width, centred beside the scroll bar
     QVBoxLayout *layout = nullptr;   // the column's, with the screen's margins and spacing
 };
 // A frameless, vertically scrolling page holding one column.
 Page makePage(QWidget *parent, int columnWidth);
-// Keeps the column centred in the scroll area's viewport (call on every resize).
-void centerColumn(QScrollArea *scroll, int columnWidth);
 
 // The red, wrapping line under a screen's header; hidden while it has nothing to say.
 ThemedLabel *makeErrorLine(QWidget *parent);

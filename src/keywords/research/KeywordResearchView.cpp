@@ -128,22 +128,14 @@ void KeywordResearchView::build()
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
     kit::makePageScroll(m_scroll);
-    m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
 
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("researchPage"));
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_column = new QWidget(page);
-    m_column->setMaximumWidth(1080);
-    pageLayout->addWidget(m_column);
-    m_scroll->setWidget(page);
-
-    m_columnLayout = new QVBoxLayout(m_column);
-    m_columnLayout->setContentsMargins(24, 24, 24, 24);
+    const kit::PageColumn page = kit::makePageColumn(m_scroll, 1080);
+    page.page->setObjectName(QStringLiteral("researchPage"));
+    m_column = page.column;
+    m_columnLayout = page.layout;
     m_columnLayout->setSpacing(20);
 
     m_offlineBanner = new OfflineBanner(m_column);
@@ -455,14 +447,6 @@ void KeywordResearchView::applyTheme()
     setPalette(self);
     setAutoFillBackground(true);
     update();
-}
-
-void KeywordResearchView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // Centre the column in the window.
-    const int margin = std::max(0, (m_scroll->viewport()->width() - 1080) / 2);
-    static_cast<QHBoxLayout *>(m_scroll->widget()->layout())->setContentsMargins(margin, 0, margin, 0);
 }
 
 // ---- operations -------------------------------------------------------------------------------

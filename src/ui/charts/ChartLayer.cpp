@@ -558,8 +558,8 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
             if (text.isEmpty())
                 continue;
             const double w = fm.horizontalAdvance(text);
-            double lx = xAxis.labelsFromGridLine ? x + 2 : x - w / 2;
-            // Keep the label inside the chart.
+            // Every chart centres a date label on its grid line, kept inside the chart.
+            double lx = x - w / 2;
             lx = std::clamp(lx, frame.bounds.left(), std::max(frame.bounds.left(), frame.bounds.right() - w));
             painter.setPen(Theme::textFor(xAxis.labelColor));
             painter.drawText(QPointF(lx, labelTop + fm.ascent()), text);

@@ -57,7 +57,6 @@ struct Axis {
     QColor labelColor;
     QColor grid;                              // invalid = no grid lines
     bool dates = false;                       // x only: values are ms since the epoch, local-calendar ticks
-    bool labelsFromGridLine = false;          // x only: a label starts at its value instead of centring on it
 };
 
 // Where a chart was laid out: the plot rectangle and the scales from data to pixels.

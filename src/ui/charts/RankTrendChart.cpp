@@ -116,7 +116,6 @@ void RankTrendChart::buildChart(chart::Chart &c) const
     c.xPadding = rankTrendEndRoom();
     c.xAxis.dates = true;
     c.xAxis.desiredCount = 4;
-    c.xAxis.labelsFromGridLine = true;
     c.xAxis.grid = Theme::opacity(Theme::hairline(), 0.4);
     c.xAxis.font = appFont(9, 400);
     c.xAxis.labelColor = Theme::textSecondary();

@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -67,9 +70,88 @@ private:
     bool m_shown = false;
 };
 
+// Keeps the vertical scroll bar's room at the page's right edge while the bar is hidden, so that
+// the column ends at the same x on a page that scrolls and on one that does not.
+class ScrollBarRoom : public QObject {
+public:
+    ScrollBarRoom(QScrollArea *scroll, QLayout *centre)
+        : QObject(scroll), m_scroll(scroll), m_centre(centre), m_right(centre->contentsMargins().right())
+    {
+        scroll->viewport()->installEventFilter(this);
+        scroll->verticalScrollBar()->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A scroll area being destroyed still sends its viewport's events after its own part is
+        // gone: nothing of it is asked then.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)
+            && qobject_cast<QAbstractScrollArea *>(static_cast<QObject *>(m_scroll))
+            && (watched == m_scroll->viewport() || watched == m_scroll->verticalScrollBar()))
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+    void fit()
+    {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        const int room = bar->isVisibleTo(m_scroll) || !kept ? 0 : bar->sizeHint().width();
+        QMargins margins = m_centre->contentsMargins();
+        if (margins.right() == m_right + room)
+            return;
+        margins.setRight(m_right + room);
+        m_centre->setContentsMargins(margins);
+    }
+
+    bool kept = true;
+
+private:
+    QScrollArea *m_scroll;
+    QLayout *m_centre;
+    int m_right;
+};
+
 } // namespace
 
 namespace kit {
+
+PageColumn makePageColumn(QScrollArea *scroll, int maxWidth, int padding)
+{
+    PageColumn out;
+    out.page = new QWidget;
+    auto *centre = new QHBoxLayout(out.page);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setSpacing(0);
+    out.column = new QWidget(out.page);
+    out.column->setObjectName(QStringLiteral("pageColumn"));
+    out.column->setMaximumWidth(maxWidth);
+    // Centred beyond its widest; below it, as wide as the room beside the bar.
+    centre->addStretch(0);
+    centre->addWidget(out.column, 1);
+    centre->addStretch(0);
+    out.layout = new QVBoxLayout(out.column);
+    out.layout->setContentsMargins(padding, padding, padding, padding);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(out.page);
+    keepScrollBarRoom(scroll, centre);
+    return out;
+}
+
+void keepScrollBarRoom(QScrollArea *scroll, QLayout *centre)
+{
+    new ScrollBarRoom(scroll, centre);
+}
+
+void keepScrollBarRoom(QScrollArea *scroll, bool kept)
+{
+    for (QObject *child : scroll->children())
+        if (auto *room = dynamic_cast<ScrollBarRoom *>(child)) {
+            room->kept = kept;
+            room->fit();
+        }
+}
 
 void makePageScroll(QScrollArea *scroll)
 {

@@ -242,6 +242,8 @@ FeedbackSetupScroll::FeedbackSetupScroll(int compactBelow, QWidget *parent)
     centre->addWidget(block, 1000);
     centre->addStretch(1);
     setWidget(page);
+    // The column stays where it is when the page grows long enough to scroll.
+    kit::keepScrollBarRoom(this, centre);
 }
 
 void FeedbackSetupScroll::addContent(QWidget *content)

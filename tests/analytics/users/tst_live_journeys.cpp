@@ -125,6 +125,28 @@ std::optional<qreal> journeysGreenDotY(const QImage &image, int x)
 class TestLiveJourneys : public QObject {
     Q_OBJECT
 private slots:
+    // The events without an install are one row named for what they are, not as an install: a
+    // screen reader heard "Install -" beside "Install a1".
+    void eventsWithoutAnInstallAreNoInstallRow()
+    {
+        JourneysTestHost host;
+        QList<LiveEvent> events = journeysEvents({QStringLiteral("a1"), QStringLiteral("b2")});
+        for (const qint64 id : {200, 201}) {
+            LiveEvent e = journeysEvent(id, QString(), 5);
+            e.install.reset();
+            e.installRow.reset();
+            events.prepend(e);
+        }
+        host.card->setEvents(events);
+        const LiveJourneysModel *model = host.card->model();
+        QCOMPARE(model->rowCount(), 3);
+        QStringList names;
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        QCOMPARE(names, (QStringList{QStringLiteral("Events without an install"), QStringLiteral("Install a1"), QStringLiteral("Install b2")}));
+        QVERIFY(!model->journeys().first().row);  // nothing to open
+    }
+
     void init()
     {
         MotionPreference::instance().setReduceMotion(false);

@@ -3,12 +3,13 @@
 // other conversations whose previews hold a word longer than the details column. Every column
 // keeps inside its room (the details column in the wide layout, the Details popover in the
 // narrow one), its text and its cards' borders included; a screen reader hears each other
-// conversation by its whole preview and Return opens it.
+// conversation by its whole preview and Return opens it. Its dividers are in the divider colour.
 #include "FeedbackTestKit.h"
 #include "app/AppRouter.h"
 #include "feedback/inbox/FeedbackInboxView.h"
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "support/AppearanceShots.h"
+#include "support/DrawnDividers.h"
 #include "support/LayoutCheck.h"
 #include "support/Settle.h"
 #include "support/WindowFit.h"
@@ -105,6 +106,10 @@ private slots:
             Theme::shared().setAppearance(appearance);
             QVERIFY(testsupport::waitForAnimations(&view));
             QM_VERIFY_LAYOUT(&view);
+            // The list, the conversation and the details column stand apart by lines in the
+            // divider colour (the one before the details column drew nothing).
+            const QStringList off = testsupport::dividersOffTheHairline(&view);
+            QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
             for (QWidget *root : {static_cast<QWidget *>(&view), details->window()}) {
                 QM_VERIFY_LAYOUT(root);
                 const QStringList cut = testsupport::cutSideways(root);

@@ -1,4 +1,5 @@
-// The chart views: placeholders, hover selection and tooltips, axis rules, bar-list hover, theme repaint.
+// The chart views: placeholders, hover selection and tooltips, axis rules, date labels centred on
+// their grid lines on every chart, bar-list hover, theme repaint.
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
@@ -14,6 +15,60 @@
 
 #include <cmath>
 #include <ctime>
+
+namespace {
+// A chart view's chart as it builds it, for the axis test below.
+template <class View>
+struct ChartProbe : View {
+    using View::View;
+    chart::Chart built() const
+    {
+        chart::Chart c;
+        this->buildChart(c);
+        return c;
+    }
+};
+
+// The largest distance, in pixels, between a drawn date label's middle and its grid line, over the
+// labels the chart does not have to move to keep inside its bounds; -1 when no label was found.
+double labelOffFromGridLine(const chart::Chart &c, QSize size)
+{
+    const chart::Frame frame = c.layout(QRectF(QPointF(0, 0), QSizeF(size)));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        c.paintAxes(p, frame);
+    }
+    const QFontMetricsF fm(c.xAxis.font);
+    const int top = int(std::ceil(frame.plot.bottom())) + 2;
+    double worst = -1;
+    for (const double t : frame.xTicks) {
+        const QString text = c.xAxis.label ? c.xAxis.label(t) : QString();
+        if (text.isEmpty())
+            continue;
+        const double x = frame.x(t);
+        const double w = fm.horizontalAdvance(text);
+        // Labels at the chart's ends are moved inside it: they say nothing of the rule.
+        if (x - w - 4 < frame.bounds.left() || x + w + 4 > frame.bounds.right())
+            continue;
+        // The ink of the label below this grid line: the run of inked columns within a label's
+        // width of it.
+        int left = -1, right = -1;
+        for (int px = int(x - w - 4); px <= int(x + w + 4); ++px)
+            for (int py = top; py < size.height(); ++py)
+                if (qAlpha(image.pixel(px, py)) > 60) {
+                    left = left < 0 ? px : left;
+                    right = px;
+                    break;
+                }
+        if (left < 0)
+            continue;
+        worst = std::max(worst, std::abs((left + right + 1) / 2.0 - x));
+    }
+    return worst;
+}
+} // namespace
 
 class TestChartViews : public QObject {
     Q_OBJECT
@@ -100,6 +155,47 @@ private slots:
         QCOMPARE(c.xAxis.label(2), QStringLiteral("bad"));
         QCOMPARE(c.xAxis.label(1.5), QString());
         QCOMPARE(c.xAxis.label(7), QString());
+    }
+
+    // One rule for date labels on every chart of the layer: each is centred on its grid line (the
+    // rank trend started its labels at the line).
+    void dateLabelsCentreOnTheirGridLines_data()
+    {
+        QTest::addColumn<QString>("chart");
+        QTest::newRow("rank trend") << QStringLiteral("rank");
+        QTest::newRow("area trend") << QStringLiteral("area");
+        QTest::newRow("dual trend") << QStringLiteral("dual");
+    }
+    void dateLabelsCentreOnTheirGridLines()
+    {
+        QFETCH(QString, chart);
+        const QSize size(520, 180);
+        const QDate start(2025, 3, 1);
+        QList<QString> days;
+        QList<double> values;
+        QList<RankTrendChart::Point> points;
+        for (int i = 0; i < 28; ++i) {
+            days << start.addDays(i).toString(Qt::ISODate);
+            values << 10 + (i * 7) % 13;
+            points.append({start.addDays(i).startOfDay(Qt::LocalTime), std::optional<int>(3 + i % 5)});
+        }
+        chart::Chart c;
+        if (chart == QLatin1String("rank")) {
+            ChartProbe<RankTrendChart> view(points, size.height());
+            c = view.built();
+        } else if (chart == QLatin1String("area")) {
+            ChartProbe<AreaTrendChart> view(values);
+            view.setDates(days);
+            c = view.built();
+        } else {
+            ChartProbe<DualTrendChart> view(values, values);
+            view.setDates(days);
+            c = view.built();
+        }
+        QVERIFY(c.xAxis.visible && c.xAxis.label);
+        const double off = labelOffFromGridLine(c, size);
+        QVERIFY2(off >= 0, "no date label drawn");
+        QVERIFY2(off <= 1.5, qPrintable(QString::number(off)));
     }
 
     void fixedDomainSetsScaleAndBase()

@@ -121,6 +121,13 @@ AnalyticsSetupPage::AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent, 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
+    // The frame's column gives the page its left edge; its own scroll area reaches the window's
+    // right edge and keeps the column's padding there.
+    if (QLayout *centre = m_scroll->widget()->layout()) {
+        QMargins margins = centre->contentsMargins();
+        margins.setLeft(0);
+        centre->setContentsMargins(margins);
+    }
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSideNav(); });
     connect(m_store.get(), &AnalyticsSetupStore::changed, this, [this] {
         if (m_rebuildQueued)
@@ -833,7 +840,7 @@ void captureSetupPage(const ScreenshotBoth &save, const ScreenshotFrame &frame, 
     QCoro::waitFor(store->refreshHeader());
     ScreenshotPageHost host;
     auto *layout = new QVBoxLayout(&host);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(24, 0, 0, 0);  // the frame column's padding, which the page leaves to it
     auto *view = new AnalyticsSetupPage(*store, &host, capture.loaded);
     layout->addWidget(view);
     host.resize(capture.size);

@@ -1,0 +1,313 @@
+// One geometry for every page of the signed-in window, on the stand-in's demo account: each
+// section's page, a tracked app's page, the optimizer, a keyword list and the analytics tabs. A page scrolls at the window's right edge (its scroll bar runs along it), and its
+// content column stands at one x with one width whether or not the scroll bar shows: the same on
+// every page of its kind, at the default window and at the smallest. The lines a page draws as
+// dividers are drawn in the divider colour.
+#include "analytics/frame/AnalyticsAppView.h"
+#include "app/AppRouter.h"
+#include "app/shell/MainView.h"
+#include "appdetail/AppDetailPage.h"
+#include "apps/AppsView.h"
+#include "service/AuthStore.h"
+#include "support/AppTestSetup.h"
+#include "support/AppearanceShots.h"
+#include "support/DemoAppWindow.h"
+#include "support/DrawnDividers.h"
+#include "support/LayoutCheck.h"
+#include "support/QuietNetwork.h"
+#include "support/Settle.h"
+#include "support/TestSupport.h"
+#include "ui/Theme.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
+// by tst_signin_requests.cpp).
+void registerAllSections();
+
+namespace {
+const QString kPageGeometryPassword = QStringLiteral("page-geometry-demo-password-1");
+
+// The widest shown scroll area of the screen that scrolls its page up and down: the page's own.
+QScrollArea *pageScrollOf(QWidget *screenArea)
+{
+    QScrollArea *found = nullptr;
+    for (QScrollArea *scroll : screenArea->findChildren<QScrollArea *>()) {
+        if (!scroll->isVisible() || scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff || !scroll->widget())
+            continue;
+        if (scroll->width() < screenArea->width() / 2)
+            continue;
+        if (!found || scroll->width() > found->width())
+            found = scroll;
+    }
+    return found;
+}
+
+// Where a page stands, in the window's coordinates: its content (from the leftmost of the shown
+// widgets inside it to the rightmost, leaving out the containers that hold all of them), its
+// column by name (inside its padding), its scroll area's right edge, and the scroll bar's span
+// when it shows.
+struct PageSpan {
+    int contentLeft = 0;
+    int contentRight = 0;
+    bool hasColumn = false;
+    int columnX = 0;
+    int columnWidth = 0;
+    int scrollRight = 0;
+    bool barShown = false;
+    int barLeft = 0;
+    int barRight = 0;
+    QString text() const
+    {
+        return QStringLiteral("content %1-%2, column %3 x %4 wide, scroll area to %5, bar %6")
+            .arg(contentLeft)
+            .arg(contentRight)
+            .arg(hasColumn ? QString::number(columnX) : QStringLiteral("-"))
+            .arg(columnWidth)
+            .arg(scrollRight)
+            .arg(barShown ? QStringLiteral("%1-%2").arg(barLeft).arg(barRight) : QStringLiteral("hidden"));
+    }
+};
+
+// The page's column: the one named so under the page, inside its padding.
+QRect pageColumnIn(QWidget *page, QWidget *window)
+{
+    for (QWidget *column : page->findChildren<QWidget *>(QStringLiteral("pageColumn")))
+        if (column->isVisible()) {
+            const QRect inside = column->contentsRect().marginsRemoved(column->layout() ? column->layout()->contentsMargins() : QMargins());
+            return QRect(column->mapTo(window, inside.topLeft()), inside.size());
+        }
+    return {};
+}
+
+// `column`: where the page's column stands (in the window), when the page itself does not say.
+PageSpan spanOf(QScrollArea *scroll, QWidget *window, std::optional<QRect> column = std::nullopt)
+{
+    PageSpan span;
+    span.scrollRight = scroll->mapTo(window, QPoint(scroll->width(), 0)).x();
+    const QScrollBar *bar = scroll->verticalScrollBar();
+    span.barShown = bar->isVisible();
+    if (span.barShown) {
+        span.barLeft = bar->mapTo(window, QPoint(0, 0)).x();
+        span.barRight = span.barLeft + bar->width();
+    }
+    QWidget *page = scroll->widget();
+    const QRect at = column ? *column : pageColumnIn(page, window);
+    if (!at.isNull()) {
+        span.hasColumn = true;
+        span.columnX = at.x();
+        span.columnWidth = at.width();
+    }
+    QList<QWidget *> shown;
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (w->isVisibleTo(page) && w->width() > 0 && w->height() > 0)
+            shown << w;
+    QList<QWidget *> leaves;
+    for (QWidget *w : std::as_const(shown))
+        if (std::none_of(shown.cbegin(), shown.cend(), [w](QWidget *c) { return c->parentWidget() == w; }))
+            leaves << w;
+    bool any = false;
+    for (QWidget *w : std::as_const(shown)) {
+        if (std::all_of(leaves.cbegin(), leaves.cend(), [w](QWidget *leaf) { return w->isAncestorOf(leaf); }))
+            continue;  // the column and what holds it
+        // What shows of it: clipped by every widget it stands in (a wide chart scrolls in a strip).
+        QRect at(w->mapTo(window, QPoint(0, 0)), w->size());
+        for (QWidget *up = w->parentWidget(); up && up != page; up = up->parentWidget())
+            at &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+        if (at.isEmpty())
+            continue;
+        const int left = at.left();
+        const int right = at.left() + at.width();
+        span.contentLeft = any ? std::min(span.contentLeft, left) : left;
+        span.contentRight = any ? std::max(span.contentRight, right) : right;
+        any = true;
+    }
+    return span;
+}
+
+struct ScreenCase {
+    const char *name;
+    int maxWidth;  // the column's widest, padding left out
+};
+
+} // namespace
+
+class TestPageGeometry : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.ok());
+        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_page_geometry"), m_server.siteAddress());
+        registerAllSections();
+        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kPageGeometryPassword);
+        m_root->showSignedIn();
+    }
+
+    void cleanupTestCase() { m_root.reset(); }
+
+    void columnStaysAndScrollsAtTheWindowEdge_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("maxWidth");
+        QTest::addColumn<QSize>("window");
+        // Each page's column at its widest, inside its 24 of padding: most pages are 1080 wide with
+        // their padding; the app's page, the apps and the analytics home are 1080 and an app's
+        // analytics frame 1180 inside it.
+        const ScreenCase screens[] = {
+            {"Overview", 1032},           {"Research", 1032},           {"Reverse Lookup", 1032},     {"Apps & lists", 1080},
+            {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1080},     {"App page", 1080},
+            {"Optimizer", 1012},          {"Keyword list", 952},        {"Analytics, overview", 1180}, {"Analytics, funnels", 1180},
+            {"Analytics, retention", 1180}, {"Analytics, activity", 1180}, {"Analytics, events", 1180}, {"Analytics, users", 1180},
+            {"Analytics, revenue", 1180}, {"Analytics, live", 1180},   {"Analytics, setup", 1180},
+        };
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+            for (const ScreenCase &s : screens)
+                QTest::addRow("%s %dx%d", s.name, window.width(), window.height()) << QString::fromLatin1(s.name) << s.maxWidth << window;
+    }
+
+    // The page's scroll area reaches the window's right edge and its bar runs along it; the column
+    // is centred in the width beside the bar, at most its widest, with and without the bar shown.
+    void columnStaysAndScrollsAtTheWindowEdge()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, maxWidth);
+        QFETCH(QSize, window);
+        RootView *root = m_root.get();
+        root->resize(window);
+        openScreen(screen);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(testsupport::settleDemoWindow(root));
+        QWidget *area = root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        QVERIFY(area);
+        QScrollArea *scroll = pageScrollOf(area);
+        QVERIFY2(scroll, qPrintable(screen + QStringLiteral(": no page scroll area")));
+        const int windowRight = area->mapTo(root, QPoint(area->width(), 0)).x();
+        const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
+        // The setup page scrolls itself below the frame's header: its scroll area is the page's,
+        // and the frame's header above it stands where the frame's column does (the page's own
+        // content is a narrower block, centred).
+        const bool scrollsItself = screen == QLatin1String("Analytics, setup");
+        const auto column = [&]() -> std::optional<QRect> {
+            if (!scrollsItself)
+                return std::nullopt;
+            auto *frame = testsupport::shownChild<AnalyticsAppView>(root);
+            QWidget *header = frame ? frame->headerBar() : nullptr;
+            return header ? QRect(header->mapTo(root, QPoint(0, 0)), header->size()) : QRect();
+        };
+        const PageSpan natural = spanOf(scroll, root, column());
+        qInfo("%s at %dx%d: %s", qPrintable(screen), window.width(), window.height(), qPrintable(natural.text()));
+
+        QCOMPARE(natural.scrollRight, windowRight);
+        // Centred in the width beside the bar, inside 24 of padding on either side: the content
+        // starts at the column's left and ends inside its right, and the column, by name, is as
+        // wide as the room allows.
+        const int room = area->width() - barWidth;
+        const int expectedWidth = std::min(maxWidth, room - 48);
+        const int expectedX = area->mapTo(root, QPoint(0, 0)).x() + (room - expectedWidth) / 2;
+        const auto same = [&](const PageSpan &s, const char *state) {
+            const QString where = screen + QStringLiteral(" (") + QLatin1String(state) + QStringLiteral("): ") + s.text()
+                + QStringLiteral(", expected column %1 x %2 wide").arg(expectedX).arg(expectedWidth);
+            if (!scrollsItself)
+                QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
+            else  // its narrower block is centred in the frame's column
+                QVERIFY2(s.contentLeft >= expectedX - 1 && std::abs((s.contentLeft - expectedX) - (expectedX + expectedWidth - s.contentRight)) <= 2,
+                         qPrintable(where));
+            QVERIFY2(s.contentLeft == natural.contentLeft && s.contentRight == natural.contentRight, qPrintable(where));
+            QVERIFY2(s.hasColumn && std::abs(s.columnX - expectedX) <= 1 && s.columnWidth == expectedWidth, qPrintable(where));
+            if (s.barShown)
+                QVERIFY2(s.barRight == windowRight, qPrintable(where));
+        };
+        same(natural, "as it stands");
+        if (QTest::currentTestFailed())
+            return;
+        // The same with the bar shown and with it hidden, whatever the page's length.
+        const Qt::ScrollBarPolicy policy = scroll->verticalScrollBarPolicy();
+        for (const auto forced : {Qt::ScrollBarAlwaysOn, Qt::ScrollBarAlwaysOff}) {
+            scroll->setVerticalScrollBarPolicy(forced);
+            QVERIFY(testsupport::waitForAnimations(root));
+            testsupport::deliverPostedEvents();
+            same(spanOf(scroll, root, column()), forced == Qt::ScrollBarAlwaysOn ? "bar shown" : "bar hidden");
+            if (QTest::currentTestFailed())
+                break;
+        }
+        scroll->setVerticalScrollBarPolicy(policy);
+        QVERIFY(testsupport::waitForAnimations(root));
+        QM_VERIFY_LAYOUT(root);
+        // The lines it draws between its parts are in the divider colour, in both appearances.
+        for (const bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            QVERIFY(testsupport::waitForAnimations(root));
+            const QStringList off = testsupport::dividersOffTheHairline(area);
+            QVERIFY2(off.isEmpty(), qPrintable(screen + QStringLiteral(": ") + off.join(QStringLiteral("; "))));
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
+        if (window == QSize(1180, 760) || screen.startsWith(QLatin1String("Reverse")) || screen == QLatin1String("Research")
+            || screen == QLatin1String("Overview") || screen == QLatin1String("Analytics, overview") || scrollsItself) {
+            QString name = QStringLiteral("page-geometry-") + screen.toLower().replace(QLatin1String(", "), QLatin1String("-")).replace(QLatin1Char(' '), QLatin1Char('-'))
+                + QStringLiteral("-%1").arg(window.width());
+            name.remove(QLatin1Char('&'));
+            QVERIFY(testsupport::saveInBothAppearances(*root, name));
+        }
+    }
+
+private:
+    // Shows `screen` as a user reaches it: a section, a keyword list, the first tracked app's page
+    // or its optimizer, or a tab of the first analytics app.
+    void openScreen(const QString &screen)
+    {
+        RootView *root = m_root.get();
+        AppRouter &router = root->router();
+        router.show(AppSection::dashboard);
+        const QHash<QString, AppSection> sections = {
+            {QStringLiteral("Overview"), AppSection::dashboard},      {QStringLiteral("Research"), AppSection::keywords},
+            {QStringLiteral("Reverse Lookup"), AppSection::reverseLookup}, {QStringLiteral("Apps & lists"), AppSection::apps},
+            {QStringLiteral("Icons"), AppSection::icons},             {QStringLiteral("Settings"), AppSection::settings},
+            {QStringLiteral("Analytics home"), AppSection::analytics},
+        };
+        const QString analytics = QStringLiteral("Analytics, ");
+        if (const auto section = sections.constFind(screen); section != sections.cend()) {
+            router.show(*section);
+        } else if (screen == QLatin1String("Keyword list")) {
+            const std::optional<qint64> list = testsupport::firstListedId(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
+            QVERIFY(list);
+            router.show(AppSection::apps);
+            router.push(Route::list(*list));
+        } else if (screen == QLatin1String("App page") || screen == QLatin1String("Optimizer")) {
+            const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
+            QVERIFY(app);
+            router.show(AppSection::apps);
+            if (screen == QLatin1String("Optimizer"))
+                router.push(Route::optimize(*app));
+            else
+                router.openApp(*app);
+            QTRY_VERIFY_WITH_TIMEOUT(screen == QLatin1String("Optimizer")
+                                         || (testsupport::shownChild<AppDetailPage>(root) && testsupport::shownChild<AppDetailPage>(root)->model().detail()),
+                                     30000);
+        } else if (screen.startsWith(analytics)) {
+            const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+            QVERIFY(inbox);
+            const std::optional<AnalyticsTab> tab = analyticsTabFromRaw(screen.mid(analytics.size()));
+            QVERIFY2(tab, qPrintable(screen));
+            router.openAnalytics(*inbox, analyticsTabFirstPage(*tab));
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such screen: ") + screen));
+        }
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::LocalServer m_server;
+    std::unique_ptr<testsupport::DemoAppWindow> m_root;
+};
+
+QTEST_MAIN(TestPageGeometry)
+#include "tst_page_geometry.moc"
