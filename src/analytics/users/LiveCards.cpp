@@ -9,6 +9,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/PlainButton.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QFontDatabase>
@@ -470,6 +471,44 @@ void LiveCard::paintEvent(QPaintEvent *)
 
 // ---- first event ----
 
+namespace {
+// A borderless button that reads as a link: its text underlined, in the primary text colour. A
+// click, Space, Return and a screen reader's press all run it, and its focus shows as the kit's ring.
+class LiveSetUpLink final : public PlainButton {
+public:
+    LiveSetUpLink(const QString &text, QWidget *parent) : PlainButton(parent)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    static QFont linkFont()
+    {
+        QFont f = appFont(13, 500);
+        f.setUnderline(true);
+        return f;
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF fm(linkFont());
+        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 8, int(std::ceil(fm.height())) + 4);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(linkFont());
+        p.setPen(Theme::textPrimary());
+        p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+        paintFocusRing(p, QRectF(rect()), 4);
+    }
+};
+} // namespace
+
 LiveFirstEvent::LiveFirstEvent(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -505,14 +544,9 @@ LiveFirstEvent::LiveFirstEvent(QWidget *parent) : QWidget(parent)
     row->addWidget(column, 100);
     row->addStretch(1);
     layout->addLayout(row);
-    m_link = new QLabel(this);
-    m_link->setFont(appFont(13, 500));
-    m_link->setTextFormat(Qt::RichText);
-    m_link->setAlignment(Qt::AlignCenter);
-    m_link->setAccessibleName(QStringLiteral("Set up the app"));
-    m_link->setCursor(Qt::PointingHandCursor);
-    connect(m_link, &QLabel::linkActivated, this, [this] { emit setUp(); });
-    layout->addWidget(m_link);
+    m_link = new LiveSetUpLink(QStringLiteral("Set up the app"), this);
+    connect(m_link, &QAbstractButton::clicked, this, &LiveFirstEvent::setUp);
+    layout->addWidget(m_link, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     connect(&Theme::shared(), &Theme::changed, this, [this] { setAppName(m_appName); });
     setAppName(QStringLiteral("your app"));
@@ -523,7 +557,6 @@ void LiveFirstEvent::setAppName(const QString &name)
 {
     m_appName = name;
     m_icon->setPixmap(symbolPixmap(QStringLiteral("dot.radiowaves.left.and.right"), Theme::textSecondary(), 22, devicePixelRatioF()));
-    m_link->setText(QStringLiteral("<a href=\"setup\" style=\"color: %1;\">Set up the app</a>").arg(Theme::textPrimary().name()));
     // The name comes from outside: escaped into our own fixed text.
     const QString code = QStringLiteral("<span style=\"font-family: %1; font-size: 12px; color: %2;\">%3</span>")
                              .arg(monospacedFamilyCss(), Theme::textPrimary().name());

@@ -20,6 +20,7 @@
 #include <array>
 
 class QAbstractButton;
+class PlainButton;
 class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -294,7 +295,7 @@ protected:
 private:
     QLabel *m_icon;
     QLabel *m_paragraph;
-    QLabel *m_link;
+    PlainButton *m_link;
     QString m_appName;
 };
 

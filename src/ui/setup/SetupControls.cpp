@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <cmath>
 #include <QBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -214,6 +215,17 @@ void SetupRichLabel::rebuild()
     // Its links are stops of the keyboard's path; a text without one is no stop at all.
     const bool hasLink = html.contains(QLatin1String("<a "), Qt::CaseInsensitive);
     setTextInteractionFlags(hasLink ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard : Qt::NoTextInteraction);
+}
+
+void SetupRichLabel::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    if (!(textInteractionFlags() & Qt::LinksAccessibleByKeyboard) || hasSelectedText())
+        return;
+    if (event->reason() == Qt::TabFocusReason)
+        QLabel::focusNextPrevChild(true);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        QLabel::focusNextPrevChild(false);
 }
 
 // ---- FeedbackSetupScroll ----

@@ -85,6 +85,11 @@ public:
     void setBuild(Build build);
     void rebuild();
 
+protected:
+    // Tab into the text lights its first link at once (Shift+Tab its last), so the stop always
+    // shows where the keyboard is; the toolkit's label would wait for a second Tab.
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     Build m_build;
     std::function<QColor()> m_color;
