@@ -10,6 +10,7 @@
 #include "app/shell/MainView.h"
 #include "app/shell/TopNav.h"
 #include "support/AppTestSetup.h"
+#include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/FocusWalk.h"
 #include "support/QuietNetwork.h"
@@ -33,12 +34,14 @@ namespace {
 const QString kFocusChainAnalyticsPassword = QStringLiteral("focus-chain-analytics-demo-password-1");
 
 // One screen of the walk: the demo app it shows and its page; `install` opens the page of the
-// first install in the users' list, as Return on its row does.
+// first install in the users' list, as Return on its row does; `focused`, the start of the
+// accessible name of a stop also saved focused, as the user sees it.
 struct AnalyticsScreen {
     const char *screen;
     const char *app;
     AnalyticsPage page;
     bool install = false;
+    const char *focused = nullptr;
 };
 
 const QList<AnalyticsScreen> &analyticsScreens()
@@ -50,17 +53,17 @@ const QList<AnalyticsScreen> &analyticsScreens()
         {"Analytics, compare", "Trailhead", AnalyticsPage::plain(K::compare)},
         {"Analytics, new funnel", "Trailhead", AnalyticsPage::customFunnel(std::nullopt)},
         {"Analytics, retention", "Trailhead", AnalyticsPage::plain(K::retention)},
-        {"Analytics, activity", "Trailhead", AnalyticsPage::plain(K::activity)},
+        {"Analytics, activity", "Trailhead", AnalyticsPage::plain(K::activity), false, "WAU"},
         {"Analytics, events", "Trailhead", AnalyticsPage::events(std::nullopt)},
         {"Analytics, paths", "Trailhead", AnalyticsPage::paths(std::nullopt)},
         {"Analytics, users", "Trailhead", AnalyticsPage::plain(K::users)},
-        {"Analytics, install", "Trailhead", AnalyticsPage::plain(K::users), true},
+        {"Analytics, install", "Trailhead", AnalyticsPage::plain(K::users), true, "Copy the install id"},
         {"Analytics, revenue", "Trailhead", AnalyticsPage::plain(K::revenue)},
         {"Analytics, live", "Trailhead", AnalyticsPage::plain(K::live)},
-        {"Analytics, setup", "Trailhead", AnalyticsPage::plain(K::setup)},
+        {"Analytics, setup", "Trailhead", AnalyticsPage::plain(K::setup), false, "The same key as Feedback"},
         {"No events yet, overview", "Quiet Hours", AnalyticsPage::plain(K::overview)},
-        {"No events yet, live", "Quiet Hours", AnalyticsPage::plain(K::live)},
-        {"No events yet, setup", "Quiet Hours", AnalyticsPage::plain(K::setup)},
+        {"No events yet, live", "Quiet Hours", AnalyticsPage::plain(K::live), false, "Set up the app"},
+        {"No events yet, setup", "Quiet Hours", AnalyticsPage::plain(K::setup), false, "Your app key is ready"},
         {"Sampled, overview", "Tidepool", AnalyticsPage::plain(K::overview)},
         {"Paused, overview", "Ledger Lite", AnalyticsPage::plain(K::overview)},
         {"Stopped, overview", "Nightjar", AnalyticsPage::plain(K::overview)},
@@ -117,8 +120,18 @@ private slots:
         }
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
-        testsupport::walkFocusChain(QString::fromLatin1(screen.screen), root->mainView()->topNav()->accountButton(),
-                                    root->findChild<QWidget *>(QStringLiteral("screenArea")));
+        QWidget *area = root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        testsupport::walkFocusChain(QString::fromLatin1(screen.screen), root->mainView()->topNav()->accountButton(), area);
+        if (QTest::currentTestFailed() || !screen.focused)
+            return;
+        QWidget *stop = nullptr;
+        for (QWidget *w : area->findChildren<QWidget *>())
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->accessibleName().startsWith(QLatin1String(screen.focused)))
+                stop = w;
+        QVERIFY2(stop, screen.focused);
+        stop->setFocus(Qt::TabFocusReason);
+        QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + testsupport::focusShotName(QString::fromLatin1(screen.screen))
+                                                              + QStringLiteral("-focused")));
     }
 
 private:
