@@ -17,13 +17,13 @@ namespace testsupport {
 namespace {
 
 // Whether any of `widget` shows. A scroll area is covered whole by its own viewport and page, so
-// for one the test is its rectangle, clipped by every widget it stands in.
+// for one the test is its rectangle, clipped by every widget it stands in, up to its window.
 bool inSight(QWidget *widget)
 {
     if (!qobject_cast<QAbstractScrollArea *>(widget))
         return !widget->visibleRegion().isEmpty();
     QRect shown = widget->rect();
-    for (QWidget *at = widget; at->parentWidget() && !shown.isEmpty(); at = at->parentWidget())
+    for (QWidget *at = widget; !at->isWindow() && at->parentWidget() && !shown.isEmpty(); at = at->parentWidget())
         shown = at->parentWidget()->rect().intersected(shown.translated(at->pos()));
     return widget->isVisible() && !shown.isEmpty();
 }
@@ -130,6 +130,11 @@ QWidget *firstFocusStopOf(QWidget *area)
 void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, int fewestStops)
 {
     QWidget *window = start->window();
+    // Focus a window gave the start when it opened is not the keyboard's: it is taken back first.
+    if (start->hasFocus()) {
+        start->clearFocus();
+        testsupport::deliverPostedEvents();
+    }
     start->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(start->hasFocus());
     QStringList faults;
