@@ -14,6 +14,7 @@
 #include "feedback/inbox/FeedbackListViews.h"
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "support/AppTestSetup.h"
+#include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/FocusWalk.h"
 #include "support/QuietNetwork.h"
@@ -26,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QListView>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -93,6 +95,24 @@ private slots:
         QWidget *start = testsupport::firstFocusStopOf(window);
         QVERIFY2(start, qPrintable(sheet));
         testsupport::walkFocusChain(sheet, start, window, 1);
+        if (QTest::currentTestFailed())
+            return;
+        // The rows whose focus ring changed, focused from the keyboard as the user sees them.
+        static const QHash<QString, QString> focusedShots = {
+            {QStringLiteral("Opportunities"), QStringLiteral("Keyword opportunities")},
+            {QStringLiteral("Ranking apps"), QStringLiteral("Ranking apps")},
+            {QStringLiteral("Event sheet"), QStringLiteral("Values")},
+        };
+        if (const QString name = focusedShots.value(sheet); !name.isEmpty()) {
+            QWidget *stop = nullptr;
+            for (QWidget *w : window->findChildren<QWidget *>())
+                if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->accessibleName() == name)
+                    stop = w;
+            QVERIFY2(stop, qPrintable(name));
+            stop->setFocus(Qt::TabFocusReason);
+            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + testsupport::focusShotName(sheet)
+                                                                    + QStringLiteral("-focused")));
+        }
         // Closed as the user closes it.
         if (guard)
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : guard.data(), Qt::Key_Escape);
