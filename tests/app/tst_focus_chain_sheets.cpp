@@ -113,13 +113,21 @@ private slots:
             QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + testsupport::focusShotName(sheet)
                                                                     + QStringLiteral("-focused")));
         }
-        // Closed as the user closes it.
-        if (guard)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : guard.data(), Qt::Key_Escape);
-        if (guard && guard->isVisible())
-            guard->close();
-        QTRY_VERIFY(!guard || !guard->isVisible());
-        testsupport::deliverPostedEvents();
+    }
+
+    // Whatever the row opened is closed (as the user closes it, by Escape), also after a failure,
+    // and the window has its default size again.
+    void cleanup()
+    {
+        for (int i = 0; i < 3 && openedWindow(); ++i) {
+            QPointer<QWidget> window(openedWindow());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
+            testsupport::deliverPostedEvents();
+            if (window && window->isVisible())
+                window->close();
+            QTRY_VERIFY(!window || !window->isVisible());
+            testsupport::deliverPostedEvents();
+        }
         m_root->resize(1180, 760);
     }
 
