@@ -6,6 +6,8 @@
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
+#include "app/shell/MainView.h"
+#include "app/shell/TopNav.h"
 #include "appdetail/AppDetailPage.h"
 #include "appdetail/competitors/CompetitorsTab.h"
 #include "appdetail/keywords/KeywordsTab.h"
@@ -26,6 +28,7 @@
 #include "ui/controls/Popover.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QHash>
 #include <QListView>
@@ -71,7 +74,8 @@ private slots:
         QTest::addColumn<QString>("sheet");
         for (const char *sheet : {"New list", "Opportunities", "Rank trend", "Ranking apps", "Popularity history",
                                   "Keyword removal question", "Stop tracking question", "Add competitor", "Event sheet", "Analytics period menu",
-                                  "Keyword filter", "Research storefront picker", "Feedback filter menu", "Conversation details"})
+                                  "Keyword filter", "Research storefront picker", "Feedback filter menu", "Conversation details",
+                                  "Help and feedback"})
             QTest::newRow(sheet) << QString::fromLatin1(sheet);
     }
 
@@ -258,6 +262,13 @@ private:
             m_root->resize(900, 600);
             QVERIFY(settle());
             pressByKeyboard(shownButton(inbox->threadView(), QStringLiteral("Details")));
+        } else if (sheet == QLatin1String("Help and feedback")) {
+            // The account menu's item.
+            router.show(AppSection::dashboard);
+            QVERIFY(settle());
+            QAction *help = m_root->mainView()->topNav()->menuAction(QStringLiteral("Help & feedback"));
+            QVERIFY(help && help->isEnabled());
+            help->trigger();
         } else {
             QFAIL(qPrintable(QStringLiteral("no such sheet: ") + sheet));
         }
