@@ -6,6 +6,8 @@
 // registration screens, from their first control), and every stop on it is a control a screen reader announces by name
 // (never a container or a covering filler) that draws its focus, so a keyboard user sees where
 // they are. The top bar's appearance button says which appearance is on, and follows a switch.
+#include "FocusWalkDemo.h"
+
 #include "app/AppRouter.h"
 #include "app/shell/MainView.h"
 #include "app/shell/TopNav.h"
@@ -16,33 +18,24 @@
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "onboarding/OnboardingAccess.h"
 #include "service/AuthStore.h"
-#include "support/AppTestSetup.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/FocusWalk.h"
-#include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
-#include "ui/controls/KitAccessible.h"
 
 #include <QAbstractItemView>
-#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
-
-// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
-// by tst_signin_requests.cpp).
-void registerAllSections();
 
 namespace {
 const QString kFocusChainPassword = QStringLiteral("focus-chain-demo-password-1");
@@ -51,17 +44,9 @@ const QString kFocusChainPassword = QStringLiteral("focus-chain-demo-password-1"
 class TestFocusChain : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_server.ok());
-        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_focus_chain"), m_server.siteAddress());
-        kit::installAccessibility();
-        registerAllSections();
-        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kFocusChainPassword);
-        m_root->showSignedIn(true);
-    }
+    void initTestCase() { m_demo.open(QStringLiteral("tst_focus_chain"), kFocusChainPassword); }
 
-    void cleanupTestCase() { m_root.reset(); }
+    void cleanupTestCase() { m_demo.close(); }
 
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
@@ -76,7 +61,7 @@ private slots:
     void everyStopIsANamedControlThatDrawsItsFocus()
     {
         QFETCH(QString, screen);
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         openScreen(screen);
         if (QTest::currentTestFailed())
             return;
@@ -99,7 +84,7 @@ private slots:
     // and the arrows and Page Down scroll it as a reader expects.
     void conversationScrollsByKeyboard()
     {
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         const QSize before = root->size();
         root->resize(900, 600);
         openScreen(QStringLiteral("Feedback inbox"));
@@ -144,7 +129,7 @@ private slots:
     // and its value, and follows a switch: its own and one made elsewhere.
     void appearanceButtonSaysWhichIsOn()
     {
-        AppearanceButton *button = m_root->mainView()->topNav()->appearanceButton();
+        AppearanceButton *button = m_demo.window()->mainView()->topNav()->appearanceButton();
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
         QVERIFY(iface);
         const auto says = [iface](const QString &look) {
@@ -181,7 +166,7 @@ private slots:
     void signedOutScreensStopsAreNamedControls()
     {
         QFETCH(QString, screen);
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         if (root->mainView())
             testsupport::run(AuthStore::shared().logout());
         if (screen == QLatin1String("Registration"))
@@ -202,7 +187,7 @@ private:
     // Shows `screen` as a user reaches it.
     void openScreen(const QString &screen)
     {
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         AppRouter &router = root->router();
         const QString appPage = QStringLiteral("App page, ");
         if (screen == QLatin1String("Overview")) {
@@ -270,17 +255,9 @@ private:
         }
     }
 
-    bool settle()
-    {
-        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
-            return false;
-        testsupport::deliverPostedEvents();
-        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
-    }
+    bool settle() { return m_demo.settle(); }
 
-    QTemporaryDir m_dir;
-    testsupport::LocalServer m_server;
-    std::unique_ptr<testsupport::DemoAppWindow> m_root;
+    FocusWalkDemo m_demo;
 };
 
 QTEST_MAIN(TestFocusChain)

@@ -4,31 +4,24 @@
 // first one, analytics off, stopped, paused and sampled, an app a day old). Tab from the account
 // button walks the window's whole focus chain, and every stop on it is a control a screen reader
 // announces by name that shows and draws its focus.
+#include "FocusWalkDemo.h"
+
 #include "analytics/frame/AnalyticsAppView.h"
 #include "analytics/users/AnalyticsUsersTab.h"
 #include "app/AppRouter.h"
 #include "app/shell/MainView.h"
 #include "app/shell/TopNav.h"
-#include "support/AppTestSetup.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/FocusWalk.h"
-#include "support/QuietNetwork.h"
-#include "support/Settle.h"
 #include "support/TestSupport.h"
-#include "ui/controls/KitAccessible.h"
 
 #include <QAbstractItemModel>
 #include <QListView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <mutex>
-
-// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
-// by tst_signin_requests.cpp).
-void registerAllSections();
 
 namespace {
 const QString kFocusChainAnalyticsPassword = QStringLiteral("focus-chain-analytics-demo-password-1");
@@ -77,17 +70,9 @@ const QList<AnalyticsScreen> &analyticsScreens()
 class TestFocusChainAnalytics : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_server.ok());
-        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_focus_chain_analytics"), m_server.siteAddress());
-        kit::installAccessibility();
-        registerAllSections();
-        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kFocusChainAnalyticsPassword);
-        m_root->showSignedIn(true);
-    }
+    void initTestCase() { m_demo.open(QStringLiteral("tst_focus_chain_analytics"), kFocusChainAnalyticsPassword); }
 
-    void cleanupTestCase() { m_root.reset(); }
+    void cleanupTestCase() { m_demo.close(); }
 
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
@@ -100,7 +85,7 @@ private slots:
     {
         QFETCH(int, index);
         const AnalyticsScreen &screen = analyticsScreens().at(index);
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         const std::optional<qint64> inbox = inboxOf(QString::fromLatin1(screen.app));
         QVERIFY2(inbox, screen.app);
         root->router().openAnalytics(*inbox, screen.page);
@@ -138,7 +123,7 @@ private:
     // The analytics inbox of the demo app named `name`.
     std::optional<qint64> inboxOf(const QString &name)
     {
-        standin::Api &api = m_server.server().api();
+        standin::Api &api = m_demo.api();
         std::lock_guard guard(api.lock());
         const auto row = api.db().one(QStringLiteral("SELECT analytics_inboxes.id AS id FROM analytics_inboxes JOIN tracked_apps"
                                                      " ON tracked_apps.id = analytics_inboxes.tracked_app_id WHERE tracked_apps.name = ?"),
@@ -148,17 +133,9 @@ private:
         return row->value(QStringLiteral("id")).toLongLong();
     }
 
-    bool settle()
-    {
-        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
-            return false;
-        testsupport::deliverPostedEvents();
-        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
-    }
+    bool settle() { return m_demo.settle(); }
 
-    QTemporaryDir m_dir;
-    testsupport::LocalServer m_server;
-    std::unique_ptr<testsupport::DemoAppWindow> m_root;
+    FocusWalkDemo m_demo;
 };
 
 QTEST_MAIN(TestFocusChainAnalytics)

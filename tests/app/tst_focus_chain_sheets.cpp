@@ -3,6 +3,8 @@
 // from its first control walks its whole focus chain, and every stop on it is a control a screen
 // reader announces by name that shows and draws its focus, and every control a click works in it
 // is a stop.
+#include "FocusWalkDemo.h"
+
 #include "analytics/data/AnalyticsMenuPill.h"
 #include "analytics/frame/AnalyticsAppView.h"
 #include "app/AppRouter.h"
@@ -15,16 +17,13 @@
 #include "feedback/inbox/FeedbackInboxView.h"
 #include "feedback/inbox/FeedbackListViews.h"
 #include "feedback/inbox/FeedbackThreadView.h"
-#include "support/AppTestSetup.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/FocusWalk.h"
-#include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/KeywordFilterButton.h"
-#include "ui/controls/KitAccessible.h"
 #include "ui/controls/Popover.h"
 
 #include <QAbstractButton>
@@ -33,14 +32,9 @@
 #include <QHash>
 #include <QListView>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-
-// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
-// by tst_signin_requests.cpp).
-void registerAllSections();
 
 namespace {
 const QString kFocusChainSheetsPassword = QStringLiteral("focus-chain-sheets-demo-password-1");
@@ -57,17 +51,9 @@ QWidget *openedWindow()
 class TestFocusChainSheets : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_server.ok());
-        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_focus_chain_sheets"), m_server.siteAddress());
-        kit::installAccessibility();
-        registerAllSections();
-        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kFocusChainSheetsPassword);
-        m_root->showSignedIn(true);
-    }
+    void initTestCase() { m_demo.open(QStringLiteral("tst_focus_chain_sheets"), kFocusChainSheetsPassword); }
 
-    void cleanupTestCase() { m_root.reset(); }
+    void cleanupTestCase() { m_demo.close(); }
 
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
@@ -82,8 +68,8 @@ private slots:
     void everyStopIsANamedControlThatDrawsItsFocus()
     {
         QFETCH(QString, sheet);
-        m_root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_root.get()));
+        m_demo.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
         open(sheet);
         if (QTest::currentTestFailed())
             return;
@@ -132,7 +118,7 @@ private slots:
             QTRY_VERIFY(!window || !window->isVisible());
             testsupport::deliverPostedEvents();
         }
-        m_root->resize(1180, 760);
+        m_demo.window()->resize(1180, 760);
     }
 
 private:
@@ -158,7 +144,7 @@ private:
     W *shown()
     {
         W *w = nullptr;
-        if (!QTest::qWaitFor([&] { return (w = testsupport::shownChild<W>(m_root.get())) != nullptr; }, 30000))
+        if (!QTest::qWaitFor([&] { return (w = testsupport::shownChild<W>(m_demo.window())) != nullptr; }, 30000))
             return nullptr;
         return w;
     }
@@ -169,10 +155,10 @@ private:
         const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
         if (!app)
             return nullptr;
-        m_root->router().show(AppSection::apps);
-        m_root->router().openApp(*app);
+        m_demo.window()->router().show(AppSection::apps);
+        m_demo.window()->router().openApp(*app);
         AppDetailPage *page = nullptr;
-        if (!QTest::qWaitFor([&] { return (page = testsupport::shownChild<AppDetailPage>(m_root.get())) && page->model().detail(); }, 30000))
+        if (!QTest::qWaitFor([&] { return (page = testsupport::shownChild<AppDetailPage>(m_demo.window())) && page->model().detail(); }, 30000))
             return nullptr;
         page->selectTab(appdetail::DetailTab::keywords);
         return settle() ? page : nullptr;
@@ -181,7 +167,7 @@ private:
     // Opens `sheet` as a user does.
     void open(const QString &sheet)
     {
-        AppRouter &router = m_root->router();
+        AppRouter &router = m_demo.window()->router();
         const QStringList keywordSheets = {QStringLiteral("Opportunities"), QStringLiteral("Rank trend"), QStringLiteral("Ranking apps"),
                                            QStringLiteral("Popularity history"), QStringLiteral("Keyword removal question")};
         if (sheet.isEmpty()) {
@@ -259,14 +245,14 @@ private:
             QTest::keyClick(list, Qt::Key_Return);
             QTRY_VERIFY_WITH_TIMEOUT(inbox->threadView() && inbox->threadView()->isVisible(), 30000);
             // The details go into a popover where the window is too narrow to show them beside.
-            m_root->resize(900, 600);
+            m_demo.window()->resize(900, 600);
             QVERIFY(settle());
             pressByKeyboard(shownButton(inbox->threadView(), QStringLiteral("Details")));
         } else if (sheet == QLatin1String("Help and feedback")) {
             // The account menu's item.
             router.show(AppSection::dashboard);
             QVERIFY(settle());
-            QAction *help = m_root->mainView()->topNav()->menuAction(QStringLiteral("Help & feedback"));
+            QAction *help = m_demo.window()->mainView()->topNav()->menuAction(QStringLiteral("Help & feedback"));
             QVERIFY(help && help->isEnabled());
             help->trigger();
         } else {
@@ -274,17 +260,9 @@ private:
         }
     }
 
-    bool settle()
-    {
-        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
-            return false;
-        testsupport::deliverPostedEvents();
-        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
-    }
+    bool settle() { return m_demo.settle(); }
 
-    QTemporaryDir m_dir;
-    testsupport::LocalServer m_server;
-    std::unique_ptr<testsupport::DemoAppWindow> m_root;
+    FocusWalkDemo m_demo;
 };
 
 QTEST_MAIN(TestFocusChainSheets)

@@ -9,7 +9,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
-#include "ui/controls/PlainButton.h"
+#include "ui/controls/TextLinkButton.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QFontDatabase>
@@ -471,43 +471,6 @@ void LiveCard::paintEvent(QPaintEvent *)
 
 // ---- first event ----
 
-namespace {
-// A borderless button that reads as a link: its text underlined, in the primary text colour. A
-// click, Space, Return and a screen reader's press all run it, and its focus shows as the kit's ring.
-class LiveSetUpLink final : public PlainButton {
-public:
-    LiveSetUpLink(const QString &text, QWidget *parent) : PlainButton(parent)
-    {
-        setText(text);
-        setAccessibleName(text);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    static QFont linkFont()
-    {
-        QFont f = appFont(13, 500);
-        f.setUnderline(true);
-        return f;
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF fm(linkFont());
-        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 8, int(std::ceil(fm.height())) + 4);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setFont(linkFont());
-        p.setPen(Theme::textPrimary());
-        p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
-        paintFocusRing(p, QRectF(rect()), 4);
-    }
-};
-} // namespace
 
 LiveFirstEvent::LiveFirstEvent(QWidget *parent) : QWidget(parent)
 {
@@ -544,7 +507,7 @@ LiveFirstEvent::LiveFirstEvent(QWidget *parent) : QWidget(parent)
     row->addWidget(column, 100);
     row->addStretch(1);
     layout->addLayout(row);
-    m_link = new LiveSetUpLink(QStringLiteral("Set up the app"), this);
+    m_link = new TextLinkButton(QStringLiteral("Set up the app"), appFont(13, 500), 4, this);
     connect(m_link, &QAbstractButton::clicked, this, &LiveFirstEvent::setUp);
     layout->addWidget(m_link, 0, Qt::AlignHCenter);
     layout->addStretch(1);

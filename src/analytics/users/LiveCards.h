@@ -20,7 +20,7 @@
 #include <array>
 
 class QAbstractButton;
-class PlainButton;
+class TextLinkButton;
 class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -295,7 +295,7 @@ protected:
 private:
     QLabel *m_icon;
     QLabel *m_paragraph;
-    PlainButton *m_link;
+    TextLinkButton *m_link;
     QString m_appName;
 };
 
