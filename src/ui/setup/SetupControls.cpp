@@ -12,7 +12,6 @@
 #include <QAccessible>
 #include <cmath>
 #include <QBoxLayout>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -185,7 +184,7 @@ void SetupFrame::paintEvent(QPaintEvent *)
 // ---- SetupRichLabel ----
 
 SetupRichLabel::SetupRichLabel(Build build, const QFont &font, QWidget *parent, std::function<QColor()> color)
-    : QLabel(parent), m_build(std::move(build)), m_color(color ? std::move(color) : std::function<QColor()>([] { return Theme::textSecondary(); }))
+    : LinkLabel(parent), m_build(std::move(build)), m_color(color ? std::move(color) : std::function<QColor()>([] { return Theme::textSecondary(); }))
 {
     setFont(font);
     setTextFormat(Qt::RichText);  // our own markup, outside text escaped by the builder
@@ -215,17 +214,6 @@ void SetupRichLabel::rebuild()
     // Its links are stops of the keyboard's path; a text without one is no stop at all.
     const bool hasLink = html.contains(QLatin1String("<a "), Qt::CaseInsensitive);
     setTextInteractionFlags(hasLink ? Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard : Qt::NoTextInteraction);
-}
-
-void SetupRichLabel::focusInEvent(QFocusEvent *event)
-{
-    QLabel::focusInEvent(event);
-    if (!(textInteractionFlags() & Qt::LinksAccessibleByKeyboard) || hasSelectedText())
-        return;
-    if (event->reason() == Qt::TabFocusReason)
-        QLabel::focusNextPrevChild(true);
-    else if (event->reason() == Qt::BacktabFocusReason)
-        QLabel::focusNextPrevChild(false);
 }
 
 // ---- FeedbackSetupScroll ----

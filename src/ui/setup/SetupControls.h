@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "ui/controls/LinkLabel.h"
 #include "ui/controls/PlainButton.h"
 
 #include <functional>
@@ -77,18 +78,13 @@ private:
 
 // A label of rich text we build ourselves (escaped outside text inside): wraps, opens nothing by
 // itself (links arrive as `linkActivated`), and is built again when the appearance changes.
-class SetupRichLabel : public QLabel {
+class SetupRichLabel : public LinkLabel {
     Q_OBJECT
 public:
     using Build = std::function<QString()>;
     SetupRichLabel(Build build, const QFont &font, QWidget *parent = nullptr, std::function<QColor()> color = {});
     void setBuild(Build build);
     void rebuild();
-
-protected:
-    // Tab into the text lights its first link at once (Shift+Tab its last), so the stop always
-    // shows where the keyboard is; the toolkit's label would wait for a second Tab.
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
     Build m_build;
