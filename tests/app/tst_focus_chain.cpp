@@ -1,11 +1,13 @@
 // The keyboard's path through the signed-in window: on every screen of the stand-in's demo account
 // (each section, a keyword list, every tab of an app's page, the optimizer, the feedback inbox with
-// a conversation open, feedback setup, the analytics home; one app's analytics in
-// tst_focus_chain_analytics.cpp), Tab from the account button walks the
+// a conversation open, feedback setup, the analytics home), Tab from the account button walks the
 // window's whole focus chain (on the onboarding wizard, and signed out on the sign-in and the
-// registration screens, from their first control), and every stop on it is a control a screen reader announces by name
-// (never a container or a covering filler) that draws its focus, so a keyboard user sees where
-// they are. The top bar's appearance button says which appearance is on, and follows a switch.
+// registration screens, from their first control), and every stop on it is a control a screen
+// reader announces by name (never a container or a covering filler) that draws its focus, so a
+// keyboard user sees where they are; whatever a click works on the screen is a stop. The top
+// bar's appearance button says which appearance is on, and follows a switch. One app's analytics
+// in all its states: tst_focus_chain_analytics.cpp; the sheets and popovers:
+// tst_focus_chain_sheets.cpp.
 #include "FocusWalkDemo.h"
 
 #include "app/AppRouter.h"
