@@ -166,6 +166,7 @@ protected:
         p.setFont(appFont(11, 600));
         p.setPen(isEnabled() ? Theme::textPrimary() : Theme::textTertiary());
         p.drawText(rect(), Qt::AlignCenter, text());
+        paintFocusRing(p, QRectF(rect()), 3);
     }
 };
 } // namespace

@@ -120,6 +120,8 @@ NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaul
     m_terms->setFrameShape(QFrame::NoFrame);
     m_terms->setFont(appFont(14, 400));
     m_terms->setAccessibleName(m_options.keywordsCaption);
+    // Tab goes on to the next control (a keyword list has no use for a tab character).
+    m_terms->setTabChangesFocus(true);
     m_terms->viewport()->setAutoFillBackground(false);
     m_terms->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     el->addWidget(m_terms);

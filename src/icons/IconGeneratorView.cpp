@@ -70,6 +70,7 @@ protected:
         p.setBrush(QColor(0, 0, 0, isHovering() ? 170 : 128));
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         kit::paintSymbol(p, QStringLiteral("arrow.down"), Qt::white, QRectF(rect()), 14);
+        paintFocusRing(p, QRectF(rect()), height() / 2.0);
     }
 };
 

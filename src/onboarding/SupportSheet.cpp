@@ -59,6 +59,7 @@ protected:
         p.setFont(font());
         p.setPen(Theme::textSecondary());
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        paintFocusRing(p, QRectF(rect()), 3);
     }
 };
 

@@ -130,6 +130,7 @@ ReverseKeywordTableView::ReverseKeywordTableView(ReverseKeywordTableModel &model
             m_model.toggle(r->keywordId);
     });
     setItemDelegateForColumn(Col::selectColumn, check);
+    tablewiring::tickRowsBySpace(this, check, Col::selectColumn);
 
     auto *keyword = new FunctionDelegate([](QPainter &p, const QStyleOptionViewItem &o, const QModelIndex &index) {
         const auto r = rowOf(index);

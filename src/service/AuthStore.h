@@ -214,7 +214,7 @@ public:
     // the order they were added. With a `context`, the reset is dropped when it is destroyed.
     void registerReset(int order, std::function<void()> reset, QObject *context = nullptr);
 
-    // "Quenmoor - " and the computer's name ("Mac" when the system reports none).
+    // "Quenmoor - " and the computer's name ("Linux" when the system reports none).
     static QString deviceName();
     // The address of a provider's sign-in page; invalid when none can be formed.
     QUrl socialSignInAddress(SocialProvider provider, const std::optional<QString> &referralCode) const;

@@ -1,5 +1,7 @@
 #include "ui/RankingAppsList.h"
 
+#include "ui/table/RowActivation.h"
+
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
 #include "ui/IconImageCache.h"
@@ -274,6 +276,8 @@ RankingAppsList::RankingAppsList(QString term, QString country, StorePlatform pl
     m_rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rows->viewport()->setAutoFillBackground(false);
     m_rows->setAccessibleName(QStringLiteral("Ranking apps"));
+    // Its rows open nothing; the keyboard reads them with the arrows, and the focused row shows the ring.
+    rowactivation::install(m_rows, {}, {.openable = [](const QModelIndex &) { return false; }});
     column->addWidget(m_rows);
 
     m_empty = new EmptyState(content);

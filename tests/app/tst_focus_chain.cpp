@@ -1,11 +1,15 @@
 // The keyboard's path through the signed-in window: on every screen of the stand-in's demo account
 // (each section, a keyword list, every tab of an app's page, the optimizer, the feedback inbox with
-// a conversation open, feedback setup, the analytics pages), Tab from the account button walks the
+// a conversation open, feedback setup, the analytics home), Tab from the account button walks the
 // window's whole focus chain (on the onboarding wizard, and signed out on the sign-in and the
-// registration screens, from their first control), and every stop on it is a control a screen reader announces by name
-// (never a container or a covering filler) that draws its focus, so a keyboard user sees where
-// they are. The top bar's appearance button says which appearance is on, and follows a switch.
-#include "analytics/frame/AnalyticsAppView.h"
+// registration screens, from their first control), and every stop on it is a control a screen
+// reader announces by name (never a container or a covering filler) that draws its focus, so a
+// keyboard user sees where they are; whatever a click works on the screen is a stop. The top
+// bar's appearance button says which appearance is on, and follows a switch. One app's analytics
+// in all its states: tst_focus_chain_analytics.cpp; the sheets and popovers:
+// tst_focus_chain_sheets.cpp.
+#include "FocusWalkDemo.h"
+
 #include "app/AppRouter.h"
 #include "app/shell/MainView.h"
 #include "app/shell/TopNav.h"
@@ -16,134 +20,35 @@
 #include "feedback/inbox/FeedbackThreadView.h"
 #include "onboarding/OnboardingAccess.h"
 #include "service/AuthStore.h"
-#include "support/AppTestSetup.h"
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
-#include "support/QuietNetwork.h"
+#include "support/FocusWalk.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
-#include "ui/controls/KitAccessible.h"
 
 #include <QAbstractItemView>
-#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
 
-// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
-// by tst_signin_requests.cpp).
-void registerAllSections();
-
 namespace {
 const QString kFocusChainPassword = QStringLiteral("focus-chain-demo-password-1");
-
-// How `widget` is announced, for a failure message.
-QString focusChainDescription(QWidget *widget)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    QString text = QString::fromLatin1(widget->metaObject()->className());
-    if (!widget->objectName().isEmpty())
-        text += QLatin1Char('#') + widget->objectName();
-    text += QStringLiteral(" %1x%2").arg(widget->width()).arg(widget->height());
-    if (widget->visibleRegion().isEmpty())
-        text += QStringLiteral(" (out of sight at %1,%2)").arg(widget->mapTo(widget->window(), QPoint(0, 0)).x()).arg(widget->mapTo(widget->window(), QPoint(0, 0)).y());
-    if (iface)
-        text += QStringLiteral(" role 0x") + QString::number(int(iface->role()), 16) + QStringLiteral(" \"") + iface->text(QAccessible::Name)
-            + QLatin1Char('"');
-    for (QWidget *up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
-        if (!up->accessibleName().isEmpty()) {
-            text += QStringLiteral(" in \"") + up->accessibleName() + QLatin1Char('"');
-            break;
-        }
-    return text;
-}
-
-// A file name for a screen's shot: "App page, Ratings & reviews" → "app-page-ratings-reviews".
-QString shotName(const QString &screen)
-{
-    QString name;
-    for (const QChar c : screen.toLower())
-        if (c.isLetterOrNumber())
-            name += c;
-        else if (!name.endsWith(QLatin1Char('-')))
-            name += QLatin1Char('-');
-    return name;
-}
-
-// Whether any of `widget` shows. A scroll area is covered whole by its own viewport and page, so
-// for one the test is its rectangle, clipped by every widget it stands in.
-bool inSight(QWidget *widget)
-{
-    if (!qobject_cast<QAbstractScrollArea *>(widget))
-        return !widget->visibleRegion().isEmpty();
-    QRect shown = widget->rect();
-    for (QWidget *at = widget; at->parentWidget() && !shown.isEmpty(); at = at->parentWidget())
-        shown = at->parentWidget()->rect().intersected(shown.translated(at->pos()));
-    return widget->isVisible() && !shown.isEmpty();
-}
-
-// What is wrong with `widget` as a stop of the focus chain: nothing, or why it is not one.
-QString focusStopFault(QWidget *window, QWidget *widget)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    if (!iface)
-        return QStringLiteral("no accessible interface");
-    switch (iface->role()) {
-    case QAccessible::NoRole:
-    case QAccessible::Client:
-    case QAccessible::Pane:
-    case QAccessible::Window:
-    case QAccessible::Grouping:
-    case QAccessible::Dialog:
-    case QAccessible::Whitespace:
-    case QAccessible::Separator:
-        return QStringLiteral("a container, not a control");
-    default:
-        break;
-    }
-    if (iface->text(QAccessible::Name).trimmed().isEmpty())
-        return QStringLiteral("no accessible name");
-    if (!inSight(widget))
-        return QStringLiteral("out of sight");
-    // Its focus is drawn: the window where it stands reads otherwise without the focus.
-    const QRect area = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).adjusted(-4, -4, 4, 4).intersected(window->rect());
-    const QImage focused = window->grab(area).toImage();
-    widget->clearFocus();
-    testsupport::deliverPostedEvents();
-    const QImage unfocused = window->grab(area).toImage();
-    widget->setFocus(Qt::TabFocusReason);
-    testsupport::deliverPostedEvents();
-    if (!widget->hasFocus())
-        return QStringLiteral("does not take the focus back");
-    if (focused == unfocused)
-        return QStringLiteral("draws no focus");
-    return {};
-}
 } // namespace
 
 class TestFocusChain : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_server.ok());
-        testsupport::prepareAppTest(m_dir, QStringLiteral("tst_focus_chain"), m_server.siteAddress());
-        kit::installAccessibility();
-        registerAllSections();
-        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), kFocusChainPassword);
-        m_root->showSignedIn(true);
-    }
+    void initTestCase() { m_demo.open(QStringLiteral("tst_focus_chain"), kFocusChainPassword); }
 
-    void cleanupTestCase() { m_root.reset(); }
+    void cleanupTestCase() { m_demo.close(); }
 
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
@@ -151,15 +56,14 @@ private slots:
         for (const char *screen : {"Overview", "Apps & lists", "Analytics home", "Research", "Reverse Lookup", "Keyword list", "App page, Keywords",
                                    "App page, Ranking keywords", "App page, Performance", "App page, Competitors", "App page, Metadata",
                                    "App page, Ratings & reviews", "Optimizer", "Icons", "Settings", "Feedback inbox", "Feedback setup",
-                                   "Analytics, overview", "Analytics, funnel", "Analytics, compare", "Analytics, retention", "Analytics, events",
-                                   "Analytics, paths", "Analytics, users", "Onboarding wizard"})
+                                   "Onboarding wizard"})
             QTest::newRow(screen) << QString::fromLatin1(screen);
     }
 
     void everyStopIsANamedControlThatDrawsItsFocus()
     {
         QFETCH(QString, screen);
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         openScreen(screen);
         if (QTest::currentTestFailed())
             return;
@@ -169,9 +73,9 @@ private slots:
 
         // The wizard covers the window: its path starts at its first control.
         const bool wizard = screen == QLatin1String("Onboarding wizard");
-        QWidget *start = wizard ? firstStopOf(root->onboardingWizard()) : root->mainView()->topNav()->accountButton();
+        QWidget *start = wizard ? testsupport::firstFocusStopOf(root->onboardingWizard()) : root->mainView()->topNav()->accountButton();
         QVERIFY(start);
-        walkFocusChain(screen, start, wizard ? root->onboardingWizard() : root->findChild<QWidget *>(QStringLiteral("screenArea")));
+        testsupport::walkFocusChain(screen, start, wizard ? root->onboardingWizard() : root->findChild<QWidget *>(QStringLiteral("screenArea")));
         if (screen == QLatin1String("Onboarding wizard")) {
             onboardingAccess()->setForced(false);
             QTRY_VERIFY(!root->onboardingWizard());
@@ -182,7 +86,7 @@ private slots:
     // and the arrows and Page Down scroll it as a reader expects.
     void conversationScrollsByKeyboard()
     {
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         const QSize before = root->size();
         root->resize(900, 600);
         openScreen(QStringLiteral("Feedback inbox"));
@@ -207,7 +111,7 @@ private slots:
             testsupport::deliverPostedEvents();
         }
         QCOMPARE(QApplication::focusWidget(), column);
-        QCOMPARE(focusStopFault(root, column), QString());
+        QCOMPARE(testsupport::focusStopFault(root, column), QString());
         QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-conversation")));
         // A conversation longer than its column.
         column->widget()->setMinimumHeight(column->viewport()->height() * 3);
@@ -227,7 +131,7 @@ private slots:
     // and its value, and follows a switch: its own and one made elsewhere.
     void appearanceButtonSaysWhichIsOn()
     {
-        AppearanceButton *button = m_root->mainView()->topNav()->appearanceButton();
+        AppearanceButton *button = m_demo.window()->mainView()->topNav()->appearanceButton();
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
         QVERIFY(iface);
         const auto says = [iface](const QString &look) {
@@ -264,7 +168,7 @@ private slots:
     void signedOutScreensStopsAreNamedControls()
     {
         QFETCH(QString, screen);
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         if (root->mainView())
             testsupport::run(AuthStore::shared().logout());
         if (screen == QLatin1String("Registration"))
@@ -276,83 +180,18 @@ private slots:
         QVERIFY(testsupport::waitForAnimations(root));
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
-        QWidget *start = firstStopOf(root);
+        QWidget *start = testsupport::firstFocusStopOf(root);
         QVERIFY(start);
-        walkFocusChain(screen, start, root);
+        testsupport::walkFocusChain(screen, start, root);
     }
 
 private:
-    // The first stop of the keyboard's path inside `area`.
-    static QWidget *firstStopOf(QWidget *area)
-    {
-        if (!area)
-            return nullptr;
-        for (QWidget *w = area->nextInFocusChain(); w && w != area; w = w->nextInFocusChain())
-            if (area->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-                return w;
-        return nullptr;
-    }
-
-    // Tab from `start` round the window's whole focus chain, back to `start`: every stop is checked,
-    // and the first stop inside `shotArea`, focused, is saved as the user sees it.
-    void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea)
-    {
-        QWidget *window = start->window();
-        start->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(start->hasFocus());
-        QStringList faults;
-        if (const QString fault = focusStopFault(window, start); !fault.isEmpty())
-            faults << focusChainDescription(start) + QStringLiteral(": ") + fault;
-        QList<QWidget *> stops;
-        QWidget *at = start;
-        for (int step = 0; step < 150; ++step) {
-            QTest::keyClick(at, Qt::Key_Tab);
-            testsupport::deliverPostedEvents();
-            QWidget *next = QApplication::focusWidget();
-            if (!next || next == start)
-                break;
-            if (next == at) {
-                faults << QStringLiteral("Tab stays on ") + focusChainDescription(next);
-                break;
-            }
-            if (stops.contains(next))
-                break;
-            stops << next;
-            const QString fault = focusStopFault(window, next);
-            if (!fault.isEmpty())
-                faults << focusChainDescription(next) + QStringLiteral(": ") + fault;
-            at = next;
-        }
-        QVERIFY2(stops.size() > 3, qPrintable(screen));
-        QVERIFY(shotArea);
-        const auto onPage = std::find_if(stops.cbegin(), stops.cend(), [shotArea](QWidget *w) { return shotArea->isAncestorOf(w); });
-        if (onPage != stops.cend()) {
-            (*onPage)->setFocus(Qt::TabFocusReason);
-            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + shotName(screen)));
-            start->setFocus(Qt::TabFocusReason);
-        }
-        // Round the whole window: Tab comes back to where it started.
-        QCOMPARE(QApplication::focusWidget(), start);
-        // One line each (a failure message is cut short).
-        for (const QString &fault : std::as_const(faults))
-            qWarning("%s: %s", qPrintable(screen), qPrintable(fault));
-        QVERIFY2(faults.isEmpty(), qPrintable(screen + QStringLiteral(": %1 faults (above)").arg(faults.size())));
-    }
-
     // Shows `screen` as a user reaches it.
     void openScreen(const QString &screen)
     {
-        RootView *root = m_root.get();
+        RootView *root = m_demo.window();
         AppRouter &router = root->router();
-        using K = AnalyticsPage::Kind;
-        const QHash<QString, AnalyticsPage> analyticsPages = {
-            {QStringLiteral("overview"), AnalyticsPage::plain(K::overview)},   {QStringLiteral("funnel"), AnalyticsPage::plain(K::funnel)},
-            {QStringLiteral("compare"), AnalyticsPage::plain(K::compare)},     {QStringLiteral("retention"), AnalyticsPage::plain(K::retention)},
-            {QStringLiteral("events"), AnalyticsPage::events(std::nullopt)},   {QStringLiteral("paths"), AnalyticsPage::paths(std::nullopt)},
-            {QStringLiteral("users"), AnalyticsPage::plain(K::users)},
-        };
         const QString appPage = QStringLiteral("App page, ");
-        const QString analytics = QStringLiteral("Analytics, ");
         if (screen == QLatin1String("Overview")) {
             router.show(AppSection::dashboard);
         } else if (screen == QLatin1String("Apps & lists")) {
@@ -407,13 +246,6 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(inbox->threadView() && inbox->threadView()->isVisible(), 30000);
         } else if (screen == QLatin1String("Feedback setup")) {
             router.openFeedbackSetup();
-        } else if (screen.startsWith(analytics)) {
-            const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
-            QVERIFY(inbox);
-            const auto page = analyticsPages.constFind(screen.mid(analytics.size()));
-            QVERIFY2(page != analyticsPages.cend(), qPrintable(screen));
-            router.openAnalytics(*inbox, *page);
-            QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
         } else if (screen == QLatin1String("Onboarding wizard")) {
             // As the guided setup in Settings opens it.
             router.show(AppSection::dashboard);
@@ -425,17 +257,9 @@ private:
         }
     }
 
-    bool settle()
-    {
-        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
-            return false;
-        testsupport::deliverPostedEvents();
-        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
-    }
+    bool settle() { return m_demo.settle(); }
 
-    QTemporaryDir m_dir;
-    testsupport::LocalServer m_server;
-    std::unique_ptr<testsupport::DemoAppWindow> m_root;
+    FocusWalkDemo m_demo;
 };
 
 QTEST_MAIN(TestFocusChain)

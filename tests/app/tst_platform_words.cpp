@@ -210,7 +210,12 @@ QList<Literal> shownLiterals(const QString &source)
 const QList<std::pair<QRegularExpression, QString>> &platformWords()
 {
     static const QList<std::pair<QRegularExpression, QString>> words{
-        {QRegularExpression(QStringLiteral("\\b(this|your|my|the user's) Mac\\b(?! App Store)")), QStringLiteral("a Mac")},
+        // A Mac as the user's computer: an article or a determiner before it ("the Mac", "on any
+        // Mac", "this Mac"). Not the store's platform: the Mac App Store, a Mac app or listing.
+        {QRegularExpression(QStringLiteral("\\b(?i:this|that|your|my|our|their|his|her|the user['\u2019]s|the|a|an|any|every|each|another|one|some|no|"
+                                           "same|other|which|whose) Mac\\b(?! App Store\\b)(?! apps?\\b)(?! listings?\\b)(?!-only\\b)"
+                                           "(?! versions?\\b)(?! storefronts?\\b)(?! keywords?\\b)(?! rows?\\b)")),
+         QStringLiteral("a Mac")},
         {QRegularExpression(QStringLiteral("\\bMac['\u2019]s\\b")), QStringLiteral("a Mac")},
         {QRegularExpression(QStringLiteral("\\bKeychain\\b")), QStringLiteral("the Keychain")},
         {QRegularExpression(QStringLiteral("\\bFinder\\b")), QStringLiteral("Finder")},
@@ -280,6 +285,17 @@ void TestPlatformWords::readsTheTextsAUserSees_data()
                                              R"(1: "Command-click" (names a Mac key))"};
     QTest::newRow("settings") << R"(QStringLiteral("Open System Settings to allow it."))"
                               << QStringList{R"(1: "Open System Settings to allow it." (names the Mac's settings))"};
+    // A Mac as the computer, whatever the article or determiner before it; the store's platform stays.
+    QTest::newRow("the Mac") << R"(a("Copied on the Mac"); b("The Mac keeps it"); c("Works on any Mac."); d("Sign in on a Mac");)"
+                             << QStringList{R"(1: "Copied on the Mac" (names a Mac))", R"(1: "The Mac keeps it" (names a Mac))",
+                                            R"(1: "Works on any Mac." (names a Mac))", R"(1: "Sign in on a Mac" (names a Mac))"};
+    QTest::newRow("each Mac") << R"(a("Each Mac signs in once"); b("on another Mac"); c("Stored on one Mac only");)"
+                              << QStringList{R"(1: "Each Mac signs in once" (names a Mac))", R"(1: "on another Mac" (names a Mac))",
+                                             R"(1: "Stored on one Mac only" (names a Mac))"};
+    QTest::newRow("the Mac platform")
+        << R"(a("Search the Mac App Store"); b("a Mac app"); c("The keyword field is the Mac listing's own."); d("iPhone, iPad and Mac");)"
+           R"( e("Apple does not publish ratings for Mac-only apps."); f("Any Mac apps?"); g("Mac");)"
+        << none;
     QTest::newRow("keyring") << R"(QStringLiteral("Stored in your keyring on this computer."); QStringLiteral("The keyring is locked.");)" << none;
 }
 

@@ -1,6 +1,7 @@
 // Behaviour of the kit's controls, offscreen: clicks, disabled and loading buttons, pill
 // selection, selection controls, filter pills, the offline banner, country pickers, the keyword
-// filter popover, the store switch, badges, Lux fields and the key form, and accessibility roles.
+// filter popover, the store switch, badges, Lux fields and the key form, accessibility roles, and
+// a text's links on the keyboard's path.
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Badges.h"
@@ -9,6 +10,7 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/LinkLabel.h"
 #include "ui/controls/PulseDot.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SelectionControls.h"
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QLayout>
 #include <QHBoxLayout>
@@ -743,6 +746,46 @@ private slots:
         QCOMPARE(disabled.opacity, 0.45);
         QCOMPARE(disabled.fill, QColor(Qt::white));
         QCOMPARE(LuxButton::metrics(LuxButtonSize::large).height, 42);
+    }
+
+    void linkLabelLightsALinkOnTheFirstTab_data()
+    {
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("Tab") << false << QStringLiteral("first");
+        QTest::newRow("Shift+Tab") << true << QStringLiteral("second");
+    }
+
+    // Tab into a text with links lights its first link at once (Shift+Tab its last), and Return
+    // opens it: the stop shows where the keyboard is from the first key.
+    void linkLabelLightsALinkOnTheFirstTab()
+    {
+        QFETCH(bool, backwards);
+        QFETCH(QString, opened);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        auto *label = new LinkLabel(&window);
+        label->setTextFormat(Qt::RichText);
+        label->setText(QStringLiteral("Open <a href=\"first\">one</a> or <a href=\"second\">the other</a>."));
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        auto *after = new QLineEdit(&window);
+        column->addWidget(before);
+        column->addWidget(label);
+        column->addWidget(after);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget *from = backwards ? after : before;
+        from->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(from->hasFocus());
+        QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(label->hasFocus());
+        QVERIFY(label->hasSelectedText());
+        QSignalSpy activated(label, &QLabel::linkActivated);
+        QTest::keyClick(label, Qt::Key_Return);
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.first().first().toString(), opened);
     }
 };
 

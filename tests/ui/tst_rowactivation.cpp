@@ -278,14 +278,27 @@ private slots:
         QTRY_VERIFY(table->hasFocus());
         f.makeCurrent(0, 2);
         QTRY_VERIFY(rowactivation::showsFocusRing(table));
-        // The ring is the cell's: the row's other cells are drawn as without focus.
+        // The ring is the row's, whichever of its cells is current (one that opens nothing too):
+        // it runs beyond the current cell and stays inside the row's band; the current cell that
+        // opens something is marked inside it.
+        const QRect band = rowBand(table, f.model.index(0, 2));
         const QRect cellRect = table->visualRect(f.model.index(0, 2)).translated(table->viewport()->pos());
+        const QRect plainCellRect = table->visualRect(f.model.index(0, 0)).translated(table->viewport()->pos());
         const QImage ringed = table->grab().toImage();
+        f.makeCurrent(0, 0);
+        QTRY_VERIFY(rowactivation::showsFocusRing(table));
+        const QImage rowOnly = table->grab().toImage();
         table->window()->findChild<QWidget *>(QStringLiteral("before"))->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(!rowactivation::showsFocusRing(table));
         const QImage plainImage = table->grab().toImage();
-        QVERIFY(differsInside(plainImage, ringed, cellRect));
-        QVERIFY(!differsOutside(plainImage, ringed, cellRect, table->viewport()->geometry()));
+        const QRect viewport = table->viewport()->geometry();
+        for (const QImage &focused : {ringed, rowOnly}) {
+            QVERIFY(!differsOutside(plainImage, focused, band, viewport));
+            QVERIFY(differsOutside(plainImage, focused, cellRect, viewport));
+            QVERIFY(differsOutside(plainImage, focused, plainCellRect, viewport));
+        }
+        QVERIFY(differsInside(rowOnly, ringed, cellRect.adjusted(3, 3, -3, -3)));
+        f.makeCurrent(0, 2);
         f.focusByKeyboard();
         QTRY_VERIFY(table->hasFocus());
         QTest::keyClick(table, Qt::Key_Return);
@@ -303,15 +316,21 @@ private slots:
     void rowCheckboxTicksByKeyboard_data()
     {
         QTest::addColumn<bool>("accessible");
-        QTest::newRow("Return") << false;
-        QTest::newRow("default action") << true;
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("column");
+        QTest::newRow("Return") << false << int(Qt::Key_Return) << 0;
+        QTest::newRow("Space") << false << int(Qt::Key_Space) << 0;
+        QTest::newRow("Space on another cell of the row") << false << int(Qt::Key_Space) << 1;
+        QTest::newRow("default action") << true << 0 << 0;
     }
 
-    // A table's row checkbox (the selection's) ticks by Return on its cell and by a screen
-    // reader's press, as a click does, once the table opens its cells by keyboard.
+    // A table's row checkbox (the selection's) ticks by Space on its row, by Return on its cell and
+    // by a screen reader's press, as a click does, once the table opens its cells by keyboard.
     void rowCheckboxTicksByKeyboard()
     {
         QFETCH(bool, accessible);
+        QFETCH(int, key);
+        QFETCH(int, column);
         RowActivationFixture f(QStringLiteral("table"));
         auto *table = static_cast<DataTableView *>(f.view);
         for (int r = 0; r < 3; ++r) {
@@ -334,9 +353,9 @@ private slots:
         } else {
             f.focusByKeyboard();
             QTRY_VERIFY(table->hasFocus());
-            f.makeCurrent(1, 0);
+            f.makeCurrent(1, column);
             QTRY_VERIFY(rowactivation::showsFocusRing(table));
-            QTest::keyClick(table, Qt::Key_Return);
+            QTest::keyClick(table, Qt::Key(key));
         }
         QTRY_COMPARE(ticked, QList<int>{1});
         QCOMPARE(f.shortcutFired, 0);

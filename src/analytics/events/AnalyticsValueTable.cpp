@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/DataTableView.h"
+#include "ui/table/RowActivation.h"
 #include "ui/table/TableRoles.h"
 
 #include <QHelpEvent>
@@ -184,6 +185,8 @@ AnalyticsValueTable::AnalyticsValueTable(const AnalyticsEventBreakdownReport &re
     m_view->setModel(m_model);
     m_view->setRowHeight(kValueRowHeight);
     m_view->setItemDelegate(new ValueRowDelegate(m_view));
+    // Its rows open nothing; the keyboard reads them with the arrows, and the focused row shows the ring.
+    rowactivation::install(m_view, {}, {.openable = [](const QModelIndex &) { return false; }});
     m_view->dataHeader()->setPaintsBackground(false);
     // The header forgets its sections' sizes when the rows are replaced: set them again.
     auto sizeColumns = [this] {

@@ -8,6 +8,7 @@
 #include "app/AnalyticsPage.h"
 #include "app/AppRouter.h"
 #include "platform/Graphemes.h"
+#include "ui/controls/LinkLabel.h"
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
@@ -88,7 +89,7 @@ public:
     {
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 22, 16, 22);
-        m_label = new QLabel(this);
+        m_label = new LinkLabel(this);
         m_label->setWordWrap(true);
         m_label->setFont(appFont(13));
         m_label->setTextFormat(Qt::RichText);  // our own fixed texts, one with a link

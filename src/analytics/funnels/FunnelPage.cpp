@@ -68,6 +68,7 @@ protected:
         p.setFont(linkFont());
         p.setPen(Theme::textSecondary());
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+        paintFocusRing(p, QRectF(rect()), 3);
     }
 
 private:

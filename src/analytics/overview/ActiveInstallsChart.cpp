@@ -275,7 +275,7 @@ QString ActiveInstallsPlot::summary() const { return QStringLiteral("Active inst
 
 // ---- toggle ----------------------------------------------------------------------------------------
 
-ActiveInstallsToggle::ActiveInstallsToggle(ActiveInstallsSeries series, QWidget *parent) : QAbstractButton(parent), m_series(series)
+ActiveInstallsToggle::ActiveInstallsToggle(ActiveInstallsSeries series, QWidget *parent) : PlainButton(parent), m_series(series)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -348,6 +348,7 @@ void ActiveInstallsToggle::paintEvent(QPaintEvent *)
     p.setPen(style.stroke.pen(activeSeriesColor(style.swatchOpacity)));
     const double y = baseline - 4;
     p.drawLine(QPointF(x + 1, y), QPointF(x + 17, y));
+    paintFocusRing(p, QRectF(rect()), 8);
 }
 
 // ---- chart -----------------------------------------------------------------------------------------

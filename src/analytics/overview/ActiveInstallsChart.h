@@ -7,8 +7,8 @@
 #include "analytics/overview/ActivityReport.h"
 #include "analytics/frame/AnalyticsChartWidgets.h"
 #include "ui/charts/ChartWidget.h"
+#include "ui/controls/PlainButton.h"
 
-#include <QAbstractButton>
 #include <QHash>
 #include <QSet>
 #include <QWidget>
@@ -93,7 +93,9 @@ private:
 };
 
 // One line toggle: short title, headline figure and swatch; dashed outline when the line is off.
-class ActiveInstallsToggle : public QAbstractButton {
+// The weekly and monthly toggles are stops of the keyboard's path (Space and Return toggle) and
+// draw the kit's focus ring.
+class ActiveInstallsToggle : public PlainButton {
     Q_OBJECT
 public:
     ActiveInstallsToggle(ActiveInstallsSeries series, QWidget *parent = nullptr);
@@ -107,7 +109,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void nextCheckState() override {}
 
 private:
     ActiveInstallsSeries m_series;

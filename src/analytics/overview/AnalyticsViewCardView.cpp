@@ -252,6 +252,7 @@ void AnalyticsViewCardFailedButton::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(color);
     p.drawText(QRectF(x + 22, 0, width() - x - 22, height()), Qt::AlignLeading | Qt::AlignVCenter, text);
+    paintFocusRing(p, QRectF(rect()), 8);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
+#include "ui/controls/TextLinkButton.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QHBoxLayout>
@@ -35,41 +36,6 @@ void paintRevenueCard(QWidget *w)
     p.setRenderHint(QPainter::Antialiasing);
     kit::paintChrome(p, QRectF(w->rect()), 12, Theme::cardBackground(), Theme::hairline());
 }
-
-// "Connect one": an underlined text button.
-class RevenueConnectLink : public PlainButton {
-public:
-    explicit RevenueConnectLink(QWidget *parent) : PlainButton(parent)
-    {
-        setText(QStringLiteral("Connect one"));
-        setAccessibleName(text());
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    static QFont linkFont()
-    {
-        QFont f = appFont(12, 500);
-        f.setUnderline(true);
-        return f;
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF fm(linkFont());
-        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 2, int(kRevenueChipHeight));
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setFont(linkFont());
-        p.setPen(Theme::textPrimary());
-        p.drawText(QRectF(rect()).adjusted(1, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (hasFocus())
-            paintFocusRing(p, QRectF(rect()), 4);
-    }
-};
 
 // "Name:" then the message, wrapping; one colour for the symbol and the texts.
 QWidget *revenueHealthRow(const QString &symbol, Theme::Role role, const QString &name, const QString &message, QWidget *parent)
@@ -219,7 +185,9 @@ RevenueHealth::RevenueHealth(const PaywallReport &report, std::function<void()> 
         h->addWidget(new SymbolView(QStringLiteral("bolt.slash"), 12, Theme::Role::textSecondary, 1.0, m_notice));
         h->addWidget(new ThemedLabel(QStringLiteral("No provider connected: new renewals and refunds are missing."), appFont(12),
                                      Theme::Role::textSecondary, 1.0, m_notice));
-        auto *button = new RevenueConnectLink(m_notice);
+        // "Connect one": an underlined text button, as tall as the chips beside it.
+        auto *button = new TextLinkButton(QStringLiteral("Connect one"), appFont(12, 500), 1, m_notice);
+        button->setBoxHeight(int(kRevenueChipHeight));
         QObject::connect(button, &QAbstractButton::clicked, this, [connectAction] {
             if (connectAction)
                 connectAction();

@@ -1,5 +1,8 @@
 #include "analytics/users/AnalyticsUserTab.h"
 
+#include "ui/controls/PlainButton.h"
+#include "ui/table/RowActivation.h"
+
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/data/AnalyticsFormat.h"
 #include "analytics/data/AnalyticsReportViews.h"
@@ -215,7 +218,7 @@ QWidget *installSkeleton(QWidget *parent)
 // ---- header ----
 
 AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTimeline &timeline, QWidget *parent)
-    : QWidget(parent), m_installId(timeline.header.installId), m_copy(new QToolButton(this))
+    : QWidget(parent), m_installId(timeline.header.installId), m_copy(new RingedToolButton(this))
 {
     const AnalyticsInstallHeader &h = timeline.header;
     auto *column = new QVBoxLayout(this);
@@ -231,8 +234,6 @@ AnalyticsInstallHeaderView::AnalyticsInstallHeaderView(const AnalyticsInstallTim
     id->setProperty("qmElides", true);
     id->setTextInteractionFlags(Qt::TextSelectableByMouse);
     idRow->addWidget(id, 0);
-    m_copy->setAutoRaise(true);
-    m_copy->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_copy->setIcon(symbolIcon(QStringLiteral("doc.on.doc"), Theme::textSecondary(), 14));
     // Tinted again in a new appearance, in the state it shows.
     kit::followTheme(m_copy, [this] {
@@ -372,6 +373,7 @@ AnalyticsInstallSessions::AnalyticsInstallSessions(QWidget *parent)
     cardColumn->setContentsMargins(1, 1, 1, 1);
     cardColumn->addWidget(m_list);
     m_list->setModel(m_rows);
+    m_list->setAccessibleName(QStringLiteral("Sessions"));
     m_list->setItemDelegate(new SessionDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -383,6 +385,8 @@ AnalyticsInstallSessions::AnalyticsInstallSessions(QWidget *parent)
     // As tall as its rows: the page scrolls, not the list.
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->installEventFilter(this);
+    // A stop of the keyboard's path that opens nothing: the current session shows the focus ring.
+    rowactivation::install(m_list, {}, {.openable = [](const QModelIndex &) { return false; }});
     m_empty = new AnalyticsEmptyNote(QString(), std::nullopt, false, this);
     m_empty->hide();
     column->addWidget(m_card);

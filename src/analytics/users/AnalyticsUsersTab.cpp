@@ -266,9 +266,7 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     searchColors();
     connect(&Theme::shared(), &Theme::changed, m_search, searchColors);
     fieldRow->addWidget(m_search, 1);
-    m_clear = new QToolButton(field);
-    m_clear->setAutoRaise(true);
-    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_clear = new RingedToolButton(field);
     // Tinted again in a new appearance.
     const auto clearIcon = [this] { m_clear->setIcon(symbolIcon(QStringLiteral("xmark.circle.fill"), Theme::textTertiary(), 14)); };
     clearIcon();

@@ -9,6 +9,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/TextLinkButton.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QFontDatabase>
@@ -470,6 +471,7 @@ void LiveCard::paintEvent(QPaintEvent *)
 
 // ---- first event ----
 
+
 LiveFirstEvent::LiveFirstEvent(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -505,14 +507,9 @@ LiveFirstEvent::LiveFirstEvent(QWidget *parent) : QWidget(parent)
     row->addWidget(column, 100);
     row->addStretch(1);
     layout->addLayout(row);
-    m_link = new QLabel(this);
-    m_link->setFont(appFont(13, 500));
-    m_link->setTextFormat(Qt::RichText);
-    m_link->setAlignment(Qt::AlignCenter);
-    m_link->setAccessibleName(QStringLiteral("Set up the app"));
-    m_link->setCursor(Qt::PointingHandCursor);
-    connect(m_link, &QLabel::linkActivated, this, [this] { emit setUp(); });
-    layout->addWidget(m_link);
+    m_link = new TextLinkButton(QStringLiteral("Set up the app"), appFont(13, 500), 4, this);
+    connect(m_link, &QAbstractButton::clicked, this, &LiveFirstEvent::setUp);
+    layout->addWidget(m_link, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     connect(&Theme::shared(), &Theme::changed, this, [this] { setAppName(m_appName); });
     setAppName(QStringLiteral("your app"));
@@ -523,7 +520,6 @@ void LiveFirstEvent::setAppName(const QString &name)
 {
     m_appName = name;
     m_icon->setPixmap(symbolPixmap(QStringLiteral("dot.radiowaves.left.and.right"), Theme::textSecondary(), 22, devicePixelRatioF()));
-    m_link->setText(QStringLiteral("<a href=\"setup\" style=\"color: %1;\">Set up the app</a>").arg(Theme::textPrimary().name()));
     // The name comes from outside: escaped into our own fixed text.
     const QString code = QStringLiteral("<span style=\"font-family: %1; font-size: 12px; color: %2;\">%3</span>")
                              .arg(monospacedFamilyCss(), Theme::textPrimary().name());

@@ -20,6 +20,7 @@
 #include <array>
 
 class QAbstractButton;
+class TextLinkButton;
 class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -294,7 +295,7 @@ protected:
 private:
     QLabel *m_icon;
     QLabel *m_paragraph;
-    QLabel *m_link;
+    TextLinkButton *m_link;
     QString m_appName;
 };
 

@@ -49,6 +49,7 @@ protected:
         p.setFont(f);
         p.setPen(Theme::textSecondary());
         p.drawText(rect(), Qt::AlignCenter, text());
+        paintFocusRing(p, QRectF(rect()), 3);
     }
 };
 

@@ -54,8 +54,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
         const QRectF r((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
         paintSymbol(p, r, m_symbol, Theme::textSecondary());
+        paintFocusRing(p, QRectF(rect()), height() / 2.0);
     }
 
 private:

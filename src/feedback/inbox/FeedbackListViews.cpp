@@ -231,6 +231,7 @@ protected:
         p.setFont(appFont(11, 500));
         p.setPen(Theme::textPrimary());
         p.drawText(QRectF(26, 0, width() - 36, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        paintFocusRing(p, QRectF(rect()), height() / 2.0);
     }
 };
 

@@ -537,6 +537,8 @@ KeywordNoteSheet::KeywordNoteSheet(const KeywordHistoryTerm &term, Save save, QW
     m_editor->setFont(appFont(13, 400));
     m_editor->setFixedHeight(96);
     m_editor->setAccessibleName(QStringLiteral("Note"));
+    // Tab goes on to the next control instead of typing a tab character.
+    m_editor->setTabChangesFocus(true);
     noteBlock->addWidget(m_editor);
     noteBlock->addWidget(text(QStringLiteral("What you saw when it ran. The metadata optimizer shows the verdict and the note when you type this term again."),
                               11, 400, Theme::Role::textSecondary, this, true));

@@ -68,4 +68,26 @@ void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal ra
         kit::strokeInside(painter, rect, radius, Theme::opacity(Theme::accentBlue(), 0.6), 2);
 }
 
+RingedToolButton::RingedToolButton(QWidget *parent) : QToolButton(parent)
+{
+    setAutoRaise(true);
+    setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+}
+
+void RingedToolButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::focusRingVisible(event->reason(), m_focusRing);
+    QToolButton::focusInEvent(event);
+}
+
+void RingedToolButton::paintEvent(QPaintEvent *event)
+{
+    QToolButton::paintEvent(event);
+    if (hasFocus() && m_focusRing) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        kit::strokeInside(painter, QRectF(rect()), 4, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+    }
+}
+
 #include "moc_PlainButton.cpp"

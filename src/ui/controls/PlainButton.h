@@ -4,6 +4,7 @@
 // repaints with the theme, and it is focusable from the keyboard. Subclasses paint everything.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QToolButton>
 
 class PlainButton : public QAbstractButton {
     Q_OBJECT
@@ -29,5 +30,20 @@ protected:
 
 private:
     bool m_hovering = false;
+    bool m_focusRing = false;
+};
+
+// A tool button that shows only its icon (its frame and fill styled away) and draws the kit's
+// focus ring over it while it has the focus from the keyboard.
+class RingedToolButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit RingedToolButton(QWidget *parent = nullptr);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
     bool m_focusRing = false;
 };

@@ -184,7 +184,7 @@ void SetupFrame::paintEvent(QPaintEvent *)
 // ---- SetupRichLabel ----
 
 SetupRichLabel::SetupRichLabel(Build build, const QFont &font, QWidget *parent, std::function<QColor()> color)
-    : QLabel(parent), m_build(std::move(build)), m_color(color ? std::move(color) : std::function<QColor()>([] { return Theme::textSecondary(); }))
+    : LinkLabel(parent), m_build(std::move(build)), m_color(color ? std::move(color) : std::function<QColor()>([] { return Theme::textSecondary(); }))
 {
     setFont(font);
     setTextFormat(Qt::RichText);  // our own markup, outside text escaped by the builder

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include "ui/controls/LinkLabel.h"
 #include "ui/controls/PlainButton.h"
 
 #include <functional>
@@ -77,7 +78,7 @@ private:
 
 // A label of rich text we build ourselves (escaped outside text inside): wraps, opens nothing by
 // itself (links arrive as `linkActivated`), and is built again when the appearance changes.
-class SetupRichLabel : public QLabel {
+class SetupRichLabel : public LinkLabel {
     Q_OBJECT
 public:
     using Build = std::function<QString()>;

@@ -27,10 +27,12 @@ bool rowActivationKey(const QKeyEvent *event)
 }
 
 // The focus ring of the current row, drawn over the view's viewport. A sibling of the viewport
-// rather than a child: the viewport moves its children when it scrolls.
+// rather than a child: the viewport moves its children when it scrolls. In a table whose cells
+// open things of their own, the current cell, when it opens something, is marked inside the ring.
 class RowFocusRing : public QWidget {
 public:
     bool cells = false;
+    std::function<bool(const QModelIndex &)> opens;
 
     explicit RowFocusRing(QAbstractItemView *view) : QWidget(view), m_view(view)
     {
@@ -48,11 +50,20 @@ public:
         if (!current.isValid())
             return {};
         QRect r = m_view->visualRect(current);
-        if (r.isEmpty() || cells)
+        if (r.isEmpty())
             return r;
         r.setLeft(0);
         r.setRight(m_view->viewport()->width() - 1);
         return r;
+    }
+
+    // The current cell, when the cells open things of their own and this one opens something.
+    QRect cellRect() const
+    {
+        const QModelIndex current = m_view->currentIndex();
+        if (!cells || !current.isValid() || (opens && !opens(current)))
+            return {};
+        return m_view->visualRect(current);
     }
 
 protected:
@@ -62,7 +73,11 @@ protected:
         if (r.isEmpty())
             return;
         QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
         kit::strokeInside(p, QRectF(r).adjusted(1, 1, -1, -1), 6, Theme::opacity(Theme::accentBlue(), 0.6), 2);
+        const QRect cell = cellRect();
+        if (!cell.isEmpty() && cell.width() < r.width())
+            kit::strokeInside(p, QRectF(cell).adjusted(4, 4, -4, -4), 4, Theme::opacity(Theme::accentBlue(), 0.45), 1.5);
     }
 
 private:
@@ -77,6 +92,7 @@ public:
     {
         setObjectName(QString::fromLatin1(kRowActivatorName));
         m_ring->cells = m_options.cells;
+        m_ring->opens = [self = QPointer<RowActivator>(this)](const QModelIndex &index) { return self && self->opens(index); };
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
     }

@@ -6,7 +6,8 @@
 //   - every cell a screen reader meets offers "Press" as its default action, which opens it,
 //     before the toolkit's own "Toggle" (which only selects);
 //   - while the view has the keyboard focus from the keyboard (Tab, or moved with the keys), its
-//     current row (or cell, Options::cells) is painted with the kit's focus ring; a mouse press
+//     current row is painted with the kit's focus ring (and, Options::cells, the current cell that
+//     opens something is marked inside it); a mouse press
 //     hides the ring until the next key.
 // `open` receives the index the key or action was for (the current cell, or the cell pressed);
 // it runs once the key or action has been handled, so it may hide or delete the view.
@@ -25,7 +26,7 @@ struct Options {
     // to others, and its cells offer no "Press".
     std::function<bool(const QModelIndex &)> openable{};
     // The cells of a row open different things (a table whose columns open sheets of their own):
-    // the ring is painted around the current cell instead of its row.
+    // inside the row's ring, the current cell is marked too when it opens something.
     bool cells = false;
 };
 

@@ -71,7 +71,7 @@ public:
 };
 
 // The selection checkbox of a row, from Qt::CheckStateRole; a click anywhere in the cell toggles
-// (Return and a screen reader's press too, in a table that opens its cells by keyboard:
+// (Space on its row, and Return and a screen reader's press in a table that opens its cells by keyboard:
 // tablewiring::openCellsByKeyboard).
 class CheckboxDelegate : public QStyledItemDelegate {
     Q_OBJECT

@@ -72,8 +72,12 @@ struct SelectionActions {
 };
 
 // Puts the row checkbox in `checkboxColumn` and the select-all box in its header, and connects
-// the gestures to `actions`.
+// the gestures to `actions`; Space on a row ticks or unticks its checkbox, as a click on it does.
 CheckboxDelegate *connectSelection(DataTableView *table, int checkboxColumn, SelectionActions actions);
+
+// Space on a row of `table` ticks or unticks its checkbox (`check`, in `checkboxColumn`) as a
+// click on it does, whichever cell of the row is current.
+void tickRowsBySpace(DataTableView *table, CheckboxDelegate *check, int checkboxColumn);
 
 // Return on the current cell and a screen reader's press on a cell open what a click on the cell
 // opens, for the cells whose delegate has an open handler (FunctionDelegate::setOpenHandler, also

@@ -73,6 +73,32 @@ private slots:
         QCOMPARE(chart.toggleButton(ActiveInstallsSeries::active)->figureText(), QStringLiteral("-"));
     }
 
+    void togglesByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+
+    // The weekly and monthly toggles are stops of the keyboard's path that a key toggles as a
+    // click does; the daily one is no stop.
+    void togglesByKeyboard()
+    {
+        QFETCH(int, key);
+        ActiveInstallsChart chart(wavyDays(30), {{ActiveInstallsSeries::active, 140}}, false, {});
+        showAt(chart, 760);
+        QCOMPARE(chart.toggleButton(ActiveInstallsSeries::active)->focusPolicy(), Qt::NoFocus);
+        ActiveInstallsToggle *weekly = chart.toggleButton(ActiveInstallsSeries::active7d);
+        QVERIFY(weekly->focusPolicy() & Qt::TabFocus);
+        weekly->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(weekly, Qt::Key(key));
+        QCOMPARE(chart.plottedSeries(), (QList<ActiveInstallsSeries>{ActiveInstallsSeries::active, ActiveInstallsSeries::active7d}));
+        QVERIFY(weekly->isChecked());
+        QTest::keyClick(weekly, Qt::Key(key));
+        QCOMPARE(chart.plottedSeries(), QList<ActiveInstallsSeries>{ActiveInstallsSeries::active});
+    }
+
     void emptyTextWithoutDailyValues_data()
     {
         QTest::addColumn<bool>("compact");

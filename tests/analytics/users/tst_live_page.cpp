@@ -243,8 +243,18 @@ private slots:
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Why"));
     }
 
+    void firstEventPanelOfAnAppWithoutEvents_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"click", "Return", "Space", "accessible press"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    // "Set up the app" opens the setup page by a click, by Return or Space on it (a stop of the
+    // keyboard's path) and by a screen reader's press.
     void firstEventPanelOfAnAppWithoutEvents()
     {
+        QFETCH(QString, how);
         PageEnv env(QStringLiteral("Quiet Hours"));
         QVERIFY(env.showAndLoad());
         QCOMPARE(env.page->shows(), AnalyticsLiveTab::Shows::firstEvent);
@@ -253,8 +263,24 @@ private slots:
         QVERIFY(env.page->feed().isPolling());  // polling goes on behind the panel
         QM_VERIFY_LAYOUT(env.host);
         QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-live-first-event")));
-        env.page->firstEvent()->setUp();
-        QCOMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::setup));
+        QAbstractButton *setUp = nullptr;
+        for (QAbstractButton *b : env.page->firstEvent()->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->accessibleName() == QLatin1String("Set up the app"))
+                setUp = b;
+        QVERIFY(setUp);
+        QVERIFY(setUp->focusPolicy() & Qt::TabFocus);
+        if (how == QLatin1String("click")) {
+            QTest::mouseClick(setUp, Qt::LeftButton);
+        } else if (how == QLatin1String("accessible press")) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(setUp);
+            QVERIFY(iface && iface->actionInterface());
+            QCOMPARE(iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            setUp->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(setUp, how == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Space);
+        }
+        QTRY_COMPARE(env.appStore->page(), AnalyticsPage::plain(AnalyticsPage::Kind::setup));
     }
 
     void problemThenTryAgain()

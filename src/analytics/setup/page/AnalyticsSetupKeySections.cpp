@@ -151,7 +151,6 @@ QWidget *AnalyticsSetupPage::appKeySection()
         });
         hint->setObjectName(QStringLiteral("appKeyNote"));
         hint->setOpenExternalLinks(false);
-        hint->setTextInteractionFlags(Qt::TextBrowserInteraction);
         connect(hint, &QLabel::linkActivated, this, &AnalyticsSetupPage::openAppKeyLink);
     }
     section->content()->addWidget(keyRow);

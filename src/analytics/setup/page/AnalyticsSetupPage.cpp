@@ -110,6 +110,7 @@ protected:
             painter.setClipPath(outline);
         }
         painter.fillRect(rect(), Theme::cardBackground());
+        paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
     }
 };
 

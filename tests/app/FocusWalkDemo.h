@@ -1,0 +1,52 @@
+#pragma once
+// The stand-in and the whole application's window on its demo account, signed in and active, for
+// the tests that walk the keyboard's path through its screens (tst_focus_chain*.cpp).
+#include "service/APIClient.h"
+#include "support/AppTestSetup.h"
+#include "support/DemoAppWindow.h"
+#include "support/QuietNetwork.h"
+#include "support/Settle.h"
+#include "support/TestSupport.h"
+#include "ui/controls/KitAccessible.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
+// by tst_signin_requests.cpp).
+void registerAllSections();
+
+class FocusWalkDemo {
+public:
+    // Prepares the test's folders under `name`, and shows the window signed in with `password`;
+    // on return the window shows, or the test has failed.
+    void open(const QString &name, const QString &password)
+    {
+        QVERIFY(m_server.ok());
+        testsupport::prepareAppTest(m_dir, name, m_server.siteAddress());
+        kit::installAccessibility();
+        registerAllSections();
+        m_root = std::make_unique<testsupport::DemoAppWindow>(m_server.server().api(), password);
+        m_root->showSignedIn(true);
+    }
+    void close() { m_root.reset(); }
+
+    testsupport::DemoAppWindow *window() const { return m_root.get(); }
+    standin::Api &api() { return m_server.server().api(); }
+
+    // Once the screen's answers (and what they lead to) are in and its animations have played.
+    bool settle()
+    {
+        if (!testsupport::waitForQuietNetwork(APIClient::shared(), 30000))
+            return false;
+        testsupport::deliverPostedEvents();
+        return testsupport::waitForQuietNetwork(APIClient::shared(), 30000) && testsupport::waitForAnimations(m_root.get());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    testsupport::LocalServer m_server;
+    std::unique_ptr<testsupport::DemoAppWindow> m_root;
+};

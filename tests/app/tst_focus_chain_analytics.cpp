@@ -1,0 +1,142 @@
+// The keyboard's path through one app's analytics on the stand-in's demo account: every page of
+// the tab strip (and the pages under its tabs: the comparison, a new funnel, the paths, an
+// install's page), and every state the demo's apps show (no events yet and Live waiting for the
+// first one, analytics off, stopped, paused and sampled, an app a day old). Tab from the account
+// button walks the window's whole focus chain, and every stop on it is a control a screen reader
+// announces by name that shows and draws its focus.
+#include "FocusWalkDemo.h"
+
+#include "analytics/frame/AnalyticsAppView.h"
+#include "analytics/users/AnalyticsUsersTab.h"
+#include "app/AppRouter.h"
+#include "app/shell/MainView.h"
+#include "app/shell/TopNav.h"
+#include "support/AppearanceShots.h"
+#include "support/DemoAppWindow.h"
+#include "support/FocusWalk.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemModel>
+#include <QListView>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+const QString kFocusChainAnalyticsPassword = QStringLiteral("focus-chain-analytics-demo-password-1");
+
+// One screen of the walk: the demo app it shows and its page; `install` opens the page of the
+// first install in the users' list, as Return on its row does; `focused`, the start of the
+// accessible name of a stop also saved focused, as the user sees it.
+struct AnalyticsScreen {
+    const char *screen;
+    const char *app;
+    AnalyticsPage page;
+    bool install = false;
+    const char *focused = nullptr;
+};
+
+const QList<AnalyticsScreen> &analyticsScreens()
+{
+    using K = AnalyticsPage::Kind;
+    static const QList<AnalyticsScreen> screens = {
+        {"Analytics, overview", "Trailhead", AnalyticsPage::plain(K::overview)},
+        {"Analytics, funnel", "Trailhead", AnalyticsPage::plain(K::funnel)},
+        {"Analytics, compare", "Trailhead", AnalyticsPage::plain(K::compare)},
+        {"Analytics, new funnel", "Trailhead", AnalyticsPage::customFunnel(std::nullopt)},
+        {"Analytics, retention", "Trailhead", AnalyticsPage::plain(K::retention)},
+        {"Analytics, activity", "Trailhead", AnalyticsPage::plain(K::activity), false, "WAU"},
+        {"Analytics, events", "Trailhead", AnalyticsPage::events(std::nullopt)},
+        {"Analytics, paths", "Trailhead", AnalyticsPage::paths(std::nullopt)},
+        {"Analytics, users", "Trailhead", AnalyticsPage::plain(K::users)},
+        {"Analytics, install", "Trailhead", AnalyticsPage::plain(K::users), true, "Copy the install id"},
+        {"Analytics, revenue", "Trailhead", AnalyticsPage::plain(K::revenue)},
+        {"Analytics, live", "Trailhead", AnalyticsPage::plain(K::live)},
+        {"Analytics, setup", "Trailhead", AnalyticsPage::plain(K::setup), false, "The same key as Feedback"},
+        {"No events yet, overview", "Quiet Hours", AnalyticsPage::plain(K::overview)},
+        {"No events yet, live", "Quiet Hours", AnalyticsPage::plain(K::live), false, "Set up the app"},
+        {"No events yet, setup", "Quiet Hours", AnalyticsPage::plain(K::setup), false, "Your app key is ready"},
+        {"Sampled, overview", "Tidepool", AnalyticsPage::plain(K::overview)},
+        {"Paused, overview", "Ledger Lite", AnalyticsPage::plain(K::overview)},
+        {"Stopped, overview", "Nightjar", AnalyticsPage::plain(K::overview)},
+        {"A day old, activity", "Sprout", AnalyticsPage::plain(K::activity)},
+        {"Analytics off", "Lantern", AnalyticsPage::plain(K::overview)},
+    };
+    return screens;
+}
+} // namespace
+
+class TestFocusChainAnalytics : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_demo.open(QStringLiteral("tst_focus_chain_analytics"), kFocusChainAnalyticsPassword); }
+
+    void cleanupTestCase() { m_demo.close(); }
+
+    void everyStopIsANamedControlThatDrawsItsFocus_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < analyticsScreens().size(); ++i)
+            QTest::newRow(analyticsScreens().at(i).screen) << i;
+    }
+
+    void everyStopIsANamedControlThatDrawsItsFocus()
+    {
+        QFETCH(int, index);
+        const AnalyticsScreen &screen = analyticsScreens().at(index);
+        RootView *root = m_demo.window();
+        const std::optional<qint64> inbox = inboxOf(QString::fromLatin1(screen.app));
+        QVERIFY2(inbox, screen.app);
+        root->router().openAnalytics(*inbox, screen.page);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
+        QVERIFY(settle());
+        if (screen.install) {
+            AnalyticsUsersTab *users = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((users = testsupport::shownChild<AnalyticsUsersTab>(root)) && users->list()->model()
+                                         && users->list()->model()->rowCount() > 0,
+                                     30000);
+            QListView *list = users->list();
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentIndex(list->model()->index(0, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::shownChild<AnalyticsUsersTab>(root), 30000);
+            QVERIFY(settle());
+        }
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root));
+        QWidget *area = root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        testsupport::walkFocusChain(QString::fromLatin1(screen.screen), root->mainView()->topNav()->accountButton(), area);
+        if (QTest::currentTestFailed() || !screen.focused)
+            return;
+        QWidget *stop = nullptr;
+        for (QWidget *w : area->findChildren<QWidget *>())
+            if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->accessibleName().startsWith(QLatin1String(screen.focused)))
+                stop = w;
+        QVERIFY2(stop, screen.focused);
+        stop->setFocus(Qt::TabFocusReason);
+        QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-") + testsupport::focusShotName(QString::fromLatin1(screen.screen))
+                                                              + QStringLiteral("-focused")));
+    }
+
+private:
+    // The analytics inbox of the demo app named `name`.
+    std::optional<qint64> inboxOf(const QString &name)
+    {
+        standin::Api &api = m_demo.api();
+        std::lock_guard guard(api.lock());
+        const auto row = api.db().one(QStringLiteral("SELECT analytics_inboxes.id AS id FROM analytics_inboxes JOIN tracked_apps"
+                                                     " ON tracked_apps.id = analytics_inboxes.tracked_app_id WHERE tracked_apps.name = ?"),
+                                      {name});
+        if (!row)
+            return std::nullopt;
+        return row->value(QStringLiteral("id")).toLongLong();
+    }
+
+    bool settle() { return m_demo.settle(); }
+
+    FocusWalkDemo m_demo;
+};
+
+QTEST_MAIN(TestFocusChainAnalytics)
+#include "tst_focus_chain_analytics.moc"

@@ -1,0 +1,269 @@
+// The keyboard's path through the sheets, questions and popovers of the stand-in's demo account,
+// each opened as its control opens it (by Return on the control where a control opens it): Tab
+// from its first control walks its whole focus chain, and every stop on it is a control a screen
+// reader announces by name that shows and draws its focus, and every control a click works in it
+// is a stop.
+#include "FocusWalkDemo.h"
+
+#include "analytics/data/AnalyticsMenuPill.h"
+#include "analytics/frame/AnalyticsAppView.h"
+#include "app/AppRouter.h"
+#include "app/shell/MainView.h"
+#include "app/shell/TopNav.h"
+#include "appdetail/AppDetailPage.h"
+#include "appdetail/competitors/CompetitorsTab.h"
+#include "appdetail/keywords/KeywordsTab.h"
+#include "apps/AppsView.h"
+#include "feedback/inbox/FeedbackInboxView.h"
+#include "feedback/inbox/FeedbackListViews.h"
+#include "feedback/inbox/FeedbackThreadView.h"
+#include "support/AppearanceShots.h"
+#include "support/DemoAppWindow.h"
+#include "support/FocusWalk.h"
+#include "support/Settle.h"
+#include "support/TestSupport.h"
+#include "ui/controls/CountryPickers.h"
+#include "ui/controls/KeywordFilterButton.h"
+#include "ui/controls/Popover.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QHash>
+#include <QListView>
+#include <QPointer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString kFocusChainSheetsPassword = QStringLiteral("focus-chain-sheets-demo-password-1");
+
+// The shown popover or the open sheet (a modal window) over the demo window, or null.
+QWidget *openedWindow()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::activeModalWidget();
+}
+} // namespace
+
+class TestFocusChainSheets : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_demo.open(QStringLiteral("tst_focus_chain_sheets"), kFocusChainSheetsPassword); }
+
+    void cleanupTestCase() { m_demo.close(); }
+
+    void everyStopIsANamedControlThatDrawsItsFocus_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const char *sheet : {"New list", "Opportunities", "Rank trend", "Ranking apps", "Popularity history",
+                                  "Keyword removal question", "Stop tracking question", "Add competitor", "Event sheet", "Analytics period menu",
+                                  "Keyword filter", "Research storefront picker", "Feedback filter menu", "Conversation details",
+                                  "Help and feedback"})
+            QTest::newRow(sheet) << QString::fromLatin1(sheet);
+    }
+
+    void everyStopIsANamedControlThatDrawsItsFocus()
+    {
+        QFETCH(QString, sheet);
+        m_demo.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
+        open(sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QWidget *window = nullptr;
+        QVERIFY2(QTest::qWaitFor([&window] { return (window = openedWindow()) != nullptr; }, 10000), qPrintable(sheet));
+        QPointer<QWidget> guard(window);
+        QVERIFY(settle());
+        QVERIFY2(guard && guard->isVisible(), qPrintable(sheet));
+        if (!window->isActiveWindow()) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+        QWidget *start = testsupport::firstFocusStopOf(window);
+        QVERIFY2(start, qPrintable(sheet));
+        testsupport::walkFocusChain(sheet, start, window, 1);
+        if (QTest::currentTestFailed())
+            return;
+        // The rows whose focus ring changed, focused from the keyboard as the user sees them.
+        static const QHash<QString, QString> focusedShots = {
+            {QStringLiteral("Opportunities"), QStringLiteral("Keyword opportunities")},
+            {QStringLiteral("Ranking apps"), QStringLiteral("Ranking apps")},
+            {QStringLiteral("Event sheet"), QStringLiteral("Values")},
+        };
+        if (const QString name = focusedShots.value(sheet); !name.isEmpty()) {
+            QWidget *stop = nullptr;
+            for (QWidget *w : window->findChildren<QWidget *>())
+                if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus) && w->accessibleName() == name)
+                    stop = w;
+            QVERIFY2(stop, qPrintable(name));
+            stop->setFocus(Qt::TabFocusReason);
+            QVERIFY(testsupport::saveInBothAppearances(*window, QStringLiteral("focus-chain-") + testsupport::focusShotName(sheet)
+                                                                    + QStringLiteral("-focused")));
+        }
+    }
+
+    // Whatever the row opened is closed (as the user closes it, by Escape), also after a failure,
+    // and the window has its default size again.
+    void cleanup()
+    {
+        for (int i = 0; i < 3 && openedWindow(); ++i) {
+            QPointer<QWidget> window(openedWindow());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
+            testsupport::deliverPostedEvents();
+            if (window && window->isVisible())
+                window->close();
+            QTRY_VERIFY(!window || !window->isVisible());
+            testsupport::deliverPostedEvents();
+        }
+        m_demo.window()->resize(1180, 760);
+    }
+
+private:
+    // Focuses `control` from the keyboard and presses `key` on it.
+    static void pressByKeyboard(QWidget *control, Qt::Key key = Qt::Key_Return)
+    {
+        QVERIFY(control);
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        QTest::keyClick(control, key);
+    }
+
+    // The shown button under `area` whose accessible name is `name`.
+    static QWidget *shownButton(QWidget *area, const QString &name)
+    {
+        for (QAbstractButton *b : area->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->accessibleName() == name)
+                return b;
+        return nullptr;
+    }
+
+    template <class W>
+    W *shown()
+    {
+        W *w = nullptr;
+        if (!QTest::qWaitFor([&] { return (w = testsupport::shownChild<W>(m_demo.window())) != nullptr; }, 30000))
+            return nullptr;
+        return w;
+    }
+
+    // The first tracked app's page on its keywords tab.
+    AppDetailPage *appPage()
+    {
+        const std::optional<qint64> app = testsupport::firstListedId(QStringLiteral("apps"), QStringLiteral("apps"));
+        if (!app)
+            return nullptr;
+        m_demo.window()->router().show(AppSection::apps);
+        m_demo.window()->router().openApp(*app);
+        AppDetailPage *page = nullptr;
+        if (!QTest::qWaitFor([&] { return (page = testsupport::shownChild<AppDetailPage>(m_demo.window())) && page->model().detail(); }, 30000))
+            return nullptr;
+        page->selectTab(appdetail::DetailTab::keywords);
+        return settle() ? page : nullptr;
+    }
+
+    // Opens `sheet` as a user does.
+    void open(const QString &sheet)
+    {
+        AppRouter &router = m_demo.window()->router();
+        const QStringList keywordSheets = {QStringLiteral("Opportunities"), QStringLiteral("Rank trend"), QStringLiteral("Ranking apps"),
+                                           QStringLiteral("Popularity history"), QStringLiteral("Keyword removal question")};
+        if (sheet.isEmpty()) {
+            QFAIL("a sheet without a name");
+        } else if (sheet == QLatin1String("New list")) {
+            router.show(AppSection::apps);
+            QVERIFY(settle());
+            AppsView *apps = shown<AppsView>();
+            QVERIFY(apps);
+            apps->selectTab(AppsTab::lists);
+            QVERIFY(settle());
+            // The kit's push button takes Space (as the toolkit's buttons do).
+            pressByKeyboard(shownButton(apps, QStringLiteral("New list")), Qt::Key_Space);
+        } else if (keywordSheets.contains(sheet)) {
+            AppDetailPage *page = appPage();
+            QVERIFY(page);
+            const auto &keywords = page->model().detail()->keywords;
+            QVERIFY(!keywords.isEmpty());
+            const qint64 keyword = keywords.first().id;
+            KeywordsTab *tab = page->keywordsTab();
+            if (sheet == QLatin1String("Opportunities"))
+                emit tab->opportunitiesRequested();
+            else if (sheet == QLatin1String("Rank trend"))
+                emit tab->rankTrendRequested(keyword);
+            else if (sheet == QLatin1String("Ranking apps"))
+                emit tab->rankingAppsRequested(keyword);
+            else if (sheet == QLatin1String("Popularity history"))
+                emit tab->popularityTrendRequested(keyword);
+            else
+                page->confirmKeywordRemoval(keyword);
+        } else if (sheet == QLatin1String("Stop tracking question")) {
+            AppDetailPage *page = appPage();
+            QVERIFY(page);
+            page->confirmStopTracking();
+        } else if (sheet == QLatin1String("Add competitor")) {
+            AppDetailPage *page = appPage();
+            QVERIFY(page);
+            page->selectTab(appdetail::DetailTab::competitors);
+            QVERIFY(settle());
+            CompetitorsTab *competitors = shown<CompetitorsTab>();
+            QVERIFY(competitors);
+            emit competitors->addRequested();
+        } else if (sheet == QLatin1String("Event sheet") || sheet == QLatin1String("Analytics period menu")) {
+            const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
+            QVERIFY(inbox);
+            if (sheet == QLatin1String("Event sheet")) {
+                router.openAnalytics(*inbox, AnalyticsPage::events(QStringLiteral("share_trail")));
+                return;
+            }
+            router.openAnalytics(*inbox, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
+            QVERIFY(shown<AnalyticsAppView>());
+            QVERIFY(settle());
+            pressByKeyboard(shown<AnalyticsMenuPill>());
+        } else if (sheet == QLatin1String("Keyword filter")) {
+            AppDetailPage *page = appPage();
+            QVERIFY(page);
+            pressByKeyboard(shown<KeywordFilterButton>());
+        } else if (sheet == QLatin1String("Research storefront picker")) {
+            router.show(AppSection::keywords);
+            QVERIFY(settle());
+            pressByKeyboard(shown<CountryPicker>());
+        } else if (sheet == QLatin1String("Feedback filter menu") || sheet == QLatin1String("Conversation details")) {
+            router.show(AppSection::feedback);
+            QVERIFY(settle());
+            auto *inbox = shown<FeedbackInboxView>();
+            QVERIFY(inbox);
+            if (sheet == QLatin1String("Feedback filter menu")) {
+                pressByKeyboard(shown<FeedbackMenuFace>());
+                return;
+            }
+            QListView *list = inbox->listPane()->listView();
+            QTRY_VERIFY_WITH_TIMEOUT(list->model() && list->model()->rowCount() > 0, 30000);
+            list->setFocus(Qt::TabFocusReason);
+            list->setCurrentIndex(list->model()->index(0, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(inbox->threadView() && inbox->threadView()->isVisible(), 30000);
+            // The details go into a popover where the window is too narrow to show them beside.
+            m_demo.window()->resize(900, 600);
+            QVERIFY(settle());
+            pressByKeyboard(shownButton(inbox->threadView(), QStringLiteral("Details")));
+        } else if (sheet == QLatin1String("Help and feedback")) {
+            // The account menu's item.
+            router.show(AppSection::dashboard);
+            QVERIFY(settle());
+            QAction *help = m_demo.window()->mainView()->topNav()->menuAction(QStringLiteral("Help & feedback"));
+            QVERIFY(help && help->isEnabled());
+            help->trigger();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such sheet: ") + sheet));
+        }
+    }
+
+    bool settle() { return m_demo.settle(); }
+
+    FocusWalkDemo m_demo;
+};
+
+QTEST_MAIN(TestFocusChainSheets)
+#include "tst_focus_chain_sheets.moc"

@@ -1,0 +1,29 @@
+#pragma once
+// The keyboard's path through a window: Tab from a start round the window's whole focus chain,
+// and every stop on it is a control a screen reader announces by name (never a container or a
+// covering filler) that shows, and draws its focus, so a keyboard user sees where they are.
+#include <QString>
+
+class QWidget;
+
+namespace testsupport {
+
+// How `widget` is announced, for a failure message.
+QString focusChainDescription(QWidget *widget);
+
+// A file name for a screen's shot: "App page, Ratings & reviews" → "app-page-ratings-reviews".
+QString focusShotName(const QString &screen);
+
+// What is wrong with `widget` (in `window`) as a stop of the focus chain: nothing, or why it is not one.
+QString focusStopFault(QWidget *window, QWidget *widget);
+
+// The first stop of the keyboard's path inside `area`.
+QWidget *firstFocusStopOf(QWidget *area);
+
+// Tab from `start` round the window's whole focus chain, back to `start`: every stop is checked,
+// and the first stop inside `shotArea`, focused, is saved as the user sees it ("focus-chain-"
+// and the screen's shot name). A fault fails the running test, each listed on a line of its own;
+// so does a path of fewer than `fewestStops` stops besides the start.
+void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, int fewestStops = 4);
+
+} // namespace testsupport
