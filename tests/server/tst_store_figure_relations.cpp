@@ -16,11 +16,13 @@
 
 #include "routes/CompetitorSections.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
-#include <functional>
+#include <iterator>
 #include <memory>
 
 namespace store_figure_relations {
@@ -259,53 +261,50 @@ Violations noDayBeforeItIsOver(RouteWalk &walk)
     return out;
 }
 
+// The relations, each run at a fixed day and at the real today.
+struct Relation {
+    const char *name;
+    Violations (*check)(RouteWalk &);
+};
+const Relation kRelations[] = {
+    {"the top-10 change is the count's weekly change", topTenChangeIsTheCountsWeeklyChange},
+    {"a gap's count is its competitors' lookups", gapCountsAreTheCompetitorsLookups},
+    {"subscriptions follow their flows", subscriptionsFollowTheirFlows},
+    {"a review term has its mentions", reviewTermsHaveMentions},
+    {"no day before it is over", noDayBeforeItIsOver},
+};
+
 } // namespace store_figure_relations
 
 class StoreFigureRelationsTest : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::RouteWalk> m_walks[2];
 
-    testsupport::RouteWalk &walkOf(bool realToday)
-    {
-        auto &walk = m_walks[realToday ? 1 : 0];
-        if (!walk)
-            walk = std::make_unique<testsupport::RouteWalk>(realToday);
-        return *walk;
-    }
-
-    static void bothDays()
-    {
-        QTest::addColumn<bool>("realToday");
-        QTest::newRow("a fixed day") << false;
-        QTest::newRow("the real today") << true;
-    }
-    // The violations the relation finds, shown as warnings (40 at most) above the failure.
-    void holds(const std::function<QStringList(testsupport::RouteWalk &)> &relation)
-    {
-        QFETCH(bool, realToday);
-        testsupport::RouteWalk &walk = walkOf(realToday);
-        const QStringList violations = relation(walk);
-        QVERIFY2(walk.failures().isEmpty(), qPrintable(walk.failures().join(QStringLiteral("; "))));
-        for (const QString &v : violations.mid(0, 40))
-            qWarning().noquote() << v;
-        if (violations.size() > 40)
-            qWarning().noquote() << QStringLiteral("... and %1 more").arg(violations.size() - 40);
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
-    }
-
 private slots:
     void cleanupTestCase() { m_walks[0].reset(), m_walks[1].reset(); }
 
-    void topTenChangeIsTheCountsWeeklyChange_data() { bothDays(); }
-    void topTenChangeIsTheCountsWeeklyChange() { holds(store_figure_relations::topTenChangeIsTheCountsWeeklyChange); }
-    void gapCountIsTheCompetitorsLookups_data() { bothDays(); }
-    void gapCountIsTheCompetitorsLookups() { holds(store_figure_relations::gapCountsAreTheCompetitorsLookups); }
-    void subscriptionsFollowTheirFlows_data() { bothDays(); }
-    void subscriptionsFollowTheirFlows() { holds(store_figure_relations::subscriptionsFollowTheirFlows); }
-    void reviewTermsHaveMentions_data() { bothDays(); }
-    void reviewTermsHaveMentions() { holds(store_figure_relations::reviewTermsHaveMentions); }
-    void noDayBeforeItIsOver_data() { bothDays(); }
-    void noDayBeforeItIsOver() { holds(store_figure_relations::noDayBeforeItIsOver); }
+    void relationHolds_data()
+    {
+        QTest::addColumn<int>("relation");
+        QTest::addColumn<bool>("realToday");
+        for (int i = 0; i < int(std::size(store_figure_relations::kRelations)); ++i)
+            for (const bool realToday : {false, true})
+                QTest::addRow("%s, %s", store_figure_relations::kRelations[i].name, realToday ? "the real today" : "a fixed day") << i << realToday;
+    }
+    // The violations a relation finds are written as warnings (40 at most) above the failure.
+    void relationHolds()
+    {
+        QFETCH(int, relation);
+        QFETCH(bool, realToday);
+        auto &walk = m_walks[realToday ? 1 : 0];
+        if (!walk)
+            walk = std::make_unique<testsupport::RouteWalk>(realToday);
+        const QStringList violations = store_figure_relations::kRelations[relation].check(*walk);
+        QVERIFY2(walk->failures().isEmpty(), qPrintable(walk->failures().join(QStringLiteral("; "))));
+        for (const QString &v : violations.mid(0, 40))
+            qWarning().noquote() << v;
+        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (the first 40 listed above)").arg(violations.size())));
+    }
 };
 
 QTEST_GUILESS_MAIN(StoreFigureRelationsTest)
