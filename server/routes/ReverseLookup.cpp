@@ -4,8 +4,9 @@
 //
 // Rows are made up but stable: the app's own terms (a tracked app's keywords, the keywords the store
 // knows the app for), the terms a keyword gap looks at (routes/CompetitorSections.h) and the terms
-// of a slice of a word grid drawn from the store, the store id and the storefront, each at the app's position in the term's ranking (storeRank, routes/Catalogue.h),
-// so an app's ranking keywords hold every term it ranks for at the position every route shows.
+// of a slice of a word grid drawn from the store, the store id and the storefront, each at the
+// app's position in the term's ranking (storeRank, routes/Catalogue.h), so an app's ranking
+// keywords hold every term it ranks for at the position every route shows.
 // A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
 // "9999" are temporarily unavailable, every other id is found. The service knows a base number of
 // ranking keywords for an app; once deepening starts, that number grows to the threshold (50) over
@@ -109,8 +110,8 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
 
 // The rows of an app: first its own terms (`own`: its tracked keywords of the storefront, which
 // `checked` holds, and the keywords the store knows it for) and the terms a keyword gap looks at,
-// every one it ranks for; then the terms of its slice of the word grid that it ranks for (or that a rank check of a tracked keyword
-// found it missing for), up to `total` rows in all.
+// every one it ranks for; then the terms of its slice of the word grid that it ranks for (or that
+// a rank check of a tracked keyword found it missing for), up to `total` rows in all.
 QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &key, int total,
                 const QStringList &own, const QHash<QString, std::optional<int>> &checked)
 {
