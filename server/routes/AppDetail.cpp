@@ -19,6 +19,7 @@
 #include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
+#include "routes/StoreDays.h"
 #include "routes/StoreIcons.h"
 #include "routes/StorePanels.h"
 #include "routes/TrackedApps.h"
@@ -207,7 +208,7 @@ QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
         return p;
     p.insert(QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 05:00")));
     // Google posts each day's figures a few days later: 60 days up to three days ago.
-    insertPlayFigures(p, app, today.addDays(-3), 60);
+    insertPlayFigures(p, app, playConsoleThrough(today), 60);
     return p;
 }
 
@@ -215,7 +216,7 @@ QJsonObject variantAppStorePanel(const Row &app, const std::optional<QString> &d
 {
     // Every metric over the days since the app was tracked: at least 120, up to 400.
     if (variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting)
-        return fullAppStorePanel(app, device, variant, historyDays(num(app, "created_ms"), today, 120), today);
+        return fullAppStorePanel(app, device, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today);
     return appStorePanel(app, device, today);
 }
 

@@ -143,17 +143,29 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
                                    {QStringLiteral("version"), versionDaysAgo(name, daysAgo)},
                                    {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(daysAgo)}});
     }
-    // The words of the analysed reviews: praise in a share of the good ones, complaints in a share
-    // of the poor ones.
+    // The words of the analysed reviews: praise in a share of the good ones, complaints in the
+    // recent reviews that name them and in a share of the other poor ones. A word no review uses
+    // is not listed.
     const qint64 praised = (reviewStars[3] + reviewStars[4]) * stableInt({name, country, u"praise"}, 5, 20) / 100;
-    const qint64 complained = (reviewStars[0] + reviewStars[1]) * stableInt({name, country, u"complaints"}, 10, 35) / 100;
+    const QString complaint = QStringLiteral("crash");
+    qint64 mentions = 0, recentPoor = 0;
+    for (const QJsonValue &r : reviews) {
+        const QString text = r[QLatin1String("title")].toString() + QLatin1Char(' ') + r[QLatin1String("body")].toString();
+        mentions += text.contains(complaint, Qt::CaseInsensitive);
+        recentPoor += r[QLatin1String("rating")].toInt() <= 2;
+    }
+    const qint64 complained = mentions + std::max<qint64>(0, reviewStars[0] + reviewStars[1] - recentPoor) *
+                                                   stableInt({name, country, u"complaints"}, 10, 35) / 100;
+    const auto termsOf = [](const QString &term, qint64 count) {
+        return count > 0 ? QJsonArray{QJsonObject{{QStringLiteral("term"), term}, {QStringLiteral("count"), count}}} : QJsonArray();
+    };
     return QJsonObject{
         {QStringLiteral("review_insights"),
          QJsonObject{{QStringLiteral("total"), analysed},
                      {QStringLiteral("average"), std::round(starSum / double(analysed) * 10) / 10},
                      {QStringLiteral("distribution"), distribution},
-                     {QStringLiteral("positive_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("simple")}, {QStringLiteral("count"), praised}}}},
-                     {QStringLiteral("negative_terms"), QJsonArray{QJsonObject{{QStringLiteral("term"), QStringLiteral("crash")}, {QStringLiteral("count"), complained}}}}}},
+                     {QStringLiteral("positive_terms"), termsOf(QStringLiteral("simple"), praised)},
+                     {QStringLiteral("negative_terms"), termsOf(complaint, complained)}}},
         {QStringLiteral("rating_history"), ratingHistory},
         {QStringLiteral("rating_histogram"), histogram},
         {QStringLiteral("country_ratings"), QJsonArray{QJsonObject{{QStringLiteral("country"), country},

@@ -79,6 +79,21 @@ std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QStr
                      country, day);
 }
 
+QList<int> topTenByWeek(const Row &trackedApp, const QList<Row> &keywords, const QDate &today)
+{
+    QList<int> out;
+    for (int back = keywords.isEmpty() ? -1 : 11; back >= 0; --back) {
+        int count = 0;
+        for (const Row &k : keywords) {
+            const auto rank = rankOn(trackedApp, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(),
+                                     today.addDays(-back * 7));
+            count += rank && *rank <= 10;
+        }
+        out.append(count);
+    }
+    return out;
+}
+
 namespace {
 
 const QString kOwnedSeeds[] = {QStringLiteral("1500023757"), QStringLiteral("1500166299")};
@@ -105,15 +120,8 @@ QJsonObject listItem(Api &api, const Row &row)
     }
     // The top-10 count week by week; none for an app whose ranks were never checked.
     QJsonArray visibility;
-    for (int back = keywords.isEmpty() ? -1 : 11; back >= 0; --back) {
-        int count = 0;
-        for (const Row &k : keywords) {
-            const auto rank = rankOn(row, k.value(QStringLiteral("term")).toString(), k.value(QStringLiteral("country")).toString(),
-                                     today.addDays(-back * 7));
-            count += rank && *rank <= 10;
-        }
+    for (const int count : topTenByWeek(row, keywords, today))
         visibility.append(count);
-    }
     const QString name = row.value(QStringLiteral("name")).toString();
     QJsonObject o{{QStringLiteral("id"), id},
                   {QStringLiteral("name"), name},

@@ -38,6 +38,14 @@ QString gapReason(int pick, int top10, int difficulty)
 }
 } // namespace
 
+QStringList keywordGapTerms()
+{
+    QStringList out;
+    for (const char *term : kGapTerms)
+        out.append(QString::fromLatin1(term));
+    return out;
+}
+
 std::optional<int> opportunityScore(const KeywordFigures &f)
 {
     if (f.belowFloor)
@@ -60,8 +68,7 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList
         trackedTerms.insert(k.value(QStringLiteral("term")).toString().toLower());
 
     QJsonArray rows;
-    for (const char *termText : kGapTerms) {
-        const QString term = QString::fromLatin1(termText);
+    for (const QString &term : keywordGapTerms()) {
         if (trackedTerms.contains(term))
             continue;
         // How many of the competitors the ranking places for the term in the app's storefront on

@@ -12,12 +12,17 @@
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 
 namespace standin {
 // The opportunity score of a term, 0 to 100: its demand against its difficulty. It rises with the
 // popularity (the demand band is read from it) and falls with the difficulty; none for a term too
 // rarely searched to measure.
 std::optional<int> opportunityScore(const KeywordFigures &figures);
+// The terms a keyword gap looks at: a row is one of them that some competitor ranks for. Reverse
+// lookup lists each of them an app ranks for, so a gap's count of competitors ranking for a term
+// is the count of their lookups that list it.
+QStringList keywordGapTerms();
 // `tracked`: the app's tracked keyword rows (their terms are left out); `competitors`: its tracked
 // competitor rows (without any, there is no gap); `fresh`: the app is newer than the pending time.
 // A row is a term some competitor ranks for in the app's storefront on `day`: its competitor count

@@ -15,6 +15,7 @@
 #include "routes/Integrations.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
+#include "routes/StoreDays.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
@@ -58,6 +59,7 @@ struct AppFacts {
     std::optional<QString> lastCheckedAt;  // none until the first rank check
     std::optional<QString> syncedAt;
     QList<KeywordFacts> keywords;
+    QList<int> topTenWeeks;  // the keywords in the top 10 week by week, the last today (topTenByWeek)
     QMap<QString, DayReach> reach;  // by day "yyyy-MM-dd"; empty for an app without App Store figures
 };
 
@@ -113,6 +115,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
     const QList<QDate> checkDays = {today.addDays(-1), today};
     for (const Row &row : api.db().query(QStringLiteral("SELECT * FROM tracked_apps WHERE user_id = ? ORDER BY id"), {userId})) {
         AppFacts app;
+        const QList<Row> keywordRows = trackedKeywords(api, row.value(QStringLiteral("id")).toLongLong());
         app.id = row.value(QStringLiteral("id")).toLongLong();
         app.name = dashboardText(row, "name");
         app.iconUrl = trackedAppIconUrl(api, row);
@@ -121,8 +124,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
         app.trackedMs = row.value(QStringLiteral("created_ms")).toLongLong();
         app.syncedAt = dashboardText(row, "created_at");
-        const QList<Row> keywords = trackedKeywords(api, app.id);
-        for (const Row &k : keywords) {
+        for (const Row &k : keywordRows) {
             KeywordFacts kw;
             kw.term = dashboardText(k, "term");
             // The positions every route shows for the days (rankOn): a keyword enters the
@@ -131,7 +133,8 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
                 kw.checks.append(rankOn(row, kw.term, dashboardText(k, "country"), day));
             app.keywords.append(kw);
         }
-        if (const auto checked = trackedAppCheckedAt(api, keywords))
+        app.topTenWeeks = topTenByWeek(row, keywordRows, today);
+        if (const auto checked = trackedAppCheckedAt(api, keywordRows))
             app.lastCheckedAt = storeInstantText(*checked);
         if (app.owned)
             app.reach = reachOf(appStorePageSeries(api, row, today));
@@ -156,14 +159,13 @@ int countWithin(const AppFacts &app, int limit)
     return n;
 }
 
-// A visibility score of one check: better positions weigh more.
-qint64 visibilityAt(const AppFacts &app, qsizetype check)
+// The change in the keywords in the top 10 over the last week; none without two weeks of checks.
+std::optional<qint64> topTenWeekChange(const AppFacts &app)
 {
-    qint64 score = 0;
-    for (const KeywordFacts &k : app.keywords)
-        if (check < k.checks.size() && k.checks.at(check))
-            score += std::max(0, 51 - *k.checks.at(check));
-    return score;
+    const qsizetype n = app.topTenWeeks.size();
+    if (n < 2)
+        return std::nullopt;
+    return qint64(app.topTenWeeks.at(n - 1) - app.topTenWeeks.at(n - 2));
 }
 
 QJsonArray movesOf(const AppFacts &app)
@@ -214,13 +216,13 @@ QJsonObject dashboardAppJson(const AppFacts &app)
         o.insert(QStringLiteral("platform"), app.platform);
     if (app.syncedAt)
         o.insert(QStringLiteral("synced_at"), *app.syncedAt);
+    // The top-10 trend and its change over the last week, as the apps list draws it.
     QJsonArray visibility;
-    const qsizetype checks = app.keywords.isEmpty() ? 0 : app.keywords.first().checks.size();
-    for (qsizetype c = std::max<qsizetype>(0, checks - 14); c < checks; ++c)
-        visibility.append(visibilityAt(app, c));
+    for (const int count : app.topTenWeeks)
+        visibility.append(count);
     o.insert(QStringLiteral("visibility_series"), visibility);
-    if (checks >= 2)
-        o.insert(QStringLiteral("visibility_delta"), visibilityAt(app, checks - 1) - visibilityAt(app, std::max<qsizetype>(0, checks - 8)));
+    if (const auto change = topTenWeekChange(app))
+        o.insert(QStringLiteral("visibility_delta"), *change);
     // The impressions of the 30 days its page counts: those ending on the last day it reports them.
     QDate last;
     for (auto it = app.reach.constBegin(); it != app.reach.constEnd(); ++it)
@@ -255,9 +257,8 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps, const QDate &today)
         countries.insert(a.country);
         if (a.lastCheckedAt && (!lastChecked || *a.lastCheckedAt > *lastChecked))
             lastChecked = a.lastCheckedAt;
-        const qsizetype checks = a.keywords.isEmpty() ? 0 : a.keywords.first().checks.size();
-        if (checks >= 2)
-            visibilityDelta += visibilityAt(a, checks - 1) - visibilityAt(a, std::max<qsizetype>(0, checks - 8));
+        // The top-10 count's change over the week is the sum of its apps'.
+        visibilityDelta += topTenWeekChange(a).value_or(0);
         anyOwned = anyOwned || a.owned;
         if (a.owned && a.trackedMs > 0 && (firstOwnedMs == 0 || a.trackedMs < firstOwnedMs))
             firstOwnedMs = a.trackedMs;
@@ -272,9 +273,9 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps, const QDate &today)
     QJsonArray series;
     if (anyOwned) {
         // The reach of the owned apps since the first was tracked (120 days at least, 400 at
-        // most): each day the sum of what their pages show that day; a figure no page reports
-        // that day is left out.
-        const QDate end = today;
+        // most) up to the last day the morning's sync holds: each day the sum of what their pages
+        // show that day; a figure no page reports that day is left out.
+        const QDate end = appStoreThrough(today);
         QDate start = end.addDays(-119);
         if (firstOwnedMs > 0)
             start = std::clamp(QDateTime::fromMSecsSinceEpoch(firstOwnedMs, Qt::UTC).date(), end.addDays(-399), start);

@@ -3,9 +3,10 @@
 // (POST reverse-lookup/deepen).
 //
 // Rows are made up but stable: the app's own terms (a tracked app's keywords, the keywords the store
-// knows the app for) and the terms of a slice of a word grid drawn from the store, the store id and
-// the storefront, each at the app's position in the term's ranking (storeRank, routes/Catalogue.h),
-// so an app's ranking keywords hold every term it ranks for at the position every route shows.
+// knows the app for), the terms a keyword gap looks at (routes/CompetitorSections.h) and the terms
+// of a slice of a word grid drawn from the store, the store id and the storefront, each at the
+// app's position in the term's ranking (storeRank, routes/Catalogue.h), so an app's ranking
+// keywords hold every term it ranks for at the position every route shows.
 // A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
 // "9999" are temporarily unavailable, every other id is found. The service knows a base number of
 // ranking keywords for an app; once deepening starts, that number grows to the threshold (50) over
@@ -13,6 +14,7 @@
 // Tracked apps answer in the top-level deepen_pending / deepen_threshold form when their id is odd.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/CompetitorSections.h"
 #include "routes/KeywordResearch.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
@@ -114,16 +116,17 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
 }
 
 // The rows of an app: first its own terms (`own`: its tracked keywords of the storefront, which
-// `checked` holds, and the keywords the store knows it for), every one it ranks for; then the
-// terms of its slice of the word grid that it ranks for (or that a rank check of a tracked keyword
-// found it missing for), up to `total` rows in all.
+// `checked` holds, and the keywords the store knows it for) and the terms a keyword gap looks at,
+// every one it ranks for; then the terms of its slice of the word grid that it ranks for (or that
+// a rank check of a tracked keyword found it missing for), up to `total` rows in all.
 QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &key, int total,
                 const QStringList &own, const QHash<QString, RankCheck> &checked)
 {
     QJsonArray out;
     const QDate today = storeToday(api);
     QSet<QString> listed;
-    for (const QString &raw : own) {
+    // A competitor's lookup lists every gap term the ranking places it for, as the gap counts it.
+    for (const QString &raw : own + keywordGapTerms()) {
         const QString term = normalizedTerm(raw);
         if (term.isEmpty() || listed.contains(term))
             continue;

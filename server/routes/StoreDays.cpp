@@ -71,13 +71,18 @@ StoreDayCounts storeDeviceDay(const QString &seed, const QDate &day, StoreDevice
     const qint64 subscribersFrom = std::llround(app.between(40, 210) * scale);
     const qint64 subscribersPerTenDays = std::llround(app.between(2, 12) * scale);
     const int pricePerSubscriber = StoreDaysDraws(stableHash({seed, QStringLiteral("price")})).between(4, 9);
-    v[smActiveSubscriptions] = subscribersFrom + storeDaysSince(day) * subscribersPerTenDays / 10;
+    const auto subscribersOn = [&](const QDate &d) { return subscribersFrom + storeDaysSince(d) * subscribersPerTenDays / 10; };
+    v[smActiveSubscriptions] = subscribersOn(day);
     v[smMrr] = v[smActiveSubscriptions] * pricePerSubscriber;
     v[smActiveTrials] = std::llround(draw.between(10, 16) * scale);
-    v[smSubscriptionsStarted] = std::llround(draw.between(1, 4) * scale);
+    // The paying subscribers of a day are those of the day before, with the day's new paid
+    // subscriptions and without its cancelled ones; new paid counts direct purchases and the trials
+    // that converted, so no more trials convert than subscriptions start.
     v[smSubscriptionsCancelled] = std::llround(draw.between(0, 2) * scale);
     v[smTrialsStarted] = std::llround(draw.between(1, 6) * scale);
-    v[smTrialConversions] = std::llround(draw.between(0, 2) * scale);
+    const qint64 converted = std::llround(draw.between(0, 2) * scale);
+    v[smSubscriptionsStarted] = subscribersOn(day) - subscribersOn(day.addDays(-1)) + v[smSubscriptionsCancelled];
+    v[smTrialConversions] = std::min(converted, v[smSubscriptionsStarted]);
     return c;
 }
 

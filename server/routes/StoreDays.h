@@ -58,6 +58,18 @@ struct StoreDayCounts {
     }
 };
 
+// The last day whose figures the morning's sync on `today` holds, the day its series end: App
+// Store Connect reports a day once it is over, so the day before; Google Play Console posts each
+// day's figures three days later.
+inline QDate appStoreThrough(const QDate &today)
+{
+    return today.addDays(-1);
+}
+inline QDate playConsoleThrough(const QDate &today)
+{
+    return today.addDays(-3);
+}
+
 // One day of the app on one device family, or (no device) on both: each figure the sum of the
 // families'. `seed` names the app (its name or store id, as its panel reads it).
 StoreDayCounts storeDeviceDay(const QString &seed, const QDate &day, StoreDevice device);

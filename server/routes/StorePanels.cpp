@@ -39,15 +39,18 @@ double percentOf(double part, double whole)
     return whole > 0 ? std::round(part / whole * 10000) / 100 : 0.0;
 }
 
-// An app's days on both device families, oldest first: each family's and their sums.
+// An app's days on both device families, oldest first: each family's and their sums, `days` of
+// them up to the last day the sync on `today` holds (appStoreThrough).
 struct StorePanelsDays {
+    QDate today;
     QList<QDate> dates;
     QList<StoreDayCounts> mac, mobile, all;
 
-    StorePanelsDays(const QString &seed, const QDate &today, int days)
+    StorePanelsDays(const QString &seed, const QDate &syncDay, int days) : today(syncDay)
     {
+        const QDate through = appStoreThrough(syncDay);
         for (int d = days - 1; d >= 0; --d) {
-            const QDate day = today.addDays(-d);
+            const QDate day = through.addDays(-d);
             dates.append(day);
             mac.append(storeDeviceDay(seed, day, StoreDevice::mac));
             mobile.append(storeDeviceDay(seed, day, StoreDevice::mobile));
@@ -107,7 +110,7 @@ QJsonObject metricDelta(double before, double after)
 // The impact of the changes of one day over a window of `w` days: the series' sums over the `w`
 // days before the day against the day and those after it, as far as they exist (the window is
 // complete once all `w` have come); confounded when another change day falls inside it.
-QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, const QList<QDate> &changeDays, const QDate &today)
+QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, const QList<QDate> &changeDays, const QDate &through)
 {
     static const char *const summed[] = {"impressions", "downloads", "product_page_views", "proceeds", "sessions", "deletions", "crashes"};
     QHash<QString, double> before, after;
@@ -141,7 +144,7 @@ QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, cons
     bool confounded = false;
     for (const QDate &other : changeDays)
         confounded |= other != day && day.daysTo(other) >= -w && day.daysTo(other) < w;
-    return QJsonObject{{QStringLiteral("complete"), day.addDays(w - 1) <= today},
+    return QJsonObject{{QStringLiteral("complete"), day.addDays(w - 1) <= through},
                        {QStringLiteral("confounded"), confounded},
                        {QStringLiteral("metrics"), metrics}};
 }
@@ -169,7 +172,7 @@ void insertChanges(QJsonObject &panel, const QString &name, const QJsonArray &se
     for (const auto &[day, changes] : {std::pair{first, firstDay}, std::pair{second, secondChanges}}) {
         QJsonObject windows;
         for (const int w : {7, 30})
-            windows.insert(QString::number(w), impactWindow(series, day, w, changeDays, today));
+            windows.insert(QString::number(w), impactWindow(series, day, w, changeDays, appStoreThrough(today)));
         impacts.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("changes"), changes}, {QStringLiteral("windows"), windows}});
     }
     panel.insert(QStringLiteral("change_impacts"), impacts);
@@ -208,7 +211,7 @@ void insertBreakdowns(QJsonObject &panel, const QString &name, const StorePanels
         }
         if (device != StoreDevice::mobile)
             v.insert(QStringLiteral("Mac"), double(days.mac[i][smDownloads]));
-        const auto split = sessionsByRelease(days.all[i][smSessions], int(n - 1 - i));
+        const auto split = sessionsByRelease(days.all[i][smSessions], int(days.dates[i].daysTo(days.today)));
         for (int k = 0; k < 3; ++k)
             w.insert(versions[k], double(split[std::size_t(k)]));
         bySource.append(s);
@@ -458,7 +461,7 @@ QJsonObject playConsolePanel(const Row &app, const QDate &today)
                       {QStringLiteral("connected"), true},
                       {QStringLiteral("owned"), true},
                       {QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))}};
-    insertPlayFigures(panel, app, today, 30);
+    insertPlayFigures(panel, app, playConsoleThrough(today), 30);
     return panel;
 }
 

@@ -27,6 +27,11 @@ std::optional<QDateTime> trackedAppCheckedAt(Api &api, const QList<Row> &keyword
 // store app, and every route that ranks it, sees the same position.
 std::optional<int> rankOn(const Row &trackedApp, const QString &term, const QString &country, const QDate &day);
 QString dayText(const QDate &day);
+// How many of the tracked app's keywords (`keywords`, as trackedKeywords() gives them) rank in the
+// top 10, week by week: twelve counts a week apart, the last on `today`; none for an app without
+// keywords (its ranks were never checked). The apps list's trend and the dashboard's top-10 figures
+// and their weekly change read it.
+QList<int> topTenByWeek(const Row &trackedApp, const QList<Row> &keywords, const QDate &today);
 // The made-up current version of the app named `name` ("3.7"), the same on every member.
 QString appVersionText(const QString &name);
 // The address of the tracked app's store page: its own when it has one, else its store's page

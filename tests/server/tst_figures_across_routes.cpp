@@ -887,9 +887,10 @@ private slots:
         QVERIFY(pairs > 10);
     }
 
-    // One fixed day holds for every store route: the api setting "analytics.today" ends the
-    // portfolio, the app page's series and rank history, and dates reverse lookup, the rank checks
-    // and the live copy; positions on that day are the ranking's of that day.
+    // One fixed day holds for every store route: the api setting "analytics.today" dates the rank
+    // history, reverse lookup, the rank checks and the live copy, and the portfolio and the app
+    // page's series end on the day before (the last day the morning's sync holds); positions on
+    // that day are the ranking's of that day.
     void theStoreRoutesShareOneFixedDay()
     {
         FiguresEnv env;
@@ -900,16 +901,17 @@ private slots:
             api.setSetting(QStringLiteral("analytics.today"), day.toString(Qt::ISODate));
         }
         const QString text = day.toString(Qt::ISODate);
+        const QString synced = day.addDays(-1).toString(Qt::ISODate);
         const QJsonObject dashboard = env.get(QStringLiteral("dashboard")).object();
         QCOMPARE(dashboard.value(QStringLiteral("portfolio")).toObject().value(QStringLiteral("series")).toArray().last().toObject()
-                     .value(QStringLiteral("date")).toString(), text);
+                     .value(QStringLiteral("date")).toString(), synced);
         for (const QJsonValue &a : dashboard.value(QStringLiteral("apps")).toArray())
             QCOMPARE(a.toObject().value(QStringLiteral("last_checked_at")).toString().left(10), text);
         const qint64 habit = env.appNamed(QStringLiteral("Habit Forge"));
         const QJsonObject page = env.page(habit);
         QCOMPARE(page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("synced_at")).toString().left(10), text);
         QCOMPARE(page.value(QStringLiteral("app_store")).toObject().value(QStringLiteral("series")).toArray().last().toObject()
-                     .value(QStringLiteral("date")).toString(), text);
+                     .value(QStringLiteral("date")).toString(), synced);
         const QString storeId = page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("store_id")).toString();
         for (const QJsonValue &k : page.value(QStringLiteral("keywords")).toArray()) {
             const QJsonObject row = k.toObject();
