@@ -4,8 +4,10 @@
 #include "core/Api.h"
 
 #include <QDate>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -54,6 +56,23 @@ struct StoreRatingPoint {
 };
 StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &today, const QDate &day);
 
+// The words of a store app's listing and reviews (AppTexts.cpp), drawn from its own field (the
+// keywords the catalogue knows it for, else its name): its genres, its description and Google
+// Play short description now and before their last change, the title it had before, and what its
+// reviewers write about. The page's listing, its market listings, its change timeline and its
+// reviews all read them.
+struct StoreAppTexts {
+    QStringList field;
+    QStringList genres;
+    QString description;
+    QString earlierDescription;
+    QString shortDescription;
+    QString earlierShortDescription;
+    QString earlierTitle;
+    QString reviewSubject;
+};
+StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, const QString &name);
+
 // The members of an app's page that the user's actions do not change (AppPageSections.cpp):
 // ratings and reviews, stable for the app and the day.
 QJsonObject appPageSections(const Row &app, const QDate &today);
@@ -78,6 +97,12 @@ enum class ListingVariant { rich, quiet, ownOnly };
 ListingVariant listingVariantOf(Api &api, const Row &app);
 // Chooses an app's variant. Call under the Api lock.
 void setListingVariant(Api &api, qint64 appId, ListingVariant variant);
+// The screenshots of the app's listing in a storefront: its page's own listing, its market
+// listings and its timeline's screenshot change (which added the last two) show them.
+QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country);
+// The app's own listing changes as its timeline (metadata_changes) lists them, in capture order:
+// the one release history and change list its App Store panel marks and measures too.
+QJsonArray appOwnListingChanges(Api &api, const Row &app, const QDate &today);
 // The page members of the app's variant; they replace those of appPageSections.
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today);
 } // namespace standin
