@@ -466,7 +466,8 @@ Violations reviewsAreOfVersionsTheAppHad(RouteWalk &walk)
         for (const auto &[released, on] : releases)
             known.insert(released);
         for (const QJsonValue &r : page[QLatin1String("reviews")].toArray()) {
-            if (!known.contains(QVersionNumber::fromString(r[QLatin1String("version")].toString())))
+            // (An app whose page shows no release names only its current version.)
+            if (!releases.isEmpty() && !known.contains(QVersionNumber::fromString(r[QLatin1String("version")].toString())))
                 out << QStringLiteral("%1's review %2 is of version %3, which no release of its page names")
                            .arg(appName(page), compact(r[QLatin1String("id")]), r[QLatin1String("version")].toString());
             const QVersionNumber version = QVersionNumber::fromString(r[QLatin1String("version")].toString());
