@@ -170,7 +170,8 @@ QJsonObject listing(Api &api, const Row &app, const QDate &today, const QString 
     if (platformOf(app) == QLatin1String("android"))
         o.insert(QStringLiteral("short_description"), texts.shortDescription);
     o.insert(QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, country));
-    if (notOnMac)
+    // Only an App Store app can be missing from the Mac App Store.
+    if (notOnMac && platformOf(app) == QLatin1String("ios"))
         o.insert(QStringLiteral("not_on_mac"), true);
     return o;
 }

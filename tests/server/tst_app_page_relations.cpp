@@ -270,43 +270,33 @@ class AppPageRelationsTest : public QObject {
         return *walk;
     }
 
-    static void bothDays()
-    {
-        QTest::addColumn<bool>("realToday");
-        QTest::newRow("a fixed day") << false;
-        QTest::newRow("the real today") << true;
-    }
-    // The violations the relation finds, shown as warnings (40 at most) above the failure.
+    // The violations the relation finds, shown as warnings above the failure.
     void holds(const std::function<QStringList(testsupport::RouteWalk &)> &relation)
     {
         QFETCH(bool, realToday);
         testsupport::RouteWalk &walk = walkOf(realToday);
         QVERIFY2(walk.trackedApps().size() >= 30, "the demo's tracked apps");
-        const QStringList violations = relation(walk);
-        for (const QString &v : violations.mid(0, 40))
-            qWarning().noquote() << v;
-        if (violations.size() > 40)
-            qWarning().noquote() << QStringLiteral("... and %1 more").arg(violations.size() - 40);
+        const QString failure = testsupport::violationsShown(relation(walk));
         QVERIFY2(walk.failures().isEmpty(), qPrintable(walk.failures().join(u',')));
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
 private slots:
     void cleanupTestCase() { m_walks[0].reset(), m_walks[1].reset(); }
 
-    void anAppHasOneOwnership_data() { bothDays(); }
+    void anAppHasOneOwnership_data() { testsupport::bothDaysRows(); }
     void anAppHasOneOwnership() { holds(app_page_relations::ownershipIsOnePerApp); }
-    void anAppHasOneListOfListingChanges_data() { bothDays(); }
+    void anAppHasOneListOfListingChanges_data() { testsupport::bothDaysRows(); }
     void anAppHasOneListOfListingChanges() { holds(app_page_relations::listingChangesAreOneList); }
-    void anAppIsLiveWhereItHasAListing_data() { bothDays(); }
+    void anAppIsLiveWhereItHasAListing_data() { testsupport::bothDaysRows(); }
     void anAppIsLiveWhereItHasAListing() { holds(app_page_relations::liveWhereItHasAListing); }
-    void aListingReadsTheSameEverywhere_data() { bothDays(); }
+    void aListingReadsTheSameEverywhere_data() { testsupport::bothDaysRows(); }
     void aListingReadsTheSameEverywhere() { holds(app_page_relations::oneListingOneSync); }
-    void aKeywordsBestIsItsHistorysBest_data() { bothDays(); }
+    void aKeywordsBestIsItsHistorysBest_data() { testsupport::bothDaysRows(); }
     void aKeywordsBestIsItsHistorysBest() { holds(app_page_relations::bestIsTheHistorysBest); }
-    void listingChangesNameTheirStoresFields_data() { bothDays(); }
+    void listingChangesNameTheirStoresFields_data() { testsupport::bothDaysRows(); }
     void listingChangesNameTheirStoresFields() { holds(app_page_relations::changesNameTheirStoresFields); }
-    void anAppsTextsAreItsOwn_data() { bothDays(); }
+    void anAppsTextsAreItsOwn_data() { testsupport::bothDaysRows(); }
     void anAppsTextsAreItsOwn() { holds(app_page_relations::textsAreTheAppsOwn); }
 };
 

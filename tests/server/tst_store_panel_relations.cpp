@@ -541,43 +541,33 @@ class StorePanelRelationsTest : public QObject {
         return appStore >= 5 && play >= 3 && impacts >= 3;
     }
 
-    // Each relation at the fixed day and at the real today.
-    static void bothDays()
-    {
-        QTest::addColumn<bool>("realToday");
-        QTest::newRow("a fixed day") << false;
-        QTest::newRow("the real today") << true;
-    }
-    // The violations the relation finds, shown as warnings (40 at most) above the failure.
+    // Each relation at the fixed day and at the real today (testsupport::bothDaysRows), the
+    // violations it finds shown as warnings above the failure.
     void holds(const std::function<QStringList(testsupport::RouteWalk &)> &relation)
     {
         QFETCH(bool, realToday);
         testsupport::RouteWalk &walk = walkOf(realToday);
         QVERIFY(sawThePanels(walk));
-        const QStringList violations = relation(walk);
-        for (const QString &v : violations.mid(0, 40))
-            qWarning().noquote() << v;
-        if (violations.size() > 40)
-            qWarning().noquote() << QStringLiteral("... and %1 more").arg(violations.size() - 40);
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+        const QString failure = testsupport::violationsShown(relation(walk));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
 private slots:
     void cleanupTestCase() { m_walks[0].reset(), m_walks[1].reset(); }
 
-    void summaryIsTheSumOfItsSeriesOverItsStatedDays_data() { bothDays(); }
+    void summaryIsTheSumOfItsSeriesOverItsStatedDays_data() { testsupport::bothDaysRows(); }
     void summaryIsTheSumOfItsSeriesOverItsStatedDays() { holds(store_panel_relations::summariesAreTheirSeriesSums); }
-    void breakdownAddsUpToItsTotal_data() { bothDays(); }
+    void breakdownAddsUpToItsTotal_data() { testsupport::bothDaysRows(); }
     void breakdownAddsUpToItsTotal() { holds(store_panel_relations::breakdownsAddUpToTheirTotals); }
-    void rateIsItsPartsRatio_data() { bothDays(); }
+    void rateIsItsPartsRatio_data() { testsupport::bothDaysRows(); }
     void rateIsItsPartsRatio() { holds(store_panel_relations::ratesAreTheirPartsRatios); }
-    void twoAppsShareAFigureOnlyWhereTheirSeriesDo_data() { bothDays(); }
+    void twoAppsShareAFigureOnlyWhereTheirSeriesDo_data() { testsupport::bothDaysRows(); }
     void twoAppsShareAFigureOnlyWhereTheirSeriesDo() { holds(store_panel_relations::twoAppsShareAFigureOnlyWithTheirSeries); }
-    void macAndIPhoneAndIPadMakeAllDevices_data() { bothDays(); }
+    void macAndIPhoneAndIPadMakeAllDevices_data() { testsupport::bothDaysRows(); }
     void macAndIPhoneAndIPadMakeAllDevices() { holds(store_panel_relations::devicesAddUpToAllDevices); }
-    void impactIsItsSeriesSums_data() { bothDays(); }
+    void impactIsItsSeriesSums_data() { testsupport::bothDaysRows(); }
     void impactIsItsSeriesSums() { holds(store_panel_relations::impactsAreTheirSeriesSums); }
-    void reviewIsOfAVersionTheAppHad_data() { bothDays(); }
+    void reviewIsOfAVersionTheAppHad_data() { testsupport::bothDaysRows(); }
     void reviewIsOfAVersionTheAppHad() { holds(store_panel_relations::reviewsAreOfVersionsTheAppHad); }
 };
 
