@@ -31,8 +31,8 @@ QString trackedAppStoreUrl(const Row &app);
 QString earlierVersionText(const QString &name, int back);
 // The app's release history: the release `back` versions before the current one came out this
 // many days before today (the current one 40 days ago, then 95, 200 and 320; -1 past those). The
-// owned app's stored releases, its Performance panel's version change and its sessions by version
-// all read it.
+// owned app's stored releases, its listing timeline's and Performance panel's version change, its
+// sessions by version and its reviews' versions all read it.
 int releaseDaysAgo(int back);
 // The version the app named `name` had `daysAgo` days before today: the newest release out by then.
 QString versionDaysAgo(const QString &name, int daysAgo);
@@ -88,9 +88,10 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, 
 QJsonObject playConsolePanel(const Row &app, const QDate &today);
 
 // What an app's page carries on its Metadata and Ratings & reviews tabs (AppListingVariants.cpp):
-// `rich` (changes of the app and a competitor over several days and three markets, three market
-// listings, live, entered and left markets, localization hints; the rating histogram as a map),
-// `quiet` (no captured change, one market, live nowhere; the histogram as a list) and `ownOnly`
+// `rich` (changes of the app and of its first tracked competitor over several days and markets,
+// three market listings, live where it has them, a market entered and one left, localization
+// hints; the rating histogram as a map), `quiet` (no captured change, one market, live there;
+// the histogram as a list) and `ownOnly`
 // (only the app's own changes, two markets, no availability; the histogram as a list). The
 // variant is the app id modulo 3 unless one was chosen.
 enum class ListingVariant { rich, quiet, ownOnly };
