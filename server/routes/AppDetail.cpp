@@ -396,7 +396,8 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     // Each app shows another state of the page: Habit Forge the whole App Store Connect panel,
     // Penny Budget an owned app whose analytics reports are still being prepared, Trail Notes the
     // user's connected Google Play app, Night Sky another of the user's Google Play apps whose
-    // Play Console link is pending, Focus Desk a Mac app.
+    // reports are still syncing (other people's Google Play apps show the link's states and "not
+    // in your Play Console"), Focus Desk a Mac app.
     TrackedAppSeed habit;
     habit.name = QStringLiteral("Habit Forge");
     habit.storeId = QStringLiteral("1500007919");
@@ -432,7 +433,7 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     pending.owned = true;
     const qint64 pendingId = createTrackedApp(api, userId, pending);
     addTrackedKeywords(api, pendingId, knownKeywords(pending.platform, pending.storeId), us);
-    setPanelVariant(api, pendingId, PanelVariant::playPending);
+    setPanelVariant(api, pendingId, PanelVariant::playSyncing);
     TrackedAppSeed mac;
     mac.name = QStringLiteral("Focus Desk");
     mac.platform = QStringLiteral("mac");

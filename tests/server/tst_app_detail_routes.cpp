@@ -507,7 +507,8 @@ private slots:
             panels.insert(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("status"), panel.value(QStringLiteral("status"))},
                                                                       {QStringLiteral("owned"), panel.value(QStringLiteral("owned"))},
                                                                       {QStringLiteral("analytics"), panel.contains(QStringLiteral("impressions_by_source"))},
-                                                                      {QStringLiteral("summary"), panel.contains(QStringLiteral("summary"))}})
+                                                                      {QStringLiteral("summary"), panel.contains(QStringLiteral("summary"))},
+                                                                      {QStringLiteral("series"), !panel.value(QStringLiteral("series")).toArray().isEmpty()}})
                                                 .toJson(QJsonDocument::Compact)));
             if (app[QStringLiteral("name")].toString() == QLatin1String("Habit Forge")) {
                 QCOMPARE(panel.value(QStringLiteral("series")).toArray().size(), 400);
