@@ -169,10 +169,13 @@ QJsonObject keywordJson(Api &api, const Row &app, const Row &k, const QDate &tod
             }
             history.append(point);
         }
+        // Its best is the best of its history, today's check included.
         if (const auto current = rankOn(app, term, country, today)) {
             o.insert(QStringLiteral("current"), *current);
-            o.insert(QStringLiteral("best"), std::min(*current, best.value_or(*current)));
+            best = std::min(*current, best.value_or(*current));
         }
+        if (best)
+            o.insert(QStringLiteral("best"), *best);
         // The keyword's figures as research shows them, with the last eight weeks of its trend.
         insertKeywordFigures(o, figures, platform);
         if (platform == QLatin1String("ios") && !figures.belowFloor)
@@ -191,12 +194,18 @@ PanelVariant variantOf(Api &api, const Row &app)
     return defaultPanelVariant(num(app, "id"), str(app, "platform"), num(app, "owned") != 0);
 }
 
+// The Google Play panel in the state of its variant. Whether the app is the user's is the app's
+// own ownership, as the apps index tags it: a Play Console has no reports of an app that is not
+// the user's, so such an app never shows figures or a sync of them.
 QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
 {
+    const bool owned = num(app, "owned") != 0;
+    if (!owned && (variant == PanelVariant::playReady || variant == PanelVariant::playSyncing))
+        variant = PanelVariant::playNotOwned;
     if (variant == PanelVariant::playUnavailable)
-        return QJsonObject{{QStringLiteral("available"), false}, {QStringLiteral("connected"), false}, {QStringLiteral("owned"), false}};
+        return QJsonObject{{QStringLiteral("available"), false}, {QStringLiteral("connected"), false}, {QStringLiteral("owned"), owned}};
     QJsonObject p{{QStringLiteral("available"), true}, {QStringLiteral("connected"), variant != PanelVariant::playNotConnected},
-                  {QStringLiteral("owned"), variant != PanelVariant::playNotOwned},
+                  {QStringLiteral("owned"), owned},
                   {QStringLiteral("settings_url"), QStringLiteral("https://quenmoor.example/settings/integrations")}};
     if (variant == PanelVariant::playPending)
         p.insert(QStringLiteral("status"), QStringLiteral("pending"));
@@ -212,11 +221,13 @@ QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
     return p;
 }
 
-QJsonObject variantAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, const QDate &today)
+QJsonObject variantAppStorePanel(Api &api, const Row &app, const std::optional<QString> &device, PanelVariant variant, const QDate &today)
 {
-    // Every metric over the days since the app was tracked: at least 120, up to 400.
-    if (variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting)
-        return fullAppStorePanel(app, device, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today);
+    // Every metric over the days since the app was tracked: at least 120, up to 400; only the
+    // user's own apps have App Store Connect figures.
+    const bool full = variant == PanelVariant::full || variant == PanelVariant::analyticsOff || variant == PanelVariant::analyticsWaiting;
+    if (full && num(app, "owned") != 0 && str(app, "platform") != QLatin1String("android"))
+        return fullAppStorePanel(app, device, variant, historyDays(num(app, "created_ms"), appStoreThrough(today), 120), today, appOwnListingChanges(api, app, today));
     return appStorePanel(app, device, today);
 }
 
@@ -232,10 +243,10 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                         {QStringLiteral("rating"), storeRating(name, str(app, "country")).average},
                         {QStringLiteral("rating_count"), storeRating(name, str(app, "country")).count},
                         {QStringLiteral("version"), appVersionText(name)},
-                        {QStringLiteral("synced_at"), today.toString(Qt::ISODate)},
+                        {QStringLiteral("synced_at"), trackedAppSyncedAt(api, app)},
                         {QStringLiteral("platform"), platform},
                         {QStringLiteral("store_id"), storeId},
-                        {QStringLiteral("screenshots"), QJsonArray()}};
+                        {QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, str(app, "country"))}};
     const QString seller = str(app, "seller_name");
     tracked.insert(QStringLiteral("seller_name"), seller.isEmpty() ? QString(name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs")) : seller);
     tracked.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, app));
@@ -283,7 +294,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     out.insert(QStringLiteral("tracked_app"), tracked);
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);
-    out.insert(QStringLiteral("app_store"), variantAppStorePanel(app, device, variant, today));
+    out.insert(QStringLiteral("app_store"), variantAppStorePanel(api, app, device, variant, today));
     out.insert(QStringLiteral("storefronts"), appDetailStorefrontsJson());
     if (variant >= PanelVariant::playReady)
         out.insert(QStringLiteral("play_console"), playPanel(app, variant, today));
@@ -349,21 +360,24 @@ int addTrackedKeywords(Api &api, qint64 appId, const QStringList &terms, const Q
 
 PanelVariant defaultPanelVariant(qint64 appId, const QString &platform, bool owned)
 {
-    static constexpr PanelVariant play[] = {PanelVariant::playReady,    PanelVariant::playNotConnected, PanelVariant::playPending,
-                                            PanelVariant::playInvalid,  PanelVariant::playNotOwned,     PanelVariant::playSyncing,
-                                            PanelVariant::playUnavailable};
+    // The user's own Google Play app shows its figures or a state of its link; another app a state
+    // of the link or that it is not in the user's Play Console.
+    static constexpr PanelVariant ownPlay[] = {PanelVariant::playReady,   PanelVariant::playNotConnected, PanelVariant::playPending,
+                                               PanelVariant::playInvalid, PanelVariant::playSyncing,      PanelVariant::playUnavailable};
+    static constexpr PanelVariant otherPlay[] = {PanelVariant::playNotConnected, PanelVariant::playPending, PanelVariant::playInvalid,
+                                                 PanelVariant::playNotOwned, PanelVariant::playUnavailable};
     static constexpr PanelVariant appStore[] = {PanelVariant::basic, PanelVariant::full, PanelVariant::analyticsOff,
                                                 PanelVariant::analyticsWaiting};
     const auto pick = [appId](const auto &choices) { return choices[std::size_t(appId < 0 ? -appId : appId) % std::size(choices)]; };
     if (platform == QLatin1String("android"))
-        return pick(play);
+        return owned ? pick(ownPlay) : pick(otherPlay);
     return owned ? pick(appStore) : PanelVariant::basic;
 }
 
 QJsonArray appStorePageSeries(Api &api, const Row &app, const QDate &today)
 {
     ensurePanelVariantSchema(api);
-    return variantAppStorePanel(app, std::nullopt, variantOf(api, app), today).value(QStringLiteral("series")).toArray();
+    return variantAppStorePanel(api, app, std::nullopt, variantOf(api, app), today).value(QStringLiteral("series")).toArray();
 }
 
 void setPanelVariant(Api &api, qint64 appId, PanelVariant variant)
@@ -378,15 +392,18 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
 {
     const QString us = QStringLiteral("us");
     // Each app shows another state of the page: Habit Forge the whole App Store Connect panel,
-    // Penny Budget an owned app whose analytics reports are still being prepared, Trail Notes a
-    // connected Google Play app, Night Sky one whose Play Console link is pending, Focus Desk a
-    // Mac app.
+    // Penny Budget an owned app whose analytics reports are still being prepared, Trail Notes the
+    // user's connected Google Play app, Night Sky another of the user's Google Play apps whose
+    // reports are still syncing (other people's Google Play apps show the link's states and "not
+    // in your Play Console"), Focus Desk a Mac app.
     TrackedAppSeed habit;
     habit.name = QStringLiteral("Habit Forge");
     habit.storeId = QStringLiteral("1500007919");
     habit.owned = true;
     const qint64 id = createTrackedApp(api, userId, habit);
     setPanelVariant(api, id, PanelVariant::full);
+    // Its timeline holds its own changes and its competitors'.
+    setListingVariant(api, id, ListingVariant::rich);
     // Each app tracks the keywords the store catalogue knows it for, where it ranks of its own.
     addTrackedKeywords(api, id, knownKeywords(habit.platform, habit.storeId), us);
     for (const auto &[storeId, name] : {std::pair{"900000001", "Rival Planner"}, std::pair{"900000002", "Daily Streaks"}})
@@ -403,6 +420,7 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     play.name = QStringLiteral("Trail Notes");
     play.platform = QStringLiteral("android");
     play.storeId = QStringLiteral("com.quenmoor.trailnotes");
+    play.owned = true;
     const qint64 playId = createTrackedApp(api, userId, play);
     addTrackedKeywords(api, playId, knownKeywords(play.platform, play.storeId), us);
     setPanelVariant(api, playId, PanelVariant::playReady);
@@ -410,9 +428,10 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     pending.name = QStringLiteral("Night Sky");
     pending.platform = QStringLiteral("android");
     pending.storeId = QStringLiteral("com.quenmoor.nightsky");
+    pending.owned = true;
     const qint64 pendingId = createTrackedApp(api, userId, pending);
     addTrackedKeywords(api, pendingId, knownKeywords(pending.platform, pending.storeId), us);
-    setPanelVariant(api, pendingId, PanelVariant::playPending);
+    setPanelVariant(api, pendingId, PanelVariant::playSyncing);
     TrackedAppSeed mac;
     mac.name = QStringLiteral("Focus Desk");
     mac.platform = QStringLiteral("mac");

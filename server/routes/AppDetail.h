@@ -32,7 +32,9 @@ enum class PanelVariant {
     playReady, playNotConnected, playPending, playInvalid, playNotOwned, playSyncing, playUnavailable
 };
 // The variant an app shows unless one was set: chosen by the app id, so that every account sees
-// every state across its apps. A Google Play app takes one of the seven Google Play states, an
+// every state across its apps. The user's own Google Play app takes its figures, a state of its
+// Play Console link, a sync still running or no Google Play data; another's Google Play app a
+// state of the link, "not in your Play Console" or no Google Play data (never figures). An
 // owned App Store or Mac app one of `basic`, `full`, `analyticsOff` and `analyticsWaiting`; an
 // App Store app the user does not own shows `basic` (which says so).
 PanelVariant defaultPanelVariant(qint64 appId, const QString &platform, bool owned);

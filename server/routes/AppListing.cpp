@@ -136,6 +136,12 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     return l;
 }
 
+QString trackedAppSyncedAt(Api &api, const Row &app)
+{
+    const std::optional<AppListing> own = appListing(api, app, text(app, "country"));
+    return own ? own->syncedAt : QString();
+}
+
 QStringList keywordFieldTerms(const QString &field)
 {
     QStringList out;

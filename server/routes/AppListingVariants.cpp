@@ -6,6 +6,7 @@
 #include "core/Api.h"
 #include "routes/TrackedApps.h"
 #include "routes/StoreIcons.h"
+#include "routes/AppListing.h"
 
 #include <QJsonArray>
 
@@ -56,73 +57,121 @@ QJsonObject item(qint64 id, const QString &name, const QString &icon, bool self,
     return o;
 }
 
-// Changes of the app itself and of a competitor, newest day first, over three markets; a day can
-// come back after another (the service sends them in capture order), and one event has no
-// changed field.
-QJsonArray changesFor(Api &api, const Row &app, const QDate &today, bool competitors)
+QString platformOf(const Row &app)
 {
+    return listingVariantsStr(app, "platform");
+}
+
+// The field a store's listing carries beneath its title: the App Store's subtitle, Google Play's
+// short description.
+QString secondLineField(const QString &platform)
+{
+    return platform == QLatin1String("android") ? QStringLiteral("short_description") : QStringLiteral("subtitle");
+}
+
+// The app's own listing changes, newest day first in capture order, in the markets of its
+// variant: a price rise in the United Kingdom yesterday, a new subtitle (or short description)
+// twelve days ago, its current release with a new title and screenshots when it came out
+// (releaseDaysAgo), and a new description captured late for yesterday. Its timeline lists them
+// and its App Store panel marks and measures them; an app whose variant captured no change has
+// none.
+QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVariant variant)
+{
+    if (variant == ListingVariant::quiet)
+        return QJsonArray();
     const qint64 id = app.value(QStringLiteral("id")).toLongLong();
     const QString name = listingVariantsStr(app, "name");
     const QString country = listingVariantsStr(app, "country");
-    const QString site = api.siteAddress();
+    const QString platform = platformOf(app);
     const QString icon = trackedAppIconUrl(api, app);
-    const QString version = appVersionText(name);
-    QJsonArray shots;
-    for (int n = 1; n <= 2; ++n)
-        shots.append(QString(site + QStringLiteral("/icons/shot-%1-%2.svg").arg(id).arg(n)));
-
-    QJsonArray out;
+    const StoreAppTexts texts = storeAppTexts(platform, listingVariantsStr(app, "store_id"), name);
+    const bool play = platform == QLatin1String("android");
     const qint64 base = id * 100;
-    // The screenshots the listing now has, two of them added.
-    QJsonObject screenshots = change(QStringLiteral("screenshots"), kListingVariantsShots - shots.size(), kListingVariantsShots);
-    screenshots.insert(QStringLiteral("added"), shots);
-    out.append(item(base + 1, name, icon, true, country, today.addDays(-1), QStringLiteral("06:12 UTC"),
-                    QJsonArray{change(QStringLiteral("title"), name, QString(name + QStringLiteral(": Plan & Focus"))),
-                               change(QStringLiteral("subtitle"), QJsonValue::Undefined, QStringLiteral("Your day, one list")),
-                               screenshots}));
-    out.append(item(base + 2, name, icon, true, QStringLiteral("gb"), today.addDays(-1), QStringLiteral("06:14 UTC"),
-                    QJsonArray{change(QStringLiteral("price"), kListingVariantsGbPriceBefore, kListingVariantsGbPrice)}));
-    if (competitors) {
-        QString rival = QStringLiteral("Rival Planner");
-        QString rivalIcon = storeIconUrl(api, QStringLiteral("900000001"), rival);
-        const QList<Row> tracked = api.db().query(QStringLiteral("SELECT name, store_id FROM tracked_competitors WHERE app_id = ? ORDER BY id LIMIT 1"), {id});
-        if (!tracked.isEmpty()) {
-            rival = listingVariantsStr(tracked.first(), "name");
-            rivalIcon = storeIconUrl(api, listingVariantsStr(tracked.first(), "store_id"), rival);
-        }
-        out.append(item(base + 3, rival, rivalIcon, false, country, today.addDays(-3), QStringLiteral("05:40 UTC"),
-                        QJsonArray{change(QStringLiteral("icon"), QString(rivalIcon + QStringLiteral("?v=1")), QString(rivalIcon + QStringLiteral("?v=2"))),
-                                   change(QStringLiteral("description"), QStringLiteral("Plan your week."),
-                                          QStringLiteral("Plan your week, track habits and stay focused with timers that adapt to you."))}));
-        out.append(item(base + 4, rival, rivalIcon, false, QStringLiteral("de"), today.addDays(-3), QStringLiteral("05:41 UTC"),
-                        QJsonArray{change(QStringLiteral("short_description"), QStringLiteral("Wochenplaner"), QStringLiteral("Planer & Fokus"))}));
-        out.append(item(base + 5, rival, rivalIcon, false, country, today.addDays(-6), QStringLiteral("05:39 UTC"), QJsonArray{}));
-    }
-    out.append(item(base + 6, name, icon, true, country, today.addDays(-8), QStringLiteral("06:10 UTC"),
-                    QJsonArray{change(QStringLiteral("version"), QString(), version),
-                               change(QStringLiteral("release_notes"), QJsonValue::Undefined, QStringLiteral("Bug fixes and a faster start."))}));
+    QJsonArray out;
+    if (country != QLatin1String("gb"))
+        out.append(item(base + 2, name, icon, true, QStringLiteral("gb"), today.addDays(-1), QStringLiteral("06:14 UTC"),
+                        QJsonArray{change(QStringLiteral("price"), kListingVariantsGbPriceBefore, kListingVariantsGbPrice)}));
+    out.append(item(base + 1, name, icon, true, country, today.addDays(-12), QStringLiteral("06:12 UTC"),
+                    QJsonArray{play ? change(QStringLiteral("short_description"), texts.earlierShortDescription, texts.shortDescription)
+                                    : change(QStringLiteral("subtitle"), QJsonValue::Undefined, QStringLiteral("Made for every day"))}));
+    // The screenshots the listing has now, the last two of them added with the release.
+    const QJsonArray shots = listingScreenshots(api.siteAddress(), app, country);
+    QJsonObject screenshots = change(QStringLiteral("screenshots"), shots.size() - 2, shots.size());
+    screenshots.insert(QStringLiteral("added"), QJsonArray{shots.at(shots.size() - 2), shots.last()});
+    out.append(item(base + 6, name, icon, true, country, today.addDays(-releaseDaysAgo(0)), QStringLiteral("06:10 UTC"),
+                    QJsonArray{change(QStringLiteral("version"), earlierVersionText(name, 1), appVersionText(name)),
+                               change(QStringLiteral("release_notes"), QJsonValue::Undefined, QStringLiteral("Bug fixes and a faster start.")),
+                               change(QStringLiteral("title"), texts.earlierTitle, name), screenshots}));
     // Captured late for an earlier day: a block of its own after the older one.
     out.append(item(base + 7, name, icon, true, country, today.addDays(-1), QStringLiteral("09:02 UTC"),
-                    QJsonArray{change(QStringLiteral("description"), QJsonValue::Undefined, QString(name + QStringLiteral(" now plans your whole week.")))}));
+                    QJsonArray{change(QStringLiteral("description"), texts.earlierDescription, texts.description)}));
     return out;
 }
 
-QJsonObject listing(const QString &site, const Row &app, const QDate &today, const QString &country, const QString &currency, double price, bool notOnMac)
+// The changes of the app's first tracked competitor, in the fields of the competitor's store:
+// none for an app that tracks no competitor.
+QJsonArray competitorChanges(Api &api, const Row &app, const QDate &today)
+{
+    const qint64 id = app.value(QStringLiteral("id")).toLongLong();
+    const QString country = listingVariantsStr(app, "country");
+    const QList<Row> tracked = api.db().query(QStringLiteral("SELECT name, store_id, platform FROM tracked_competitors WHERE app_id = ? ORDER BY id LIMIT 1"), {id});
+    if (tracked.isEmpty())
+        return QJsonArray();
+    const QString rival = listingVariantsStr(tracked.first(), "name");
+    const QString rivalPlatform = listingVariantsStr(tracked.first(), "platform");
+    const QString rivalIcon = storeIconUrl(api, listingVariantsStr(tracked.first(), "store_id"), rival);
+    const StoreAppTexts texts = storeAppTexts(rivalPlatform, listingVariantsStr(tracked.first(), "store_id"), rival);
+    const qint64 base = id * 100;
+    const QString secondLine = secondLineField(rivalPlatform);
+    return QJsonArray{
+        item(base + 3, rival, rivalIcon, false, country, today.addDays(-3), QStringLiteral("05:40 UTC"),
+             QJsonArray{change(QStringLiteral("icon"), QString(rivalIcon + QStringLiteral("?v=1")), QString(rivalIcon + QStringLiteral("?v=2"))),
+                        change(QStringLiteral("description"), texts.earlierDescription, texts.description)}),
+        item(base + 4, rival, rivalIcon, false, QStringLiteral("de"), today.addDays(-3), QStringLiteral("05:41 UTC"),
+             QJsonArray{change(secondLine, QStringLiteral("Wochenplaner"), QStringLiteral("Planer & Fokus"))}),
+        item(base + 5, rival, rivalIcon, false, country, today.addDays(-6), QStringLiteral("05:39 UTC"), QJsonArray{})};
+}
+
+// The timeline: the app's own changes with its competitor's (when the variant shows them) in
+// capture order, newest day first but for the late capture, which comes last.
+QJsonArray changesFor(Api &api, const Row &app, const QDate &today, ListingVariant variant)
+{
+    const QJsonArray own = ownChanges(api, app, today, variant);
+    if (variant != ListingVariant::rich)
+        return own;
+    QJsonArray out;
+    const QJsonArray rivals = competitorChanges(api, app, today);
+    // Own changes of yesterday, then the competitor's (three and six days ago), then the older
+    // own changes and the late capture.
+    qsizetype i = 0;
+    const QString yesterday = dayText(today.addDays(-1));
+    for (; i < own.size() && own[i][QLatin1String("date")].toString() == yesterday; ++i)
+        out.append(own[i]);
+    for (const QJsonValue &r : rivals)
+        out.append(r);
+    for (; i < own.size(); ++i)
+        out.append(own[i]);
+    return out;
+}
+
+QJsonObject listing(Api &api, const Row &app, const QDate &today, const QString &country, const QString &currency, double price, bool notOnMac)
 {
     const QString name = listingVariantsStr(app, "name");
+    const StoreAppTexts texts = storeAppTexts(platformOf(app), listingVariantsStr(app, "store_id"), name);
+    const std::optional<AppListing> read = appListing(api, app, country);
     QJsonObject o{{QStringLiteral("country"), country},
                   {QStringLiteral("name"), name},
                   {QStringLiteral("version"), appVersionText(name)},
-                  {QStringLiteral("genres"), QJsonArray{QStringLiteral("Productivity"), QStringLiteral("Lifestyle")}},
-                  {QStringLiteral("description"), QString(name + QStringLiteral(" in ") + country.toUpper() + QStringLiteral(": plans, habits and focus."))},
+                  {QStringLiteral("genres"), QJsonArray::fromStringList(texts.genres)},
+                  {QStringLiteral("description"), texts.description},
                   {QStringLiteral("price"), price},
                   {QStringLiteral("currency"), currency},
-                  {QStringLiteral("synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral("T06:00:00Z"))}};
-    QJsonArray shots;
-    for (int n = 1; n <= kListingVariantsShots; ++n)
-        shots.append(QString(site + QStringLiteral("/icons/") + country + QStringLiteral("-shot-%1.svg").arg(n)));
-    o.insert(QStringLiteral("screenshots"), shots);
-    if (notOnMac)
+                  {QStringLiteral("synced_at"), read ? read->syncedAt : trackedAppSyncedAt(api, app)}};
+    if (platformOf(app) == QLatin1String("android"))
+        o.insert(QStringLiteral("short_description"), texts.shortDescription);
+    o.insert(QStringLiteral("screenshots"), listingScreenshots(api.siteAddress(), app, country));
+    // Only an App Store app can be missing from the Mac App Store.
+    if (notOnMac && platformOf(app) == QLatin1String("ios"))
         o.insert(QStringLiteral("not_on_mac"), true);
     return o;
 }
@@ -133,6 +182,20 @@ QJsonObject availability(const QString &country, bool live, bool entered, bool l
                        {QStringLiteral("available"), live},
                        {QStringLiteral("entered_recently"), entered},
                        {QStringLiteral("lost_recently"), lost}};
+}
+
+// Where the app is live: each market it has a listing in (the United Kingdom entered lately),
+// and, for the variant that shows one, a market it left (France, where it has no listing now).
+QJsonArray availabilityOf(const QJsonArray &listings, bool withLeft)
+{
+    QJsonArray out;
+    for (const QJsonValue &l : listings) {
+        const QString country = l[QLatin1String("country")].toString();
+        out.append(availability(country, true, withLeft && country == QLatin1String("gb"), false));
+    }
+    if (withLeft)
+        out.append(availability(QStringLiteral("fr"), false, false, true));
+    return out;
 }
 
 } // namespace
@@ -151,6 +214,19 @@ void setListingVariant(Api &api, qint64 appId, ListingVariant variant)
     api.setSetting(variantKey(appId), QString::number(int(variant)));
 }
 
+QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country)
+{
+    QJsonArray shots;
+    for (int n = 1; n <= kListingVariantsShots; ++n)
+        shots.append(QString(site + QStringLiteral("/icons/shot-%1-%2-%3.svg").arg(app.value(QStringLiteral("id")).toLongLong()).arg(country).arg(n)));
+    return shots;
+}
+
+QJsonArray appOwnListingChanges(Api &api, const Row &app, const QDate &today)
+{
+    return ownChanges(api, app, today, listingVariantOf(api, app));
+}
+
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
 {
     const QString country = listingVariantsStr(app, "country");
@@ -162,29 +238,24 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
     for (const qint64 n : rating.stars)
         counts.append(n);
     QJsonObject out;
+    out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, variant));
+    QJsonArray listings{listing(api, app, today, country, QStringLiteral("USD"), homePrice, false)};
+    if (variant != ListingVariant::quiet && country != QLatin1String("gb"))
+        listings.append(listing(api, app, today, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false));
+    if (variant == ListingVariant::rich && country != QLatin1String("de"))
+        listings.append(listing(api, app, today, QStringLiteral("de"), QStringLiteral("EUR"), kListingVariantsDePrice, true));
+    out.insert(QStringLiteral("market_listings"), listings);
     switch (variant) {
     case ListingVariant::rich:
-        out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, true));
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, today, country, QStringLiteral("USD"), homePrice, false),
-                                                                 listing(api.siteAddress(), app, today, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false),
-                                                                 listing(api.siteAddress(), app, today, QStringLiteral("de"), QStringLiteral("EUR"), kListingVariantsDePrice, true)});
-        out.insert(QStringLiteral("availability"), QJsonArray{availability(country, true, false, false),
-                                                              availability(QStringLiteral("gb"), true, true, false),
-                                                              availability(QStringLiteral("de"), true, false, false),
-                                                              availability(QStringLiteral("fr"), false, false, true)});
+        out.insert(QStringLiteral("availability"), availabilityOf(listings, true));
         out.insert(QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("fr"), QStringLiteral("jp")});
         break;
     case ListingVariant::quiet:
-        out.insert(QStringLiteral("metadata_changes"), QJsonArray{});
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, today, country, QStringLiteral("USD"), homePrice, false)});
-        out.insert(QStringLiteral("availability"), QJsonArray{availability(country, false, false, true)});
+        out.insert(QStringLiteral("availability"), availabilityOf(listings, false));
         out.insert(QStringLiteral("localization_hints"), QJsonArray{});
         out.insert(QStringLiteral("rating_histogram"), counts);
         break;
     case ListingVariant::ownOnly:
-        out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, false));
-        out.insert(QStringLiteral("market_listings"), QJsonArray{listing(api.siteAddress(), app, today, country, QStringLiteral("USD"), homePrice, false),
-                                                                 listing(api.siteAddress(), app, today, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false)});
         out.insert(QStringLiteral("availability"), QJsonArray{});
         out.insert(QStringLiteral("localization_hints"), QJsonArray{QStringLiteral("de")});
         out.insert(QStringLiteral("rating_histogram"), counts);

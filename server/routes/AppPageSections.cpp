@@ -91,13 +91,14 @@ StoreRatingPoint storeRatingOn(const QString &name, const QString &country, cons
 
 QJsonObject appListingExtras(const Row &app)
 {
-    const QString name = pageSectionsText(app, "name");
-    QJsonObject o{{QStringLiteral("genres"), QJsonArray{QStringLiteral("Productivity")}},
-                  {QStringLiteral("description"), QString(name + QStringLiteral(" helps you get more done every day."))},
+    const QString platform = pageSectionsText(app, "platform");
+    const StoreAppTexts texts = storeAppTexts(platform, pageSectionsText(app, "store_id"), pageSectionsText(app, "name"));
+    QJsonObject o{{QStringLiteral("genres"), QJsonArray::fromStringList(texts.genres)},
+                  {QStringLiteral("description"), texts.description},
                   {QStringLiteral("price"), 0.0},
                   {QStringLiteral("currency"), QStringLiteral("USD")}};
-    if (pageSectionsText(app, "platform") == QLatin1String("android"))
-        o.insert(QStringLiteral("short_description"), QString(name + QStringLiteral(", simply.")));
+    if (platform == QLatin1String("android"))
+        o.insert(QStringLiteral("short_description"), texts.shortDescription);
     else
         o.insert(QStringLiteral("languages"), QJsonArray{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("pt-BR")});
     return o;
@@ -131,15 +132,29 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
         distribution.insert(QString::number(s + 1), reviewStars[s]);
         starSum += double(reviewStars[s]) * (s + 1);
     }
-    // The recent reviews, each of the version the app had on the day it was written.
+    // The recent reviews, each of the version the app had on the day it was written, about what
+    // the app is for; the stars, the title and the body tell one story.
+    const StoreAppTexts texts = storeAppTexts(pageSectionsText(app, "platform"), pageSectionsText(app, "store_id"), name);
+    const QString subject = texts.reviewSubject;
+    const struct {
+        const char *title;
+        const char *body;
+    } kinds[3][2] = {
+        {{"Love it", "My go-to %1. I open it every day."}, {"Exactly what I needed", "The simplest %1 I have tried, and it never gets in the way."}},
+        {{"Does the job", "A solid %1; I only wish it synced faster."}, {"Nearly perfect", "A good %1, though a widget would help."}},
+        {{"Crashes since the update", "It was a fine %1 until the last update; now it often crashes on start."},
+         {"Slower than it was", "Still a useful %1, but it is slow to open since the update."}},
+    };
+    const char *const authors[] = {"Maya R.", "jonas_k", "Priya", "Tom B.", "Lena", "hikerdan", "Sam W.", "Ana P."};
     QJsonArray reviews;
     for (int i = 0; i < 3; ++i) {
         const int daysAgo = stableInt({name, country, QStringLiteral("review-age"), QString::number(i)}, 1, 10) + i * 30;
+        const auto &kind = kinds[i][stableInt({name, country, QStringLiteral("review-kind"), QString::number(i)}, 0, 1)];
         reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + i},
-                                   {QStringLiteral("author"), QStringLiteral("Reviewer %1").arg(i + 1)},
+                                   {QStringLiteral("author"), QString::fromLatin1(authors[stableInt({name, country, QStringLiteral("review-author"), QString::number(i)}, 0, 7)])},
                                    {QStringLiteral("rating"), 5 - i},
-                                   {QStringLiteral("title"), i == 2 ? QStringLiteral("Crashes on start") : QStringLiteral("Love it")},
-                                   {QStringLiteral("body"), QStringLiteral("Used it every day this month.")},
+                                   {QStringLiteral("title"), QString::fromLatin1(kind.title)},
+                                   {QStringLiteral("body"), QString::fromLatin1(kind.body).arg(subject)},
                                    {QStringLiteral("version"), versionDaysAgo(name, daysAgo)},
                                    {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(daysAgo)}});
     }

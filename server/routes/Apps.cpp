@@ -5,6 +5,7 @@
 //
 // Ranks are made up but stable for an app, keyword and day, and move from day to day.
 #include "core/Api.h"
+#include "routes/AppListing.h"
 #include "routes/Catalogue.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
@@ -131,7 +132,7 @@ QJsonObject listItem(Api &api, const Row &row)
                   {QStringLiteral("in_top10"), top10},
                   {QStringLiteral("in_top50"), top50},
                   {QStringLiteral("visibility_series"), visibility},
-                  {QStringLiteral("synced_at"), row.value(QStringLiteral("created_at")).toString()},
+                  {QStringLiteral("synced_at"), trackedAppSyncedAt(api, row)},
                   {QStringLiteral("platform"), row.value(QStringLiteral("platform")).toString()},
                   {QStringLiteral("store_id"), row.value(QStringLiteral("store_id")).toString()}};
     // An app without a keyword checked has never had its ranks checked.

@@ -12,6 +12,7 @@
 // The server setting "dashboard.fail_status" (tests) makes the endpoint answer with that status.
 #include "core/Api.h"
 #include "routes/AppDetail.h"
+#include "routes/AppListing.h"
 #include "routes/Integrations.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
@@ -123,7 +124,7 @@ PortfolioFacts gatherPortfolio(Api &api, qint64 userId)
         app.platform = dashboardText(row, "platform");
         app.owned = row.value(QStringLiteral("owned")).toInt() != 0;
         app.trackedMs = row.value(QStringLiteral("created_ms")).toLongLong();
-        app.syncedAt = dashboardText(row, "created_at");
+        app.syncedAt = trackedAppSyncedAt(api, row);
         for (const Row &k : keywordRows) {
             KeywordFacts kw;
             kw.term = dashboardText(k, "term");

@@ -50,7 +50,7 @@ QJsonObject integrations(Api &api, qint64 userId)
             out.insert(QStringLiteral("health"), QJsonObject{{QStringLiteral("state"), QStringLiteral("vendor_pending")},
                                                              {QStringLiteral("message"), QStringLiteral("Add your vendor number to sync downloads and proceeds.")}});
     }
-    const auto tracked = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_apps WHERE user_id = ? AND owned = 1"), {userId});
+    const auto tracked = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_apps WHERE user_id = ? AND owned = 1 AND platform <> 'android'"), {userId});
     out.insert(QStringLiteral("app_count"), tracked ? tracked->value(QStringLiteral("n")).toLongLong() : 0);
     // Owned apps that are known through their report requests but not tracked yet.
     const auto untracked = api.db().one(QStringLiteral(

@@ -149,31 +149,38 @@ QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, cons
                        {QStringLiteral("metrics"), metrics}};
 }
 
-// The listing changes of the app (a new title and screenshots with the release 40 days ago, a new
-// subtitle 12 days ago) and their impact over 7 and 30 days on the series.
-void insertChanges(QJsonObject &panel, const QString &name, const QJsonArray &series, const QDate &today)
+// The app's own listing changes (its timeline's, TrackedApps.h) as the charts mark them, oldest
+// first, one event per capture, and their impact over 7 and 30 days on the series: each day's
+// impact measures every change of that day's events.
+void insertChanges(QJsonObject &panel, const QJsonArray &ownChanges, const QJsonArray &series, const QDate &today)
 {
-    const QDate first = today.addDays(-releaseDaysAgo(0));
-    const QDate second = today.addDays(-12);
-    const QString firstText = first.toString(Qt::ISODate);
-    const QJsonArray firstChanges{changeOf(QStringLiteral("title")), changeOf(QStringLiteral("screenshots"))};
-    const QJsonArray release{changeOf(QStringLiteral("version"), appVersionText(name))};
-    const QJsonArray secondChanges{changeOf(QStringLiteral("subtitle"))};
-    panel.insert(QStringLiteral("change_events"),
-                 QJsonArray{QJsonObject{{QStringLiteral("date"), QString(firstText + QStringLiteral("T09:30:00Z"))}, {QStringLiteral("changes"), firstChanges}},
-                            QJsonObject{{QStringLiteral("date"), firstText}, {QStringLiteral("changes"), release}},
-                            QJsonObject{{QStringLiteral("date"), second.toString(Qt::ISODate)}, {QStringLiteral("changes"), secondChanges}}});
-    const QList<QDate> changeDays{first, second};
-    // The impact of a day's changes: every change of its events.
-    QJsonArray firstDay = firstChanges;
-    for (const QJsonValue &c : release)
-        firstDay.append(c);
+    QList<std::pair<QString, QJsonArray>> events;  // ("yyyy-MM-ddTHH:mm:00Z", changes)
+    for (const QJsonValue &item : ownChanges) {
+        const QJsonArray changes = item[QLatin1String("changes")].toArray();
+        if (changes.isEmpty())
+            continue;
+        const QString time = item[QLatin1String("at")].toString().left(5);
+        events.append({item[QLatin1String("date")].toString() + QLatin1Char('T') + time + QStringLiteral(":00Z"), changes});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QJsonArray eventsJson;
+    QList<QDate> changeDays;
+    QHash<QDate, QJsonArray> changesOn;
+    for (const auto &[date, changes] : events) {
+        eventsJson.append(QJsonObject{{QStringLiteral("date"), date}, {QStringLiteral("changes"), changes}});
+        const QDate day = QDate::fromString(date.left(10), Qt::ISODate);
+        if (!changeDays.contains(day))
+            changeDays.append(day);
+        for (const QJsonValue &c : changes)
+            changesOn[day].append(c);
+    }
+    panel.insert(QStringLiteral("change_events"), eventsJson);
     QJsonArray impacts;
-    for (const auto &[day, changes] : {std::pair{first, firstDay}, std::pair{second, secondChanges}}) {
+    for (const QDate &day : changeDays) {
         QJsonObject windows;
         for (const int w : {7, 30})
             windows.insert(QString::number(w), impactWindow(series, day, w, changeDays, appStoreThrough(today)));
-        impacts.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("changes"), changes}, {QStringLiteral("windows"), windows}});
+        impacts.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)}, {QStringLiteral("changes"), changesOn.value(day)}, {QStringLiteral("windows"), windows}});
     }
     panel.insert(QStringLiteral("change_impacts"), impacts);
 }
@@ -259,7 +266,8 @@ QJsonArray trafficSourcesOf(const QString &seed, const QList<StoreDayCounts> &da
 
 } // namespace
 
-QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &deviceName, PanelVariant variant, int dayCount, const QDate &today)
+QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &deviceName, PanelVariant variant, int dayCount, const QDate &today,
+                              const QJsonArray &ownChanges)
 {
     const QString name = storePanelsText(app, "name");
     QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
@@ -319,7 +327,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
                  analytics ? trafficSourcesOf(name, days.all, {QStringLiteral("producthunt.com"), QStringLiteral("Notes Pro"), QStringLiteral("reddit.com")},
                                               {true, false, true})
                            : QJsonArray());
-    insertChanges(panel, name, series, today);
+    insertChanges(panel, ownChanges, series, today);
     return panel;
 }
 
@@ -457,6 +465,9 @@ void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &through,
 
 QJsonObject playConsolePanel(const Row &app, const QDate &today)
 {
+    // A Play Console reports only the user's own apps.
+    if (app.value(QStringLiteral("owned")).toInt() == 0)
+        return QJsonObject{{QStringLiteral("available"), true}, {QStringLiteral("connected"), true}, {QStringLiteral("owned"), false}};
     QJsonObject panel{{QStringLiteral("available"), true},
                       {QStringLiteral("connected"), true},
                       {QStringLiteral("owned"), true},

@@ -18,8 +18,10 @@ namespace standin {
 
 // Every card of the App Store panel over `days` days up to today: every metric, markets,
 // referrers, the analytics breakdowns of the last 120 days, listing changes and their impact over
-// 7 and 30 days. `device` ("mac" or "mobile"; none or "all" for all devices) narrows it.
-QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, int days, const QDate &today);
+// 7 and 30 days. `device` ("mac" or "mobile"; none or "all" for all devices) narrows it. The
+// changes are the app's own listing changes as its timeline lists them (appOwnListingChanges).
+QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, int days, const QDate &today,
+                              const QJsonArray &ownChanges);
 // The figures of a Google Play panel: `days` days of the Play Console reports up to `through`,
 // the summary of the last 30 of them (with their change against the 30 before when the series
 // holds those), the countries and the search terms of those 30 days.

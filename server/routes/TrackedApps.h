@@ -5,8 +5,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -41,8 +43,8 @@ QString trackedAppStoreUrl(const Row &app);
 QString earlierVersionText(const QString &name, int back);
 // The app's release history: the release `back` versions before the current one came out this
 // many days before today (the current one 40 days ago, then 95, 200 and 320; -1 past those). The
-// owned app's stored releases, its Performance panel's version change and its sessions by version
-// all read it.
+// owned app's stored releases, its listing timeline's and Performance panel's version change, its
+// sessions by version and its reviews' versions all read it.
 int releaseDaysAgo(int back);
 // The version the app named `name` had `daysAgo` days before today: the newest release out by then.
 QString versionDaysAgo(const QString &name, int daysAgo);
@@ -66,6 +68,23 @@ struct StoreRatingPoint {
 };
 StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &today, const QDate &day);
 
+// The words of a store app's listing and reviews (AppTexts.cpp), drawn from its own field (the
+// keywords the catalogue knows it for, else its name): its genres, its description and Google
+// Play short description now and before their last change, the title it had before, and what its
+// reviewers write about. The page's listing, its market listings, its change timeline and its
+// reviews all read them.
+struct StoreAppTexts {
+    QStringList field;
+    QStringList genres;
+    QString description;
+    QString earlierDescription;
+    QString shortDescription;
+    QString earlierShortDescription;
+    QString earlierTitle;
+    QString reviewSubject;
+};
+StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, const QString &name);
+
 // The members of an app's page that the user's actions do not change (AppPageSections.cpp):
 // ratings and reviews, stable for the app and the day.
 QJsonObject appPageSections(const Row &app, const QDate &today);
@@ -81,15 +100,22 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &device, 
 QJsonObject playConsolePanel(const Row &app, const QDate &today);
 
 // What an app's page carries on its Metadata and Ratings & reviews tabs (AppListingVariants.cpp):
-// `rich` (changes of the app and a competitor over several days and three markets, three market
-// listings, live, entered and left markets, localization hints; the rating histogram as a map),
-// `quiet` (no captured change, one market, live nowhere; the histogram as a list) and `ownOnly`
+// `rich` (changes of the app and of its first tracked competitor over several days and markets,
+// three market listings, live where it has them, a market entered and one left, localization
+// hints; the rating histogram as a map), `quiet` (no captured change, one market, live there;
+// the histogram as a list) and `ownOnly`
 // (only the app's own changes, two markets, no availability; the histogram as a list). The
 // variant is the app id modulo 3 unless one was chosen.
 enum class ListingVariant { rich, quiet, ownOnly };
 ListingVariant listingVariantOf(Api &api, const Row &app);
 // Chooses an app's variant. Call under the Api lock.
 void setListingVariant(Api &api, qint64 appId, ListingVariant variant);
+// The screenshots of the app's listing in a storefront: its page's own listing, its market
+// listings and its timeline's screenshot change (which added the last two) show them.
+QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country);
+// The app's own listing changes as its timeline (metadata_changes) lists them, in capture order:
+// the one release history and change list its App Store panel marks and measures too.
+QJsonArray appOwnListingChanges(Api &api, const Row &app, const QDate &today);
 // The page members of the app's variant; they replace those of appPageSections.
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today);
 } // namespace standin

@@ -46,6 +46,14 @@ void save(QWidget &widget, const QString &name, int width)
 }
 } // namespace
 
+// The app tracks Rival Planner as a competitor: a rich timeline holds its changes too. Call under
+// the Api lock.
+static void trackRival(AppDetailEnv &env, qint64 appId)
+{
+    env.api().db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, 'ios', '900000001', 'Rival Planner')"),
+                        {appId});
+}
+
 class MetadataVariantsTest : public QObject {
     Q_OBJECT
 
@@ -80,6 +88,7 @@ private slots:
         {
             std::lock_guard guard(env.api().lock());
             standin::setListingVariant(env.api(), id, ListingVariant(variant));
+            trackRival(env, id);
         }
         auto model = env.model(id);
         run(model->load());
@@ -120,6 +129,7 @@ private slots:
         {
             std::lock_guard guard(env.api().lock());
             standin::setListingVariant(env.api(), id, ListingVariant::rich);
+            trackRival(env, id);
         }
         auto model = env.model(id);
         run(model->load());
@@ -148,7 +158,11 @@ private slots:
         QCOMPARE(tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).size(), all - 1);  // one event has no change
 
         // One entry with its previews, close up.
-        QWidget *entry = tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).first();
+        // (the release's: its version, notes, title and screenshots).
+        const QList<QWidget *> entries = tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry"));
+        QWidget *entry = *std::max_element(entries.begin(), entries.end(), [](QWidget *a, QWidget *b) {
+            return a->findChildren<ChangePreview *>().size() < b->findChildren<ChangePreview *>().size();
+        });
         QVERIFY(entry->findChildren<ChangePreview *>().size() >= 3);
         QWidget frame;
         auto *layout = new QVBoxLayout(&frame);

@@ -3,6 +3,7 @@
 // states. Gallery PNGs of each under artifacts/appdetail/variants.
 #include "AppDetailTestKit.h"
 #include "appdetail/performance/PerformancePanel.h"
+#include "routes/TrackedApps.h"
 #include "support/LayoutCheck.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
@@ -53,10 +54,13 @@ private slots:
         QFETCH(QString, device);
         QFETCH(QStringList, cards);
         AppDetailEnv env;
-        const qint64 id = env.trackApp(QStringLiteral("Habit Forge"), platform, true);
+        // "Not in your Play Console" is the state of an app that is not the user's.
+        const qint64 id = env.trackApp(QStringLiteral("Habit Forge"), platform, variant != int(PanelVariant::playNotOwned));
         {
             std::lock_guard guard(env.api().lock());
             standin::setPanelVariant(env.api(), id, PanelVariant(variant));
+            // Its listing has changed: the panel marks and measures the changes its timeline lists.
+            standin::setListingVariant(env.api(), id, standin::ListingVariant::ownOnly);
         }
         auto model = env.model(id);
         run(model->load());

@@ -280,9 +280,13 @@ private slots:
         QTest::addColumn<int>("markets");
         QTest::addColumn<int>("live");
         QTest::addColumn<bool>("histogramList");
-        QTest::newRow("rich") << int(standin::ListingVariant::rich) << true << true << 3 << 3 << false;
-        QTest::newRow("quiet") << int(standin::ListingVariant::quiet) << false << false << 1 << 0 << true;
-        QTest::newRow("own-only") << int(standin::ListingVariant::ownOnly) << true << false << 2 << 0 << true;
+        QTest::addColumn<bool>("withCompetitor");
+        // The competitor's changes are those of a competitor the app tracks; a quiet app is live
+        // in its own storefront, where it has its listing.
+        QTest::newRow("rich") << int(standin::ListingVariant::rich) << true << true << 3 << 3 << false << true;
+        QTest::newRow("rich without a competitor") << int(standin::ListingVariant::rich) << true << false << 3 << 3 << false << false;
+        QTest::newRow("quiet") << int(standin::ListingVariant::quiet) << false << false << 1 << 1 << true << true;
+        QTest::newRow("own-only") << int(standin::ListingVariant::ownOnly) << true << false << 2 << 0 << true << true;
     }
     void listingVariants()
     {
@@ -292,18 +296,26 @@ private slots:
         QFETCH(int, markets);
         QFETCH(int, live);
         QFETCH(bool, histogramList);
+        QFETCH(bool, withCompetitor);
         Env env;
         {
             auto &api = env.server.server().api();
             std::lock_guard guard(api.lock());
             standin::setListingVariant(api, env.appId, standin::ListingVariant(variant));
         }
+        if (withCompetitor) {
+            const QJsonObject add{{QStringLiteral("store_id"), QStringLiteral("900000001")}};
+            QCOMPARE(env.send("POST", env.app() + QStringLiteral("/competitors"), &add).status, 200);
+        }
         const QJsonObject page = env.send("GET", env.app()).object();
         const QJsonArray changes = page.value(QStringLiteral("metadata_changes")).toArray();
         bool self = false, rival = false;
         QSet<QString> days;
+        const QJsonArray competitors = page.value(QStringLiteral("competitors")).toArray();
         for (const QJsonValue &c : changes) {
             (c[QStringLiteral("is_self")].toBool() ? self : rival) = true;
+            if (!c[QStringLiteral("is_self")].toBool())
+                QCOMPARE(c[QStringLiteral("app_name")], competitors.first()[QStringLiteral("name")]);
             QVERIFY(QDate::fromString(c[QStringLiteral("date")].toString(), Qt::ISODate).isValid());
             days.insert(c[QStringLiteral("date")].toString());
         }
@@ -353,7 +365,14 @@ private slots:
         QVERIFY(standin::defaultPanelVariant(1, QStringLiteral("ios"), true) != standin::defaultPanelVariant(2, QStringLiteral("ios"), true));
         QSet<int> play, appStore, mac, notOwned;
         for (qint64 id = 1; id <= 14; ++id) {
-            play.insert(int(standin::defaultPanelVariant(id, QStringLiteral("android"), false)));
+            // Figures and their sync only for the user's own Google Play apps; "not in your Play
+            // Console" only for another's.
+            const PanelVariant own = standin::defaultPanelVariant(id, QStringLiteral("android"), true);
+            const PanelVariant other = standin::defaultPanelVariant(id, QStringLiteral("android"), false);
+            QVERIFY(own != PanelVariant::playNotOwned);
+            QVERIFY(other != PanelVariant::playReady && other != PanelVariant::playSyncing);
+            play.insert(int(own));
+            play.insert(int(other));
             appStore.insert(int(standin::defaultPanelVariant(id, QStringLiteral("ios"), true)));
             mac.insert(int(standin::defaultPanelVariant(id, QStringLiteral("mac"), true)));
             notOwned.insert(int(standin::defaultPanelVariant(id, QStringLiteral("ios"), false)));
@@ -368,7 +387,7 @@ private slots:
         QCOMPARE(mac, allAppStore);
         QCOMPARE(notOwned, QSet<int>{int(PanelVariant::basic)});
 
-        // Through the page: seven Google Play apps of one account answer seven different panels,
+        // Through the page: eleven Google Play apps of one account answer eleven different panels,
         // four owned App Store apps four different ones; a chosen variant wins over the id.
         Env env;
         auto &api = env.server.server().api();
@@ -376,11 +395,13 @@ private slots:
         {
             std::lock_guard guard(api.lock());
             const qint64 user = api.db().one(QStringLiteral("SELECT user_id FROM tracked_apps WHERE id = ?"), {env.appId})->value(QStringLiteral("user_id")).toLongLong();
-            for (int i = 0; i < 7; ++i) {
+            // The user's own and others' apps: six of the user's and five of others' by their ids.
+            for (int i = 0; i < 11; ++i) {
                 standin::TrackedAppSeed seed;
                 seed.name = QStringLiteral("Play %1").arg(i);
                 seed.platform = QStringLiteral("android");
                 seed.storeId = QStringLiteral("com.example.play%1").arg(i);
+                seed.owned = i < 6;
                 playApps.append(standin::createTrackedApp(api, user, seed));
             }
             for (int i = 0; i < 4; ++i) {
@@ -406,12 +427,13 @@ private slots:
             playShapes.insert(panelShape(id, "play_console"));
         for (qint64 id : ownedApps)
             ownedShapes.insert(panelShape(id, "app_store"));
-        QCOMPARE(playShapes.size(), 7);
+        // Each of the eleven a panel of its own, and a panel says whether the app is the user's.
+        QCOMPARE(playShapes.size(), 11);
         QCOMPARE(ownedShapes.size(), 4);
         const QString before = panelShape(playApps.first(), "play_console");
         {
             std::lock_guard guard(api.lock());
-            standin::setPanelVariant(api, playApps.first(), standin::defaultPanelVariant(playApps.at(1), QStringLiteral("android"), false));
+            standin::setPanelVariant(api, playApps.first(), standin::defaultPanelVariant(playApps.at(1), QStringLiteral("android"), true));
         }
         QVERIFY(panelShape(playApps.first(), "play_console") != before);
         QCOMPARE(panelShape(playApps.first(), "play_console"), panelShape(playApps.at(1), "play_console"));
@@ -485,7 +507,8 @@ private slots:
             panels.insert(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("status"), panel.value(QStringLiteral("status"))},
                                                                       {QStringLiteral("owned"), panel.value(QStringLiteral("owned"))},
                                                                       {QStringLiteral("analytics"), panel.contains(QStringLiteral("impressions_by_source"))},
-                                                                      {QStringLiteral("summary"), panel.contains(QStringLiteral("summary"))}})
+                                                                      {QStringLiteral("summary"), panel.contains(QStringLiteral("summary"))},
+                                                                      {QStringLiteral("series"), !panel.value(QStringLiteral("series")).toArray().isEmpty()}})
                                                 .toJson(QJsonDocument::Compact)));
             if (app[QStringLiteral("name")].toString() == QLatin1String("Habit Forge")) {
                 QCOMPARE(panel.value(QStringLiteral("series")).toArray().size(), 400);

@@ -265,7 +265,8 @@ private slots:
         for (const QJsonValue &a : dashboard.value(QStringLiteral("apps")).toArray())
             dashboardApps.insert(figuresId(a), a.toObject());
         for (const QJsonValue &a : env.trackedApps()) {
-            if (!a.toObject().value(QStringLiteral("owned")).toBool())
+            // The reach of the user's own App Store apps (its Google Play apps have none).
+            if (!a.toObject().value(QStringLiteral("owned")).toBool() || a.toObject().value(QStringLiteral("platform")).toString() == QLatin1String("android"))
                 continue;
             ++owned;
             const QJsonArray days = env.page(figuresId(a)).value(QStringLiteral("app_store")).toObject().value(QStringLiteral("series")).toArray();
@@ -418,17 +419,22 @@ private slots:
         FiguresEnv env;
         int copies = 0;
         for (const QJsonValue &a : env.trackedApps()) {
-            const QString synced = env.page(figuresId(a)).value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("synced_at")).toString();
+            const QJsonObject page = env.page(figuresId(a));
+            const QString synced = page.value(QStringLiteral("tracked_app")).toObject().value(QStringLiteral("synced_at")).toString();
+            // The store's today: the last day of the page's rating history.
+            const QString today = page.value(QStringLiteral("rating_history")).toArray().last().toObject().value(QStringLiteral("date")).toString();
             const QJsonObject live = env.get(QStringLiteral("apps/%1/optimize").arg(figuresId(a))).object().value(QStringLiteral("live")).toObject();
             if (live.isEmpty())
                 continue;
             ++copies;
             const QString day = live.value(QStringLiteral("synced_at")).toString().left(10);
-            // A current copy was read with the page; an outdated one before the page's listing.
+            // The live copy is the listing the page last synced: a current one read today, an
+            // outdated one before.
+            QCOMPARE(day, synced.left(10));
             if (live.value(QStringLiteral("stale")).toBool())
-                QVERIFY2(day < synced.left(10), qPrintable(day));
+                QVERIFY2(day < today, qPrintable(day));
             else
-                QCOMPARE(day, synced.left(10));
+                QCOMPARE(day, today);
         }
         QVERIFY(copies > 0);
     }
@@ -930,7 +936,7 @@ private slots:
         FiguresEnv env;
         QList<QJsonArray> series;
         for (const QJsonValue &a : env.trackedApps())
-            if (a.toObject().value(QStringLiteral("owned")).toBool())
+            if (a.toObject().value(QStringLiteral("owned")).toBool() && a.toObject().value(QStringLiteral("platform")).toString() != QLatin1String("android"))
                 series.append(env.page(figuresId(a)).value(QStringLiteral("app_store")).toObject().value(QStringLiteral("series")).toArray());
         QCOMPARE(series.size(), 2);
         QCOMPARE(series.at(0).size(), series.at(1).size());

@@ -848,7 +848,9 @@ class RouteRelationsTest : public QObject {
             owned += a[QLatin1String("owned")].toBool();
         for (const QJsonValue &a : walk.analyticsApps())
             withInstalls += a[QLatin1String("summary")][QLatin1String("count")].toDouble() > 0;
-        return owned == 2 && walk.trackedApps().size() > 30 && withInstalls >= 5;
+        // The demo's own apps: Habit Forge and Penny Budget on the App Store, Trail Notes and Night
+        // Sky on Google Play.
+        return owned == 4 && walk.trackedApps().size() > 30 && withInstalls >= 5;
     }
 
 private slots:

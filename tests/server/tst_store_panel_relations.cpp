@@ -13,7 +13,8 @@
 //   - a listing change's impact is the series' sums over the days before and after it, complete
 //     once its days have come and confounded when another change falls inside it, and it measures
 //     that day's listing changes;
-//   - a review is of a version the app had on the day it was written.
+//   - a review is of a version the app had on the day it was written, by the releases its page
+//     shows (its timeline, its panel and its keyword history), and of no version they do not name.
 #include "support/RouteWalk.h"
 
 #include "core/Api.h"
@@ -454,7 +455,21 @@ Violations reviewsAreOfVersionsTheAppHad(RouteWalk &walk)
             for (const QJsonValue &c : e[QLatin1String("changes")].toArray())
                 if (c[QLatin1String("field")].toString() == QLatin1String("version"))
                     releases.append({QVersionNumber::fromString(c[QLatin1String("to")].toString()), dayOf(e[QLatin1String("date")])});
+        // The releases its listing timeline shows, and every version the app's data name.
+        QSet<QVersionNumber> known{current};
+        for (const QJsonValue &item : page[QLatin1String("metadata_changes")].toArray())
+            for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
+                if (item[QLatin1String("is_self")].toBool() && c[QLatin1String("field")].toString() == QLatin1String("version")) {
+                    releases.append({QVersionNumber::fromString(c[QLatin1String("to")].toString()), dayOf(item[QLatin1String("date")])});
+                    known.insert(QVersionNumber::fromString(c[QLatin1String("from")].toString()));
+                }
+        for (const auto &[released, on] : releases)
+            known.insert(released);
         for (const QJsonValue &r : page[QLatin1String("reviews")].toArray()) {
+            // (An app whose page shows no release names only its current version.)
+            if (!releases.isEmpty() && !known.contains(QVersionNumber::fromString(r[QLatin1String("version")].toString())))
+                out << QStringLiteral("%1's review %2 is of version %3, which no release of its page names")
+                           .arg(appName(page), compact(r[QLatin1String("id")]), r[QLatin1String("version")].toString());
             const QVersionNumber version = QVersionNumber::fromString(r[QLatin1String("version")].toString());
             const auto match = ago.match(r[QLatin1String("at")].toString());
             const QDate written = match.hasMatch() ? walk.today().addDays(-match.captured(1).toInt()) : QDate();
@@ -478,7 +493,8 @@ class StorePanelRelationsTest : public QObject {
 
     // The demo, with an owned app of each panel form it does not show itself: the short App Store
     // panel of an iPhone app and of a Mac app, the whole panel with analytics not requested, and a
-    // Google Play app's panel of the last 30 days.
+    // Google Play app's panel of the last 30 days; and a second of the user's Google Play apps ready
+    // to show, beside Trail Notes (only the user's own apps have Play Console figures).
     testsupport::RouteWalk &walkOf(bool realToday)
     {
         auto &walk = m_walks[realToday ? 1 : 0];
@@ -497,7 +513,8 @@ class StorePanelRelationsTest : public QObject {
         } extra[] = {{"Tally Basic", "ios", "1500900001", standin::PanelVariant::basic},
                      {"Desk Basic", "mac", "1500900002", standin::PanelVariant::basic},
                      {"Quiet Reports", "ios", "1500900003", standin::PanelVariant::analyticsOff},
-                     {"Trail Month", "android", "com.example.trailmonth", standin::PanelVariant::basic}};
+                     {"Trail Month", "android", "com.example.trailmonth", standin::PanelVariant::basic},
+                     {"Summit Log", "android", "com.example.summitlog", standin::PanelVariant::playReady}};
         for (const auto &e : extra) {
             standin::TrackedAppSeed seed;
             seed.name = QString::fromLatin1(e.name);
@@ -524,43 +541,33 @@ class StorePanelRelationsTest : public QObject {
         return appStore >= 5 && play >= 3 && impacts >= 3;
     }
 
-    // Each relation at the fixed day and at the real today.
-    static void bothDays()
-    {
-        QTest::addColumn<bool>("realToday");
-        QTest::newRow("a fixed day") << false;
-        QTest::newRow("the real today") << true;
-    }
-    // The violations the relation finds, shown as warnings (40 at most) above the failure.
+    // Each relation at the fixed day and at the real today (testsupport::bothDaysRows), the
+    // violations it finds shown as warnings above the failure.
     void holds(const std::function<QStringList(testsupport::RouteWalk &)> &relation)
     {
         QFETCH(bool, realToday);
         testsupport::RouteWalk &walk = walkOf(realToday);
         QVERIFY(sawThePanels(walk));
-        const QStringList violations = relation(walk);
-        for (const QString &v : violations.mid(0, 40))
-            qWarning().noquote() << v;
-        if (violations.size() > 40)
-            qWarning().noquote() << QStringLiteral("... and %1 more").arg(violations.size() - 40);
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (listed above)").arg(violations.size())));
+        const QString failure = testsupport::violationsShown(relation(walk));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
 private slots:
     void cleanupTestCase() { m_walks[0].reset(), m_walks[1].reset(); }
 
-    void summaryIsTheSumOfItsSeriesOverItsStatedDays_data() { bothDays(); }
+    void summaryIsTheSumOfItsSeriesOverItsStatedDays_data() { testsupport::bothDaysRows(); }
     void summaryIsTheSumOfItsSeriesOverItsStatedDays() { holds(store_panel_relations::summariesAreTheirSeriesSums); }
-    void breakdownAddsUpToItsTotal_data() { bothDays(); }
+    void breakdownAddsUpToItsTotal_data() { testsupport::bothDaysRows(); }
     void breakdownAddsUpToItsTotal() { holds(store_panel_relations::breakdownsAddUpToTheirTotals); }
-    void rateIsItsPartsRatio_data() { bothDays(); }
+    void rateIsItsPartsRatio_data() { testsupport::bothDaysRows(); }
     void rateIsItsPartsRatio() { holds(store_panel_relations::ratesAreTheirPartsRatios); }
-    void twoAppsShareAFigureOnlyWhereTheirSeriesDo_data() { bothDays(); }
+    void twoAppsShareAFigureOnlyWhereTheirSeriesDo_data() { testsupport::bothDaysRows(); }
     void twoAppsShareAFigureOnlyWhereTheirSeriesDo() { holds(store_panel_relations::twoAppsShareAFigureOnlyWithTheirSeries); }
-    void macAndIPhoneAndIPadMakeAllDevices_data() { bothDays(); }
+    void macAndIPhoneAndIPadMakeAllDevices_data() { testsupport::bothDaysRows(); }
     void macAndIPhoneAndIPadMakeAllDevices() { holds(store_panel_relations::devicesAddUpToAllDevices); }
-    void impactIsItsSeriesSums_data() { bothDays(); }
+    void impactIsItsSeriesSums_data() { testsupport::bothDaysRows(); }
     void impactIsItsSeriesSums() { holds(store_panel_relations::impactsAreTheirSeriesSums); }
-    void reviewIsOfAVersionTheAppHad_data() { bothDays(); }
+    void reviewIsOfAVersionTheAppHad_data() { testsupport::bothDaysRows(); }
     void reviewIsOfAVersionTheAppHad() { holds(store_panel_relations::reviewsAreOfVersionsTheAppHad); }
 };
 

@@ -30,6 +30,22 @@ QString encoded(const QString &text)
 
 } // namespace
 
+void bothDaysRows()
+{
+    QTest::addColumn<bool>("realToday");
+    QTest::newRow("a fixed day") << false;
+    QTest::newRow("the real today") << true;
+}
+
+QString violationsShown(const QStringList &violations)
+{
+    for (const QString &v : violations.mid(0, 40))
+        qWarning().noquote() << v;
+    if (violations.size() > 40)
+        qWarning().noquote() << QStringLiteral("... and %1 more").arg(violations.size() - 40);
+    return violations.isEmpty() ? QString() : QStringLiteral("%1 violations (listed above)").arg(violations.size());
+}
+
 QString answerText(const QJsonValue &v)
 {
     if (v.isUndefined() || v.isNull())

@@ -26,6 +26,13 @@ namespace testsupport {
 // anything else as its compact JSON.
 QString answerText(const QJsonValue &v);
 
+// The rows of a relation over the walk: asked at the fixed day and at the real today (the bool
+// column "realToday").
+void bothDaysRows();
+// Shows the violations a relation found as warnings (40 at most) above the failure; the failure's
+// message, empty when there were none.
+QString violationsShown(const QStringList &violations);
+
 class RouteWalk {
 public:
     // Today is the analytics setting's fixed day 2024-03-10 (a Sunday) unless `realToday`.
