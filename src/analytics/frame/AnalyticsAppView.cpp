@@ -231,7 +231,18 @@ void AnalyticsPageContent::refresh()
     if (m_building || (m_view && id == m_identity))
         return;
     m_identity = id;
-    delete m_view;
+    if (QWidget *old = m_view) {
+        // The page may be inside one of its own handlers (a click on a row or a link that opened
+        // another page): it leaves the screen and stops hearing the store now, and is deleted once
+        // that handler has returned.
+        m_view = nullptr;
+        m_column->removeWidget(old);
+        old->hide();
+        QObject::disconnect(&m_store, nullptr, old, nullptr);
+        for (QObject *part : old->findChildren<QObject *>())
+            QObject::disconnect(&m_store, nullptr, part, nullptr);
+        old->deleteLater();
+    }
     m_building = true;
     QWidget *view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
     m_building = false;

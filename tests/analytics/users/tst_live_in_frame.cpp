@@ -2,12 +2,13 @@
 // sent no event yet is as tall in one appearance as in the other, whichever the frame was built
 // in, and fits the default window without the page scrolling; the frame's header and page tabs
 // stand still between a page that scrolls and Live, which does not; at the smallest window the
-// stacked cards scroll with the page alone.
+// stacked cards scroll with the page alone; a click on an install's link opens its page.
 #include "analytics/data/AnalyticsTabStrips.h"
 #include "analytics/frame/AnalyticsAppView.h"
 #include "analytics/frame/AnalyticsClock.h"
 #include "analytics/users/AnalyticsLiveTab.h"
 #include "analytics/users/AnalyticsUserPages.h"
+#include "analytics/users/AnalyticsUserTab.h"
 #include "analytics/users/LiveCards.h"
 #include "app/AppRouter.h"
 
@@ -105,6 +106,37 @@ private slots:
         testsupport::deliverPostedEvents();
         shoot(QStringLiteral("live"));
         QCOMPARE(tabsEnd(), scrolling);
+    }
+
+    // A click on an install's link under "Installs right now" opens its page in the frame: the
+    // Live page, list and all, is replaced while the list's viewport is still handling the click.
+    void installLinkOpensItsPageByAClick()
+    {
+        UsersEnv env;
+        AppRouter router;
+        auto owned = std::make_unique<AnalyticsAppStore>(env.inboxNamed(QStringLiteral("Trailhead")), AnalyticsPage::plain(AnalyticsPage::Kind::live),
+                                                         env.counting, env.index, env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
+        AnalyticsAppStore *store = owned.get();
+        AnalyticsAppView view(std::move(owned), router);
+        view.resize(1180, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        AnalyticsLiveTab *live = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((live = view.findChild<AnalyticsLiveTab *>()) && live->shows() == AnalyticsLiveTab::Shows::cards, 15000);
+        LiveJourneysCard *card = live->cards()->journeys();
+        int row = -1;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (int r = 0; r < card->model()->rowCount(); ++r)
+                if (!card->installButtonRect(r).isNull())
+                    return (row = r) >= 0;
+            return false;
+        }(), 15000);
+        QVERIFY(testsupport::waitForAnimations(&view));
+        const QRect link = card->installButtonRect(row);
+        QVERIFY(!link.isNull());
+        QTest::mouseClick(card->list()->viewport(), Qt::LeftButton, {}, link.center());
+        QTRY_COMPARE_WITH_TIMEOUT(store->page().kind(), AnalyticsPage::Kind::user, 5000);
+        QTRY_VERIFY(view.findChild<AnalyticsUserTab *>());
     }
 
     // At the smallest window Live's cards stack; the page scrolls them, no list scrolls inside it
