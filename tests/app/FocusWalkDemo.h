@@ -9,10 +9,19 @@
 #include "support/TestSupport.h"
 #include "ui/controls/KitAccessible.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+// The shown popover or the open sheet (a modal window) over the demo window, or null.
+inline QWidget *openedOverDemo()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::activeModalWidget();
+}
 
 // The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
 // by tst_signin_requests.cpp).

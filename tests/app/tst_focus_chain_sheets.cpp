@@ -38,14 +38,6 @@
 
 namespace {
 const QString kFocusChainSheetsPassword = QStringLiteral("focus-chain-sheets-demo-password-1");
-
-// The shown popover or the open sheet (a modal window) over the demo window, or null.
-QWidget *openedWindow()
-{
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup;
-    return QApplication::activeModalWidget();
-}
 } // namespace
 
 class TestFocusChainSheets : public QObject {
@@ -74,7 +66,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QWidget *window = nullptr;
-        QVERIFY2(QTest::qWaitFor([&window] { return (window = openedWindow()) != nullptr; }, 10000), qPrintable(sheet));
+        QVERIFY2(QTest::qWaitFor([&window] { return (window = openedOverDemo()) != nullptr; }, 10000), qPrintable(sheet));
         QPointer<QWidget> guard(window);
         QVERIFY(settle());
         QVERIFY2(guard && guard->isVisible(), qPrintable(sheet));
@@ -109,8 +101,8 @@ private slots:
     // and the window has its default size again.
     void cleanup()
     {
-        for (int i = 0; i < 3 && openedWindow(); ++i) {
-            QPointer<QWidget> window(openedWindow());
+        for (int i = 0; i < 3 && openedOverDemo(); ++i) {
+            QPointer<QWidget> window(openedOverDemo());
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
             testsupport::deliverPostedEvents();
             if (window && window->isVisible())
@@ -179,8 +171,7 @@ private:
             QVERIFY(apps);
             apps->selectTab(AppsTab::lists);
             QVERIFY(settle());
-            // The kit's push button takes Space (as the toolkit's buttons do).
-            pressByKeyboard(shownButton(apps, QStringLiteral("New list")), Qt::Key_Space);
+            pressByKeyboard(shownButton(apps, QStringLiteral("New list")));
         } else if (keywordSheets.contains(sheet)) {
             AppDetailPage *page = appPage();
             QVERIFY(page);
