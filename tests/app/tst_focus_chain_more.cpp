@@ -53,31 +53,12 @@ private slots:
         open(sheet);
         if (QTest::currentTestFailed())
             return;
-        QWidget *window = nullptr;
-        QVERIFY2(QTest::qWaitFor([&window] { return (window = openedOverDemo()) != nullptr; }, 10000), qPrintable(sheet));
-        QPointer<QWidget> guard(window);
-        QVERIFY(m_demo.settle());
-        QVERIFY2(guard && guard->isVisible(), qPrintable(sheet));
-        if (!window->isActiveWindow()) {
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
-        }
-        QWidget *start = testsupport::firstFocusStopOf(window);
-        QVERIFY2(start, qPrintable(sheet));
-        testsupport::walkFocusChain(sheet, start, window, 1);
+        m_demo.walkOpened(sheet);
     }
 
     void cleanup()
     {
-        for (int i = 0; i < 3 && openedOverDemo(); ++i) {
-            QPointer<QWidget> window(openedOverDemo());
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
-            testsupport::deliverPostedEvents();
-            if (window && window->isVisible())
-                window->close();
-            QTRY_VERIFY(!window || !window->isVisible());
-            testsupport::deliverPostedEvents();
-        }
+        FocusWalkDemo::closeOpened();
         delete m_host.data();
     }
 

@@ -65,19 +65,8 @@ private slots:
         open(sheet);
         if (QTest::currentTestFailed())
             return;
-        QWidget *window = nullptr;
-        QVERIFY2(QTest::qWaitFor([&window] { return (window = openedOverDemo()) != nullptr; }, 10000), qPrintable(sheet));
-        QPointer<QWidget> guard(window);
-        QVERIFY(settle());
-        QVERIFY2(guard && guard->isVisible(), qPrintable(sheet));
-        if (!window->isActiveWindow()) {
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
-        }
-        QWidget *start = testsupport::firstFocusStopOf(window);
-        QVERIFY2(start, qPrintable(sheet));
-        testsupport::walkFocusChain(sheet, start, window, 1);
-        if (QTest::currentTestFailed())
+        QWidget *window = m_demo.walkOpened(sheet);
+        if (!window)
             return;
         // The rows whose focus ring changed, focused from the keyboard as the user sees them.
         static const QHash<QString, QString> focusedShots = {
@@ -101,15 +90,7 @@ private slots:
     // and the window has its default size again.
     void cleanup()
     {
-        for (int i = 0; i < 3 && openedOverDemo(); ++i) {
-            QPointer<QWidget> window(openedOverDemo());
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
-            testsupport::deliverPostedEvents();
-            if (window && window->isVisible())
-                window->close();
-            QTRY_VERIFY(!window || !window->isVisible());
-            testsupport::deliverPostedEvents();
-        }
+        FocusWalkDemo::closeOpened();
         m_demo.window()->resize(1180, 760);
     }
 
