@@ -13,6 +13,7 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
+#include "ui/controls/TextLinkButton.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
 #include "ui/table/RowActivation.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStyledItemDelegate>
@@ -156,17 +156,7 @@ ConnectAscAction::ConnectAscAction(bool ascConnected, std::function<void()> onCo
     if (ascConnected) {
         row->addWidget(textLabel(QStringLiteral("Connected - reach appears after the first daily sync."), appFont(13),
                              Theme::Role::textSecondary));
-        auto *link = new QPushButton(QStringLiteral("View status"), this);
-        link->setFlat(true);
-        QFont f = appFont(13);
-        f.setUnderline(true);
-        link->setFont(f);
-        link->setCursor(Qt::PointingHandCursor);
-        const auto paintLink = [link] {
-            link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }").arg(Theme::textPrimary().name()));
-        };
-        paintLink();
-        kit::followTheme(link, paintLink);
+        auto *link = new TextLinkButton(QStringLiteral("View status"), appFont(13), 0, this);
         m_button = link;
         row->addWidget(link);
         row->addStretch(1);

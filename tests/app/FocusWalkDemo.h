@@ -4,15 +4,26 @@
 #include "service/APIClient.h"
 #include "support/AppTestSetup.h"
 #include "support/DemoAppWindow.h"
+#include "support/FocusWalk.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/controls/KitAccessible.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+// The shown popover or the open sheet (a modal window) over the demo window, or null.
+inline QWidget *openedOverDemo()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::activeModalWidget();
+}
 
 // The application's wiring of its sections (src/Sections.cpp, compiled into this area's executable
 // by tst_signin_requests.cpp).
@@ -34,6 +45,43 @@ public:
     void close() { m_root.reset(); }
 
     testsupport::DemoAppWindow *window() const { return m_root.get(); }
+
+    // Waits for the sheet or popover `sheet` opened over the window, and walks its focus chain
+    // from its first stop. Returns it (null after a failure) for a caller's further shots.
+    QWidget *walkOpened(const QString &sheet)
+    {
+        QWidget *window = nullptr;
+        [&] {
+            QWidget *opened = nullptr;
+            QVERIFY2(QTest::qWaitFor([&opened] { return (opened = openedOverDemo()) != nullptr; }, 10000), qPrintable(sheet));
+            QPointer<QWidget> guard(opened);
+            QVERIFY(settle());
+            QVERIFY2(guard && guard->isVisible(), qPrintable(sheet));
+            if (!opened->isActiveWindow()) {
+                opened->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(opened));
+            }
+            QWidget *start = testsupport::firstFocusStopOf(opened);
+            QVERIFY2(start, qPrintable(sheet));
+            testsupport::walkFocusChain(sheet, start, opened, 1);
+            window = opened;
+        }();
+        return QTest::currentTestFailed() ? nullptr : window;
+    }
+
+    // Closes whatever is open over the window, as the user closes it (by Escape).
+    static void closeOpened()
+    {
+        for (int i = 0; i < 3 && openedOverDemo(); ++i) {
+            QPointer<QWidget> window(openedOverDemo());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
+            testsupport::deliverPostedEvents();
+            if (window && window->isVisible())
+                window->close();
+            QTRY_VERIFY(!window || !window->isVisible());
+            testsupport::deliverPostedEvents();
+        }
+    }
     standin::Api &api() { return m_server.server().api(); }
 
     // Once the screen's answers (and what they lead to) are in and its animations have played.

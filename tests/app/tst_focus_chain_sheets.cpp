@@ -38,14 +38,6 @@
 
 namespace {
 const QString kFocusChainSheetsPassword = QStringLiteral("focus-chain-sheets-demo-password-1");
-
-// The shown popover or the open sheet (a modal window) over the demo window, or null.
-QWidget *openedWindow()
-{
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup;
-    return QApplication::activeModalWidget();
-}
 } // namespace
 
 class TestFocusChainSheets : public QObject {
@@ -73,19 +65,8 @@ private slots:
         open(sheet);
         if (QTest::currentTestFailed())
             return;
-        QWidget *window = nullptr;
-        QVERIFY2(QTest::qWaitFor([&window] { return (window = openedWindow()) != nullptr; }, 10000), qPrintable(sheet));
-        QPointer<QWidget> guard(window);
-        QVERIFY(settle());
-        QVERIFY2(guard && guard->isVisible(), qPrintable(sheet));
-        if (!window->isActiveWindow()) {
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
-        }
-        QWidget *start = testsupport::firstFocusStopOf(window);
-        QVERIFY2(start, qPrintable(sheet));
-        testsupport::walkFocusChain(sheet, start, window, 1);
-        if (QTest::currentTestFailed())
+        QWidget *window = m_demo.walkOpened(sheet);
+        if (!window)
             return;
         // The rows whose focus ring changed, focused from the keyboard as the user sees them.
         static const QHash<QString, QString> focusedShots = {
@@ -109,15 +90,7 @@ private slots:
     // and the window has its default size again.
     void cleanup()
     {
-        for (int i = 0; i < 3 && openedWindow(); ++i) {
-            QPointer<QWidget> window(openedWindow());
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
-            testsupport::deliverPostedEvents();
-            if (window && window->isVisible())
-                window->close();
-            QTRY_VERIFY(!window || !window->isVisible());
-            testsupport::deliverPostedEvents();
-        }
+        FocusWalkDemo::closeOpened();
         m_demo.window()->resize(1180, 760);
     }
 
@@ -179,8 +152,7 @@ private:
             QVERIFY(apps);
             apps->selectTab(AppsTab::lists);
             QVERIFY(settle());
-            // The kit's push button takes Space (as the toolkit's buttons do).
-            pressByKeyboard(shownButton(apps, QStringLiteral("New list")), Qt::Key_Space);
+            pressByKeyboard(shownButton(apps, QStringLiteral("New list")));
         } else if (keywordSheets.contains(sheet)) {
             AppDetailPage *page = appPage();
             QVERIFY(page);

@@ -26,6 +26,7 @@
 #include <QToolTip>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QAccessible>
 #include <QTest>
 #include "platform/OptionalCopies.h"
 
@@ -412,6 +413,41 @@ private slots:
         QVERIFY(connect);
         QTest::mouseClick(connect->button(), Qt::LeftButton);
         QCOMPARE(s.router.section(), AppSection::settings);
+    }
+
+    void connectActionOpensByKeyboard_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("connected") << true << QStringLiteral("View status");
+        QTest::newRow("not connected") << false << QStringLiteral("Connect App Store Connect");
+    }
+
+    // Either connect action is a named button that Return and a screen reader's press open.
+    void connectActionOpensByKeyboard()
+    {
+        QFETCH(bool, connected);
+        QFETCH(QString, name);
+        int opened = 0;
+        ConnectAscAction action(connected, [&opened] { ++opened; });
+        action.show();
+        action.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&action));
+        QM_VERIFY_LAYOUT(&action);
+        QVERIFY(action.grab().save(testsupport::artifactsDir(QStringLiteral("screens")) + QStringLiteral("/dashboard-connect-action-")
+                                   + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))
+                                   + QStringLiteral(".png")));
+        QAbstractButton *button = action.button();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(opened, 1);
+        // The toolkit's press animates the click first.
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(opened, 2);
     }
 
     void screenshots()

@@ -238,4 +238,15 @@ void AppButton::paintEvent(QPaintEvent *)
     }
 }
 
+void AppButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!kit::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+bool AppButton::event(QEvent *event)
+{
+    return kit::claimReturnShortcut(event) || QAbstractButton::event(event);
+}
+
 #include "moc_AppButton.cpp"

@@ -43,6 +43,9 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Return and Enter (the keypad's too) click the focused button, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

@@ -180,4 +180,15 @@ void FlowChipsInline::setItems(const QStringList &items)
     updateGeometry();
 }
 
+void FlowChip::keyPressEvent(QKeyEvent *event)
+{
+    if (!kit::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+bool FlowChip::event(QEvent *event)
+{
+    return kit::claimReturnShortcut(event) || QAbstractButton::event(event);
+}
+
 #include "moc_FlowChips.cpp"

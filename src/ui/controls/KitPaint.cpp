@@ -3,6 +3,8 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimerEvent>
@@ -157,6 +159,30 @@ bool focusRingVisible(Qt::FocusReason reason, bool before)
     default:
         return false;
     }
+}
+
+bool isReturnKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+bool pressOnReturn(QAbstractButton *button, QKeyEvent *event)
+{
+    if (!isReturnKey(event))
+        return false;
+    if (!event->isAutoRepeat() && button->isEnabled())
+        button->click();
+    event->accept();
+    return true;
+}
+
+bool claimReturnShortcut(QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride || !isReturnKey(static_cast<QKeyEvent *>(event)))
+        return false;
+    event->accept();
+    return true;
 }
 
 QEasingCurve easeOut()

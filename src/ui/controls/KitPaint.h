@@ -14,6 +14,9 @@
 
 #include <functional>
 
+class QAbstractButton;
+class QEvent;
+class QKeyEvent;
 class QPainter;
 class QWidget;
 
@@ -57,6 +60,15 @@ void setShownInPlace(QWidget *widget, bool shown);
 // Shift+Tab, a shortcut) does; focus given by a click or by a window or sheet opening does not; a
 // window's return to the front keeps what `before` was.
 bool focusRingVisible(Qt::FocusReason reason, bool before);
+
+// Return and Enter (the keypad's too) without a modifier: the keys that press a focused button.
+bool isReturnKey(const QKeyEvent *event);
+// The kit's buttons press on Return and Enter as on Space or a click. From a button's
+// keyPressEvent: a Return or Enter clicks `button` (an auto-repeat or a disabled button does
+// nothing) and is accepted; returns false for any other key. From its event(): a Return or Enter
+// shortcut override is accepted, so a window's Return shortcut leaves the focused button its key.
+bool pressOnReturn(QAbstractButton *button, QKeyEvent *event);
+bool claimReturnShortcut(QEvent *event);
 
 // The toolkit-style curves: ease-out (0, 0, 0.58, 1) and ease-in-out (0.42, 0, 0.58, 1).
 QEasingCurve easeOut();

@@ -52,14 +52,13 @@ void PlainButton::focusInEvent(QFocusEvent *event)
 
 void PlainButton::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        if (!event->isAutoRepeat() && isEnabled())
-            click();
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!kit::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+bool PlainButton::event(QEvent *event)
+{
+    return kit::claimReturnShortcut(event) || QAbstractButton::event(event);
 }
 
 void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const

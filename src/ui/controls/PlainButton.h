@@ -21,6 +21,7 @@ protected:
     // Return and Enter (the keypad's too) click the focused button, as Space does: what a click
     // opens, the keyboard opens.
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     // The owner holds any on/off state: a click never flips the button by itself.
     void nextCheckState() override {}
     // Paints the focus ring inside `rect` when the button has focus from the keyboard.

@@ -293,4 +293,15 @@ void LuxButton::paintEvent(QPaintEvent *)
     }
 }
 
+void LuxButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!kit::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+bool LuxButton::event(QEvent *event)
+{
+    return kit::claimReturnShortcut(event) || QAbstractButton::event(event);
+}
+
 #include "moc_LuxButton.cpp"

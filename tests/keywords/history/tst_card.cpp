@@ -8,6 +8,7 @@
 #include "keywords/history/KeywordTermsDelegate.h"
 #include "keywords/history/KeywordTermsModel.h"
 #include "support/AppearanceShots.h"
+#include "support/FocusWalk.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
@@ -356,6 +357,29 @@ private slots:
         QVERIFY2(gap <= 2 * space + QFontMetrics(font).horizontalAdvance(QStringLiteral("or")) + 2, qPrintable(QString::number(gap)));
         QCOMPARE(links[0]->y(), links[1]->y());
         QM_VERIFY_LAYOUT(&card);
+    }
+
+    // The localization picker opens its list by Return, and the keyboard walks the list: each
+    // localization a named stop that draws its focus, Tab round the list and back.
+    void localizationListWalksByKeyboard()
+    {
+        HistoryEnv env;
+        KeywordHistoryStore store(readyHistory(3), env.deps());
+        KeywordHistoryCard card(&store, StorePlatform::ios, true, nullptr, [] { return false; });
+        card.resize(980, 900);
+        card.show();
+        card.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&card));
+        auto *picker = card.findChild<AppButton *>(QStringLiteral("localePicker"));
+        QVERIFY(picker);
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, Qt::Key_Return);
+        QPointer<Popover> popover = card.findChild<Popover *>();
+        QTRY_VERIFY(popover && popover->isVisible());
+        QWidget *start = testsupport::firstFocusStopOf(popover);
+        QVERIFY(start);
+        testsupport::walkFocusChain(QStringLiteral("Keyword history localizations"), start, popover, 1);
+        popover->close();
     }
 
     // A store change or a page sync that changes nothing on the card leaves it as it is: an opened
