@@ -301,13 +301,16 @@ Reply eventsAdoption(Api &api, const Call &call, const Row &inbox)
         const double count = double(times.size()) * scale;
         rows.append(QJsonObject{{"name", name},
                                 {"adoption", QJsonObject{{"count", count},
-                                                         {"installs", qint64(std::llround(count))},
+                                                         {"installs", qint64(times.size())},
                                                          {"rate", cohort ? double(times.size()) / double(cohort) : 0.0},
                                                          {"median_seconds", median},
                                                          {"median_sample", qint64(times.size())}}}});
     }
-    const double cohortCount = double(cohort) * scale;
-    return Reply::json(QJsonObject{{"cohort", QJsonObject{{"count", cohortCount}, {"installs", qint64(std::llround(cohortCount))}}}, {"events", rows}});
+    // A count is scaled up by the sample rate; its installs are the distinct installs behind it,
+    // as every other report sends them.
+    return Reply::json(QJsonObject{{"cohort", QJsonObject{{"count", double(cohort) * scale}, {"installs", cohort}}},
+                                   {"sampled", scale > 1.0},
+                                   {"events", rows}});
 }
 
 Reply propTrend(Api &api, const Call &call, const Row &inbox)

@@ -53,8 +53,9 @@ QJsonObject activityFiguresJson(const QList<ActivityDayFigures> &days, int first
     o.insert(QStringLiteral("dau"), f.active);
     o.insert(QStringLiteral("wau"), f.active7);
     o.insert(QStringLiteral("mau"), f.active28);
+    // The summary figures are those of every day the figures state (from..to).
     double active = 0, monthly = 0, sessions = 0, seconds = 0;
-    for (int i = firstIndex; i <= figureIndex; ++i) {
+    for (int i = firstIndex; i <= lastIndex; ++i) {
         active += days[i].active;
         monthly += days[i].active28;
         sessions += days[i].sessions;

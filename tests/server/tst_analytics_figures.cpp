@@ -4,7 +4,8 @@
 // saw, the funnel's steps on the Setup page), install ids are unique and open their install (at a fixed day and at the real today),
 // an erase removes exactly one install, sessions outnumber active installs and screen views
 // outnumber sessions, an install's page agrees with itself, installs come from the app's store
-// and a paused app receives nothing after its pause.
+// and a paused app receives nothing after its pause. The activity headline sums its series over
+// the days it states; a sampled app sends the same installs on every report.
 #include "core/Api.h"
 #include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -337,6 +340,72 @@ private slots:
         QCOMPARE(headline[QLatin1String("date")].toString(), day[QLatin1String("date")].toString());
         QCOMPARE(headline[QLatin1String("dau")].toDouble(), day[QLatin1String("active")].toDouble());
         QVERIFY2(day[QLatin1String("active")].toDouble() > 0, qPrintable(day[QLatin1String("date")].toString()));
+    }
+
+    // The headline's summary figures are its daily series' over the days it states (from..to):
+    // sessions per active install, the mean session's length and the stickiness.
+    void theHeadlinesSummaryIsItsSeriesOverItsDays_data()
+    {
+        analyticsFiguresDayAndAppRows({"Trailhead", "Tidepool", "Ledger Lite", "Nightjar", "Sprout"});
+    }
+    void theHeadlinesSummaryIsItsSeriesOverItsDays()
+    {
+        QFETCH(bool, realToday);
+        QFETCH(QString, app);
+        AnalyticsFiguresEnv env(realToday);
+        const QJsonObject activity = env.get(QStringLiteral("analytics/%1/activity").arg(env.inboxNamed(app)));
+        const QJsonObject headline = activity[QLatin1String("headline")].toObject();
+        const QString from = headline[QLatin1String("from")].toString(), to = headline[QLatin1String("to")].toString();
+        double active = 0, monthly = 0, sessions = 0, seconds = 0;
+        for (const QJsonValue &d : activity[QLatin1String("daily")].toArray()) {
+            const QString date = d[QLatin1String("date")].toString();
+            if (date < from || date > to)
+                continue;
+            active += d[QLatin1String("active")].toDouble();
+            monthly += d[QLatin1String("active_28d")].toDouble();
+            sessions += d[QLatin1String("sessions")].toDouble();
+            seconds += d[QLatin1String("seconds")].toDouble();
+        }
+        QVERIFY2(sessions > 0 && active > 0, qPrintable(QStringLiteral("%1..%2").arg(from, to)));
+        // The series' seconds are whole seconds a day: the mean agrees to well within a second.
+        const auto close = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(std::abs(a), std::abs(b)); };
+        const double perActive = headline[QLatin1String("sessions_per_active")].toDouble();
+        QVERIFY2(close(perActive, sessions / active), qPrintable(QStringLiteral("%1 vs %2").arg(perActive, 0, 'f', 6).arg(sessions / active, 0, 'f', 6)));
+        const double mean = headline[QLatin1String("mean_session_seconds")].toDouble();
+        QVERIFY2(std::abs(mean - seconds / sessions) < 1e-3, qPrintable(QStringLiteral("%1 vs %2").arg(mean, 0, 'f', 6).arg(seconds / sessions, 0, 'f', 6)));
+        const double stickiness = headline[QLatin1String("stickiness")].toDouble();
+        QVERIFY2(close(stickiness, active / monthly), qPrintable(QStringLiteral("%1 vs %2").arg(stickiness, 0, 'f', 6).arg(active / monthly, 0, 'f', 6)));
+    }
+
+    // A sampled app's installs: every report sends the count scaled up by the sample rate and the
+    // distinct installs behind it, and says it is sampled; the adoption report too.
+    void aSampledAppsInstallsReadTheSameOnEveryReport_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QString>("adoptionFigure");
+        QTest::newRow("new installs: funnel") << "funnel" << "cohort.installs" << "cohort.installs";
+        QTest::newRow("new installs: paywall") << "paywall" << "totals.installs" << "cohort.installs";
+        QTest::newRow("saw a paywall: funnel") << "funnel" << "steps[id=paywall].installs" << "events[name=paywall_view].adoption.installs";
+        QTest::newRow("started onboarding: funnel") << "funnel" << "steps[id=start].installs" << "events[name=onboarding_start].adoption.installs";
+    }
+    void aSampledAppsInstallsReadTheSameOnEveryReport()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, figure);
+        QFETCH(QString, adoptionFigure);
+        AnalyticsFiguresEnv env;
+        const qint64 tide = env.inboxNamed(QStringLiteral("Tidepool"));
+        const QString period = QStringLiteral("?from=%1&to=%2").arg(env.today().addDays(-29).toString(Qt::ISODate), env.today().toString(Qt::ISODate));
+        const QJsonObject adoption = env.get(QStringLiteral("analytics/%1/events/adoption%2").arg(tide).arg(period));
+        const QJsonObject other = env.get(QStringLiteral("analytics/%1/%2%3").arg(tide).arg(route, period));
+        QVERIFY(other[QLatin1String("sampled")].toBool());
+        QCOMPARE(adoption[QLatin1String("sampled")].toBool(), true);
+        const double installs = analyticsFiguresPick(other, figure);
+        QVERIFY2(installs > 0, qPrintable(QStringLiteral("%1: %2").arg(figure).arg(installs)));
+        QCOMPARE(analyticsFiguresPick(adoption, adoptionFigure), installs);
+        // The count is scaled up, its installs are not.
+        QVERIFY(analyticsFiguresPick(adoption, QStringLiteral("cohort.count")) > analyticsFiguresPick(adoption, QStringLiteral("cohort.installs")));
     }
 
     // A stage after another counts a subset of it, unless it is optional (then the stage after
