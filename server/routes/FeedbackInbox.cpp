@@ -130,8 +130,6 @@ QString isoAgo(qint64 minutes)
 
 const QStringList kCategories{QStringLiteral("bug"), QStringLiteral("idea"), QStringLiteral("question"), QStringLiteral("praise"),
                               QStringLiteral("other"), QString(), QStringLiteral("billing")};
-const QStringList kPlatforms{QStringLiteral("ios"), QStringLiteral("android"), QStringLiteral("web"), QStringLiteral("macos"),
-                             QStringLiteral("other"), QString(), QStringLiteral("tvos")};
 // What the made-up senders write about, app by app: the first message; the developer's answer; the
 // sender's reply to that answer ("%1" the app version the conversation came from); and the sender's second
 // message when nobody answered. The two demo apps each have their own; any other app the general
@@ -230,6 +228,16 @@ void addAttachment(Db &db, qint64 messageId, const QString &name, const QString 
             {messageId, name, mime, w > 0 ? QVariant(w) : QVariant(), h > 0 ? QVariant(h) : QVariant(), content});
 }
 
+// The platform code a conversation from an app on store `storePlatform` carries.
+QString threadPlatformOf(const QString &storePlatform)
+{
+    if (storePlatform == QLatin1String("android"))
+        return QStringLiteral("android");
+    if (storePlatform == QLatin1String("mac"))
+        return QStringLiteral("macos");
+    return QStringLiteral("ios");
+}
+
 void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
 {
     Db &db = api.db();
@@ -246,18 +254,23 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         qint64 &oldest = oldestAge[senderOf(i)];
         oldest = std::max(oldest, ages[size_t(i)] + 30);
     }
+    const int resolvedShift = stableInt({inboxKey, u"resolved"}, 0, 2);
     QHash<int, QString> firstSeen;
     for (auto it = oldestAge.cbegin(); it != oldestAge.cend(); ++it)
         firstSeen.insert(it.key(), isoAgo(it.value() + stableInt({inboxKey, QString::number(it.key()), u"seen"}, 60, 3 * 24 * 60)));
     for (int i = 0; i < inbox.conversations; ++i) {
         const QString key = QString::number(i);
-        // Every third conversation is resolved: 60 of 90 stay open.
-        const bool resolved = i % 3 == 2;
+        // Every third conversation is resolved (60 of 90 stay open), which ones the inbox's own;
+        // the other states are drawn for each inbox apart, so two inboxes share a count only where
+        // their own rows do.
+        const auto draw = [&](QStringView what, int outOf) { return stableInt({inboxKey, key, what}, 0, outOf - 1); };
+        const bool resolved = (i + resolvedShift) % 3 == 2;
         const int senderIndex = senderOf(i);
         const QString sender = QStringLiteral("s") + QString::number(senderIndex);
         const QString name = kNames.at(senderIndex % kNames.size());
         const QString category = kCategories.at(i % kCategories.size());
-        const QString platform = kPlatforms.at((i / 2) % kPlatforms.size());
+        // Sent from the app's own platform; now and then without one.
+        const QString platform = (i / 2) % 7 == 5 ? QString() : threadPlatformOf(inbox.platform);
         const auto [topics, topicCount] = feedbackTopicsOf(inbox.appName);
         const FeedbackTopic &topic = topics[(i + i / 10) % topicCount];  // each run of ten starts at another topic
         const QString opener = QString::fromUtf8(topic.opener);
@@ -266,18 +279,23 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
                                              + QStringLiteral("@example.test")
                                        : QString();
         const qint64 ageMinutes = ages[size_t(i)];
-        const bool unread = !resolved && i % 4 == 0;
-        const bool developerAnswered = i % 5 == 1 || resolved;
-        const bool reviewRequested = resolved && i % 6 == 5;
+        // A feedback-only inbox takes no replies and sends no review requests.
+        const bool replies = inbox.mode != QLatin1String("collect");
+        const bool unread = !resolved && draw(u"unread", 4) == 0;
+        const bool developerAnswered = replies && (draw(u"answered", 5) == 0 || resolved);
+        const bool reviewRequested = replies && resolved && draw(u"review", 2) == 0;
+        const bool reviewClicked = reviewRequested && draw(u"clicked", 2) == 0;
         const bool cooldown = i % 9 == 4;
         // A release the app had: its current one or one of the three before it.
         const QString version = earlierVersionText(inbox.appName, i % 4);
+        const bool android = inbox.platform == QLatin1String("android");
+        const bool mac = inbox.platform == QLatin1String("mac");
         const QJsonObject context{
             {QStringLiteral("platform"), platform.isEmpty() ? QJsonValue() : QJsonValue(platform)},
             {QStringLiteral("app_version"), version},
             {QStringLiteral("build"), QString::number(400 + i)},
-            {QStringLiteral("os_version"), platform == QLatin1String("android") ? QStringLiteral("Android 15") : QStringLiteral("18.%1").arg(i % 4)},
-            {QStringLiteral("device_model"), platform == QLatin1String("android") ? QStringLiteral("Pixel 9") : QStringLiteral("iPhone16,2")},
+            {QStringLiteral("os_version"), android ? QStringLiteral("Android 15") : mac ? QStringLiteral("15.%1").arg(i % 4) : QStringLiteral("18.%1").arg(i % 4)},
+            {QStringLiteral("device_model"), android ? QStringLiteral("Pixel 9") : mac ? QStringLiteral("Mac15,3") : QStringLiteral("iPhone16,2")},
             {QStringLiteral("locale"), i % 2 ? QStringLiteral("en_GB") : QStringLiteral("de_DE")},
             {QStringLiteral("source"), i % 3 == 0 ? QStringLiteral("hosted_form") : QStringLiteral("sdk")},
             {QStringLiteral("email"), hasEmail ? QJsonValue(email) : QJsonValue()},
@@ -319,12 +337,12 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         if (reviewRequested)
             addMessage(db, threadId, QStringLiteral("developer"), QStringLiteral("review_request"),
                        feedbackDefaultReviewRequestMessage(), isoAgo(ageMinutes + 5),
-                       i % 12 == 5 ? QVariant(isoAgo(ageMinutes + 2)) : QVariant());
+                       reviewClicked ? QVariant(isoAgo(ageMinutes + 2)) : QVariant());
         // The sender writes again: a second message nobody answered yet, or a reply to the answer
         // in a conversation still open.
         if (!developerAnswered)
             addMessage(db, threadId, QStringLiteral("user"), QStringLiteral("message"), QString::fromUtf8(topic.nudge), isoAgo(ageMinutes));
-        else if (!resolved && i % 15 == 1) {
+        else if (!resolved && draw(u"reply", 3) == 0) {
             QString reply = QString::fromUtf8(topic.reply);
             if (reply.contains(QLatin1String("%1")))
                 reply = reply.arg(version);

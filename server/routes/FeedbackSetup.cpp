@@ -60,14 +60,32 @@ QString inboxIconUrl(Api &api, const std::optional<Row> &tracked, const QString 
     return storeId.isEmpty() ? storeIconUrl(api, QStringLiteral("inbox%1").arg(inboxId), appName) : storeIconUrl(api, storeId, appName);
 }
 
+// Who confirms that an app on `platform` is the account's: App Store Connect for the App Store
+// and the Mac App Store, Play Console for Google Play; none for any other store.
+QVariant verificationSourceOf(const QString &platform)
+{
+    const QString p = platform.toLower();
+    if (p == QLatin1String("android"))
+        return QStringLiteral("play");
+    if (p == QLatin1String("ios") || p == QLatin1String("mac"))
+        return QStringLiteral("asc");
+    return {};
+}
+
+QVariant verificationSourceOfInbox(Api &api, qint64 inboxId)
+{
+    const auto inbox = api.db().one(QStringLiteral("SELECT platform FROM fb_inboxes WHERE id = ?"), {inboxId});
+    return inbox ? verificationSourceOf(inbox->value(QStringLiteral("platform")).toString()) : QVariant();
+}
+
 // The setup row of an inbox, made with it (makeFeedbackInboxSetup()); one made before it had none
 // gets it at start.
 Row setupRow(Api &api, qint64 inboxId)
 {
     if (auto row = api.db().one(QStringLiteral("SELECT * FROM fb_inbox_setup WHERE inbox_id = ?"), {inboxId}))
         return *row;
-    api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, public_key, verified_at, verification_source) VALUES(?, ?, ?, 'asc')"),
-                  {inboxId, newKey(), nowText(-86400 * 20)});
+    api.db().exec(QStringLiteral("INSERT INTO fb_inbox_setup(inbox_id, public_key, verified_at, verification_source) VALUES(?, ?, ?, ?)"),
+                  {inboxId, newKey(), nowText(-86400 * 20), verificationSourceOfInbox(api, inboxId)});
     // Every second such inbox (the demo's second one) has a webhook that kept failing, so the
     // setup page's disabled state can be seen.
     if (inboxId % 2 == 0) {
@@ -263,7 +281,7 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
                                  " VALUES(?, ?, ?, ?, ?, ?)"),
                   {inboxId, appId, app->value(QStringLiteral("store_id")).toString(), newKey(), newInbox.verified ? QVariant(nowText()) : QVariant(),
-                   newInbox.verified ? QVariant(QStringLiteral("asc")) : QVariant()});
+                   newInbox.verified ? verificationSourceOf(newInbox.platform) : QVariant()});
     return Reply::json(QJsonObject{{QStringLiteral("created"), true}, {QStringLiteral("inbox"), inboxJson(api, inboxId)}}, 201);
 }
 
@@ -457,9 +475,9 @@ void ensureAnalyticsFeedbackInbox(Api &api, qint64 userId, qint64 inboxId, qint6
     // already has one.
     const bool appHasOne = bool(api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {trackedAppId}));
     api.db().exec(QStringLiteral("INSERT OR REPLACE INTO fb_inbox_setup(inbox_id, tracked_app_id, store_id, public_key, verified_at, verification_source)"
-                                 " VALUES(?, ?, ?, ?, ?, 'asc')"),
+                                 " VALUES(?, ?, ?, ?, ?, ?)"),
                   {inboxId, appHasOne ? QVariant() : QVariant(trackedAppId), app ? app->value(QStringLiteral("store_id")).toString() : QString(),
-                   newKey(), nowText(-86400 * 20)});
+                   newKey(), nowText(-86400 * 20), verificationSourceOf(inbox.platform)});
 }
 
 std::optional<FeedbackInboxKeys> feedbackInboxKeys(Api &api, qint64 userId, qint64 inboxId)
@@ -522,7 +540,8 @@ void registerFeedbackSetupRoutes(Api &api)
         const bool verified = inbox.value(QStringLiteral("verified")).toInt() != 0 || (app && app->value(QStringLiteral("owned")).toInt() != 0);
         if (verified && inbox.value(QStringLiteral("verified")).toInt() == 0) {
             a->db().exec(QStringLiteral("UPDATE fb_inboxes SET verified = 1 WHERE id = ?"), {id});
-            a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET verified_at = ?, verification_source = 'asc' WHERE inbox_id = ?"), {nowText(), id});
+            a->db().exec(QStringLiteral("UPDATE fb_inbox_setup SET verified_at = ?, verification_source = ? WHERE inbox_id = ?"),
+                         {nowText(), verificationSourceOfInbox(*a, id), id});
         }
         const QString message = verified ? QStringLiteral("Verified: this app belongs to your App Store Connect account.")
                                          : QStringLiteral("We couldn't find this app in your connected store accounts yet. Connect App Store Connect, then try again.");
