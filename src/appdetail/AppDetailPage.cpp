@@ -38,6 +38,7 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QFrame>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
@@ -477,10 +478,14 @@ void AppDetailPage::rebuildHeader()
         auto *facts = new QWidget;
         auto *factsRow = new QHBoxLayout(facts);
         factsRow->setContentsMargins(0, 0, 0, 0);
-        factsRow->setSpacing(10);
+        factsRow->setSpacing(0);
+        // Facts stand 10 points apart; the "· updated" piece that closes the row joins the fact
+        // before it as a middle dot does elsewhere, with one blank on each side of the dot.
         auto addFact = [factsRow](const QString &text) {
             auto *l = new ThemedLabel(text, appFont(12, 400), Theme::Role::textSecondary);
             l->setTextFormat(Qt::PlainText);
+            if (factsRow->count() > 0)
+                factsRow->addSpacing(text.startsWith(QChar(0x00B7)) ? QFontMetrics(l->font()).horizontalAdvance(QLatin1Char(' ')) : 10);
             factsRow->addWidget(l);
         };
         if (app.sellerName)

@@ -18,6 +18,7 @@
 #include "ui/controls/DemandViews.h"
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/PageBackground.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/TextFields.h"
@@ -70,6 +71,9 @@ ReverseLookupView::ReverseLookupView(ReverseLookupViewModel &model, AppRouter *r
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
+    // The page sits on the theme's page background like every other page, in either appearance.
+    kit::applyPageBackground(this, scroll);
+    connect(&Theme::shared(), &Theme::changed, this, [this, scroll] { kit::applyPageBackground(this, scroll); });
     const kit::PageColumn pageColumn = kit::makePageColumn(scroll, 1080);
     QWidget *page = pageColumn.column;
     QVBoxLayout *column = pageColumn.layout;

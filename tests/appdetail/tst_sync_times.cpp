@@ -11,6 +11,7 @@
 #include "support/UserTime.h"
 #include "ui/Formatting.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <QTimeZone>
@@ -27,6 +28,32 @@ QStringList syncTimesLabelTexts(QWidget *root)
         if (l->isVisibleTo(root))
             out.append(l->text());
     return out;
+}
+
+// The room, in pixels, between the end of the text drawn just left of the label that starts with
+// `piece` (on its row) and that label's first character, and the width of a blank in the piece's
+// font; -1 and 0 when there is no such pair.
+std::pair<int, int> syncTimesGapBefore(QWidget *root, const QString &piece)
+{
+    const QLabel *dot = nullptr;
+    for (const QLabel *l : root->findChildren<QLabel *>())
+        if (l->isVisibleTo(root) && l->text().startsWith(piece))
+            dot = l;
+    if (!dot)
+        return {-1, 0};
+    const QRect at(dot->mapTo(root, dot->contentsRect().topLeft()), dot->contentsRect().size());
+    int textEnd = -1;
+    for (const QLabel *l : root->findChildren<QLabel *>()) {
+        if (l == dot || !l->isVisibleTo(root) || l->text().isEmpty())
+            continue;
+        const QRect r(l->mapTo(root, l->contentsRect().topLeft()), l->contentsRect().size());
+        if (r.left() >= at.left() || r.bottom() < at.top() || r.top() > at.bottom())
+            continue;
+        textEnd = std::max(textEnd, r.left() + QFontMetrics(l->font()).horizontalAdvance(l->text()));
+    }
+    if (textEnd < 0)
+        return {-1, 0};
+    return {at.left() - textEnd, QFontMetrics(dot->font()).horizontalAdvance(QLatin1Char(' '))};
 }
 
 bool syncTimesAnyContains(const QStringList &texts, const QString &needle)
@@ -68,6 +95,9 @@ private slots:
         QTRY_VERIFY2(syncTimesLabelTexts(shown.page.get()).contains(QStringLiteral("\u00B7 updated ") + when),
                      qPrintable(syncTimesLabelTexts(shown.page.get()).join(QStringLiteral(" | "))));
         QM_VERIFY_LAYOUT(shown.page.get());
+        // The dot stands one blank after the fact before it, as it does one blank before "updated".
+        const auto [headerGap, headerBlank] = syncTimesGapBefore(shown.page.get(), QStringLiteral("\u00B7 updated "));
+        QVERIFY2(headerGap >= 0 && std::abs(headerGap - headerBlank) <= 1, qPrintable(QStringLiteral("%1 px before the dot, a blank is %2").arg(headerGap).arg(headerBlank)));
 
         // The Performance header of an App Store app and of a Google Play app.
         for (const bool play : {false, true}) {
@@ -106,6 +136,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&panel));
             QVERIFY2(syncTimesLabelTexts(&panel).contains(QStringLiteral("· synced ") + when), qPrintable(syncTimesLabelTexts(&panel).join(QStringLiteral(" | "))));
             QM_VERIFY_LAYOUT(&panel);
+            const auto [gap, blank] = syncTimesGapBefore(&panel, QStringLiteral("· synced "));
+            QVERIFY2(gap >= 0 && std::abs(gap - blank) <= 1, qPrintable(QStringLiteral("%1 px before the dot, a blank is %2").arg(gap).arg(blank)));
         }
 
         // The Metadata tab's listing line.

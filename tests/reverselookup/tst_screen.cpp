@@ -81,6 +81,41 @@ private slots:
         QM_VERIFY_LAYOUT(&view);
     }
 
+    // The page sits on the theme's page background in both appearances and with "System" (whose
+    // platform palette has a window colour of its own), around its column and below its content
+    // alike, and follows a switch made while it is open.
+    void pageBackgroundInBothAppearances()
+    {
+        ReverseEnv env;
+        AppRouter router;
+        ReverseLookupViewModel model(&env.client, &env.auth, &env.clock);
+        const Theme::Appearance before = Theme::shared().appearance();
+        Theme::shared().setAppearance(Theme::Appearance::system);
+        ReverseLookupView view(model, &router);
+        view.resize(1300, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QM_VERIFY_LAYOUT(&view);
+        using A = Theme::Appearance;
+        for (const A appearance : {A::system, A::dark, A::light, A::system}) {
+            Theme::shared().setAppearance(appearance);
+            const bool dark = Theme::shared().isDark();
+            QCoreApplication::processEvents();
+            const QImage shot = view.grab().toImage();
+            const qreal dpr = shot.devicePixelRatio();
+            const QColor page = Theme::pageBackground();
+            // Beside the centred column, and in the empty room under the content.
+            for (const QPoint at : {QPoint(4, view.height() / 2), QPoint(view.width() / 2, view.height() - 4)})
+                QVERIFY2(shot.pixelColor(int(at.x() * dpr), int(at.y() * dpr)).rgb() == page.rgb(),
+                         qPrintable(QStringLiteral("%1 at %2,%3: %4, not %5")
+                                        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                        .arg(at.x())
+                                        .arg(at.y())
+                                        .arg(shot.pixelColor(int(at.x() * dpr), int(at.y() * dpr)).name(), page.name())));
+        }
+        Theme::shared().setAppearance(before);
+    }
+
     // A lookup handed over while another app is shown asks only for the new app: the storefront
     // and the app change in one step, so the app shown before is never looked up in the new
     // storefront (whose late failure would show over the new rows).

@@ -544,7 +544,7 @@ CompareStepTable::CompareStepTable(const AnalyticsCompareReport &report, const Q
         auto *sr = new QHBoxLayout(stageCell);
         sr->setContentsMargins(stage.kind == AnalyticsStageKind::step ? 12 : 0, 0, 0, 0);
         sr->setSpacing(6);
-        auto *name = new ThemedLabel(stage.label, appFont(13, stage.kind == AnalyticsStageKind::step ? 400 : 500), ink, 1.0, stageCell);
+        auto *name = new ThemedLabel(CompareFlow::stageName(stage), appFont(13, stage.kind == AnalyticsStageKind::step ? 400 : 500), ink, 1.0, stageCell);
         name->setWordWrap(true);
         sr->addWidget(name, 1);
         if (row.a.step.optional || row.b.step.optional)

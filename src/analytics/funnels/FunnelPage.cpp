@@ -9,6 +9,7 @@
 #include "analytics/frame/AnalyticsPanels.h"
 #include "analytics/funnels/FunnelFlow.h"
 #include "analytics/funnels/FunnelFlowModel.h"
+#include "analytics/funnels/FunnelStageNames.h"
 #include "analytics/funnels/FunnelsRule.h"
 #include "app/AppRouter.h"
 #include "app/WebHandoff.h"
@@ -469,6 +470,7 @@ class FunnelTableBar : public QWidget {
 public:
     FunnelTableBar(const AnalyticsFunnelStep &step, QWidget *parent) : QWidget(parent), m_step(step)
     {
+        setObjectName(QStringLiteral("funnelTableBar"));
         setFixedHeight(20);
         setMinimumWidth(60);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -641,6 +643,7 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
     columns->setLayout(columnRow);
     m_layout->addWidget(columns);
     // Rows.
+    QList<QWidget *> nameColumns;
     for (qsizetype i = 0; i < funnel.steps.size(); ++i) {
         const AnalyticsFunnelStep &s = funnel.steps[i];
         const bool money = isMonetization(s.kind);
@@ -657,20 +660,22 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
         stageRow->setContentsMargins(0, 0, 0, 0);
         stageRow->setSpacing(16);
         auto *names = new QWidget(stage);
-        names->setMinimumWidth(120);
-        names->setMaximumWidth(240);
+        nameColumns.append(names);
         auto *nameColumn = new QVBoxLayout(names);
         nameColumn->setContentsMargins(s.kind == AnalyticsStageKind::step ? 12 : 0, 0, 0, 0);
         nameColumn->setSpacing(2);
         auto *nameRow = new QHBoxLayout();
         nameRow->setSpacing(6);
-        auto *name = new ThemedLabel(s.label, appFont(13, s.kind == AnalyticsStageKind::step ? 400 : 500), ink, 1.0, names);
+        // The stage goes by the one name the diagram above gives it ("sign_up" reads "Sign up").
+        const QString stageName = stageDisplayName(s.label, s.key);
+        auto *name = new ThemedLabel(stageName, appFont(13, s.kind == AnalyticsStageKind::step ? 400 : 500), ink, 1.0, names);
         name->setElided();
-        nameRow->addWidget(name, 1);
+        nameRow->addWidget(name);
         if (s.optional)
             nameRow->addWidget(new AnalyticsBadge(QStringLiteral("Optional"), AnalyticsBadge::Style::quiet,
                                                   QStringLiteral("Optional: not every install sees this step (a branch, an experiment arm or another version)."),
                                                   names));
+        nameRow->addStretch(1);
         nameColumn->addLayout(nameRow);
         if (const auto caption = eventCaption(s)) {
             auto *c = new ThemedLabel(*caption, monospacedFont(11), Theme::Role::textSecondary, 1.0, names);
@@ -686,7 +691,7 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
             s.dropOff ? funnelWhole(*s.dropOff) : QStringLiteral("-"),
             s.medianSeconds ? analyticsDurationText(s.medianSeconds) : QStringLiteral("-"),
         };
-        m_cells.append(QStringList{s.label} + texts);
+        m_cells.append(QStringList{stageName} + texts);
         QList<QWidget *> cells;
         for (int c = 0; c < texts.size(); ++c)
             cells.append(funnelCell(texts[c], tabularDigits(appFont(13, c == 0 ? 500 : 400)), ink, row));
@@ -698,6 +703,14 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
         }
         m_layout->addWidget(row);
     }
+    // One names column for every row, as wide as its widest name with its badge (120 to 240
+    // points; a longer name is cut at its end), so that every bar starts at the same x.
+    int namesWidth = 120;
+    for (QWidget *names : std::as_const(nameColumns))
+        namesWidth = std::max(namesWidth, names->sizeHint().width());
+    namesWidth = std::min(namesWidth, 240);
+    for (QWidget *names : std::as_const(nameColumns))
+        names->setFixedWidth(namesWidth);
     if (const auto note = greyedNote()) {
         m_layout->addWidget(new FunnelsRule(this));
         auto *l = new ThemedLabel(*note, appFont(12), Theme::Role::textSecondary, 1.0, this);

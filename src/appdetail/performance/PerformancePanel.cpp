@@ -23,6 +23,7 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QGridLayout>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
@@ -48,9 +49,16 @@ QWidget *headerRow(const std::optional<QString> &lastSyncedAt, QHBoxLayout **row
     auto *header = new QWidget;
     auto *h = new QHBoxLayout(header);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
-    if (lastSyncedAt)
-        h->addWidget(text(QStringLiteral("· synced ") + syncTimeLabel(*lastSyncedAt), 11, 400, Theme::Role::textTertiary));
+    // The title and its "· synced" piece read as one line, one blank on each side of the dot.
+    auto *title = new QHBoxLayout;
+    title->setSpacing(0);
+    title->addWidget(text(QStringLiteral("Performance"), 15, 600, Theme::Role::textPrimary));
+    if (lastSyncedAt) {
+        QLabel *synced = text(QStringLiteral("· synced ") + syncTimeLabel(*lastSyncedAt), 11, 400, Theme::Role::textTertiary);
+        title->addSpacing(QFontMetrics(synced->font()).horizontalAdvance(QLatin1Char(' ')));
+        title->addWidget(synced);
+    }
+    h->addLayout(title);
     h->addStretch();
     if (row)
         *row = h;

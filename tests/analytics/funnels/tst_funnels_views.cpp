@@ -204,6 +204,17 @@ private slots:
         window.area.ensureWidgetVisible(view->allNumbers());
         QM_VERIFY_LAYOUT(&window.area);
         QVERIFY(testsupport::saveInBothAppearances(window.area, QStringLiteral("funnels-funnel-numbers")));
+        // Every bar of the table starts at one x, whatever the length of its stage's name and
+        // whether it carries the "Optional" badge.
+        auto *table = view->findChild<FunnelTable *>();
+        QVERIFY(table);
+        const QList<QWidget *> bars = table->findChildren<QWidget *>(QStringLiteral("funnelTableBar"));
+        QCOMPARE(bars.size(), tab->report().value()->steps.size());
+        QVERIFY(std::any_of(tab->report().value()->steps.cbegin(), tab->report().value()->steps.cend(), [](const AnalyticsFunnelStep &s) { return s.optional; }));
+        QSet<int> starts;
+        for (QWidget *bar : bars)
+            starts.insert(bar->mapTo(table, QPoint(0, 0)).x());
+        QVERIFY2(starts.size() == 1, qPrintable(QStringLiteral("bars start at %1 different x").arg(starts.size())));
     }
 
     // The pointer moving across two days: the read-out switches halfway between their points, and

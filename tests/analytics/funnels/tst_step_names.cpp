@@ -1,14 +1,17 @@
 // One name per analytics event on every screen: the client's table and the stand-in's agree, every
 // route that names a stage (the onboarding funnel, a comparison, a custom funnel with and without a
 // prop condition, the installs list and an install's stages) names a standard event by it, and
-// the drawn funnel diagrams and an install's stage chain read the same names.
+// the drawn funnel diagrams, the funnel's and the comparison's tables and an install's stage chain
+// read the same names.
 #include "analytics/data/AnalyticsNames.h"
 #include "analytics/data/AnalyticsService.h"
 #include "analytics/frame/AnalyticsEventChips.h"
 #include "analytics/funnels/AnalyticsComparison.h"
 #include "analytics/funnels/AnalyticsCustomFunnel.h"
 #include "analytics/funnels/AnalyticsFunnelReport.h"
+#include "analytics/funnels/ComparePage.h"
 #include "analytics/funnels/FunnelFlow.h"
+#include "analytics/funnels/FunnelPage.h"
 #include "analytics/funnels/FunnelStageNames.h"
 #include "analytics/users/AnalyticsUserTab.h"
 #include "analytics/users/InstallRecords.h"
@@ -18,6 +21,7 @@
 #include "support/LayoutCheck.h"
 #include "support/SignedInEnv.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -188,6 +192,44 @@ private slots:
         for (const QString &name : {QStringLiteral("Opened the app"), QStringLiteral("Saw a paywall"), QStringLiteral("Started a trial")})
             QVERIFY2(drawnCustom.contains(name), qPrintable(name + QStringLiteral(" in ") + drawnCustom.join(QStringLiteral(" | "))));
         QVERIFY(stepNamesAccessible(conditionedFlow).contains(QStringLiteral("Started a trial (plan = annual)")));
+        // The tables under the diagrams name every stage as the diagram does, the onboarding's own
+        // steps included: "sign_up" reads "Sign up" there too, never its raw key.
+        auto *funnelTable = new FunnelTable(funnel, &window);
+        auto *compareTable = new CompareStepTable(*comparison.report, comparison.a.value_or(QString()), comparison.b.value_or(QString()), &window);
+        layout->addWidget(funnelTable);
+        layout->addWidget(compareTable);
+        window.resize(1180, window.sizeHint().height());
+        QM_VERIFY_LAYOUT(&window);
+        const auto drawnTexts = [](QWidget *root) {
+            QStringList out;
+            for (QLabel *l : root->findChildren<QLabel *>())
+                if (l->isVisibleTo(root))
+                    out.append(l->text());
+            return out;
+        };
+        const QStringList funnelTexts = drawnTexts(funnelTable);
+        const QStringList compareTexts = drawnTexts(compareTable);
+        int ownSteps = 0;
+        for (const AnalyticsFunnelStep &s : funnel.steps) {
+            const QString name = stageDisplayName(s.label, s.key);
+            QVERIFY2(funnelTexts.contains(name), qPrintable(name + QStringLiteral(" in ") + funnelTexts.join(QStringLiteral(" | "))));
+            QCOMPARE(funnelTable->cellTexts()[funnel.steps.indexOf(s)].first(), name);
+            if (s.kind == AnalyticsStageKind::step && s.label == s.key && name != s.key) {
+                ++ownSteps;
+                QVERIFY2(!funnelTexts.contains(s.key), qPrintable(s.key));
+            }
+        }
+        QVERIFY2(ownSteps >= 3, "the onboarding has steps named by their keys");
+        int comparedSteps = 0;
+        for (const AnalyticsCompareStep &s : comparison.report->a.steps) {
+            const QString name = stageDisplayName(s.label, s.key);
+            QVERIFY2(compareTexts.contains(name), qPrintable(name + QStringLiteral(" in ") + compareTexts.join(QStringLiteral(" | "))));
+            if (s.kind == AnalyticsStageKind::step && name != s.key) {
+                ++comparedSteps;
+                QVERIFY2(!compareTexts.contains(s.key), qPrintable(s.key));
+            }
+        }
+        QVERIFY2(comparedSteps >= 1, "the comparison shows an onboarding step");
         QStringList chips;
         for (const AnalyticsEventChip *chip : header->findChildren<AnalyticsEventChip *>())
             chips.append(chip->accessibleName());
