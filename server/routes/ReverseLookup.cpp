@@ -115,9 +115,22 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
     return r;
 }
 
+// The terms tracked for the apps of the store in the storefront, by any account: the index holds
+// each of them, so an app a tracked keyword's ranking places is found for the term.
+QStringList indexedTrackedTerms(Api &api, const QString &platform, const QString &country)
+{
+    QStringList out;
+    const auto found = api.db().query(QStringLiteral("SELECT k.term FROM tracked_keywords k JOIN tracked_apps a ON a.id = k.app_id"
+                                                     " WHERE a.platform = ? AND k.country = ? ORDER BY k.id"),
+                                      {platform, country});
+    for (const Row &r : found)
+        out.append(r.value(QStringLiteral("term")).toString());
+    return out;
+}
+
 // The rows of an app: first its own terms (`own`: its tracked keywords of the storefront, which
-// `checked` holds, and the keywords the store knows it for) and the terms a keyword gap looks at,
-// every one it ranks for; then the terms of its slice of the word grid that it ranks for (or that
+// `checked` holds, and the keywords the store knows it for), the terms a keyword gap looks at and
+// the terms tracked in the storefront (indexedTrackedTerms), every one it ranks for; then the terms of its slice of the word grid that it ranks for (or that
 // a rank check of a tracked keyword found it missing for), up to `total` rows in all.
 QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &key, int total,
                 const QStringList &own, const QHash<QString, RankCheck> &checked)
@@ -126,7 +139,7 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
     const QDate today = storeToday(api);
     QSet<QString> listed;
     // A competitor's lookup lists every gap term the ranking places it for, as the gap counts it.
-    for (const QString &raw : own + keywordGapTerms()) {
+    for (const QString &raw : own + keywordGapTerms() + indexedTrackedTerms(api, platform, country)) {
         const QString term = normalizedTerm(raw);
         if (term.isEmpty() || listed.contains(term))
             continue;
