@@ -12,8 +12,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <iterator>
-#include <memory>
 
 namespace ranking_relations {
 
@@ -112,32 +110,21 @@ const Relation kRelations[] = {
 
 class RankingRelationsTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::RouteWalk> m_walks[2];
+    testsupport::RouteWalks m_walks;
 
 private slots:
-    void cleanupTestCase() { m_walks[0].reset(), m_walks[1].reset(); }
+    void cleanupTestCase() { m_walks.reset(); }
 
-    void relationHolds_data()
-    {
-        QTest::addColumn<int>("relation");
-        QTest::addColumn<bool>("realToday");
-        for (int i = 0; i < int(std::size(ranking_relations::kRelations)); ++i)
-            for (const bool realToday : {false, true})
-                QTest::addRow("%s, %s", ranking_relations::kRelations[i].name, realToday ? "the real today" : "a fixed day") << i << realToday;
-    }
-    // The violations a relation finds are written as warnings (40 at most) above the failure.
+    void relationHolds_data() { testsupport::addRelationRowsOf(ranking_relations::kRelations); }
     void relationHolds()
     {
         QFETCH(int, relation);
         QFETCH(bool, realToday);
-        auto &walk = m_walks[realToday ? 1 : 0];
-        if (!walk)
-            walk = std::make_unique<testsupport::RouteWalk>(realToday);
-        const QStringList violations = ranking_relations::kRelations[relation].check(*walk);
-        QVERIFY2(walk->failures().isEmpty(), qPrintable(walk->failures().join(QStringLiteral("; "))));
-        for (const QString &v : violations.mid(0, 40))
-            qWarning().noquote() << v;
-        QVERIFY2(violations.isEmpty(), qPrintable(QStringLiteral("%1 violations (the first 40 listed above)").arg(violations.size())));
+        testsupport::RouteWalk &walk = m_walks.of(realToday);
+        QVERIFY2(walk.trackedApps().size() > 30, "the walk saw the demo");
+        const QStringList violations = ranking_relations::kRelations[relation].check(walk);
+        QVERIFY2(walk.failures().isEmpty(), qPrintable(walk.failures().join(QStringLiteral("; "))));
+        QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
     }
 };
 
