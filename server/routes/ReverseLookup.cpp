@@ -7,7 +7,8 @@
 // of a slice of a word grid drawn from the store, the store id and the storefront, each at the
 // app's position in the term's ranking (storeRank, routes/Catalogue.h), so an app's ranking
 // keywords hold every term it ranks for at the position every route shows.
-// A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
+// A lookup's status follows its store id: ids ending in "0000" are not found (but for the
+// catalogue's apps, which the rankings list), ids ending in
 // "9999" are temporarily unavailable, every other id is found. The service knows a base number of
 // ranking keywords for an app; once deepening starts, that number grows to the threshold (50) over
 // "reverse_lookup.deepen_ms" (50 s by default), and the answer stays pending until it is reached.
@@ -182,7 +183,8 @@ Reply lookup(Api &api, const Call &call)
         return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")}}});
     const QString key = storeKey(platform, storeId, country);
     QJsonObject body{{QStringLiteral("country"), country}};
-    if (storeId.endsWith(QLatin1String("0000"))) {
+    // An app a ranking lists is always found.
+    if (storeId.endsWith(QLatin1String("0000")) && !catalogueApp(api, platform, storeId, country)) {
         body.insert(QStringLiteral("selected_app_status"), QStringLiteral("not_found"));
         body.insert(QStringLiteral("rows"), QJsonArray());
         body.insert(QStringLiteral("total"), 0);

@@ -3,12 +3,14 @@
 //   - a store id names one app of one store: the apps list and the ranking apps of every tracked
 //     keyword give it one platform, and a keyword's ranking lists only apps of the page's store;
 //   - an app a tracked keyword's ranking places is found by the reverse lookup of that app in the
-//     keyword's storefront, for the term and at that place.
+//     keyword's storefront, for the term and at that place, and every app its whole ranking lists
+//     is one the lookup finds.
 #include "support/RouteWalk.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
@@ -97,6 +99,34 @@ Violations aRankedAppsLookupListsTheTerm(RouteWalk &walk)
     return out;
 }
 
+// Every app the whole ranking of a tracked keyword lists is one its reverse lookup finds (the
+// lookup says "not_found" only for an id no store lists).
+Violations aRankedAppIsFoundByItsLookup(RouteWalk &walk)
+{
+    Violations out;
+    QSet<QString> asked;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject page = walk.page(a[QLatin1String("id")].toInteger());
+        for (const QJsonValue &k : page[QLatin1String("keywords")].toArray()) {
+            const QString term = k[QLatin1String("term")].toString(), country = k[QLatin1String("country")].toString();
+            const QString key = platformOfPage(page) + QLatin1Char('|') + country + QLatin1Char('|') + term.toLower();
+            if (asked.contains(key))
+                continue;
+            asked.insert(key);
+            for (const QJsonValue &app : walk.ranking(term, country, platformOfPage(page))) {
+                QJsonObject ref = app.toObject();
+                ref.insert(QStringLiteral("country"), country);
+                const QString path = walk.reverseLookupPath(ref);
+                const QString status = walk.get(path)[QLatin1String("selected_app_status")].toString();
+                if (status == QLatin1String("not_found"))
+                    out << QStringLiteral("\"%1\" %2 %3 lists %4, but %5 does not find it").arg(term, country, platformOfPage(page),
+                                                                                          ref[QLatin1String("store_id")].toString(), path);
+            }
+        }
+    }
+    return out;
+}
+
 struct Relation {
     const char *name;
     Violations (*check)(RouteWalk &);
@@ -104,6 +134,7 @@ struct Relation {
 const Relation kRelations[] = {
     {"a store id is one store's app", aStoreIdIsOneStoresApp},
     {"a ranked app's lookup lists the term", aRankedAppsLookupListsTheTerm},
+    {"a ranked app is found by its lookup", aRankedAppIsFoundByItsLookup},
 };
 
 } // namespace ranking_relations
