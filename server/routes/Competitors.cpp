@@ -39,6 +39,9 @@ constexpr int kGeneratedApps = 97;
 constexpr int kCatalogueSize = 131;  // prime, so every stride walks the whole catalogue
 constexpr qint64 kFirstItunesId = 1500000000;
 constexpr qint64 kItunesIdStep = 7919;
+// The Apple stores share one id space: a generated app of the Mac App Store has an id of its own,
+// apart from the App Store's, so no id names an app of both.
+constexpr qint64 kFirstMacId = 1600000000;
 
 // The apps of the catalogue that the demo account tracks (routes/AppDetail.cpp): they keep their
 // store ids here, so research, the competitors pages, a store search and reverse lookup show them
@@ -46,18 +49,18 @@ constexpr qint64 kItunesIdStep = 7919;
 // each is known for (the ones the demo tracks for it) it holds a rank of its own, mostly on the
 // first pages; for any other keyword it takes its place in the ranking as every catalogue app does.
 struct NamedStoreApp {
-    bool apple;
+    const char *platform;  // the one store it is an app of
     int index;
     const char *name;
     const char *packageName;  // Google Play only
     const char *keywords[8];  // the first null ends them
 };
 const NamedStoreApp kNamedStoreApps[] = {
-    {true, 1, "Habit Forge", nullptr, {"habit tracker", "daily planner", "routine", "streaks", "goal tracker", "focus timer", "self care"}},
-    {true, 2, "Penny Budget", nullptr, {"budget app", "expense tracker", "money manager"}},
-    {true, 3, "Focus Desk", nullptr, {"focus timer", "pomodoro", "menu bar"}},
-    {false, 1, "Trail Notes", "com.quenmoor.trailnotes", {"hiking map", "trail log", "offline maps"}},
-    {false, 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy"}},
+    {"ios", 1, "Habit Forge", nullptr, {"habit tracker", "daily planner", "routine", "streaks", "goal tracker", "focus timer", "self care"}},
+    {"ios", 2, "Penny Budget", nullptr, {"budget app", "expense tracker", "money manager"}},
+    {"mac", 3, "Focus Desk", nullptr, {"focus timer", "pomodoro", "menu bar"}},
+    {"android", 1, "Trail Notes", "com.quenmoor.trailnotes", {"hiking map", "trail log", "offline maps"}},
+    {"android", 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy"}},
 };
 
 // The apps beyond the generated ones that the stand-in itself shows: the demo's analytics apps and
@@ -112,24 +115,6 @@ const KnownStoreApp *knownStoreApp(int index)
     return at >= 0 && at < knownStoreApps().size() ? &knownStoreApps().at(at) : nullptr;
 }
 
-// Whether the catalogue place belongs to an app of the store: every generated app is in every
-// store, a known app in its own.
-bool inStore(int index, const QString &platform)
-{
-    if (index < kGeneratedApps)
-        return true;
-    const KnownStoreApp *known = knownStoreApp(index);
-    return known && known->platform == platform;
-}
-
-int storeAppCount(const QString &platform)
-{
-    int n = kGeneratedApps;
-    for (const KnownStoreApp &k : knownStoreApps())
-        n += k.platform == platform;
-    return n;
-}
-
 bool isApple(const QString &platform)
 {
     return platform != QLatin1String("android");
@@ -138,9 +123,48 @@ bool isApple(const QString &platform)
 const NamedStoreApp *namedApp(int index, const QString &platform)
 {
     for (const NamedStoreApp &n : kNamedStoreApps)
-        if (n.index == index && n.apple == isApple(platform))
+        if (n.index == index && platform == QLatin1String(n.platform))
             return &n;
     return nullptr;
+}
+
+// Whether the generated place is a named app of the other Apple store: its id is that app's, so the
+// place holds no app in this one.
+bool namedInOtherAppleStore(int index, const QString &platform)
+{
+    if (!isApple(platform))
+        return false;
+    for (const NamedStoreApp &n : kNamedStoreApps)
+        if (n.index == index && isApple(QLatin1String(n.platform)) && platform != QLatin1String(n.platform))
+            return true;
+    return false;
+}
+
+// Whether the catalogue place belongs to an app of the store: every generated app is in every
+// store but a named app's place, which is in its own store only, and a known app is in its own.
+bool inStore(int index, const QString &platform)
+{
+    if (index < kGeneratedApps)
+        return !namedInOtherAppleStore(index, platform);
+    const KnownStoreApp *known = knownStoreApp(index);
+    return known && known->platform == platform;
+}
+
+int storeAppCount(const QString &platform)
+{
+    int n = 0;
+    for (int index = 0; index < kGeneratedApps; ++index)
+        n += inStore(index, platform);
+    for (const KnownStoreApp &k : knownStoreApps())
+        n += k.platform == platform;
+    return n;
+}
+
+// The store id of a generated (or named) app of an Apple store.
+qint64 appleIdOf(int index, const QString &platform)
+{
+    const bool macRange = platform == QLatin1String("mac") && !namedApp(index, platform);
+    return (macRange ? kFirstMacId : kFirstItunesId) + index * kItunesIdStep;
 }
 
 QString appName(int index)
@@ -208,7 +232,7 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
         storeId = packageName(index);
         o.insert(QStringLiteral("installs"), qint64(std::pow(10, stableInt({name, QStringLiteral("installs")}, 3, 9))));
     } else {
-        const qint64 itunesId = kFirstItunesId + index * kItunesIdStep;
+        const qint64 itunesId = appleIdOf(index, platform);
         o.insert(QStringLiteral("itunes_id"), itunesId);
         storeId = QString::number(itunesId);
     }
@@ -262,7 +286,7 @@ QString catalogueStoreId(int index, const QString &platform)
 {
     if (const KnownStoreApp *known = knownStoreApp(index))
         return known->storeId;
-    return isApple(platform) ? QString::number(kFirstItunesId + index * kItunesIdStep) : packageName(index);
+    return isApple(platform) ? QString::number(appleIdOf(index, platform)) : packageName(index);
 }
 
 // The keywords the catalogue app at `index` is known for in the store, where it holds a rank of
@@ -288,10 +312,16 @@ std::optional<int> catalogueIndex(const QString &platform, const QString &storeI
     if (isApple(platform)) {
         bool ok = false;
         const qint64 id = storeId.toLongLong(&ok);
-        if (!ok || id < kFirstItunesId || (id - kFirstItunesId) % kItunesIdStep != 0)
+        if (!ok)
             return std::nullopt;
-        const qint64 index = (id - kFirstItunesId) / kItunesIdStep;
-        return index < kGeneratedApps ? std::optional<int>(int(index)) : std::nullopt;
+        for (const qint64 first : {kFirstItunesId, kFirstMacId}) {
+            if (id < first || (id - first) % kItunesIdStep != 0)
+                continue;
+            const qint64 index = (id - first) / kItunesIdStep;
+            if (index < kGeneratedApps && inStore(int(index), platform) && appleIdOf(int(index), platform) == id)
+                return int(index);
+        }
+        return std::nullopt;
     }
     for (int index = 0; index < kGeneratedApps; ++index)
         if (packageName(index) == storeId)
@@ -323,7 +353,7 @@ Anchors anchorsOf(const QString &norm, const QString &country, const QString &pl
     // The apps of the store known for some keywords: the named apps and the known apps with keywords.
     QList<int> anchored;
     for (const NamedStoreApp &n : kNamedStoreApps)
-        if (n.apple == isApple(platform))
+        if (platform == QLatin1String(n.platform))
             anchored.append(n.index);
     for (qsizetype k = 0; k < knownStoreApps().size(); ++k)
         if (knownStoreApps().at(k).platform == platform && !knownStoreApps().at(k).keywords.isEmpty())

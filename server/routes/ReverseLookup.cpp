@@ -7,7 +7,8 @@
 // of a slice of a word grid drawn from the store, the store id and the storefront, each at the
 // app's position in the term's ranking (storeRank, routes/Catalogue.h), so an app's ranking
 // keywords hold every term it ranks for at the position every route shows.
-// A lookup's status follows its store id: ids ending in "0000" are not found, ids ending in
+// A lookup's status follows its store id: ids ending in "0000" are not found (but for the
+// catalogue's apps, which the rankings list), ids ending in
 // "9999" are temporarily unavailable, every other id is found. The service knows a base number of
 // ranking keywords for an app; once deepening starts, that number grows to the threshold (50) over
 // "reverse_lookup.deepen_ms" (50 s by default), and the answer stays pending until it is reached.
@@ -115,9 +116,22 @@ std::optional<QJsonObject> termRow(Api &api, const QString &platform, const QStr
     return r;
 }
 
+// The terms tracked for the apps of the store in the storefront, by any account: the index holds
+// each of them, so an app a tracked keyword's ranking places is found for the term.
+QStringList indexedTrackedTerms(Api &api, const QString &platform, const QString &country)
+{
+    QStringList out;
+    const auto found = api.db().query(QStringLiteral("SELECT k.term FROM tracked_keywords k JOIN tracked_apps a ON a.id = k.app_id"
+                                                     " WHERE a.platform = ? AND k.country = ? ORDER BY k.id"),
+                                      {platform, country});
+    for (const Row &r : found)
+        out.append(r.value(QStringLiteral("term")).toString());
+    return out;
+}
+
 // The rows of an app: first its own terms (`own`: its tracked keywords of the storefront, which
-// `checked` holds, and the keywords the store knows it for) and the terms a keyword gap looks at,
-// every one it ranks for; then the terms of its slice of the word grid that it ranks for (or that
+// `checked` holds, and the keywords the store knows it for), the terms a keyword gap looks at and
+// the terms tracked in the storefront (indexedTrackedTerms), every one it ranks for; then the terms of its slice of the word grid that it ranks for (or that
 // a rank check of a tracked keyword found it missing for), up to `total` rows in all.
 QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const QString &country, const QString &key, int total,
                 const QStringList &own, const QHash<QString, RankCheck> &checked)
@@ -126,7 +140,7 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
     const QDate today = storeToday(api);
     QSet<QString> listed;
     // A competitor's lookup lists every gap term the ranking places it for, as the gap counts it.
-    for (const QString &raw : own + keywordGapTerms()) {
+    for (const QString &raw : own + keywordGapTerms() + indexedTrackedTerms(api, platform, country)) {
         const QString term = normalizedTerm(raw);
         if (term.isEmpty() || listed.contains(term))
             continue;
@@ -169,7 +183,8 @@ Reply lookup(Api &api, const Call &call)
         return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")}}});
     const QString key = storeKey(platform, storeId, country);
     QJsonObject body{{QStringLiteral("country"), country}};
-    if (storeId.endsWith(QLatin1String("0000"))) {
+    // An app a ranking lists is always found.
+    if (storeId.endsWith(QLatin1String("0000")) && !catalogueApp(api, platform, storeId, country)) {
         body.insert(QStringLiteral("selected_app_status"), QStringLiteral("not_found"));
         body.insert(QStringLiteral("rows"), QJsonArray());
         body.insert(QStringLiteral("total"), 0);
