@@ -295,10 +295,16 @@ QStringList storeDownloadsFollowTheCountryAlone(RouteWalk &walk)
             if (const QJsonArray variants = e[QLatin1String("variants")].toArray(); !variants.isEmpty())
                 others << QStringLiteral("experiment=%1&variant=%2")
                               .arg(e[QLatin1String("experiment")].toString(), variants.first()[QLatin1String("value")].toString());
+        // At the real today installs go on arriving between two asks: the narrowed figure is the
+        // whole one as asked just before or just after it, or between the two.
         for (const QString &filter : std::as_const(others)) {
+            const double before = report(walk, app, QStringLiteral("funnel"))[QLatin1String("store_downloads")].toDouble(-1);
             const double narrowed = report(walk, app, QStringLiteral("funnel"), filter)[QLatin1String("store_downloads")].toDouble(-1);
-            if (!sameNumber(narrowed, downloads))
-                out << QStringLiteral("%1: store downloads %2, with %3 %4").arg(appLabel(app)).arg(downloads).arg(filter).arg(narrowed);
+            const double after = report(walk, app, QStringLiteral("funnel"))[QLatin1String("store_downloads")].toDouble(-1);
+            const bool within = sameNumber(narrowed, before) || sameNumber(narrowed, after)
+                || (narrowed >= std::min(before, after) && narrowed <= std::max(before, after));
+            if (!within)
+                out << QStringLiteral("%1: store downloads %2, with %3 %4").arg(appLabel(app)).arg(before).arg(filter).arg(narrowed);
         }
         // The country narrows them to that country's days, as it narrows the installs.
         const QJsonArray countries = options[QLatin1String("countries")].toArray();
@@ -306,7 +312,8 @@ QStringList storeDownloadsFollowTheCountryAlone(RouteWalk &walk)
             const QString filter = QStringLiteral("country=") + countries[i][QLatin1String("value")].toString();
             const QJsonObject narrowed = report(walk, app, QStringLiteral("funnel"), filter);
             const double inCountry = narrowed[QLatin1String("store_downloads")].toDouble(-1);
-            if (inCountry > downloads || inCountry < 0)
+            const double after = report(walk, app, QStringLiteral("funnel"))[QLatin1String("store_downloads")].toDouble(-1);
+            if (inCountry > std::max(downloads, after) || inCountry < 0)
                 out << QStringLiteral("%1: store downloads %2, with %3 %4").arg(appLabel(app)).arg(downloads).arg(filter).arg(inCountry);
             changed += downloads > 0 && inCountry < downloads;
         }
