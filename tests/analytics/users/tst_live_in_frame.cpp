@@ -21,6 +21,21 @@
 #include <QScrollBar>
 #include <QTest>
 
+namespace {
+// The analytics frame of a demo app on a page, at the frame's part of the default window.
+std::unique_ptr<AnalyticsAppView> liveInFrameView(UsersEnv &env, AppRouter &router, const QString &app, AnalyticsPage::Kind page,
+                                                  AnalyticsAppStore *&store)
+{
+    auto owned = std::make_unique<AnalyticsAppStore>(env.inboxNamed(app), AnalyticsPage::plain(page), env.counting, env.index, env.toasts,
+                                                     env.clock, env.session, AnalyticsAppStore::Options{});
+    store = owned.get();
+    auto view = std::make_unique<AnalyticsAppView>(std::move(owned), router);
+    view->resize(1180, 640);
+    view->show();
+    return view;
+}
+} // namespace
+
 class TestLiveInFrame : public QObject {
     Q_OBJECT
 private slots:
@@ -72,12 +87,9 @@ private slots:
     {
         UsersEnv env;
         AppRouter router;
-        auto owned = std::make_unique<AnalyticsAppStore>(env.inboxNamed(QStringLiteral("Trailhead")), AnalyticsPage::plain(AnalyticsPage::Kind::users),
-                                                         env.counting, env.index, env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
-        AnalyticsAppStore *store = owned.get();
-        AnalyticsAppView view(std::move(owned), router);
-        view.resize(1180, 640);
-        view.show();
+        AnalyticsAppStore *store = nullptr;
+        const auto frame = liveInFrameView(env, router, QStringLiteral("Trailhead"), AnalyticsPage::Kind::users, store);
+        AnalyticsAppView &view = *frame;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         auto *scroll = view.findChild<QScrollArea *>();
         QVERIFY(scroll);
@@ -114,12 +126,9 @@ private slots:
     {
         UsersEnv env;
         AppRouter router;
-        auto owned = std::make_unique<AnalyticsAppStore>(env.inboxNamed(QStringLiteral("Trailhead")), AnalyticsPage::plain(AnalyticsPage::Kind::live),
-                                                         env.counting, env.index, env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
-        AnalyticsAppStore *store = owned.get();
-        AnalyticsAppView view(std::move(owned), router);
-        view.resize(1180, 640);
-        view.show();
+        AnalyticsAppStore *store = nullptr;
+        const auto frame = liveInFrameView(env, router, QStringLiteral("Trailhead"), AnalyticsPage::Kind::live, store);
+        AnalyticsAppView &view = *frame;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         AnalyticsLiveTab *live = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((live = view.findChild<AnalyticsLiveTab *>()) && live->shows() == AnalyticsLiveTab::Shows::cards, 15000);
