@@ -7,7 +7,6 @@
 #include "routes/AnalyticsRevenue.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
-#include "routes/StoreDay.h"
 
 #include <QDateTime>
 #include <QJsonArray>

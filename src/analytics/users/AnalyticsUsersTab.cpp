@@ -363,12 +363,7 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
             QCoro::connect(target->loadMore(), target.data(), [] {});
     });
     auto openRow = [this](const QModelIndex &index) { openInstall(index.data(Qt::UserRole).toLongLong()); };
-    // Opening the install replaces this page, list and all, while the list is still inside its
-    // mouse release: the page opens once the click has been handled.
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        const qint64 id = index.data(Qt::UserRole).toLongLong();
-        QMetaObject::invokeMethod(this, [this, id] { openInstall(id); }, Qt::QueuedConnection);
-    });
+    connect(m_list, &QListView::clicked, this, openRow);
     rowactivation::install(m_list, openRow);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_rows, signal, this, &AnalyticsUsersTab::fitListHeight);

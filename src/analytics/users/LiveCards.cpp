@@ -471,7 +471,6 @@ void LiveCard::paintEvent(QPaintEvent *)
 
 // ---- first event ----
 
-
 LiveFirstEvent::LiveFirstEvent(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
