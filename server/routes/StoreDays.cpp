@@ -86,15 +86,6 @@ StoreDayCounts storeDeviceDay(const QString &seed, const QDate &day, StoreDevice
     return c;
 }
 
-StoreDayCounts storeDayCounts(const QString &seed, const QDate &day, std::optional<StoreDevice> device)
-{
-    if (device)
-        return storeDeviceDay(seed, day, *device);
-    StoreDayCounts all = storeDeviceDay(seed, day, StoreDevice::mac);
-    all += storeDeviceDay(seed, day, StoreDevice::mobile);
-    return all;
-}
-
 std::array<qint64, 3> sessionsByRelease(qint64 sessions, int daysAgo)
 {
     // A release is taken up over two weeks by all but a tenth of the sessions, who stay on the

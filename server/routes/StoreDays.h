@@ -70,10 +70,9 @@ inline QDate playConsoleThrough(const QDate &today)
     return today.addDays(-3);
 }
 
-// One day of the app on one device family, or (no device) on both: each figure the sum of the
-// families'. `seed` names the app (its name or store id, as its panel reads it).
+// One day of the app on one device family (all devices are the families' sum). `seed` names the
+// app (its name or store id, as its panel reads it).
 StoreDayCounts storeDeviceDay(const QString &seed, const QDate &day, StoreDevice device);
-StoreDayCounts storeDayCounts(const QString &seed, const QDate &day, std::optional<StoreDevice> device = std::nullopt);
 
 // The versions the app's sessions ran on over a day: its release `back` versions ago came out
 // releaseDaysAgo(back) days before today and took over from the one before within about two weeks.

@@ -91,14 +91,6 @@ QList<qint64> appShares(const QString &seed, const QStringList &names, qint64 to
     return splitByWeights(total, weights);
 }
 
-QJsonObject changeOf(const QString &field, const QJsonValue &to = QJsonValue())
-{
-    QJsonObject o{{QStringLiteral("field"), field}};
-    if (!to.isNull() && !to.isUndefined())
-        o.insert(QStringLiteral("to"), to);
-    return o;
-}
-
 QJsonObject metricDelta(double before, double after)
 {
     QJsonObject o{{QStringLiteral("before"), before}, {QStringLiteral("after"), after}};
