@@ -82,6 +82,18 @@ qint64 lastDaysImpressions(const QList<StoreDayCounts> &days, int n, int skip = 
     return sum;
 }
 
+// The indexes 0..n-1 in the order a top list is sent: those that `first` puts first, ties in
+// their own order.
+template <class First>
+QList<qsizetype> rankedOrder(qsizetype n, First first)
+{
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < n; ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), first);
+    return order;
+}
+
 // The parts of `total` the app gives each of `names`, with weights of its own falling from the first.
 QList<qint64> appShares(const QString &seed, const QStringList &names, qint64 total, const char *what)
 {
@@ -237,10 +249,7 @@ QJsonArray territoriesOf(const QString &seed, const QList<StoreDayCounts> &days,
     const QList<qint64> downloads = appShares(seed, codes, lastDaysSum(days, smDownloads, 30), "territory");
     const QList<qint64> proceeds = appShares(seed, codes, lastDaysSum(days, smProceedsCents, 30), "territory-proceeds");
     const QList<qint64> impressions = appShares(seed, codes, lastDaysImpressions(days, 30), "territory-impressions");
-    QList<qsizetype> order;
-    for (qsizetype i = 0; i < codes.size(); ++i)
-        order.append(i);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    const QList<qsizetype> order = rankedOrder(codes.size(), [&](qsizetype a, qsizetype b) {
         return downloads[a] != downloads[b] ? downloads[a] > downloads[b] : proceeds[a] > proceeds[b];
     });
     QJsonArray out;
@@ -254,13 +263,15 @@ QJsonArray territoriesOf(const QString &seed, const QList<StoreDayCounts> &days,
 }
 
 // The referrers of the last 30 days (all devices): a share of the product page views, and of the
-// downloads made from those views for the websites.
+// downloads made from those views for the websites; the most page views first (the bars are drawn
+// as sent).
 QJsonArray trafficSourcesOf(const QString &seed, const QList<StoreDayCounts> &days, const QStringList &names, const QList<bool> &web)
 {
     const qint64 views = lastDaysSum(days, smProductPageViews, 30);
     const QList<qint64> parts = appShares(seed, names, views * stableInt({seed, QStringLiteral("referred")}, 6, 14) / 100, "referrer");
+    const QList<qsizetype> order = rankedOrder(names.size(), [&parts](qsizetype a, qsizetype b) { return parts[a] > parts[b]; });
     QJsonArray out;
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    for (const qsizetype i : order) {
         QJsonObject o{{QStringLiteral("name"), names[i]}, {QStringLiteral("type"), web[i] ? QStringLiteral("web") : QStringLiteral("app")},
                       {QStringLiteral("page_views"), double(parts[i])}};
         if (web[i])

@@ -13,8 +13,8 @@
 //   - a listing change's impact is the series' sums over as many days before it as after it (the
 //     window's days that have come), complete once its days have come and confounded when another
 //     change falls inside it, and it measures that day's listing changes;
-//   - a top list (the top countries, Google Play's countries and search terms) comes sorted by
-//     its figure, as it is drawn in the order received;
+//   - a top list (the top countries, the referrers, Google Play's countries and search terms,
+//     the keyword gap) comes sorted by its figure, as it is drawn in the order received;
 //   - a review is of a version the app had on the day it was written, by the releases its page
 //     shows (its timeline, its panel and its keyword history), and of no version they do not name.
 #include "support/RouteWalk.h"
@@ -475,6 +475,14 @@ Violations topListsAreSortedByTheirFigure(RouteWalk &walk)
         // The bar is the downloads when they are reported, else the proceeds.
         checkSortedByFigure(out, QStringLiteral("%1 (%2) territories").arg(p.route, p.app), territories,
                             downloads ? QStringList{QStringLiteral("downloads"), QStringLiteral("proceeds")} : QStringList{QStringLiteral("proceeds")});
+        checkSortedByFigure(out, QStringLiteral("%1 (%2) traffic_sources").arg(p.route, p.app), p.panel[QLatin1String("traffic_sources")].toArray(),
+                            {QStringLiteral("page_views")});
+    }
+    // The keyword gap's chips: the terms most competitors rank for first.
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject page = walk.page(a[QLatin1String("id")].toInteger());
+        checkSortedByFigure(out, QStringLiteral("apps/%1 (%2) gap").arg(a[QLatin1String("id")].toInteger()).arg(appName(page)),
+                            page[QLatin1String("gap")].toArray(), {QStringLiteral("competitor_count")});
     }
     for (const Panel &p : panels(walk, "play_console"))
         for (const char *table : {"countries", "search_terms"})
