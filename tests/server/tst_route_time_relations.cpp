@@ -13,7 +13,8 @@
 //     an inbox without a conversation has sent no review request;
 //   - a past day reads the same asked a day later (the demo's data folder served at one day, then
 //     by a second stand-in on the same folder the day after): an app's rating history and store
-//     series, the feedback setup's rating when first asked, an analytics app's activity by day;
+//     series, the feedback setup's rating when first asked, an analytics app's activity, funnel
+//     and events by day;
 //     and in one day, a day's activity is the same whatever period holds it, and a period's
 //     "previous" figures are those of that previous period's own report.
 #include "support/RouteWalk.h"
@@ -358,7 +359,8 @@ QMap<QString, QJsonObject> activityDays(DemoOnADay &demo, qint64 app, const QDat
 }
 
 // The demo's past days as they read at `day`: every tracked app's rating history and store series,
-// the feedback setup's ratings when first asked, every analytics app's activity of the 30 days.
+// the feedback setup's ratings when first asked, every analytics app's activity, funnel and events
+// by day of the 30 days.
 // Violations found within the day (the last day of the history against the header; a day's
 // activity in two periods; a previous period against its own report) go to `out`.
 PastDays pastDaysOn(DemoOnADay &demo, const QDate &day, Found &out)
@@ -394,6 +396,13 @@ PastDays pastDaysOn(DemoOnADay &demo, const QDate &day, Found &out)
         const QMap<QString, QJsonObject> month = activityDays(demo, id, day.addDays(-29), day);
         for (auto it = month.cbegin(); it != month.cend(); ++it)
             shown.insert(QStringLiteral("activity | %1 | %2").arg(name, it.key()), it.value());
+        // The funnel's days and each event's days of the same 30 days.
+        const QString month30 = periodOf(day.addDays(-29), day);
+        for (const QJsonValue &d : demo.get(QStringLiteral("analytics/%1/funnel?%2").arg(id).arg(month30))[QLatin1String("daily")].toArray())
+            shown.insert(QStringLiteral("funnel | %1 | %2").arg(name, d[QLatin1String("date")].toString()), d);
+        for (const QJsonValue &e : demo.get(QStringLiteral("analytics/%1/events?%2").arg(id).arg(month30))[QLatin1String("events")].toArray())
+            for (const QJsonValue &d : e[QLatin1String("daily")].toArray())
+                shown.insert(QStringLiteral("events | %1 %2 | %3").arg(name, e[QLatin1String("name")].toString(), d[QLatin1String("date")].toString()), d);
         // The same days in the report of the last 15.
         const QMap<QString, QJsonObject> half = activityDays(demo, id, day.addDays(-14), day);
         for (auto it = half.cbegin(); it != half.cend(); ++it)
