@@ -19,24 +19,16 @@
 //     "previous" figures are those of that previous period's own report.
 #include "support/RouteWalk.h"
 
-#include "core/Api.h"
-#include "routes/AnalyticsStore.h"
-#include "routes/AppDetail.h"
-#include "routes/Auth.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QHash>
 #include <QMap>
-#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
-#include <mutex>
 
 namespace route_time_relations {
 
@@ -62,20 +54,21 @@ const QRegularExpression &instantPattern()
     return instant;
 }
 
-// Every instant (ISO 8601 text with a time of day) in `value`, with where it stands.
-void collectInstants(const QString &where, const QJsonValue &value, QList<std::pair<QString, QDateTime>> &out)
+// Every text in `value` with where it stands, past the members that name a time to come unless
+// `timesToCome`.
+void eachText(const QString &where, const QJsonValue &value, bool timesToCome, const std::function<void(const QString &, const QString &)> &f)
 {
-    if (value.isString() && instantPattern().match(value.toString()).hasMatch()) {
-        out.append({where, instantOf(value)});
+    if (value.isString()) {
+        f(where, value.toString());
     } else if (value.isObject()) {
         const QJsonObject o = value.toObject();
         for (auto it = o.constBegin(); it != o.constEnd(); ++it)
-            if (!namesATimeToCome(it.key()))
-                collectInstants(where + QLatin1Char('.') + it.key(), it.value(), out);
+            if (timesToCome || !namesATimeToCome(it.key()))
+                eachText(where + QLatin1Char('.') + it.key(), it.value(), timesToCome, f);
     } else if (value.isArray()) {
         const QJsonArray a = value.toArray();
         for (qsizetype i = 0; i < a.size(); ++i)
-            collectInstants(where + QStringLiteral("[%1]").arg(i), a[i], out);
+            eachText(where + QStringLiteral("[%1]").arg(i), a[i], timesToCome, f);
     }
 }
 
@@ -83,39 +76,29 @@ Violations noInstantAfterTheAnswer(RouteWalk &walk)
 {
     Violations out;
     for (const QString &path : walk.askedPaths()) {
-        QList<std::pair<QString, QDateTime>> instants;
-        collectInstants(path, walk.get(path), instants);
         const QDateTime answered = walk.answeredAt(path);
-        for (const auto &[where, at] : std::as_const(instants))
+        eachText(path, walk.get(path), false, [&](const QString &where, const QString &text) {
+            if (!instantPattern().match(text).hasMatch())
+                return;
+            const QDateTime at = instantOf(text);
             if (at > answered)
                 out << QStringLiteral("%1 is %2, after the answer's time %3").arg(where, at.toString(Qt::ISODate), answered.toString(Qt::ISODate));
+        });
     }
     return out;
 }
 
-// Every text in `value` that starts as a day and a time of day ("2026-12-28 06:00",
-// "2026-12-28T06:00") but is no instant with its zone, with where it stands; times to come too.
-void collectZonelessTimes(const QString &where, const QJsonValue &value, QStringList &out)
-{
-    static const QRegularExpression dayAndTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}"));
-    if (value.isString() && dayAndTime.match(value.toString()).hasMatch() && !instantPattern().match(value.toString()).hasMatch()) {
-        out << QStringLiteral("%1 is %2, a time of day without its zone").arg(where, value.toString());
-    } else if (value.isObject()) {
-        const QJsonObject o = value.toObject();
-        for (auto it = o.constBegin(); it != o.constEnd(); ++it)
-            collectZonelessTimes(where + QLatin1Char('.') + it.key(), it.value(), out);
-    } else if (value.isArray()) {
-        const QJsonArray a = value.toArray();
-        for (qsizetype i = 0; i < a.size(); ++i)
-            collectZonelessTimes(where + QStringLiteral("[%1]").arg(i), a[i], out);
-    }
-}
-
+// Every text that starts as a day and a time of day ("2026-12-28 06:00", "2026-12-28T06:00") is
+// an instant with its zone, times to come too.
 Violations everyTimeHasItsZone(RouteWalk &walk)
 {
+    static const QRegularExpression dayAndTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}"));
     Violations out;
     for (const QString &path : walk.askedPaths())
-        collectZonelessTimes(path, walk.get(path), out);
+        eachText(path, walk.get(path), true, [&out](const QString &where, const QString &text) {
+            if (dayAndTime.match(text).hasMatch() && !instantPattern().match(text).hasMatch())
+                out << QStringLiteral("%1 is %2, a time of day without its zone").arg(where, text);
+        });
     return out;
 }
 
@@ -278,56 +261,6 @@ const QList<RelationRow> &relations()
     return table;
 }
 
-// The demo account on a stand-in serving `folder` at `day` (seeded by the first one to serve it),
-// and plain GETs of its routes.
-class DemoOnADay {
-public:
-    DemoOnADay(const QString &folder, const QDate &day) : m_server(folder)
-    {
-        auto &api = m_server.server().api();
-        api.setSetting(QStringLiteral("analytics.today"), day.toString(Qt::ISODate));
-        for (const char *key : {"keywords.pending_ms", "keywords.estimate_ms", "appdetail.pending_ms"})
-            api.setSetting(QString::fromLatin1(key), QStringLiteral("0"));
-        std::lock_guard guard(api.lock());
-        qint64 user = 0;
-        if (const auto row = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(standin::demoEmail)})) {
-            user = row->value(QStringLiteral("id")).toLongLong();
-        } else {
-            standin::NewUser demo;
-            demo.name = QStringLiteral("Demo");
-            demo.email = QString::fromLatin1(standin::demoEmail);
-            demo.password = QStringLiteral("secret-pass-1");
-            demo.onboarded = true;
-            demo.emailVerified = true;
-            user = standin::createUser(api, demo);
-        }
-        m_token = api.issueToken(user).toUtf8();
-        standin::ensureDemoTrackedApps(api);
-        standin::ensureDemoAnalytics(api);
-    }
-    QJsonObject get(const QString &path)
-    {
-        QNetworkRequest req(QUrl::fromEncoded((m_server.siteAddress() + QStringLiteral("/api/v1/") + path).toUtf8()));
-        req.setRawHeader("Authorization", "Bearer " + m_token);
-        req.setTransferTimeout(60000);
-        QNetworkReply *reply = m_nam.get(req);
-        QSignalSpy spy(reply, &QNetworkReply::finished);
-        if (!reply->isFinished())
-            spy.wait(60000);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QJsonObject json = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        if (status != 200)
-            qWarning("GET %s answered %d", qPrintable(path), status);
-        return json;
-    }
-
-private:
-    testsupport::LocalServer m_server;
-    QByteArray m_token;
-    QNetworkAccessManager m_nam;
-};
-
 // What the demo shows of its past days on one day, by "what | app | day".
 using PastDays = QMap<QString, QJsonValue>;
 // Violations by their kind, so that each kind shows above the failure.
@@ -350,7 +283,7 @@ QString periodOf(const QDate &from, const QDate &to)
 }
 
 // The activity by day an analytics app's report of a period shows, by day.
-QMap<QString, QJsonObject> activityDays(DemoOnADay &demo, qint64 app, const QDate &from, const QDate &to)
+QMap<QString, QJsonObject> activityDays(RouteWalk &demo, qint64 app, const QDate &from, const QDate &to)
 {
     QMap<QString, QJsonObject> out;
     for (const QJsonValue &d : demo.get(QStringLiteral("analytics/%1/activity?%2").arg(app).arg(periodOf(from, to)))[QLatin1String("daily")].toArray())
@@ -363,7 +296,7 @@ QMap<QString, QJsonObject> activityDays(DemoOnADay &demo, qint64 app, const QDat
 // by day of the 30 days.
 // Violations found within the day (the last day of the history against the header; a day's
 // activity in two periods; a previous period against its own report) go to `out`.
-PastDays pastDaysOn(DemoOnADay &demo, const QDate &day, Found &out)
+PastDays pastDaysOn(RouteWalk &demo, const QDate &day, Found &out)
 {
     PastDays shown;
     for (const QJsonValue &a : demo.get(QStringLiteral("apps"))[QLatin1String("apps")].toArray()) {
@@ -498,13 +431,10 @@ private slots:
         const QDate day = realToday ? QDateTime::currentDateTimeUtc().date() : QDate(2024, 3, 10);
         route_time_relations::Found out;
         route_time_relations::PastDays first, later;
-        {
-            route_time_relations::DemoOnADay demo(folder.path(), day);
-            first = route_time_relations::pastDaysOn(demo, day, out);
-        }
-        {
-            route_time_relations::DemoOnADay demo(folder.path(), day.addDays(1));
-            later = route_time_relations::pastDaysOn(demo, day.addDays(1), out);
+        for (const int after : {0, 1}) {
+            testsupport::RouteWalk demo(folder.path(), day.addDays(after));
+            (after == 0 ? first : later) = route_time_relations::pastDaysOn(demo, day.addDays(after), out);
+            QVERIFY2(demo.failures().isEmpty(), qPrintable(demo.failures().join(QStringLiteral("; "))));
         }
         int shared = 0;
         for (auto it = first.cbegin(); it != first.cend(); ++it) {
