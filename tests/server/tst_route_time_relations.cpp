@@ -291,10 +291,9 @@ QMap<QString, QJsonObject> activityDays(RouteWalk &demo, qint64 app, const QDate
     return out;
 }
 
-// The demo's past days as they read at `day`: every tracked app's rating history and store series,
-// the feedback setup's ratings when first asked, every analytics app's activity, funnel and events
-// by day of the 30 days.
-// Violations found within the day (the last day of the history against the header; a day's
+// The demo's past days as they read at `day`: every tracked app's rating history, store series and
+// App Store breakdowns by source and by device, the feedback setup's ratings when first asked,
+// every analytics app's activity, funnel and events by day of the 30 days. Violations found within the day (the last day of the history against the header; a day's
 // activity in two periods; a previous period against its own report) go to `out`.
 PastDays pastDaysOn(RouteWalk &demo, const QDate &day, Found &out)
 {
@@ -315,6 +314,9 @@ PastDays pastDaysOn(RouteWalk &demo, const QDate &day, Found &out)
         for (const char *panel : {"app_store", "play_console"})
             for (const QJsonValue &d : page[QLatin1String(panel)][QLatin1String("series")].toArray())
                 shown.insert(QStringLiteral("%1 series | %2 | %3").arg(QLatin1String(panel), name, d[QLatin1String("date")].toString()), d);
+        for (const char *breakdown : {"impressions_by_source", "downloads_by_device"})
+            for (const QJsonValue &d : page[QLatin1String("app_store")][QLatin1String(breakdown)][QLatin1String("series")].toArray())
+                shown.insert(QStringLiteral("%1 | %2 | %3").arg(QLatin1String(breakdown), name, d[QLatin1String("date")].toString()), d);
     }
     for (const QJsonValue &i : demo.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray()) {
         const QJsonObject stats = i[QLatin1String("review_stats")].toObject();

@@ -14,7 +14,8 @@
 //     window's days that have come), complete once its days have come and confounded when another
 //     change falls inside it, and it measures that day's listing changes;
 //   - a top list (the top countries, the referrers, Google Play's countries and search terms,
-//     the keyword gap) comes sorted by its figure, as it is drawn in the order received;
+//     the keyword gap, the optimizer's words to add) comes sorted by its figure, as it is drawn
+//     in the order received;
 //   - a review is of a version the app had on the day it was written, by the releases its page
 //     shows (its timeline, its panel and its keyword history), and of no version they do not name.
 #include "support/RouteWalk.h"
@@ -478,11 +479,16 @@ Violations topListsAreSortedByTheirFigure(RouteWalk &walk)
         checkSortedByFigure(out, QStringLiteral("%1 (%2) traffic_sources").arg(p.route, p.app), p.panel[QLatin1String("traffic_sources")].toArray(),
                             {QStringLiteral("page_views")});
     }
-    // The keyword gap's chips: the terms most competitors rank for first.
+    // The keyword gap's chips: the terms most competitors rank for first; the optimizer's words to
+    // add: those that unlock the most keywords first.
     for (const QJsonValue &a : walk.trackedApps()) {
-        const QJsonObject page = walk.page(a[QLatin1String("id")].toInteger());
-        checkSortedByFigure(out, QStringLiteral("apps/%1 (%2) gap").arg(a[QLatin1String("id")].toInteger()).arg(appName(page)),
-                            page[QLatin1String("gap")].toArray(), {QStringLiteral("competitor_count")});
+        const qint64 id = a[QLatin1String("id")].toInteger();
+        const QJsonObject page = walk.page(id);
+        checkSortedByFigure(out, QStringLiteral("apps/%1 (%2) gap").arg(id).arg(appName(page)), page[QLatin1String("gap")].toArray(),
+                            {QStringLiteral("competitor_count")});
+        checkSortedByFigure(out, QStringLiteral("apps/%1/optimize (%2) suggestion_details").arg(id).arg(appName(page)),
+                            walk.get(QStringLiteral("apps/%1/optimize").arg(id))[QLatin1String("analysis")][QLatin1String("suggestion_details")].toArray(),
+                            {QStringLiteral("count")});
     }
     for (const Panel &p : panels(walk, "play_console"))
         for (const char *table : {"countries", "search_terms"})
