@@ -254,9 +254,13 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
                         screenEvents += scale;
                     }
                 }
-                if (!counted || e.name != QLatin1String("app_open") || index < 0 || index >= total)
+                if (e.name != QLatin1String("app_open"))
                     continue;
+                // The install's sessions are numbered from its first, whatever period is asked, so
+                // that a day's seconds are the same in every report that holds the day.
                 ++session;
+                if (!counted || index < 0 || index >= total)
+                    continue;
                 days[index].sessions += scale;
                 days[index].seconds += scale * (e.dayOffset == 0 ? 150 + double(in.id % 60) : 300 + double((in.id + session) % 90));
                 if (index != lastActive) {
@@ -278,16 +282,22 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     }
 
     const int periodFirst = int(base.daysTo(f.from));
-    // An app whose collection ended shows the days up to the last on which its events arrived:
-    // its daily series ends there, as the funnel's does, and its headline is of that day.
-    int last = total - 1;
-    if (const auto end = sim::collectionEndOf(shape); end && *end < f.to)
-        last = std::max(periodFirst, int(base.daysTo(*end)));
-    // It begins on the app's first day of data (an app enabled within the period has no days
-    // before it), as the funnel's does: "a day" is of the days the app collected on.
-    int first = periodFirst;
-    if (shape.firstDay && *shape.firstDay > f.from)
-        first = std::min(last, int(base.daysTo(*shape.firstDay)));
+    // The days a period from `from` to `to` (indexes of `days`) shows. An app whose collection
+    // ended shows the days up to the last on which its events arrived: its daily series ends
+    // there, as the funnel's does, and its headline is of that day. It begins on the app's first
+    // day of data (an app enabled within the period has no days before it), as the funnel's does:
+    // "a day" is of the days the app collected on. The previous period is shown by the same rule,
+    // so that its figures are those of its own report.
+    const auto shownDays = [&](int from, int to) {
+        int shownLast = to;
+        if (const auto end = sim::collectionEndOf(shape); end && *end < base.addDays(to))
+            shownLast = std::max(from, int(base.daysTo(*end)));
+        int shownFirst = from;
+        if (shape.firstDay && *shape.firstDay > base.addDays(from))
+            shownFirst = std::min(shownLast, int(base.daysTo(*shape.firstDay)));
+        return std::pair{shownFirst, shownLast};
+    };
+    const auto [first, last] = shownDays(periodFirst, total - 1);
     QJsonArray daily;
     for (int i = first; i <= last; ++i) {
         daily.append(QJsonObject{{"date", overviewDay(base.addDays(i))},
@@ -300,7 +310,8 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
     // The headline figures are those of the last full day of the period.
     const int lastFull = base.addDays(last) < today ? last : last - 1;
     QJsonObject headline = activityFiguresJson(days, first, last, lastFull, base);
-    headline.insert(QStringLiteral("previous"), activityFiguresJson(days, periodFirst - span, periodFirst - 1, periodFirst - 1, base));
+    const auto [previousFirst, previousLast] = shownDays(periodFirst - span, periodFirst - 1);
+    headline.insert(QStringLiteral("previous"), activityFiguresJson(days, previousFirst, previousLast, previousLast, base));
 
     // Screens by views; past the sixth, the rest as one "__other__" entry.
     QList<std::pair<QString, ScreenCount>> ranked;

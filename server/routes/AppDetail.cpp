@@ -215,9 +215,9 @@ QJsonObject playPanel(const Row &app, PanelVariant variant, const QDate &today)
     }
     if (variant != PanelVariant::playReady)
         return p;
-    p.insert(QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 05:00")));
+    p.insert(QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T05:00:00Z")));
     // Google posts each day's figures a few days later: 60 days up to three days ago.
-    insertPlayFigures(p, app, playConsoleThrough(today), 60);
+    insertPlayFigures(p, app, today, 60);
     return p;
 }
 
@@ -240,8 +240,8 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     QJsonObject tracked{{QStringLiteral("id"), num(app, "id")},
                         {QStringLiteral("name"), name},
                         {QStringLiteral("country"), str(app, "country")},
-                        {QStringLiteral("rating"), storeRating(name, str(app, "country")).average},
-                        {QStringLiteral("rating_count"), storeRating(name, str(app, "country")).count},
+                        {QStringLiteral("rating"), storeRating(name, str(app, "country"), today).average},
+                        {QStringLiteral("rating_count"), storeRating(name, str(app, "country"), today).count},
                         {QStringLiteral("version"), appVersionText(name)},
                         {QStringLiteral("synced_at"), trackedAppSyncedAt(api, app)},
                         {QStringLiteral("platform"), platform},

@@ -233,7 +233,7 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
     const ListingVariant variant = listingVariantOf(api, app);
     const double homePrice = appListingExtras(app).value(QStringLiteral("price")).toDouble();
     // The histogram as a list: the same counts as the page's rating (routes/AppPageSections.cpp).
-    const StoreRating rating = storeRating(listingVariantsStr(app, "name"), country);
+    const StoreRating rating = storeRating(listingVariantsStr(app, "name"), country, today);
     QJsonArray counts;
     for (const qint64 n : rating.stars)
         counts.append(n);

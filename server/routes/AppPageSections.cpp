@@ -71,22 +71,29 @@ QJsonArray pageSectionsStarList(const std::array<qint64, 5> &stars)
 
 } // namespace
 
-StoreRating storeRating(const QString &name, const QString &country)
+StoreRating storeRating(const QString &name, const QString &country, const QDate &day)
 {
+    // The storefront's ratings on the first day it reports (kRatingsSince), then a pace of its own
+    // a day; its average a level of its own moved by a drift that goes from one weekly value to
+    // the next in steps of a day.
+    static const QDate kRatingsSince(2020, 1, 1);
+    const qint64 since = std::max<qint64>(0, kRatingsSince.daysTo(day));
+    const qint64 first = stableInt({name, country, u"ratings"}, 12, 90000);
+    const qint64 pace = std::max<qint64>(1, first / 2000);
+    const auto weekly = [&](qint64 week) { return stableInt({name, country, u"rating-week", QString::number(week)}, -5, 5) / 100.0; };
+    const double into = double(since % 7) / 7.0;
+    const double drift = weekly(since / 7) * (1 - into) + weekly(since / 7 + 1) * into;
     StoreRating r;
-    r.average = 3.5 + stableInt({name, country, u"rating"}, 0, 14) / 10.0;
-    r.count = stableInt({name, country, u"ratings"}, 12, 90000);
+    r.average = std::round((3.5 + stableInt({name, country, u"rating"}, 0, 14) / 10.0 + drift) * 100) / 100;
+    r.count = first + since * pace;
     r.stars = pageSectionsStars(r.average, r.count);
     return r;
 }
 
-StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &today, const QDate &day)
+StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &day)
 {
-    const StoreRating rating = storeRating(name, country);
-    const qint64 back = std::max<qint64>(0, day.daysTo(today));
-    const qint64 pace = std::max<qint64>(1, rating.count / 900);
-    const double drift = back == 0 ? 0 : stableInt({name, country, dayText(day)}, -6, 6) / 100.0;
-    return StoreRatingPoint{std::round((rating.average + drift) * 100) / 100, std::max<qint64>(0, rating.count - back * pace)};
+    const StoreRating rating = storeRating(name, country, day);
+    return StoreRatingPoint{rating.average, rating.count};
 }
 
 QJsonObject appListingExtras(const Row &app)
@@ -110,12 +117,12 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     const QString name = pageSectionsText(app, "name");
     const QString country = pageSectionsText(app, "country");
 
-    // The rating as the header shows it, and a month of it growing towards today's figures.
-    const StoreRating rating = storeRating(name, country);
+    // The rating as the header shows it, and the month of it that ends on today's figures.
+    const StoreRating rating = storeRating(name, country, today);
     QJsonArray ratingHistory;
     for (int back = 29; back >= 0; --back) {
         const QDate day = today.addDays(-back);
-        const StoreRatingPoint point = storeRatingOn(name, country, today, day);
+        const StoreRatingPoint point = storeRatingOn(name, country, day);
         ratingHistory.append(QJsonObject{{QStringLiteral("date"), dayText(day)},
                                          {QStringLiteral("average_rating"), point.average},
                                          {QStringLiteral("ratings_count"), point.count}});

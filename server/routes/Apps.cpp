@@ -141,7 +141,7 @@ QJsonObject listItem(Api &api, const Row &row)
     if (const QString seller = row.value(QStringLiteral("seller_name")).toString(); !seller.isEmpty())
         o.insert(QStringLiteral("seller_name"), seller);
     o.insert(QStringLiteral("icon_url"), trackedAppIconUrl(api, row));
-    o.insert(QStringLiteral("rating"), storeRating(name, country).average);
+    o.insert(QStringLiteral("rating"), storeRating(name, country, today).average);
     return o;
 }
 

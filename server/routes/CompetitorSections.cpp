@@ -93,6 +93,16 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList
         insertKeywordFigures(o, figures, platform);
         rows.append(o);
     }
+    // The chips are drawn in the order sent: the terms most competitors rank for first.
+    QList<QJsonObject> ranked;
+    for (const QJsonValue &r : std::as_const(rows))
+        ranked.append(r.toObject());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QLatin1String("competitor_count")).toInt() > b.value(QLatin1String("competitor_count")).toInt();
+    });
+    rows = QJsonArray();
+    for (const QJsonObject &r : std::as_const(ranked))
+        rows.append(r);
     // The last term is still being computed for a newly tracked app: its count is known, its
     // figures not yet.
     if (fresh && !rows.isEmpty()) {

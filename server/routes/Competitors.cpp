@@ -195,7 +195,7 @@ QString packageName(int index)
 // page names it.
 QJsonObject knownAppJson(Api &api, const KnownStoreApp &known, const QString &country)
 {
-    const StoreRating rating = storeRating(known.name, country);
+    const StoreRating rating = storeRating(known.name, country, storeToday(api));
     QJsonObject app{{QStringLiteral("name"), known.name},
                     {QStringLiteral("seller_name"), QString(known.name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs"))},
                     {QStringLiteral("icon_url"), storeIconUrl(api, known.storeId, known.name)},
@@ -223,7 +223,7 @@ QJsonObject appJson(Api &api, int index, const QString &country, const QString &
                   {QStringLiteral("platform"), platform}};
     // Some apps have no ratings yet.
     if (index % 9 != 4) {
-        const StoreRating rating = storeRating(name, country);
+        const StoreRating rating = storeRating(name, country, storeToday(api));
         o.insert(QStringLiteral("rating"), rating.average);
         o.insert(QStringLiteral("rating_count"), rating.count);
     }
@@ -561,7 +561,7 @@ QJsonObject storeApp(Api &api, const QString &platformText, const QString &store
         const QString trackedSeller = tracked->value(QStringLiteral("seller_name")).toString();
         seller = trackedSeller.isEmpty() ? name.section(QLatin1Char(' '), 0, 0) + QStringLiteral(" Labs") : trackedSeller;
     }
-    const StoreRating rating = storeRating(name, country);
+    const StoreRating rating = storeRating(name, country, storeToday(api));
     QJsonObject app{{QStringLiteral("name"), name},
                     {QStringLiteral("seller_name"), seller},
                     {QStringLiteral("icon_url"), storeIconUrl(api, storeId, name)},

@@ -82,6 +82,18 @@ qint64 lastDaysImpressions(const QList<StoreDayCounts> &days, int n, int skip = 
     return sum;
 }
 
+// The indexes 0..n-1 in the order a top list is sent: those that `first` puts first, ties in
+// their own order.
+template <class First>
+QList<qsizetype> rankedOrder(qsizetype n, First first)
+{
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < n; ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), first);
+    return order;
+}
+
 // The parts of `total` the app gives each of `names`, with weights of its own falling from the first.
 QList<qint64> appShares(const QString &seed, const QStringList &names, qint64 total, const char *what)
 {
@@ -99,18 +111,26 @@ QJsonObject metricDelta(double before, double after)
     return o;
 }
 
-// The impact of the changes of one day over a window of `w` days: the series' sums over the `w`
-// days before the day against the day and those after it, as far as they exist (the window is
-// complete once all `w` have come); confounded when another change day falls inside it.
+// The impact of the changes of one day over a window of `w` days: the series' sums over the days
+// from the change day on against as many days just before it, so that both sides span the same
+// days. While the window fills (it is complete once all `w` days after have come) both sides are
+// the days that have come so far; the series' first days can shorten the side before in the same
+// way. Confounded when another change day falls inside the window.
 QJsonObject impactWindow(const QJsonArray &series, const QDate &day, int w, const QList<QDate> &changeDays, const QDate &through)
 {
     static const char *const summed[] = {"impressions", "downloads", "product_page_views", "proceeds", "sessions", "deletions", "crashes"};
+    int daysBefore = 0, daysAfter = 0;
+    for (const QJsonValue &v : series) {
+        const qint64 from = day.daysTo(QDate::fromString(v[QLatin1String("date")].toString(), Qt::ISODate));
+        daysBefore += from >= -w && from < 0;
+        daysAfter += from >= 0 && from < w;
+    }
+    const int span = std::min(daysBefore, daysAfter);
     QHash<QString, double> before, after;
     QHash<QString, bool> reported;
     for (const QJsonValue &v : series) {
-        const QDate date = QDate::fromString(v[QLatin1String("date")].toString(), Qt::ISODate);
-        const qint64 from = day.daysTo(date);
-        if (from < -w || from >= w)
+        const qint64 from = day.daysTo(QDate::fromString(v[QLatin1String("date")].toString(), Qt::ISODate));
+        if (from < -span || from >= span)
             continue;
         for (const char *key : summed) {
             const QJsonValue figure = v[QLatin1String(key)];
@@ -223,14 +243,17 @@ void insertBreakdowns(QJsonObject &panel, const QString &name, const StorePanels
 }
 
 // The top countries of the last 30 days (all devices), adding up to the days' downloads, proceeds
-// and impressions.
+// and impressions; the most downloads first (the list is drawn as sent), then the most proceeds.
 QJsonArray territoriesOf(const QString &seed, const QList<StoreDayCounts> &days, const QStringList &codes, bool withImpressions)
 {
     const QList<qint64> downloads = appShares(seed, codes, lastDaysSum(days, smDownloads, 30), "territory");
     const QList<qint64> proceeds = appShares(seed, codes, lastDaysSum(days, smProceedsCents, 30), "territory-proceeds");
     const QList<qint64> impressions = appShares(seed, codes, lastDaysImpressions(days, 30), "territory-impressions");
+    const QList<qsizetype> order = rankedOrder(codes.size(), [&](qsizetype a, qsizetype b) {
+        return downloads[a] != downloads[b] ? downloads[a] > downloads[b] : proceeds[a] > proceeds[b];
+    });
     QJsonArray out;
-    for (qsizetype i = 0; i < codes.size(); ++i) {
+    for (const qsizetype i : order) {
         QJsonObject row{{QStringLiteral("country"), codes[i]}, {QStringLiteral("downloads"), double(downloads[i])}, {QStringLiteral("proceeds"), cents(proceeds[i])}};
         if (withImpressions)
             row.insert(QStringLiteral("impressions"), double(impressions[i]));
@@ -240,19 +263,40 @@ QJsonArray territoriesOf(const QString &seed, const QList<StoreDayCounts> &days,
 }
 
 // The referrers of the last 30 days (all devices): a share of the product page views, and of the
-// downloads made from those views for the websites.
+// downloads made from those views for the websites; the most page views first (the bars are drawn
+// as sent).
 QJsonArray trafficSourcesOf(const QString &seed, const QList<StoreDayCounts> &days, const QStringList &names, const QList<bool> &web)
 {
     const qint64 views = lastDaysSum(days, smProductPageViews, 30);
     const QList<qint64> parts = appShares(seed, names, views * stableInt({seed, QStringLiteral("referred")}, 6, 14) / 100, "referrer");
+    const QList<qsizetype> order = rankedOrder(names.size(), [&parts](qsizetype a, qsizetype b) { return parts[a] > parts[b]; });
     QJsonArray out;
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    for (const qsizetype i : order) {
         QJsonObject o{{QStringLiteral("name"), names[i]}, {QStringLiteral("type"), web[i] ? QStringLiteral("web") : QStringLiteral("app")},
                       {QStringLiteral("page_views"), double(parts[i])}};
         if (web[i])
             o.insert(QStringLiteral("downloads"), double(parts[i] * stableInt({seed, names[i], QStringLiteral("referred-downloads")}, 8, 24) / 100));
         out.append(o);
     }
+    return out;
+}
+
+// A Play breakdown's rows as its tables draw them (in the order sent): the most acquisitions first,
+// then the most visitors; the countries outside the named ones ("other") stay last.
+QJsonArray playRowsRanked(QList<QJsonObject> rows)
+{
+    const auto figure = [](const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toDouble(); };
+    std::stable_sort(rows.begin(), rows.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+        const bool aOther = a.value(QLatin1String("value")) == QLatin1String("other"), bOther = b.value(QLatin1String("value")) == QLatin1String("other");
+        if (aOther != bOther)
+            return bOther;
+        if (figure(a, "acquisitions") != figure(b, "acquisitions"))
+            return figure(a, "acquisitions") > figure(b, "acquisitions");
+        return figure(a, "visitors") > figure(b, "visitors");
+    });
+    QJsonArray out;
+    for (const QJsonObject &o : rows)
+        out.append(o);
     return out;
 }
 
@@ -263,7 +307,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
 {
     const QString name = storePanelsText(app, "name");
     QJsonObject panel{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), true},
-                      {QStringLiteral("last_synced_at"), QString(today.toString(Qt::ISODate) + QStringLiteral(" 06:00"))},
+                      {QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))},
                       {QStringLiteral("analytics_requested"), variant != PanelVariant::analyticsOff},
                       {QStringLiteral("devices"), QJsonArray{QStringLiteral("mac"), QStringLiteral("mobile")}}};
     const std::optional<StoreDevice> device = storePanelsDevice(deviceName);
@@ -378,8 +422,9 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &deviceNa
     return panel;
 }
 
-void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &through, int dayCount)
+void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &today, int dayCount)
 {
+    const QDate through = playConsoleThrough(today);
     const QString seed = storePanelsText(app, "store_id");
     QList<PlayDayCounts> days;
     QJsonArray series;
@@ -418,7 +463,7 @@ void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &through,
                         {QStringLiteral("active_devices"), days.isEmpty() ? 0.0 : double(days.last().activeDevices)},
                         {QStringLiteral("crashes"), total(&PlayDayCounts::crashes, 0)},
                         {QStringLiteral("anrs"), total(&PlayDayCounts::anrs, 0)},
-                        {QStringLiteral("rating"), storeRating(storePanelsText(app, "name"), storePanelsText(app, "country")).average}};
+                        {QStringLiteral("rating"), storeRating(storePanelsText(app, "name"), storePanelsText(app, "country"), today).average}};
     if (previous) {
         for (const auto &[key, field] : {std::pair{"installs_delta", &PlayDayCounts::installs}, std::pair{"visitors_delta", &PlayDayCounts::visitors},
                                          std::pair{"acquisitions_delta", &PlayDayCounts::acquisitions}})
@@ -438,20 +483,20 @@ void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &through,
     const QList<qint64> countryVisitors = appShares(seed, countries, qint64(visitors), "play-country-visitors");
     const QList<qint64> countryAcquisitions = appShares(seed, countries, qint64(acquisitions), "play-country-acquisitions");
     const QList<qint64> countryInstalls = appShares(seed, countries, qint64(installs), "play-country-installs");
-    QJsonArray countryRows;
+    QList<QJsonObject> countryRows;
     for (qsizetype i = 0; i < countries.size(); ++i)
         countryRows.append(row(countries[i], double(countryAcquisitions[i]), double(countryVisitors[i]), double(countryInstalls[i])));
-    panel.insert(QStringLiteral("countries"), countryRows);
+    panel.insert(QStringLiteral("countries"), playRowsRanked(countryRows));
     // The app's own keywords that led people to its listing: a share of the visitors each (Google
     // files most searches under Explore).
-    QJsonArray terms;
+    QList<QJsonObject> terms;
     const QStringList known = knownKeywords(storePanelsText(app, "platform"), seed).mid(0, 3);
     for (qsizetype i = 0; i < known.size(); ++i) {
         const double termVisitors = std::round(visitors * stableInt({seed, known[i], QStringLiteral("search-share")}, 4, 14) / 100.0 / double(i + 1));
         const double termAcquisitions = std::round(termVisitors * stableInt({seed, known[i], QStringLiteral("search-conversion")}, 8, 30) / 100.0);
         terms.append(row(known[i], termAcquisitions, termVisitors, std::nullopt));
     }
-    panel.insert(QStringLiteral("search_terms"), terms);
+    panel.insert(QStringLiteral("search_terms"), playRowsRanked(terms));
     panel.insert(QStringLiteral("sources"), QJsonArray());
 }
 
@@ -464,7 +509,7 @@ QJsonObject playConsolePanel(const Row &app, const QDate &today)
                       {QStringLiteral("connected"), true},
                       {QStringLiteral("owned"), true},
                       {QStringLiteral("last_synced_at"), QString(dayText(today) + QStringLiteral("T06:00:00Z"))}};
-    insertPlayFigures(panel, app, playConsoleThrough(today), 30);
+    insertPlayFigures(panel, app, today, 30);
     return panel;
 }
 

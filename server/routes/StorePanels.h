@@ -22,9 +22,10 @@ namespace standin {
 // changes are the app's own listing changes as its timeline lists them (appOwnListingChanges).
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &device, PanelVariant variant, int days, const QDate &today,
                               const QJsonArray &ownChanges);
-// The figures of a Google Play panel: `days` days of the Play Console reports up to `through`,
-// the summary of the last 30 of them (with their change against the 30 before when the series
-// holds those), the countries and the search terms of those 30 days.
-void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &through, int days);
+// The figures of a Google Play panel: `days` days of the Play Console reports up to the last day
+// they hold on `today` (playConsoleThrough), the summary of the last 30 of them (with their change
+// against the 30 before when the series holds those, and the app's rating of today), the countries
+// and the search terms of those 30 days, each table the most acquisitions first.
+void insertPlayFigures(QJsonObject &panel, const Row &app, const QDate &today, int days);
 
 } // namespace standin

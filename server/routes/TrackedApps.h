@@ -49,24 +49,27 @@ int releaseDaysAgo(int back);
 // The version the app named `name` had `daysAgo` days before today: the newest release out by then.
 QString versionDaysAgo(const QString &name, int daysAgo);
 
-// The star rating of a store app in one storefront (AppPageSections.cpp): the average with one
-// decimal, the number of ratings and how many of them gave 1 to 5 stars. The five add up to the
-// number, and their mean is the average to within rounding. The apps index, the app's page (its
-// header, histogram, rating history and ratings by country) and the store catalogue all read it,
-// so an app's rating reads the same on every screen.
+// The star rating of a store app in one storefront as it stood on a day (AppPageSections.cpp):
+// the average with two decimals, the number of ratings and how many of them gave 1 to 5 stars.
+// The five add up to the number, and their mean is the average to within rounding. A day's rating
+// is a function of the day alone, never of the day it is asked on: the ratings come in at a pace
+// of the app's own and the average drifts slowly, so a past day reads the same when asked later.
+// The apps index, the app's page (its header, histogram, rating history and ratings by country),
+// the feedback setup and the store catalogue all read it on the store's today or the day they
+// show, so an app's rating reads the same on every screen.
 struct StoreRating {
     double average = 0;
     qint64 count = 0;
     std::array<qint64, 5> stars{};  // element 0 counts 1-star ratings
 };
-StoreRating storeRating(const QString &name, const QString &country);
-// The same rating as it stood on an earlier day: the page's rating history (a month of it) and
-// the feedback setup's "rating when first asked" read it. On `today` it is storeRating()'s.
+StoreRating storeRating(const QString &name, const QString &country, const QDate &day);
+// The average and the count alone, as the rating history and the feedback setup's "rating when
+// first asked" give them.
 struct StoreRatingPoint {
     double average = 0;  // two decimals
     qint64 count = 0;
 };
-StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &today, const QDate &day);
+StoreRatingPoint storeRatingOn(const QString &name, const QString &country, const QDate &day);
 
 // The words of a store app's listing and reviews (AppTexts.cpp), drawn from its own field (the
 // keywords the catalogue knows it for, else its name): its genres, its description and Google

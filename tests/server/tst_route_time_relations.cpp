@@ -1,6 +1,7 @@
 // The walk of every route of the demo account (support/RouteWalk.h), at a fixed day and at the
 // real today, and what must hold of its times and of the database it reads:
 //   - no instant in an answer is after the answer's time (a time to come, an expiry, aside);
+//   - every time of day on the wire is an instant with its zone (a sync time too);
 //   - the walk leaves every table of the database as it was: its rows and their values (a read
 //     changes nothing);
 //   - when ranks were checked is one value on every route that says it (the apps list, the
@@ -9,7 +10,13 @@
 //   - an analytics app's last event is one instant on the home, its header and Live, the newest
 //     event Live lists, and no install Users lists was seen after it;
 //   - the feedback inbox that holds an analytics app's key is of its app (name and platform), and
-//     an inbox without a conversation has sent no review request.
+//     an inbox without a conversation has sent no review request;
+//   - a past day reads the same asked a day later (the demo's data folder served at one day, then
+//     by a second stand-in on the same folder the day after): an app's rating history and store
+//     series, the feedback setup's rating when first asked, an analytics app's activity, funnel
+//     and events by day;
+//     and in one day, a day's activity is the same whatever period holds it, and a period's
+//     "previous" figures are those of that previous period's own report.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -18,6 +25,7 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -39,21 +47,28 @@ bool namesATimeToCome(const QString &key)
            || key.contains(QLatin1String("due"));
 }
 
-// Every instant (ISO 8601 text with a time of day) in `value`, with where it stands.
-void collectInstants(const QString &where, const QJsonValue &value, QList<std::pair<QString, QDateTime>> &out)
+// An instant on the wire: an ISO 8601 date and time of day with its zone.
+const QRegularExpression &instantPattern()
 {
     static const QRegularExpression instant(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}(:\\d{2}(\\.\\d+)?)?(Z|[+-]\\d{2}:\\d{2})$"));
-    if (value.isString() && instant.match(value.toString()).hasMatch()) {
-        out.append({where, instantOf(value)});
+    return instant;
+}
+
+// Every text in `value` with where it stands, past the members that name a time to come unless
+// `timesToCome`.
+void eachText(const QString &where, const QJsonValue &value, bool timesToCome, const std::function<void(const QString &, const QString &)> &f)
+{
+    if (value.isString()) {
+        f(where, value.toString());
     } else if (value.isObject()) {
         const QJsonObject o = value.toObject();
         for (auto it = o.constBegin(); it != o.constEnd(); ++it)
-            if (!namesATimeToCome(it.key()))
-                collectInstants(where + QLatin1Char('.') + it.key(), it.value(), out);
+            if (timesToCome || !namesATimeToCome(it.key()))
+                eachText(where + QLatin1Char('.') + it.key(), it.value(), timesToCome, f);
     } else if (value.isArray()) {
         const QJsonArray a = value.toArray();
         for (qsizetype i = 0; i < a.size(); ++i)
-            collectInstants(where + QStringLiteral("[%1]").arg(i), a[i], out);
+            eachText(where + QStringLiteral("[%1]").arg(i), a[i], timesToCome, f);
     }
 }
 
@@ -61,13 +76,29 @@ Violations noInstantAfterTheAnswer(RouteWalk &walk)
 {
     Violations out;
     for (const QString &path : walk.askedPaths()) {
-        QList<std::pair<QString, QDateTime>> instants;
-        collectInstants(path, walk.get(path), instants);
         const QDateTime answered = walk.answeredAt(path);
-        for (const auto &[where, at] : std::as_const(instants))
+        eachText(path, walk.get(path), false, [&](const QString &where, const QString &text) {
+            if (!instantPattern().match(text).hasMatch())
+                return;
+            const QDateTime at = instantOf(text);
             if (at > answered)
                 out << QStringLiteral("%1 is %2, after the answer's time %3").arg(where, at.toString(Qt::ISODate), answered.toString(Qt::ISODate));
+        });
     }
+    return out;
+}
+
+// Every text that starts as a day and a time of day ("2026-12-28 06:00", "2026-12-28T06:00") is
+// an instant with its zone, times to come too.
+Violations everyTimeHasItsZone(RouteWalk &walk)
+{
+    static const QRegularExpression dayAndTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}"));
+    Violations out;
+    for (const QString &path : walk.askedPaths())
+        eachText(path, walk.get(path), true, [&out](const QString &where, const QString &text) {
+            if (dayAndTime.match(text).hasMatch() && !instantPattern().match(text).hasMatch())
+                out << QStringLiteral("%1 is %2, a time of day without its zone").arg(where, text);
+        });
     return out;
 }
 
@@ -221,12 +252,110 @@ const QList<RelationRow> &relations()
 {
     static const QList<RelationRow> table{
         {"no instant is after the answer", noInstantAfterTheAnswer},
+        {"every time of day on the wire has its zone", everyTimeHasItsZone},
         {"the walk changes no row", theWalkChangesNoRow},
         {"the check time is one value", theCheckTimeIsOneValue},
         {"the last event is one instant", theLastEventIsOneInstant},
         {"an analytics app's feedback inbox is its app's", theAnalyticsAppsInboxesAreTheirApps},
     };
     return table;
+}
+
+// What the demo shows of its past days on one day, by "what | app | day".
+using PastDays = QMap<QString, QJsonValue>;
+// Violations by their kind, so that each kind shows above the failure.
+using Found = QMap<QString, QStringList>;
+
+// The first few violations of each kind and how many there were of it.
+Violations foundShown(const Found &found)
+{
+    Violations out;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        out << it.value().mid(0, 6);
+        out << QStringLiteral("(%1: %2 in all)").arg(it.key()).arg(it.value().size());
+    }
+    return out;
+}
+
+QString periodOf(const QDate &from, const QDate &to)
+{
+    return QStringLiteral("from=%1&to=%2").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+}
+
+// The activity by day an analytics app's report of a period shows, by day.
+QMap<QString, QJsonObject> activityDays(RouteWalk &demo, qint64 app, const QDate &from, const QDate &to)
+{
+    QMap<QString, QJsonObject> out;
+    for (const QJsonValue &d : demo.get(QStringLiteral("analytics/%1/activity?%2").arg(app).arg(periodOf(from, to)))[QLatin1String("daily")].toArray())
+        out.insert(d[QLatin1String("date")].toString(), d.toObject());
+    return out;
+}
+
+// The demo's past days as they read at `day`: every tracked app's rating history, store series and
+// App Store breakdowns by source and by device, the feedback setup's ratings when first asked,
+// every analytics app's activity, funnel and events by day of the 30 days. Violations found within the day (the last day of the history against the header; a day's
+// activity in two periods; a previous period against its own report) go to `out`.
+PastDays pastDaysOn(RouteWalk &demo, const QDate &day, Found &out)
+{
+    PastDays shown;
+    for (const QJsonValue &a : demo.get(QStringLiteral("apps"))[QLatin1String("apps")].toArray()) {
+        const QJsonObject page = demo.get(QStringLiteral("apps/%1").arg(a[QLatin1String("id")].toInteger()));
+        const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
+        const QString name = tracked[QLatin1String("name")].toString();
+        const QJsonArray history = page[QLatin1String("rating_history")].toArray();
+        for (const QJsonValue &h : history)
+            shown.insert(QStringLiteral("rating_history | %1 | %2").arg(name, h[QLatin1String("date")].toString()), h);
+        if (!history.isEmpty()
+            && (history.last()[QLatin1String("ratings_count")] != tracked[QLatin1String("rating_count")]
+                || history.last()[QLatin1String("average_rating")] != tracked[QLatin1String("rating")]))
+            out[QStringLiteral("the rating history's last day against the header")] << QStringLiteral("%1 on %2: the rating history ends on %3, the header reads %4 and %5 ratings")
+                       .arg(name, day.toString(Qt::ISODate), testsupport::answerText(history.last()), testsupport::answerText(tracked[QLatin1String("rating")]),
+                            testsupport::answerText(tracked[QLatin1String("rating_count")]));
+        for (const char *panel : {"app_store", "play_console"})
+            for (const QJsonValue &d : page[QLatin1String(panel)][QLatin1String("series")].toArray())
+                shown.insert(QStringLiteral("%1 series | %2 | %3").arg(QLatin1String(panel), name, d[QLatin1String("date")].toString()), d);
+        for (const char *breakdown : {"impressions_by_source", "downloads_by_device"})
+            for (const QJsonValue &d : page[QLatin1String("app_store")][QLatin1String(breakdown)][QLatin1String("series")].toArray())
+                shown.insert(QStringLiteral("%1 | %2 | %3").arg(QLatin1String(breakdown), name, d[QLatin1String("date")].toString()), d);
+    }
+    for (const QJsonValue &i : demo.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray()) {
+        const QJsonObject stats = i[QLatin1String("review_stats")].toObject();
+        if (stats.contains(QLatin1String("rating_then")))
+            shown.insert(QStringLiteral("review_stats rating_then | %1 | %2")
+                             .arg(i[QLatin1String("app")][QLatin1String("name")].toString(), stats[QLatin1String("first_sent_at")].toString()),
+                         stats[QLatin1String("rating_then")]);
+    }
+    for (const QJsonValue &a : demo.get(QStringLiteral("analytics/apps"))[QLatin1String("apps")].toArray()) {
+        const qint64 id = a[QLatin1String("id")].toInteger();
+        const QString name = a[QLatin1String("name")].toString();
+        const QMap<QString, QJsonObject> month = activityDays(demo, id, day.addDays(-29), day);
+        for (auto it = month.cbegin(); it != month.cend(); ++it)
+            shown.insert(QStringLiteral("activity | %1 | %2").arg(name, it.key()), it.value());
+        // The funnel's days and each event's days of the same 30 days.
+        const QString month30 = periodOf(day.addDays(-29), day);
+        for (const QJsonValue &d : demo.get(QStringLiteral("analytics/%1/funnel?%2").arg(id).arg(month30))[QLatin1String("daily")].toArray())
+            shown.insert(QStringLiteral("funnel | %1 | %2").arg(name, d[QLatin1String("date")].toString()), d);
+        for (const QJsonValue &e : demo.get(QStringLiteral("analytics/%1/events?%2").arg(id).arg(month30))[QLatin1String("events")].toArray())
+            for (const QJsonValue &d : e[QLatin1String("daily")].toArray())
+                shown.insert(QStringLiteral("events | %1 %2 | %3").arg(name, e[QLatin1String("name")].toString(), d[QLatin1String("date")].toString()), d);
+        // The same days in the report of the last 15.
+        const QMap<QString, QJsonObject> half = activityDays(demo, id, day.addDays(-14), day);
+        for (auto it = half.cbegin(); it != half.cend(); ++it)
+            if (month.contains(it.key()) && month.value(it.key()) != it.value())
+                out[QStringLiteral("a day's activity in two periods")] << QStringLiteral("%1 on %2: activity %3 asked for 15 days, %4 for 30")
+                           .arg(name, it.key(), testsupport::answerText(it.value()), testsupport::answerText(month.value(it.key())));
+        // A week's "previous" figures are the week before's own headline.
+        const QJsonObject week = demo.get(QStringLiteral("analytics/%1/activity?%2").arg(id).arg(periodOf(day.addDays(-6), day)));
+        const QJsonObject before = demo.get(QStringLiteral("analytics/%1/activity?%2").arg(id).arg(periodOf(day.addDays(-13), day.addDays(-7))));
+        const QJsonObject previous = week[QLatin1String("headline")][QLatin1String("previous")].toObject();
+        const QJsonObject own = before[QLatin1String("headline")].toObject();
+        for (const char *key : {"from", "to", "date", "dau", "wau", "mau", "stickiness", "sessions_per_active", "mean_session_seconds"})
+            if (previous.value(QLatin1String(key)) != own.value(QLatin1String(key)))
+                out[QStringLiteral("a previous period against its own report")] << QStringLiteral("%1 on %2: the week's previous %3 is %4, the week before's own report %5")
+                           .arg(name, day.toString(Qt::ISODate), QLatin1String(key), testsupport::answerText(previous.value(QLatin1String(key))),
+                                testsupport::answerText(own.value(QLatin1String(key))));
+    }
+    return shown;
 }
 
 } // namespace route_time_relations
@@ -290,6 +419,37 @@ private slots:
         QVERIFY2(route_time_relations::instantOf(first) <= walk.answeredAt(QStringLiteral("apps")), qPrintable(shown));
         if (!realToday)
             QCOMPARE(first.toString(), QStringLiteral("2024-03-10T06:00:00Z"));
+    }
+
+    // The demo's data folder served at a day, then by a second stand-in on the same folder the day
+    // after: every past day the first showed reads the same on the second. At the fixed day and at
+    // the real today (the feedback inbox's requests are of the clock's days).
+    void aPastDayReadsTheSameADayLater_data() { testsupport::bothDaysRows(); }
+    void aPastDayReadsTheSameADayLater()
+    {
+        QFETCH(bool, realToday);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QDate day = realToday ? QDateTime::currentDateTimeUtc().date() : QDate(2024, 3, 10);
+        route_time_relations::Found out;
+        route_time_relations::PastDays first, later;
+        for (const int after : {0, 1}) {
+            testsupport::RouteWalk demo(folder.path(), day.addDays(after));
+            (after == 0 ? first : later) = route_time_relations::pastDaysOn(demo, day.addDays(after), out);
+            QVERIFY2(demo.failures().isEmpty(), qPrintable(demo.failures().join(QStringLiteral("; "))));
+        }
+        int shared = 0;
+        for (auto it = first.cbegin(); it != first.cend(); ++it) {
+            const auto again = later.constFind(it.key());
+            if (again == later.cend())
+                continue;
+            ++shared;
+            if (*again != it.value())
+                out[it.key().section(QStringLiteral(" | "), 0, 0) + QStringLiteral(" a day later")] << QStringLiteral("%1: %2 on %3, %4 asked a day later")
+                           .arg(it.key(), testsupport::answerText(it.value()), day.toString(Qt::ISODate), testsupport::answerText(*again));
+        }
+        QVERIFY2(shared > 1000, qPrintable(QStringLiteral("%1 past days shown on both days").arg(shared)));
+        QVERIFY2(out.isEmpty(), testsupport::reportViolations(route_time_relations::foundShown(out)).constData());
     }
 
     void relationHolds_data() { testsupport::addRelationRowsOf(route_time_relations::relations()); }

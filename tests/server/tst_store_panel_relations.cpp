@@ -10,9 +10,12 @@
 //   - two apps show the same figure only where their series are the same;
 //   - the Mac and iPhone and iPad add up to all devices for what App Store Connect splits, and read
 //     as all devices for what it does not;
-//   - a listing change's impact is the series' sums over the days before and after it, complete
-//     once its days have come and confounded when another change falls inside it, and it measures
-//     that day's listing changes;
+//   - a listing change's impact is the series' sums over as many days before it as after it (the
+//     window's days that have come), complete once its days have come and confounded when another
+//     change falls inside it, and it measures that day's listing changes;
+//   - a top list (the top countries, the referrers, Google Play's countries and search terms,
+//     the keyword gap, the optimizer's words to add) comes sorted by its figure, as it is drawn
+//     in the order received;
 //   - a review is of a version the app had on the day it was written, by the releases its page
 //     shows (its timeline, its panel and its keyword history), and of no version they do not name.
 #include "support/RouteWalk.h"
@@ -412,17 +415,22 @@ Violations impactsAreTheirSeriesSums(RouteWalk &walk)
                     out << QStringLiteral("%1: complete %2 and confounded %3, its days give %4 and %5")
                                .arg(where, compact(window[QLatin1String("complete")]), compact(window[QLatin1String("confounded")]), complete ? u"true" : u"false",
                                     confounded ? u"true" : u"false");
+                // Before and after span the same days: as many as have come of the window after
+                // the day (and as the series holds before it).
+                const int span = std::min(sumOver(series, "date", day.addDays(-n), day.addDays(-1)).second,
+                                          sumOver(series, "date", day, day.addDays(n - 1)).second);
                 const QJsonObject metrics = window[QLatin1String("metrics")].toObject();
                 for (auto m = metrics.begin(); m != metrics.end(); ++m) {
                     if (m.key() == QLatin1String("conversion_rate"))
                         continue;
                     const QByteArray key = m.key().toLatin1();
-                    const double before = sumOver(series, key.constData(), day.addDays(-n), day.addDays(-1)).first;
-                    const double after = sumOver(series, key.constData(), day, day.addDays(n - 1)).first;
+                    const double before = sumOver(series, key.constData(), day.addDays(-span), day.addDays(-1)).first;
+                    const double after = sumOver(series, key.constData(), day, day.addDays(span - 1)).first;
                     const QJsonObject delta = m.value().toObject();
                     if (!near(delta[QLatin1String("before")].toDouble(), before) || !near(delta[QLatin1String("after")].toDouble(), after))
-                        out << QStringLiteral("%1 %2: %3 -> %4, the series give %5 -> %6")
+                        out << QStringLiteral("%1 %2: %3 -> %4, the series' %5 days before the day and %5 from it give %6 -> %7")
                                    .arg(where, m.key(), compact(delta[QLatin1String("before")]), compact(delta[QLatin1String("after")]))
+                                   .arg(span)
                                    .arg(before)
                                    .arg(after);
                     const std::optional<double> pct = changeOf(delta[QLatin1String("before")].toDouble(), delta[QLatin1String("after")].toDouble());
@@ -434,6 +442,58 @@ Violations impactsAreTheirSeriesSums(RouteWalk &walk)
             }
         }
     }
+    return out;
+}
+
+// Each row of a list whose figure (the first of `keys` a row has, compared in that order) is
+// above that of the row before it; rows whose `catchAll` member reads `catchAllValue` only last.
+void checkSortedByFigure(Violations &out, const QString &where, const QJsonArray &rows, const QStringList &keys, const char *catchAll = nullptr,
+                         const char *catchAllValue = nullptr)
+{
+    const auto figures = [&keys](const QJsonValue &row) {
+        QList<double> f;
+        for (const QString &k : keys)
+            f.append(row[k].toDouble());
+        return f;
+    };
+    const auto isCatchAll = [&](const QJsonValue &row) { return catchAll && row[QLatin1String(catchAll)] == QLatin1String(catchAllValue); };
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (isCatchAll(rows[i]))
+            continue;
+        if (isCatchAll(rows[i - 1]) || figures(rows[i]) > figures(rows[i - 1]))
+            out << QStringLiteral("%1: row %2 %3 comes after %4").arg(where).arg(i).arg(compact(rows[i]), compact(rows[i - 1]));
+    }
+}
+
+Violations topListsAreSortedByTheirFigure(RouteWalk &walk)
+{
+    Violations out;
+    for (const Panel &p : devicePanels(walk)) {
+        const QJsonArray territories = p.panel[QLatin1String("territories")].toArray();
+        bool downloads = false;
+        for (const QJsonValue &t : territories)
+            downloads |= t.toObject().contains(QLatin1String("downloads"));
+        // The bar is the downloads when they are reported, else the proceeds.
+        checkSortedByFigure(out, QStringLiteral("%1 (%2) territories").arg(p.route, p.app), territories,
+                            downloads ? QStringList{QStringLiteral("downloads"), QStringLiteral("proceeds")} : QStringList{QStringLiteral("proceeds")});
+        checkSortedByFigure(out, QStringLiteral("%1 (%2) traffic_sources").arg(p.route, p.app), p.panel[QLatin1String("traffic_sources")].toArray(),
+                            {QStringLiteral("page_views")});
+    }
+    // The keyword gap's chips: the terms most competitors rank for first; the optimizer's words to
+    // add: those that unlock the most keywords first.
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const qint64 id = a[QLatin1String("id")].toInteger();
+        const QJsonObject page = walk.page(id);
+        checkSortedByFigure(out, QStringLiteral("apps/%1 (%2) gap").arg(id).arg(appName(page)), page[QLatin1String("gap")].toArray(),
+                            {QStringLiteral("competitor_count")});
+        checkSortedByFigure(out, QStringLiteral("apps/%1/optimize (%2) suggestion_details").arg(id).arg(appName(page)),
+                            walk.get(QStringLiteral("apps/%1/optimize").arg(id))[QLatin1String("analysis")][QLatin1String("suggestion_details")].toArray(),
+                            {QStringLiteral("count")});
+    }
+    for (const Panel &p : panels(walk, "play_console"))
+        for (const char *table : {"countries", "search_terms"})
+            checkSortedByFigure(out, QStringLiteral("%1 (%2) %3").arg(p.route, p.app, QLatin1String(table)), p.panel[QLatin1String(table)].toArray(),
+                                {QStringLiteral("acquisitions"), QStringLiteral("visitors")}, "value", "other");
     return out;
 }
 
@@ -567,6 +627,8 @@ private slots:
     void macAndIPhoneAndIPadMakeAllDevices() { holds(store_panel_relations::devicesAddUpToAllDevices); }
     void impactIsItsSeriesSums_data() { testsupport::bothDaysRows(); }
     void impactIsItsSeriesSums() { holds(store_panel_relations::impactsAreTheirSeriesSums); }
+    void topListIsSortedByItsFigure_data() { testsupport::bothDaysRows(); }
+    void topListIsSortedByItsFigure() { holds(store_panel_relations::topListsAreSortedByTheirFigure); }
     void reviewIsOfAVersionTheAppHad_data() { testsupport::bothDaysRows(); }
     void reviewIsOfAVersionTheAppHad() { holds(store_panel_relations::reviewsAreOfVersionsTheAppHad); }
 };

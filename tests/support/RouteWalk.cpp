@@ -55,22 +55,30 @@ QString answerText(const QJsonValue &v)
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
 }
 
-RouteWalk::RouteWalk(bool realToday) : m_realToday(realToday)
+RouteWalk::RouteWalk(bool realToday) : RouteWalk(QString(), realToday ? std::nullopt : std::optional<QDate>(QDate(2024, 3, 10))) {}
+
+RouteWalk::RouteWalk(const QString &dataDir, const std::optional<QDate> &day) : m_realToday(!day), m_server(dataDir)
 {
     auto &api = m_server.server().api();
-    if (!realToday)
-        api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
+    if (day)
+        api.setSetting(QStringLiteral("analytics.today"), day->toString(Qt::ISODate));
     // Research answers at once with its settled figures.
     for (const char *key : {"keywords.pending_ms", "keywords.estimate_ms", "appdetail.pending_ms"})
         api.setSetting(QString::fromLatin1(key), QStringLiteral("0"));
     std::lock_guard guard(api.lock());
-    standin::NewUser demo;
-    demo.name = QStringLiteral("Demo");
-    demo.email = QString::fromLatin1(standin::demoEmail);
-    demo.password = QStringLiteral("secret-pass-1");
-    demo.onboarded = true;
-    demo.emailVerified = true;
-    m_token = api.issueToken(standin::createUser(api, demo)).toUtf8();
+    qint64 user = 0;
+    if (const auto known = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(standin::demoEmail)})) {
+        user = known->value(QStringLiteral("id")).toLongLong();
+    } else {
+        standin::NewUser demo;
+        demo.name = QStringLiteral("Demo");
+        demo.email = QString::fromLatin1(standin::demoEmail);
+        demo.password = QStringLiteral("secret-pass-1");
+        demo.onboarded = true;
+        demo.emailVerified = true;
+        user = standin::createUser(api, demo);
+    }
+    m_token = api.issueToken(user).toUtf8();
     // As the server's start seeds the demo account: its tracked apps, then its analytics.
     standin::ensureDemoTrackedApps(api);
     standin::ensureDemoAnalytics(api);

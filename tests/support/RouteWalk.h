@@ -37,6 +37,10 @@ class RouteWalk {
 public:
     // Today is the analytics setting's fixed day 2024-03-10 (a Sunday) unless `realToday`.
     explicit RouteWalk(bool realToday);
+    // A stand-in on `dataDir` (empty: a folder of its own) at the fixed `day` (none: the real
+    // today). The demo account is made only where the folder has none yet: a second walk on the
+    // folder of a first reads the first one's data (another day, after a restart).
+    RouteWalk(const QString &dataDir, const std::optional<QDate> &day);
 
     // Asks every route once (Users before Live, so that what Users saw has reached Live). The
     // database's tables are read before and after it (tablesBeforeWalk(), tablesAfterWalk()).

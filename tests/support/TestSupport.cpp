@@ -6,10 +6,12 @@
 
 namespace testsupport {
 
-LocalServer::LocalServer()
+LocalServer::LocalServer() : LocalServer(QString()) {}
+
+LocalServer::LocalServer(const QString &dataDir)
 {
     standin::ServerOptions options;
-    options.dataDir = m_dir.path();
+    options.dataDir = dataDir.isEmpty() ? m_dir.path() : dataDir;
     options.port = 0;
     options.keepAliveSeconds = 1;  // tests stop servers often; don't wait long for idle connections
     options.passwordHashIterations = kTestPasswordHashIterations;

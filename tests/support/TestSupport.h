@@ -26,6 +26,9 @@ inline constexpr int kTestPasswordHashIterations = 1000;
 class LocalServer {
 public:
     LocalServer();
+    // A stand-in on a data folder of the test's own, which outlives it: a second stand-in started
+    // on the same folder later reads what the first wrote (a restart, another day).
+    explicit LocalServer(const QString &dataDir);
     ~LocalServer();
     bool ok() const { return m_ok; }
     QString siteAddress() const;
