@@ -8,6 +8,8 @@
 #include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
+#include "routes/TrackedApps.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,12 +36,15 @@ QHash<QString, QString> funnelsQueryOf(const Call &call)
     return out;
 }
 
-quint64 funnelsMix(quint64 x)
+// The row key under which the funnel finds the app's own listing changes.
+const QString kFunnelListingChangesKey = QStringLiteral("app_listing_changes");
+
+// Puts the tracked app's own listing changes (appOwnListingChanges(), as its page's timeline
+// lists them on the store's today) in the inbox row, for the funnel's markers.
+void funnelAddListingChanges(Api &api, Row &inbox)
 {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
+    const auto app = api.db().one(QStringLiteral("SELECT * FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
+    inbox.insert(kFunnelListingChangesKey, app ? appOwnListingChanges(api, *app, storeToday(api)) : QJsonArray());
 }
 
 struct FunnelsContext {
@@ -266,20 +271,28 @@ QJsonObject funnelReportJson(Api &api, const Row &inbox, const QHash<QString, QS
         days.append(d);
     }
     QJsonArray markers;
-    // Releases on the day they came out; the store listing changed on days of its own, the same
-    // days whatever today is.
-    for (const analytics::Release &r : analytics::releasesUpTo(inboxId, c.today))
+    // The app's releases on the days they came out, and its own listing changes as its page's
+    // timeline lists them (funnelAddListingChanges() put them in the row), each capture with the
+    // fields it changed besides the version.
+    for (const analytics::Release &r : analytics::releasesUpTo(c.shape, c.today))
         if (r.day >= f.from && r.day <= f.to)
             markers.append(QJsonObject{{"date", r.day.toString(Qt::ISODate)}, {"kind", "version"}, {"label", r.version}, {"fields", QJsonArray()}});
-    const qint64 listingPhase = qint64(funnelsMix(quint64(inboxId)) % 90);
-    for (QDate day = f.from; day <= f.to; day = day.addDays(1)) {
-        const qint64 cycleDay = (day.toJulianDay() + listingPhase) % 90;
-        if (cycleDay == 0) {
-            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "listing"}, {"label", "Screenshots"}, {"fields", QJsonArray{"screenshots"}}});
-            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "listing"}, {"label", "Subtitle"}, {"fields", QJsonArray{"subtitle"}}});
-        } else if (cycleDay == 36) {
-            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "listing"}, {"label", "Title"}, {"fields", QJsonArray{"title"}}});
+    for (const QJsonValue &item : inbox.value(kFunnelListingChangesKey).toJsonArray()) {
+        const QDate day = QDate::fromString(item[QLatin1String("date")].toString(), Qt::ISODate);
+        if (!day.isValid() || day < f.from || day > f.to)
+            continue;
+        QJsonArray fields;
+        QStringList labels;
+        for (const QJsonValue &change : item[QLatin1String("changes")].toArray()) {
+            const QString field = change[QLatin1String("field")].toString();
+            if (field == QLatin1String("version") || fields.contains(field))
+                continue;
+            fields.append(field);
+            QString label = QString(field).replace(QLatin1Char('_'), QLatin1Char(' '));
+            labels << label.left(1).toUpper() + label.mid(1);
         }
+        if (!fields.isEmpty())
+            markers.append(QJsonObject{{"date", day.toString(Qt::ISODate)}, {"kind", "listing"}, {"label", labels.join(QStringLiteral(", "))}, {"fields", fields}});
     }
     QJsonObject out{{"filters", funnelFiltersEcho(f)},
                     {"cohort", countJson(cohort, c.scale)},
@@ -615,7 +628,7 @@ Reply compare(Api &api, const Call &call, const Row &inbox)
         byValue[compareValueOf(counted.install, dimension)].append(counted);
     QStringList values = byValue.keys();
     if (dimension == QLatin1String("version")) {
-        const QStringList releases = analytics::releaseVersions(inbox.value(QStringLiteral("id")).toLongLong(), c.today);
+        const QStringList releases = analytics::releaseVersions(c.shape, c.today);
         std::sort(values.begin(), values.end(), [&](const QString &a, const QString &b) { return releases.indexOf(a) < releases.indexOf(b); });
     } else {
         std::stable_sort(values.begin(), values.end(), [&](const QString &a, const QString &b) { return byValue[a].size() > byValue[b].size(); });
@@ -730,14 +743,19 @@ Reply deleteView(Api &api, const Call &call, const Row &inbox)
 }
 
 using FunnelsHandler = Reply (*)(Api &, const Call &, const Row &);
-// The reports (GET) read no database: they run whole with the handler lock released.
-void funnelsRoute(Api &api, const char *method, const QString &pattern, const QString &route, FunnelsHandler handler)
+using FunnelsPrepare = void (*)(Api &, Row &inbox);
+// The reports (GET) read no database: they run whole with the handler lock released, after
+// `prepare` (when given) put what they read of the database in the inbox row.
+void funnelsRoute(Api &api, const char *method, const QString &pattern, const QString &route, FunnelsHandler handler,
+                  FunnelsPrepare prepare = nullptr)
 {
     const bool computes = QByteArray(method) == "GET";
-    Handler h = [&api, route, handler, computes](const Call &call) {
+    Handler h = [&api, route, handler, computes, prepare](const Call &call) {
         Row inbox;
         if (auto refused = analyticsGate(api, call, route, false, inbox))
             return *refused;
+        if (prepare)
+            prepare(api, inbox);
         analyticsDelay(api, route);
         if (computes)
             return analyticsCompute(api, [&] { return handler(api, call, inbox); });
@@ -786,9 +804,10 @@ void registerAnalyticsFunnelRoutes(Api &api)
             return *json;
         return std::nullopt;
     });
-    funnelsRoute(api, "GET", QStringLiteral("analytics/:id/funnel"), QStringLiteral("funnel"), [](Api &a, const Call &call, const Row &inbox) {
-        return Reply::json(funnelReportJson(a, inbox, funnelsQueryOf(call)));
-    });
+    funnelsRoute(
+        api, "GET", QStringLiteral("analytics/:id/funnel"), QStringLiteral("funnel"),
+        [](Api &a, const Call &call, const Row &inbox) { return Reply::json(funnelReportJson(a, inbox, funnelsQueryOf(call))); },
+        &funnelAddListingChanges);
     funnelsRoute(api, "GET", QStringLiteral("analytics/:id/custom-funnel"), QStringLiteral("custom-funnel"), [](Api &a, const Call &call, const Row &inbox) {
         const auto result = customFunnelReportJson(a, inbox, funnelsQueryOf(call));
         if (const QString *message = std::get_if<QString>(&result))

@@ -162,10 +162,10 @@ namespace {
 bool sameShape(const AppShape &a, const AppShape &b)
 {
     return a.inboxId == b.inboxId && a.sampleRate == b.sampleRate && a.firstDay == b.firstDay && a.noEvents == b.noEvents &&
-           a.lastDay == b.lastDay && a.erased == b.erased && a.platform == b.platform && a.paused == b.paused;
+           a.lastDay == b.lastDay && a.erased == b.erased && a.platform == b.platform && a.paused == b.paused && a.name == b.name;
 }
 // A knob added to AppShape joins sameShape() (else a day kept for one shape would be read for another).
-static_assert(sizeof(AppShape) == 96, "compare the new member of AppShape in sameShape()");
+static_assert(sizeof(AppShape) == 120, "compare the new member of AppShape in sameShape()");
 
 // A day's journeys as kept: the shape and today they were worked out for, and the seconds of
 // today over which they read the same.

@@ -36,8 +36,8 @@ const QList<OnboardingStep> &onboardingSteps();
 std::optional<QString> eventDisplayName(const QString &event);
 QString stepDisplayLabel(const QString &event, const std::optional<QString> &prop, const std::optional<QString> &value);
 
-// The release number from which the Apple platforms' releases show the rating prompt.
-inline constexpr int kRatePromptRelease = 9;
+// The Apple platforms' releases out from this day on show the rating prompt.
+inline const QDate kRatePromptFrom(2024, 1, 31);
 
 // The seconds after its first open at which each onboarding step of an install first arrived, by
 // step key. A journey holds a few (an install sends each of the steps once at most), kept in

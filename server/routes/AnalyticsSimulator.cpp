@@ -1,6 +1,7 @@
 #include "routes/AnalyticsSimulator.h"
 
 #include "routes/AnalyticsModel.h"  // the onboarding steps the events carry
+#include "routes/AppReleases.h"
 
 #include <QMap>
 #include <QSet>
@@ -55,38 +56,14 @@ QString simulatorPlatformOf(const AppShape &app, Rng &rng)
     return u < 0.9 ? QStringLiteral("ios") : QStringLiteral("android");
 }
 
-// Growth and releases are counted from one fixed day rather than from today, so that a day of
-// the history reads the same whatever today is (a view saved today shows the same past later).
+// Growth is counted from one fixed day rather than from today, so that a day of the history reads
+// the same whatever today is (a view saved today shows the same past later).
 const QDate kSimulatorEpoch(2024, 3, 10);
-constexpr int kReleaseDays = 40;  // one release about every 40 days
 
 // Days from `day` back to the fixed day (negative after it).
 qint64 daysBeforeEpoch(const QDate &day)
 {
     return day.daysTo(kSimulatorEpoch);
-}
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-// The number of the release current on `day`: 9 on the fixed day, one more every 40 days.
-int releaseNumberOn(const QDate &day)
-{
-    return int(std::max<qint64>(0, 9 - floorDiv(daysBeforeEpoch(day), kReleaseDays)));
-}
-
-QString releaseName(qint64 inboxId, int number)
-{
-    const int major = 1 + int(mix(quint64(inboxId)) % 3) + number / 10;
-    return QStringLiteral("%1.%2.0").arg(major).arg(number % 10);
-}
-
-// The first day of release `number` (the day after the last day of the one before it).
-QDate releaseDayOf(int number)
-{
-    return kSimulatorEpoch.addDays(-(qint64(9 - number) * kReleaseDays + kReleaseDays - 1));
 }
 
 int installsPerDay(qint64 inboxId, const QDate &day)
@@ -149,20 +126,19 @@ QString installIdText(const Install &in)
     return hex.left(8) + '-' + hex.mid(8, 4) + "-4" + hex.mid(13, 3) + '-' + hex.mid(16, 4) + '-' + hex.mid(20, 12);
 }
 
-QList<Release> releasesUpTo(qint64 inboxId, const QDate &today)
+QList<Release> releasesUpTo(const AppShape &app, const QDate &today)
 {
     // Every release whose installs the history can hold: from the one current on its first day.
     QList<Release> out;
-    const int oldest = releaseNumberOn(today.addDays(1 - kHistoryDays));
-    for (int number = releaseNumberOn(today); number >= oldest; --number)
-        out.append({releaseName(inboxId, number), releaseDayOf(number)});
+    for (const AppRelease &r : appReleases(app.name, today.addDays(1 - kHistoryDays), today))
+        out.append({sdkVersionText(r.version), r.day});
     return out;
 }
 
-QStringList releaseVersions(qint64 inboxId, const QDate &today)
+QStringList releaseVersions(const AppShape &app, const QDate &today)
 {
     QStringList out;
-    for (const Release &r : releasesUpTo(inboxId, today))
+    for (const Release &r : releasesUpTo(app, today))
         out << r.version;
     return out;
 }
@@ -186,11 +162,15 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     if ((app.firstDay && day < *app.firstDay) || (app.lastDay && day > *app.lastDay))
         return out;
     const int n = installsPerDay(app.inboxId, day);
-    const int release = releaseNumberOn(day);
-    // The texts installs share are made once, not once an install: the day's two versions, and
-    // (for every day) the systems and the pairs of user properties.
-    const QString current = releaseName(app.inboxId, release);
-    const QString previous = releaseName(app.inboxId, std::max(0, release - 1));
+    // The texts installs share are made once, not once an install: the day's two versions (the
+    // app's release current that day and the one before it), and (for every day) the systems and
+    // the pairs of user properties.
+    const AppRelease currentRelease = appReleaseOn(app.name, day);
+    const AppRelease previousRelease = appReleaseOn(app.name, day, 1);
+    const QString current = sdkVersionText(currentRelease.version);
+    const QString previous = sdkVersionText(previousRelease.version);
+    const bool currentPrompts = currentRelease.day >= kRatePromptFrom;
+    const bool previousPrompts = previousRelease.day >= kRatePromptFrom;
     static const auto systems = [](const QString &pattern, int first, int count) {
         QStringList out;
         for (int i = 0; i < count; ++i)
@@ -241,7 +221,7 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
         in.completedOnboarding = rng.unit() < 0.62;
         // Those who never finish it leave at some stage of it, some before it starts.
         in.onboardingReached = in.completedOnboarding ? 4 : int(mix(quint64(in.id) ^ 0x6f6e626fULL) % 5);
-        in.ratePrompt = (onPrevious ? std::max(0, release - 1) : release) >= kRatePromptRelease && !android;
+        in.ratePrompt = (onPrevious ? previousPrompts : currentPrompts) && !android;
         const double trialChance = in.variant == QLatin1String("benefits") ? 0.24 : 0.18;
         if (in.completedOnboarding && rng.unit() < trialChance)
             in.trialDay = rng.below(3);

@@ -70,6 +70,7 @@ struct AppShape {
     QSet<QString> erased;           // install ids (lower case) whose data the developer erased
     QString platform;               // the store of the tracked app ("ios", "android", "mac"; empty: unknown)
     bool paused = false;            // collection ended on `lastDay` (paused, analytics stopped or turned off): no event arrives after that day
+    QString name;                   // the tracked app's name: the one release history its installs run (routes/AppReleases.h)
 };
 
 // An install's id: the app's block of ids, the day's slot in a cycle longer than the history and
@@ -111,8 +112,10 @@ struct Release {
     QString version;
     QDate day;
 };
-QList<Release> releasesUpTo(qint64 inboxId, const QDate &today);
-QStringList releaseVersions(qint64 inboxId, const QDate &today);  // newest first
+// The app's one release history (appReleases(), routes/AppReleases.h), each version as the
+// installs report it (sdkVersionText()).
+QList<Release> releasesUpTo(const AppShape &app, const QDate &today);
+QStringList releaseVersions(const AppShape &app, const QDate &today);  // newest first
 // The instant of the last event the app received up to `today` at `nowSecondOfDay`, over its
 // whole history (none when it never sent one).
 std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, int nowSecondOfDay);

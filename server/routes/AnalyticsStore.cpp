@@ -69,8 +69,9 @@ Row analyticsInboxForReports(Api &api, Row inbox)
 {
     const QSet<QString> erased = analyticsErasedInstalls(api, inbox.value(QStringLiteral("id")).toLongLong());
     inbox.insert(kErasedInstallsKey, QStringList(erased.begin(), erased.end()));
-    const auto app = api.db().one(QStringLiteral("SELECT platform FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
+    const auto app = api.db().one(QStringLiteral("SELECT platform, name FROM tracked_apps WHERE id = ?"), {inbox.value(QStringLiteral("tracked_app_id"))});
     inbox.insert(QStringLiteral("app_platform"), app ? app->value(QStringLiteral("platform")).toString() : QString());
+    inbox.insert(QStringLiteral("app_name"), app ? app->value(QStringLiteral("name")).toString() : QString());
     return inbox;
 }
 
@@ -102,6 +103,7 @@ analytics::AppShape analyticsShape(const Row &inbox)
     for (const QString &id : inbox.value(kErasedInstallsKey).toStringList())
         s.erased.insert(id);
     s.platform = inbox.value(QStringLiteral("app_platform")).toString();
+    s.name = inbox.value(QStringLiteral("app_name")).toString();
     // Collection paused, analytics stopped for the app or turned off: the app's events stop on its
     // last day (nothing is stored after it).
     const auto off = [&](const char *key, bool offWhen) {

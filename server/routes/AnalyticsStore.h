@@ -36,7 +36,8 @@ analytics::AppShape analyticsShape(const Row &inbox);
 void eraseAnalyticsInstall(Api &api, qint64 inboxId, const QString &installId);
 QSet<QString> analyticsErasedInstalls(Api &api, qint64 inboxId);
 // The inbox row with what the reports read besides it (the erased installs, under
-// "erased_installs"; and the tracked app's platform, under "app_platform"), so that
+// "erased_installs"; and the tracked app's platform and name, under "app_platform" and
+// "app_name"), so that
 // analyticsShape() of it leaves those installs out of every report.
 Row analyticsInboxForReports(Api &api, Row inbox);
 // The header of an inbox row, as the analytics answers carry it.

@@ -242,7 +242,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
                         {QStringLiteral("country"), str(app, "country")},
                         {QStringLiteral("rating"), storeRating(name, str(app, "country"), today).average},
                         {QStringLiteral("rating_count"), storeRating(name, str(app, "country"), today).count},
-                        {QStringLiteral("version"), appVersionText(name)},
+                        {QStringLiteral("version"), appVersionText(name, today)},
                         {QStringLiteral("synced_at"), trackedAppSyncedAt(api, app)},
                         {QStringLiteral("platform"), platform},
                         {QStringLiteral("store_id"), storeId},
@@ -453,8 +453,8 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
     // year read from it: the keyword history card shows what each release changed.
     connectAscTeamKey(api, userId, QStringLiteral("Demo team"));
     const QDate today = storeToday(api);
-    // The last of them is the live version the page shows, released when its Performance panel
-    // marks it (releaseDaysAgo).
+    // The last of them is the live version the page shows, each stored on the day its release
+    // came out (appReleaseOn).
     const struct {
         int back;
         const char *state;
@@ -467,12 +467,13 @@ void seedDemoTrackedApps(Api &api, qint64 userId)
         {0, "READY_FOR_SALE", "habit tracker,streaks,focus timer,routine,self care", "gewohnheiten,serien,fokus,routine"},
     };
     for (const auto &r : releases) {
-        const QString version = earlierVersionText(habit.name, r.back);
+        const AppRelease release = appReleaseOn(habit.name, today, r.back);
+        const QString &version = release.version;
         storeListingVersion(api, id,
                             QJsonObject{{QStringLiteral("id"), QString(QStringLiteral("habit-forge-") + version)},
                                         {QStringLiteral("version"), version},
                                         {QStringLiteral("state"), QString::fromLatin1(r.state)},
-                                        {QStringLiteral("created_at"), QString(today.addDays(-releaseDaysAgo(r.back)).toString(Qt::ISODate) + QStringLiteral("T09:00:00Z"))},
+                                        {QStringLiteral("created_at"), QString(release.day.toString(Qt::ISODate) + QStringLiteral("T09:00:00Z"))},
                                         {QStringLiteral("localizations"),
                                          QJsonArray{QJsonObject{{QStringLiteral("locale"), QStringLiteral("en-US")},
                                                                 {QStringLiteral("keywords"), QString::fromLatin1(r.english)}},
@@ -660,11 +661,6 @@ void registerAppDetailRoutes(Api &api)
     });
 }
 
-QString appVersionText(const QString &name)
-{
-    return QStringLiteral("%1.%2").arg(stableInt({name, QStringLiteral("major")}, 1, 6)).arg(stableInt({name, QStringLiteral("minor")}, 0, 9));
-}
-
 QString trackedAppStoreUrl(const Row &app)
 {
     const QString storeUrl = str(app, "store_url");
@@ -673,30 +669,6 @@ QString trackedAppStoreUrl(const Row &app)
     if (str(app, "platform") == QLatin1String("android"))
         return QStringLiteral("https://play.google.com/store/apps/details?id=") + str(app, "store_id");
     return QStringLiteral("https://apps.apple.com/") + str(app, "country") + QStringLiteral("/app/id") + str(app, "store_id");
-}
-
-QString earlierVersionText(const QString &name, int back)
-{
-    // Before 1.0 came 0.9: each release one minor step before the next.
-    const int release = std::max(1, stableInt({name, QStringLiteral("major")}, 1, 6) * 10 + stableInt({name, QStringLiteral("minor")}, 0, 9) - back);
-    return QStringLiteral("%1.%2").arg(release / 10).arg(release % 10);
-}
-
-namespace {
-constexpr int kReleaseDaysAgo[] = {40, 95, 200, 320};
-} // namespace
-
-int releaseDaysAgo(int back)
-{
-    return back >= 0 && back < int(std::size(kReleaseDaysAgo)) ? kReleaseDaysAgo[back] : -1;
-}
-
-QString versionDaysAgo(const QString &name, int daysAgo)
-{
-    int back = 0;
-    while (back + 1 < int(std::size(kReleaseDaysAgo)) && daysAgo > releaseDaysAgo(back))
-        ++back;
-    return earlierVersionText(name, back);
 }
 
 } // namespace standin

@@ -107,7 +107,7 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
         if (const auto field = releasedKeywordField(api, upload, country)) {
             AppListing l;
             l.title = name;
-            l.subtitle = QStringLiteral("Made for every day");
+            l.subtitle = storeAppTexts(platform, text(app, "store_id"), name).subtitle;
             l.version = field->first;
             l.keywords = field->second;
             l.syncedAt = readToday;
@@ -126,7 +126,7 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     const int variant = stableInt({seed, QStringLiteral("live")}, 0, 3);
     AppListing l;
     l.title = name;
-    l.subtitle = QStringLiteral("Made for every day");
+    l.subtitle = storeAppTexts(platform, text(app, "store_id"), name).subtitle;
     l.keywords = imported.isEmpty() ? QStringLiteral("daily,simple,tool") : imported.join(QLatin1Char(','));
     l.stale = variant >= 2;
     const QDate day = l.stale ? today.addDays(-stableInt({seed, u"synced"}, 3, 20)) : today;

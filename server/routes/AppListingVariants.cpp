@@ -10,6 +10,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <iterator>
+
 namespace standin {
 
 namespace {
@@ -69,12 +72,35 @@ QString secondLineField(const QString &platform)
     return platform == QLatin1String("android") ? QStringLiteral("short_description") : QStringLiteral("subtitle");
 }
 
+// When the store's morning check captured a change: the check's hour and the app's own minutes
+// past it (a late capture, read again later that morning, hours after it).
+QString captureTime(const QString &name, const QString &what, bool late)
+{
+    const int hour = late ? stableInt({name, what, u"capture-hour"}, 8, 11) : 6;
+    return QStringLiteral("%1:%2 UTC").arg(hour, 2, 10, QLatin1Char('0')).arg(stableInt({name, what, u"capture-minute"}, 1, 59), 2, 10, QLatin1Char('0'));
+}
+
+// The notes of the app's release `version`, about what the app is for.
+QString releaseNotesOf(const QString &name, const QString &version, const StoreAppTexts &texts)
+{
+    const QString subject = texts.reviewSubject;
+    // What the release changed: the second of the app's words, else its search.
+    const QString feature = texts.field.value(1, texts.field.isEmpty() ? QStringLiteral("search") : texts.field.first());
+    const char *const notes[] = {"A faster start, and %2 is easier to find.", "New: %2 on the home screen. Fixes for a crash on start.",
+                                 "The %1 syncs sooner, and reminders arrive on time.", "A cleaner %2 screen and smaller fixes.",
+                                 "Dark mode for the %1, and %2 opens in one tap."};
+    return QString::fromLatin1(notes[stableInt({name, version, u"release-notes"}, 0, int(std::size(notes)) - 1)])
+        .replace(QStringLiteral("%1"), subject)
+        .replace(QStringLiteral("%2"), feature);
+}
+
 // The app's own listing changes, newest day first in capture order, in the markets of its
-// variant: a price rise in the United Kingdom yesterday, a new subtitle (or short description)
-// twelve days ago, its current release with a new title and screenshots when it came out
-// (releaseDaysAgo), and a new description captured late for yesterday. Its timeline lists them
-// and its App Store panel marks and measures them; an app whose variant captured no change has
-// none.
+// variant, each on a day and at a time of its own: a price rise in the United Kingdom a few days
+// ago, a new subtitle (or short description) a week or three before, its current release (the
+// day it came out, appReleaseOn()) with its notes, a new title and screenshots, and a new
+// description captured late for the price rise's day. Its timeline lists them, its App Store
+// panel marks and measures them and its analytics funnel marks them; an app whose variant
+// captured no change has none.
 QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVariant variant)
 {
     if (variant == ListingVariant::quiet)
@@ -87,23 +113,34 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVaria
     const StoreAppTexts texts = storeAppTexts(platform, listingVariantsStr(app, "store_id"), name);
     const bool play = platform == QLatin1String("android");
     const qint64 base = id * 100;
-    QJsonArray out;
+    const QDate priceDay = today.addDays(-stableInt({name, u"price-change"}, 1, 5));
+    QList<QJsonObject> dated;
     if (country != QLatin1String("gb"))
-        out.append(item(base + 2, name, icon, true, QStringLiteral("gb"), today.addDays(-1), QStringLiteral("06:14 UTC"),
-                        QJsonArray{change(QStringLiteral("price"), kListingVariantsGbPriceBefore, kListingVariantsGbPrice)}));
-    out.append(item(base + 1, name, icon, true, country, today.addDays(-12), QStringLiteral("06:12 UTC"),
-                    QJsonArray{play ? change(QStringLiteral("short_description"), texts.earlierShortDescription, texts.shortDescription)
-                                    : change(QStringLiteral("subtitle"), QJsonValue::Undefined, QStringLiteral("Made for every day"))}));
+        dated.append(item(base + 2, name, icon, true, QStringLiteral("gb"), priceDay, captureTime(name, QStringLiteral("price"), false),
+                          QJsonArray{change(QStringLiteral("price"), kListingVariantsGbPriceBefore, kListingVariantsGbPrice)}));
+    dated.append(item(base + 1, name, icon, true, country, today.addDays(-stableInt({name, u"second-line-change"}, 8, 24)),
+                      captureTime(name, QStringLiteral("second line"), false),
+                      QJsonArray{play ? change(QStringLiteral("short_description"), texts.earlierShortDescription, texts.shortDescription)
+                                      : change(QStringLiteral("subtitle"), QJsonValue::Undefined, texts.subtitle)}));
     // The screenshots the listing has now, the last two of them added with the release.
     const QJsonArray shots = listingScreenshots(api.siteAddress(), app, country);
     QJsonObject screenshots = change(QStringLiteral("screenshots"), shots.size() - 2, shots.size());
     screenshots.insert(QStringLiteral("added"), QJsonArray{shots.at(shots.size() - 2), shots.last()});
-    out.append(item(base + 6, name, icon, true, country, today.addDays(-releaseDaysAgo(0)), QStringLiteral("06:10 UTC"),
-                    QJsonArray{change(QStringLiteral("version"), earlierVersionText(name, 1), appVersionText(name)),
-                               change(QStringLiteral("release_notes"), QJsonValue::Undefined, QStringLiteral("Bug fixes and a faster start.")),
-                               change(QStringLiteral("title"), texts.earlierTitle, name), screenshots}));
-    // Captured late for an earlier day: a block of its own after the older one.
-    out.append(item(base + 7, name, icon, true, country, today.addDays(-1), QStringLiteral("09:02 UTC"),
+    const AppRelease release = appReleaseOn(name, today);
+    dated.append(item(base + 6, name, icon, true, country, release.day, captureTime(name, release.version, false),
+                      QJsonArray{change(QStringLiteral("version"), appReleaseOn(name, today, 1).version, release.version),
+                                 change(QStringLiteral("release_notes"), QJsonValue::Undefined, releaseNotesOf(name, release.version, texts)),
+                                 change(QStringLiteral("title"), texts.earlierTitle, name), screenshots}));
+    // Newest day first; on one day in capture order.
+    std::stable_sort(dated.begin(), dated.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        const QString da = a[QLatin1String("date")].toString(), db = b[QLatin1String("date")].toString();
+        return da != db ? da > db : a[QLatin1String("at")].toString() < b[QLatin1String("at")].toString();
+    });
+    QJsonArray out;
+    for (const QJsonObject &o : dated)
+        out.append(o);
+    // Captured late for an earlier day: a block of its own after the older ones.
+    out.append(item(base + 7, name, icon, true, country, priceDay, captureTime(name, QStringLiteral("description"), true),
                     QJsonArray{change(QStringLiteral("description"), texts.earlierDescription, texts.description)}));
     return out;
 }
@@ -123,13 +160,16 @@ QJsonArray competitorChanges(Api &api, const Row &app, const QDate &today)
     const StoreAppTexts texts = storeAppTexts(rivalPlatform, listingVariantsStr(tracked.first(), "store_id"), rival);
     const qint64 base = id * 100;
     const QString secondLine = secondLineField(rivalPlatform);
+    // On days of the competitor's own, the same for every app that tracks it.
+    const QDate changed = today.addDays(-stableInt({rival, u"rival-change"}, 2, 4));
+    const QDate captured = today.addDays(-stableInt({rival, u"rival-capture"}, 5, 9));
     return QJsonArray{
-        item(base + 3, rival, rivalIcon, false, country, today.addDays(-3), QStringLiteral("05:40 UTC"),
+        item(base + 3, rival, rivalIcon, false, country, changed, captureTime(rival, QStringLiteral("icon"), false),
              QJsonArray{change(QStringLiteral("icon"), QString(rivalIcon + QStringLiteral("?v=1")), QString(rivalIcon + QStringLiteral("?v=2"))),
                         change(QStringLiteral("description"), texts.earlierDescription, texts.description)}),
-        item(base + 4, rival, rivalIcon, false, QStringLiteral("de"), today.addDays(-3), QStringLiteral("05:41 UTC"),
+        item(base + 4, rival, rivalIcon, false, QStringLiteral("de"), changed, captureTime(rival, QStringLiteral("de"), false),
              QJsonArray{change(secondLine, QStringLiteral("Wochenplaner"), QStringLiteral("Planer & Fokus"))}),
-        item(base + 5, rival, rivalIcon, false, country, today.addDays(-6), QStringLiteral("05:39 UTC"), QJsonArray{})};
+        item(base + 5, rival, rivalIcon, false, country, captured, captureTime(rival, QStringLiteral("baseline"), false), QJsonArray{})};
 }
 
 // The timeline: the app's own changes with its competitor's (when the variant shows them) in
@@ -141,14 +181,15 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, ListingVaria
         return own;
     QJsonArray out;
     const QJsonArray rivals = competitorChanges(api, app, today);
-    // Own changes of yesterday, then the competitor's (three and six days ago), then the older
-    // own changes and the late capture.
-    qsizetype i = 0;
-    const QString yesterday = dayText(today.addDays(-1));
-    for (; i < own.size() && own[i][QLatin1String("date")].toString() == yesterday; ++i)
-        out.append(own[i]);
-    for (const QJsonValue &r : rivals)
-        out.append(r);
+    // The own changes and the competitor's (a few days and about a week ago), newest day first
+    // (the own ones first on a day), then the late capture.
+    qsizetype i = 0, r = 0;
+    const qsizetype dated = own.size() - 1;
+    while (i < dated || r < rivals.size()) {
+        const bool ownNext = r == rivals.size() ||
+                             (i < dated && own[i][QLatin1String("date")].toString() >= rivals[r][QLatin1String("date")].toString());
+        out.append(ownNext ? own[i++] : rivals[r++]);
+    }
     for (; i < own.size(); ++i)
         out.append(own[i]);
     return out;
@@ -161,7 +202,7 @@ QJsonObject listing(Api &api, const Row &app, const QDate &today, const QString 
     const std::optional<AppListing> read = appListing(api, app, country);
     QJsonObject o{{QStringLiteral("country"), country},
                   {QStringLiteral("name"), name},
-                  {QStringLiteral("version"), appVersionText(name)},
+                  {QStringLiteral("version"), appVersionText(name, today)},
                   {QStringLiteral("genres"), QJsonArray::fromStringList(texts.genres)},
                   {QStringLiteral("description"), texts.description},
                   {QStringLiteral("price"), price},

@@ -153,16 +153,19 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
          {"Slower than it was", "Still a useful %1, but it is slow to open since the update."}},
     };
     const char *const authors[] = {"Maya R.", "jonas_k", "Priya", "Tom B.", "Lena", "hikerdan", "Sam W.", "Ana P."};
+    // Written since the release before the current one came out, newest first, each in a third
+    // of that span.
+    const int span = std::max<int>(3, int(appReleaseOn(name, today, 1).day.daysTo(today)));
     QJsonArray reviews;
     for (int i = 0; i < 3; ++i) {
-        const int daysAgo = stableInt({name, country, QStringLiteral("review-age"), QString::number(i)}, 1, 10) + i * 30;
+        const int daysAgo = 1 + i * (span / 3) + stableInt({name, country, QStringLiteral("review-age"), QString::number(i)}, 0, span / 3 - 1);
         const auto &kind = kinds[i][stableInt({name, country, QStringLiteral("review-kind"), QString::number(i)}, 0, 1)];
         reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + i},
                                    {QStringLiteral("author"), QString::fromLatin1(authors[stableInt({name, country, QStringLiteral("review-author"), QString::number(i)}, 0, 7)])},
                                    {QStringLiteral("rating"), 5 - i},
                                    {QStringLiteral("title"), QString::fromLatin1(kind.title)},
                                    {QStringLiteral("body"), QString::fromLatin1(kind.body).arg(subject)},
-                                   {QStringLiteral("version"), versionDaysAgo(name, daysAgo)},
+                                   {QStringLiteral("version"), appReleaseOn(name, today.addDays(-daysAgo)).version},
                                    {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(daysAgo)}});
     }
     // The words of the analysed reviews: praise in a share of the good ones, complaints in the

@@ -75,6 +75,8 @@ StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, con
     t.shortDescription = capitalised(subject) + QStringLiteral(", simply.");
     t.earlierShortDescription = capitalised(subject) + QStringLiteral(" on the go");
     t.earlierTitle = name + QStringLiteral(" - ") + capitalised(subject);
+    t.subtitle = t.field.size() >= 2 ? QString(capitalised(t.field[0]) + QStringLiteral(" & ") + t.field[1])
+                                     : QString(capitalised(subject) + QStringLiteral(" for every day"));
     t.reviewSubject = subject;
     return t;
 }

@@ -13,6 +13,7 @@
 #include "routes/Auth.h"
 #include "routes/FeedbackSetup.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
@@ -286,8 +287,10 @@ void seedConversations(Api &api, qint64 inboxId, const NewFeedbackInbox &inbox)
         const bool reviewRequested = replies && resolved && draw(u"review", 2) == 0;
         const bool reviewClicked = reviewRequested && draw(u"clicked", 2) == 0;
         const bool cooldown = i % 9 == 4;
-        // A release the app had: its current one or one of the three before it.
-        const QString version = earlierVersionText(inbox.appName, i % 4);
+        // A release the app had when the sender wrote (by the store's today at the latest, as its
+        // page has it): the one current then or one of the three before it.
+        const QDate wrote = std::min(QDateTime::currentDateTimeUtc().addSecs(-(ageMinutes + 30) * 60).date(), storeToday(api));
+        const QString version = appReleaseOn(inbox.appName, wrote, i % 4).version;
         const bool android = inbox.platform == QLatin1String("android");
         const bool mac = inbox.platform == QLatin1String("mac");
         const QJsonObject context{

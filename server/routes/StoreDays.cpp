@@ -86,20 +86,20 @@ StoreDayCounts storeDeviceDay(const QString &seed, const QDate &day, StoreDevice
     return c;
 }
 
-std::array<qint64, 3> sessionsByRelease(qint64 sessions, int daysAgo)
+QList<qint64> sessionsByRelease(qint64 sessions, const QDate &day, const QList<AppRelease> &releases)
 {
     // A release is taken up over two weeks by all but a tenth of the sessions, who stay on the
-    // version before.
-    const auto adoption = [daysAgo](int back) {
-        return std::clamp((releaseDaysAgo(back) - daysAgo) / 14.0, 0.0, 1.0) * 0.9;
-    };
-    const double newest = adoption(0);
-    const double previous = (1 - newest) * adoption(1);
-    std::array<qint64, 3> out{};
-    out[2] = std::llround(double(sessions) * newest);
-    out[1] = std::llround(double(sessions) * previous);
-    out[0] = sessions - out[1] - out[2];
-    return out;
+    // version before; the oldest release out keeps what the newer ones left.
+    QList<double> shares(releases.size(), 0.0);
+    double left = 1.0;
+    for (qsizetype i = 0; i < releases.size() && left > 0; ++i) {
+        if (releases[i].day > day)
+            continue;
+        const double adoption = i + 1 == releases.size() ? 1.0 : std::clamp(releases[i].day.daysTo(day) / 14.0, 0.0, 1.0) * 0.9;
+        shares[i] = left * adoption;
+        left -= shares[i];
+    }
+    return splitByWeights(sessions, shares);
 }
 
 PlayDayCounts playDayCounts(const QString &seed, const QDate &day)

@@ -74,10 +74,12 @@ inline QDate playConsoleThrough(const QDate &today)
 // app (its name or store id, as its panel reads it).
 StoreDayCounts storeDeviceDay(const QString &seed, const QDate &day, StoreDevice device);
 
-// The versions the app's sessions ran on over a day: its release `back` versions ago came out
-// releaseDaysAgo(back) days before today and took over from the one before within about two weeks.
-// Sessions by version of the day, newest version last, adding up to `sessions`: {back 2, back 1, back 0}.
-std::array<qint64, 3> sessionsByRelease(qint64 sessions, int daysAgo);
+struct AppRelease;  // routes/AppReleases.h
+// The versions the app's sessions ran on over a day: each of its releases (`releases`, newest
+// first, as appReleases() of TrackedApps.h gives them) took over from the one before within
+// about two weeks of the day it came out. Sessions by version of the day, in the order of
+// `releases`, adding up to `sessions` (a release out after the day has none).
+QList<qint64> sessionsByRelease(qint64 sessions, const QDate &day, const QList<AppRelease> &releases);
 
 // One day of a Google Play app as its Play Console reports it.
 struct PlayDayCounts {

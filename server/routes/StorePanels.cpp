@@ -215,10 +215,15 @@ void insertBreakdowns(QJsonObject &panel, const QString &name, const StorePanels
         devices << QStringLiteral("iPhone") << QStringLiteral("iPad");
     if (device != StoreDevice::mobile)
         devices << QStringLiteral("Mac");
-    const QStringList versions = {earlierVersionText(name, 2), earlierVersionText(name, 1), appVersionText(name)};
-    QJsonArray bySource, byDevice, byVersion;
     const qsizetype n = days.dates.size();
-    for (qsizetype i = std::max<qsizetype>(0, n - 120); i < n; ++i) {
+    const qsizetype firstShown = std::max<qsizetype>(0, n - 120);
+    // The releases the days shown ran on, oldest first.
+    const QList<AppRelease> releases = n > 0 ? appReleases(name, days.dates[firstShown], days.today) : QList<AppRelease>();
+    QStringList versions;
+    for (auto it = releases.crbegin(); it != releases.crend(); ++it)
+        versions << it->version;
+    QJsonArray bySource, byDevice, byVersion;
+    for (qsizetype i = firstShown; i < n; ++i) {
         const QString day = days.dates[i].toString(Qt::ISODate);
         QJsonObject s{{QStringLiteral("date"), day}}, v{{QStringLiteral("date"), day}}, w{{QStringLiteral("date"), day}};
         for (qsizetype k = 0; k < sources.size(); ++k)
@@ -230,9 +235,9 @@ void insertBreakdowns(QJsonObject &panel, const QString &name, const StorePanels
         }
         if (device != StoreDevice::mobile)
             v.insert(QStringLiteral("Mac"), double(days.mac[i][smDownloads]));
-        const auto split = sessionsByRelease(days.all[i][smSessions], int(days.dates[i].daysTo(days.today)));
-        for (int k = 0; k < 3; ++k)
-            w.insert(versions[k], double(split[std::size_t(k)]));
+        const QList<qint64> split = sessionsByRelease(days.all[i][smSessions], days.dates[i], releases);
+        for (qsizetype k = 0; k < split.size(); ++k)
+            w.insert(releases[k].version, double(split[k]));
         bySource.append(s);
         byDevice.append(v);
         byVersion.append(w);

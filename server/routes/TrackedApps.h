@@ -2,6 +2,7 @@
 // What the tracked-apps routes share with the app detail routes: the schema, the lookups of the
 // user's tracked apps and keywords, and the made-up ranks.
 #include "core/Api.h"
+#include "routes/AppReleases.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -34,21 +35,9 @@ QString dayText(const QDate &day);
 // keywords (its ranks were never checked). The apps list's trend and the dashboard's top-10 figures
 // and their weekly change read it.
 QList<int> topTenByWeek(const Row &trackedApp, const QList<Row> &keywords, const QDate &today);
-// The made-up current version of the app named `name` ("3.7"), the same on every member.
-QString appVersionText(const QString &name);
 // The address of the tracked app's store page: its own when it has one, else its store's page
 // of its store id in its storefront. The app's page and its feedback inbox give it.
 QString trackedAppStoreUrl(const Row &app);
-// The version `back` releases before that one ("1.4" three back is "1.1", "2.0" one back "1.9").
-QString earlierVersionText(const QString &name, int back);
-// The app's release history: the release `back` versions before the current one came out this
-// many days before today (the current one 40 days ago, then 95, 200 and 320; -1 past those). The
-// owned app's stored releases, its listing timeline's and Performance panel's version change, its
-// sessions by version and its reviews' versions all read it.
-int releaseDaysAgo(int back);
-// The version the app named `name` had `daysAgo` days before today: the newest release out by then.
-QString versionDaysAgo(const QString &name, int daysAgo);
-
 // The star rating of a store app in one storefront as it stood on a day (AppPageSections.cpp):
 // the average with two decimals, the number of ratings and how many of them gave 1 to 5 stars.
 // The five add up to the number, and their mean is the average to within rounding. A day's rating
@@ -73,8 +62,8 @@ StoreRatingPoint storeRatingOn(const QString &name, const QString &country, cons
 
 // The words of a store app's listing and reviews (AppTexts.cpp), drawn from its own field (the
 // keywords the catalogue knows it for, else its name): its genres, its description and Google
-// Play short description now and before their last change, the title it had before, and what its
-// reviewers write about. The page's listing, its market listings, its change timeline and its
+// Play short description now and before their last change, the title it had before, its App Store
+// subtitle, and what its reviewers write about. The page's listing, its market listings, its change timeline and its
 // reviews all read them.
 struct StoreAppTexts {
     QStringList field;
@@ -84,6 +73,7 @@ struct StoreAppTexts {
     QString shortDescription;
     QString earlierShortDescription;
     QString earlierTitle;
+    QString subtitle;  // the App Store listing's line beneath the title
     QString reviewSubject;
 };
 StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, const QString &name);
@@ -116,8 +106,9 @@ void setListingVariant(Api &api, qint64 appId, ListingVariant variant);
 // The screenshots of the app's listing in a storefront: its page's own listing, its market
 // listings and its timeline's screenshot change (which added the last two) show them.
 QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country);
-// The app's own listing changes as its timeline (metadata_changes) lists them, in capture order:
-// the one release history and change list its App Store panel marks and measures too.
+// The app's own listing changes as its timeline (metadata_changes) lists them, in capture order,
+// each on a day, at a time and in words of the app's own (its release on the day it came out):
+// the one change list its App Store panel marks and measures and its analytics funnel marks too.
 QJsonArray appOwnListingChanges(Api &api, const Row &app, const QDate &today);
 // The page members of the app's variant; they replace those of appPageSections.
 QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today);

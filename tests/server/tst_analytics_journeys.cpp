@@ -67,7 +67,7 @@ void TestAnalyticsJourneys::countedAsMadeAreTheListsJourneys_data()
     QTest::addColumn<JourneyCase>("c");
     const QDate fixed(2024, 3, 10);
     const QDateTime clock = QDateTime::currentDateTimeUtc();
-    const journeysSim::AppShape full{7, 1.0, std::nullopt, false, std::nullopt, {}, {}, false};
+    const journeysSim::AppShape full{7, 1.0, std::nullopt, false, std::nullopt, {}, {}, false, {}};
     QTest::newRow("every day, end of the day") << JourneyCase{full, fixed};
     QTest::newRow("every day, just after midnight") << JourneyCase{full, fixed, 60};
     QTest::newRow("every day, the real today") << JourneyCase{full, clock.date(), clock.time().msecsSinceStartOfDay() / 1000};
@@ -158,7 +158,7 @@ void TestAnalyticsJourneys::keptDaysReadAsWorkedOutAgain()
     // One app three ways (as it is, with installs erased, paused since yesterday), read in turns at
     // times of the day going forward and back, on two todays.
     const QDate fixed(2024, 3, 10);
-    const journeysSim::AppShape full{9, 1.0, std::nullopt, false, std::nullopt, {}, QStringLiteral("ios"), false};
+    const journeysSim::AppShape full{9, 1.0, std::nullopt, false, std::nullopt, {}, QStringLiteral("ios"), false, {}};
     journeysSim::AppShape erased = full;
     for (const journeysSim::Install &in : journeysSim::installsOn(full, fixed.addDays(-2), fixed, 86399).mid(2, 5))
         erased.erased.insert(journeysSim::installIdText(in));

@@ -71,7 +71,7 @@ void TestAnalyticsLastEvent::isTheLastOfTheWholeHistory()
     QFETCH(int, startedDaysAgo);
     QFETCH(int, erased);
     for (const qint64 inbox : {qint64(1), qint64(5001)}) {
-        AppShape app{inbox, sampleRate, std::nullopt, false, std::nullopt, {}, {}, false};
+        AppShape app{inbox, sampleRate, std::nullopt, false, std::nullopt, {}, {}, false, {}};
         if (stoppedDaysAgo >= 0)
             app.lastDay = today.addDays(-stoppedDaysAgo);
         if (startedDaysAgo >= 0)
@@ -84,7 +84,7 @@ void TestAnalyticsLastEvent::isTheLastOfTheWholeHistory()
         QCOMPARE(lastEventText(standin::analytics::lastEventAt(app, today, now)), lastEventText(expected));
     }
     // An app that never sent anything has no last event.
-    QVERIFY(!standin::analytics::lastEventAt(AppShape{7, 1.0, std::nullopt, true, std::nullopt, {}, {}, false}, today, now));
+    QVERIFY(!standin::analytics::lastEventAt(AppShape{7, 1.0, std::nullopt, true, std::nullopt, {}, {}, false, {}}, today, now));
 }
 
 void TestAnalyticsLastEvent::isFoundOnEveryDayAnythingArrives()
@@ -95,7 +95,7 @@ void TestAnalyticsLastEvent::isFoundOnEveryDayAnythingArrives()
     for (qint64 inbox = 1; inbox <= 10; ++inbox)
         for (int d = 0; d < 30; ++d) {
             const QDate day = QDate(2024, 1, 10).addDays(d);
-            const AppShape app{inbox, 1.0, day, false, day, {}, {}, false};
+            const AppShape app{inbox, 1.0, day, false, day, {}, {}, false, {}};
             QMap<int, int> lastSecondAt;  // days after the install day -> the last second an event came then
             for (const auto &install : standin::analytics::installsOn(app, day, day.addDays(60), 86399))
                 for (const auto &event : standin::analytics::eventsOf(install, day.addDays(60), 86399))

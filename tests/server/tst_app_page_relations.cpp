@@ -11,18 +11,28 @@
 //   - a store's listing changes name only fields of that store, a competitor's changes come from
 //     a competitor the app tracks, and the title and description changed to are the listing's;
 //   - an app's texts are its own: its description names what it is for, its reviews are not
-//     another app's word for word, and a review's stars and title tell one story.
+//     another app's word for word, and a review's stars and title tell one story;
+//   - an app has one release history: its page's version, its timeline's release, its market
+//     listings, its reviews' versions, its sessions by version and its keyword history's live
+//     version are the releases its analytics reports (the funnel's release markers over the
+//     whole history, the version filter, the comparison and the installs' versions), on the days
+//     the markers give;
+//   - an app's listing changes are its own: the funnel's listing markers are its timeline's own
+//     changes, and two apps share neither the days and times of their changes nor the texts
+//     they changed to (unless they are known for the same words).
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace app_page_relations {
 
@@ -256,6 +266,246 @@ Violations textsAreTheAppsOwn(RouteWalk &walk)
     return out;
 }
 
+// ---- one release history -------------------------------------------------------------------
+
+// The store's day of the walk: the day of the store's latest morning check (06:00 UTC).
+QDate storeDayOf(RouteWalk &walk)
+{
+    if (!walk.realToday())
+        return walk.today();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.time().hour() < 6 ? now.date().addDays(-1) : now.date();
+}
+
+// An analytics app of the home with its tracked app's page.
+struct AnalyticsAppPage {
+    QString base;  // "analytics/3/"
+    AppPage app;
+};
+
+QList<AnalyticsAppPage> analyticsAppPages(RouteWalk &walk)
+{
+    QList<AnalyticsAppPage> out;
+    const QList<AppPage> pages = appPages(walk);
+    for (const QJsonValue &a : walk.analyticsApps())
+        for (const AppPage &p : pages)
+            if (p.listed[QLatin1String("store_id")] == a[QLatin1String("store_id")] && p.listed[QLatin1String("platform")] == a[QLatin1String("platform")])
+                out.append({QStringLiteral("analytics/%1/").arg(a[QLatin1String("id")].toInteger()), p});
+    return out;
+}
+
+// The funnel over the whole kept history (400 days up to today).
+QJsonObject wholeHistoryFunnel(RouteWalk &walk, const QString &base)
+{
+    return walk.get(base + QStringLiteral("funnel?from=%1&to=%2").arg(walk.today().addDays(-399).toString(Qt::ISODate), walk.today().toString(Qt::ISODate)));
+}
+
+// A release as a funnel marks it: its day and its version as the installs report it.
+struct MarkedRelease {
+    QString day;
+    QString version;
+};
+
+// The funnel's release markers, oldest first.
+QList<MarkedRelease> releaseMarkers(const QJsonObject &funnel)
+{
+    QList<MarkedRelease> out;
+    for (const QJsonValue &m : funnel[QLatin1String("markers")].toArray())
+        if (m[QLatin1String("kind")].toString() == QLatin1String("version"))
+            out.append({m[QLatin1String("date")].toString(), m[QLatin1String("label")].toString()});
+    std::sort(out.begin(), out.end(), [](const MarkedRelease &a, const MarkedRelease &b) { return a.day < b.day; });
+    return out;
+}
+
+// The version (as the installs report it) current on `day` by the markers; empty before them.
+QString markedVersionOn(const QList<MarkedRelease> &releases, const QString &day)
+{
+    QString out;
+    for (const MarkedRelease &r : releases)
+        if (r.day <= day)
+            out = r.version;
+    return out;
+}
+
+// The own timeline entry that changed the version; none when the timeline has none.
+std::optional<QJsonObject> ownRelease(const QJsonObject &page)
+{
+    for (const QJsonValue &item : page[QLatin1String("metadata_changes")].toArray())
+        if (item[QLatin1String("is_self")].toBool())
+            for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
+                if (c[QLatin1String("field")].toString() == QLatin1String("version"))
+                    return item.toObject();
+    return std::nullopt;
+}
+
+QJsonObject versionChangeOf(const QJsonObject &item)
+{
+    for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
+        if (c[QLatin1String("field")].toString() == QLatin1String("version"))
+            return c.toObject();
+    return QJsonObject();
+}
+
+// The page's own figures of its versions: one version on the page, its listings, its timeline's
+// release, its sessions by version and its keyword history.
+void pageVersionsAgree(RouteWalk &walk, const AppPage &p, Violations &out)
+{
+    const QString version = p.page[QLatin1String("tracked_app")][QLatin1String("version")].toString();
+    for (const QJsonValue &l : p.page[QLatin1String("market_listings")].toArray())
+        if (l[QLatin1String("version")].toString() != version)
+            out << QStringLiteral("%1: the page's version %2, its %3 listing's %4").arg(p.where, version, l[QLatin1String("country")].toString(), compact(l[QLatin1String("version")]));
+    if (const auto release = ownRelease(p.page); release && versionChangeOf(*release)[QLatin1String("to")].toString() != version)
+        out << QStringLiteral("%1: the page's version %2, its timeline's release to %3").arg(p.where, version, compact(versionChangeOf(*release)[QLatin1String("to")]));
+    const QJsonArray bySessions = p.page[QLatin1String("app_store")][QLatin1String("sessions_by_app_version")][QLatin1String("sources")].toArray();
+    if (!bySessions.isEmpty() && bySessions.last().toString() != version)
+        out << QStringLiteral("%1: the page's version %2, its newest sessions by version %3").arg(p.where, version, compact(bySessions.last()));
+    if (p.listed[QLatin1String("platform")].toString() != QLatin1String("android"))
+        for (const QJsonValue &v : walk.get(QStringLiteral("apps/%1/keyword-history").arg(p.listed[QLatin1String("id")].toInteger()))[QLatin1String("history")][QLatin1String("versions")].toArray())
+            if (v[QLatin1String("live")].toBool() && v[QLatin1String("version")].toString() != version)
+                out << QStringLiteral("%1: the page's version %2, its keyword history's live version %3").arg(p.where, version, compact(v[QLatin1String("version")]));
+}
+
+Violations releaseHistoryIsOnePerApp(RouteWalk &walk)
+{
+    Violations out;
+    for (const AppPage &p : appPages(walk))
+        pageVersionsAgree(walk, p, out);
+    const QDate storeDay = storeDayOf(walk);
+    const QString period = walk.periodQuery();
+    const QList<AnalyticsAppPage> analytics = analyticsAppPages(walk);
+    if (analytics.size() < 5)
+        out << QStringLiteral("only %1 analytics apps found with their pages").arg(analytics.size());
+    for (const AnalyticsAppPage &a : analytics) {
+        const AppPage &p = a.app;
+        const QList<MarkedRelease> releases = releaseMarkers(wholeHistoryFunnel(walk, a.base));
+        const QString version = p.page[QLatin1String("tracked_app")][QLatin1String("version")].toString();
+        if (releases.isEmpty()) {
+            out << QStringLiteral("%1: no release marked over the history, the page is at %2").arg(p.where, version);
+            continue;
+        }
+        // The page's version is the newest release the store's today has (as the installs report it).
+        const QString current = markedVersionOn(releases, storeDay.toString(Qt::ISODate));
+        if (current != version + QStringLiteral(".0"))
+            out << QStringLiteral("%1: the page's version %2, its analytics' release current on %3 is %4 (released %5)")
+                       .arg(p.where, version, storeDay.toString(Qt::ISODate), current, releases.last().day);
+        QSet<QString> known;
+        for (const MarkedRelease &r : releases)
+            known.insert(r.version);
+        // The timeline's release came out the day the funnel marks it.
+        if (const auto release = ownRelease(p.page)) {
+            const QString day = (*release)[QLatin1String("date")].toString();
+            const QString from = versionChangeOf(*release)[QLatin1String("from")].toString() + QStringLiteral(".0");
+            const bool marked = std::any_of(releases.begin(), releases.end(), [&](const MarkedRelease &r) { return r.day == day && r.version == version + QStringLiteral(".0"); });
+            if (!marked)
+                out << QStringLiteral("%1: the timeline's release of %2 on %3 is no release marker of its funnel (newest: %4 on %5)")
+                           .arg(p.where, version, day, releases.last().version, releases.last().day);
+            if (markedVersionOn(releases, QDate::fromString(day, Qt::ISODate).addDays(-1).toString(Qt::ISODate)) != from)
+                out << QStringLiteral("%1: the timeline's release on %2 came after %3, the funnel has %4 the day before")
+                           .arg(p.where, day, from, markedVersionOn(releases, QDate::fromString(day, Qt::ISODate).addDays(-1).toString(Qt::ISODate)));
+        }
+        // A review is of the version the app had the day it was written.
+        for (const QJsonValue &r : p.page[QLatin1String("reviews")].toArray()) {
+            const int daysAgo = r[QLatin1String("at")].toString().section(QLatin1Char(' '), 0, 0).toInt();
+            const QString day = storeDay.addDays(-daysAgo).toString(Qt::ISODate);
+            if (r[QLatin1String("version")].toString() + QStringLiteral(".0") != markedVersionOn(releases, day))
+                out << QStringLiteral("%1: review %2 of %3 written on %4, when its analytics ran %5")
+                           .arg(p.where, compact(r[QLatin1String("id")]), compact(r[QLatin1String("version")]), day, markedVersionOn(releases, day));
+        }
+        // Every version the analytics report is one of the history's.
+        QStringList reported;
+        for (const QJsonValue &o : walk.get(a.base + QStringLiteral("options?") + period)[QLatin1String("filters")][QLatin1String("versions")].toArray())
+            reported << QStringLiteral("the version filter's ") + o[QLatin1String("value")].toString();
+        for (const QJsonValue &i : walk.get(a.base + QStringLiteral("installs"))[QLatin1String("installs")].toArray())
+            reported << QStringLiteral("install %1's ").arg(i[QLatin1String("id")].toInteger()) + i[QLatin1String("app_version")].toString();
+        const QJsonObject compare = walk.get(a.base + QStringLiteral("compare?dimension=version&") + period);
+        for (const char *side : {"a", "b"})
+            if (compare.contains(QLatin1String(side)))
+                reported << QStringLiteral("the comparison's %1 ").arg(QLatin1String(side)) + compare[QLatin1String(side)].toString();
+        for (const QString &r : std::as_const(reported))
+            if (!known.contains(r.section(QLatin1Char(' '), -1)))
+                out << QStringLiteral("%1: %2 is no release of the page's history (newest %3, page at %4)").arg(p.where, r, releases.last().version, version);
+    }
+    return out;
+}
+
+// ---- one list of an app's own listing changes --------------------------------------------------
+
+QJsonArray ownItems(const QJsonObject &page)
+{
+    QJsonArray own;
+    for (const QJsonValue &item : page[QLatin1String("metadata_changes")].toArray())
+        if (item[QLatin1String("is_self")].toBool())
+            own.append(item);
+    return own;
+}
+
+Violations listingChangesAreTheAppsOwn(RouteWalk &walk)
+{
+    Violations out;
+    // The funnel marks the app's own changes (the fields besides the version) on their days.
+    const QString first = walk.today().addDays(-399).toString(Qt::ISODate);
+    const QString last = walk.today().toString(Qt::ISODate);
+    for (const AnalyticsAppPage &a : analyticsAppPages(walk)) {
+        QStringList timeline, marked;
+        for (const QJsonValue &item : ownItems(a.app.page)) {
+            const QString day = item[QLatin1String("date")].toString();
+            if (day < first || day > last)
+                continue;
+            for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
+                if (c[QLatin1String("field")].toString() != QLatin1String("version"))
+                    timeline << day + QLatin1Char(' ') + c[QLatin1String("field")].toString();
+        }
+        for (const QJsonValue &m : wholeHistoryFunnel(walk, a.base)[QLatin1String("markers")].toArray())
+            if (m[QLatin1String("kind")].toString() != QLatin1String("version"))
+                for (const QJsonValue &f : m[QLatin1String("fields")].toArray())
+                    marked << m[QLatin1String("date")].toString() + QLatin1Char(' ') + f.toString();
+        timeline.removeDuplicates();
+        marked.removeDuplicates();
+        std::sort(timeline.begin(), timeline.end());
+        std::sort(marked.begin(), marked.end());
+        if (timeline != marked)
+            out << QStringLiteral("%1: the funnel marks the listing changes %2, the timeline's own changes are %3").arg(a.app.where, marked.join(u','), timeline.join(u','));
+    }
+    // Two apps share neither their days and times nor, when known for other words, the texts.
+    struct Own {
+        QString where;
+        QString keywords;
+        QStringList moments;
+        QHash<QString, QString> texts;  // the text changed to, by "field: text"
+    };
+    QList<Own> apps;
+    for (const AppPage &p : appPages(walk)) {
+        const QJsonArray own = ownItems(p.page);
+        if (own.isEmpty())
+            continue;
+        QStringList terms;
+        for (const QJsonValue &k : p.page[QLatin1String("keywords")].toArray())
+            terms << k[QLatin1String("term")].toString().toLower();
+        terms.removeDuplicates();
+        std::sort(terms.begin(), terms.end());
+        Own o{p.where, terms.join(u','), {}, {}};
+        for (const QJsonValue &item : own) {
+            o.moments << item[QLatin1String("date")].toString() + QLatin1Char(' ') + item[QLatin1String("at")].toString();
+            for (const QJsonValue &c : item[QLatin1String("changes")].toArray())
+                if (c[QLatin1String("to")].isString() && c[QLatin1String("field")].toString() != QLatin1String("version"))
+                    o.texts.insert(c[QLatin1String("to")].toString(), c[QLatin1String("field")].toString());
+        }
+        std::sort(o.moments.begin(), o.moments.end());
+        apps.append(o);
+    }
+    for (qsizetype i = 0; i < apps.size(); ++i)
+        for (qsizetype j = i + 1; j < apps.size(); ++j) {
+            if (apps[i].moments == apps[j].moments)
+                out << QStringLiteral("%1 and %2 change their listings at the same moments: %3").arg(apps[i].where, apps[j].where, apps[i].moments.join(u','));
+            if (apps[i].keywords == apps[j].keywords || apps[i].keywords.isEmpty() || apps[j].keywords.isEmpty())
+                continue;
+            for (auto it = apps[i].texts.cbegin(); it != apps[i].texts.cend(); ++it)
+                if (apps[j].texts.contains(it.key()))
+                    out << QStringLiteral("%1 and %2 both change their %3 to \"%4\"").arg(apps[i].where, apps[j].where, it.value(), it.key());
+        }
+    return out;
+}
+
 } // namespace app_page_relations
 
 class AppPageRelationsTest : public QObject {
@@ -298,6 +548,10 @@ private slots:
     void listingChangesNameTheirStoresFields() { holds(app_page_relations::changesNameTheirStoresFields); }
     void anAppsTextsAreItsOwn_data() { testsupport::bothDaysRows(); }
     void anAppsTextsAreItsOwn() { holds(app_page_relations::textsAreTheAppsOwn); }
+    void anAppHasOneReleaseHistory_data() { testsupport::bothDaysRows(); }
+    void anAppHasOneReleaseHistory() { holds(app_page_relations::releaseHistoryIsOnePerApp); }
+    void anAppsListingChangesAreItsOwn_data() { testsupport::bothDaysRows(); }
+    void anAppsListingChangesAreItsOwn() { holds(app_page_relations::listingChangesAreTheAppsOwn); }
 };
 
 QTEST_GUILESS_MAIN(AppPageRelationsTest)

@@ -44,7 +44,7 @@ private slots:
     void simulatorIsAPureFunctionOfInboxAndDay()
     {
         const QDate today(2024, 3, 10);
-        standin::analytics::AppShape app{7, 1.0, std::nullopt, false, std::nullopt, {}, {}, false};
+        standin::analytics::AppShape app{7, 1.0, std::nullopt, false, std::nullopt, {}, {}, false, QStringLiteral("Trailhead")};
         // A past day reads the same whatever today is: its installs, their versions and events.
         const auto sameInstalls = [](const QList<standin::analytics::Install> &a, const QList<standin::analytics::Install> &b) {
             if (a.size() != b.size())
@@ -83,10 +83,10 @@ private slots:
             QVERIFY(first.props.isSharedWith(second.props));
         }
         // Releases come out on their own days: the newest first, each current on its day.
-        const auto releases = standin::analytics::releasesUpTo(7, today);
-        QVERIFY(releases.size() >= 10);
+        const auto releases = standin::analytics::releasesUpTo(app, today);
+        QVERIFY(releases.size() >= 9);
         int sameDay = 0;
-        for (const auto &later : standin::analytics::releasesUpTo(7, today.addDays(90)))
+        for (const auto &later : standin::analytics::releasesUpTo(app, today.addDays(90)))
             for (const auto &r : releases)
                 if (r.version == later.version) {
                     QCOMPARE(later.day, r.day);

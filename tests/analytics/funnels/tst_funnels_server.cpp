@@ -6,6 +6,7 @@
 #include "analytics/funnels/AnalyticsCustomFunnel.h"
 #include "analytics/funnels/AnalyticsFunnelReport.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/TrackedApps.h"
 
 #include "support/SignedInEnv.h"
 
@@ -70,6 +71,14 @@ private slots:
         env.setSetting(QStringLiteral("analytics.funnel.optional"), QStringLiteral("0"));
         env.setSetting(QStringLiteral("analytics.funnel.unreached"), QStringLiteral("0"));
         const qint64 inbox = env.inboxNamed(QStringLiteral("Trailhead"));
+        {
+            // Trailhead's page lists listing changes of its own, which its funnel marks beside
+            // its releases.
+            std::lock_guard guard(env.api().lock());
+            const qint64 app = env.api().db().one(QStringLiteral("SELECT tracked_app_id FROM analytics_inboxes WHERE id = ?"), {inbox})
+                                   ->value(QStringLiteral("tracked_app_id")).toLongLong();
+            standin::setListingVariant(env.api(), app, standin::ListingVariant::rich);
+        }
         const auto r = env.get<AnalyticsFunnelReport>(inbox, QStringLiteral("funnel"), {{"from", "2024-01-01"}, {"to", "2024-03-09"}});
         QCOMPARE(r.filters.from, QStringLiteral("2024-01-01"));
         QVERIFY(!r.sampled);

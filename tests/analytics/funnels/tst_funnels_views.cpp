@@ -11,6 +11,7 @@
 #include "analytics/funnels/FunnelFlow.h"
 #include "analytics/funnels/FunnelPage.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/AppReleases.h"
 
 #include "support/AppearanceShots.h"
 #include "support/ConfirmSheetCheck.h"
@@ -328,7 +329,8 @@ private slots:
         FunnelsViewsEnv env(QStringLiteral("Trailhead"), AnalyticsPage::plain(AnalyticsPage::Kind::compare));
         AnalyticsFilterState filters;
         filters.period = AnalyticsPeriodChoice::days(90);
-        filters.version = QStringLiteral("2.9.0");
+        // A version of Trailhead's history: the one current on the fixed day.
+        filters.version = standin::sdkVersionText(standin::appReleaseOn(QStringLiteral("Trailhead"), QDate(2024, 3, 10)).version);
         env.store->setFilters(filters);
         testsupport::run(env.store->loadOptions());
         auto *tab = new AnalyticsCompareTab(*env.store);
