@@ -7,6 +7,7 @@
 #include "core/Api.h"
 #include "routes/AppListing.h"
 #include "routes/Catalogue.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
@@ -206,6 +207,8 @@ void registerAppsRoutes(Api &api)
     Api *a = &api;
 
     api.get(QStringLiteral("apps"), [a](const Call &call) {
+        if (auto refused = refusedQuery(call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
+            return *refused;
         const qint64 user = *call.userId;
         const QString country = call.query("country").value_or(QStringLiteral("us")).toLower();
         QJsonArray apps;
