@@ -83,7 +83,7 @@ Reply appsIndex(Api &api, const Call &call)
     analyticsDelay(api, QStringLiteral("apps"));
     // The page of apps that could get analytics starts at "offset": bounded, so that the page's
     // end never overflows.
-    if (auto refused = refusedQuery(call, {{"offset", Asked::offset}}))
+    if (auto refused = refusedQuery(api.db(), call, {{"offset", Asked::offset}}))
         return *refused;
     const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt();
     ensureAnalyticsSchema(api);

@@ -226,7 +226,7 @@ std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &ro
             errors.insert(it.key(), QJsonArray{it.value()});
         return Reply::validation(errors, periodErrors.value(QStringLiteral("from"), periodErrors.value(QStringLiteral("to"))));
     }
-    if (auto refused = refusedQuery(call, {{"platform", Asked::storePlatform}, {"country", Asked::country}}))
+    if (auto refused = refusedQuery(api.db(), call, {{"platform", Asked::storePlatform}, {"country", Asked::country}}))
         return refused;
     inbox = analyticsInboxForReports(api, *row);
     return std::nullopt;

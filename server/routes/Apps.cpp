@@ -207,7 +207,7 @@ void registerAppsRoutes(Api &api)
     Api *a = &api;
 
     api.get(QStringLiteral("apps"), [a](const Call &call) {
-        if (auto refused = refusedQuery(call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
+        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
             return *refused;
         const qint64 user = *call.userId;
         const QString country = call.query("country").value_or(QStringLiteral("us")).toLower();

@@ -592,7 +592,7 @@ void registerCompetitorRoutes(Api &api)
             return Reply::validation(competitorsFieldError("term", "The term field is required."), QStringLiteral("The term field is required."));
         if (country.isEmpty())
             return fieldRefusal(QStringLiteral("country"), QStringLiteral("The country field is required."));
-        if (auto refused = refusedQuery(call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}, {"offset", Asked::offset}}))
+        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}, {"offset", Asked::offset}}))
             return *refused;
         const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt();
 

@@ -732,7 +732,7 @@ void appendListedThread(QByteArray &out, const Db::Columns &c, const QHash<qint6
 // beside the other handlers once the account's demo inboxes are known to be in place.
 Reply threadList(Api &api, Db &db, const Call &call)
 {
-    if (auto refused = refusedQuery(call, {{"platform", Asked::senderPlatform}, {"offset", Asked::offset}, {"limit", Asked::limit}}))
+    if (auto refused = refusedQuery(db, call, {{"platform", Asked::senderPlatform}, {"offset", Asked::offset}, {"limit", Asked::limit}}))
         return *refused;
     const auto ownInbox = [&](qint64 id) { return db.one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ? AND user_id = ?"), {id, *call.userId}).has_value(); };
     if (auto refused = refusedQueryId(call, "inbox", ownInbox, QStringLiteral("This inbox no longer exists.")))

@@ -238,7 +238,7 @@ void registerKeywordListRoutes(Api &api)
         const qint64 keyword = call.param(1).toLongLong(&ok);
         if (!ok)
             return Reply::error(404, QStringLiteral("Keyword not found."));
-        if (auto refused = refusedQuery(call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
+        if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
             return *refused;
         api.db().exec(QStringLiteral("DELETE FROM keyword_list_terms WHERE list_id = ? AND keyword_id = ? AND country = ? AND platform = ?"),
                       {list->value(QStringLiteral("id")).toLongLong(), keyword, call.query("country").value_or(QString()).toLower(),

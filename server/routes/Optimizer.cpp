@@ -381,7 +381,7 @@ void registerOptimizerRoutes(Api &api)
         const auto app = appFor(*a, call);
         if (!app)
             return optimizerNotFound();
-        if (auto refused = refusedQuery(call, {{"country", Asked::storefront}}))
+        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}}))
             return *refused;
         const QString country = marketOf(call, *app);
         // Test knob: the answer for this market waits until the setting changes.
@@ -415,7 +415,7 @@ void registerOptimizerRoutes(Api &api)
         const auto app = appFor(*a, call);
         if (!app)
             return optimizerNotFound();
-        if (auto refused = refusedQuery(call, {{"country", Asked::storefront}}))
+        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}}))
             return *refused;
         const QString country = marketOf(call, *app);
         const Draft d{call.query("meta_title").value_or(QString()), call.query("meta_subtitle").value_or(QString()),
@@ -436,7 +436,7 @@ void registerOptimizerRoutes(Api &api)
         for (const char *k : {"country", "meta_keywords", "meta_description"})
             if (b.contains(QLatin1String(k)) && !b.value(QLatin1String(k)).isString() && !b.value(QLatin1String(k)).isNull())
                 errors.insert(QLatin1String(k), QJsonArray{QStringLiteral("The %1 field must be a string.").arg(QLatin1String(k))});
-        if (const auto problem = askedProblem(Asked::storefront, b.value("country").toString()))
+        if (const auto problem = askedProblem(a->db(), call, Asked::storefront, b.value("country").toString()))
             errors.insert(QStringLiteral("country"), QJsonArray{*problem});
         if (!errors.isEmpty())
             return Reply::validation(errors, QStringLiteral("The given data was invalid."));

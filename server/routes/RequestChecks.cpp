@@ -46,7 +46,7 @@ QString countryCode(const QString &code)
     return code.trimmed().toLower();
 }
 
-std::optional<QString> askedProblem(Asked kind, const QString &value)
+std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const QString &value)
 {
     if (value.isEmpty())
         return std::nullopt;
@@ -66,7 +66,8 @@ std::optional<QString> askedProblem(Asked kind, const QString &value)
         return QStringLiteral("Choose the platform ios, macos, android, web or other.");
     }
     case Asked::storefront:
-        if (isStorefront(lower))
+        if (isStorefront(lower)
+            || (call.userId && db.one(QStringLiteral("SELECT 1 AS one FROM tracked_apps WHERE user_id = ? AND country = ? LIMIT 1"), {*call.userId, lower})))
             return std::nullopt;
         return QStringLiteral("Unknown storefront.");
     case Asked::country: {
@@ -87,13 +88,13 @@ std::optional<QString> askedProblem(Asked kind, const QString &value)
     return std::nullopt;
 }
 
-std::optional<Reply> refusedQuery(const Call &call, std::initializer_list<AskedItem> items)
+std::optional<Reply> refusedQuery(Db &db, const Call &call, std::initializer_list<AskedItem> items)
 {
     for (const AskedItem &item : items) {
         const std::optional<QString> value = call.query(item.name);
         if (!value)
             continue;
-        if (const auto problem = askedProblem(item.kind, *value))
+        if (const auto problem = askedProblem(db, call, item.kind, *value))
             return fieldRefusal(QString::fromLatin1(item.name), *problem);
     }
     return std::nullopt;

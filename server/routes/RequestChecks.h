@@ -21,7 +21,7 @@ namespace standin {
 enum class Asked {
     storePlatform,  // a store: "ios", "android" or "mac", in any case
     senderPlatform, // what a conversation was sent from: "ios", "macos", "android", "web" or "other"
-    storefront,     // a storefront the service offers (storefrontsJson()), in any case
+    storefront,     // a storefront the service offers (storefrontsJson()) or one the caller tracks an app in, in any case
     country,        // a two-letter country code (ISO 3166), in any case
     offset,         // where a page starts: a whole number from 0 to 100000
     limit,          // how many rows a page holds: a whole number from 1 to 100
@@ -35,13 +35,15 @@ struct AskedItem {
 // The answer refusing one field: 422 with the message under the field and as the summary.
 Reply fieldRefusal(const QString &field, const QString &message);
 
-// Why `value` is not one of `kind`; nothing when it is. An empty value passes (the route's
-// default stands for it).
-std::optional<QString> askedProblem(Asked kind, const QString &value);
+// Why `value` is not one of `kind` for the caller of `call`; nothing when it is. An empty value
+// passes (the route's default stands for it). A storefront passes when the service offers it or
+// when one of the caller's tracked apps is tracked there (an app of the developer's own account
+// comes in the storefront of its primary language, offered or not), read from `db`.
+std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const QString &value);
 
 // The refusal of the first of `items` the request's query holds with a value of its kind the
 // service does not know; nothing when all pass (an absent or empty item passes).
-std::optional<Reply> refusedQuery(const Call &call, std::initializer_list<AskedItem> items);
+std::optional<Reply> refusedQuery(Db &db, const Call &call, std::initializer_list<AskedItem> items);
 
 // A country code or storefront as the service keeps it: trimmed and in lower case, so "US" and
 // "us" read the same.

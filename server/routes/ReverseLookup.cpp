@@ -177,7 +177,7 @@ QString requestedStoreId(const QString &platform, const std::optional<QString> &
 
 Reply lookup(Api &api, const Call &call)
 {
-    if (auto refused = refusedQuery(call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
+    if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
         return *refused;
     const QString platform = platformOf(call.query("platform").value_or(QStringLiteral("ios")));
     const QString storeId = requestedStoreId(platform, call.query("itunes_id"), call.query("store_id"));
@@ -215,7 +215,7 @@ Reply rankingKeywords(Api &api, const Call &call)
     const auto app = ok ? trackedApp(api, *call.userId, id) : std::nullopt;
     if (!app)
         return Reply::error(404, QStringLiteral("App not found."));
-    if (auto refused = refusedQuery(call, {{"country", Asked::storefront}}))
+    if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}}))
         return *refused;
     const QString platform = platformOf(app->value(QStringLiteral("platform")).toString());
     const QString storeId = app->value(QStringLiteral("store_id")).toString();
@@ -263,9 +263,9 @@ Reply deepen(Api &api, const Call &call)
         errors.insert(QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")});
     if (country.isEmpty())
         errors.insert(QStringLiteral("country"), QJsonArray{QStringLiteral("The country field is required.")});
-    else if (const auto problem = askedProblem(Asked::storefront, country))
+    else if (const auto problem = askedProblem(api.db(), call, Asked::storefront, country))
         errors.insert(QStringLiteral("country"), QJsonArray{*problem});
-    if (const auto problem = askedProblem(Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+    if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
         errors.insert(QStringLiteral("platform"), QJsonArray{*problem});
     if (!errors.isEmpty())
         return Reply::validation(errors, errors.begin().value().toArray().first().toString());

@@ -5,11 +5,7 @@
 // keep, a number out of its range, an address of this machine, each refused with its field and
 // a message, route by route, while every value the desktop client sends keeps its answer and a
 // country code reads the same in either case.
-#include "core/Api.h"
-#include "routes/AnalyticsStore.h"
-#include "routes/AppDetail.h"
-#include "routes/Auth.h"
-#include "support/TestSupport.h"
+#include "support/RouteWalk.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,22 +81,7 @@ class DemoAccount {
 public:
     DemoAccount()
     {
-        standin::Api &api = m_server.server().api();
-        api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
-        for (const char *key : {"keywords.pending_ms", "keywords.estimate_ms", "appdetail.pending_ms"})
-            api.setSetting(QString::fromLatin1(key), QStringLiteral("0"));
-        {
-            std::lock_guard guard(api.lock());
-            standin::NewUser demo;
-            demo.name = QStringLiteral("Demo");
-            demo.email = QString::fromLatin1(standin::demoEmail);
-            demo.password = QStringLiteral("secret-pass-1");
-            demo.onboarded = true;
-            demo.emailVerified = true;
-            m_token = api.issueToken(standin::createUser(api, demo)).toUtf8();
-            standin::ensureDemoTrackedApps(api);
-            standin::ensureDemoAnalytics(api);
-        }
+        m_token = testsupport::seedDemoAccount(m_server.server().api(), false);
         const auto firstId = [](const QJsonArray &rows, const char *key) {
             return rows.isEmpty() ? QString() : QString::number(rows[0][QLatin1String(key)].toInteger());
         };
@@ -110,9 +91,16 @@ public:
                      firstId(ask("GET", QStringLiteral("inbox/threads?status=all")).body[QLatin1String("threads")].toArray(), "inbox_id"));
         const QJsonArray steps = ask("GET", QStringLiteral("analytics/{analytics}/setup")).body[QLatin1String("setup")][QLatin1String("steps")].toArray();
         m_ids.insert(QStringLiteral("{step}"), steps.isEmpty() ? QString() : steps[0][QLatin1String("key")].toString());
+        // An app of the developer's own account comes in the storefront of its primary language,
+        // one research does not offer.
+        ask("POST", QStringLiteral("apps/sync-owned"), R"({"country":"us","apps":[{"itunes_id":6459990001,"platform":"ios","name":"Mapa","country":"cz"}]})");
+        QString &czech = m_ids[QStringLiteral("{czech app}")];
+        for (const QJsonValue app : ask("GET", QStringLiteral("apps")).body[QLatin1String("apps")].toArray())
+            if (app[QLatin1String("country")].toString() == QLatin1String("cz"))
+                czech = QString::number(app[QLatin1String("id")].toInteger());
     }
 
-    // Whether every id the tables name ({app}, {analytics}, {inbox}, {step}) was found.
+    // The ids the tables name ({app}, {analytics}, {inbox}, {step}, {czech app}) not found.
     QString missingIds() const
     {
         QStringList missing;
@@ -288,6 +276,11 @@ void TestQueryItems::valuesTheClientSendsAreAnswered_data()
         QTest::addRow("optimizer, %s", qPrintable(country)) << get << QStringLiteral("apps/{app}/optimize?country=%1").arg(country) << none;
     }
     QTest::newRow("tracked apps, no country") << get << "apps" << none;
+    // The storefront of an app the account tracks, though research does not offer it.
+    QTest::newRow("own app's storefront, ranking keywords") << get << "apps/{czech app}/ranking-keywords?country=cz" << none;
+    QTest::newRow("own app's storefront, optimizer") << get << "apps/{czech app}/optimize?country=cz" << none;
+    QTest::newRow("own app's storefront, competitor search") << get << "apps?q=mapa&country=cz&platform=ios" << none;
+    QTest::newRow("own app's storefront, reverse lookup") << get << "reverse-lookup?itunes_id=6459990001&country=cz&platform=ios" << none;
     QTest::newRow("resolve") << post << "keywords/resolve" << QByteArray(R"({"terms":["habit tracker"],"country":"US","platform":"ios"})");
     // A filter value that matches nothing keeps its honest (empty) answer.
     QTest::newRow("analytics funnel, a country without installs") << get << "analytics/{analytics}/funnel?country=is" << none;

@@ -55,9 +55,8 @@ QString answerText(const QJsonValue &v)
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
 }
 
-RouteWalk::RouteWalk(bool realToday) : m_realToday(realToday)
+QByteArray seedDemoAccount(standin::Api &api, bool realToday)
 {
-    auto &api = m_server.server().api();
     if (!realToday)
         api.setSetting(QStringLiteral("analytics.today"), QStringLiteral("2024-03-10"));
     // Research answers at once with its settled figures.
@@ -70,10 +69,18 @@ RouteWalk::RouteWalk(bool realToday) : m_realToday(realToday)
     demo.password = QStringLiteral("secret-pass-1");
     demo.onboarded = true;
     demo.emailVerified = true;
-    m_token = api.issueToken(standin::createUser(api, demo)).toUtf8();
+    const QByteArray token = api.issueToken(standin::createUser(api, demo)).toUtf8();
     // As the server's start seeds the demo account: its tracked apps, then its analytics.
     standin::ensureDemoTrackedApps(api);
     standin::ensureDemoAnalytics(api);
+    return token;
+}
+
+RouteWalk::RouteWalk(bool realToday) : m_realToday(realToday)
+{
+    auto &api = m_server.server().api();
+    m_token = seedDemoAccount(api, realToday);
+    std::lock_guard guard(api.lock());
     m_today = standin::analyticsToday(api);
 }
 
