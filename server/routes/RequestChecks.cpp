@@ -27,6 +27,17 @@ bool isWholeNumberText(const QString &text, qint64 lo, qint64 hi)
     return n >= lo && n <= hi;
 }
 
+// Whether the account tracks something in the storefront: an app, a keyword of one, or the live
+// listing of an own app that its developer account sent.
+bool tracksIn(Db &db, qint64 userId, const QString &code)
+{
+    return db.one(QStringLiteral("SELECT 1 AS one FROM tracked_apps a WHERE a.user_id = ? AND (a.country = ?"
+                                 " OR EXISTS (SELECT 1 FROM tracked_keywords k WHERE k.app_id = a.id AND k.country = ?)"
+                                 " OR EXISTS (SELECT 1 FROM live_listings l WHERE l.app_id = a.id AND l.country = ?)) LIMIT 1"),
+                  {userId, code, code, code})
+        .has_value();
+}
+
 // The field as a message names it: "period_days" reads "period days".
 QString fieldWords(const QString &field)
 {
@@ -66,8 +77,7 @@ std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const 
         return QStringLiteral("Choose the platform ios, macos, android, web or other.");
     }
     case Asked::storefront:
-        if (isStorefront(lower)
-            || (call.userId && db.one(QStringLiteral("SELECT 1 AS one FROM tracked_apps WHERE user_id = ? AND country = ? LIMIT 1"), {*call.userId, lower})))
+        if (isStorefront(lower) || (call.userId && tracksIn(db, *call.userId, lower)))
             return std::nullopt;
         return QStringLiteral("Unknown storefront.");
     case Asked::country: {

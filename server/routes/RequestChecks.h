@@ -21,7 +21,7 @@ namespace standin {
 enum class Asked {
     storePlatform,  // a store: "ios", "android" or "mac", in any case
     senderPlatform, // what a conversation was sent from: "ios", "macos", "android", "web" or "other"
-    storefront,     // a storefront the service offers (storefrontsJson()) or one the caller tracks an app in, in any case
+    storefront,     // a storefront the service offers (storefrontsJson()) or one the caller tracks in, in any case
     country,        // a two-letter country code (ISO 3166), in any case
     offset,         // where a page starts: a whole number from 0 to 100000
     limit,          // how many rows a page holds: a whole number from 1 to 100
@@ -37,8 +37,9 @@ Reply fieldRefusal(const QString &field, const QString &message);
 
 // Why `value` is not one of `kind` for the caller of `call`; nothing when it is. An empty value
 // passes (the route's default stands for it). A storefront passes when the service offers it or
-// when one of the caller's tracked apps is tracked there (an app of the developer's own account
-// comes in the storefront of its primary language, offered or not), read from `db`.
+// when the caller tracks an app or a keyword there or has an own app's live listing from there
+// (an app of the developer's own account comes in the storefronts of its languages, offered or
+// not), read from `db`.
 std::optional<QString> askedProblem(Db &db, const Call &call, Asked kind, const QString &value);
 
 // The refusal of the first of `items` the request's query holds with a value of its kind the

@@ -92,8 +92,11 @@ public:
         const QJsonArray steps = ask("GET", QStringLiteral("analytics/{analytics}/setup")).body[QLatin1String("setup")][QLatin1String("steps")].toArray();
         m_ids.insert(QStringLiteral("{step}"), steps.isEmpty() ? QString() : steps[0][QLatin1String("key")].toString());
         // An app of the developer's own account comes in the storefront of its primary language,
-        // one research does not offer.
-        ask("POST", QStringLiteral("apps/sync-owned"), R"({"country":"us","apps":[{"itunes_id":6459990001,"platform":"ios","name":"Mapa","country":"cz"}]})");
+        // with keywords and live listings of its other languages: storefronts research does not
+        // offer.
+        ask("POST", QStringLiteral("apps/sync-owned"),
+            R"({"country":"us","apps":[{"itunes_id":6459990001,"platform":"ios","name":"Mapa","country":"cz",)"
+            R"("seed_keywords_by_country":{"at":["wanderkarte"]},"live_by_country":{"pt":{"title":"Mapa"}}}]})");
         QString &czech = m_ids[QStringLiteral("{czech app}")];
         for (const QJsonValue app : ask("GET", QStringLiteral("apps")).body[QLatin1String("apps")].toArray())
             if (app[QLatin1String("country")].toString() == QLatin1String("cz"))
@@ -281,6 +284,8 @@ void TestQueryItems::valuesTheClientSendsAreAnswered_data()
     QTest::newRow("own app's storefront, optimizer") << get << "apps/{czech app}/optimize?country=cz" << none;
     QTest::newRow("own app's storefront, competitor search") << get << "apps?q=mapa&country=cz&platform=ios" << none;
     QTest::newRow("own app's storefront, reverse lookup") << get << "reverse-lookup?itunes_id=6459990001&country=cz&platform=ios" << none;
+    QTest::newRow("own app's keyword market, optimizer") << get << "apps/{czech app}/optimize?country=at" << none;
+    QTest::newRow("own app's listing market, optimizer analysis") << get << "apps/{czech app}/optimize/analyze?country=PT&meta_title=Mapa" << none;
     QTest::newRow("resolve") << post << "keywords/resolve" << QByteArray(R"({"terms":["habit tracker"],"country":"US","platform":"ios"})");
     // A filter value that matches nothing keeps its honest (empty) answer.
     QTest::newRow("analytics funnel, a country without installs") << get << "analytics/{analytics}/funnel?country=is" << none;
