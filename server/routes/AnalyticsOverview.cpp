@@ -109,7 +109,7 @@ Reply createView(Api &api, const Call &call, const Row &inbox)
         errors.insert(QStringLiteral("kind"), QJsonArray{QStringLiteral("Choose what the view shows.")});
     if (!errors.isEmpty())
         return Reply::validation(errors, QStringLiteral("The view could not be saved."));
-    if (auto refused = refusedTexts(body, {"name"}))
+    if (auto refused = refusedTexts(body, {"name", "kind"}))
         return *refused;
     if (auto refused = refusedNumbers(body, {{"period_days", 1, analytics::kHistoryDays}}))
         return *refused;

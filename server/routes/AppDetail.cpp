@@ -615,6 +615,10 @@ void registerAppDetailRoutes(Api &api)
         if (!app)
             return Reply::error(404, QStringLiteral("App not found."));
         const QJsonObject body = call.body();
+        if (auto refused = refusedNumbers(body, {{"itunes_id", 1, kMostStoreNumber}}))
+            return *refused;
+        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+            return fieldRefusal(QStringLiteral("platform"), *problem);
         const QString platform = body.value(QStringLiteral("platform")).toString(QStringLiteral("ios"));
         QString storeId = body.value(QStringLiteral("store_id")).toString();
         if (storeId.isEmpty() && body.contains(QStringLiteral("itunes_id")))

@@ -231,6 +231,10 @@ void registerAppsRoutes(Api &api)
     // the Mac App Store, {"platform": "android", "store_id"} for Google Play, with "country".
     api.post(QStringLiteral("apps"), [a](const Call &call) {
         const QJsonObject body = call.body();
+        if (auto refused = refusedNumbers(body, {{"itunes_id", 1, kMostStoreNumber}}))
+            return *refused;
+        if (const auto problem = askedProblem(a->db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+            return fieldRefusal(QStringLiteral("platform"), *problem);
         const QString platform = appsPlatformOf(body.value(QStringLiteral("platform")).toString());
         QString storeId = body.value(QStringLiteral("store_id")).toString();
         if (platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())

@@ -152,6 +152,10 @@ void registerKeywordListRoutes(Api &api)
         const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
         if (!isStorefront(country))
             errors.insert(QStringLiteral("country"), QJsonArray{QStringLiteral("The selected country is invalid.")});
+        if (const auto problem = keptTextProblem(body.value(QStringLiteral("terms")).toString(), QStringLiteral("The terms"), true))
+            errors.insert(QStringLiteral("terms"), QJsonArray{*problem});
+        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+            errors.insert(QStringLiteral("platform"), QJsonArray{*problem});
         if (!errors.isEmpty())
             return Reply::validation(errors, errors.begin().value().toArray().first().toString());
         const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());

@@ -68,6 +68,10 @@ std::optional<Reply> refusedTexts(const QJsonObject &body, std::initializer_list
 // or when the field is absent or null.
 std::optional<QString> wholeNumberProblem(const QJsonValue &value, qint64 lo, qint64 hi);
 
+// The largest store number (an App Store id) a request may name: the largest whole number a JSON
+// number holds exactly.
+inline constexpr qint64 kMostStoreNumber = 9007199254740991;
+
 struct NumberField {
     const char *name;
     qint64 lo;

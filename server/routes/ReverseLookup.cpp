@@ -267,6 +267,8 @@ Reply deepen(Api &api, const Call &call)
         errors.insert(QStringLiteral("country"), QJsonArray{*problem});
     if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
         errors.insert(QStringLiteral("platform"), QJsonArray{*problem});
+    if (const auto problem = wholeNumberProblem(itunes, 1, kMostStoreNumber); problem && itunes.isDouble())
+        errors.insert(QStringLiteral("itunes_id"), QJsonArray{*problem});
     if (!errors.isEmpty())
         return Reply::validation(errors, errors.begin().value().toArray().first().toString());
     const QString key = storeKey(platform, storeId, country);

@@ -175,6 +175,8 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::newRow("analytics funnel, platform") << get << "analytics/{analytics}/funnel?platform=windows" << none << "platform";
     QTest::newRow("analytics activity, platform") << get << "analytics/{analytics}/activity?platform=windows" << none << "platform";
     QTest::newRow("conversations, platform") << get << "inbox/threads?platform=windows" << none << "platform";
+    QTest::newRow("track, platform") << post << "apps" << QByteArray(R"({"itunes_id":1500047514,"platform":"windows","country":"us"})") << "platform";
+    QTest::newRow("competitor, platform") << post << "apps/{app}/competitors" << QByteArray(R"({"itunes_id":1500047514,"platform":"windows"})") << "platform";
     // A storefront the service does not offer.
     QTest::newRow("research ranking, storefront") << get << "keywords/competitors?term=habit%20tracker&country=zz" << none << "country";
     QTest::newRow("suggestions, storefront") << get << "keywords/suggestions?term=habit&country=zz" << none << "country";
@@ -213,6 +215,8 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
                                            << QByteArray(R"({"steps":[{"key":"{step}","label":"Wel\u0000come"}]})") << "steps.0.label";
     QTest::newRow("setup step label, isolate") << QByteArray("PATCH") << "analytics/{analytics}/settings"
                                                << QByteArray(R"({"steps":[{"key":"{step}","label":"\u2067Welcome"}]})") << "steps.0.label";
+    QTest::newRow("keyword list terms, NUL") << post << "keyword-lists" << QByteArray(R"({"name":"Ideas","terms":"trail\u0000map","country":"us"})") << "terms";
+    QTest::newRow("keyword list, platform") << post << "keyword-lists" << QByteArray(R"({"name":"Ideas","terms":"trail map","country":"us","platform":"windows"})") << "platform";
     QTest::newRow("keyword list name, NUL") << post << "keyword-lists" << QByteArray(R"({"name":"Ideas\u0000","terms":"trail map","country":"us"})") << "name";
     QTest::newRow("tracked keywords, bidi mark") << post << "apps/{app}/keywords" << QByteArray(R"({"keywords":"trail\u200Fmap","country":"us"})") << "keywords";
     QTest::newRow("keyword history note, NUL") << QByteArray("PUT") << "apps/{app}/keyword-history/note"
@@ -224,6 +228,9 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::newRow("view period, 1e18 days") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"Long","kind":"trend","period_days":1e18})") << "period_days";
     QTest::newRow("view period, no days") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"Short","kind":"trend","period_days":0})") << "period_days";
     QTest::newRow("view period, half a day") << post << "analytics/{analytics}/views" << QByteArray(R"({"name":"Half","kind":"trend","period_days":2.5})") << "period_days";
+    QTest::newRow("track, store number 1e18") << post << "apps" << QByteArray(R"({"itunes_id":1e18,"country":"us"})") << "itunes_id";
+    QTest::newRow("competitor, negative store number") << post << "apps/{app}/competitors" << QByteArray(R"({"itunes_id":-4})") << "itunes_id";
+    QTest::newRow("deepen, fractional store number") << post << "reverse-lookup/deepen" << QByteArray(R"({"itunes_id":1.5,"country":"us"})") << "itunes_id";
     QTest::newRow("renamed view, 1e18 days") << QByteArray("PATCH") << "analytics/{analytics}/views/{view}" << QByteArray(R"({"name":"Long","period_days":1e18})") << "period_days";
     // An address that passes for the demo account's.
     const QByteArray account(R"({"name":"D","device_name":"Desk","password":"secret-pass-1","password_confirmation":"secret-pass-1","terms":true,"email":)");
