@@ -5,6 +5,7 @@
 #include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
@@ -82,13 +83,9 @@ Reply appsIndex(Api &api, const Call &call)
     analyticsDelay(api, QStringLiteral("apps"));
     // The page of apps that could get analytics starts at "offset": bounded, so that the page's
     // end never overflows.
-    constexpr int kMaxAvailableOffset = 100000;
-    bool offsetOk = true;
-    const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt(&offsetOk);
-    if (!offsetOk || offset < 0 || offset > kMaxAvailableOffset) {
-        const QString msg = QStringLiteral("The offset must be a whole number from 0 to 100000.");
-        return Reply::validation(QJsonObject{{QStringLiteral("offset"), QJsonArray{msg}}}, msg);
-    }
+    if (auto refused = refusedQuery(api.db(), call, {{"offset", Asked::offset}}))
+        return *refused;
+    const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt();
     ensureAnalyticsSchema(api);
     ensureTrackedAppsSchema(api);
     const qint64 user = *call.userId;

@@ -7,6 +7,7 @@
 
 #include "routes/AnalyticsOverview.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
@@ -716,6 +717,10 @@ Reply updateView(Api &api, const Call &call, const Row &inbox)
         return Reply::validation(QJsonObject{{"name", QJsonArray{QStringLiteral("Give the view a name.")}}}, QStringLiteral("Give the view a name."));
     if (name.size() > 120)
         return Reply::validation(QJsonObject{{"name", QJsonArray{QStringLiteral("Keep the name under 120 characters.")}}});
+    if (auto refused = refusedTexts(body, {"name"}))
+        return *refused;
+    if (auto refused = refusedNumbers(body, {{"period_days", 1, analytics::kHistoryDays}}))
+        return *refused;
     const QJsonValue definition = body.value(QStringLiteral("definition"));
     const QJsonValue filters = body.value(QStringLiteral("filters"));
     const QJsonValue period = body.value(QStringLiteral("period_days"));

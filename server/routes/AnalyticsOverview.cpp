@@ -5,6 +5,7 @@
 #include "routes/AnalyticsReports.h"
 #include "routes/AnalyticsModel.h"
 #include "routes/AnalyticsStore.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 
 #include <QJsonArray>
@@ -108,6 +109,10 @@ Reply createView(Api &api, const Call &call, const Row &inbox)
         errors.insert(QStringLiteral("kind"), QJsonArray{QStringLiteral("Choose what the view shows.")});
     if (!errors.isEmpty())
         return Reply::validation(errors, QStringLiteral("The view could not be saved."));
+    if (auto refused = refusedTexts(body, {"name", "kind"}))
+        return *refused;
+    if (auto refused = refusedNumbers(body, {{"period_days", 1, analytics::kHistoryDays}}))
+        return *refused;
     const QJsonValue definition = body.value(QStringLiteral("definition"));
     const QJsonValue filters = body.value(QStringLiteral("filters"));
     const QJsonValue period = body.value(QStringLiteral("period_days"));
@@ -347,6 +352,10 @@ QJsonObject activityReportJson(Api &api, const Row &inbox, const QHash<QString, 
         if (!v.isEmpty())
             echo.insert(QLatin1String(key), v);
     }
+    // The codes as the report read them ("US" as "us").
+    for (const auto &[key, value] : {std::pair{"platform", &f.platform}, std::pair{"country", &f.country}})
+        if (*value)
+            echo.insert(QLatin1String(key), **value);
     return QJsonObject{{"filters", echo},
                        {"ignored_filters", ignored},
                        {"screens_ignore_platform", screensIgnorePlatform},

@@ -14,6 +14,7 @@
 #include "routes/AnalyticsRevenue.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/FeedbackSetup.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 
 #include <QDateTime>
@@ -363,6 +364,8 @@ Reply patchSettings(Api &api, const Call &call, const Row &inbox)
             errors.insert(QStringLiteral("steps"), QJsonArray{QStringLiteral("The app has not reported the step %1.").arg(s.value(QStringLiteral("key")).toString())});
         if (s.value(QStringLiteral("label")).toString().size() > stepLabelMax(api))
             errors.insert(QStringLiteral("steps.%1.label").arg(i), QJsonArray{QStringLiteral("Use at most %1 characters.").arg(stepLabelMax(api))});
+        else if (const auto problem = keptTextProblem(s.value(QStringLiteral("label")).toString(), QStringLiteral("The label")))
+            errors.insert(QStringLiteral("steps.%1.label").arg(i), QJsonArray{*problem});
     }
     if (!errors.isEmpty())
         return Reply::validation(errors, errors.begin().value().toArray().first().toString());

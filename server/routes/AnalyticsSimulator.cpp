@@ -409,8 +409,15 @@ Filter Filter::fromQuery(const QHash<QString, QString> &query, const QDate &toda
         return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
     };
     f.version = item("version");
-    f.platform = item("platform");
-    f.country = item("country");
+    // A platform or a country code reads the same in either case ("US" is "us").
+    auto code = [&](const char *name) {
+        std::optional<QString> v = item(name);
+        if (v)
+            *v = v->trimmed().toLower();
+        return v;
+    };
+    f.platform = code("platform");
+    f.country = code("country");
     f.experiment = item("experiment");
     f.variant = item("variant");
     f.uprop = item("uprop");

@@ -4,6 +4,7 @@
 #include "routes/Auth.h"
 #include "routes/FeedbackInbox.h"
 #include "routes/FeedbackSetup.h"
+#include "routes/RequestChecks.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
@@ -227,6 +228,8 @@ std::optional<Reply> analyticsGate(Api &api, const Call &call, const QString &ro
             errors.insert(it.key(), QJsonArray{it.value()});
         return Reply::validation(errors, periodErrors.value(QStringLiteral("from"), periodErrors.value(QStringLiteral("to"))));
     }
+    if (auto refused = refusedQuery(api.db(), call, {{"platform", Asked::storePlatform}, {"country", Asked::country}}))
+        return refused;
     inbox = analyticsInboxForReports(api, *row);
     return std::nullopt;
 }

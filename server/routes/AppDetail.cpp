@@ -17,6 +17,7 @@
 #include "routes/CompetitorSections.h"
 #include "routes/Integrations.h"
 #include "routes/KeywordResearch.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreDays.h"
@@ -543,10 +544,12 @@ void registerAppDetailRoutes(Api &api)
         if (!app)
             return Reply::error(404, QStringLiteral("App not found."));
         const QJsonObject body = call.body();
+        if (auto refused = refusedTexts(body, {"keywords"}, true))
+            return *refused;
         const QString text = body.value(QStringLiteral("keywords")).toString();
         const QString country = body.value(QStringLiteral("country")).toString(str(*app, "country")).toLower();
         if (!hasStorefront(country))
-            return Reply::validation(QJsonObject{{QStringLiteral("country"), QJsonArray{QStringLiteral("Unknown storefront.")}}});
+            return fieldRefusal(QStringLiteral("country"), QStringLiteral("Unknown storefront."));
         QStringList terms;
         for (const QString &line : text.split(QLatin1Char('\n')))
             terms.append(line.split(QLatin1Char(',')));
@@ -613,6 +616,10 @@ void registerAppDetailRoutes(Api &api)
         if (!app)
             return Reply::error(404, QStringLiteral("App not found."));
         const QJsonObject body = call.body();
+        if (auto refused = refusedNumbers(body, {{"itunes_id", 1, kMostStoreNumber}}))
+            return *refused;
+        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+            return fieldRefusal(QStringLiteral("platform"), *problem);
         const QString platform = body.value(QStringLiteral("platform")).toString(QStringLiteral("ios"));
         QString storeId = body.value(QStringLiteral("store_id")).toString();
         if (storeId.isEmpty() && body.contains(QStringLiteral("itunes_id")))

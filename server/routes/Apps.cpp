@@ -7,6 +7,7 @@
 #include "core/Api.h"
 #include "routes/AppListing.h"
 #include "routes/Catalogue.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
@@ -206,6 +207,8 @@ void registerAppsRoutes(Api &api)
     Api *a = &api;
 
     api.get(QStringLiteral("apps"), [a](const Call &call) {
+        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
+            return *refused;
         const qint64 user = *call.userId;
         const QString country = call.query("country").value_or(QStringLiteral("us")).toLower();
         QJsonArray apps;
@@ -228,6 +231,10 @@ void registerAppsRoutes(Api &api)
     // the Mac App Store, {"platform": "android", "store_id"} for Google Play, with "country".
     api.post(QStringLiteral("apps"), [a](const Call &call) {
         const QJsonObject body = call.body();
+        if (auto refused = refusedNumbers(body, {{"itunes_id", 1, kMostStoreNumber}}))
+            return *refused;
+        if (const auto problem = askedProblem(a->db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+            return fieldRefusal(QStringLiteral("platform"), *problem);
         const QString platform = appsPlatformOf(body.value(QStringLiteral("platform")).toString());
         QString storeId = body.value(QStringLiteral("store_id")).toString();
         if (platform != QLatin1String("android") && body.value(QStringLiteral("itunes_id")).isDouble())

@@ -5,6 +5,7 @@
 #include "routes/FeedbackInbox.h"
 
 #include "core/Api.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 
 #include <openssl/crypto.h>
@@ -382,6 +383,8 @@ Reply registerAccount(Api &api, const Call &call)
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must not contain control characters."));
     else if (invisibleCharacters(email))
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must not contain invisible characters."));
+    else if (looksLikeAnotherAddress(email))
+        addError(errors, QStringLiteral("email"), QStringLiteral("The email field must not mix scripts or use letters that pass for Latin ones."));
     else if (!authLooksLikeEmail(email))
         addError(errors, QStringLiteral("email"), QStringLiteral("The email field must be a valid email address."));
     else if (userByEmail(api, email))
@@ -612,7 +615,7 @@ bool hasForbiddenCharacters(const QString &text)
 
 bool hasForbiddenEmailCharacters(const QString &email)
 {
-    return forbiddenCharacters(email) || invisibleCharacters(email);
+    return forbiddenCharacters(email) || invisibleCharacters(email) || looksLikeAnotherAddress(email);
 }
 
 std::optional<qint64> userForEmail(Api &api, const QString &email)

@@ -50,7 +50,8 @@ QString emailKey(const QString &email);
 // True when the text holds control characters or marks that reorder how text is shown.
 bool hasForbiddenCharacters(const QString &text);
 // The same for an e-mail address, which also refuses invisible format characters (zero-width
-// space, soft hyphen, joiners): with one, an address reads exactly like another account's. Names
+// space, soft hyphen, joiners) and letters of other scripts that pass for Latin ones
+// (looksLikeAnotherAddress()): with one, an address reads exactly like another account's. Names
 // keep the joiners that scripts and emoji need.
 bool hasForbiddenEmailCharacters(const QString &email);
 

@@ -7,6 +7,7 @@
 // store. Pages hold 30 apps; "offset" says how many came before.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
@@ -26,7 +27,6 @@ namespace standin {
 namespace {
 
 constexpr int kPageSize = 30;
-constexpr int kMaxOffset = 100000;  // far beyond any list; keeps offset + page size from overflowing
 
 const char *const kFirstWords[] = {"Lumen", "Harbor", "Penny", "Habit", "Nova", "Pixel", "Zen", "Ledger",
                                    "Routine", "Forge", "Mindful", "Coin", "Streak", "Answer", "Glow", "Sleep",
@@ -590,17 +590,11 @@ void registerCompetitorRoutes(Api &api)
             : QStringLiteral("ios");
         if (term.isEmpty())
             return Reply::validation(competitorsFieldError("term", "The term field is required."), QStringLiteral("The term field is required."));
-        static const QRegularExpression countryCode(QStringLiteral("^[a-z]{2}$"));
-        if (!countryCode.match(country).hasMatch())
-            return Reply::validation(competitorsFieldError("country", "The selected country is invalid."),
-                                     QStringLiteral("The selected country is invalid."));
-        bool ok = true;
-        int offset = 0;
-        if (const auto o = call.query("offset"))
-            offset = o->toInt(&ok);
-        if (!ok || offset < 0 || offset > kMaxOffset)
-            return Reply::validation(competitorsFieldError("offset", "The offset must be a whole number from 0 to 100000."),
-                                     QStringLiteral("The offset must be a whole number from 0 to 100000."));
+        if (country.isEmpty())
+            return fieldRefusal(QStringLiteral("country"), QStringLiteral("The country field is required."));
+        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}, {"offset", Asked::offset}}))
+            return *refused;
+        const int offset = call.query("offset").value_or(QStringLiteral("0")).toInt();
 
         const QString norm = term.toLower();
         const int total = rankedAppCount(*a, norm, country, platform);

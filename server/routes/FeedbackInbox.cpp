@@ -12,6 +12,7 @@
 #include "routes/AnalyticsStore.h"
 #include "routes/Auth.h"
 #include "routes/FeedbackSetup.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
@@ -734,6 +735,11 @@ void appendListedThread(QByteArray &out, const Db::Columns &c, const QHash<qint6
 // beside the other handlers once the account's demo inboxes are known to be in place.
 Reply threadList(Api &api, Db &db, const Call &call)
 {
+    if (auto refused = refusedQuery(db, call, {{"platform", Asked::senderPlatform}, {"offset", Asked::offset}, {"limit", Asked::limit}}))
+        return *refused;
+    const auto ownInbox = [&](qint64 id) { return db.one(QStringLiteral("SELECT id FROM fb_inboxes WHERE id = ? AND user_id = ?"), {id, *call.userId}).has_value(); };
+    if (auto refused = refusedQueryId(call, "inbox", ownInbox, QStringLiteral("This inbox no longer exists.")))
+        return *refused;
     // The columns a list row shows (not the context, the longest text of a conversation), in the
     // order appendListedThread() reads them.
     QString sql = QStringLiteral("SELECT t.id, t.inbox_id, t.status, t.preview, t.label, t.email, t.external_user_id, t.unread,"
@@ -771,7 +777,7 @@ Reply threadList(Api &api, Db &db, const Call &call)
             params.append(q->trimmed());
     }
     const qint64 limit = std::clamp<qint64>(call.query("limit").value_or(QStringLiteral("50")).toLongLong(), 1, 100);
-    const qint64 offset = std::max<qint64>(call.query("offset").value_or(QStringLiteral("0")).toLongLong(), 0);
+    const qint64 offset = call.query("offset").value_or(QStringLiteral("0")).toLongLong();
     const qint64 total = db.one(QStringLiteral("SELECT COUNT(*) AS n FROM (") + sql + QStringLiteral(")"), params)
                              ->value(QStringLiteral("n")).toLongLong();
     sql += QStringLiteral(" ORDER BY t.last_message_at IS NULL, t.last_message_at DESC, t.id DESC LIMIT ? OFFSET ?");
@@ -891,6 +897,8 @@ void registerFeedbackInboxRoutes(Api &api)
             else if (part.name == QLatin1String("attachments[]"))
                 files.append(part);
         }
+        if (const auto problem = keptTextProblem(message, QStringLiteral("The message"), true))
+            return fieldRefusal(QStringLiteral("message"), *problem);
         if (message.trimmed().isEmpty())
             return Reply::validation(QJsonObject{{QStringLiteral("message"), QJsonArray{QStringLiteral("Write a message.")}}});
         if (graphemeCount(message) > kMaxMessage)  // characters as the user sees them

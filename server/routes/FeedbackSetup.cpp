@@ -15,13 +15,13 @@
 #include "core/Db.h"
 #include "routes/AnalyticsStore.h"
 #include "routes/FeedbackInbox.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
 #include "routes/TrackedApps.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QUrl>
 
@@ -292,19 +292,8 @@ std::optional<QString> webhookAddressProblem(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
         return QStringLiteral("The webhook address must be an https:// address.");
-    const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
-        return QStringLiteral("The webhook address can't point at localhost.");
-    QHostAddress address;
-    if (address.setAddress(host)) {
-        const bool privateUse = address.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8)
-                                || address.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12)
-                                || address.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16)
-                                || address.isInSubnet(QHostAddress(QStringLiteral("100.64.0.0")), 10);
-        if (address.isLoopback() || privateUse || address.isLinkLocal() || address.isUniqueLocalUnicast() || address.isNull()
-            || address.isBroadcast() || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
-            return QStringLiteral("The webhook address must be a public address.");
-    }
+    if (isInternalHost(url.host()))
+        return QStringLiteral("The webhook address must be a public address, not this machine or a private network.");
     return std::nullopt;
 }
 
@@ -324,6 +313,8 @@ Reply update(Api &api, const Call &call, qint64 inboxId)
     // Both limits count characters as the user sees them, as the client's counters do.
     if (body.contains(QStringLiteral("review_request_message")) && (!message.isString() || graphemeCount(message.toString()) > 600))
         fail("review_request_message", QStringLiteral("The message may not be longer than 600 characters."));
+    else if (const auto problem = keptTextProblem(message.toString(), QStringLiteral("The message"), true))
+        fail("review_request_message", *problem);
     const QJsonValue url = body.value(QStringLiteral("webhook_url"));
     if (body.contains(QStringLiteral("webhook_url"))) {
         if (!url.isString() || graphemeCount(url.toString()) > 2048)

@@ -5,6 +5,7 @@
 #include "core/Api.h"
 #include "routes/AscTeam.h"
 #include "routes/Integrations.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/TrackedApps.h"
 
@@ -86,6 +87,8 @@ Reply connect(Api &api, const Call &call)
         errors.insert(QStringLiteral("private_key"), QJsonArray{QStringLiteral("This .p8 file is not the private key of that Key ID.")});
     if (!errors.isEmpty())
         return Reply::validation(errors, QStringLiteral("The key could not be verified."));
+    if (auto refused = refusedTexts(b, {"name"}))
+        return *refused;
     const QString vendor = b.value(QStringLiteral("vendor_number")).toString();
     api.db().exec(QStringLiteral("INSERT INTO asc_connections(user_id, name, issuer_id, key_id, has_vendor, created_at) VALUES(?, ?, ?, ?, ?, ?) "
                                  "ON CONFLICT(user_id) DO UPDATE SET name = excluded.name, issuer_id = excluded.issuer_id, "

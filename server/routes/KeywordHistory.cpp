@@ -8,6 +8,7 @@
 // history ({}). Version dates are the App Store Connect creation days (date_exact false).
 #include "core/Api.h"
 #include "routes/AppListing.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
@@ -328,6 +329,8 @@ Reply putNote(Api &api, const Call &call)
     const QJsonValue term = body.value(QStringLiteral("term"));
     const QJsonValue retest = body.value(QStringLiteral("retest"));
     const QJsonValue note = body.value(QStringLiteral("note"));
+    if (auto refused = refusedTexts(body, {"note"}, true))
+        return *refused;
     QJsonObject errors;
     if (!locale.isString() || locale.toString().isEmpty())
         errors.insert(QStringLiteral("locale"), QJsonArray{QStringLiteral("The locale field is required.")});

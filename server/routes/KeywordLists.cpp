@@ -7,6 +7,7 @@
 
 #include "core/Api.h"
 #include "routes/KeywordResearch.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 
 #include <QJsonArray>
@@ -146,9 +147,15 @@ void registerKeywordListRoutes(Api &api)
             errors.insert(QStringLiteral("name"), QJsonArray{QStringLiteral("The name field is required.")});
         else if (name.size() > 120)
             errors.insert(QStringLiteral("name"), QJsonArray{QStringLiteral("The name may not be greater than 120 characters.")});
+        else if (const auto problem = keptTextProblem(name, QStringLiteral("The name")))
+            errors.insert(QStringLiteral("name"), QJsonArray{*problem});
         const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
         if (!isStorefront(country))
             errors.insert(QStringLiteral("country"), QJsonArray{QStringLiteral("The selected country is invalid.")});
+        if (const auto problem = keptTextProblem(body.value(QStringLiteral("terms")).toString(), QStringLiteral("The terms"), true))
+            errors.insert(QStringLiteral("terms"), QJsonArray{*problem});
+        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+            errors.insert(QStringLiteral("platform"), QJsonArray{*problem});
         if (!errors.isEmpty())
             return Reply::validation(errors, errors.begin().value().toArray().first().toString());
         const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
@@ -188,6 +195,8 @@ void registerKeywordListRoutes(Api &api)
             return invalid(QStringLiteral("name"), QStringLiteral("The name field is required."));
         if (name.size() > 120)
             return invalid(QStringLiteral("name"), QStringLiteral("The name may not be greater than 120 characters."));
+        if (auto refused = refusedTexts(call.body(), {"name"}))
+            return *refused;
         const qint64 id = list->value(QStringLiteral("id")).toLongLong();
         api.db().exec(QStringLiteral("UPDATE keyword_lists SET name = ? WHERE id = ?"), {name, id});
         const auto updated = api.db().one(QStringLiteral("SELECT id, name, country FROM keyword_lists WHERE id = ?"), {id});
@@ -214,6 +223,8 @@ void registerKeywordListRoutes(Api &api)
         const QStringList terms = splitTerms(body.value(QStringLiteral("term")).toString());
         if (terms.isEmpty())
             return invalid(QStringLiteral("term"), QStringLiteral("The term field is required."));
+        if (auto refused = refusedTexts(body, {"term"}, true))
+            return *refused;
         const QString country = body.value(QStringLiteral("country")).toString(list->value(QStringLiteral("country")).toString()).toLower();
         if (!isStorefront(country))
             return invalid(QStringLiteral("country"), QStringLiteral("The selected country is invalid."));
@@ -231,6 +242,8 @@ void registerKeywordListRoutes(Api &api)
         const qint64 keyword = call.param(1).toLongLong(&ok);
         if (!ok)
             return Reply::error(404, QStringLiteral("Keyword not found."));
+        if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
+            return *refused;
         api.db().exec(QStringLiteral("DELETE FROM keyword_list_terms WHERE list_id = ? AND keyword_id = ? AND country = ? AND platform = ?"),
                       {list->value(QStringLiteral("id")).toLongLong(), keyword, call.query("country").value_or(QString()).toLower(),
                        platformOf(call.query("platform").value_or(QString()))});

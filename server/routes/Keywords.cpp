@@ -8,6 +8,7 @@
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/KeywordResearch.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 
@@ -463,6 +464,8 @@ void registerKeywordRoutes(Api &api)
         if (!isStorefront(country))
             return Reply::validation(QJsonObject{{QStringLiteral("country"), QJsonArray{QStringLiteral("The selected country is invalid.")}}},
                                      QStringLiteral("The selected country is invalid."));
+        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+            return fieldRefusal(QStringLiteral("platform"), *problem);
         const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
         const bool log = body.value(QStringLiteral("log")).toBool(false);
         ResolveContext context = resolveClock(api, country, platform);
@@ -517,7 +520,9 @@ void registerKeywordRoutes(Api &api)
     });
 
     // Related keywords of a term.
-    api.get(QStringLiteral("keywords/suggestions"), [](const Call &call) {
+    api.get(QStringLiteral("keywords/suggestions"), [&api](const Call &call) {
+        if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
+            return *refused;
         const QString term = normalized(call.query("term").value_or(QString()));
         const QString country = call.query("country").value_or(QStringLiteral("us")).toLower();
         const QString platform = platformOf(call.query("platform").value_or(QString()));

@@ -3,6 +3,7 @@
 // from). The referral programme's routes live with the account settings.
 #include "core/Api.h"
 #include "core/Db.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 
 #include <QDateTime>
@@ -34,6 +35,8 @@ Reply support(Api &api, const Call &call)
         errors.insert(QStringLiteral("message"), QJsonArray{QStringLiteral("Please write a message.")});
     else if (graphemeCount(message) > kSupportMessageLimit)
         errors.insert(QStringLiteral("message"), QJsonArray{QStringLiteral("The message may not be longer than 5000 characters.")});
+    else if (const auto problem = keptTextProblem(message, QStringLiteral("The message"), true))
+        errors.insert(QStringLiteral("message"), QJsonArray{*problem});
     if (!p.isString() || p.toString().size() > 2048)
         errors.insert(QStringLiteral("page_url"), QJsonArray{QStringLiteral("The page address is missing.")});
     if (!errors.isEmpty())

@@ -7,6 +7,7 @@
 #include "routes/AppListing.h"
 #include "routes/Catalogue.h"
 #include "routes/KeywordResearch.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
@@ -380,6 +381,8 @@ void registerOptimizerRoutes(Api &api)
         const auto app = appFor(*a, call);
         if (!app)
             return optimizerNotFound();
+        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}}))
+            return *refused;
         const QString country = marketOf(call, *app);
         // Test knob: the answer for this market waits until the setting changes.
         while (a->setting(QStringLiteral("optimizer.hold_country")) == country)
@@ -412,6 +415,8 @@ void registerOptimizerRoutes(Api &api)
         const auto app = appFor(*a, call);
         if (!app)
             return optimizerNotFound();
+        if (auto refused = refusedQuery(a->db(), call, {{"country", Asked::storefront}}))
+            return *refused;
         const QString country = marketOf(call, *app);
         const Draft d{call.query("meta_title").value_or(QString()), call.query("meta_subtitle").value_or(QString()),
                       call.query("meta_keywords").value_or(QString()), call.query("meta_description").value_or(QString())};
@@ -431,6 +436,8 @@ void registerOptimizerRoutes(Api &api)
         for (const char *k : {"country", "meta_keywords", "meta_description"})
             if (b.contains(QLatin1String(k)) && !b.value(QLatin1String(k)).isString() && !b.value(QLatin1String(k)).isNull())
                 errors.insert(QLatin1String(k), QJsonArray{QStringLiteral("The %1 field must be a string.").arg(QLatin1String(k))});
+        if (const auto problem = askedProblem(a->db(), call, Asked::storefront, b.value("country").toString()))
+            errors.insert(QStringLiteral("country"), QJsonArray{*problem});
         if (!errors.isEmpty())
             return Reply::validation(errors, QStringLiteral("The given data was invalid."));
         QString country = b.value("country").toString().trimmed().toLower();

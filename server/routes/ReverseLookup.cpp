@@ -17,6 +17,7 @@
 #include "routes/Catalogue.h"
 #include "routes/CompetitorSections.h"
 #include "routes/KeywordResearch.h"
+#include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
@@ -176,6 +177,8 @@ QString requestedStoreId(const QString &platform, const std::optional<QString> &
 
 Reply lookup(Api &api, const Call &call)
 {
+    if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}, {"platform", Asked::storePlatform}}))
+        return *refused;
     const QString platform = platformOf(call.query("platform").value_or(QStringLiteral("ios")));
     const QString storeId = requestedStoreId(platform, call.query("itunes_id"), call.query("store_id"));
     const QString country = call.query("country").value_or(QStringLiteral("us")).trimmed().toLower();
@@ -212,6 +215,8 @@ Reply rankingKeywords(Api &api, const Call &call)
     const auto app = ok ? trackedApp(api, *call.userId, id) : std::nullopt;
     if (!app)
         return Reply::error(404, QStringLiteral("App not found."));
+    if (auto refused = refusedQuery(api.db(), call, {{"country", Asked::storefront}}))
+        return *refused;
     const QString platform = platformOf(app->value(QStringLiteral("platform")).toString());
     const QString storeId = app->value(QStringLiteral("store_id")).toString();
     const QString country = call.query("country").value_or(app->value(QStringLiteral("country")).toString()).trimmed().toLower();
@@ -258,8 +263,14 @@ Reply deepen(Api &api, const Call &call)
         errors.insert(QStringLiteral("store_id"), QJsonArray{QStringLiteral("An app is required.")});
     if (country.isEmpty())
         errors.insert(QStringLiteral("country"), QJsonArray{QStringLiteral("The country field is required.")});
+    else if (const auto problem = askedProblem(api.db(), call, Asked::storefront, country))
+        errors.insert(QStringLiteral("country"), QJsonArray{*problem});
+    if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+        errors.insert(QStringLiteral("platform"), QJsonArray{*problem});
+    if (const auto problem = wholeNumberProblem(itunes, 1, kMostStoreNumber); problem && itunes.isDouble())
+        errors.insert(QStringLiteral("itunes_id"), QJsonArray{*problem});
     if (!errors.isEmpty())
-        return Reply::validation(errors);
+        return Reply::validation(errors, errors.begin().value().toArray().first().toString());
     const QString key = storeKey(platform, storeId, country);
     api.db().exec(QStringLiteral("INSERT OR IGNORE INTO reverse_deepen(store_key, started_ms) VALUES(?, ?)"),
                   {key, QDateTime::currentMSecsSinceEpoch()});

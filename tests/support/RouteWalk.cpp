@@ -55,17 +55,15 @@ QString answerText(const QJsonValue &v)
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).chopped(1).mid(1);
 }
 
-RouteWalk::RouteWalk(bool realToday) : RouteWalk(QString(), realToday ? std::nullopt : std::optional<QDate>(QDate(2024, 3, 10))) {}
-
-RouteWalk::RouteWalk(const QString &dataDir, const std::optional<QDate> &day) : m_realToday(!day), m_server(dataDir)
+QByteArray seedDemoAccount(standin::Api &api, const std::optional<QDate> &day)
 {
-    auto &api = m_server.server().api();
     if (day)
         api.setSetting(QStringLiteral("analytics.today"), day->toString(Qt::ISODate));
     // Research answers at once with its settled figures.
     for (const char *key : {"keywords.pending_ms", "keywords.estimate_ms", "appdetail.pending_ms"})
         api.setSetting(QString::fromLatin1(key), QStringLiteral("0"));
     std::lock_guard guard(api.lock());
+    // A data folder asked before already holds the account.
     qint64 user = 0;
     if (const auto known = api.db().one(QStringLiteral("SELECT id FROM users WHERE email = ?"), {QString::fromLatin1(standin::demoEmail)})) {
         user = known->value(QStringLiteral("id")).toLongLong();
@@ -78,10 +76,25 @@ RouteWalk::RouteWalk(const QString &dataDir, const std::optional<QDate> &day) : 
         demo.emailVerified = true;
         user = standin::createUser(api, demo);
     }
-    m_token = api.issueToken(user).toUtf8();
+    const QByteArray token = api.issueToken(user).toUtf8();
     // As the server's start seeds the demo account: its tracked apps, then its analytics.
     standin::ensureDemoTrackedApps(api);
     standin::ensureDemoAnalytics(api);
+    return token;
+}
+
+QByteArray seedDemoAccount(standin::Api &api, bool realToday)
+{
+    return seedDemoAccount(api, realToday ? std::nullopt : std::optional<QDate>(QDate(2024, 3, 10)));
+}
+
+RouteWalk::RouteWalk(bool realToday) : RouteWalk(QString(), realToday ? std::nullopt : std::optional<QDate>(QDate(2024, 3, 10))) {}
+
+RouteWalk::RouteWalk(const QString &dataDir, const std::optional<QDate> &day) : m_realToday(!day), m_server(dataDir)
+{
+    auto &api = m_server.server().api();
+    m_token = seedDemoAccount(api, day);
+    std::lock_guard guard(api.lock());
     m_today = standin::analyticsToday(api);
 }
 

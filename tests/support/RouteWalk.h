@@ -33,6 +33,13 @@ void bothDaysRows();
 // message, empty when there were none.
 QString violationsShown(const QStringList &violations);
 
+// Makes the demo account on the stand-in (where its data folder holds none yet) and seeds it as the
+// server's start does (its tracked apps, then its analytics), at the fixed `day` (none: the real
+// today), with research answering at once; the session token of the account. With a flag: the
+// fixed day 2024-03-10 unless `realToday`.
+QByteArray seedDemoAccount(standin::Api &api, const std::optional<QDate> &day);
+QByteArray seedDemoAccount(standin::Api &api, bool realToday);
+
 class RouteWalk {
 public:
     // Today is the analytics setting's fixed day 2024-03-10 (a Sunday) unless `realToday`.

@@ -159,7 +159,7 @@ private slots:
 
         // A period without installs: the note.
         AnalyticsFilterState f;
-        f.country = QStringLiteral("zz-nowhere");
+        f.country = QStringLiteral("aq");  // a country no install comes from
         store->setFilters(f);
         QVERIFY(env.waitUntil([&] { return tab->view() && tab->view()->note(); }));
         QVERIFY(tab->view()->note()->text().startsWith(QStringLiteral("No installs were first opened in ")));

@@ -232,7 +232,7 @@ private slots:
         QVERIFY(env.waitUntil([&] { return model.report().valueIsLive() && model.report().value()->filters.from == QLatin1String("2024-01-20"); }));
         QVERIFY(!model.report().value()->views.complete);
         QCOMPARE(model.report().value()->views.window->from, QStringLiteral("2024-02-10"));
-        f.country = QStringLiteral("zz-nowhere");
+        f.country = QStringLiteral("aq");  // a country no install comes from
         store->setFilters(f);
         QVERIFY(env.waitUntil([&] { return model.report().valueIsLive() && model.report().value()->filters.country; }));
         QCOMPARE(model.report().value()->totals.installs, 0);
