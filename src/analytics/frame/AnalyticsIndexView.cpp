@@ -39,7 +39,8 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-constexpr int kHomeMaxWidth = 1080;
+// The sections' one column: 1080 with its padding, as Overview, Research and the others stand.
+constexpr int kHomeMaxWidth = 1080 - 2 * 24;
 
 // A card: the surface colour in a rounded rectangle with a hairline inside its edge.
 void homePaintCard(QWidget *w)
