@@ -148,7 +148,8 @@ void PopularityHistoryChart::buildChart(chart::Chart &c) const
     const QColor accent = Theme::accentBlue();
 
     c.xAxis.desiredCount = 4;
-    c.xAxis.font = appFont(9, 400);
+    // The weeks at 10: at 9 their strokes fall short of 4.5:1.
+    c.xAxis.font = appFont(10, 400);
     c.xAxis.labelColor = Theme::textSecondary();
     c.xAxis.grid = Theme::opacity(Theme::hairline(), 0.4);
     const QList<PopularityPoint> points = m_points;
