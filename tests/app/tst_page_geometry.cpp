@@ -238,7 +238,7 @@ private slots:
         const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
         // The setup page scrolls itself below the frame's header: its scroll area is the page's,
         // and the frame's header above it stands where the frame's column does (the page's own
-        // content is a narrower block, centred).
+        // content is a narrower block, leading in it).
         const bool scrollsItself = screen == QLatin1String("Analytics, setup");
         const auto column = [&]() -> std::optional<QRect> {
             if (!scrollsItself)
@@ -260,11 +260,8 @@ private slots:
         const auto same = [&](const PageSpan &s, const char *state) {
             const QString where = screen + QStringLiteral(" (") + QLatin1String(state) + QStringLiteral("): ") + s.text()
                 + QStringLiteral(", expected column %1 x %2 wide").arg(expectedX).arg(expectedWidth);
-            if (!scrollsItself)
-                QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
-            else  // its narrower block is centred in the frame's column
-                QVERIFY2(s.contentLeft >= expectedX - 1 && std::abs((s.contentLeft - expectedX) - (expectedX + expectedWidth - s.contentRight)) <= 2,
-                         qPrintable(where));
+            // The setup page's narrower block starts at the frame's column too, where its header does.
+            QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
             QVERIFY2(s.contentLeft == natural.contentLeft && s.contentRight == natural.contentRight, qPrintable(where));
             QVERIFY2(s.hasColumn && std::abs(s.columnX - expectedX) <= 1 && s.columnWidth == expectedWidth, qPrintable(where));
             if (s.barShown)
