@@ -8,6 +8,7 @@
 #include "app/AnalyticsPage.h"
 #include "app/AppRouter.h"
 #include "platform/Graphemes.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/LinkLabel.h"
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
@@ -468,6 +469,7 @@ void AnalyticsConnectedAppRow::enterEvent(QEnterEvent *event)
     QWidget::enterEvent(event);
     m_hovering = true;
     update();
+    kit::confirmHoverOncePlaced(this, event);
 }
 
 void AnalyticsConnectedAppRow::leaveEvent(QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/charts/ChartTooltip.h"
 #include "ui/controls/AppButton.h"
@@ -53,11 +54,12 @@ PopularityTrendCell::PopularityTrendCell(QList<PopularityPoint> points, QWidget 
     }
 }
 
-void PopularityTrendCell::enterEvent(QEnterEvent *)
+void PopularityTrendCell::enterEvent(QEnterEvent *event)
 {
     m_hovering = true;
     if (m_clickable)
         m_spark->setOpacity(0.7);
+    kit::confirmHoverOncePlaced(this, event);
 }
 
 void PopularityTrendCell::leaveEvent(QEvent *)

@@ -4,6 +4,7 @@
 // moves it away without a leave. No control shows a hover without the pointer over it: from its
 // enterEvent, a control asks for `leave` to be called once the layouts have run, unless the
 // pointer of that enter is still over it.
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +19,15 @@ inline void confirmHoverOncePlaced(QWidget *widget, const QEnterEvent *event, st
     QTimer::singleShot(0, widget, [widget, pointer, leave = std::move(leave)] {
         if (!widget->rect().contains(widget->mapFromGlobal(pointer)))
             leave();
+    });
+}
+
+// The same for a control whose leaveEvent forgets its hover: it is sent a leave.
+inline void confirmHoverOncePlaced(QWidget *widget, const QEnterEvent *event)
+{
+    confirmHoverOncePlaced(widget, event, [widget] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &leave);
     });
 }
 
