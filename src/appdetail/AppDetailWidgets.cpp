@@ -107,7 +107,9 @@ int TabChip::badgeWidth() const
 {
     const QFontMetrics digits(tabularDigits(appFont(10, 600)));
     int text = count() ? digits.horizontalAdvance(badgeText()) : 0;
-    if (m_tab == appdetail::DetailTab::rankingKeywords && (count() || m_awaitsCount))
+    // A count still to come (or none at all) takes no room: the gap after the title is the one
+    // every tab has.
+    if (m_tab == appdetail::DetailTab::rankingKeywords && count())
         text = std::max(text, digits.horizontalAdvance(QStringLiteral("00")));
     return text > 0 ? text + 10 : 0;
 }
@@ -131,7 +133,7 @@ void TabChip::paintEvent(QPaintEvent *)
     const int textW = QFontMetrics(title).horizontalAdvance(appdetail::title(m_tab));
     const QRect textRect(10, 0, textW + 1, height() - 2);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, appdetail::title(m_tab));
-    // A count still to come keeps its room, blank: no empty badge stands in for it.
+    // A count still to come shows nothing: no empty badge stands in for it.
     if (count()) {
         const QFont f = tabularDigits(appFont(10, 600));
         const int bh = QFontMetrics(f).height() + 2;

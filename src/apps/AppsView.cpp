@@ -165,7 +165,8 @@ AppsView::AppsView(AppsViewModel &model, AppRouter *router, QWidget *parent, Own
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     kit::makePageScroll(this);
-    const kit::PageColumn column = kit::makePageColumn(this, 1080 + 48);
+    // The sections' one column (1080 with its padding): switching sections keeps the page's edges.
+    const kit::PageColumn column = kit::makePageColumn(this, 1080);
     column.page->setAutoFillBackground(false);
     QWidget *content = column.column;
     QVBoxLayout *layout = column.layout;
@@ -451,16 +452,17 @@ QWidget *AppsView::buildAppsTab()
 
     auto *appDelegate = new FunctionDelegate(
         [this](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {
+            // The delegate is handed the cell's content already (inside the table's padding), where
+            // the column's caption starts.
             if (const auto app = tableroles::rowValue<TrackedAppListItem>(index))
-                paintAppCell(p, m_rosterTable->contentRect(option.rect, index.column()), *app);
+                paintAppCell(p, option.rect, *app);
         },
         this);
     appDelegate->setHelpText([this](const QModelIndex &index, const QPoint &pos, const QRect &cell) -> QString {
         const auto app = tableroles::rowValue<TrackedAppListItem>(index);
         if (!app)
             return {};
-        const QRect content = m_rosterTable->contentRect(cell, index.column());
-        const QRectF mark = appCellMarkRect(content, *app).adjusted(-3, -3, 3, 3);
+        const QRectF mark = appCellMarkRect(cell, *app).adjusted(-3, -3, 3, 3);
         return mark.contains(QPointF(pos + cell.topLeft())) ? displayName(app->platform.value_or(StorePlatform::ios)) : QString();
     });
     m_rosterTable->setItemDelegateForColumn(AppsRosterModel::appColumn, appDelegate);
@@ -468,21 +470,21 @@ QWidget *AppsView::buildAppsTab()
     trend->setFitted(QSize(84, 26));  // a count of keywords: the line spans the series' own range
     m_rosterTable->setItemDelegateForColumn(AppsRosterModel::trendColumn, trend);
     auto *numbers = new FunctionDelegate(
-        [this](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {
+        [](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {
             const auto app = tableroles::rowValue<TrackedAppListItem>(index);
             if (!app)
                 return;
             QColor color = Theme::textPrimary();
             if (index.column() == AppsRosterModel::top10Column && !app->lastCheckedAt.isNever() && app->inTop10 > 0)
                 color = Theme::positiveGreen();
-            paintNumberCell(p, m_rosterTable->contentRect(option.rect, index.column()), index.data().toString(), color);
+            paintNumberCell(p, option.rect, index.data().toString(), color);
         },
         this);
     for (int c : {int(AppsRosterModel::top10Column), int(AppsRosterModel::top50Column), int(AppsRosterModel::keywordsColumn)})
         m_rosterTable->setItemDelegateForColumn(c, numbers);
     auto *chevron = new FunctionDelegate(
-        [this](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &index) {
-            const QRect r = m_rosterTable->contentRect(option.rect, index.column());
+        [](QPainter &p, const QStyleOptionViewItem &option, const QModelIndex &) {
+            const QRect r = option.rect;
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(QPen(Theme::opacity(Theme::textSecondary(), 0.5), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -152,7 +152,8 @@ MetricTile::MetricTile(const QString &labelText, const QString &value, std::opti
 
 ConnectAscAction::ConnectAscAction(bool ascConnected, std::function<void()> onConnect, QWidget *parent) : QWidget(parent)
 {
-    QHBoxLayout *row = dashboardkit::bareRow(this, 4);
+    // The note and its link read as one sentence: one word's space between them.
+    QHBoxLayout *row = dashboardkit::bareRow(this, ascConnected ? inlineLinkSpacing(appFont(13), 0) : 4);
     if (ascConnected) {
         row->addWidget(textLabel(QStringLiteral("Connected - reach appears after the first daily sync."), appFont(13),
                              Theme::Role::textSecondary));

@@ -6,6 +6,7 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "ui/Theme.h"
+#include "ui/controls/TextLinkButton.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
@@ -146,7 +147,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     m_send->setToolTip(QStringLiteral("Ctrl+Enter"));
     form->addWidget(m_send);
     auto *hintRow = new QHBoxLayout;
-    hintRow->setSpacing(4);
+    hintRow->setSpacing(inlineLinkSpacing(appFont(11), 0));  // "Or email" and its address read as one sentence
     m_hint = supportLabel(QStringLiteral("Ctrl+Enter to send. Or email"), 11, 400, Theme::Role::textTertiary, m_formView);
     hintRow->addWidget(m_hint);
     const QString address = QString::fromUtf8(buildinfo::supportEmail);

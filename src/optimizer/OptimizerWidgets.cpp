@@ -71,7 +71,7 @@ QSize MarketChip::sizeHint() const
 {
     int w = QFontMetrics(appFont(12, 600)).horizontalAdvance(label());
     if (m_market.keywordCount > 0)
-        w += 5 + QFontMetrics(tabularDigits(appFont(11))).horizontalAdvance(groupedInteger(m_market.keywordCount));
+        w += 5 + QFontMetrics(tabularDigits(appFont(11, 500))).horizontalAdvance(groupedInteger(m_market.keywordCount));
     return {w + 22, 26};
 }
 
@@ -89,7 +89,8 @@ void MarketChip::paintEvent(QPaintEvent *)
     p.drawText(QRectF(11, 0, lw + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
     if (m_market.keywordCount > 0) {
         p.setPen(m_current ? onFill : Theme::textSecondary());
-        p.setFont(tabularDigits(appFont(11)));
+        // The count in grey at 500: at 400 a thin digit ("1", "7") falls short of 4.5:1 on the fill.
+        p.setFont(tabularDigits(appFont(11, 500)));
         p.drawText(QRectF(11 + lw + 5, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, groupedInteger(m_market.keywordCount));
     }
     paintFocusRing(p, r, r.height() / 2);

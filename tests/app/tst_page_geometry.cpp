@@ -13,18 +13,22 @@
 #include "support/AppearanceShots.h"
 #include "support/DemoAppWindow.h"
 #include "support/DrawnDividers.h"
+#include "support/DrawnText.h"
 #include "support/LayoutCheck.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
+#include "ui/controls/PageTabButton.h"
 
+#include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -132,6 +136,46 @@ PageSpan spanOf(QScrollArea *scroll, QWidget *window, std::optional<QRect> colum
     return span;
 }
 
+// The drawn extent of a tab, in its parent's x: its title and its count (the selected tab's
+// underline or face, as wide as the tab, left out); none for a tab that shows a symbol alone.
+std::optional<std::pair<qreal, qreal>> drawnSpanOf(QWidget *tab)
+{
+    qreal left = tab->width(), right = 0;
+    bool titled = false;
+    for (const testsupport::DrawnItem &item : testsupport::drawnItems(tab))
+        if (item.rect.width() < tab->width() - 1 && item.rect.width() > 0) {
+            titled = titled || item.isText();
+            left = std::min(left, item.rect.left());
+            right = std::max(right, item.rect.right());
+        }
+    if (!titled)
+        return std::nullopt;
+    return std::make_pair(tab->x() + left, tab->x() + right);
+}
+
+// The drawn gaps between the neighbouring titled tabs of each shown tab row of `root`, left to right.
+QList<QList<int>> tabRowGaps(QWidget *root)
+{
+    QHash<QWidget *, QList<PageTabButton *>> rows;
+    for (PageTabButton *tab : root->findChildren<PageTabButton *>())
+        if (tab->isVisible())
+            rows[tab->parentWidget()] << tab;
+    QList<QList<int>> out;
+    for (QList<PageTabButton *> &row : rows) {
+        std::sort(row.begin(), row.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        QList<int> gaps;
+        for (qsizetype i = 1; i < row.size(); ++i) {
+            const auto before = drawnSpanOf(row[i - 1]);
+            const auto after = drawnSpanOf(row[i]);
+            if (before && after)
+                gaps << int(std::lround(after->first - before->second));
+        }
+        if (!gaps.isEmpty())
+            out << gaps;
+    }
+    return out;
+}
+
 struct ScreenCase {
     const char *name;
     int maxWidth;  // the column's widest, padding left out
@@ -158,12 +202,12 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("maxWidth");
         QTest::addColumn<QSize>("window");
-        // Each page's column at its widest, inside its 24 of padding: most pages are 1080 wide with
-        // their padding; the app's page, the apps and the analytics home are 1080 and an app's
-        // analytics frame 1180 inside it.
+        // Each page's column at its widest, inside its 24 of padding: every section's page is 1080
+        // wide with its padding (switching sections keeps the page's edges); the app's page is 1080
+        // and an app's analytics frame 1180 inside it.
         const ScreenCase screens[] = {
-            {"Overview", 1032},           {"Research", 1032},           {"Reverse Lookup", 1032},     {"Apps & lists", 1080},
-            {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1080},     {"App page", 1080},
+            {"Overview", 1032},           {"Research", 1032},           {"Reverse Lookup", 1032},     {"Apps & lists", 1032},
+            {"Icons", 1032},              {"Settings", 712},            {"Analytics home", 1032},     {"App page", 1080},
             {"Optimizer", 1012},          {"Keyword list", 952},        {"Analytics, overview", 1180}, {"Analytics, funnels", 1180},
             {"Analytics, retention", 1180}, {"Analytics, activity", 1180}, {"Analytics, events", 1180}, {"Analytics, users", 1180},
             {"Analytics, revenue", 1180}, {"Analytics, live", 1180},   {"Analytics, setup", 1180},
@@ -194,7 +238,7 @@ private slots:
         const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
         // The setup page scrolls itself below the frame's header: its scroll area is the page's,
         // and the frame's header above it stands where the frame's column does (the page's own
-        // content is a narrower block, centred).
+        // content is a narrower block, leading in it).
         const bool scrollsItself = screen == QLatin1String("Analytics, setup");
         const auto column = [&]() -> std::optional<QRect> {
             if (!scrollsItself)
@@ -216,11 +260,8 @@ private slots:
         const auto same = [&](const PageSpan &s, const char *state) {
             const QString where = screen + QStringLiteral(" (") + QLatin1String(state) + QStringLiteral("): ") + s.text()
                 + QStringLiteral(", expected column %1 x %2 wide").arg(expectedX).arg(expectedWidth);
-            if (!scrollsItself)
-                QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
-            else  // its narrower block is centred in the frame's column
-                QVERIFY2(s.contentLeft >= expectedX - 1 && std::abs((s.contentLeft - expectedX) - (expectedX + expectedWidth - s.contentRight)) <= 2,
-                         qPrintable(where));
+            // The setup page's narrower block starts at the frame's column too, where its header does.
+            QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
             QVERIFY2(s.contentLeft == natural.contentLeft && s.contentRight == natural.contentRight, qPrintable(where));
             QVERIFY2(s.hasColumn && std::abs(s.columnX - expectedX) <= 1 && s.columnWidth == expectedWidth, qPrintable(where));
             if (s.barShown)
@@ -256,6 +297,39 @@ private slots:
                 + QStringLiteral("-%1").arg(window.width());
             name.remove(QLatin1Char('&'));
             QVERIFY(testsupport::saveInBothAppearances(*root, name));
+        }
+    }
+
+    // Each tab row draws one gap between its tabs: a tab's room ends where what it draws does (a
+    // count still to come, or none, takes none), at the default window and at the smallest.
+    void tabRowsKeepOneGap_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("window");
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+            for (const char *screen : {"App page", "Apps & lists", "Analytics, overview"})
+                QTest::addRow("%s %dx%d", screen, window.width(), window.height()) << QString::fromLatin1(screen) << window;
+    }
+
+    void tabRowsKeepOneGap()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QSize, window);
+        m_root->resize(window);
+        openScreen(screen);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(testsupport::settleDemoWindow(m_root.get()));
+        QWidget *area = m_root->findChild<QWidget *>(QStringLiteral("screenArea"));
+        QVERIFY(area);
+        const QList<QList<int>> rows = tabRowGaps(area);
+        QVERIFY2(!rows.isEmpty(), qPrintable(screen + QStringLiteral(": no tab row")));
+        for (const QList<int> &gaps : rows) {
+            QStringList shown;
+            for (int gap : gaps)
+                shown << QString::number(gap);
+            qInfo("%s: gaps %s", qPrintable(screen), qPrintable(shown.join(QLatin1Char(' '))));
+            QVERIFY2(std::ranges::max(gaps) - std::ranges::min(gaps) <= 3, qPrintable(screen + QStringLiteral(": gaps ") + shown.join(QLatin1Char(' '))));
         }
     }
 

@@ -180,21 +180,25 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // The Ranking keywords count arrives with its tab's first load; the tabs after it stay put.
+        // The Ranking keywords count arrives with its tab's first load; until then its tab keeps no
+        // room for it, and then the tabs after it move by the badge's room alone.
         QAccessibleInterface *ranking = pageTabsNode(page, QStringLiteral("Ranking keywords"));
         QVERIFY(ranking);
         QCOMPARE(ranking->text(QAccessible::Name), QStringLiteral("Ranking keywords"));
         QList<QRect> after;
         for (const char *title : {"Competitors", "Metadata", "Ratings & reviews"})
             after.append(pageTabsNode(page, QString::fromLatin1(title))->rect());
+        TabChip *rankingChip = page->tabChips().at(int(appdetail::allDetailTabs().indexOf(appdetail::DetailTab::rankingKeywords)));
+        const int titleWidth = rankingChip->width();
         pageTabsPress(ranking);
         QCOMPARE(page->selectedTab(), appdetail::DetailTab::rankingKeywords);
-        TabChip *rankingChip = page->tabChips().at(int(appdetail::allDetailTabs().indexOf(appdetail::DetailTab::rankingKeywords)));
         QTRY_VERIFY_WITH_TIMEOUT(!rankingChip->badgeText().isEmpty(), 30000);
         QVERIFY(pageTabsSettle(root));
+        const int badgeRoom = rankingChip->width() - titleWidth;
+        QVERIFY(badgeRoom > 0);
         QList<QRect> now;
         for (const char *title : {"Competitors", "Metadata", "Ratings & reviews"})
-            now.append(pageTabsNode(page, QString::fromLatin1(title))->rect());
+            now.append(pageTabsNode(page, QString::fromLatin1(title))->rect().translated(-badgeRoom, 0));
         QCOMPARE(now, after);
         checkChips(appdetail::DetailTab::rankingKeywords);
         if (QTest::currentTestFailed())

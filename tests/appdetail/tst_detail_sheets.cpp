@@ -12,7 +12,9 @@
 #include "appdetail/sheets/RankTrendSheet.h"
 #include "appdetail/sheets/RankingAppsSheet.h"
 #include "history/HistoryWriter.h"
+#include "support/DrawnContrast.h"
 #include "support/DrawnDividers.h"
+#include "support/DrawnText.h"
 #include "support/LayoutCheck.h"
 #include "ui/RankingAppsList.h"
 #include "ui/Theme.h"
@@ -95,6 +97,32 @@ private slots:
         QTRY_VERIFY(!sheet);
         emit p.page->keywordsTab()->popularityTrendRequested(-1);
         QVERIFY(p.sheets<PopularityTrendSheet>().isEmpty());
+    }
+
+    // The popularity history's chart draws its weeks (and every other text) at 4.5:1 as drawn, on
+    // the sheet, in both appearances (the rank trend's chart is measured with every chart of the
+    // kit: tests/ui/charts).
+    void popularityHistoryWeeksReadAsDrawn()
+    {
+        DetailSheetsPage p({QStringLiteral("habit"), QStringLiteral("planner")});
+        for (const bool dark : {false, true}) {
+            Theme::shared().setAppearance(dark ? Theme::Appearance::dark : Theme::Appearance::light);
+            emit p.page->keywordsTab()->popularityTrendRequested(p.keyword(0).id);
+            QCOMPARE(p.sheets<PopularityTrendSheet>().size(), 1);
+            QPointer<PopularityTrendSheet> sheet = p.sheets<PopularityTrendSheet>().first();
+            QVERIFY(QTest::qWaitForWindowExposed(sheet));
+            const QList<ChartWidget *> charts = sheet->findChildren<ChartWidget *>();
+            QVERIFY(!charts.isEmpty());
+            for (ChartWidget *chart : charts) {
+                int measured = 0;
+                const QStringList low = testsupport::lowContrastRuns(chart, &measured);
+                QVERIFY2(measured >= 4, qPrintable(testsupport::drawnTexts(chart).join(QLatin1Char('|'))));
+                QVERIFY2(low.isEmpty(), qPrintable((dark ? QStringLiteral("dark: ") : QStringLiteral("light: ")) + low.join(QStringLiteral("; "))));
+            }
+            sheet->close();
+            QTRY_VERIFY(!sheet);
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
     void rankTrendShowsTheRowsLocalHistory()

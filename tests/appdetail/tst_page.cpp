@@ -319,11 +319,10 @@ private slots:
         QVERIFY(!headers.contains(QStringLiteral("APPS IN RANKING")));
     }
 
-    // The Ranking keywords chip counts the ranking's total once it is loaded; until then it keeps
-    // the badge's room blank (no empty capsule stands in the count's place), so no tab moves when
-    // the count arrives. The drawn gaps between the tabs are all alike but the one after the
-    // Ranking keywords title, which is wider by the badge's room while the count is to come, and
-    // once it is there the badge fills that room and every gap is alike, in both appearances.
+    // The Ranking keywords chip counts the ranking's total once it is loaded; until then it shows
+    // no count and keeps no room for one (no empty capsule, no blank): the drawn gaps between the
+    // tabs are all alike, before the count arrives and after, when the badge widens its tab by
+    // its own room, in both appearances.
     void rankingKeywordsChipCountsTheRanking()
     {
         Page p({QStringLiteral("a")});
@@ -332,35 +331,21 @@ private slots:
         QVERIFY(chip->awaitsCount());
         QVERIFY(chip->badgeText().isEmpty());
         QList<int> before;
-        const auto othersAlike = [](const QList<int> &gaps) {
-            QList<int> others = gaps;
-            others.removeAt(2);
-            return std::ranges::max(others) - std::ranges::min(others) <= 4;
-        };
+        const auto alike = [](const QList<int> &gaps) { return std::ranges::max(gaps) - std::ranges::min(gaps) <= 4; };
         for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
             Theme::shared().setAppearance(appearance);
             QVERIFY(testsupport::waitForAnimations(p.page.get()));
             before = tabGaps(*p.page);
-            QVERIFY2(before.size() == 5 && othersAlike(before), qPrintable(gapsText(before)));
-            // The room kept for the count is blank: an empty badge there made this gap as narrow
-            // as the others.
-            QVERIFY2(before.at(2) - std::ranges::max(QList<int>{before.at(0), before.at(1), before.at(3), before.at(4)}) >= 20,
-                     qPrintable(gapsText(before)));
+            QVERIFY2(before.size() == 5 && alike(before), qPrintable(gapsText(before)));
         }
-        QList<QRect> places;
-        for (TabChip *c : p.page->tabChips())
-            places << c->geometry();
+        const int titleWidth = chip->width();
         p.page->selectTab(appdetail::DetailTab::rankingKeywords);
         QTRY_VERIFY_WITH_TIMEOUT(!chip->badgeText().isEmpty(), 15000);
         QVERIFY(chip->badgeText().toLongLong() > 0);
         QVERIFY(!chip->awaitsCount());
         QM_VERIFY_LAYOUT(p.page);
-        QList<QRect> now;
-        for (TabChip *c : p.page->tabChips())
-            now << c->geometry();
-        QCOMPARE(now, places);
         p.page->selectTab(appdetail::DetailTab::keywords);  // measured as before, with Keywords selected
-        // The badge (6 from the title, its digits and 5 of padding either side) fills the room.
+        // The badge (6 from the title, its digits and 5 of padding either side) widens its tab by its room.
         const QFontMetrics digits(tabularDigits(appFont(10, 600)));
         const int badgeRoom = 6 + std::max(digits.horizontalAdvance(chip->badgeText()), digits.horizontalAdvance(QStringLiteral("00"))) + 10;
         for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
@@ -368,7 +353,7 @@ private slots:
             QVERIFY(testsupport::waitForAnimations(p.page.get()));
             const QList<int> after = tabGaps(*p.page);
             QVERIFY2(after.size() == 5 && std::ranges::max(after) - std::ranges::min(after) <= 4, qPrintable(gapsText(after)));
-            QVERIFY2(std::abs(before.at(2) - after.at(2) - badgeRoom) <= 2,
+            QVERIFY2(std::abs(chip->width() - titleWidth - badgeRoom) <= 2,
                      qPrintable(gapsText(before) + QStringLiteral(" before, ") + gapsText(after) + QStringLiteral(", badge %1").arg(badgeRoom)));
             const QString dir = testsupport::artifactsDir(QStringLiteral("appdetail"));
             QVERIFY(p.page->grab(tabStrip(*p.page)).save(dir + (appearance == Theme::Appearance::dark ? QStringLiteral("/tab-row-dark.png") : QStringLiteral("/tab-row-light.png"))));

@@ -6,11 +6,13 @@
 #include "onboarding/ReferralPromptStore.h"
 #include "onboarding/SupportSheet.h"
 #include "support/AppearanceShots.h"
+#include "support/DrawnText.h"
 #include "support/LayoutCheck.h"
 #include "support/SignedInEnv.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -79,6 +81,39 @@ private slots:
             many += emoji;
         sheet.setMessage(many);
         QCOMPARE(sheet.message().size(), 5000 * 2);  // 5,000 emoji, not 5,000 code units
+    }
+
+    // "Or email" and the address after it read as one sentence: between the end of the one and the
+    // start of the other, as drawn, stands one word's space.
+    void emailLinkStandsOneSpaceAfterItsSentence()
+    {
+        SignedInEnv env;
+        SupportSheet sheet(env.client, QStringLiteral("mac://apps"), std::nullopt);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QLabel *hint = nullptr;
+        for (QLabel *label : sheet.findChildren<QLabel *>())
+            if (label->isVisible() && label->text().endsWith(QStringLiteral("Or email")))
+                hint = label;
+        QVERIFY(hint);
+        QWidget *link = nullptr;
+        for (QAbstractButton *button : sheet.findChildren<QAbstractButton *>())
+            if (button->isVisible() && button->text().contains(QLatin1Char('@')))
+                link = button;
+        QVERIFY(link);
+        const auto drawnText = [&sheet](QWidget *w) {
+            QRectF all;
+            for (const testsupport::DrawnItem &item : testsupport::drawnItems(w))
+                if (item.isText())
+                    all |= item.rect.translated(w->mapTo(&sheet, QPoint(0, 0)));
+            return all;
+        };
+        const QRectF sentence = drawnText(hint);
+        const QRectF address = drawnText(link);
+        QVERIFY(!sentence.isEmpty() && !address.isEmpty());
+        const qreal space = QFontMetricsF(hint->font()).horizontalAdvance(QLatin1Char(' '));
+        const qreal gap = address.left() - sentence.right();
+        QVERIFY2(std::abs(gap - space) <= 1, qPrintable(QStringLiteral("%1 between, a space is %2").arg(gap).arg(space)));
     }
 
     void sendsTheMessageWithItsPage()

@@ -8,6 +8,7 @@
 #include "optimizer/OptimizerWidgets.h"
 #include "support/AppearanceShots.h"
 #include "support/ConfirmSheetCheck.h"
+#include "support/DrawnContrast.h"
 #include "support/LayoutCheck.h"
 #include "support/OutlineCheck.h"
 #include "ui/table/DataTableView.h"
@@ -16,6 +17,8 @@
 #include "ui/controls/ThemedLabel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -204,6 +207,31 @@ private slots:
         QVERIFY(!s.model().pendingMarket());
         QCOMPARE(s.named<QPlainTextEdit>(QStringLiteral("Keyword field"))->toPlainText(), QString());
         QM_VERIFY_LAYOUT(s.view);
+    }
+
+    // A market chip's code and its keyword count (thin digits at 11) measure 4.5:1 as drawn, on
+    // the chip's fill and on the current market's accent, in both appearances.
+    void marketChipDigitsReadAsDrawn()
+    {
+        QWidget host;
+        auto *row = new QHBoxLayout(&host);
+        for (const qint64 count : {7, 1, 24, 1234})
+            row->addWidget(new optimizerui::MarketChip(OptimizeMarket{QStringLiteral("us"), QStringLiteral("United States"), count, false}, false, &host));
+        row->addWidget(new optimizerui::MarketChip(OptimizeMarket{QStringLiteral("fr"), QStringLiteral("France"), 7, false}, true, &host));
+        host.resize(host.sizeHint());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        for (const auto appearance : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            Theme::shared().setAppearance(appearance);
+            QApplication::processEvents();
+            for (optimizerui::MarketChip *chip : host.findChildren<optimizerui::MarketChip *>()) {
+                int measured = 0;
+                const QStringList low = testsupport::lowContrastRuns(chip, &measured);
+                QVERIFY(measured >= 2);
+                QVERIFY2(low.isEmpty(), qPrintable(chip->label() + QStringLiteral(": ") + low.join(QStringLiteral("; "))));
+            }
+        }
+        Theme::shared().setAppearance(Theme::Appearance::light);
     }
 
     void texts()

@@ -1,5 +1,7 @@
 #include "support/DrawnContrast.h"
 
+#include "support/DrawnText.h"
+
 #include "ui/Theme.h"
 
 #include <QAbstractButton>
@@ -14,6 +16,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -81,10 +85,11 @@ DrawnContrast drawnContrast(const QImage &image, const QRect &pixels)
     return out;
 }
 
-QImage renderAtDoubleDensity(QWidget *window)
+namespace {
+QImage renderAtDensity(QWidget *window, int density)
 {
-    QImage image(window->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+    QImage image(window->size() * density, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(density);
     image.fill(window->palette().color(QPalette::Window));
     // A widget under a graphics effect is drawn through the effect's own pixmap, which a render
     // into another device leaves blank. The effects that change nothing (opacity 1) and the
@@ -102,6 +107,12 @@ QImage renderAtDoubleDensity(QWidget *window)
     for (QGraphicsEffect *effect : std::as_const(setAside))
         effect->setEnabled(true);
     return image;
+}
+} // namespace
+
+QImage renderAtDoubleDensity(QWidget *window)
+{
+    return renderAtDensity(window, 2);
 }
 
 QStringList lowContrastTexts(QWidget *window, const QList<const char *> &paintedTexts)
@@ -146,6 +157,36 @@ QStringList lowContrastTextsOfShownWindows()
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->isVisible() && !top->size().isEmpty())
             out += lowContrastTexts(top);
+    return out;
+}
+
+QStringList lowContrastRuns(QWidget *widget, int *measured)
+{
+    QWidget *window = widget->window();
+    const QImage image = renderAtDensity(window, 1);
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    QStringList out;
+    int count = 0;
+    for (const DrawnItem &run : drawnItems(widget)) {
+        // A run of symbols alone (a flag, a bullet) is no text to read.
+        if (!run.isText() || std::none_of(run.text.cbegin(), run.text.cend(), [](QChar c) { return c.isLetterOrNumber(); }))
+            continue;
+        const QRectF box = run.rect.translated(at).intersected(QRectF(window->rect()));
+        if (box.width() < 1 || box.height() < 4)
+            continue;
+        ++count;
+        const QRect pixels = box.toAlignedRect();
+        const DrawnContrast drawn = drawnContrast(image, pixels);
+        const qreal minimum = drawnContrastLarge(run.font) ? kDrawnContrastLargeMinimum : kDrawnContrastMinimum;
+        if (drawn.ratio + 0.005 < minimum)
+            out << QStringLiteral("\"%1\" (%2 px): %3:1 (%4 on %5)")
+                       .arg(run.text.simplified().left(40))
+                       .arg(run.font.pixelSize())
+                       .arg(drawn.ratio, 0, 'f', 2)
+                       .arg(drawn.strongest.name(), drawn.background.name());
+    }
+    if (measured)
+        *measured = count;
     return out;
 }
 

@@ -37,6 +37,14 @@ QStringList lowContrastTexts(QWidget *window, const QList<const char *> &painted
 // The same for every shown top-level window (the main window and the sheets over it).
 QStringList lowContrastTextsOfShownWindows();
 
+// Each text run that `widget` (and what it holds) paints, measured where it lands: a chart's axis
+// labels, a chip's digits, a table's cells. A run's box holds little else than its glyphs, so its
+// strongest pixel is the run's own stroke. Measured at one pixel a point (the window's
+// screenshots, a display without scaling), where the thin strokes of small text fall short of
+// their colour: the runs below 4.5:1 (3:1 for large text), each as its text, size, ratio and
+// colours; `measured` (when given) counts the runs looked at.
+QStringList lowContrastRuns(QWidget *widget, int *measured = nullptr);
+
 // The shown widgets of `window` that still hold a theme colour of the other appearance than
 // `dark` names (one that this appearance does not have): in their style sheet, in the colour of
 // their text (a label's or a text field's palette), or written into their rich text.

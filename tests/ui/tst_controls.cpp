@@ -17,6 +17,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/StatTiles.h"
 #include "ui/controls/TextFields.h"
+#include "ui/controls/TextLinkButton.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxField.h"
 #include "ui/lux/LuxFrame.h"
@@ -46,6 +47,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -214,6 +216,39 @@ private slots:
         QVERIFY(dot->isPulsing());
         delete dot;
         QVERIFY(!kit::SpinnerClock::shared().isRunning());
+    }
+
+    // A button shown under a resting pointer is entered where it first lands (a result row built
+    // while the pointer stands there); once its layout moves it from under the pointer it shows no
+    // hover, as no pointer is over it. One the layout leaves under the pointer keeps its hover.
+    // Both kinds of the kit's buttons.
+    void hoverLeavesAButtonItsLayoutMovedAway()
+    {
+        QWidget host;
+        host.resize(320, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *add = new AppButton(QStringLiteral("Add"), std::nullopt, AppButtonVariant::primary, AppButtonSize::small, &host);
+        auto *link = new TextLinkButton(QStringLiteral("View status"), appFont(13), 0, &host);
+        const QList<std::pair<QAbstractButton *, std::function<bool()>>> buttons = {
+            {add, [add] { return add->isHovering(); }}, {link, [link] { return link->isHovering(); }}};
+        for (const auto &[button, hovering] : buttons) {
+            for (const bool moved : {true, false}) {
+                button->move(10, 10);
+                button->show();
+                const QPoint pointer = host.mapToGlobal(QPoint(14, 14));
+                QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(pointer));
+                QCoreApplication::sendEvent(button, &enter);
+                QVERIFY(hovering());
+                if (moved)
+                    button->move(180, 140);  // placed by its layout, away from the pointer
+                QTest::qWait(20);
+                QCoreApplication::processEvents();
+                QCOMPARE(hovering(), !moved);
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(button, &leave);
+            }
+        }
     }
 
     void hoverStaysWhenDisabledUnderThePointer()

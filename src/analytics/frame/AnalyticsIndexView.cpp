@@ -8,6 +8,7 @@
 #include "app/AnalyticsPage.h"
 #include "app/AppRouter.h"
 #include "platform/Graphemes.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/LinkLabel.h"
 #include "ui/AppIconView.h"
 #include "ui/Formatting.h"
@@ -39,7 +40,8 @@
 #include <QCoro/QCoroTask>
 
 namespace {
-constexpr int kHomeMaxWidth = 1080;
+// The sections' one column: 1080 with its padding, as Overview, Research and the others stand.
+constexpr int kHomeMaxWidth = 1080 - 2 * 24;
 
 // A card: the surface colour in a rounded rectangle with a hairline inside its edge.
 void homePaintCard(QWidget *w)
@@ -467,6 +469,7 @@ void AnalyticsConnectedAppRow::enterEvent(QEnterEvent *event)
     QWidget::enterEvent(event);
     m_hovering = true;
     update();
+    kit::confirmHoverOncePlaced(this, event);
 }
 
 void AnalyticsConnectedAppRow::leaveEvent(QEvent *event)

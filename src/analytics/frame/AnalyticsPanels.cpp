@@ -4,6 +4,7 @@
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
 
@@ -83,6 +84,7 @@ void AnalyticsPanelLabel::enterEvent(QEnterEvent *event)
     QLabel::enterEvent(event);
     m_hovering = true;
     update();
+    kit::confirmHoverOncePlaced(this, event);
 }
 
 void AnalyticsPanelLabel::leaveEvent(QEvent *event)

@@ -5,6 +5,7 @@
 #include "ui/Formatting.h"
 #include "ui/PlainToolTip.h"
 #include "ui/Theme.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
@@ -277,6 +278,7 @@ void AnalyticsPathsNodeView::enterEvent(QEnterEvent *event)
         m_hovering = true;
         update();
     }
+    kit::confirmHoverOncePlaced(this, event);
 }
 
 void AnalyticsPathsNodeView::leaveEvent(QEvent *event)

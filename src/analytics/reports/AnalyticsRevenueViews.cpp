@@ -183,8 +183,12 @@ RevenueHealth::RevenueHealth(const PaywallReport &report, std::function<void()> 
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
         h->addWidget(new SymbolView(QStringLiteral("bolt.slash"), 12, Theme::Role::textSecondary, 1.0, m_notice));
-        h->addWidget(new ThemedLabel(QStringLiteral("No provider connected: new renewals and refunds are missing."), appFont(12),
-                                     Theme::Role::textSecondary, 1.0, m_notice));
+        // The sentence and its link, one word's space apart.
+        auto *sentence = new QHBoxLayout;
+        sentence->setSpacing(inlineLinkSpacing(appFont(12), 1));
+        h->addLayout(sentence);
+        sentence->addWidget(new ThemedLabel(QStringLiteral("No provider connected: new renewals and refunds are missing."), appFont(12),
+                                            Theme::Role::textSecondary, 1.0, m_notice));
         // "Connect one": an underlined text button, as tall as the chips beside it.
         auto *button = new TextLinkButton(QStringLiteral("Connect one"), appFont(12, 500), 1, m_notice);
         button->setBoxHeight(int(kRevenueChipHeight));
@@ -193,7 +197,7 @@ RevenueHealth::RevenueHealth(const PaywallReport &report, std::function<void()> 
                 connectAction();
         });
         m_connect = button;
-        h->addWidget(button);
+        sentence->addWidget(button);
         m_notice->setFixedHeight(int(kRevenueChipHeight));
         flow->addWidget(m_notice);
     }

@@ -2,6 +2,7 @@
 
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/charts/ChartTooltip.h"
 #include "ui/controls/AppButton.h"
@@ -53,11 +54,12 @@ PopularityTrendCell::PopularityTrendCell(QList<PopularityPoint> points, QWidget 
     }
 }
 
-void PopularityTrendCell::enterEvent(QEnterEvent *)
+void PopularityTrendCell::enterEvent(QEnterEvent *event)
 {
     m_hovering = true;
     if (m_clickable)
         m_spark->setOpacity(0.7);
+    kit::confirmHoverOncePlaced(this, event);
 }
 
 void PopularityTrendCell::leaveEvent(QEvent *)
@@ -148,7 +150,8 @@ void PopularityHistoryChart::buildChart(chart::Chart &c) const
     const QColor accent = Theme::accentBlue();
 
     c.xAxis.desiredCount = 4;
-    c.xAxis.font = appFont(9, 400);
+    // The weeks at 10: at 9 their strokes fall short of 4.5:1.
+    c.xAxis.font = appFont(10, 400);
     c.xAxis.labelColor = Theme::textSecondary();
     c.xAxis.grid = Theme::opacity(Theme::hairline(), 0.4);
     const QList<PopularityPoint> points = m_points;

@@ -293,7 +293,8 @@ void BarListView::paintEvent(QPaintEvent *)
     const double scaleMax = scaleMaximum(m_rows);
     const bool tertiaryColumn = hasTertiaryColumn(m_rows);
     const QFont labelFont = appFont(13, 400);
-    const QFont secondaryFont = tabularDigits(appFont(11, 400));
+    // The secondary figures in grey at 500: at 400 their thin digits fall short of 4.5:1 on the bar.
+    const QFont secondaryFont = tabularDigits(appFont(11, 500));
     const QFont valueFont = tabularDigits(appFont(13, 500));
     const QFont emojiFont = font();
     const QFontMetricsF labelMetrics(labelFont), secondaryMetrics(secondaryFont), valueMetrics(valueFont),

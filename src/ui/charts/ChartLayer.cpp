@@ -20,6 +20,15 @@ namespace chart {
 
 namespace {
 
+// The face an axis's labels are drawn in: small labels (11 points or less) at least at 500, where
+// the thin strokes of a lighter face fall short of 4.5:1 on the chart's surface.
+QFont axisLabelFont(QFont font)
+{
+    if (font.pixelSize() > 0 && font.pixelSize() <= 11 && font.weight() < QFont::Medium)
+        font.setWeight(QFont::Medium);
+    return font;
+}
+
 constexpr double kYLabelGap = 6;   // between the value labels and the plot
 constexpr double kXLabelGap = 4;   // between the plot and the day labels
 
@@ -474,8 +483,8 @@ Frame Chart::layout(const QRectF &bounds) const
                 f.yTicks.append(t);
     }
 
-    const QFontMetricsF yMetrics(yAxis.font);
-    const QFontMetricsF xMetrics(xAxis.font);
+    const QFontMetricsF yMetrics(axisLabelFont(yAxis.font));
+    const QFontMetricsF xMetrics(axisLabelFont(xAxis.font));
     double labelWidth = 0;
     if (yAxis.visible && yAxis.label) {
         for (double t : f.yTicks)
@@ -517,8 +526,8 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (yAxis.visible) {
-        const QFontMetricsF fm(yAxis.font);
-        painter.setFont(yAxis.font);
+        const QFontMetricsF fm(axisLabelFont(yAxis.font));
+        painter.setFont(axisLabelFont(yAxis.font));
         for (double t : frame.yTicks) {
             const double y = frame.y(t);
             if (yAxis.grid.isValid()) {
@@ -540,8 +549,8 @@ void Chart::paintAxes(QPainter &painter, const Frame &frame) const
         }
     }
     if (xAxis.visible) {
-        const QFontMetricsF fm(xAxis.font);
-        painter.setFont(xAxis.font);
+        const QFontMetricsF fm(axisLabelFont(xAxis.font));
+        painter.setFont(axisLabelFont(xAxis.font));
         const double labelTop = frame.plot.bottom() + kXLabelGap;
         for (double t : frame.xTicks) {
             const double x = frame.x(t);

@@ -17,10 +17,11 @@ constexpr double kFlagSize = 7;
 constexpr double kFlagGap = 4;
 constexpr double kNoteTopPadding = 2;
 
-QFont titleFont() { return appFont(9, 400); }
+// The read-out's small texts are set at 500: at 400 their thin strokes fall short of 4.5:1.
+QFont titleFont() { return appFont(9, 500); }
 QFont valueFont() { return tabularDigits(appFont(11, 600)); }
 QFont noteFont() { return appFont(9, 500); }
-QFont seriesLabelFont() { return appFont(9, 400); }
+QFont seriesLabelFont() { return appFont(9, 500); }
 
 // The note broken into at most two lines within the note's text width; the second line is cut with an
 // ellipsis when text remains.

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -160,18 +161,26 @@ void ChartWidget::paintEvent(QPaintEvent *event)
     const qreal dpr = devicePixelRatioF();
     const bool cacheFits = m_cacheValid && qFuzzyCompare(m_cache.devicePixelRatio(), dpr)
                            && m_cache.size() == QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    QPainter painter(this);
+    // Drawn into a device that keeps what is drawn rather than pixels (a print, a recorded
+    // picture), the chart is painted afresh: its picture is the screen's pixels.
+    if (painter.paintEngine() && painter.paintEngine()->type() != QPaintEngine::Raster) {
+        paintContent(painter);
+        return;
+    }
     if (!cacheFits && !m_hovering && !m_paintedSinceChange) {
         // New content is painted straight onto the window the first time: a chart shown once (a card
         // made for a new range) never pays for a picture of its own. Later paints and hover read-outs
         // come from the picture.
         m_paintedSinceChange = true;
-        QPainter painter(this);
         paintContent(painter);
         return;
     }
-    if (!cacheFits)
+    if (!cacheFits) {
+        painter.end();  // the picture is painted with a painter of its own
         rebuildCache();
-    QPainter painter(this);
+        painter.begin(this);
+    }
     const QRect r = event->rect();
     painter.drawPixmap(QRectF(r), m_cache, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
     if (hasChart()) {

@@ -117,7 +117,8 @@ void RankTrendChart::buildChart(chart::Chart &c) const
     c.xAxis.dates = true;
     c.xAxis.desiredCount = 4;
     c.xAxis.grid = Theme::opacity(Theme::hairline(), 0.4);
-    c.xAxis.font = appFont(9, 400);
+    // The dates at 10: at 9 their strokes fall short of 4.5:1.
+    c.xAxis.font = appFont(10, 400);
     c.xAxis.labelColor = Theme::textSecondary();
     // An axis across a new year says the year.
     const bool withYear = axisShowsYear(first.toLocalTime().date(), last.toLocalTime().date());

@@ -1,5 +1,6 @@
 #include "ui/controls/AppButton.h"
 
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QEnterEvent>
@@ -173,6 +174,12 @@ void AppButton::enterEvent(QEnterEvent *event)
         m_hovering = hovering;
         update();
     }
+    kit::confirmHoverOncePlaced(this, event, [this] {
+        if (m_hovering) {
+            m_hovering = false;
+            update();
+        }
+    });
 }
 
 void AppButton::leaveEvent(QEvent *event)

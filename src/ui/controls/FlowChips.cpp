@@ -3,6 +3,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 
@@ -55,6 +56,7 @@ void FlowChip::enterEvent(QEnterEvent *event)
     m_hovering = m_tappable;
     update();
     QAbstractButton::enterEvent(event);
+    kit::confirmHoverOncePlaced(this, event);
 }
 
 void FlowChip::leaveEvent(QEvent *event)

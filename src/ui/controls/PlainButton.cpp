@@ -1,6 +1,7 @@
 #include "ui/controls/PlainButton.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QFocusEvent>
@@ -23,6 +24,13 @@ void PlainButton::enterEvent(QEnterEvent *event)
         hoverChanged();
         update();
     }
+    kit::confirmHoverOncePlaced(this, event, [this] {
+        if (m_hovering) {
+            m_hovering = false;
+            hoverChanged();
+            update();
+        }
+    });
 }
 
 void PlainButton::leaveEvent(QEvent *event)

@@ -40,4 +40,9 @@ void TextLinkButton::paintEvent(QPaintEvent *)
     paintFocusRing(p, QRectF(rect()), 4);
 }
 
+int inlineLinkSpacing(const QFont &textFont, int linkPadding)
+{
+    return std::max(0, int(std::lround(QFontMetricsF(textFont).horizontalAdvance(QLatin1Char(' ')))) - linkPadding);
+}
+
 #include "moc_TextLinkButton.cpp"

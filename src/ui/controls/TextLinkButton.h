@@ -25,3 +25,7 @@ private:
     int m_padding;
     int m_height = 0;
 };
+
+// The spacing of a row between a text set in `textFont` and a link after it whose own box starts
+// `linkPadding` before its text: one word's space, as between the words of the sentence they make.
+int inlineLinkSpacing(const QFont &textFont, int linkPadding);

@@ -1,6 +1,7 @@
 #include "ui/lux/LuxButton.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
 
@@ -215,6 +216,7 @@ void LuxButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
     setHovering(isEnabled());
+    kit::confirmHoverOncePlaced(this, event);
 }
 
 void LuxButton::leaveEvent(QEvent *event)

@@ -223,8 +223,16 @@ void DataTableHeader::paintSection(QPainter *painter, const QRect &rect, int log
     if (!title.isEmpty()) {
         // Every caption has the sort label's look; sortable columns add its direction glyph.
         const bool sortable = m_sortable.contains(logicalIndex);
-        kit::paintSortLabel(*painter, QRectF(content), title, sortable && logicalIndex == m_activeSort, m_ascending,
-                            sortable && m_hover == logicalIndex, sortable);
+        const bool active = sortable && logicalIndex == m_activeSort;
+        QRectF box(content);
+        // A column whose cells trail (its header's alignment says so) has its caption, glyph
+        // included, ending at their edge.
+        if (Qt::Alignment(model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) & Qt::AlignRight) {
+            const qreal width = sortable ? kit::sortLabelSize(title, active).width()
+                                         : QFontMetricsF(kit::sortLabelFont()).horizontalAdvance(kit::sortLabelText(title));
+            box.setLeft(std::max(box.left(), box.right() - width));
+        }
+        kit::paintSortLabel(*painter, box, title, active, m_ascending, sortable && m_hover == logicalIndex, sortable);
     }
     painter->restore();
 }

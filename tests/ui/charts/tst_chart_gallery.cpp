@@ -1,5 +1,7 @@
 // Renders every chart in the light and the dark appearance, with a hover read-out shown, into PNGs
-// under the build's artefacts ("gallery/charts") for a visual check.
+// under the build's artefacts ("gallery/charts") for a visual check; every text a chart draws (its
+// axes' labels, its read-out) measures 4.5:1 on what it is drawn on, as drawn.
+#include "support/DrawnContrast.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 #include "ui/charts/AreaTrendChart.h"
@@ -76,6 +78,8 @@ class TestChartGallery : public QObject {
 
 private:
     QString m_dir;
+    QStringList m_lowContrast;
+    int m_measuredRuns = 0;
 
     void save(QWidget *w, const QString &name)
     {
@@ -84,6 +88,20 @@ private:
         const QImage image = w->grab().toImage();
         QVERIFY(!image.isNull());
         QVERIFY(image.save(m_dir + QLatin1Char('/') + name + QLatin1Char('-') + mode + QStringLiteral(".png")));
+        int measured = 0;
+        for (const QString &low : testsupport::lowContrastRuns(w, &measured))
+            m_lowContrast << name + QLatin1Char(' ') + mode + QStringLiteral(": ") + low;
+        m_measuredRuns += measured;
+    }
+
+    // Every chart rendered, then what measured below the bar.
+    void renderAllAndMeasure()
+    {
+        m_lowContrast.clear();
+        m_measuredRuns = 0;
+        renderAll();
+        QVERIFY(m_measuredRuns > 20);
+        QVERIFY2(m_lowContrast.isEmpty(), qPrintable(m_lowContrast.join(QLatin1Char('\n'))));
     }
 
     void showCard(Card &card, int width)
@@ -278,13 +296,13 @@ private slots:
     void light()
     {
         Theme::shared().setAppearance(Theme::Appearance::light);
-        renderAll();
+        renderAllAndMeasure();
     }
 
     void dark()
     {
         Theme::shared().setAppearance(Theme::Appearance::dark);
-        renderAll();
+        renderAllAndMeasure();
     }
 };
 

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QBoxLayout>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -122,12 +123,14 @@ AnalyticsSetupPage::AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent, 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scroll);
-    // The frame's column gives the page its left edge; its own scroll area reaches the window's
-    // right edge and keeps the column's padding there.
-    if (QLayout *centre = m_scroll->widget()->layout()) {
+    // The frame's column gives the page its left edge, where the frame's header and every other
+    // page start (the block stands leading in it, not centred); its own scroll area reaches the
+    // window's right edge and keeps the column's padding there.
+    if (auto *centre = qobject_cast<QBoxLayout *>(m_scroll->widget()->layout())) {
         QMargins margins = centre->contentsMargins();
         margins.setLeft(0);
         centre->setContentsMargins(margins);
+        centre->setStretch(0, 0);
     }
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSideNav(); });
     connect(m_store.get(), &AnalyticsSetupStore::changed, this, [this] {
