@@ -94,6 +94,26 @@ QRect focusJudgedArea(QWidget *window, QWidget *stop)
     return QRect(stop->mapTo(window, QPoint(0, 0)), stop->size()).adjusted(-margin, -margin, margin, margin).intersected(window->rect());
 }
 
+// How much of `stop`, just focused, is hidden past the edge of a page it scrolls in or of its
+// window: nothing when it shows whole, or when it is larger than the page that shows it.
+QString hiddenPart(QWidget *window, QWidget *stop)
+{
+    const QRect whole(stop->mapTo(window, QPoint(0, 0)), stop->size());
+    QRect shown = whole.intersected(window->rect());
+    for (QWidget *up = stop->parentWidget(); up && up != window; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(up);
+        if (!scroll || !scroll->viewport()->isAncestorOf(stop))
+            continue;
+        const QRect page(scroll->viewport()->mapTo(window, QPoint(0, 0)), scroll->viewport()->size());
+        if (page.width() < whole.width() || page.height() < whole.height())
+            return {};
+        shown = shown.intersected(page);
+    }
+    if (shown == whole)
+        return {};
+    return QStringLiteral("shows %1x%2 of its %3x%4 at %5,%6").arg(shown.width()).arg(shown.height()).arg(whole.width()).arg(whole.height()).arg(whole.x()).arg(whole.y());
+}
+
 // `shot`, of `window`'s `area`, with `stop`'s text blanked out.
 QImage withoutEditedText(QImage shot, QWidget *window, QWidget *stop, const QRect &area)
 {
@@ -161,6 +181,9 @@ QString focusStopFault(QWidget *window, QWidget *widget)
         return QStringLiteral("no accessible name");
     if (!inSight(widget))
         return QStringLiteral("out of sight");
+    // The keyboard brought it into sight whole.
+    if (const QString hidden = hiddenPart(window, widget); !hidden.isEmpty())
+        return QStringLiteral("not brought into sight: ") + hidden;
     // Its focus is drawn: the window where it stands reads otherwise without the focus.
     const QRect area = focusJudgedArea(window, widget);
     const QImage focused = withoutEditedText(window->grab(area).toImage(), window, widget, area);
