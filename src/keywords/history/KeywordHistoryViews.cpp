@@ -401,6 +401,7 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     };
     styleSearch();
     kit::followTheme(m_search, styleSearch);
+    kit::ringFocusOf(m_search, m_search, 7);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &q) {
         m_model->setQuery(q);
         refresh();
