@@ -4,6 +4,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/DemandViews.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/HairlineDivider.h"
@@ -125,6 +126,7 @@ NewAppsListSheet::NewAppsListSheet(QList<Storefront> storefronts, QString defaul
     m_terms->viewport()->setAutoFillBackground(false);
     m_terms->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     el->addWidget(m_terms);
+    kit::ringFocusOf(editorBox, m_terms, 6);
     fl->addWidget(field(m_options.keywordsCaption, editorBox, form));
     // A refused create's message, until the next try.
     m_error = new ThemedLabel(QString(), appFont(11, 400), Theme::Role::negativeRed, 1.0, form);

@@ -5,6 +5,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/FilterPill.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
@@ -447,6 +448,7 @@ void IconGeneratorView::build()
     m_description->setFont(appFont(13));
     m_description->setAccessibleName(QStringLiteral("Description"));
     m_description->setTabChangesFocus(true);
+    kit::ringFocusOf(m_description, m_description, 4);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = m_description->toPlainText();
         if (t != m_model.prompt())

@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/TextLinkButton.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
@@ -134,6 +135,7 @@ SupportSheet::SupportSheet(APIClient &api, QString pageURL, std::optional<QStrin
     };
     styleEditor();
     connect(&Theme::shared(), &Theme::changed, m_editor, styleEditor);
+    kit::ringFocusOf(m_editor, m_editor, 6);
     m_placeholder = supportLabel(QStringLiteral("What can we help with?"), 13, 400, Theme::Role::textTertiary, m_editor);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(12, 10);

@@ -15,6 +15,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/DraftTextEdit.h"
 #include "ui/controls/Cards.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/SmallViews.h"
@@ -458,6 +459,7 @@ QWidget *MetadataOptimizerView::fieldBlock(const QString &label, const QString &
         kit::followTheme(edit, paint);
         fl->setContentsMargins(6, 6, 6, 6);
         fl->addWidget(edit);
+        kit::ringFocusOf(frame, edit, 8);
         (which == 2 ? m_keywordsEdit : m_descriptionEdit) = edit;
         // Only the user's edits reach the draft: loading one never rewrites its characters.
         connect(edit, &DraftTextEdit::draftEdited, this, [this, which](const QString &t) {
@@ -479,6 +481,7 @@ QWidget *MetadataOptimizerView::fieldBlock(const QString &label, const QString &
         kit::followTheme(edit, paint);
         fl->setContentsMargins(10, 8, 10, 8);
         fl->addWidget(edit);
+        kit::ringFocusOf(frame, edit, 8);
         (which == 0 ? m_titleEdit : m_subtitleEdit) = edit;
         connect(edit, &QLineEdit::textEdited, this, [this, which](const QString &t) {
             if (which == 0)

@@ -1,10 +1,11 @@
 // The keyboard's path through the signed-in window: on every screen of the stand-in's demo account
-// (each section, a keyword list, every tab of an app's page, the optimizer, the feedback inbox with
-// a conversation open, feedback setup, the analytics home), Tab from the account button walks the
-// window's whole focus chain (on the onboarding wizard, and signed out on the sign-in and the
-// registration screens, from their first control), and every stop on it is a control a screen
-// reader announces by name (never a container or a covering filler) that draws its focus, so a
-// keyboard user sees where they are; whatever a click works on the screen is a stop. The top
+// (each section, both tabs of Apps & lists, a keyword list, every tab of an app's page, the
+// optimizer, the feedback inbox with a conversation open, feedback setup, the analytics home),
+// Tab from the account button walks the window's whole focus chain (on the onboarding wizard, and
+// signed out on the sign-in and the registration screens, from their first control), and every
+// stop on it is a control a screen reader announces by name (never a container or a covering
+// filler) that draws its focus, so a keyboard user sees where they are; whatever a click works on
+// the screen is a stop. The top
 // bar's appearance button says which appearance is on, and follows a switch. One app's analytics
 // in all its states: tst_focus_chain_analytics.cpp; the sheets and popovers:
 // tst_focus_chain_sheets.cpp.
@@ -53,7 +54,7 @@ private slots:
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char *screen : {"Overview", "Apps & lists", "Analytics home", "Research", "Reverse Lookup", "Keyword list", "App page, Keywords",
+        for (const char *screen : {"Overview", "Apps & lists", "Apps & lists, apps", "Analytics home", "Research", "Reverse Lookup", "Keyword list", "App page, Keywords",
                                    "App page, Ranking keywords", "App page, Performance", "App page, Competitors", "App page, Metadata",
                                    "App page, Ratings & reviews", "Optimizer", "Icons", "Settings", "Feedback inbox", "Feedback setup",
                                    "Onboarding wizard"})
@@ -194,12 +195,12 @@ private:
         const QString appPage = QStringLiteral("App page, ");
         if (screen == QLatin1String("Overview")) {
             router.show(AppSection::dashboard);
-        } else if (screen == QLatin1String("Apps & lists")) {
+        } else if (screen.startsWith(QLatin1String("Apps & lists"))) {
             router.show(AppSection::apps);
             QVERIFY(settle());
             AppsView *apps = testsupport::shownChild<AppsView>(root);
             QVERIFY(apps);
-            apps->selectTab(AppsTab::lists);
+            apps->selectTab(screen.endsWith(QLatin1String(", apps")) ? AppsTab::apps : AppsTab::lists);
         } else if (screen == QLatin1String("Analytics home")) {
             router.show(AppSection::analytics);
         } else if (screen == QLatin1String("Research")) {

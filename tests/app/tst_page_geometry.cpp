@@ -1,5 +1,6 @@
 // One geometry for every page of the signed-in window, on the stand-in's demo account: each
-// section's page, a tracked app's page, the optimizer, a keyword list and the analytics tabs. A page scrolls at the window's right edge (its scroll bar runs along it), and its
+// section's page (Reverse Lookup also with an app's keywords), a tracked app's page, the optimizer,
+// a keyword list and the analytics tabs. A page scrolls at the window's right edge (its scroll bar runs along it), and its
 // content column stands at one x with one width whether or not the scroll bar shows: the same on
 // every page of its kind, at the default window and at the smallest. The lines a page draws as
 // dividers are drawn in the divider colour.
@@ -8,6 +9,9 @@
 #include "app/shell/MainView.h"
 #include "appdetail/AppDetailPage.h"
 #include "apps/AppsView.h"
+#include "reverselookup/ReverseKeywordTable.h"
+#include "reverselookup/ReverseLookupView.h"
+#include "reverselookup/ReverseResultRow.h"
 #include "service/AuthStore.h"
 #include "support/AppTestSetup.h"
 #include "support/AppearanceShots.h"
@@ -19,7 +23,9 @@
 #include "support/Settle.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
+#include "ui/controls/AppButton.h"
 #include "ui/controls/PageTabButton.h"
+#include "ui/controls/TextFields.h"
 
 #include <QHash>
 #include <QScrollArea>
@@ -215,6 +221,9 @@ private slots:
         for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
             for (const ScreenCase &s : screens)
                 QTest::addRow("%s %dx%d", s.name, window.width(), window.height()) << QString::fromLatin1(s.name) << s.maxWidth << window;
+        // Reverse Lookup again with an app's keywords in its table, as a lookup leaves it.
+        for (const QSize window : {QSize(1180, 760), QSize(900, 600)})
+            QTest::addRow("Reverse Lookup, results %dx%d", window.width(), window.height()) << QStringLiteral("Reverse Lookup, results") << 1032 << window;
     }
 
     // The page's scroll area reaches the window's right edge and its bar runs along it; the column
@@ -350,6 +359,19 @@ private:
         const QString analytics = QStringLiteral("Analytics, ");
         if (const auto section = sections.constFind(screen); section != sections.cend()) {
             router.show(*section);
+        } else if (screen == QLatin1String("Reverse Lookup, results")) {
+            router.show(AppSection::reverseLookup);
+            ReverseLookupView *lookup = nullptr;
+            QTRY_VERIFY((lookup = testsupport::shownChild<ReverseLookupView>(root)));
+            // An app looked up and chosen: its keywords fill the table.
+            if (!lookup->table()->isVisible()) {
+                lookup->searchField()->setText(QStringLiteral("habit"));
+                lookup->searchButton()->click();
+                ReverseResultRow *first = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((first = testsupport::shownChild<ReverseResultRow>(lookup)) && first->isEnabled(), 30000);
+                first->click();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(lookup->table()->isVisible() && lookup->table()->view()->model()->rowCount() > 0, 30000);
         } else if (screen == QLatin1String("Keyword list")) {
             const std::optional<qint64> list = testsupport::firstListedId(QStringLiteral("keyword-lists"), QStringLiteral("lists"));
             QVERIFY(list);

@@ -1,7 +1,7 @@
 // Every row that a click opens opens by keyboard and by a screen reader too: the whole application
 // on the stand-in's demo account, each such list shown as the user meets it, its row driven with
-// Return on the focused row (whose focus is painted), with the row's default accessible action and
-// with a real click, and what the row opens checked.
+// Return on the focused row (whose focus is painted; Space too on a row's tick), with the row's
+// default accessible action and with a real click, and what the row opens checked.
 #include "analytics/events/AnalyticsBreakdownSheet.h"
 #include "analytics/events/AnalyticsEventTable.h"
 #include "analytics/frame/AnalyticsIndexView.h"
@@ -128,15 +128,15 @@ private slots:
                                  "conversations", "analytics home", "analytics users", "analytics events", "reverse lookup results",
                                  "app picker sheet", "research results", "list keywords", "reverse lookup keywords",
                                  "app keywords popularity trend", "app keywords rank trend", "app keywords ranking apps",
-                                 "app keywords removal", "app ranking keywords", "research selection", "research removal",
-                                 "list removal"}) {
-            // A popularity trend opens from the sparkline drawn in its cell, not from the cell's middle;
-            // a removal by click is the mouse's own path, and a third removal would empty the list.
+                                 "app keywords removal", "app ranking keywords", "research selection", "reverse lookup selection",
+                                 "research removal", "list removal"}) {
+            // A popularity trend opens from the sparkline drawn in its cell, where the click lands; a
+            // removal by click is the mouse's own path, and a third removal would empty the list. A
+            // row's tick turns by Space too, from the row's focused cell.
             const QByteArray name(list);
-            const bool clickOpensRow = name != "reverse lookup keywords" && name != "app keywords popularity trend" && name != "app ranking keywords"
-                && !name.endsWith(" removal");
-            for (const char *by : {"Return", "default action", "click"})
-                if (clickOpensRow || qstrcmp(by, "click") != 0)
+            const bool clickOpensRow = !name.endsWith(" removal");
+            for (const char *by : {"Return", "default action", "click", "Space"})
+                if ((clickOpensRow || qstrcmp(by, "click") != 0) && (name.endsWith(" selection") || qstrcmp(by, "Space") != 0))
                     QTest::newRow(QByteArray(list).append(" / ").append(by)) << QString::fromLatin1(list) << QString::fromLatin1(by);
         }
     }
@@ -147,6 +147,7 @@ private slots:
         QFETCH(QString, by);
         const bool accessible = by == QLatin1String("default action");
         const bool click = by == QLatin1String("click");
+        const Qt::Key key = by == QLatin1String("Space") ? Qt::Key_Space : Qt::Key_Return;
         m_picks = 0;
         QWidget *target = show(list);
         QVERIFY2(target, qPrintable(list));
@@ -158,7 +159,7 @@ private slots:
                 // A real press and release: the view goes on handling the release after its
                 // clicked signal, so whatever the click opens must leave the view alive till then.
                 QVERIFY(QTest::qWaitForWindowExposed(view->window()));
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, clickPoint(list, view, index));
             } else if (accessible) {
                 QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
                 QVERIFY(iface && iface->tableInterface());
@@ -175,9 +176,11 @@ private slots:
                 view->clearFocus();
                 view->setFocus(Qt::TabFocusReason);
                 QTRY_VERIFY(view->hasFocus());
-                view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+                // Space turns the tick from whichever cell of the row holds the focus.
+                const QModelIndex focused = key == Qt::Key_Space ? view->model()->index(m_row, rowsOpenFirstColumn(view) + 1) : index;
+                view->selectionModel()->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
                 QTRY_VERIFY(rowactivation::showsFocusRing(view));
-                QTest::keyClick(view, Qt::Key_Return);
+                QTest::keyClick(view, key);
             }
         } else {
             if (click) {
@@ -538,6 +541,17 @@ private:
         }
         // Cells that act in place: a researched keyword's row checkbox and its remove mark, the
         // remove mark of a list's keyword (each on the row's keyword, recorded).
+        if (list == QLatin1String("reverse lookup selection")) {
+            auto *view = qobject_cast<QAbstractItemView *>(show(QStringLiteral("reverse lookup keywords")));
+            if (!view)
+                return nullptr;
+            m_row = 0;
+            m_column = ReverseKeywordTableModel::selectColumn;
+            m_cellTable = view;
+            m_cellKeyword = keywordAt(view, m_row);
+            m_cellChecked = view->model()->index(m_row, m_column).data(Qt::CheckStateRole).toInt();
+            return m_cellKeyword.trimmed().isEmpty() ? nullptr : view;
+        }
         if (list == QLatin1String("research selection") || list == QLatin1String("research removal")
             || list == QLatin1String("list removal")) {
             const bool research = list.startsWith(QLatin1String("research"));
@@ -735,7 +749,7 @@ private:
         if (list == QLatin1String("app keywords ranking apps"))
             return testsupport::shownChild<RankingAppsSheet>(m_root.get());
         // The keyword's tick turned; the keyword gone from its table.
-        if (list == QLatin1String("research selection"))
+        if (list == QLatin1String("research selection") || list == QLatin1String("reverse lookup selection"))
             return m_cellTable && m_row < m_cellTable->model()->rowCount() && keywordAt(m_cellTable, m_row) == m_cellKeyword
                 && m_cellTable->model()->index(m_row, m_column).data(Qt::CheckStateRole).toInt() != m_cellChecked;
         if (list == QLatin1String("research removal") || list == QLatin1String("list removal")) {
@@ -754,9 +768,24 @@ private:
         return false;
     }
 
+    // Where a click opens `index`'s row: on a popularity trend, its sparkline; elsewhere the cell's middle.
+    static QPoint clickPoint(const QString &list, QAbstractItemView *view, const QModelIndex &index)
+    {
+        if (auto *reverse = qobject_cast<ReverseKeywordTableView *>(view); reverse && index.column() == ReverseKeywordTableModel::popularityColumn)
+            return reverse->trendRect(index.row()).center();
+        if (list == QLatin1String("app keywords popularity trend")) {
+            // The sparkline ends at the cell's trailing edge, 48 wide.
+            const QRect cell = static_cast<TrackedKeywordTable *>(view)->contentRect(view->visualRect(index), index.column());
+            return QPoint(cell.right() - 24, cell.center().y());
+        }
+        return view->visualRect(index).center();
+    }
+
     // The keyword and storefront a row of a keyword table shows (as a screen reader reads them).
     static QString keywordAt(QAbstractItemView *view, int row)
     {
+        if (qobject_cast<ReverseKeywordTableView *>(view))
+            return view->model()->index(row, ReverseKeywordTableModel::keywordColumn).data(Qt::DisplayRole).toString();
         static_assert(int(KeywordResultsModel::keywordColumn) == int(ListKeywordTableModel::keywordColumn)
                       && int(KeywordResultsModel::countryColumn) == int(ListKeywordTableModel::countryColumn));
         QStringList texts;

@@ -8,7 +8,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -45,6 +49,81 @@ QList<QWidget *> clickableControls(QWidget *area)
             out << w;
     }
     return out;
+}
+
+// Where a text stop shows its text: its caret blinks there, and Tab selects its text, only while
+// it has the focus, and neither is the drawn focus a keyboard user looks for (the ring, or a frame
+// that changes). A borderless line is all text; a framed one, and a box of text, all but the 3
+// at their edge where a frame or ring is drawn, and wherever the caret stands. Empty for any
+// other stop.
+QRect editedTextArea(QWidget *window, QWidget *stop)
+{
+    QWidget *text = nullptr;
+    QRect caret;
+    int edge = 3;
+    if (auto *line = qobject_cast<QLineEdit *>(stop)) {
+        text = line;
+        caret = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        edge = line->hasFrame() ? 3 : 0;
+        // A line that draws its own frame keeps its text inside margins.
+        const QMargins margins = line->textMargins();
+        QRect area = QRect(line->mapTo(window, QPoint(0, 0)), line->size()).marginsRemoved(margins).adjusted(edge, edge, -edge, -edge);
+        if (caret.isValid())
+            area |= QRect(line->mapTo(window, caret.topLeft()), caret.size()).adjusted(-2, -1, 2, 1);
+        return area;
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(stop)) {
+        text = plain->viewport();
+        caret = plain->cursorRect();
+    } else if (auto *rich = qobject_cast<QTextEdit *>(stop)) {
+        text = rich->viewport();
+        caret = rich->cursorRect();
+    }
+    if (!text)
+        return {};
+    QRect area = QRect(text->mapTo(window, QPoint(0, 0)), text->size()).adjusted(edge, edge, -edge, -edge);
+    if (caret.isValid())
+        area |= QRect(text->mapTo(window, caret.topLeft()), caret.size()).adjusted(-2, -1, 2, 1);
+    return area;
+}
+
+// Where `stop`'s drawn focus is looked for: round it, and for a text stop round the frame that
+// holds its text too (a field's frame stands a padding of up to 16 away from the text).
+QRect focusJudgedArea(QWidget *window, QWidget *stop)
+{
+    const int margin = editedTextArea(window, stop).isEmpty() ? 4 : 16;
+    return QRect(stop->mapTo(window, QPoint(0, 0)), stop->size()).adjusted(-margin, -margin, margin, margin).intersected(window->rect());
+}
+
+// How much of `stop`, just focused, is hidden past the edge of a page it scrolls in or of its
+// window: nothing when it shows whole, or when it is larger than the page that shows it.
+QString hiddenPart(QWidget *window, QWidget *stop)
+{
+    const QRect whole(stop->mapTo(window, QPoint(0, 0)), stop->size());
+    QRect shown = whole.intersected(window->rect());
+    for (QWidget *up = stop->parentWidget(); up && up != window; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(up);
+        if (!scroll || !scroll->viewport()->isAncestorOf(stop))
+            continue;
+        const QRect page(scroll->viewport()->mapTo(window, QPoint(0, 0)), scroll->viewport()->size());
+        if (page.width() < whole.width() || page.height() < whole.height())
+            return {};
+        shown = shown.intersected(page);
+    }
+    if (shown == whole)
+        return {};
+    return QStringLiteral("shows %1x%2 of its %3x%4 at %5,%6").arg(shown.width()).arg(shown.height()).arg(whole.width()).arg(whole.height()).arg(whole.x()).arg(whole.y());
+}
+
+// `shot`, of `window`'s `area`, with `stop`'s text blanked out.
+QImage withoutEditedText(QImage shot, QWidget *window, QWidget *stop, const QRect &area)
+{
+    const QRect text = editedTextArea(window, stop).intersected(area);
+    if (text.isEmpty())
+        return shot;
+    QPainter painter(&shot);
+    painter.fillRect(text.translated(-area.topLeft()), Qt::magenta);
+    painter.end();
+    return shot;
 }
 
 } // namespace
@@ -102,12 +181,15 @@ QString focusStopFault(QWidget *window, QWidget *widget)
         return QStringLiteral("no accessible name");
     if (!inSight(widget))
         return QStringLiteral("out of sight");
+    // The keyboard brought it into sight whole.
+    if (const QString hidden = hiddenPart(window, widget); !hidden.isEmpty())
+        return QStringLiteral("not brought into sight: ") + hidden;
     // Its focus is drawn: the window where it stands reads otherwise without the focus.
-    const QRect area = QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()).adjusted(-4, -4, 4, 4).intersected(window->rect());
-    const QImage focused = window->grab(area).toImage();
+    const QRect area = focusJudgedArea(window, widget);
+    const QImage focused = withoutEditedText(window->grab(area).toImage(), window, widget, area);
     widget->clearFocus();
     testsupport::deliverPostedEvents();
-    const QImage unfocused = window->grab(area).toImage();
+    const QImage unfocused = withoutEditedText(window->grab(area).toImage(), window, widget, area);
     widget->setFocus(Qt::TabFocusReason);
     testsupport::deliverPostedEvents();
     if (!widget->hasFocus())

@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard's path through a window: Tab from a start round the window's whole focus chain,
 // and every stop on it is a control a screen reader announces by name (never a container or a
-// covering filler) that shows, and draws its focus, so a keyboard user sees where they are.
+// covering filler) that shows, and draws its focus, so a keyboard user sees where they are (a
+// text field by its ring or frame, not by the caret that blinks in its text).
 #include <QString>
 
 class QWidget;

@@ -11,6 +11,7 @@
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/LinkLabel.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/controls/PulseDot.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SelectionControls.h"
@@ -35,12 +36,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QScrollArea>
 #include <QLayout>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 #include <array>
@@ -64,6 +71,26 @@ void controlsHover(QWidget *w)
 {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QCoreApplication::sendEvent(w, &enter);
+}
+
+// The focus events a screen reader would hear, in order: "link one", "text Open one or …".
+QStringList &controlsFocusEvents()
+{
+    static QStringList events;
+    return events;
+}
+
+void recordFocusEvent(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    QAccessibleInterface *iface = event->accessibleInterface();
+    if (iface && event->child() >= 0)
+        iface = iface->child(event->child());
+    if (!iface)
+        return;
+    const QString kind = iface->role() == QAccessible::Link ? QStringLiteral("link ") : iface->role() == QAccessible::StaticText ? QStringLiteral("text ") : QStringLiteral("other ");
+    controlsFocusEvents() << kind + iface->text(QAccessible::Name);
 }
 
 const QList<Storefront> kStorefronts = {{QStringLiteral("us"), QStringLiteral("United States")},
@@ -792,11 +819,24 @@ private slots:
     }
 
     // Tab into a text with links lights its first link at once (Shift+Tab its last), and Return
-    // opens it: the stop shows where the keyboard is from the first key.
+    // opens it: the stop shows where the keyboard is from the first key. A screen reader hears the
+    // lit link named, as a link, as the focus (after the text that holds it), and the next link
+    // when Tab moves the light on inside the text.
     void linkLabelLightsALinkOnTheFirstTab()
     {
         QFETCH(bool, backwards);
         QFETCH(QString, opened);
+        // A screen reader listens, as one connecting to the bus turns it on.
+        QPlatformAccessibility *reader = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(reader);
+        const bool wasActive = reader->isActive();
+        reader->setActive(true);
+        controlsFocusEvents().clear();
+        const QAccessible::UpdateHandler earlier = QAccessible::installUpdateHandler(recordFocusEvent);
+        const auto restore = qScopeGuard([reader, earlier, wasActive] {
+            QAccessible::installUpdateHandler(earlier);
+            reader->setActive(wasActive);
+        });
         QWidget window;
         auto *column = new QVBoxLayout(&window);
         auto *before = new QLineEdit(&window);
@@ -817,10 +857,78 @@ private slots:
         QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
         QTRY_VERIFY(label->hasFocus());
         QVERIFY(label->hasSelectedText());
+        const QString lit = backwards ? QStringLiteral("the other") : QStringLiteral("one");
+        QTRY_COMPARE(controlsFocusEvents().value(controlsFocusEvents().size() - 1), QStringLiteral("link ") + lit);
+        // The text itself was announced first: the link comes after it.
+        const qsizetype text = controlsFocusEvents().indexOf(QStringLiteral("text ") + a11y(label)->text(QAccessible::Name));
+        QVERIFY2(text >= 0 && text < controlsFocusEvents().size() - 1, qPrintable(controlsFocusEvents().join(QStringLiteral("; "))));
         QSignalSpy activated(label, &QLabel::linkActivated);
         QTest::keyClick(label, Qt::Key_Return);
         QCOMPARE(activated.count(), 1);
         QCOMPARE(activated.first().first().toString(), opened);
+        // Tab on inside the text: the other link is the focus.
+        QTest::keyClick(label, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY(label->hasFocus());
+        QTRY_COMPARE(controlsFocusEvents().value(controlsFocusEvents().size() - 1),
+                     QStringLiteral("link ") + (backwards ? QStringLiteral("one") : QStringLiteral("the other")));
+    }
+
+    // Tab to a stop below the fold of a page scrolls the whole stop into sight, a tall box of
+    // text too (the toolkit brings only its caret's line up); a click scrolls nothing.
+    void focusedStopScrollsIntoSight_data()
+    {
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("button") << QStringLiteral("button");
+        QTest::newRow("line") << QStringLiteral("line");
+        QTest::newRow("tall box of text") << QStringLiteral("box");
+    }
+
+    void focusedStopScrollsIntoSight()
+    {
+        QFETCH(QString, stop);
+        QWidget window;
+        window.resize(400, 300);
+        auto *outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        auto *scroll = new QScrollArea(&window);
+        kit::makePageScroll(scroll);
+        outer->addWidget(scroll);
+        const kit::PageColumn page = kit::makePageColumn(scroll, 400);
+        auto *first = new AppButton(QStringLiteral("First"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::regular, page.column);
+        page.layout->addWidget(first);
+        page.layout->addSpacing(500);
+        QWidget *target = nullptr;
+        if (stop == QLatin1String("button")) {
+            target = new AppButton(QStringLiteral("Last"), std::nullopt, AppButtonVariant::secondary, AppButtonSize::regular, page.column);
+        } else if (stop == QLatin1String("line")) {
+            target = new QLineEdit(page.column);
+        } else {
+            auto *box = new QPlainTextEdit(page.column);
+            box->setPlainText(QStringLiteral("A prompt\nof a few lines\nto read."));
+            box->setFixedHeight(200);
+            target = box;
+        }
+        page.layout->addWidget(target);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto shownWhole = [&] {
+            const QRect at(target->mapTo(scroll->viewport(), QPoint(0, 0)), target->size());
+            return scroll->viewport()->rect().contains(at);
+        };
+        QVERIFY(!shownWhole());
+        // A click leaves the page where it is.
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTRY_VERIFY(target->hasFocus());
+        QVERIFY2(shownWhole(), qPrintable(QStringLiteral("%1 at %2 in a page of %3 scrolled by %4")
+                                              .arg(stop)
+                                              .arg(target->mapTo(scroll->widget(), QPoint(0, 0)).y())
+                                              .arg(scroll->viewport()->height())
+                                              .arg(scroll->verticalScrollBar()->value())));
     }
 };
 

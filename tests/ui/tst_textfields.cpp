@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 class TextFieldsTest : public QObject {
     Q_OBJECT
@@ -48,6 +49,46 @@ private slots:
         QCOMPARE(field.lineEdit()->placeholderText(), QStringLiteral("Search apps"));
         QCOMPARE(field.lineEdit()->accessibleName(), QStringLiteral("Search apps"));
         QCOMPARE(field.height(), 36);
+    }
+
+    // Both fields ring their frame while Tab brought the focus, as the kit's other stops do, and
+    // not after a click or once the focus has gone: the frame's top edge, midway, is where the
+    // ring shows (the caret stands in the text, never there).
+    void fieldRingsItsFrameWhileTheKeyboardFocusesIt_data()
+    {
+        QTest::addColumn<bool>("debounced");
+        QTest::newRow("plain") << false;
+        QTest::newRow("debounced") << true;
+    }
+
+    void fieldRingsItsFrameWhileTheKeyboardFocusesIt()
+    {
+        QFETCH(bool, debounced);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        KitTextFieldBase *field = debounced ? static_cast<KitTextFieldBase *>(new DebouncedTextField(QStringLiteral("Filter"), QStringLiteral("magnifyingglass")))
+                                            : new AppTextField(QStringLiteral("Search apps"));
+        column->addWidget(before);
+        column->addWidget(field);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto edge = [&] {
+            return window.grab(QRect(field->mapTo(&window, QPoint(field->width() / 2, 0)), QSize(1, 2))).toImage().pixelColor(0, 1);
+        };
+        const QColor plain = edge();
+        before->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(field->lineEdit()->hasFocus());
+        QVERIFY2(edge() != plain, qPrintable(edge().name()));
+        QTest::keyClick(field->lineEdit(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_VERIFY(before->hasFocus());
+        QCOMPARE(edge(), plain);
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+        QTRY_VERIFY(field->lineEdit()->hasFocus());
+        QCOMPARE(edge(), plain);
     }
 
     void typingQuicklyCommitsOnceAfterThePause()

@@ -3,6 +3,7 @@
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
@@ -126,6 +127,7 @@ AnalyticsAlertPanel::AnalyticsAlertPanel(AnalyticsEventsModel &model, QString ev
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     connect(m_field, &QLineEdit::textEdited, this, &AnalyticsAlertPanel::editThreshold);
     connect(m_field, &QLineEdit::returnPressed, this, &AnalyticsAlertPanel::save);
+    kit::ringFocusOf(frame, m_field, 6);
     group->addWidget(frame);
     group->addWidget(new ThemedLabel(QStringLiteral("%"), appFont(12), Theme::Role::textSecondary, 1.0, m_thresholdGroup));
     row->addWidget(m_thresholdGroup);

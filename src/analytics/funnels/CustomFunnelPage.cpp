@@ -11,6 +11,7 @@
 #include "ui/PlainToolTip.h"
 #include "ui/controls/AppButton.h"
 #include "ui/controls/ConfirmSheet.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
@@ -322,6 +323,7 @@ CustomFunnelPage::CustomFunnelPage(AnalyticsAppStore &store, CustomFunnelEditor 
     m_name->setAccessibleName(QStringLiteral("Funnel name"));
     m_name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     nameLayout->addWidget(m_name);
+    kit::ringFocusOf(nameBox, m_name, 6);
     const auto nameColors = [this] {
         QPalette palette = m_name->palette();
         palette.setColor(QPalette::Text, Theme::textPrimary());

@@ -10,6 +10,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SmallViews.h"
@@ -275,6 +276,8 @@ AnalyticsUsersTab::AnalyticsUsersTab(AnalyticsAppStore &store, AnalyticsUsersMod
     m_clear->setToolTip(QStringLiteral("Clear the search"));
     m_clear->setAccessibleName(QStringLiteral("Clear the search"));
     fieldRow->addWidget(m_clear);
+    // The frame, painted by the tab, rings while the search holds the keyboard's focus.
+    kit::ringFocusOf(field, m_search, 6);
     headerRow->addWidget(field);
     column->addWidget(header);
     column->addWidget(usersDivider(m_card));

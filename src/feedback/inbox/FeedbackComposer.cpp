@@ -7,6 +7,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/ThemedLabel.h"
 
 #include <QDragEnterEvent>
@@ -200,6 +201,8 @@ FeedbackComposer::FeedbackComposer(qint64 threadID, FeedbackInboxViewModel &mode
     column->setSpacing(8);
     m_editor = new ReplyTextEdit(m_box);
     column->addWidget(m_editor);
+    // The box the composer paints round the reply rings while the reply has the keyboard's focus.
+    kit::ringFocusOf(m_box, m_editor, 8);
     m_chipsArea = new QWidget(m_box);
     m_chips = new FlowLayout(6, 6, m_chipsArea);
     m_chips->setContentsMargins(4, 0, 4, 0);

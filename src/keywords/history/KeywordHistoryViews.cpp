@@ -13,6 +13,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/FilterPill.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/SymbolView.h"
@@ -400,6 +401,7 @@ KeywordTermsTable::KeywordTermsTable(QList<KeywordHistoryTerm> terms, bool appro
     };
     styleSearch();
     kit::followTheme(m_search, styleSearch);
+    kit::ringFocusOf(m_search, m_search, 7);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &q) {
         m_model->setQuery(q);
         refresh();
@@ -539,6 +541,7 @@ KeywordNoteSheet::KeywordNoteSheet(const KeywordHistoryTerm &term, Save save, QW
     m_editor->setAccessibleName(QStringLiteral("Note"));
     // Tab goes on to the next control instead of typing a tab character.
     m_editor->setTabChangesFocus(true);
+    kit::ringFocusOf(m_editor, m_editor, 4);
     noteBlock->addWidget(m_editor);
     noteBlock->addWidget(text(QStringLiteral("What you saw when it ran. The metadata optimizer shows the verdict and the note when you type this term again."),
                               11, 400, Theme::Role::textSecondary, this, true));

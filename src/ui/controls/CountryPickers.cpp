@@ -4,6 +4,7 @@
 #include "ui/Formatting.h"
 #include "ui/Countries.h"
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
@@ -377,6 +378,7 @@ void CountryPicker::buildPopover()
     kit::followTheme(m_search, applySearchColors);
     row->addWidget(glass);
     row->addWidget(m_search, 1);
+    kit::ringFocusOf(searchRow, m_search, 6);
     column->addWidget(searchRow);
     column->addWidget(new HairlineDivider(content));
 

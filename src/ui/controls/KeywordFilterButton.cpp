@@ -3,6 +3,7 @@
 #include "ui/Countries.h"
 #include "ui/Theme.h"
 #include "ui/controls/CountryPickers.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
@@ -87,6 +88,7 @@ FilterBoundField::FilterBoundField(const QString &placeholder, QWidget *parent) 
     };
     applyColors();
     kit::followTheme(this, applyColors);
+    kit::ringFocusOf(this, m_edit, 6);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 0, 6, 0);
     layout->addWidget(m_edit);

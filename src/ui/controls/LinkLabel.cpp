@@ -280,6 +280,37 @@ void LinkLabel::focusInEvent(QFocusEvent *event)
         QLabel::focusNextPrevChild(true);
     else if (event->reason() == Qt::BacktabFocusReason)
         QLabel::focusNextPrevChild(false);
+    // After the toolkit has announced the label itself as the focus, which it does once this returns.
+    QMetaObject::invokeMethod(this, &LinkLabel::announceLitLink, Qt::QueuedConnection);
+}
+
+bool LinkLabel::focusNextPrevChild(bool next)
+{
+    const int before = hasFocus() ? selectionStart() : -1;
+    if (!QLabel::focusNextPrevChild(next))
+        return false;
+    // Tab moved the light to another link of the label.
+    if (hasFocus() && selectionStart() != before)
+        announceLitLink();
+    return true;
+}
+
+void LinkLabel::announceLitLink()
+{
+    if (!hasFocus() || !hasSelectedText() || !QAccessible::isActive())
+        return;
+    const QList<Link> all = links();
+    const int at = selectionStart();
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all.at(i).start != at && all.at(i).text != selectedText())
+            continue;
+        QAccessibleInterface *label = QAccessible::queryAccessibleInterface(this);
+        if (QAccessibleInterface *link = label ? label->child(int(i)) : nullptr) {
+            QAccessibleEvent focus(link, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+        return;
+    }
 }
 
 #include "moc_LinkLabel.cpp"

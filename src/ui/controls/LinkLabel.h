@@ -3,7 +3,7 @@
 // its first link at once (Shift+Tab its last), so the stop always shows where the keyboard is
 // (the toolkit's label would wait for a second Tab), and Return opens the lit link. A screen
 // reader sees each link as a child of the label (role Link, named by its text) whose press opens
-// it as a click does.
+// it as a click does, and hears the lit link named as the focus whenever the keyboard lights one.
 #include <QLabel>
 #include <QList>
 
@@ -30,4 +30,9 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // Tells a screen reader that the lit link holds the focus.
+    void announceLitLink();
 };

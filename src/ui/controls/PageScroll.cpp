@@ -1,74 +1,21 @@
 #include "ui/controls/PageScroll.h"
 
-#include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitAccessible.h"
-#include "ui/controls/KitPaint.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// The ring of a reading scroll area, drawn over its viewport and scroll bars; clicks pass through.
-class ReadingRing : public QWidget {
-public:
-    explicit ReadingRing(QScrollArea *scroll) : QWidget(scroll), m_scroll(scroll)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFocusPolicy(Qt::NoFocus);
-        scroll->installEventFilter(this);
-        kit::followTheme(this);
-        hide();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_scroll || !qobject_cast<QScrollArea *>(watched))
-            return false;
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            m_shown = kit::focusRingVisible(static_cast<QFocusEvent *>(event)->reason(), m_shown);
-            place();
-            break;
-        case QEvent::FocusOut:
-            setVisible(false);
-            break;
-        case QEvent::Resize:
-            place();
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        kit::strokeInside(painter, QRectF(rect()), 6, Theme::opacity(Theme::accentBlue(), 0.6), 2);
-    }
-
-private:
-    void place()
-    {
-        setGeometry(m_scroll->rect());
-        setVisible(m_shown && m_scroll->hasFocus());
-        raise();
-    }
-
-    QScrollArea *m_scroll;
-    bool m_shown = false;
-};
+// The room kept round a focused stop brought into sight (the toolkit's own).
+constexpr int kSightMargin = 50;
 
 // Keeps the vertical scroll bar's room at the page's right edge while the bar is hidden, so that
 // the column ends at the same x on a page that scrolls and on one that does not.
@@ -112,6 +59,34 @@ private:
     QLayout *m_centre;
     int m_right;
 };
+
+// Scrolls `scroll` so that the whole of `stop` shows, with a margin: the toolkit's own scrolling
+// brings only a text's caret into sight, so a tall text box focused at the page's foot ran past its
+// bottom. A stop taller than the page keeps its caret or current row in sight, as the toolkit does.
+void bringIntoSight(QScrollArea *scroll, QWidget *stop)
+{
+    QWidget *page = scroll->widget();
+    const QRect whole(stop->mapTo(page, QPoint(0, 0)), stop->size());
+    const QRect caret = stop->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QRect part = caret.isValid() && caret != stop->QWidget::inputMethodQuery(Qt::ImCursorRectangle).toRect()
+                           ? QRect(stop->mapTo(page, caret.topLeft()), caret.size())
+                           : whole;
+    const auto fit = [](QScrollBar *bar, int room, int wholeStart, int wholeLength, int partStart, int partLength) {
+        const bool fits = wholeLength <= room;
+        const int start = fits ? wholeStart : partStart;
+        const int length = fits ? wholeLength : partLength;
+        const int margin = std::clamp((room - length) / 2, 0, kSightMargin);
+        int value = bar->value();
+        if (start + length + margin > value + room)
+            value = start + length + margin - room;
+        if (start - margin < value)
+            value = start - margin;
+        bar->setValue(value);
+    };
+    const QSize room = scroll->viewport()->size();
+    fit(scroll->verticalScrollBar(), room.height(), whole.y(), whole.height(), part.y(), part.height());
+    fit(scroll->horizontalScrollBar(), room.width(), whole.x(), whole.width(), part.x(), part.width());
+}
 
 } // namespace
 
@@ -168,7 +143,7 @@ void makePageScroll(QScrollArea *scroll)
             return;
         QWidget *page = scroll->widget();
         if (now && page && page->isAncestorOf(now) && scroll->isVisible())
-            scroll->ensureWidgetVisible(now);
+            bringIntoSight(scroll, now);
     });
 }
 
@@ -179,7 +154,8 @@ void makeReadingScroll(QScrollArea *scroll, const QString &name)
     // The role before the name: naming a widget builds its interface when a screen reader listens.
     kit::setAccessibleRole(scroll, QAccessible::Document);
     scroll->setAccessibleName(name);
-    new ReadingRing(scroll);
+    // The ring drawn over its viewport and scroll bars.
+    kit::ringFocusOf(scroll, scroll, 6);
 }
 
 } // namespace kit

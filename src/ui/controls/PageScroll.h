@@ -1,8 +1,9 @@
 #pragma once
 // The scroll area a screen's page sits in. It is no stop of the keyboard's path (its controls are;
 // a focus stop that covers the page says nothing and shows no ring), and it brings whatever takes
-// the focus inside it into sight, however the focus arrived: Tab from outside the page (the top
-// bar, a banner) as well as from within, a click, a screen reader.
+// the focus inside it into sight, whole (a tall one: its caret or current row), however the focus
+// arrived but by a click: Tab from outside the page (the top bar, a banner) as well as from
+// within, a screen reader.
 class QLayout;
 class QScrollArea;
 class QString;

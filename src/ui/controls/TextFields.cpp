@@ -1,6 +1,7 @@
 #include "ui/controls/TextFields.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@ KitTextFieldBase::KitTextFieldBase(const QString &placeholder, QWidget *parent)
     setCursor(Qt::IBeamCursor);
     applyColors();
     kit::followTheme(this, [this] { applyColors(); });
+    kit::ringFocusOf(this, m_edit, kTextFieldRadius);
 }
 
 void KitTextFieldBase::applyColors()

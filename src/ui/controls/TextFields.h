@@ -1,6 +1,7 @@
 #pragma once
 // The single-line text fields of the main window. Both draw the same chrome (a faint fill, a
-// hairline inside a radius-6 edge, 36 high, 12 of padding) around a borderless line edit.
+// hairline inside a radius-6 edge, 36 high, 12 of padding) around a borderless line edit, and the
+// kit's focus ring on it while the keyboard brought the focus there.
 //
 // `AppTextField` writes every edit straight into its text. `DebouncedTextField` keeps the typing
 // in a draft and commits it into its text after a pause, on Return, or when the application calls

@@ -4,6 +4,7 @@
 #include "ui/FlowLayout.h"
 #include "ui/Theme.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/FocusRing.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/SymbolView.h"
@@ -596,6 +597,7 @@ FeedbackTextArea::FeedbackTextArea(const QString &placeholder, QWidget *parent) 
     viewport()->setAutoFillBackground(false);
     applyColors();
     kit::followTheme(this, [this] { applyColors(); });
+    kit::ringFocusOf(this, this, 6);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingText)
             emit edited(toPlainText());

@@ -1,6 +1,7 @@
 #include "analytics/setup/page/AnalyticsSetupSectionWidgets.h"
 
 #include "service/TimerClock.h"
+#include "ui/controls/FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -79,6 +80,7 @@ SetupTextField::SetupTextField(const QString &text, bool invalid, int margin, QW
     setFrame(false);
     setTextMargins(margin, 0, margin, 0);
     setStyleSheet(QStringLiteral("background: transparent;"));
+    kit::ringFocusOf(this, this, 6);
 }
 
 void SetupTextField::paintEvent(QPaintEvent *event)
@@ -102,6 +104,7 @@ SetupPercentField::SetupPercentField(const QString &text, int height, QWidget *p
     setFrame(false);
     setTextMargins(8, 0, 8, 0);
     setStyleSheet(QStringLiteral("background: transparent;"));
+    kit::ringFocusOf(this, this, 6);
 }
 
 void SetupPercentField::setInvalid(bool invalid)

@@ -1,6 +1,7 @@
 #include "analytics/setup/page/AnalyticsSetupSourceBox.h"
 
 #include "ui/Theme.h"
+#include "ui/controls/FocusRing.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -39,6 +40,8 @@ void setupTextBox(QWidget *box, Editor *editor, const QString &name, int height,
     QPalette palette = editor->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     editor->setPalette(palette);
+    // Its caret is all the editor shows of the focus: the box rings.
+    kit::ringFocusOf(box, editor, 8);
 }
 
 } // namespace
