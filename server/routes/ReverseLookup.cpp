@@ -4,8 +4,8 @@
 //
 // Rows are made up but stable: the app's own terms (a tracked app's keywords, the keywords the store
 // knows the app for), the terms a keyword gap looks at (routes/CompetitorSections.h) and the terms
-// of the store's listings near its own field, from a place drawn from the store, the store id and
-// the storefront, each at the
+// of the store's listings (those near its own field first), from a place drawn from the store, the
+// store id and the storefront, each at the
 // app's position in the term's ranking (storeRank, routes/Catalogue.h), so an app's ranking
 // keywords hold every term it ranks for at the position every route shows.
 // A lookup's status follows its store id: ids ending in "0000" are not found (but for the
@@ -163,13 +163,14 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
             out.append(*r);
     }
     const int wanted = std::min(total, 200);
-    // Beyond those, the index holds the listings' terms near the app's own field: those sharing a
-    // word with its keywords or genre.
+    // Beyond those, the index holds the listings' terms: first those near the app's own field
+    // (sharing a word with its keywords or genre), then the others.
     const QSet<QString> fieldWords = catalogueFieldWords(knownKeywords(platform, storeId), catalogueGenreOf(catalogueGenre(platform, storeId).value_or(QString())));
     const int gridTerms = int(listingTerms().size());
-    for (int i = 0; i < gridTerms && out.size() < wanted; ++i) {
-        const QString term = rowTerm(key, i);
-        if (listed.contains(term) || catalogueFit(catalogueTermWords(term), fieldWords) == 2)
+    for (int i = 0; i < 2 * gridTerms && out.size() < wanted; ++i) {
+        const QString term = rowTerm(key, i % gridTerms);
+        const bool near = catalogueFit(catalogueTermWords(term), fieldWords) < 2;
+        if (listed.contains(term) || near != (i < gridTerms))
             continue;
         listed.insert(term);
         if (const auto r = termRow(api, platform, storeId, country, term, today, checked))
