@@ -16,6 +16,7 @@
 
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/TrackedApps.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -256,7 +257,8 @@ Violations aRankingsLeadersFitTheTerm(RouteWalk &walk)
             QSet<QString> own;
             for (const QString &k : standin::knownKeywords(t.platform, storeId))
                 own += wordsOf(k);
-            const QString genre = standin::catalogueGenre(t.platform, storeId).value_or(QString());
+            // Its genre as its listing gives it.
+            const QString genre = standin::storeAppTexts(t.platform, storeId, ranking[i][QLatin1String("name")].toString()).genres.join(QLatin1Char(' '));
             own += wordsOf(genre);
             if (!own.contains(wanted))
                 out << QStringLiteral("\"%1\" %2 %3 #%4 is %5 (keywords %6, genre %7)")
