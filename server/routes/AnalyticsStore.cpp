@@ -380,10 +380,11 @@ void ensureDemoAnalytics(Api &api)
     for (const Row &i : api.db().query(QStringLiteral("SELECT id, user_id, tracked_app_id FROM analytics_inboxes")))
         ensureAnalyticsFeedbackInbox(api, i.value(QStringLiteral("user_id")).toLongLong(), i.value(QStringLiteral("id")).toLongLong(),
                                      i.value(QStringLiteral("tracked_app_id")).toLongLong());
-    // Older data: an app an account sends analytics from or keeps a feedback inbox for is its own.
+    // Older data: an app an account sends analytics from or keeps a verified feedback inbox for is
+    // its own.
     const bool feedback = api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'fb_inbox_setup'")).has_value();
     api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1, imported = 1 WHERE owned = 0 AND (id IN (SELECT tracked_app_id FROM analytics_inboxes)")
-                  + (feedback ? QStringLiteral(" OR id IN (SELECT tracked_app_id FROM fb_inbox_setup WHERE tracked_app_id IS NOT NULL))") : QStringLiteral(")")));
+                  + (feedback ? QStringLiteral(" OR id IN (SELECT s.tracked_app_id FROM fb_inbox_setup s JOIN fb_inboxes i ON i.id = s.inbox_id WHERE i.verified = 1))") : QStringLiteral(")")));
 }
 
 void markOwnApp(Api &api, qint64 trackedAppId)

@@ -115,7 +115,9 @@ std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 tr
 // from then on (markOwnApp).
 qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId);
 // Marks the tracked app as one of its account's own apps: one it sends analytics from or keeps a
-// feedback inbox for reads as its own wherever ownership shows ("Yours", its page's own panels).
+// verified feedback inbox for reads as its own wherever ownership shows ("Yours", its page's own
+// panels). A feedback inbox of an app the store does not confirm as the account's stays unverified
+// and leaves the app another's.
 void markOwnApp(Api &api, qint64 trackedAppId);
 
 // The demo account's analytics: apps with full data, sampled at 25 %, paused, stopped, two days

@@ -256,8 +256,6 @@ Reply feedbackSetupEnable(Api &api, const Call &call)
     newInbox.appName = app->value(QStringLiteral("name")).toString();
     newInbox.platform = app->value(QStringLiteral("platform")).toString();
     newInbox.verified = app->value(QStringLiteral("owned")).toInt() != 0;
-    // An app the account keeps a feedback inbox for is its own.
-    markOwnApp(api, appId);
     if (const auto existing = api.db().one(QStringLiteral("SELECT inbox_id FROM fb_inbox_setup WHERE tracked_app_id = ?"), {appId})) {
         const qint64 existingId = existing->value(QStringLiteral("inbox_id")).toLongLong();
         // The inbox of the app's analytics holds its key alone (no conversation ever) until

@@ -795,8 +795,8 @@ Violations homeFiguresAreTheReports(RouteWalk &walk)
 }
 
 // The account's own apps are one set: an app it sends analytics from (the analytics home's apps,
-// and an app whose analytics data it keeps) or keeps a feedback inbox for is a tracked app marked
-// its own ("Yours"), and every tracked app's page shows the panels of its ownership.
+// and an app whose analytics data it keeps) or keeps a verified feedback inbox for is a tracked app
+// marked its own ("Yours"), and every tracked app's page shows the panels of its ownership.
 Violations ownAppsAreOneSet(RouteWalk &walk)
 {
     Violations out;
@@ -829,6 +829,8 @@ Violations ownAppsAreOneSet(RouteWalk &walk)
                      QStringLiteral("analytics app with kept data %1").arg(appName(a.toObject())));
         }
     for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray()) {
+        if (!i[QLatin1String("verified")].toBool())
+            continue;  // an inbox of an app its store does not confirm as the account's
         const QString name = i[QLatin1String("app")][QLatin1String("name")].toString();
         std::optional<QJsonObject> tracked = byStoreId(i[QLatin1String("platform")], i[QLatin1String("store_id")]);
         if (!tracked && trackedByName.contains(name))

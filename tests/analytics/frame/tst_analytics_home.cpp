@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(search->resultState(), QString());
         search->field()->setText(QStringLiteral("o"));
         QVERIFY(env.waitUntil([&] { return search->resultState() == QLatin1String("list"); }));
-        QCOMPARE(search->resultsList()->rows().size(), 10);
+        QCOMPARE(search->resultsList()->rows().size(), 14);  // the watched apps with an "o" in their name
         home.scrollArea()->ensureWidgetVisible(search, 0, 0);
         QM_VERIFY_LAYOUT(&home);
         QVERIFY(testsupport::saveInBothAppearances(home, QStringLiteral("analytics-home-search")));
