@@ -380,6 +380,12 @@ void ensureDemoAnalytics(Api &api)
     for (const Row &i : api.db().query(QStringLiteral("SELECT id, user_id, tracked_app_id FROM analytics_inboxes")))
         ensureAnalyticsFeedbackInbox(api, i.value(QStringLiteral("user_id")).toLongLong(), i.value(QStringLiteral("id")).toLongLong(),
                                      i.value(QStringLiteral("tracked_app_id")).toLongLong());
+    // Older data: the apps tracked beside the demo's own under numbered names carry their store
+    // app's name, as every route names their ids.
+    for (const KnownCatalogueApp &k : knownCatalogueApps())
+        if (k.storeId.startsWith(QLatin1String("64520")))
+            api.db().exec(QStringLiteral("UPDATE tracked_apps SET name = ? WHERE platform = ? AND store_id = ? AND name LIKE 'Field Notes %'"),
+                          {k.entry.name, k.platform, k.storeId});
     // Older data: an app an account sends analytics from or keeps a verified feedback inbox for is
     // its own.
     const bool feedback = api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'fb_inbox_setup'")).has_value();
