@@ -130,9 +130,11 @@ void settle(Api &api, const Row &app)
     const qint64 now = nowMs();
     if (num(app, "owned") && !num(app, "imported") && now >= num(app, "created_ms") + importMs(api)) {
         api.db().exec(QStringLiteral("UPDATE tracked_apps SET imported = 1 WHERE id = ?"), {num(app, "id")});
-        QStringList terms;
-        for (const char *t : kImportedTerms)
-            terms.append(QString::fromLatin1(t));
+        // Its listing's keywords: those the store catalogue knows it for, else a common field.
+        QStringList terms = knownKeywords(str(app, "platform"), str(app, "store_id"));
+        if (terms.isEmpty())
+            for (const char *t : kImportedTerms)
+                terms.append(QString::fromLatin1(t));
         addTrackedKeywords(api, num(app, "id"), terms, str(app, "country"));
         api.db().exec(QStringLiteral("UPDATE tracked_keywords SET in_listing = 1 WHERE app_id = ?"), {num(app, "id")});
     }
