@@ -6,8 +6,9 @@
 //     keyword's storefront, for the term and at that place, and every app its whole ranking lists
 //     is one the lookup finds;
 //   - a store id names one app: the apps list, the app pages (the app, its competitors, its
-//     keywords' ranking apps), the whole rankings, reverse lookup, the Overview, the analytics home,
-//     the feedback inboxes and the keyword lists give it one name, and every name is one app's;
+//     keywords' ranking apps), research and the whole rankings, reverse lookup, the Overview, the
+//     analytics home and headers, the feedback inboxes and their conversations and the keyword
+//     lists give it one name, and every name is one app's in its store;
 //   - a term's ranking is led by apps about it: each of its first three holds every word of the
 //     term among its own keywords or its genre, for every tracked keyword, keyword gap and keyword
 //     list term;
@@ -184,6 +185,8 @@ Violations anIdNamesOneApp(RouteWalk &walk)
                 noteApp(r, QStringLiteral("%1 \"%2\" ranking apps").arg(where, term));
             for (const QJsonValue &r : walk.ranking(term, country, platformOfPage(page)))
                 noteApp(r, QStringLiteral("ranking of \"%1\" %2").arg(term, country));
+            for (const QJsonValue &r : walk.research(term, country, platformOfPage(page))[QLatin1String("competitors")].toArray())
+                noteApp(r, QStringLiteral("research of \"%1\" %2").arg(term, country));
         }
         noteApp(walk.get(walk.reverseLookupPath(app))[QLatin1String("selected_app")], walk.reverseLookupPath(app));
     }
@@ -191,8 +194,11 @@ Violations anIdNamesOneApp(RouteWalk &walk)
         const QJsonObject tracked = trackedById.value(d[QLatin1String("id")].toInteger());
         note(tracked[QLatin1String("platform")], tracked[QLatin1String("store_id")], d[QLatin1String("name")], QStringLiteral("dashboard"));
     }
-    for (const QJsonValue &a : walk.analyticsApps())
+    for (const QJsonValue &a : walk.analyticsApps()) {
         noteApp(a, QStringLiteral("analytics/apps"));
+        const QString header = QStringLiteral("analytics/%1/header").arg(a[QLatin1String("id")].toInteger());
+        noteApp(walk.get(header)[QLatin1String("app")], header);
+    }
     const QJsonObject home = walk.get(QStringLiteral("analytics/apps"));
     for (const char *list : {"available", "recent"})
         for (const QJsonValue &a : home[QLatin1String(list)].toArray()) {
@@ -200,8 +206,16 @@ Violations anIdNamesOneApp(RouteWalk &walk)
             note(tracked[QLatin1String("platform")], tracked[QLatin1String("store_id")], a[QLatin1String("name")],
                  QStringLiteral("analytics/apps %1").arg(QLatin1String(list)));
         }
-    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray())
+    QHash<qint64, QJsonObject> inboxes;
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray()) {
+        inboxes.insert(i[QLatin1String("id")].toInteger(), i.toObject());
         note(i[QLatin1String("platform")], i[QLatin1String("store_id")], i[QLatin1String("app")][QLatin1String("name")], QStringLiteral("inbox/setup"));
+    }
+    for (const QJsonValue &t : walk.get(QStringLiteral("inbox/threads?status=all&limit=100"))[QLatin1String("threads")].toArray()) {
+        const QJsonObject inbox = inboxes.value(t[QLatin1String("inbox_id")].toInteger());
+        note(inbox[QLatin1String("platform")], inbox[QLatin1String("store_id")], t[QLatin1String("app")][QLatin1String("name")],
+             QStringLiteral("inbox/threads %1").arg(t[QLatin1String("id")].toInteger()));
+    }
     for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray())
         for (const QJsonValue &k : walk.get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()))[QLatin1String("keywords")].toArray())
             for (const QJsonValue &r : k[QLatin1String("apps_in_ranking")].toArray())
