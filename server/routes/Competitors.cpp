@@ -497,12 +497,10 @@ Reply iconImage(const QString &file)
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"0 0 128 128\">"
         "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">"
         "<stop offset=\"0\" stop-color=\"hsl(%1,70%,58%)\"/><stop offset=\"1\" stop-color=\"hsl(%2,65%,42%)\"/>"
-        "</linearGradient></defs><rect width=\"128\" height=\"128\" fill=\"url(#g)\"/>"
-        "<text x=\"64\" y=\"84\" font-family=\"sans-serif\" font-size=\"60\" font-weight=\"bold\" fill=\"#ffffff\" "
-        "text-anchor=\"middle\">%3</text></svg>")
+        "</linearGradient></defs><rect width=\"128\" height=\"128\" fill=\"url(#g)\"/>%3</svg>")
                             .arg(hue)
                             .arg(hue2)
-                            .arg(letter);
+                            .arg(storeIconLetterSvg(letter.at(0), 64, 40, 44, QStringLiteral("#ffffff")));
     Reply r;
     r.body = svg.toUtf8();
     r.contentType = "image/svg+xml";

@@ -160,6 +160,28 @@ QString trackedAppIconUrl(Api &api, const Row &trackedApp)
     return storeIconUrl(api, trackedApp.value(QStringLiteral("store_id")).toString(), trackedApp.value(QStringLiteral("name")).toString());
 }
 
+QString storeIconLetterSvg(QChar letter, double centreX, double top, double capHeight, const QString &colour)
+{
+    const std::vector<StoreIconStroke> strokes = storeIconStrokes(letter.toUpper());
+    if (strokes.empty())
+        return QString();
+    const double scale = capHeight / 14.0;
+    double minX = 1e9, maxX = -1e9;
+    for (const StoreIconStroke &s : strokes)
+        for (const StoreIconPoint &q : s) {
+            minX = std::min(minX, q.x);
+            maxX = std::max(maxX, q.x);
+        }
+    const double left = centreX - (maxX - minX) * scale / 2 - minX * scale;
+    QString d;
+    for (const StoreIconStroke &s : strokes)
+        for (std::size_t i = 0; i < s.size(); ++i)
+            d += QStringLiteral("%1%2 %3 ").arg(i == 0 ? QLatin1Char('M') : QLatin1Char('L')).arg(left + s[i].x * scale, 0, 'f', 2).arg(top + s[i].y * scale, 0, 'f', 2);
+    return QStringLiteral("<path d=\"%1\" fill=\"none\" stroke=\"%2\" stroke-width=\"%3\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>")
+        .arg(d.trimmed(), colour)
+        .arg(2.3 * scale, 0, 'f', 2);
+}
+
 std::optional<QByteArray> storeIconPng(const QString &file)
 {
     static const QRegularExpression valid(QStringLiteral("^([A-Za-z0-9._]{1,100})-([A-Z0-9_])\\.png$"));
