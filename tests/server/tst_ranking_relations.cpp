@@ -8,7 +8,8 @@
 //   - a store id names one app: the apps list, the app pages (the app, its competitors, its
 //     keywords' ranking apps), research and the whole rankings, reverse lookup, the Overview, the
 //     analytics home and headers, the feedback inboxes and their conversations and the keyword
-//     lists give it one name, and every name is one app's in its store;
+//     lists give it one name, every name is one app's in its store, and no two apps of a store are
+//     told apart by a number alone;
 //   - a term's ranking is led by apps about it: each of its first three holds every word of the
 //     term among its own keywords or its genre, for every tracked keyword, keyword gap and keyword
 //     list term;
@@ -220,6 +221,17 @@ Violations anIdNamesOneApp(RouteWalk &walk)
         for (const QJsonValue &k : walk.get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()))[QLatin1String("keywords")].toArray())
             for (const QJsonValue &r : k[QLatin1String("apps_in_ranking")].toArray())
                 noteApp(r, QStringLiteral("keyword list \"%1\"").arg(k[QLatin1String("keyword")][QLatin1String("term")].toString()));
+    // Names of their own: no two apps of a store are told apart by a number alone ("Notes 01",
+    // "Notes 02").
+    QHash<QString, QStringList> byWords;
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    for (auto it = idOf.constBegin(); it != idOf.constEnd(); ++it)
+        byWords[QString(it.key()).remove(digits).simplified()].append(it.key().section(QLatin1Char('|'), 1));
+    for (auto it = byWords.constBegin(); it != byWords.constEnd(); ++it)
+        if (it->size() > 1)
+            out << QStringLiteral("%1 apps are named \"%2\" but for a number: %3")
+                       .arg(it->size())
+                       .arg(it.key().section(QLatin1Char('|'), 1), it->mid(0, 4).join(QStringLiteral(", ")));
     return out;
 }
 
