@@ -37,7 +37,7 @@ struct KnownCatalogueApp {
 const QList<KnownCatalogueApp> &knownCatalogueApps();
 
 const QList<CatalogueGenre> &catalogueGenres();
-// The genre index whose name (either store's, any case) or whose words hold `words`; -1 for none.
+// The genre index of a genre name (either store's, in any case); -1 for none.
 int catalogueGenreOf(const QString &name);
 
 // The words of a term as a ranking weighs them: lower case, without the words every listing says
