@@ -1,6 +1,7 @@
 #include "routes/AnalyticsStore.h"
 
 #include "routes/AnalyticsFrame.h"
+#include "routes/CatalogueApps.h"
 #include "routes/Auth.h"
 #include "routes/FeedbackInbox.h"
 #include "routes/FeedbackSetup.h"
@@ -272,6 +273,7 @@ std::optional<qint64> feedbackInboxOf(Api &api, qint64 userId, qint64 trackedApp
 
 qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId)
 {
+    markOwnApp(api, trackedAppId);
     if (const auto existing = analyticsInboxOfTrackedApp(api, userId, trackedAppId)) {
         api.db().exec(QStringLiteral("UPDATE analytics_inboxes SET enabled = 1, holds_data = 1 WHERE id = ?"), {existing->value(QStringLiteral("id"))});
         return existing->value(QStringLiteral("id")).toLongLong();
@@ -297,12 +299,15 @@ void seedAnalyticsDemo(Api &api, qint64 userId)
     ensureTrackedAppsSchema(api);
     if (api.db().one(QStringLiteral("SELECT id FROM analytics_inboxes WHERE user_id = ?"), {userId}))
         return;
-    auto addApp = [&](const QString &name, const QString &platform, const QString &storeId) {
+    // The account's own apps (those it sends analytics from or keeps a feedback inbox for) are
+    // tracked as its own, their keywords already imported; the others are apps it watches.
+    auto addApp = [&](const QString &name, const QString &platform, const QString &storeId, bool own) {
         const auto existing = api.db().one(QStringLiteral("SELECT id FROM tracked_apps WHERE user_id = ? AND name = ?"), {userId, name});
         if (existing)
             return existing->value(QStringLiteral("id")).toLongLong();
-        api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country) VALUES(?, ?, ?, ?, 'us')"),
-                      {userId, name, platform, storeId});
+        api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country, owned, imported)"
+                                     " VALUES(?, ?, ?, ?, 'us', ?, ?)"),
+                      {userId, name, platform, storeId, own ? 1 : 0, own ? 1 : 0});
         return api.db().lastInsertId();
     };
     const QDate today = analyticsToday(api);
@@ -328,7 +333,7 @@ void seedAnalyticsDemo(Api &api, qint64 userId)
         {"Lantern", "ios", "6451000107", 1.0, true, false, -1, 30, false, false},
     };
     for (const Seed &s : seeds) {
-        const qint64 appId = addApp(QString::fromLatin1(s.name), QString::fromLatin1(s.platform), QString::fromLatin1(s.storeId));
+        const qint64 appId = addApp(QString::fromLatin1(s.name), QString::fromLatin1(s.platform), QString::fromLatin1(s.storeId), true);
         const qint64 inbox = enableAnalytics(api, userId, appId);
         // Enabled when its history starts: the first day it sent, or the first of the kept days.
         const QDate enabledOn = today.addDays(s.firstDayAgo >= 0 ? -s.firstDayAgo : 1 - analytics::kHistoryDays);
@@ -346,10 +351,22 @@ void seedAnalyticsDemo(Api &api, qint64 userId)
                                  " (?, 'retention', 'Weekly return', '{}', 90, NULL)"),
                   {first, first, first});
     api.db().exec(QStringLiteral("INSERT INTO analytics_alerts(inbox_id, event, direction, threshold) VALUES(?, 'purchase', 'drop', 40)"), {first});
-    // Over a page of tracked apps that could get analytics.
-    for (int i = 1; i <= 24; ++i)
-        addApp(QStringLiteral("Field Notes %1").arg(i, 2, 10, QLatin1Char('0')), i % 3 ? QStringLiteral("ios") : QStringLiteral("android"),
-               QStringLiteral("64520%1").arg(i, 5, 10, QLatin1Char('0')));
+    // The apps of the account's feedback inboxes (Focus Timer, Pocket Notes), tracked as its own,
+    // each its inbox's app; then the apps it tracks beside its own: over a page of apps that could
+    // get analytics, as their store catalogue names them.
+    for (const KnownCatalogueApp &k : knownCatalogueApps()) {
+        const auto inbox = api.db().one(QStringLiteral("SELECT i.id FROM fb_inboxes i JOIN fb_inbox_setup s ON s.inbox_id = i.id"
+                                                       " WHERE i.user_id = ? AND i.app_name = ? AND s.tracked_app_id IS NULL"),
+                                        {userId, k.entry.name});
+        if (!inbox)
+            continue;
+        const qint64 appId = addApp(k.entry.name, k.platform, k.storeId, true);
+        api.db().exec(QStringLiteral("UPDATE fb_inbox_setup SET tracked_app_id = ?, store_id = ? WHERE inbox_id = ?"),
+                      {appId, k.storeId, inbox->value(QStringLiteral("id"))});
+    }
+    for (const KnownCatalogueApp &k : knownCatalogueApps())
+        if (k.storeId.startsWith(QLatin1String("64520")))
+            addApp(k.entry.name, k.platform, k.storeId, false);
 }
 
 void ensureDemoAnalytics(Api &api)
@@ -368,6 +385,23 @@ void ensureDemoAnalytics(Api &api)
     for (const Row &i : api.db().query(QStringLiteral("SELECT id, user_id, tracked_app_id FROM analytics_inboxes")))
         ensureAnalyticsFeedbackInbox(api, i.value(QStringLiteral("user_id")).toLongLong(), i.value(QStringLiteral("id")).toLongLong(),
                                      i.value(QStringLiteral("tracked_app_id")).toLongLong());
+    // Older data: the apps tracked beside the demo's own under numbered names carry their store
+    // app's name, as every route names their ids.
+    for (const KnownCatalogueApp &k : knownCatalogueApps())
+        if (k.storeId.startsWith(QLatin1String("64520")))
+            api.db().exec(QStringLiteral("UPDATE tracked_apps SET name = ? WHERE platform = ? AND store_id = ? AND name LIKE 'Field Notes %'"),
+                          {k.entry.name, k.platform, k.storeId});
+    // Older data: an app an account sends analytics from or keeps a verified feedback inbox for is
+    // its own.
+    const bool feedback = api.db().one(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'fb_inbox_setup'")).has_value();
+    api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1, imported = 1 WHERE owned = 0 AND (id IN (SELECT tracked_app_id FROM analytics_inboxes)")
+                  + (feedback ? QStringLiteral(" OR id IN (SELECT s.tracked_app_id FROM fb_inbox_setup s JOIN fb_inboxes i ON i.id = s.inbox_id WHERE i.verified = 1))") : QStringLiteral(")")));
+}
+
+void markOwnApp(Api &api, qint64 trackedAppId)
+{
+    // An app set up from here was never imported from App Store Connect: no import follows.
+    api.db().exec(QStringLiteral("UPDATE tracked_apps SET owned = 1, imported = 1 WHERE id = ? AND owned = 0"), {trackedAppId});
 }
 
 } // namespace standin

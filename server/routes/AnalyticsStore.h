@@ -112,8 +112,14 @@ void analyticsInboxRoute(Api &api, const char *method, const QString &pattern, c
 
 // The inbox a tracked app of the user has, if any.
 std::optional<Row> analyticsInboxOfTrackedApp(Api &api, qint64 userId, qint64 trackedAppId);
-// Creates (or turns on) the analytics inbox of a tracked app; its id.
+// Creates (or turns on) the analytics inbox of a tracked app; its id. The app is the account's own
+// from then on (markOwnApp).
 qint64 enableAnalytics(Api &api, qint64 userId, qint64 trackedAppId);
+// Marks the tracked app as one of its account's own apps: one it sends analytics from or keeps a
+// verified feedback inbox for reads as its own wherever ownership shows ("Yours", its page's own
+// panels). A feedback inbox of an app the store does not confirm as the account's stays unverified
+// and leaves the app another's.
+void markOwnApp(Api &api, qint64 trackedAppId);
 
 // The demo account's analytics: apps with full data, sampled at 25 %, paused, stopped, two days
 // old and without events; one turned off with its data kept; over a page of apps that could get

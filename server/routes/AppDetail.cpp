@@ -131,9 +131,11 @@ void settle(Api &api, const Row &app)
     const qint64 now = nowMs();
     if (num(app, "owned") && !num(app, "imported") && now >= num(app, "created_ms") + importMs(api)) {
         api.db().exec(QStringLiteral("UPDATE tracked_apps SET imported = 1 WHERE id = ?"), {num(app, "id")});
-        QStringList terms;
-        for (const char *t : kImportedTerms)
-            terms.append(QString::fromLatin1(t));
+        // Its listing's keywords: those the store catalogue knows it for, else a common field.
+        QStringList terms = knownKeywords(str(app, "platform"), str(app, "store_id"));
+        if (terms.isEmpty())
+            for (const char *t : kImportedTerms)
+                terms.append(QString::fromLatin1(t));
         addTrackedKeywords(api, num(app, "id"), terms, str(app, "country"));
         api.db().exec(QStringLiteral("UPDATE tracked_keywords SET in_listing = 1 WHERE app_id = ?"), {num(app, "id")});
     }
@@ -281,10 +283,8 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
         api.db().query(QStringLiteral("SELECT * FROM tracked_competitors WHERE app_id = ? ORDER BY id"), {num(app, "id")});
     for (const Row &c : competitorRows)
         competitors.append(withCompetitorFacts(api, c, str(app, "country"), QJsonObject{{QStringLiteral("id"), num(c, "id")},
-                                       {QStringLiteral("name"), str(c, "name")},
                                        {QStringLiteral("store_id"), str(c, "store_id")},
-                                       {QStringLiteral("platform"), str(c, "platform")},
-                                       {QStringLiteral("icon_url"), storeIconUrl(api, str(c, "store_id"), str(c, "name"))}}));
+                                       {QStringLiteral("platform"), str(c, "platform")}}));
     const PanelVariant variant = variantOf(api, app);
     QJsonObject out = appPageSections(app, today);
     const QJsonObject variants = appListingVariants(api, app, today);
@@ -626,7 +626,8 @@ void registerAppDetailRoutes(Api &api)
             storeId = QString::number(body.value(QStringLiteral("itunes_id")).toInteger());
         if (storeId.isEmpty())
             return Reply::validation(QJsonObject{{QStringLiteral("store_id"), QJsonArray{QStringLiteral("Name the app to add.")}}});
-        const QString name = QStringLiteral("Competitor ") + QString::number(stableInt({storeId}, 100, 999));
+        // The store app as research, its ranking and reverse lookup name it.
+        const QString name = storeApp(api, platform, storeId, str(*app, "country")).value(QStringLiteral("name")).toString();
         api.db().exec(QStringLiteral("INSERT INTO tracked_competitors (app_id, platform, store_id, name) VALUES (?, ?, ?, ?)"),
                       {num(*app, "id"), platform, storeId, name});
         return message(name + QStringLiteral(" added."));

@@ -1,6 +1,6 @@
-// The words of a store app's listing and reviews, drawn from the app's own field: the keywords the
-// catalogue knows it for (routes/Catalogue.h), else the words of its name. A hiking app reads as
-// a travel app, a budget app as a finance app, on every route that shows its texts.
+// The words of a store app's listing and reviews, drawn from the app's own field and genre as the
+// catalogue knows them (routes/Catalogue.h), else from the words of its name. A hiking app reads
+// as a travel app, a budget app as a finance app, on every route that shows its texts.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
 #include "routes/TrackedApps.h"
@@ -53,8 +53,9 @@ StoreAppTexts storeAppTexts(const QString &platform, const QString &storeId, con
     for (const QString &term : t.field)
         words.append(term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts));
     words.append(name.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts));
-    QString genre;
-    for (const QString &w : words) {
+    // A catalogue app's genre is its own; another's is read from its words.
+    QString genre = catalogueGenre(platform, storeId).value_or(QString());
+    for (const QString &w : genre.isEmpty() ? words : QStringList()) {
         for (const GenreWords &g : kGenres) {
             for (const char *const *p = g.words; *p && p < std::end(g.words); ++p)
                 if (w == QLatin1String(*p))

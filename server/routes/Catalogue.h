@@ -37,9 +37,14 @@ std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const
 // appears: the catalogue's app, or for an id the catalogue does not list an app made up from the
 // id alone.
 QJsonObject storeApp(Api &api, const QString &platform, const QString &storeId, const QString &country);
-// The keywords a store app of the demo is known for (in the order its account tracks them) or a
-// competitor of its apps is known for, where it holds a rank of its own; none for any other app.
+// The keywords a catalogue app's listing is about, its field: a named app of the demo's those it
+// is known for (in the order its account tracks them), a competitor of its apps those it holds a
+// rank of its own for; none for an app the catalogue does not list. With its genre they lead the
+// rankings: a term's ranking lists first the apps whose field and genre hold every word of the
+// term, then those holding some (catalogueFit, routes/CatalogueApps.h).
 QStringList knownKeywords(const QString &platform, const QString &storeId);
+// The catalogue app's genre as its store names it; nothing for an app the catalogue does not list.
+std::optional<QString> catalogueGenre(const QString &platform, const QString &storeId);
 // The storefronts the service offers: [{"code", "name"}].
 QJsonArray serviceStorefronts();
 bool isServiceStorefront(const QString &code);

@@ -116,27 +116,13 @@ QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList
 
 QJsonObject withCompetitorFacts(Api &api, const Row &competitor, const QString &country, QJsonObject row)
 {
-    static const char *const sellers[] = {"Maple GmbH", "Drift Studio", "Routine Labs", "Cedar Software"};
-    const QString storeId = competitor.value(QStringLiteral("store_id")).toString();
-    const QString platform = competitor.value(QStringLiteral("platform")).toString();
-    // A competitor the catalogue lists reads as research shows it.
-    if (const std::optional<QJsonObject> listed = catalogueApp(api, platform, storeId, country)) {
-        for (const char *key : {"seller_name", "rating", "installs", "itunes_id"})
-            if (listed->contains(QLatin1String(key)))
-                row.insert(QLatin1String(key), listed->value(QLatin1String(key)));
-        return row;
-    }
-    row.insert(QStringLiteral("seller_name"), QString::fromLatin1(sellers[stableInt({storeId, QStringLiteral("seller")}, 0, 3)]));
-    if (stableInt({storeId, QStringLiteral("rated")}, 0, 2) > 0)
-        row.insert(QStringLiteral("rating"), stableInt({storeId, QStringLiteral("rating")}, 30, 49) / 10.0);
-    if (platform == QLatin1String("android")) {
-        row.insert(QStringLiteral("installs"), qint64(stableInt({storeId, QStringLiteral("installs")}, 1, 50)) * 100000);
-    } else {
-        bool numeric = false;
-        const qint64 itunesId = storeId.toLongLong(&numeric);
-        if (numeric)
-            row.insert(QStringLiteral("itunes_id"), itunesId);
-    }
+    // The competitor is the store app of its id, as research, its ranking and reverse lookup show
+    // it: one name, icon, seller, rating and installs for the id on every route.
+    const QJsonObject app = storeApp(api, competitor.value(QStringLiteral("platform")).toString(),
+                                     competitor.value(QStringLiteral("store_id")).toString(), country);
+    for (const char *key : {"name", "icon_url", "seller_name", "rating", "installs", "itunes_id"})
+        if (app.contains(QLatin1String(key)))
+            row.insert(QLatin1String(key), app.value(QLatin1String(key)));
     return row;
 }
 

@@ -29,9 +29,8 @@ QStringList keywordGapTerms();
 // and a reason naming how many are in the top 10 are counted from the one ranking (storeRank,
 // routes/Catalogue.h). A row's score rises with the term's popularity and falls with its difficulty.
 QJsonArray keywordGapRows(const Row &app, const QList<Row> &tracked, const QList<Row> &competitors, bool fresh, const QDate &day);
-// A competitor of the page with its listing facts added: a catalogue app's seller, rating, installs
-// and numeric id as research shows them in the storefront; for any other id made-up ones (a
-// seller, a rating for two in three, the installs floor of a Google Play app, the numeric id of an
-// App Store app).
+// A competitor of the page with the facts of its store app (storeApp, routes/Catalogue.h) added:
+// its name, icon, seller, rating, installs and numeric id as research and reverse lookup show them
+// in the storefront, for a catalogue app and for any other id alike.
 QJsonObject withCompetitorFacts(Api &api, const Row &competitor, const QString &country, QJsonObject row);
 } // namespace standin

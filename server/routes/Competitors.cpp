@@ -7,6 +7,7 @@
 // store. Pages hold 30 apps; "offset" says how many came before.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/CatalogueApps.h"
 #include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int kPageSize = 30;
 
-const char *const kFirstWords[] = {"Lumen", "Harbor", "Penny", "Habit", "Nova", "Pixel", "Zen", "Ledger",
-                                   "Routine", "Forge", "Mindful", "Coin", "Streak", "Answer", "Glow", "Sleep",
-                                   "Orbit", "Maple", "Echo", "Atlas", "Bloom", "Cedar", "Drift", "Ember"};
-const char *const kSecondWords[] = {"Studio", "Budget", "Tracker", "Notes", "Planner", "Editor", "Journal", "Scanner",
-                                    "Coach", "Timer", "Radio", "Maps", "Chat", "Fitness", "Reader", "Camera"};
 // The catalogue: the generated apps first, then the apps the stand-in shows under names of their
 // own (kKnownStoreApps), then an empty place; a store's ranking walks the places its apps hold.
 constexpr int kGeneratedApps = 97;
@@ -54,21 +50,22 @@ struct NamedStoreApp {
     const char *name;
     const char *packageName;  // Google Play only
     const char *keywords[8];  // the first null ends them
+    const char *genre;        // as the App Store names it (catalogueGenres(), routes/CatalogueApps.h)
 };
 const NamedStoreApp kNamedStoreApps[] = {
-    {"ios", 1, "Habit Forge", nullptr, {"habit tracker", "daily planner", "routine", "streaks", "goal tracker", "focus timer", "self care"}},
-    {"ios", 2, "Penny Budget", nullptr, {"budget app", "expense tracker", "money manager"}},
-    {"mac", 3, "Focus Desk", nullptr, {"focus timer", "pomodoro", "menu bar"}},
-    {"android", 1, "Trail Notes", "com.quenmoor.trailnotes", {"hiking map", "trail log", "offline maps"}},
-    {"android", 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy"}},
+    {"ios", 1, "Habit Forge", nullptr, {"habit tracker", "daily planner", "routine", "streaks", "goal tracker", "focus timer", "self care"}, "Productivity"},
+    {"ios", 2, "Penny Budget", nullptr, {"budget app", "expense tracker", "money manager"}, "Finance"},
+    {"mac", 3, "Focus Desk", nullptr, {"focus timer", "pomodoro", "menu bar"}, "Productivity"},
+    {"android", 1, "Trail Notes", "com.quenmoor.trailnotes", {"hiking map", "trail log", "offline maps"}, "Travel"},
+    {"android", 2, "Night Sky", "com.quenmoor.nightsky", {"star map", "astronomy"}, "Education"},
 };
 
-// The apps beyond the generated ones that the stand-in itself shows: the demo's analytics apps and
-// the filler apps it tracks beside them (routes/AnalyticsStore.cpp), and Habit Forge's tracked
-// competitors (routes/AppDetail.cpp). Each is an app of its one store, ranked as every catalogue
-// app is, so research lists it wherever a route shows its position.
-// Like the named apps, the competitors hold ranks of their own for the keywords they are known
-// for (the terms of Habit Forge's field, where its page finds its opportunities), on every day.
+// The apps beyond the generated ones that the stand-in itself shows (knownCatalogueApps(),
+// routes/CatalogueApps.h): the demo's analytics and feedback apps, the other apps it tracks beside
+// them, and Habit Forge's tracked competitors. Each is an app of its one store, ranked as every
+// catalogue app is, so research lists it wherever a route shows its position. Like the named apps,
+// the competitors hold ranks of their own for the keywords they are known for (the terms of Habit
+// Forge's field, where its page finds its opportunities), on every day.
 struct KnownStoreApp {
     QString platform;
     QString storeId;
@@ -79,31 +76,9 @@ struct KnownStoreApp {
 const QList<KnownStoreApp> &knownStoreApps()
 {
     static const QList<KnownStoreApp> apps = [] {
-        QList<KnownStoreApp> out{
-            {QStringLiteral("ios"), QStringLiteral("6451000101"), QStringLiteral("Trailhead"), {}},
-            {QStringLiteral("android"), QStringLiteral("com.quenmoor.tidepool"), QStringLiteral("Tidepool"), {}},
-            {QStringLiteral("ios"), QStringLiteral("6451000103"), QStringLiteral("Ledger Lite"), {}},
-            {QStringLiteral("mac"), QStringLiteral("6451000104"), QStringLiteral("Nightjar"), {}},
-            {QStringLiteral("ios"), QStringLiteral("6451000105"), QStringLiteral("Sprout"), {}},
-            {QStringLiteral("android"), QStringLiteral("com.quenmoor.quiethours"), QStringLiteral("Quiet Hours"), {}},
-            {QStringLiteral("ios"), QStringLiteral("6451000107"), QStringLiteral("Lantern"), {}},
-        };
-        // Habit Forge's competitors share most terms of its field, each some of its own.
-        const auto terms = [](std::initializer_list<const char *> list) {
-            QStringList out;
-            for (const char *t : list)
-                out.append(QString::fromLatin1(t));
-            return out;
-        };
-        out.append({QStringLiteral("ios"), QStringLiteral("900000001"), QStringLiteral("Rival Planner"),
-                    terms({"planner", "daily goals", "focus timer", "pomodoro", "to do list", "study timer", "routine", "journal",
-                           "time blocking", "deep work", "daily planner", "habit tracker"})});
-        out.append({QStringLiteral("ios"), QStringLiteral("900000002"), QStringLiteral("Daily Streaks"),
-                    terms({"habit streak", "mood tracker", "focus timer", "pomodoro", "study timer", "routine", "journal", "deep work",
-                           "habit tracker", "streaks", "goal tracker"})});
-        for (int i = 1; i <= 24; ++i)
-            out.append({i % 3 ? QStringLiteral("ios") : QStringLiteral("android"), QStringLiteral("64520%1").arg(i, 5, 10, QLatin1Char('0')),
-                        QStringLiteral("Field Notes %1").arg(i, 2, 10, QLatin1Char('0')), {}});
+        QList<KnownStoreApp> out;
+        for (const KnownCatalogueApp &k : knownCatalogueApps())
+            out.append({k.platform, k.storeId, k.entry.name, k.keywords});
         return out;
     }();
     return apps;
@@ -169,26 +144,32 @@ qint64 appleIdOf(int index, const QString &platform)
 
 QString appName(int index)
 {
-    const int a = index % int(std::size(kFirstWords));
-    const int b = (index / int(std::size(kFirstWords)) + index) % int(std::size(kSecondWords));
-    return QString::fromLatin1(kFirstWords[a]) + QLatin1Char(' ') + QString::fromLatin1(kSecondWords[b]);
+    return generatedCatalogueApps().at(index).name;
 }
 
+// The app's seller: a studio named after the app's first word.
 QString sellerName(int index)
 {
     static const char *const kinds[] = {"Labs", "Apps", "Software", "Studio", "Inc.", "GmbH", "Ltd"};
-    return QString::fromLatin1(kFirstWords[(index * 7) % int(std::size(kFirstWords))]) + QLatin1Char(' ')
-        + QString::fromLatin1(kinds[index % int(std::size(kinds))]);
+    return appName(index).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + QString::fromLatin1(kinds[index % int(std::size(kinds))]);
+}
+
+// Lower-case letters and digits of a text, as a package name's parts are.
+QString packagePart(const QString &text)
+{
+    QString out;
+    for (const QChar c : text.toLower())
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit())
+            out.append(c);
+    return out;
 }
 
 QString packageName(int index)
 {
     if (const NamedStoreApp *n = namedApp(index, QStringLiteral("android")))
         return QString::fromLatin1(n->packageName);
-    QString name = appName(index).toLower();
-    name.remove(QLatin1Char(' '));
-    return QStringLiteral("com.") + sellerName(index).section(QLatin1Char(' '), 0, 0).toLower() + QLatin1Char('.')
-        + name + QString::number(index);
+    return QStringLiteral("com.") + packagePart(sellerName(index).section(QLatin1Char(' '), 0, 0)) + QLatin1Char('.')
+        + packagePart(appName(index)) + QString::number(index);
 }
 
 // A known app of the catalogue as a wire object: always rated, its seller named after it as its
@@ -301,6 +282,35 @@ QStringList keywordsAt(int index, const QString &platform)
             if (k)
                 out.append(QString::fromLatin1(k));
     return out;
+}
+
+// The catalogue app at `index` as its listing reads in the store: its name, genre and the field of
+// keywords it is about (a named app's are the keywords it is known for).
+CatalogueEntry entryAt(int index, const QString &platform)
+{
+    if (knownStoreApp(index))
+        return knownCatalogueApps().at(index - kGeneratedApps).entry;
+    if (const NamedStoreApp *n = namedApp(index, platform))
+        return {QString::fromLatin1(n->name), catalogueGenreOf(QString::fromLatin1(n->genre)), keywordsAt(index, platform)};
+    return generatedCatalogueApps().at(index);
+}
+
+// The words of the field and genre of every catalogue place in the store, worked out once a store.
+const QList<QSet<QString>> &fieldWordsOf(const QString &platform)
+{
+    static const auto build = [](const QString &store) {
+        QList<QSet<QString>> out;
+        for (int index = 0; index < kCatalogueSize; ++index) {
+            const bool listed = index < kGeneratedApps || knownStoreApp(index);
+            const CatalogueEntry e = listed ? entryAt(index, store) : CatalogueEntry{};
+            out.append(listed ? catalogueFieldWords(e.field, e.genre) : QSet<QString>());
+        }
+        return out;
+    };
+    static const QList<QSet<QString>> ios = build(QStringLiteral("ios"));
+    static const QList<QSet<QString>> mac = build(QStringLiteral("mac"));
+    static const QList<QSet<QString>> android = build(QStringLiteral("android"));
+    return platform == QLatin1String("android") ? android : platform == QLatin1String("mac") ? mac : ios;
 }
 
 // The catalogue index of a store id in the store; nothing for an app the catalogue does not list.
@@ -419,6 +429,11 @@ QList<int> rankingOf(const QString &norm, const QString &country, const QString 
         int walk;
         int index;
     };
+    // The apps whose field and genre hold every word of the term come first, then those holding
+    // some of them, then the others: a store ranks what a listing is about.
+    const QStringList words = catalogueTermWords(norm);
+    const QList<QSet<QString>> &fieldWords = fieldWordsOf(platform);
+    constexpr double kTierSpan = 100000;
     QList<Standing> others;
     others.reserve(kCatalogueSize);
     for (int walk = 0; walk < kCatalogueSize; ++walk) {
@@ -428,7 +443,8 @@ QList<int> rankingOf(const QString &norm, const QString &country, const QString 
         const int from = int(mixed(seed, index, knot) % 25) - 12;
         const int to = int(mixed(seed, index, knot + 1) % 25) - 12;
         const int wobble = int(mixed(seed ^ 0x5bd1e995ull, index, julian) % 5) - 2;
-        others.append({walk * kSpacing + from + (to - from) * along + wobble, walk, index});
+        const int tier = catalogueFit(words, fieldWords.at(index));
+        others.append({tier * kTierSpan + walk * kSpacing + from + (to - from) * along + wobble, walk, index});
     }
     std::sort(others.begin(), others.end(),
               [](const Standing &x, const Standing &y) { return x.score != y.score ? x.score < y.score : x.walk < y.walk; });
@@ -481,12 +497,10 @@ Reply iconImage(const QString &file)
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"0 0 128 128\">"
         "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">"
         "<stop offset=\"0\" stop-color=\"hsl(%1,70%,58%)\"/><stop offset=\"1\" stop-color=\"hsl(%2,65%,42%)\"/>"
-        "</linearGradient></defs><rect width=\"128\" height=\"128\" fill=\"url(#g)\"/>"
-        "<text x=\"64\" y=\"84\" font-family=\"sans-serif\" font-size=\"60\" font-weight=\"bold\" fill=\"#ffffff\" "
-        "text-anchor=\"middle\">%3</text></svg>")
+        "</linearGradient></defs><rect width=\"128\" height=\"128\" fill=\"url(#g)\"/>%3</svg>")
                             .arg(hue)
                             .arg(hue2)
-                            .arg(letter);
+                            .arg(storeIconLetterSvg(letter.at(0), 64, 40, 44, QStringLiteral("#ffffff")));
     Reply r;
     r.body = svg.toUtf8();
     r.contentType = "image/svg+xml";
@@ -532,7 +546,17 @@ std::optional<int> storeRank(const QString &platformText, const QString &storeId
 QStringList knownKeywords(const QString &platform, const QString &storeId)
 {
     const std::optional<int> index = catalogueIndex(platform, storeId);
-    return index ? keywordsAt(*index, platform) : QStringList();
+    return index ? entryAt(*index, platform).field : QStringList();
+}
+
+std::optional<QString> catalogueGenre(const QString &platform, const QString &storeId)
+{
+    const std::optional<int> index = catalogueIndex(platform, storeId);
+    const int genre = index ? entryAt(*index, platform).genre : -1;
+    if (genre < 0 || genre >= catalogueGenres().size())
+        return std::nullopt;
+    const CatalogueGenre &g = catalogueGenres().at(genre);
+    return QString::fromUtf8(platform == QLatin1String("android") ? g.play : g.apple);
 }
 
 std::optional<QJsonObject> catalogueApp(Api &api, const QString &platform, const QString &storeId, const QString &country)

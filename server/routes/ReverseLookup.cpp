@@ -4,7 +4,8 @@
 //
 // Rows are made up but stable: the app's own terms (a tracked app's keywords, the keywords the store
 // knows the app for), the terms a keyword gap looks at (routes/CompetitorSections.h) and the terms
-// of a slice of a word grid drawn from the store, the store id and the storefront, each at the
+// of the store's listings (those near its own field first), from a place drawn from the store, the
+// store id and the storefront, each at the
 // app's position in the term's ranking (storeRank, routes/Catalogue.h), so an app's ranking
 // keywords hold every term it ranks for at the position every route shows.
 // A lookup's status follows its store id: ids ending in "0000" are not found (but for the
@@ -15,6 +16,7 @@
 // Tracked apps answer in the top-level deepen_pending / deepen_threshold form when their id is odd.
 #include "core/Api.h"
 #include "routes/Catalogue.h"
+#include "routes/CatalogueApps.h"
 #include "routes/CompetitorSections.h"
 #include "routes/KeywordResearch.h"
 #include "routes/RequestChecks.h"
@@ -36,11 +38,6 @@ namespace standin {
 namespace {
 
 constexpr int kThreshold = 50;
-
-const char *const kReverseLookupFirstWords[] = {"photo", "habit", "budget", "focus", "sleep", "recipe", "workout", "journal",
-                                   "travel", "music", "study", "water", "daily", "mood", "plant", "money"};
-const char *const kReverseLookupSecondWords[] = {"tracker", "editor", "planner", "timer", "app", "journal", "coach", "log",
-                                    "widget", "notes", "guide", "reminder", "diary", "scanner", "maker", "list"};
 
 void ensureReverseLookupTables(Api &api)
 {
@@ -75,12 +72,29 @@ Coverage coverage(Api &api, const QString &key)
     return {total, total < kThreshold};
 }
 
-// The made-up term of row `i` of an app: every app uses its own slice of the word grid.
+// The terms the store's listings are about (every catalogue app's field), each once.
+const QStringList &listingTerms()
+{
+    static const QStringList terms = [] {
+        QStringList out;
+        for (const CatalogueEntry &e : generatedCatalogueApps())
+            for (const QString &k : e.field)
+                if (!out.contains(k))
+                    out.append(k);
+        for (const KnownCatalogueApp &k : knownCatalogueApps())
+            for (const QString &t : k.entry.field)
+                if (!out.contains(t))
+                    out.append(t);
+        return out;
+    }();
+    return terms;
+}
+
+// The made-up term of row `i` of an app: every app reads the listings' terms from a place of its own.
 QString rowTerm(const QString &key, int i)
 {
     const int offset = stableInt({key, QStringLiteral("offset")}, 0, 255);
-    const int n = (offset + i * 7) % 256;
-    return QString::fromLatin1(kReverseLookupFirstWords[n / 16]) + QLatin1Char(' ') + QString::fromLatin1(kReverseLookupSecondWords[n % 16]);
+    return listingTerms().at((offset + i * 7) % listingTerms().size());
 }
 
 // The row of a term at the app's position in the term's ranking (storeRank), with the term's
@@ -150,10 +164,14 @@ QJsonArray rows(Api &api, const QString &platform, const QString &storeId, const
             out.append(*r);
     }
     const int wanted = std::min(total, 200);
-    constexpr int kGridTerms = int(std::size(kReverseLookupFirstWords) * std::size(kReverseLookupSecondWords));
-    for (int i = 0; i < kGridTerms && out.size() < wanted; ++i) {
-        const QString term = rowTerm(key, i);
-        if (listed.contains(term))
+    // Beyond those, the index holds the listings' terms: first those near the app's own field
+    // (sharing a word with its keywords or genre), then the others.
+    const QSet<QString> fieldWords = catalogueFieldWords(knownKeywords(platform, storeId), catalogueGenreOf(catalogueGenre(platform, storeId).value_or(QString())));
+    const int gridTerms = int(listingTerms().size());
+    for (int i = 0; i < 2 * gridTerms && out.size() < wanted; ++i) {
+        const QString term = rowTerm(key, i % gridTerms);
+        const bool near = catalogueFit(catalogueTermWords(term), fieldWords) < 2;
+        if (listed.contains(term) || near != (i < gridTerms))
             continue;
         listed.insert(term);
         if (const auto r = termRow(api, platform, storeId, country, term, today, checked))

@@ -55,8 +55,8 @@ private slots:
         QCOMPARE(view.country(), QStringLiteral("us"));
         view.resize(1200, 1000);
         ReverseLookupApp seed;
-        seed.name = QStringLiteral("Mindful Radio");
-        router.setPendingReverseLookup(PendingReverseLookup{{StorePlatform::android, QStringLiteral("com.drift.mindfulradio10")}, QStringLiteral("gb"), seed});
+        seed.name = QStringLiteral("Pomelo Timer");
+        router.setPendingReverseLookup(PendingReverseLookup{{StorePlatform::android, QStringLiteral("com.pomelo.pomelotimer10")}, QStringLiteral("gb"), seed});
         view.show();
         QVERIFY(env.waitUntil([&] { return !router.pendingReverseLookup() && model.store().ranking().has_value(); }));
         QCOMPARE(model.platform(), StorePlatform::android);

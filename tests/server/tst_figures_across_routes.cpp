@@ -182,7 +182,10 @@ QString iconDots(const QImage &image)
     QString dots;
     for (int row = 0; row < 7; ++row)
         for (int col = 0; col < 5; ++col)
-            dots.append(image.pixelColor(34 + col * 12 + 6, 22 + row * 12 + 6) == QColor(Qt::white) ? QLatin1Char('#') : QLatin1Char('.'));
+            dots.append(std::min({image.pixelColor(34 + col * 12 + 6, 22 + row * 12 + 6).red(), image.pixelColor(34 + col * 12 + 6, 22 + row * 12 + 6).green(),
+                                  image.pixelColor(34 + col * 12 + 6, 22 + row * 12 + 6).blue()}) >= 200
+                            ? QLatin1Char('#')
+                            : QLatin1Char('.'));
     return dots;
 }
 
@@ -326,9 +329,9 @@ private slots:
         // The dots of the initials of the demo apps.
         const QHash<QString, QString> letters{
             {QStringLiteral("H"), QStringLiteral("#...##...##...#######...##...##...#")},
-            {QStringLiteral("P"), QStringLiteral("####.#...##...#####.#....#....#....")},
+            {QStringLiteral("P"), QStringLiteral("###..#...##...#####.#....#....#....")},
             {QStringLiteral("T"), QStringLiteral("#####..#....#....#....#....#....#..")},
-            {QStringLiteral("N"), QStringLiteral("#...##...###..##.#.##..###...##...#")},
+            {QStringLiteral("N"), QStringLiteral("#...###..###..##.#.##..###..###...#")},
             {QStringLiteral("F"), QStringLiteral("######....#....####.#....#....#....")},
         };
         QHash<qint64, QString> fromList;
@@ -367,6 +370,22 @@ private slots:
         }
         QCOMPARE(pictures.size(), 5);
         QCOMPARE(env.get(env.server.siteAddress() + QStringLiteral("/icons/1500007919-h.png"), true).status, 404);
+        // Every initial is drawn smooth: its edges blend into the tile (pixels between the tile's
+        // shade and white), where a letter of square dots has none.
+        for (const QChar initial : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+            const FiguresAnswer icon = env.get(env.server.siteAddress() + QStringLiteral("/icons/1500007919-%1.png").arg(initial), true);
+            QCOMPARE(icon.status, 200);
+            const QImage image = QImage::fromData(icon.body, "PNG");
+            int blended = 0, white = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    const int least = std::min({c.red(), c.green(), c.blue()});
+                    blended += least > 90 && least < 225;
+                    white += least == 255;
+                }
+            QVERIFY2(white > 300 && blended > 60, qPrintable(QStringLiteral("%1: %2 white, %3 blended pixels").arg(initial).arg(white).arg(blended)));
+        }
     }
 
     void gapRowsCountTheCompetitors()

@@ -210,7 +210,7 @@ void TestIconDashboardRoutes::dashboardFromTrackedApps()
                                      " VALUES(?, 'ios', '1', 'Empty App', 'us', 0, ?)"),
                       {env.userId, now});
         api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, platform, store_id, name, country, owned, created_at)"
-                                     " VALUES(?, 'android', 'com.drift.mindfulradio10', 'Mindful Radio', 'gb', 0, ?)"),
+                                     " VALUES(?, 'android', 'com.pomelo.pomelotimer10', 'Pomelo Timer', 'gb', 0, ?)"),
                       {env.userId, now});
         const qint64 second = api.db().lastInsertId();
         for (int i = 0; i < 40; ++i)

@@ -4,12 +4,26 @@
 //     keyword give it one platform, and a keyword's ranking lists only apps of the page's store;
 //   - an app a tracked keyword's ranking places is found by the reverse lookup of that app in the
 //     keyword's storefront, for the term and at that place, and every app its whole ranking lists
-//     is one the lookup finds.
+//     is one the lookup finds;
+//   - a store id names one app: the apps list, the app pages (the app, its competitors, its
+//     keywords' ranking apps), research and the whole rankings, reverse lookup, the Overview, the
+//     analytics home and headers, the feedback inboxes and their conversations and the keyword
+//     lists give it one name, every name is one app's in its store, and no two apps of a store are
+//     told apart by a number alone;
+//   - a term's ranking is led by apps about it: each of its first three holds every word of the
+//     term among its own keywords or its genre, for every tracked keyword, keyword gap and keyword
+//     list term;
+//   - a competitor added from a page reads as its store app does in research and reverse lookup.
 #include "support/RouteWalk.h"
+
+#include "core/Api.h"
+#include "routes/Catalogue.h"
+#include "routes/TrackedApps.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -127,6 +141,162 @@ Violations aRankedAppIsFoundByItsLookup(RouteWalk &walk)
     return out;
 }
 
+// Every name a route gives a store app, by its store and store id; a violation where two routes
+// name one id apart, or two ids of one store share one name.
+Violations anIdNamesOneApp(RouteWalk &walk)
+{
+    Violations out;
+    QHash<QString, std::pair<QString, QString>> nameOf;  // "platform|store id" -> name, where first read
+    QHash<QString, QString> idOf;                         // "platform|name" -> "platform|store id"
+    const auto note = [&](const QJsonValue &platform, const QJsonValue &storeId, const QJsonValue &name, const QString &where) {
+        if (!storeId.isString() || storeId.toString().isEmpty() || !name.isString())
+            return;
+        const QString key = platform.toString(QStringLiteral("ios")) + QLatin1Char('|') + storeId.toString();
+        const auto it = nameOf.constFind(key);
+        if (it == nameOf.constEnd())
+            nameOf.insert(key, {name.toString(), where});
+        else if (it->first != name.toString())
+            out << QStringLiteral("%1 names %2 \"%3\", %4 \"%5\"").arg(where, key, name.toString(), it->second, it->first);
+        // A name is one app of a store (an app of two stores may carry one name in both).
+        const QString nameKey = platform.toString(QStringLiteral("ios")) + QLatin1Char('|') + name.toString();
+        const auto named = idOf.constFind(nameKey);
+        if (named == idOf.constEnd())
+            idOf.insert(nameKey, key);
+        else if (*named != key)
+            out << QStringLiteral("%1: \"%2\" names %3 and %4").arg(where, name.toString(), key, *named);
+    };
+    const auto noteApp = [&](const QJsonValue &app, const QString &where) {
+        note(app[QLatin1String("platform")], app[QLatin1String("store_id")], app[QLatin1String("name")], where);
+    };
+    QHash<qint64, QJsonObject> trackedById;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        trackedById.insert(a[QLatin1String("id")].toInteger(), a.toObject());
+        noteApp(a, QStringLiteral("apps"));
+    }
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        const QJsonObject page = walk.page(app[QLatin1String("id")].toInteger());
+        const QString where = QStringLiteral("apps/%1").arg(app[QLatin1String("id")].toInteger());
+        noteApp(page[QLatin1String("tracked_app")], where);
+        for (const QJsonValue &c : page[QLatin1String("competitors")].toArray())
+            noteApp(c, where + QStringLiteral(" competitors"));
+        for (const QJsonValue &k : page[QLatin1String("keywords")].toArray()) {
+            const QString term = k[QLatin1String("term")].toString(), country = k[QLatin1String("country")].toString();
+            for (const QJsonValue &r : k[QLatin1String("apps_in_ranking")].toArray())
+                noteApp(r, QStringLiteral("%1 \"%2\" ranking apps").arg(where, term));
+            for (const QJsonValue &r : walk.ranking(term, country, platformOfPage(page)))
+                noteApp(r, QStringLiteral("ranking of \"%1\" %2").arg(term, country));
+            for (const QJsonValue &r : walk.research(term, country, platformOfPage(page))[QLatin1String("competitors")].toArray())
+                noteApp(r, QStringLiteral("research of \"%1\" %2").arg(term, country));
+        }
+        noteApp(walk.get(walk.reverseLookupPath(app))[QLatin1String("selected_app")], walk.reverseLookupPath(app));
+    }
+    for (const QJsonValue &d : walk.get(QStringLiteral("dashboard"))[QLatin1String("apps")].toArray()) {
+        const QJsonObject tracked = trackedById.value(d[QLatin1String("id")].toInteger());
+        note(tracked[QLatin1String("platform")], tracked[QLatin1String("store_id")], d[QLatin1String("name")], QStringLiteral("dashboard"));
+    }
+    for (const QJsonValue &a : walk.analyticsApps()) {
+        noteApp(a, QStringLiteral("analytics/apps"));
+        const QString header = QStringLiteral("analytics/%1/header").arg(a[QLatin1String("id")].toInteger());
+        noteApp(walk.get(header)[QLatin1String("app")], header);
+    }
+    const QJsonObject home = walk.get(QStringLiteral("analytics/apps"));
+    for (const char *list : {"available", "recent"})
+        for (const QJsonValue &a : home[QLatin1String(list)].toArray()) {
+            const QJsonObject tracked = trackedById.value(a[QLatin1String("tracked_app_id")].toInteger());
+            note(tracked[QLatin1String("platform")], tracked[QLatin1String("store_id")], a[QLatin1String("name")],
+                 QStringLiteral("analytics/apps %1").arg(QLatin1String(list)));
+        }
+    QHash<qint64, QJsonObject> inboxes;
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray()) {
+        inboxes.insert(i[QLatin1String("id")].toInteger(), i.toObject());
+        note(i[QLatin1String("platform")], i[QLatin1String("store_id")], i[QLatin1String("app")][QLatin1String("name")], QStringLiteral("inbox/setup"));
+    }
+    for (const QJsonValue &t : walk.get(QStringLiteral("inbox/threads?status=all&limit=100"))[QLatin1String("threads")].toArray()) {
+        const QJsonObject inbox = inboxes.value(t[QLatin1String("inbox_id")].toInteger());
+        note(inbox[QLatin1String("platform")], inbox[QLatin1String("store_id")], t[QLatin1String("app")][QLatin1String("name")],
+             QStringLiteral("inbox/threads %1").arg(t[QLatin1String("id")].toInteger()));
+    }
+    for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray())
+        for (const QJsonValue &k : walk.get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()))[QLatin1String("keywords")].toArray())
+            for (const QJsonValue &r : k[QLatin1String("apps_in_ranking")].toArray())
+                noteApp(r, QStringLiteral("keyword list \"%1\"").arg(k[QLatin1String("keyword")][QLatin1String("term")].toString()));
+    // Names of their own: no two apps of a store are told apart by a number alone ("Notes 01",
+    // "Notes 02").
+    QHash<QString, QStringList> byWords;
+    static const QRegularExpression digits(QStringLiteral("[0-9]+"));
+    for (auto it = idOf.constBegin(); it != idOf.constEnd(); ++it)
+        byWords[QString(it.key()).remove(digits).simplified()].append(it.key().section(QLatin1Char('|'), 1));
+    for (auto it = byWords.constBegin(); it != byWords.constEnd(); ++it)
+        if (it->size() > 1)
+            out << QStringLiteral("%1 apps are named \"%2\" but for a number: %3")
+                       .arg(it->size())
+                       .arg(it.key().section(QLatin1Char('|'), 1), it->mid(0, 4).join(QStringLiteral(", ")));
+    return out;
+}
+
+// The words of a text as a store's search matches them: lower case, split at spaces and "&", a
+// plural as its singular.
+QSet<QString> wordsOf(const QString &text)
+{
+    QSet<QString> out;
+    for (QString w : text.toLower().split(QRegularExpression(QStringLiteral("[\\s&]+")), Qt::SkipEmptyParts)) {
+        if (w.size() > 3 && w.endsWith(QLatin1Char('s')) && !w.endsWith(QLatin1String("ss")))
+            w.chop(1);
+        out.insert(w);
+    }
+    return out;
+}
+
+// Each of the first three apps of the ranking of every term the demo shows (its tracked keywords,
+// its keyword gaps and its keyword lists' terms) holds every word of the term (but "app") among
+// the words of its own keywords or its genre.
+Violations aRankingsLeadersFitTheTerm(RouteWalk &walk)
+{
+    Violations out;
+    struct Term {
+        QString term, country, platform;
+    };
+    QList<Term> terms;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject page = walk.page(a[QLatin1String("id")].toInteger());
+        for (const QJsonValue &k : page[QLatin1String("keywords")].toArray())
+            terms.append({k[QLatin1String("term")].toString(), k[QLatin1String("country")].toString(), platformOfPage(page)});
+        for (const QJsonValue &g : page[QLatin1String("gap")].toArray())
+            terms.append({g[QLatin1String("term")].toString(), a[QLatin1String("country")].toString(), platformOfPage(page)});
+    }
+    for (const QJsonValue &l : walk.get(QStringLiteral("keyword-lists"))[QLatin1String("lists")].toArray())
+        for (const QJsonValue &k : walk.get(QStringLiteral("keyword-lists/%1").arg(l[QLatin1String("id")].toInteger()))[QLatin1String("keywords")].toArray())
+            terms.append({k[QLatin1String("keyword")][QLatin1String("term")].toString(), k[QLatin1String("country")].toString(),
+                          k[QLatin1String("platform")].toString(QStringLiteral("ios"))});
+    QSet<QString> asked;
+    for (const Term &t : std::as_const(terms)) {
+        const QString key = t.platform + QLatin1Char('|') + t.country + QLatin1Char('|') + t.term.toLower();
+        if (asked.contains(key))
+            continue;
+        asked.insert(key);
+        QSet<QString> wanted = wordsOf(t.term);
+        wanted.remove(QStringLiteral("app"));
+        const QJsonArray ranking = walk.ranking(t.term, t.country, t.platform);
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, ranking.size()); ++i) {
+            const QString storeId = ranking[i][QLatin1String("store_id")].toString();
+            QSet<QString> own;
+            for (const QString &k : standin::knownKeywords(t.platform, storeId))
+                own += wordsOf(k);
+            // Its genre as its listing gives it.
+            const QString genre = standin::storeAppTexts(t.platform, storeId, ranking[i][QLatin1String("name")].toString()).genres.join(QLatin1Char(' '));
+            own += wordsOf(genre);
+            if (!own.contains(wanted))
+                out << QStringLiteral("\"%1\" %2 %3 #%4 is %5 (keywords %6, genre %7)")
+                           .arg(t.term, t.country, t.platform)
+                           .arg(i + 1)
+                           .arg(answerText(ranking[i][QLatin1String("name")]),
+                                standin::knownKeywords(t.platform, storeId).join(QStringLiteral(", ")), genre.isEmpty() ? QStringLiteral("none") : genre);
+        }
+    }
+    return out;
+}
+
 struct Relation {
     const char *name;
     Violations (*check)(RouteWalk &);
@@ -135,6 +305,8 @@ const Relation kRelations[] = {
     {"a store id is one store's app", aStoreIdIsOneStoresApp},
     {"a ranked app's lookup lists the term", aRankedAppsLookupListsTheTerm},
     {"a ranked app is found by its lookup", aRankedAppIsFoundByItsLookup},
+    {"a store id names one app", anIdNamesOneApp},
+    {"a ranking's leaders fit the term", aRankingsLeadersFitTheTerm},
 };
 
 } // namespace ranking_relations
@@ -156,6 +328,59 @@ private slots:
         const QStringList violations = ranking_relations::kRelations[relation].check(walk);
         QVERIFY2(walk.failures().isEmpty(), qPrintable(walk.failures().join(QStringLiteral("; "))));
         QVERIFY2(violations.isEmpty(), testsupport::reportViolations(violations).constData());
+    }
+
+    // A competitor added from a page is the store app of its id: the name, seller, rating,
+    // installs and icon research's ranking and reverse lookup give it, whether the catalogue lists
+    // the id or not.
+    void addedCompetitorReadsAsItsStoreApp_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("storeId");  // empty: the leader of a ranking of the store
+        QTest::newRow("a catalogue app") << "ios" << "";
+        QTest::newRow("a Google Play catalogue app") << "android" << "";
+        QTest::newRow("an App Store id the catalogue does not list") << "ios" << "987654321";
+        QTest::newRow("a Google Play id the catalogue does not list") << "android" << "com.example.unlisted";
+    }
+    void addedCompetitorReadsAsItsStoreApp()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, storeId);
+        testsupport::RouteWalk walk(false);
+        QJsonObject page;
+        for (const QJsonValue &a : walk.trackedApps())
+            if (a[QLatin1String("platform")].toString() == platform && a[QLatin1String("owned")].toBool())
+                page = a.toObject();
+        QVERIFY(!page.isEmpty());
+        const QString country = page[QLatin1String("country")].toString();
+        QJsonObject listed;
+        if (storeId.isEmpty()) {
+            const QString term = platform == QLatin1String("android") ? QStringLiteral("offline maps") : QStringLiteral("habit tracker");
+            for (const QJsonValue &r : walk.ranking(term, country, platform))
+                if (r[QLatin1String("store_id")] != page[QLatin1String("store_id")]) {
+                    listed = r.toObject();
+                    break;
+                }
+            storeId = listed[QLatin1String("store_id")].toString();
+        }
+        QJsonObject ref{{QStringLiteral("store_id"), storeId}, {QStringLiteral("platform"), platform}, {QStringLiteral("country"), country}};
+        const QJsonObject looked = walk.get(walk.reverseLookupPath(ref))[QLatin1String("selected_app")].toObject();
+        QVERIFY(!looked.isEmpty());
+        const qint64 id = page[QLatin1String("id")].toInteger();
+        walk.post(QStringLiteral("apps/%1/competitors").arg(id), {{QStringLiteral("store_id"), storeId}, {QStringLiteral("platform"), platform}});
+        QJsonObject added;
+        for (const QJsonValue &c : walk.page(id)[QLatin1String("competitors")].toArray())
+            if (c[QLatin1String("store_id")].toString() == storeId)
+                added = c.toObject();
+        QVERIFY2(!added.isEmpty(), "the page lists the added competitor");
+        for (const char *key : {"name", "seller_name", "rating", "installs", "icon_url"}) {
+            const QString k = QLatin1String(key);
+            QVERIFY2(added.value(k) == looked.value(k), qPrintable(QStringLiteral("%1: the page's %2, reverse lookup's %3")
+                                                                   .arg(k, testsupport::answerText(added.value(k)), testsupport::answerText(looked.value(k)))));
+            if (!listed.isEmpty())
+                QVERIFY2(added.value(k) == listed.value(k), qPrintable(QStringLiteral("%1: the page's %2, the ranking's %3")
+                                                                       .arg(k, testsupport::answerText(added.value(k)), testsupport::answerText(listed.value(k)))));
+        }
     }
 };
 

@@ -22,7 +22,9 @@
 //   - a headline's sparkline ends at the headline's figure, and the headline's sparklines span
 //     the same days;
 //   - the funnel's onboarding steps are Setup's, under one name, sent while the app collected;
-//   - the analytics home's figures are the reports' figures.
+//   - the analytics home's figures are the reports' figures;
+//   - the account's own apps are one set: every app of the analytics home and of a feedback inbox
+//     is a tracked app of its own, and a page's panels show the app's ownership.
 #include "support/RouteWalk.h"
 
 #include <QJsonArray>
@@ -792,6 +794,61 @@ Violations homeFiguresAreTheReports(RouteWalk &walk)
     return out;
 }
 
+// The account's own apps are one set: an app it sends analytics from (the analytics home's apps,
+// and an app whose analytics data it keeps) or keeps a verified feedback inbox for is a tracked app
+// marked its own ("Yours"), and every tracked app's page shows the panels of its ownership.
+Violations ownAppsAreOneSet(RouteWalk &walk)
+{
+    Violations out;
+    QHash<QString, QJsonObject> trackedByStoreId;  // "platform|store id"
+    QHash<QString, QJsonObject> trackedByName;
+    QHash<qint64, QJsonObject> trackedById;
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject app = a.toObject();
+        trackedByStoreId.insert(app[QLatin1String("platform")].toString() + QLatin1Char('|') + app[QLatin1String("store_id")].toString(), app);
+        trackedByName.insert(appName(app), app);
+        trackedById.insert(app[QLatin1String("id")].toInteger(), app);
+    }
+    const auto ownedOne = [&](const std::optional<QJsonObject> &tracked, const QString &what) {
+        if (!tracked)
+            out << QStringLiteral("%1 is no tracked app").arg(what);
+        else if (!(*tracked)[QLatin1String("owned")].toBool())
+            out << QStringLiteral("%1 is tracked (apps/%2) as another's app: owned false").arg(what).arg((*tracked)[QLatin1String("id")].toInteger());
+    };
+    const auto byStoreId = [&](const QJsonValue &platform, const QJsonValue &storeId) -> std::optional<QJsonObject> {
+        const auto it = trackedByStoreId.constFind(platform.toString() + QLatin1Char('|') + storeId.toString());
+        return it == trackedByStoreId.constEnd() ? std::nullopt : std::optional<QJsonObject>(*it);
+    };
+    for (const QJsonValue &a : walk.analyticsApps())
+        ownedOne(byStoreId(a[QLatin1String("platform")], a[QLatin1String("store_id")]),
+                 QStringLiteral("analytics \"Your apps\" %1").arg(appName(a.toObject())));
+    for (const QJsonValue &a : walk.get(QStringLiteral("analytics/apps"))[QLatin1String("available")].toArray())
+        if (a[QLatin1String("kept_data")].toBool()) {
+            const auto it = trackedById.constFind(a[QLatin1String("tracked_app_id")].toInteger());
+            ownedOne(it == trackedById.constEnd() ? std::nullopt : std::optional<QJsonObject>(*it),
+                     QStringLiteral("analytics app with kept data %1").arg(appName(a.toObject())));
+        }
+    for (const QJsonValue &i : walk.get(QStringLiteral("inbox/setup"))[QLatin1String("inboxes")].toArray()) {
+        if (!i[QLatin1String("verified")].toBool())
+            continue;  // an inbox of an app its store does not confirm as the account's
+        const QString name = i[QLatin1String("app")][QLatin1String("name")].toString();
+        std::optional<QJsonObject> tracked = byStoreId(i[QLatin1String("platform")], i[QLatin1String("store_id")]);
+        if (!tracked && trackedByName.contains(name))
+            tracked = trackedByName.value(name);
+        ownedOne(tracked, QStringLiteral("feedback inbox %1 (%2)").arg(name, text(i[QLatin1String("store_id")])));
+    }
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonObject page = walk.page(a[QLatin1String("id")].toInteger());
+        const bool owned = a[QLatin1String("owned")].toBool();
+        for (const char *panel : {"app_store", "play_console"}) {
+            const QJsonValue shown = page[QLatin1String(panel)][QLatin1String("owned")];
+            if (shown.isBool() && shown.toBool() != owned)
+                out << QStringLiteral("%1: apps says owned %2, its page's %3 %4").arg(appName(a.toObject()), text(owned), QLatin1String(panel), text(shown));
+        }
+    }
+    return out;
+}
+
 Violations everyRouteAnswers(RouteWalk &walk)
 {
     Violations out;
@@ -830,6 +887,7 @@ const QList<RelationRow> &relations()
         {"a sparkline ends at its headline", sparklinesEndAtTheirHeadline},
         {"Setup's steps are the funnel's", setupStepsAreTheFunnels},
         {"the home's figures are the reports'", homeFiguresAreTheReports},
+        {"the account's own apps are one set", ownAppsAreOneSet},
     };
     return table;
 }
@@ -849,8 +907,8 @@ class RouteRelationsTest : public QObject {
         for (const QJsonValue &a : walk.analyticsApps())
             withInstalls += a[QLatin1String("summary")][QLatin1String("count")].toDouble() > 0;
         // The demo's own apps: Habit Forge and Penny Budget on the App Store, Trail Notes and Night
-        // Sky on Google Play.
-        return owned == 4 && walk.trackedApps().size() > 30 && withInstalls >= 5;
+        // Sky on Google Play, the seven it sends analytics from and the two of its feedback inboxes.
+        return owned == 13 && walk.trackedApps().size() > 30 && withInstalls >= 5;
     }
 
 private slots:

@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(index.apps.size(), 6);  // every enabled app; the one turned off is trackable again
         QCOMPARE(env.index.serverDay()->day, QStringLiteral("2024-03-10"));
         QCOMPARE(index.available.size(), 20);
-        QCOMPARE(index.availableTotal, 25);
+        QCOMPARE(index.availableTotal, 23);
         QCOMPARE(index.availableNextOffset, 20);
         waitForCacheWritesForTesting();
         QCOMPARE(readCachedResponse<AnalyticsIndexResponse>(QStringLiteral("analytics.index")), index);
@@ -136,13 +136,13 @@ private slots:
         QVERIFY(sampled);
 
         testsupport::run(env.index.loadMore());
-        QCOMPARE(env.index.index()->available.size(), 25);
+        QCOMPARE(env.index.index()->available.size(), 23);
         QVERIFY(!env.index.index()->availableNextOffset);
         const qint64 lantern = env.inboxNamed(QStringLiteral("Lantern"));
         QCOMPARE(env.index.availableApp(lantern)->keptData, true);
 
-        testsupport::run(env.index.search(QStringLiteral("field NOTES 1")));
-        QCOMPARE(env.index.searchResults()->size(), 10);
+        testsupport::run(env.index.search(QStringLiteral("bUDGET")));
+        QCOMPARE(env.index.searchResults()->size(), 2);  // Sprig Budget, Tally Budget
 
         // Turning analytics on for an off app with kept data turns it back on.
         const auto inbox = testsupport::run(env.index.enable(*env.index.availableApp(lantern)));

@@ -141,7 +141,7 @@ private slots:
 
         // Show more, then the last page has no button.
         home.showMoreButton()->click();
-        QVERIFY(env.waitUntil([&] { return home.availableList() && home.availableList()->rows().size() == 25; }));
+        QVERIFY(env.waitUntil([&] { return home.availableList() && home.availableList()->rows().size() == 23; }));
         QVERIFY(!home.showMoreButton()->isVisibleTo(&home));
 
         // A connected app opens at its Overview.
@@ -237,16 +237,16 @@ private slots:
         QVERIFY(env.waitUntil([&] { return env.index.searchedTerm() == accented.repeated(100); }));
         search->field()->setText(QStringLiteral("   "));
         QCOMPARE(search->resultState(), QString());
-        search->field()->setText(QStringLiteral("Field Notes 1"));
+        search->field()->setText(QStringLiteral("o"));
         QVERIFY(env.waitUntil([&] { return search->resultState() == QLatin1String("list"); }));
-        QCOMPARE(search->resultsList()->rows().size(), 10);
+        QCOMPARE(search->resultsList()->rows().size(), 14);  // the watched apps with an "o" in their name
         home.scrollArea()->ensureWidgetVisible(search, 0, 0);
         QM_VERIFY_LAYOUT(&home);
         QVERIFY(testsupport::saveInBothAppearances(home, QStringLiteral("analytics-home-search")));
         // A returning user finds the search open with the last term.
         AnalyticsAppSearch again(env.index, {}, {});
         QVERIFY(again.isOpen());
-        QCOMPARE(again.field()->text(), QStringLiteral("Field Notes 1"));
+        QCOMPARE(again.field()->text(), QStringLiteral("o"));
     }
 
     void connectedRowTexts_data()
