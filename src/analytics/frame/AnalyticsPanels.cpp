@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -135,7 +136,7 @@ void AnalyticsPanel::setVisual(QWidget *visual)
 {
     if (m_visual == visual)
         return;
-    delete m_visual;
+    kit::retire(std::exchange(m_visual, nullptr));
     m_visual = visual;
     if (m_visual) {
         m_visual->setParent(this);
