@@ -1,6 +1,8 @@
 #include "ui/controls/Retire.h"
 
 #include <QLayout>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -23,6 +25,26 @@ bool retireRemoveFrom(QLayout *layout, QWidget *widget)
     return false;
 }
 
+// Deletes, with the widget it belongs to, the retired widgets it held that are still waiting
+// for their turn (the owner may go first, from inside the same event).
+class RetiredWidgets : public QObject {
+public:
+    explicit RetiredWidgets(QObject *owner) : QObject(owner) {}
+    ~RetiredWidgets() override
+    {
+        for (const QPointer<QWidget> &widget : std::as_const(m_widgets))
+            delete widget.data();
+    }
+    void keep(QWidget *widget)
+    {
+        m_widgets.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+        m_widgets.append(widget);
+    }
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
+};
+
 } // namespace
 
 namespace kit {
@@ -31,13 +53,26 @@ void retire(QWidget *widget, const QObject *stopHearing)
 {
     if (!widget)
         return;
-    if (QWidget *parent = widget->parentWidget())
-        retireRemoveFrom(parent->layout(), widget);
+    QWidget *owner = widget->parentWidget();
+    if (owner && !widget->isWindow())
+        retireRemoveFrom(owner->layout(), widget);
     widget->hide();
     if (stopHearing) {
         QObject::disconnect(stopHearing, nullptr, widget, nullptr);
         for (QObject *part : widget->findChildren<QObject *>())
             QObject::disconnect(stopHearing, nullptr, part, nullptr);
+    }
+    if (owner && !widget->isWindow()) {
+        // Out of the tree at once, so that lookups and the accessibility tree see only what
+        // replaced it; its owner still ends its life at the latest.
+        RetiredWidgets *keeper = nullptr;
+        for (QObject *child : owner->children())
+            if ((keeper = dynamic_cast<RetiredWidgets *>(child)))
+                break;
+        if (!keeper)
+            keeper = new RetiredWidgets(owner);
+        widget->setParent(nullptr);
+        keeper->keep(widget);
     }
     widget->deleteLater();
 }

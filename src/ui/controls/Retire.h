@@ -3,9 +3,10 @@
 // a click, a key or a screen reader's press on one of their own controls is what asked for the new
 // content (a notice's button that opens another page, a chip that removes itself, a row that opens
 // its details). Deleting them there pulls the widget out from under its own event handler. Every
-// replacement goes through these instead: the widget leaves the screen (its layout, the focus
-// chain, the accessibility tree's visible children) and stops hearing the given sender at once, and
-// is deleted once the event being handled has returned.
+// replacement goes through these instead: the widget leaves the screen and the widget tree (its
+// layout, the focus chain, lookups, the accessibility tree) and stops hearing the given sender at
+// once, and is deleted once the event being handled has returned, or with its former parent if
+// that goes first.
 class QLayout;
 class QObject;
 class QWidget;
