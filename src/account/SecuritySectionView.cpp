@@ -10,6 +10,7 @@
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QShowEvent>
@@ -285,10 +286,7 @@ void SecuritySectionView::renderPasskeys()
 {
     // The rows hold nothing of the user's; they are made again when the list changes.
     auto *rows = static_cast<QVBoxLayout *>(m_passkeyRows->layout());
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(rows);
     const auto &security = m_model->security();
     const QList<SecurityResponse::PasskeyInfo> passkeys = security ? security->passkeys : QList<SecurityResponse::PasskeyInfo>();
     m_passkeyRows->setVisible(!passkeys.isEmpty());

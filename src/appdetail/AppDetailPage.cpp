@@ -36,6 +36,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QFrame>
 #include <QFontMetrics>
@@ -566,8 +567,7 @@ void AppDetailPage::rebuildHeader()
         block->addLayout(stats);
     }
     QWidget *old = m_header;
-    m_column->replaceWidget(old, fresh);
-    old->deleteLater();
+    kit::replace(old, fresh);
     m_header = fresh;
 
     // The Performance tab follows the payload too.

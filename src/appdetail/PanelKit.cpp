@@ -3,6 +3,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/Retire.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -26,12 +27,7 @@ QWidget *hairline()
 
 void discard(QWidget *widget)
 {
-    if (!widget)
-        return;
-    // Out of the tree at once (lookups see only the new cards), deleted once control returns.
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
+    kit::retire(widget);
 }
 
 void clearColumn(QVBoxLayout *column)

@@ -12,6 +12,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -129,10 +130,7 @@ void AppsView::rebuildLists()
     m_listsFilter->setCodes(codes);
     m_listsFilter->setStorefronts(m_model.storefronts());
     m_listsFilter->setSelection(filter);
-    while (QLayoutItem *item = m_listsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_listsLayout);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i > 0)
             m_listsLayout->addWidget(new HairlineDivider);

@@ -11,6 +11,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/SymbolView.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -41,10 +42,7 @@ void AppsView::rebuildResults()
         return;
     }
     m_shownResults = m_model.searchResults();
-    while (QLayoutItem *item = m_resultsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_resultsLayout);
     m_trackButtons.clear();
     for (qsizetype i = 0; i < m_shownResults.size(); ++i) {
         if (i > 0)

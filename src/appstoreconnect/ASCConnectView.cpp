@@ -16,6 +16,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
+#include "ui/controls/Retire.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -140,10 +141,7 @@ QString ASCConnectView::importCountry() const
 
 void ASCConnectView::rebuild()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    kit::retire(m_content);
     m_content = new QWidget(this);
     m_importDivider = nullptr;
     m_importBlock = nullptr;

@@ -24,6 +24,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
+#include "ui/controls/Retire.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -305,8 +306,7 @@ void DashboardView::rebuild()
     if (m_content) {
         // Hidden at once so that the old and the new layout never show together; deleted later
         // because the change may come from a control inside it.
-        m_content->hide();
-        m_content->deleteLater();
+        kit::retire(m_content);
     }
     // An open sheet of all movers belongs to this screen, not to the panel rebuilt here: the new
     // panel takes it over and shows it the new list.
@@ -345,8 +345,7 @@ void DashboardView::rebuild()
             auto *old = m_tiles;
             m_tiles = new PortfolioTiles(*m_model.portfolio(), m_model.ascConnected(), reachRange(),
                                          [this] { connectAppStoreConnect(); }, m_content);
-            m_content->layout()->replaceWidget(old, m_tiles);
-            old->deleteLater();
+            kit::replace(old, m_tiles);
         });
         row->addWidget(m_reach, 1, Qt::AlignTop);
         m_movers = new MoversPanel(DashboardMover::collect(m_model.apps()), openApp, m_content);

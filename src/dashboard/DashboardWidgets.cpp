@@ -17,6 +17,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
 #include "ui/table/RowActivation.h"
+#include "ui/controls/Retire.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -337,10 +338,7 @@ void ReachPanel::refreshChart()
     m_chart->setFormat(ChartValueFormat::compact());
     m_chart->setLabel(metricLabel(metric));
     m_chart->setDates(dates);
-    old->parentWidget()->layout()->replaceWidget(old, m_chart);
-    // Out of the layout the old chart would still paint where it was until it is deleted.
-    old->hide();
-    old->deleteLater();
+    kit::replace(old, m_chart);
 }
 
 void ReachPanel::layoutHeader()

@@ -10,6 +10,7 @@
 #include "ui/controls/PageScroll.h"
 #include "ui/lux/LuxButton.h"
 #include "ui/lux/LuxFrame.h"
+#include "ui/controls/Retire.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -301,10 +302,7 @@ void OnboardingWizardView::storeChanged()
 void OnboardingWizardView::showStep()
 {
     using Step = OnboardingStore::Step;
-    if (m_stepView) {
-        m_stepView->hide();
-        m_stepView->deleteLater();
-    }
+    kit::retire(m_stepView);
     QWidget *view = nullptr;
     QPointer<OnboardingWizardView> self(this);
     switch (m_flow.step()) {

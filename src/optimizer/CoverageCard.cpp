@@ -16,6 +16,7 @@
 #include "ui/table/RowActivation.h"
 #include "ui/table/TableDelegates.h"
 #include "ui/table/TablePainters.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -378,10 +379,7 @@ QString CoverageCard::totalsText() const
 void CoverageCard::rebuildHeader()
 {
     QLayout *hl = m_headerHost->layout();
-    while (QLayoutItem *item = hl->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(hl);
     auto *trailing = new QWidget;
     auto *tl = new QHBoxLayout(trailing);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -404,10 +402,7 @@ void CoverageCard::rebuildHeader()
 
 void CoverageCard::refreshChips()
 {
-    while (QLayoutItem *item = m_chipRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_chipRow);
     const auto &a = m_model.inputs().analysis;
     const coverage::StatusCounts counts = a ? coverage::statusCounts(*a) : coverage::StatusCounts{};
     const QList<std::tuple<QString, std::optional<QString>, std::optional<qint64>>> chips = {

@@ -17,6 +17,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
+#include "ui/controls/Retire.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -382,10 +383,7 @@ void refreshHistoryArea(QWidget *area, MetadataOptimizerViewModel &model, AppRou
     area->setProperty("shown", key);
     area->setProperty("built", true);
     QLayout *l = area->layout();
-    while (QLayoutItem *item = l->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(l);
     area->setVisible(!matches.isEmpty() || notice);
     if (!matches.isEmpty()) {
         l->addWidget(new UsedBeforeWarnings(matches, locales.size() >= 2));

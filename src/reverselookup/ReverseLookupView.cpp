@@ -24,6 +24,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -382,11 +383,7 @@ void ReverseLookupView::render()
     m_error->setVisible(m_model.errorMessage().has_value());
 
     // The dynamic part is rebuilt later-safe: a click inside it may have caused this render.
-    if (m_dynamicContent) {
-        m_dynamic->removeWidget(m_dynamicContent);
-        m_dynamicContent->hide();
-        m_dynamicContent->deleteLater();
-    }
+    kit::retire(m_dynamicContent);
     m_dynamicContent = new QWidget;
     auto *v = new QVBoxLayout(m_dynamicContent);
     v->setContentsMargins(0, 0, 0, 0);

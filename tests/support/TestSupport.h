@@ -58,6 +58,8 @@ bool processEventsUntil(F &&done, int ms)
         if (watchdog.hasExpired())
             return done();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // What a running event loop deletes on its own turn (a replaced page, a closed sheet).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -18,6 +18,7 @@
 #include "ui/controls/KitPainters.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -450,7 +451,7 @@ void AnalyticsBreakdownSheet::renderPin(const std::optional<QString> &prop)
         return;
     m_pinKey = key;
     // A new button for another prop: its busy and failure state start afresh.
-    delete m_pin;
+    kit::retire(std::exchange(m_pin, nullptr));
     QPointer<AnalyticsEventsModel> model = m_model;
     const QString event = m_event;
     m_pin = new AnalyticsPinButton([model, event, prop]() -> QCoro::Task<std::optional<QString>> {
@@ -469,7 +470,7 @@ void AnalyticsBreakdownSheet::render()
     const std::optional<bool> standard = stat ? std::optional<bool>(stat->standard) : std::nullopt;
     if (standard != m_badgeStandard) {
         m_badgeStandard = standard;
-        delete m_badge;
+        kit::retire(std::exchange(m_badge, nullptr));
         m_badge = nullptr;
         if (standard) {
             m_badge = new AnalyticsBadge(*standard ? QStringLiteral("standard") : QStringLiteral("custom"),

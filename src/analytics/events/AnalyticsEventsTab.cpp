@@ -6,6 +6,7 @@
 #include "analytics/events/AnalyticsEventTable.h"
 #include "analytics/frame/AnalyticsNotices.h"
 #include "analytics/frame/AnalyticsPageRegistry.h"
+#include "ui/controls/Retire.h"
 
 #include <QVBoxLayout>
 
@@ -39,7 +40,7 @@ void AnalyticsEventsList::render()
         return;
     const AnalyticsEventsReport &report = *m_model->list().value();
     if (!m_ignored || report.ignoredFilters != m_ignoredKeys) {
-        delete m_ignored;
+        kit::retire(std::exchange(m_ignored, nullptr));
         m_ignoredKeys = report.ignoredFilters;
         m_ignored = new AnalyticsIgnoredFilters(m_ignoredKeys, {}, QStringLiteral("Counts"), this);
         m_column->insertWidget(0, m_ignored);

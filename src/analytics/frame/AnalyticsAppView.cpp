@@ -21,6 +21,7 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -192,7 +193,7 @@ void AnalyticsAppHeaderBar::refresh()
     m_appInfo->setVisible(app.has_value());
     if (app) {
         if (!m_icon || m_iconUrl != app->iconUrl) {
-            delete m_icon;
+            kit::retire(std::exchange(m_icon, nullptr));
             m_icon = new AppIconView(app->iconUrl, 32, 7, m_appInfo);
             static_cast<QHBoxLayout *>(m_appInfo->layout())->insertWidget(0, m_icon);
             m_iconUrl = app->iconUrl;
@@ -236,12 +237,7 @@ void AnalyticsPageContent::refresh()
         // another page): it leaves the screen and stops hearing the store now, and is deleted once
         // that handler has returned.
         m_view = nullptr;
-        m_column->removeWidget(old);
-        old->hide();
-        QObject::disconnect(&m_store, nullptr, old, nullptr);
-        for (QObject *part : old->findChildren<QObject *>())
-            QObject::disconnect(&m_store, nullptr, part, nullptr);
-        old->deleteLater();
+        kit::retire(old, &m_store);
     }
     m_building = true;
     QWidget *view = makeAnalyticsPage(m_store.page().kind(), m_store, this);
@@ -352,7 +348,9 @@ void AnalyticsAppView::refresh()
         mode = QStringLiteral("page");
     if (mode != m_showing || !m_content) {
         m_showing = mode;
-        delete m_content;
+        // What was shown may be running the change (a notice's button that opens Setup, Setup's
+        // "Alert me from Events" in an app without events): it goes once that has returned.
+        kit::retire(std::exchange(m_content, nullptr), m_store.get());
         m_filterBar = nullptr;
         m_pageContent = nullptr;
         if (mode == QLatin1String("problem")) {

@@ -27,6 +27,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -339,13 +340,13 @@ void AnalyticsAppSearch::refresh()
     m_resultState = state;
     if (state == QLatin1String("list")) {
         if (!m_results || m_listFor != m_store.searchedTerm()) {
-            delete m_results;
+            kit::retire(std::exchange(m_results, nullptr));
             m_results = new AnalyticsAvailableAppsList(*m_store.searchResults(), m_store, m_onEnabled, m_onOpenKeptData, m_form);
             m_results_column->addWidget(m_results);
             m_listFor = m_store.searchedTerm();
         }
     } else {
-        delete m_results;
+        kit::retire(std::exchange(m_results, nullptr));
         m_listFor.clear();
     }
     if (state == QLatin1String("none")) {
@@ -758,7 +759,7 @@ void AnalyticsIndexView::refresh()
     if (!apps.isEmpty()) {
         m_range->setText(QStringLiteral("Installs first opened ") + analyticsRangeLabel(apps.first().summary.from, apps.first().summary.to));
         if (changedIndex || !m_table) {
-            delete m_table;
+            kit::retire(std::exchange(m_table, nullptr));
             m_table = new AnalyticsConnectedAppsTable(apps, [this](const AnalyticsIndexApp &app) {
                 m_router.openAnalytics(app.header.id, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
             }, m_connected);
@@ -780,7 +781,7 @@ void AnalyticsIndexView::refresh()
     const bool showRecent = !showAvailable && apps.isEmpty() && !index->recent.isEmpty();
     m_recentNote->setVisible(showRecent);
     if (changedIndex || (!m_available && (showAvailable || showRecent))) {
-        delete m_available;
+        kit::retire(std::exchange(m_available, nullptr));
         if (showAvailable || showRecent) {
             const QPointer<AnalyticsIndexView> guard(this);
             const auto openSetup = [guard](qint64 inboxId) {

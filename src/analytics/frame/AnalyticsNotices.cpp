@@ -9,6 +9,7 @@
 #include "ui/controls/Popover.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -90,10 +91,7 @@ void AnalyticsNotices::setApp(const std::optional<AnalyticsAppHeader> &app)
     if (next == m_shown)
         return;
     m_shown = next;
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_column);
     for (const Notice &n : m_shown)
         m_column->addWidget(new NoticeRow(n, this));
     kit::setShownInPlace(this, !m_shown.isEmpty());

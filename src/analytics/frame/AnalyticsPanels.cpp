@@ -7,6 +7,7 @@
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -137,7 +138,7 @@ void AnalyticsPanel::setVisual(QWidget *visual)
 {
     if (m_visual == visual)
         return;
-    delete m_visual;
+    kit::retire(std::exchange(m_visual, nullptr));
     m_visual = visual;
     if (m_visual) {
         m_visual->setParent(this);

@@ -6,6 +6,7 @@
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -192,9 +193,9 @@ void AnalyticsToastOverlay::leave()
     m_view = nullptr;
     // The toast leaves as it came: down to the bottom edge while fading out. Only one toast is
     // ever leaving; an older one still on its way goes at once.
-    delete m_leaving;
+    kit::retire(std::exchange(m_leaving, nullptr));
     if (kit::motionDuration(200) == 0 || !isVisible()) {
-        delete view;
+        kit::retire(view);
         return;
     }
     m_leaving = view;

@@ -8,6 +8,7 @@
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -182,10 +183,7 @@ void AnalyticsTrendBars::rebuild()
     m_area->setVisible(bars);
     m_area->setAccessibleName(total + QStringLiteral(" events by day"));
     QLayout *flow = m_legend->layout();
-    while (QLayoutItem *item = flow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(flow);
     const bool hasLegend = !m_data.legend.isEmpty();
     for (int k = 0; k < m_data.legend.size(); ++k) {
         const AnalyticsTrendBarsData::LegendEntry &entry = m_data.legend[k];

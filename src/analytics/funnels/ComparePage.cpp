@@ -17,6 +17,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -324,8 +325,8 @@ void AnalyticsComparisonView::setComparison(const AnalyticsComparison &compariso
     m_shown = comparison;
     // A new answer redraws the comparison; the numbers stay open when they were.
     const bool numbersOpen = m_allNumbers && m_allNumbers->isOpen();
-    delete m_body;
-    delete m_empty;
+    kit::retire(std::exchange(m_body, nullptr));
+    kit::retire(std::exchange(m_empty, nullptr));
     m_body = nullptr;
     m_empty = nullptr;
     m_flow = nullptr;

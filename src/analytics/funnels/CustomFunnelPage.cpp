@@ -16,6 +16,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -438,7 +439,7 @@ void CustomFunnelPage::refresh()
     // One row per step, kept by position.
     const int count = int(e.draft().steps.size());
     while (m_rows.size() > count)
-        delete m_rows.takeLast();
+        kit::retire(m_rows.takeLast());
     while (m_rows.size() < count) {
         auto *row = new CustomFunnelStepRow(e, int(m_rows.size()), m_card);
         m_rows.append(row);
@@ -463,7 +464,7 @@ void CustomFunnelPage::refresh()
 
 void CustomFunnelPage::refreshChip()
 {
-    delete m_chip;
+    kit::retire(std::exchange(m_chip, nullptr));
     m_chip = nullptr;
     const auto &report = m_editor->preview().report();
     if (!report || !report->isExact())
@@ -488,7 +489,7 @@ void CustomFunnelPage::refreshPreview()
             flow->setSteps(preview.report()->steps);
             flow->setTitle(e.displayName());
         } else {
-            delete m_preview;
+            kit::retire(std::exchange(m_preview, nullptr));
             m_preview = new FunnelFlow(preview.report()->steps, e.displayName(), false, true, this);
             m_previewLayout->addWidget(m_preview);
         }
@@ -498,7 +499,7 @@ void CustomFunnelPage::refreshPreview()
         m_previewKind = Kind::ok;
         return;
     }
-    delete m_preview;
+    kit::retire(std::exchange(m_preview, nullptr));
     m_preview = nullptr;
     m_previewKind = preview.kind();
     switch (preview.kind()) {

@@ -13,6 +13,7 @@
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
@@ -320,10 +321,7 @@ FunnelHintsRow::FunnelHintsRow(QWidget *parent) : QWidget(parent)
 void FunnelHintsRow::setHints(const FunnelFlowModel::Hints &hints)
 {
     QLayout *flow = m_flowHost->layout();
-    while (QLayoutItem *item = flow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(flow);
     m_entries.clear();
     if (hints.biggestDrop) {
         m_entries.append({QStringLiteral("Biggest drop"), *hints.biggestDrop});
@@ -460,8 +458,10 @@ public:
     void rebuild(const QList<AnalyticsFunnelStep> &visible, const FunnelFlowModel::Hints &, const QList<double> &shares,
                  const QList<FunnelStageTone> &tones, std::optional<qsizetype> leak)
     {
-        qDeleteAll(m_headers);
-        qDeleteAll(m_losses);
+        for (QWidget *w : std::as_const(m_headers))
+            kit::retire(w);
+        for (QWidget *w : std::as_const(m_losses))
+            kit::retire(w);
         m_headers.clear();
         m_losses.clear();
         for (int i = 0; i < visible.size(); ++i) {
@@ -629,10 +629,7 @@ void FunnelFlow::rebuild()
     m_active.reset();
     if (m_legend) {
         QLayout *legend = m_legend->layout();
-        while (QLayoutItem *item = legend->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        kit::retireAll(legend);
         using Swatch = AnalyticsLegendItem::Swatch;
         legend->addWidget(new AnalyticsLegendItem(Swatch::square([] { return Theme::textPrimary(); }), QStringLiteral("Installs"), m_legend));
         if (drop)

@@ -24,6 +24,7 @@
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ void FunnelHeadline::setReport(const AnalyticsFunnelReport &funnel, const QStrin
     // The installs panel is kept (it is updated in place); the strip around it is made anew.
     if (m_installs)
         m_installs->setParent(this);
-    delete m_strip;
+    kit::retire(std::exchange(m_strip, nullptr));
     auto *strip = new AnalyticsPanelStrip(2, 960, this);
     m_strip = strip;
     if (m_installs)
@@ -165,7 +166,7 @@ void FunnelInstallsPanel::setReport(const AnalyticsFunnelReport &funnel, QList<s
 {
     m_funnel = funnel;
     m_line = FunnelInstallsFigures::storeNote(funnel);
-    delete m_label;
+    kit::retire(std::exchange(m_label, nullptr));
     m_label = new AnalyticsPanelLabel(QStringLiteral("Installs"), FunnelInstallsFigures::installsHint(funnel), this);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_label, 0, Qt::AlignLeft);
     m_figure->setText(funnelWhole(funnel.cohort.count));
@@ -276,10 +277,7 @@ void FunnelCompletionChart::rebuild()
     m_plotArea->setVisible(!empty);
     m_empty->setVisible(empty);
     QLayout *legend = m_legend->layout();
-    while (QLayoutItem *item = legend->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(legend);
     m_legend->setVisible(!m_funnel.markers.isEmpty());
     if (!m_funnel.markers.isEmpty()) {
         legend->addWidget(new FunnelsRule(m_legend));
@@ -609,10 +607,7 @@ void FunnelTable::setReport(const AnalyticsFunnelReport &funnel)
 {
     m_funnel = funnel;
     m_cells.clear();
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_layout);
     // Header.
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
@@ -751,7 +746,7 @@ void AnalyticsFunnelView::setReport(const AnalyticsFunnelReport &funnel, const Q
 {
     const bool empty = funnel.cohort.installs == 0;
     if (empty) {
-        delete m_full;
+        kit::retire(std::exchange(m_full, nullptr));
         m_full = nullptr;
         m_installs = nullptr;
         m_headline = nullptr;
@@ -759,12 +754,12 @@ void AnalyticsFunnelView::setReport(const AnalyticsFunnelReport &funnel, const Q
         m_chart = nullptr;
         m_table = nullptr;
         m_allNumbers = nullptr;
-        delete m_empty;
+        kit::retire(std::exchange(m_empty, nullptr));
         m_empty = new AnalyticsEmptyNote(emptyText(funnel), std::nullopt, false, this);
         m_layout->addWidget(m_empty);
         return;
     }
-    delete m_empty;
+    kit::retire(std::exchange(m_empty, nullptr));
     m_empty = nullptr;
     QList<std::optional<double>> installs;
     for (const AnalyticsFunnelDay &d : funnelDaysBefore(funnel.daily, today))

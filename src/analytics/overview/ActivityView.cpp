@@ -10,6 +10,7 @@
 #include "ui/controls/Cards.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -378,7 +379,7 @@ void ActivityView::setReport(ActivityReport report, QString today)
 void ActivityView::refresh()
 {
     // The ignored-filters note, made anew (it is a line of text).
-    delete m_ignored;
+    kit::retire(std::exchange(m_ignored, nullptr));
     m_ignored = nullptr;
     const QStringList extra = m_report.screensIgnorePlatform ? QStringList{QStringLiteral("platform (screens)")} : QStringList{};
     if (!AnalyticsIgnoredFilters::text(m_report.ignoredFilters, extra, std::nullopt).isEmpty()) {
@@ -410,9 +411,9 @@ void ActivityView::refresh()
     m_sparks[1]->setValues(dailySessionsPerActive(completed));
     m_sparks[2]->setValues(dailySessionLength(completed));
 
-    delete m_screenBars;
+    kit::retire(std::exchange(m_screenBars, nullptr));
     m_screenBars = nullptr;
-    delete m_noScreens;
+    kit::retire(std::exchange(m_noScreens, nullptr));
     m_noScreens = nullptr;
     if (!m_report.screens.isEmpty()) {
         m_screenBars = new ActivityScreenBars(m_report.screens, m_screensCard);

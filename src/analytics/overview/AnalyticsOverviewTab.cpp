@@ -9,6 +9,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QCoro/QCoroCore>
 #include <QHBoxLayout>
@@ -340,7 +341,8 @@ void AnalyticsViewSuggestions::setSuggestions(const QList<AnalyticsViewSuggestio
         cards.append(new OverviewSuggestionCard(suggestions[i], button, m_grid));
     }
     m_grid->setItems(cards);
-    qDeleteAll(old);
+    for (QWidget *w : std::as_const(old))
+        kit::retire(w);
     refreshBusy();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QCoro/QCoroCore>
 #include <QHBoxLayout>
@@ -466,7 +467,7 @@ void AnalyticsViewCardView::refreshBody()
     const bool same = state == m_state && m_chart && (state != BodyState::chart || (m_drawn == value && m_drawnRetryable == retryable))
                       && (state != BodyState::failed);
     if (!same) {
-        delete m_chart;
+        kit::retire(std::exchange(m_chart, nullptr));
         m_chart = nullptr;
         if (state == BodyState::chart)
             m_chart = makeChart(*value, m_view.name, m_today ? m_today() : QString(), retryable, this);

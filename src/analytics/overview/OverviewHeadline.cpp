@@ -8,6 +8,7 @@
 #include "ui/Formatting.h"
 #include "ui/Theme.h"
 #include "ui/controls/SmallViews.h"
+#include "ui/controls/Retire.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -43,7 +44,8 @@ OverviewPanelGrid::OverviewPanelGrid(QWidget *parent) : QWidget(parent)
 
 void OverviewPanelGrid::setCells(QList<QWidget *> cells)
 {
-    qDeleteAll(m_cells);
+    for (QWidget *w : std::as_const(m_cells))
+        kit::retire(w);
     m_cells = std::move(cells);
     for (QWidget *c : m_cells) {
         c->setParent(this);
@@ -319,7 +321,7 @@ void OverviewHeadline::refresh()
     m_message->setVisible(message.has_value());
     m_grid->setCells(activityCells() + funnelCells());
 
-    delete m_ignored;
+    kit::retire(std::exchange(m_ignored, nullptr));
     m_ignored = nullptr;
     if (m_activity->value() && !AnalyticsIgnoredFilters::text(m_activity->value()->ignoredFilters, {}, QStringLiteral("Active installs")).isEmpty()) {
         m_ignored = new AnalyticsIgnoredFilters(m_activity->value()->ignoredFilters, {}, QStringLiteral("Active installs"), this);

@@ -9,6 +9,7 @@
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageScroll.h"
+#include "ui/controls/Retire.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
@@ -378,7 +379,7 @@ void AnalyticsPathsCanvas::relayout()
     }
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (!seen.contains(it.key())) {
-            delete it.value();
+            kit::retire(it.value());
             it = m_views.erase(it);
         } else {
             ++it;

@@ -15,6 +15,7 @@
 #include "ui/controls/HairlineDivider.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -132,17 +133,17 @@ AnalyticsPathsContent::AnalyticsPathsContent(QWidget *parent) : QWidget(parent),
 void AnalyticsPathsContent::setReport(const AnalyticsPathsReport &report)
 {
     if (report.tree.isEmpty()) {
-        delete m_flow;
+        kit::retire(std::exchange(m_flow, nullptr));
         m_flow = nullptr;
         const QString text = AnalyticsPathsRules::emptyTreeNote(report);
         if (!m_note || m_note->text() != text) {
-            delete m_note;
+            kit::retire(std::exchange(m_note, nullptr));
             m_note = new AnalyticsEmptyNote(text, QString::fromLatin1(kPathsPageIcon), false, this);
             m_layout->addWidget(m_note);
         }
         return;
     }
-    delete m_note;
+    kit::retire(std::exchange(m_note, nullptr));
     m_note = nullptr;
     if (m_flow) {
         m_flow->setReport(report);  // the same event keeps its opened nodes
@@ -254,7 +255,7 @@ void AnalyticsPathsTab::refresh()
                                                        : QString();
     if (periodKey != m_periodKey) {
         m_periodKey = periodKey;
-        delete m_period;
+        kit::retire(std::exchange(m_period, nullptr));
         m_period = nullptr;
         if (!periodKey.isEmpty()) {
             m_period = new AnalyticsPeriodChip(analyticsRangeLabel(report->period->from, report->period->to), report->clamped,
@@ -265,7 +266,7 @@ void AnalyticsPathsTab::refresh()
     const QStringList ignored = loaded ? report->ignoredFilters : QStringList();
     if (ignored != m_ignoredKeys || (!m_ignored && !ignored.isEmpty())) {
         m_ignoredKeys = ignored;
-        delete m_ignored;
+        kit::retire(std::exchange(m_ignored, nullptr));
         m_ignored = nullptr;
         if (!ignored.isEmpty()) {
             m_ignored = new AnalyticsIgnoredFilters(ignored, {}, std::nullopt, this);
@@ -296,16 +297,16 @@ QString RetentionView::emptyText(const RetentionReport &report) { return Retenti
 void RetentionView::setReport(const RetentionReport &report, const QString &today)
 {
     if (report.cohorts.isEmpty()) {
-        delete m_curve;
+        kit::retire(std::exchange(m_curve, nullptr));
         m_curve = nullptr;
-        delete m_table;
+        kit::retire(std::exchange(m_table, nullptr));
         m_table = nullptr;
-        delete m_note;
+        kit::retire(std::exchange(m_note, nullptr));
         m_note = new AnalyticsEmptyNote(emptyText(report), std::nullopt, false, this);
         m_layout->addWidget(m_note);
         return;
     }
-    delete m_note;
+    kit::retire(std::exchange(m_note, nullptr));
     m_note = nullptr;
     if (m_curve) {
         m_curve->setReport(report);
@@ -314,7 +315,7 @@ void RetentionView::setReport(const RetentionReport &report, const QString &toda
         m_layout->addWidget(m_curve);
     }
     // The table is made again: its rows are the report's.
-    delete m_table;
+    kit::retire(std::exchange(m_table, nullptr));
     m_table = new RetentionTable(report, today, this);
     m_table->headerRow()->addWidget(new AnalyticsMethodNote(QStringLiteral("How this is calculated"), retentionMethodParagraphs(), m_table));
     m_layout->addWidget(m_table);
@@ -435,13 +436,13 @@ void AnalyticsRevenueView::resizeEvent(QResizeEvent *event)
 
 void AnalyticsRevenueView::rebuild()
 {
-    delete m_headline;
+    kit::retire(std::exchange(m_headline, nullptr));
     m_headline = nullptr;
-    delete m_table;
+    kit::retire(std::exchange(m_table, nullptr));
     m_table = nullptr;
-    delete m_health;
+    kit::retire(std::exchange(m_health, nullptr));
     m_health = nullptr;
-    delete m_note;
+    kit::retire(std::exchange(m_note, nullptr));
     m_note = nullptr;
     if (!m_report)
         return;

@@ -24,6 +24,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/ThemedPanel.h"
+#include "ui/controls/Retire.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -420,8 +421,7 @@ void AnalyticsInstallSessions::setSessions(const QList<AnalyticsTimelineSession>
         m_empty = new AnalyticsEmptyNote(QStringLiteral("No single events kept for this install: they are kept ") + QString::number(note.days)
                                              + QStringLiteral(" days."),
                                          std::nullopt, false, this);
-        delete layout()->replaceWidget(old, m_empty);
-        old->deleteLater();
+        kit::replace(old, m_empty);
         m_card->hide();
         m_empty->show();
     } else {

@@ -11,6 +11,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/Retire.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -209,11 +210,7 @@ void MainView::renderScreen()
     if (m_screen && key == m_screenKey)
         return;
     m_screenKey = key;
-    if (m_screen) {
-        m_screenLayout->removeWidget(m_screen);
-        m_screen->hide();
-        m_screen->deleteLater();
-    }
+    kit::retire(m_screen);
     const std::optional<Route> route = m_context.router.currentRoute();
     QWidget *screen = route ? makeRouteScreen(*route, m_context, m_screenArea)
                             : makeSectionScreen(m_context.router.section(), m_context, m_screenArea);

@@ -15,6 +15,7 @@
 #include "app/signin/TwoFactorView.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
@@ -182,16 +183,12 @@ void RootView::renderState()
     // The screen left behind may be the one whose action changed the state (still on the call
     // stack): it is hidden now and deleted once control is back in the event loop.
     if (m_wizard) {
-        m_wizard->hide();
-        m_wizard->deleteLater();
+        kit::retire(m_wizard);
         m_wizard = nullptr;
     }
     if (m_main)
         m_main->goAway();
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    kit::retire(m_content);
     m_main = nullptr;
     m_content = makeStateScreen(state);
     m_content->show();

@@ -12,6 +12,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/Cards.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -100,7 +101,7 @@ void MetadataTab::showEvent(QShowEvent *event)
 
 void MetadataTab::setKeywordHistoryCard(QWidget *card)
 {
-    delete m_historyCard;
+    kit::retire(std::exchange(m_historyCard, nullptr));
     m_historyCard = card;
     if (card)
         m_historySlot->layout()->addWidget(card);

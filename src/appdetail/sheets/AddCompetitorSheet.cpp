@@ -13,6 +13,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -195,10 +196,7 @@ void AddCompetitorSheet::showResults(QList<CompetitorApp> results)
     m_searching = false;
     m_searched = true;
     m_addButtons.clear();
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_rows);
     const std::optional<AppDetail> detail = m_model ? m_model->detail() : std::nullopt;
     const QList<CompetitorApp> visible = visibleResults(m_results, detail);
     if (visible.isEmpty()) {

@@ -9,6 +9,7 @@
 #include "ui/controls/AppButton.h"
 #include "ui/controls/FocusRing.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -321,7 +322,7 @@ void FeedbackComposer::renderChips()
         ids << f.id;
     if (ids != m_chipIds) {
         for (FeedbackFileChip *chip : chips())
-            delete chip;
+            kit::retire(chip);
         for (const FeedbackOutgoingFile &f : draft.files) {
             auto *chip = new FeedbackFileChip(f, m_chipsArea);
             const QUuid id = f.id;

@@ -17,6 +17,7 @@
 #include "ui/controls/Popover.h"
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -671,9 +672,7 @@ void FeedbackThreadView::renderReplyArea()
     for (QWidget *old : {static_cast<QWidget *>(m_composer), m_notice}) {
         if (!old)
             continue;
-        rl->removeWidget(old);
-        old->hide();
-        old->deleteLater();
+        kit::retire(old);
     }
     m_composer = nullptr;
     m_notice = nullptr;
@@ -747,8 +746,7 @@ void FeedbackThreadView::renderMessages()
         delete item;
     for (qsizetype i = 0; i < m_shownMessages.size(); ++i)
         if (!kept[i]) {
-            m_shownMessages[i].view->hide();
-            m_shownMessages[i].view->deleteLater();
+            kit::retire(m_shownMessages[i].view);
         }
     for (const ShownMessage &s : std::as_const(next))
         m_messageColumn->addWidget(s.view);

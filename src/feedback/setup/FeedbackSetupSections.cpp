@@ -12,6 +12,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
+#include "ui/controls/Retire.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -336,8 +337,7 @@ FeedbackIdentitySection::FeedbackIdentitySection(FeedbackSetupStore &store, cons
 void FeedbackIdentitySection::setConfirming(std::optional<Confirm> confirming)
 {
     if (m_confirm && (!confirming || confirming != m_confirming)) {
-        m_confirm->hide();
-        m_confirm->deleteLater();
+        kit::retire(m_confirm);
         m_confirm = nullptr;
     }
     m_confirming = confirming;
@@ -375,8 +375,7 @@ void FeedbackIdentitySection::render(const FeedbackSetupInbox &inbox)
     const auto oneTime = m_store.selectedOneTime();
     const std::optional<QString> secret = oneTime && oneTime->inboxID == inbox.id ? oneTime->identitySecret : std::nullopt;
     if (m_secretBox && (!secret || *secret != m_secretShown)) {
-        m_secretBox->hide();
-        m_secretBox->deleteLater();
+        kit::retire(m_secretBox);
         m_secretBox = nullptr;
     }
     if (secret && !m_secretBox) {
@@ -608,8 +607,7 @@ void FeedbackWebhookSection::render(const FeedbackSetupInbox &inbox)
     const bool mine = oneTime && oneTime->inboxID == inbox.id;
     const std::optional<QString> secret = mine ? oneTime->webhookSecret : std::nullopt;
     if (m_secretBox && (!secret || *secret != m_secretShown)) {
-        m_secretBox->hide();
-        m_secretBox->deleteLater();
+        kit::retire(m_secretBox);
         m_secretBox = nullptr;
     }
     if (secret && !m_secretBox) {

@@ -23,6 +23,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
+#include "ui/controls/Retire.h"
 
 #include <QBoxLayout>
 #include <QHideEvent>
@@ -272,8 +273,7 @@ void FeedbackSetupAppPicker::render()
     }
     for (auto it = m_rowByID.begin(); it != m_rowByID.end();) {
         if (!present.contains(it.key())) {
-            it.value()->hide();
-            it.value()->deleteLater();
+            kit::retire(it.value());
             it = m_rowByID.erase(it);
         } else {
             ++it;
@@ -392,8 +392,7 @@ void FeedbackEnablePanel::render()
         for (const FeedbackTrackableApp &app : trackable)
             known = known || app.trackedAppId == it.key();
         if (!known) {
-            it.value()->hide();
-            it.value()->deleteLater();
+            kit::retire(it.value());
             it = m_rows.erase(it);
         } else {
             ++it;
@@ -604,9 +603,7 @@ void FeedbackSetupView::renderDetail()
         return;
     m_detailKey = key;
     if (m_scroll) {
-        m_detail->removeWidget(m_scroll);
-        m_scroll->hide();
-        m_scroll->deleteLater();
+        kit::retire(m_scroll);
         m_scroll = nullptr;
     }
     if (key.isEmpty())

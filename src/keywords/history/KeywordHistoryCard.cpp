@@ -19,6 +19,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -233,11 +234,7 @@ void KeywordHistoryCard::render()
         m_termsTable = nullptr;  // goes with the old card
 
     // The old card goes later: this may run inside one of its buttons' click signals.
-    if (m_card) {
-        layout()->removeWidget(m_card);
-        m_card->hide();
-        m_card->deleteLater();
-    }
+    kit::retire(m_card);
     m_card = new Card(18, nullptr, this);
     layout()->addWidget(m_card);
     QVBoxLayout *stack = m_card->contentLayout();

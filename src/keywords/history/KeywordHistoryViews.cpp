@@ -20,6 +20,7 @@
 #include "ui/controls/ThemedLabel.h"
 #include "ui/table/TableRoles.h"
 #include "ui/table/RowActivation.h"
+#include "ui/controls/Retire.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -191,10 +192,7 @@ int AffectedKeywordsTable::shownRows() const
 
 void AffectedKeywordsTable::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_rows);
     QWidget *box = m_rows->parentWidget();
     const auto line = [box](QWidget *a, QWidget *b, QWidget *c, int vPad) {
         auto *row = new QWidget(box);

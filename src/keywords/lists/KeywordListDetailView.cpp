@@ -19,6 +19,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -334,7 +335,7 @@ void KeywordListDetailView::copySelected()
 
 void KeywordListDetailView::openAlert(ListAlert *alert)
 {
-    delete m_alert.data();
+    kit::retire(m_alert.data());
     m_alert = alert;
     alert->open();
 }
@@ -390,7 +391,7 @@ void KeywordListDetailView::showRankingApps(const KeywordListRow &row)
         m_sheet->raise();
         return;
     }
-    delete m_sheet.data();
+    kit::retire(m_sheet.data());
     m_sheet = new ListCompetitorsSheet(context, this);
     m_sheet->open();
 }

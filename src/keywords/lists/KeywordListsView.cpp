@@ -14,6 +14,7 @@
 #include "ui/controls/SymbolView.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/Retire.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -221,10 +222,7 @@ void KeywordListsView::render()
         return;
     m_shown = m_model->lists();
     // Rebuild the card's rows: one per list, a divider before every row but the first.
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_rowsLayout);
     m_rows.clear();
     for (const KeywordListSummary &list : m_shown) {
         if (!m_rows.isEmpty())

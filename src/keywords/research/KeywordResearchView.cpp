@@ -21,6 +21,7 @@
 #include "ui/controls/TextFields.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/controls/HairlineDivider.h"
+#include "ui/controls/Retire.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -363,8 +364,8 @@ void KeywordResearchView::refreshChips()
         return;
     m_shownSuggestions = suggestions;
     m_shownRecent = recent;
-    delete m_suggestionsRow;
-    delete m_recentRow;
+    kit::retire(std::exchange(m_suggestionsRow, nullptr));
+    kit::retire(std::exchange(m_recentRow, nullptr));
     m_suggestionsRow = nullptr;
     m_recentRow = nullptr;
     if (!suggestions.isEmpty()) {

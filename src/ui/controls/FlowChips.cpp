@@ -6,6 +6,7 @@
 #include "ui/controls/HoverCheck.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -137,10 +138,7 @@ int FlowChips::heightForWidth(int width) const
 
 void FlowChips::rebuild()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(m_layout);
     const bool tappable = bool(m_onTap);
     for (const QString &item : std::as_const(m_items)) {
         auto *chip = new FlowChip(item, tappable, this);
@@ -173,10 +171,7 @@ void FlowChipsInline::setItems(const QStringList &items)
 {
     m_items = items;
     QLayout *row = layout();
-    while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::retireAll(row);
     for (const QString &item : items)
         row->addWidget(new Tag(item, Theme::Role::textSecondary, this));
     updateGeometry();

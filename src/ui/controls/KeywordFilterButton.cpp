@@ -10,6 +10,7 @@
 #include "ui/controls/Popover.h"
 #include "ui/controls/SegmentedPills.h"
 #include "ui/controls/ThemedLabel.h"
+#include "ui/controls/Retire.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -316,11 +317,7 @@ void KeywordFilterButton::rebuildSection(Section section)
     QWidget *old = m_sections[int(section)];
     QWidget *fresh = buildSection(section, m_popover->content());
     m_sections[int(section)] = fresh;
-    if (old) {
-        m_column->replaceWidget(old, fresh);
-        old->hide();
-        old->deleteLater();
-    }
+    kit::replace(old, fresh);
     refreshPopover();
 }
 

@@ -4,6 +4,7 @@
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/Underlay.h"
+#include "ui/controls/Retire.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -31,11 +32,7 @@ Popover::Popover(QWidget *anchor)
 
 void Popover::setContent(QWidget *content)
 {
-    if (m_content) {
-        layout()->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    kit::retire(m_content);
     m_content = content;
     if (content)
         layout()->addWidget(content);

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/controls/KitAccessible.h"
 #include "ui/controls/KitPaint.h"
+#include "ui/controls/Retire.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -42,7 +43,8 @@ QList<QAbstractButton *> SegmentedPills::pills() const
 
 void SegmentedPills::rebuild()
 {
-    qDeleteAll(m_pills);
+    for (QWidget *w : std::as_const(m_pills))
+        kit::retire(w);
     m_pills.clear();
     for (const Option &option : std::as_const(m_options)) {
         auto *pill = new PillButton(option.label, this);

@@ -301,7 +301,8 @@ private slots:
         QCOMPARE(showAll->title(), QStringLiteral("Show all 7 versions"));
         showAll->click();
         QApplication::processEvents();
-        QCOMPARE(card.findChildren<KeywordVersionRow *>().size() - 6, 7);  // the old card goes later
+        // The old card left the tree at once (it is deleted later: this ran inside its button's click).
+        QCOMPARE(card.findChildren<KeywordVersionRow *>().size(), 7);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(card.findChildren<KeywordVersionRow *>().size(), 7);
         QM_VERIFY_LAYOUT(&card);

@@ -20,6 +20,7 @@
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
 #include "ui/setup/SetupControls.h"
+#include "ui/controls/Retire.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -475,8 +476,7 @@ void AnalyticsSetupPage::rebuild()
     m_scroll->addContent(body);
     if (m_body) {
         // Out of the column at once (a widget of it may be running the change), gone later.
-        m_body->hide();
-        m_body->deleteLater();
+        kit::retire(m_body);
     }
     m_body = body;
     // The side list follows the page row wherever the row moves.
@@ -613,12 +613,8 @@ bool AnalyticsSetupPage::updateInPlace()
             if (focusInside)
                 focus->clearFocus();
             // Only the changed section is replaced; the others keep their widgets and geometry.
-            delete m_sectionColumn->replaceWidget(old, row.widget);
+            kit::replace(old, row.widget);
             row.widget->show();
-            if (old) {
-                old->hide();
-                old->deleteLater();
-            }
             m_sections.insert(part, row.widget);
             if (!focusName.isEmpty())
                 if (QWidget *again = row.widget->findChild<QWidget *>(focusName); again && again->isEnabled())

@@ -1,7 +1,9 @@
 // The setup page inside the analytics frame, as the app shows it, at the default and the smallest
 // window: its scroll area (which keeps the side list in view beside the sections) reaches the
 // window's bottom edge instead of stopping above a blank band, no scroll bar stands inside another,
-// and the layout check passes.
+// and the layout check passes. The frame's buttons that change what it shows (the no-events
+// notice's "Set up the app", the off notice's "Open Setup", Setup's "Alert me from Events" in an
+// app without events) outlive their own press, however it came.
 #include "analytics/data/AnalyticsAppStore.h"
 #include "analytics/data/AnalyticsIndexStore.h"
 #include "analytics/frame/AnalyticsAppView.h"
@@ -13,9 +15,14 @@
 
 #include "support/LayoutCheck.h"
 #include "support/QuietNetwork.h"
+#include "support/Settle.h"
 #include "support/AnalyticsClientEnv.h"
 #include "support/WindowFit.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QPointer>
 #include <QTest>
 
 void registerAnalyticsSetupPages();
@@ -26,13 +33,43 @@ struct SetupFrameEnv : AnalyticsClientEnv {
     AppRouter router;
     qint64 inbox = 0;
 
-    SetupFrameEnv()
+    explicit SetupFrameEnv(const QString &app = QStringLiteral("Trailhead"))
     {
         std::lock_guard guard(api().lock());
-        inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = 'Trailhead'"))
+        inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"), {app})
                     ->value(QStringLiteral("id")).toLongLong();
     }
 };
+
+// The shown button of the frame that reads `label`.
+QAbstractButton *shownButton(QWidget *root, const QString &label)
+{
+    for (auto *button : root->findChildren<QAbstractButton *>())
+        if ((button->text() == label || button->accessibleName() == label) && button->isVisibleTo(root))
+            return button;
+    return nullptr;
+}
+
+enum class Press { click, returnKey, enterKey, space, screenReader };
+
+void pressButton(QAbstractButton *button, Press how)
+{
+    switch (how) {
+    case Press::click:
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        break;
+    case Press::returnKey:
+    case Press::enterKey:
+    case Press::space:
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, how == Press::returnKey ? Qt::Key_Return : how == Press::enterKey ? Qt::Key_Enter : Qt::Key_Space);
+        break;
+    case Press::screenReader:
+        if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button); a && a->actionInterface())
+            a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        break;
+    }
+}
 
 } // namespace
 
@@ -68,6 +105,89 @@ private slots:
             problems << QStringLiteral("the setup page's scroll area ends at %1 of the window's %2 px").arg(area.bottom() + 1).arg(view.height());
         problems << testsupport::nestedScrollBars(&view);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // A press that changes what the frame shows comes from a control of what it showed: that
+    // control is still there when its press returns (off the screen, no longer reached by Tab), and
+    // goes once the event loop has it back; the new page shows.
+    void aPressThatReplacesTheFrameOutlivesItsButton_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("unfold");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("opens");
+        QTest::addColumn<QString>("showing");
+        QTest::addColumn<int>("how");
+        using K = AnalyticsPage::Kind;
+        const struct {
+            const char *name, *app;
+            K start;
+            const char *unfold, *label;
+            K opens;
+            const char *showing;
+        } buttons[] = {
+            {"no events", "Quiet Hours", K::overview, "", "Set up the app", K::setup, "page"},
+            {"off", "Lantern", K::overview, "", "Open Setup", K::setup, "page"},
+            {"setup without events", "Quiet Hours", K::setup, "Alerts", "Alert me from Events", K::events, "noEvents"},
+        };
+        const struct {
+            const char *name;
+            Press how;
+        } presses[] = {{"click", Press::click},     {"Return", Press::returnKey},          {"Enter", Press::enterKey},
+                       {"Space", Press::space},     {"screen reader", Press::screenReader}};
+        for (const auto &b : buttons)
+            for (const auto &p : presses)
+                QTest::addRow("%s, %s", b.name, p.name) << QString::fromLatin1(b.app) << int(b.start) << QString::fromLatin1(b.unfold) << QString::fromLatin1(b.label)
+                                                        << int(b.opens) << QString::fromLatin1(b.showing) << int(p.how);
+    }
+    void aPressThatReplacesTheFrameOutlivesItsButton()
+    {
+        QFETCH(QString, app);
+        QFETCH(int, start);
+        QFETCH(QString, unfold);
+        QFETCH(QString, label);
+        QFETCH(int, opens);
+        QFETCH(QString, showing);
+        QFETCH(int, how);
+        SetupFrameEnv env(app);
+        QVERIFY(env.inbox > 0);
+        auto owned = std::make_unique<AnalyticsAppStore>(env.inbox, AnalyticsPage::plain(AnalyticsPage::Kind(start)), env.service, env.index,
+                                                         env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
+        AnalyticsAppStore *store = owned.get();
+        AnalyticsAppView view(std::move(owned), env.router);
+        view.resize(1180, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QAbstractButton *button = nullptr;
+        if (!unfold.isEmpty()) {
+            // A folded section opens first, as a user opens it.
+            QAbstractButton *header = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((header = shownButton(&view, unfold)), 15000);
+            header->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT((button = shownButton(&view, label)), 15000);
+        QVERIFY(testsupport::waitForQuietNetwork(env.client));
+        testsupport::deliverPostedEvents();
+        button = shownButton(&view, label);
+        QVERIFY(button);
+        const QPointer<QAbstractButton> pressed(button);
+        pressButton(button, Press(how));
+        if (Press(how) == Press::screenReader) {
+            // The press action clicks on the button's own timer, from the event loop: what it opens
+            // shows, and the button is gone with what it stood in.
+            QTRY_COMPARE(int(store->page().kind()), opens);
+            QCOMPARE(view.showing(), showing);
+            testsupport::deliverPostedEvents();
+            QVERIFY(!pressed);
+            return;
+        }
+        QVERIFY2(pressed, "the button was deleted inside its own press");
+        QCOMPARE(int(store->page().kind()), opens);
+        QCOMPARE(view.showing(), showing);
+        QVERIFY(!pressed->isVisibleTo(&view));
+        testsupport::deliverPostedEvents();
+        QVERIFY(!pressed);
     }
 };
 

@@ -364,8 +364,9 @@ private slots:
         env.page->rebuild();
         QTRY_VERIFY((notice = env.page->findChild<AnalyticsEmptyState *>(QStringLiteral("setupOffNotice")))
                     && notice->message().contains(QStringLiteral(" Its data is kept, so turning it on again shows the same history. ")));
+        // The rebuilt notice shows on the event loop's next turn, as a widget added to a shown page does.
+        QTRY_VERIFY(setupButtonTitled(env.page.get(), QStringLiteral("All apps")));
         QVERIFY(!setupButtonTitled(env.page.get(), QStringLiteral("Turn on analytics")));
-        QVERIFY(setupButtonTitled(env.page.get(), QStringLiteral("All apps")));
         QVERIFY(!env.page->findChild<AnalyticsSetupNoticeText *>()->isVisibleTo(env.page.get()));
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-off-notice")));

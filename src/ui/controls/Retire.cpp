@@ -1,0 +1,111 @@
+#include "ui/controls/Retire.h"
+
+#include <QLayout>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+// QLayout::removeWidget looks at its own items only; a page's content often sits in a nested row.
+bool retireRemoveFrom(QLayout *layout, QWidget *widget)
+{
+    if (!layout)
+        return false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget) {
+            delete layout->takeAt(i);
+            layout->invalidate();
+            return true;
+        }
+        if (retireRemoveFrom(item->layout(), widget))
+            return true;
+    }
+    return false;
+}
+
+// Deletes, with the widget it belongs to, the retired widgets it held that are still waiting
+// for their turn (the owner may go first, from inside the same event).
+class RetiredWidgets : public QObject {
+public:
+    explicit RetiredWidgets(QObject *owner) : QObject(owner) {}
+    ~RetiredWidgets() override
+    {
+        for (const QPointer<QWidget> &widget : std::as_const(m_widgets))
+            delete widget.data();
+    }
+    void keep(QWidget *widget)
+    {
+        m_widgets.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
+        m_widgets.append(widget);
+    }
+
+private:
+    QList<QPointer<QWidget>> m_widgets;
+};
+
+} // namespace
+
+namespace kit {
+
+void retire(QWidget *widget, const QObject *stopHearing)
+{
+    if (!widget)
+        return;
+    QWidget *owner = widget->parentWidget();
+    if (owner && !widget->isWindow())
+        retireRemoveFrom(owner->layout(), widget);
+    widget->hide();
+    if (stopHearing) {
+        QObject::disconnect(stopHearing, nullptr, widget, nullptr);
+        for (QObject *part : widget->findChildren<QObject *>())
+            QObject::disconnect(stopHearing, nullptr, part, nullptr);
+    }
+    if (owner && !widget->isWindow()) {
+        // Out of the tree at once, so that lookups and the accessibility tree see only what
+        // replaced it; its owner still ends its life at the latest.
+        RetiredWidgets *keeper = nullptr;
+        for (QObject *child : owner->children())
+            if ((keeper = dynamic_cast<RetiredWidgets *>(child)))
+                break;
+        if (!keeper)
+            keeper = new RetiredWidgets(owner);
+        widget->setParent(nullptr);
+        keeper->keep(widget);
+    }
+    widget->deleteLater();
+}
+
+void retireAll(QLayout *layout, const QObject *stopHearing)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            retire(widget, stopHearing);
+        } else if (QLayout *nested = item->layout()) {
+            retireAll(nested, stopHearing);
+            // A nested layout is the item itself: deleting it deletes the item.
+            delete nested;
+            continue;
+        }
+        delete item;
+    }
+    layout->invalidate();
+}
+
+bool replace(QWidget *old, QWidget *fresh, const QObject *stopHearing)
+{
+    bool placed = false;
+    if (old && fresh && old->parentWidget() && old->parentWidget()->layout()) {
+        if (QLayoutItem *item = old->parentWidget()->layout()->replaceWidget(old, fresh)) {
+            delete item;
+            placed = true;
+        }
+    }
+    retire(old, stopHearing);
+    return placed;
+}
+
+} // namespace kit
