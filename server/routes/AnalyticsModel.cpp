@@ -71,42 +71,77 @@ double secondsAfterFirstOpen(const Install &in, int dayOffset, int secondOfDay)
 
 // A journey told one event at a time, in the order eventsOf() gives them.
 struct JourneyBuilder {
-    const Install &in;
+    const Install *in;
     Journey j;
     std::optional<double> firstPaywallAt;
 
-    void add(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props, std::optional<qint64> cents)
+    // A milestone event `at` seconds after the first open, with the prop it reads (the step, the
+    // paywall); one of no milestone counts only what it paid.
+    void reach(MilestoneEvent event, const QString &prop, double at, std::optional<qint64> cents)
     {
-        const auto first = [](std::optional<double> &slot, double at) {
+        const auto first = [at](std::optional<double> &slot) {
             if (!slot || at < *slot)
                 slot = at;
         };
-        const double at = secondsAfterFirstOpen(in, dayOffset, secondOfDay);
         if (cents)
             j.cents += *cents;
+        switch (event) {
+        case MilestoneEvent::none:
+            break;
+        case MilestoneEvent::onboardingStart:
+            first(j.startedAt);
+            break;
+        case MilestoneEvent::onboardingStep:
+            if (const auto seen = j.stepAt.constFind(prop); seen == j.stepAt.constEnd() || at < *seen)
+                j.stepAt.insert(prop, at);
+            break;
+        case MilestoneEvent::onboardingComplete:
+            first(j.completedAt);
+            break;
+        case MilestoneEvent::paywallView:
+            if (!firstPaywallAt || at < *firstPaywallAt) {
+                firstPaywallAt = at;
+                j.firstPaywall = prop;
+            }
+            first(j.paywallAt);
+            break;
+        case MilestoneEvent::trialStart:
+            first(j.trialAt);
+            break;
+        case MilestoneEvent::purchase:
+            first(j.paidAt);
+            break;
+        case MilestoneEvent::refund:
+            first(j.refundedAt);
+            break;
+        }
+    }
+
+    // An event by its name and props: the app opening counts a session.
+    void add(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props, std::optional<qint64> cents)
+    {
+        MilestoneEvent event = MilestoneEvent::none;
+        QString prop;
         if (name == QLatin1String("app_open")) {
             ++j.sessions;
         } else if (name == QLatin1String("onboarding_start")) {
-            first(j.startedAt, at);
+            event = MilestoneEvent::onboardingStart;
         } else if (name == QLatin1String("onboarding_step")) {
-            const QString step = props.value(QStringLiteral("step"));
-            if (const auto seen = j.stepAt.constFind(step); seen == j.stepAt.constEnd() || at < *seen)
-                j.stepAt.insert(step, at);
+            event = MilestoneEvent::onboardingStep;
+            prop = props.value(QStringLiteral("step"));
         } else if (name == QLatin1String("onboarding_complete")) {
-            first(j.completedAt, at);
+            event = MilestoneEvent::onboardingComplete;
         } else if (name == QLatin1String("paywall_view")) {
-            if (!firstPaywallAt || at < *firstPaywallAt) {
-                firstPaywallAt = at;
-                j.firstPaywall = props.value(QStringLiteral("paywall"));
-            }
-            first(j.paywallAt, at);
+            event = MilestoneEvent::paywallView;
+            prop = props.value(QStringLiteral("paywall"));
         } else if (name == QLatin1String("trial_start")) {
-            first(j.trialAt, at);
+            event = MilestoneEvent::trialStart;
         } else if (name == QLatin1String("purchase")) {
-            first(j.paidAt, at);
+            event = MilestoneEvent::purchase;
         } else if (name == QLatin1String("refund")) {
-            first(j.refundedAt, at);
+            event = MilestoneEvent::refund;
         }
+        reach(event, prop, secondsAfterFirstOpen(*in, dayOffset, secondOfDay), cents);
     }
 };
 
@@ -119,7 +154,7 @@ double secondsAfterFirstOpen(const Install &in, const Event &e)
 
 Journey journeyOf(const Install &in, const QList<Event> &events)
 {
-    JourneyBuilder b{in, {}, std::nullopt};
+    JourneyBuilder b{&in, {}, std::nullopt};
     for (const Event &e : events)
         b.add(e.name, e.dayOffset, e.secondOfDay, e.props, e.cents);
     return std::move(b.j);
@@ -127,7 +162,7 @@ Journey journeyOf(const Install &in, const QList<Event> &events)
 
 Journey journeyOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
 {
-    JourneyBuilder b{in, {}, std::nullopt};
+    JourneyBuilder b{&in, {}, std::nullopt};
     visitEventsOf(in, today, nowSecondOfDay, set,
                   [&b](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
                       b.add(name, dayOffset, second, props, cents);
@@ -190,31 +225,45 @@ QCache<std::pair<qint64, qint64>, KeptDay> &keptDays()
 // The day's journeys at `today` and `nowSecondOfDay`, and up to which second of today they read
 // the same: made from the day's installs and events of the whole of today, those that came
 // later than `nowSecondOfDay` left out (what would change the answer first tells how long it holds).
+// The day's list of installs is kept as installsOn() made it, less those not opened yet, and
+// each journey is counted as its milestones are made.
 KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
 {
     constexpr int kLastSecond = 86399;
-    auto out = std::make_shared<DayJourneys>();
     int through = kLastSecond;
     QList<Install> ofDay = installsOn(app, day, today, kLastSecond);
-    out->installs.reserve(ofDay.size());
-    out->journeys.reserve(ofDay.size());
-    for (Install &in : ofDay) {
-        if (!openedBy(in, today, nowSecondOfDay)) {
-            through = std::min(through, in.secondOfDay - 1);
-            continue;
+    ofDay.removeIf([&](const Install &in) {
+        if (openedBy(in, today, nowSecondOfDay))
+            return false;
+        through = std::min(through, in.secondOfDay - 1);
+        return true;
+    });
+    // The milestones of one install up to the end of today: those that arrived by now make its
+    // journey, the others tell how long it holds.
+    struct Arrived final : MilestoneVisitor {
+        JourneyBuilder b;
+        qint64 toToday = 0;
+        int now = 0;
+        int through = kLastSecond;
+        void milestone(MilestoneEvent event, const QString &prop, int dayOffset, int second, std::optional<qint64> cents) override
+        {
+            if (dayOffset == toToday && second > now)
+                through = std::min(through, second - 1);
+            else
+                b.reach(event, prop, secondsAfterFirstOpen(*b.in, dayOffset, second), cents);
         }
-        JourneyBuilder b{in, {}, std::nullopt};
-        visitEventsOf(in, today, kLastSecond, EventSet::milestones,
-                      [&](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
-                          if (arrivedBy(in, dayOffset, second, today, nowSecondOfDay))
-                              b.add(name, dayOffset, second, props, cents);
-                          else
-                              through = std::min(through, second - 1);
-                      });
-        out->journeys.append(std::move(b.j));
-        out->installs.append(std::move(in));
+    } arrived;
+    arrived.now = nowSecondOfDay;
+    auto out = std::make_shared<DayJourneys>();
+    out->journeys.reserve(ofDay.size());
+    for (const Install &in : std::as_const(ofDay)) {
+        arrived.b = JourneyBuilder{&in, {}, std::nullopt};
+        arrived.toToday = in.day.daysTo(today);
+        visitMilestonesOf(in, today, kLastSecond, arrived);
+        out->journeys.append(std::move(arrived.b.j));
     }
-    return KeptDay{app, today, nowSecondOfDay, through, std::move(out)};
+    out->installs = std::move(ofDay);
+    return KeptDay{app, today, nowSecondOfDay, std::min(through, arrived.through), std::move(out)};
 }
 
 } // namespace

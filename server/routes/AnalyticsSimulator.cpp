@@ -266,106 +266,150 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     return out;
 }
 
-void visitEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, const EventVisitor &visit)
+namespace {
+
+using Props = QHash<QString, QString>;
+
+// One kind of event the installs send: its name and props (shared by every event of the kind:
+// implicitly shared, instead of each event building a table of its own, which was most of the
+// cost of simulating them), and the milestone it is with the prop a counter of milestones reads.
+struct EventKind {
+    QString name;
+    Props props;
+    MilestoneEvent milestone = MilestoneEvent::none;
+    QString prop;  // the step of an onboarding step, the paywall of a paywall view
+};
+
+// Every kind of event the simulator sends, made once.
+struct EventKinds {
+    EventKind appOpen, appBackground, onboardingStart, onboardingComplete, onboardingSkip, home, paywall, paywallV2, granted, denied, trialStart,
+        purchase, refund, shareToMessages, shareToMail;
+    QList<EventKind> steps, screens;  // by step (onboardingSteps()) and by screen (sessionScreenNames())
+};
+
+const EventKinds &eventKinds()
 {
-    // The props events carry, made once: the events that carry one share it (implicitly shared)
-    // instead of each building a table of its own, which was most of the cost of simulating them.
-    using Props = QHash<QString, QString>;
-    static const Props none;
-    static const QList<Props> steps = [] {
-        QList<Props> out;
-        for (const OnboardingStep &step : onboardingSteps())
-            out.append(Props{{QStringLiteral("step"), QString::fromLatin1(step.key)}});
-        return out;
-    }();
-    static const Props home{{QStringLiteral("screen"), QStringLiteral("home")}};
-    static const Props onboardingPaywall{{QStringLiteral("paywall"), QStringLiteral("onboarding")}};
-    static const Props onboardingPaywallV2{{QStringLiteral("paywall"), QStringLiteral("onboarding_v2")}};
-    static const Props annual{{QStringLiteral("plan"), QStringLiteral("annual")}};
-    static const Props granted{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("granted")}};
-    static const Props denied{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("denied")}};
-    static const Props toMessages{{QStringLiteral("target"), QStringLiteral("messages")}};
-    static const Props toMail{{QStringLiteral("target"), QStringLiteral("mail")}};
-    static const QList<Props> screens = [] {
-        QList<Props> out;
+    static const EventKinds kinds = [] {
+        const auto prop = [](const char *key, const QString &value) { return Props{{QString::fromLatin1(key), value}}; };
+        const Props annual = prop("plan", QStringLiteral("annual"));
+        const QString onboarding = QStringLiteral("onboarding"), onboardingV2 = QStringLiteral("onboarding_v2");
+        const Props notifications{{QStringLiteral("permission"), QStringLiteral("notifications")}};
+        Props granted = notifications, denied = notifications;
+        granted.insert(QStringLiteral("result"), QStringLiteral("granted"));
+        denied.insert(QStringLiteral("result"), QStringLiteral("denied"));
+        const auto kind = [](const char *name, const Props &props = {}, MilestoneEvent milestone = MilestoneEvent::none, const QString &read = {}) {
+            return EventKind{QString::fromLatin1(name), props, milestone, read};
+        };
+        EventKinds k;
+        k.appOpen = kind("app_open");
+        k.appBackground = kind("app_background");
+        k.onboardingStart = kind("onboarding_start", {}, MilestoneEvent::onboardingStart);
+        k.onboardingComplete = kind("onboarding_complete", {}, MilestoneEvent::onboardingComplete);
+        k.onboardingSkip = kind("onboarding_skip");
+        k.home = kind("screen_view", prop("screen", QStringLiteral("home")));
+        k.paywall = kind("paywall_view", prop("paywall", onboarding), MilestoneEvent::paywallView, onboarding);
+        k.paywallV2 = kind("paywall_view", prop("paywall", onboardingV2), MilestoneEvent::paywallView, onboardingV2);
+        k.granted = kind("permission_result", granted);
+        k.denied = kind("permission_result", denied);
+        k.trialStart = kind("trial_start", annual, MilestoneEvent::trialStart);
+        k.purchase = kind("purchase", annual, MilestoneEvent::purchase);
+        k.refund = kind("refund", {}, MilestoneEvent::refund);
+        k.shareToMessages = kind("share_trail", prop("target", QStringLiteral("messages")));
+        k.shareToMail = kind("share_trail", prop("target", QStringLiteral("mail")));
+        for (const OnboardingStep &step : onboardingSteps()) {
+            const QString key = QString::fromLatin1(step.key);
+            k.steps.append(kind("onboarding_step", prop("step", key), MilestoneEvent::onboardingStep, key));
+        }
         for (const QString &name : sessionScreenNames())
-            out.append(Props{{QStringLiteral("screen"), name}});
-        return out;
+            k.screens.append(kind("screen_view", prop("screen", name)));
+        return k;
     }();
+    return kinds;
+}
+
+// An install's events up to `today` at `nowSecondOfDay`, in order, each handed to
+// `visit(kind, dayOffset, secondOfDay, cents)`: what visitEventsOf() and visitMilestonesOf()
+// give, and what the last event is looked for in.
+template <class Visit>
+void walkEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, Visit &&visit)
+{
+    const EventKinds &k = eventKinds();
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
     // An event at `second` of the day `dayOffset` days after the install, when it has happened and
-    // arrived (a paused app receives nothing after its pause).
-    auto at = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr, std::optional<qint64> cents = std::nullopt) {
-        if (arrivedBy(in, dayOffset, second, today, nowSecondOfDay))
-            visit(name, dayOffset, second, props ? *props : none, cents);
+    // arrived (arrivedBy(): a paused app receives nothing after its pause), told by the days from
+    // the install to today and to the collection's end.
+    const qint64 toToday = in.day.daysTo(today);
+    const qint64 toLast = in.receivedUntil ? in.day.daysTo(*in.receivedUntil) : std::numeric_limits<qint64>::max();
+    auto at = [&](const EventKind &kind, int dayOffset, int second, std::optional<qint64> cents = std::nullopt) {
+        if (dayOffset <= toLast && (dayOffset < toToday || (dayOffset == toToday && second <= nowSecondOfDay)))
+            visit(kind, dayOffset, second, cents);
     };
     // An event of no milestone (the app opening and going to the background, screens, shares, a
     // permission, a skip): left out of EventSet::milestones. Its arguments are worked out either
     // way, so that every other event comes at the same time.
     const bool everything = set == EventSet::all;
-    auto other = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr) {
+    auto other = [&](const EventKind &kind, int dayOffset, int second) {
         if (everything)
-            at(name, dayOffset, second, props);
+            at(kind, dayOffset, second);
     };
     // The first session: one event after the other from the first open.
     int second = in.secondOfDay;
-    auto next = [&](const QString &name, int gap, const Props *props = nullptr) {
+    auto next = [&](const EventKind &kind, int gap) {
         second = std::min(86399, second + gap);
-        at(name, 0, second, props);
+        at(kind, 0, second);
     };
-    auto nextOther = [&](const QString &name, int gap, const Props *props = nullptr) {
+    auto nextOther = [&](const EventKind &kind, int gap) {
         second = std::min(86399, second + gap);
-        other(name, 0, second, props);
+        other(kind, 0, second);
     };
-    nextOther(QStringLiteral("app_open"), 0);
+    nextOther(k.appOpen, 0);
     if (in.onboardingReached >= 1)
-        next(QStringLiteral("onboarding_start"), 5);
+        next(k.onboardingStart, 5);
     // The steps come in three stages: the welcome; the goal, then the plan in the benefits arm;
     // signing up, then the rating prompt where the release shows it.
     const bool shown[] = {true, true, in.variant == QLatin1String("benefits"), true, in.ratePrompt};
     const int stageOf[] = {1, 2, 2, 3, 3};
-    for (qsizetype step = 0; step < steps.size(); ++step)
+    for (qsizetype step = 0; step < k.steps.size(); ++step)
         if (shown[step] && in.onboardingReached > stageOf[step])
-            next(QStringLiteral("onboarding_step"), 20, &steps[step]);
+            next(k.steps[step], 20);
     if (in.completedOnboarding)
-        next(QStringLiteral("onboarding_complete"), 30);
+        next(k.onboardingComplete, 30);
     else if (in.onboardingReached >= 1)
-        nextOther(QStringLiteral("onboarding_skip"), 30);
-    nextOther(QStringLiteral("screen_view"), 10, &home);
+        nextOther(k.onboardingSkip, 30);
+    nextOther(k.home, 10);
     if (in.completedOnboarding)
-        next(QStringLiteral("paywall_view"), 15, in.id % 7 == 0 ? &onboardingPaywallV2 : &onboardingPaywall);  // every seventh sees the new design
-    nextOther(QStringLiteral("permission_result"), 8, rng.unit() < 0.6 ? &granted : &denied);
+        next(in.id % 7 == 0 ? k.paywallV2 : k.paywall, 15);  // every seventh sees the new design
+    nextOther(rng.unit() < 0.6 ? k.granted : k.denied, 8);
     if (in.trialDay == 0)
-        next(QStringLiteral("trial_start"), 40, &annual);
+        next(k.trialStart, 40);
     // Most first sessions end with the app going to the background; the others are cut short.
     if (rng.unit() < 0.9)
-        nextOther(QStringLiteral("app_background"), 60 + rng.below(240));
+        nextOther(k.appBackground, 60 + rng.below(240));
     // A later trial, the purchase and a refund come while the app is open: in that day's return
     // session, just after the app opened (before its first screen), or in a short session of
     // their own on a day without one. Every session starts with the app opening. In day order, so
     // that the events stay in the order they happen (what a later today adds comes last).
     struct WhileOpen {
-        QString name;
+        const EventKind *kind;
         int dayOffset;
         int second;
-        const Props *props;
         std::optional<qint64> cents;
     };
     QVarLengthArray<WhileOpen, 3> whileOpen;
     if (in.trialDay && *in.trialDay > 0)
-        whileOpen.append({QStringLiteral("trial_start"), *in.trialDay, (in.secondOfDay + 40) % 86400, &annual, std::nullopt});
+        whileOpen.append({&k.trialStart, *in.trialDay, (in.secondOfDay + 40) % 86400, std::nullopt});
     if (in.paidDay)
-        whileOpen.append({QStringLiteral("purchase"), *in.paidDay, (in.secondOfDay + 60) % 86400, &annual, 3999});
+        whileOpen.append({&k.purchase, *in.paidDay, (in.secondOfDay + 60) % 86400, 3999});
     if (in.refunded)
-        whileOpen.append({QStringLiteral("refund"), *in.paidDay + 3, (in.secondOfDay + 90) % 86400, nullptr, -3999});
+        whileOpen.append({&k.refund, *in.paidDay + 3, (in.secondOfDay + 90) % 86400, -3999});
     qsizetype pending = 0;
     // The ones of the days before `dayOffset`, each in a session of its own.
     const auto openFor = [&](int dayOffset) {
         for (; pending < whileOpen.size() && whileOpen[pending].dayOffset < dayOffset; ++pending) {
             const WhileOpen &w = whileOpen[pending];
-            other(QStringLiteral("app_open"), w.dayOffset, std::max(0, w.second - 30));
-            at(w.name, w.dayOffset, w.second, w.props, w.cents);
-            other(QStringLiteral("app_background"), w.dayOffset, std::min(86399, w.second + 45));
+            other(k.appOpen, w.dayOffset, std::max(0, w.second - 30));
+            at(*w.kind, w.dayOffset, w.second, w.cents);
+            other(k.appBackground, w.dayOffset, std::min(86399, w.second + 45));
         }
     };
     // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
@@ -374,36 +418,51 @@ void visitEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, Ev
     // ended) is given, so the returns stop there; and with EventSet::milestones they stop once the
     // last trial, purchase or refund is given, as they give nothing else then. What they would
     // give is dropped either way, and nothing after them draws from `rng`.
-    const QDate lastArrival = in.receivedUntil && *in.receivedUntil < today ? *in.receivedUntil : today;
+    const qint64 lastArrival = std::min(toToday, toLast);
     const int firstWeeks = in.sessions - in.laterReturns - in.secondSessions;
     for (int s = 1; s < firstWeeks + in.laterReturns; ++s) {
         const int offset = s < firstWeeks ? s * 2 : kLaterReturnDays[s - firstWeeks];
-        if ((!everything && pending == whileOpen.size()) || in.day.addDays(offset) > lastArrival)
+        if ((!everything && pending == whileOpen.size()) || offset > lastArrival)
             break;
         openFor(offset);
         const bool twice = s <= in.secondSessions;
         int start = std::min((in.secondOfDay + rng.below(3600)) % 86400, twice ? 86400 - 6 * 3600 : 86400 - 1800);
         for (int visit = 0; visit < (twice ? 2 : 1); ++visit) {
             int t = start;
-            other(QStringLiteral("app_open"), offset, t);
+            other(k.appOpen, offset, t);
             if (visit == 0 && pending < whileOpen.size() && whileOpen[pending].dayOffset == offset) {
                 const WhileOpen &w = whileOpen[pending++];
-                at(w.name, offset, t + 10, w.props, w.cents);
+                at(*w.kind, offset, t + 10, w.cents);
             }
             for (int views = 1 + rng.below(3); views > 0; --views) {
                 t += 20 + rng.below(90);
-                other(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
+                other(k.screens[rng.below(int(k.screens.size()))], offset, t);
             }
             if (rng.unit() < 0.4) {
                 t += 60 + rng.below(120);
-                other(QStringLiteral("share_trail"), offset, t, rng.unit() < 0.5 ? &toMessages : &toMail);
+                other(rng.unit() < 0.5 ? k.shareToMessages : k.shareToMail, offset, t);
             }
             t += 120 + rng.below(480);
-            other(QStringLiteral("app_background"), offset, t);
+            other(k.appBackground, offset, t);
             start = t + 3600 + rng.below(2 * 3600);
         }
     }
     openFor(std::numeric_limits<int>::max());
+}
+
+} // namespace
+
+void visitEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, const EventVisitor &visit)
+{
+    walkEventsOf(in, today, nowSecondOfDay, set,
+                 [&visit](const EventKind &kind, int dayOffset, int second, std::optional<qint64> cents) { visit(kind.name, dayOffset, second, kind.props, cents); });
+}
+
+void visitMilestonesOf(const Install &in, const QDate &today, int nowSecondOfDay, MilestoneVisitor &visit)
+{
+    walkEventsOf(in, today, nowSecondOfDay, EventSet::milestones, [&visit](const EventKind &kind, int dayOffset, int second, std::optional<qint64> cents) {
+        visit.milestone(kind.milestone, kind.prop, dayOffset, second, cents);
+    });
 }
 
 QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
@@ -540,13 +599,13 @@ std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, in
             auto installs = installsByDay.find(installDay.toJulianDay());
             if (installs == installsByDay.end())
                 installs = installsByDay.insert(installDay.toJulianDay(), installsOfDay(installDay));
-            const auto latest = [&last, k](const QString &, int dayOffset, int second, const QHash<QString, QString> &, std::optional<qint64>) {
+            const auto latest = [&last, k](const EventKind &, int dayOffset, int second, std::optional<qint64>) {
                 if (dayOffset == k && (!last || second > *last))
                     last = second;
             };
             for (const Install &in : std::as_const(*installs))
                 if (sendsOnDay(in, k))
-                    visitEventsOf(in, today, nowSecondOfDay, EventSet::all, latest);
+                    walkEventsOf(in, today, nowSecondOfDay, EventSet::all, latest);
         }
         if (last)
             return QDateTime(day, QTime(0, 0).addSecs(*last), Qt::UTC);
