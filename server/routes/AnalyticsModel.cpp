@@ -72,7 +72,7 @@ double secondsAfterFirstOpen(const Install &in, int dayOffset, int secondOfDay)
 // A journey told one event at a time, in the order eventsOf() gives them.
 struct JourneyBuilder {
     const Install *in;
-    Journey j;
+    Journey *journey;  // told in place
     std::optional<double> firstPaywallAt;
 
     // A milestone event `at` seconds after the first open, with the prop it reads (the step, the
@@ -83,6 +83,7 @@ struct JourneyBuilder {
             if (!slot || at < *slot)
                 slot = at;
         };
+        Journey &j = *journey;
         if (cents)
             j.cents += *cents;
         switch (event) {
@@ -123,7 +124,7 @@ struct JourneyBuilder {
         MilestoneEvent event = MilestoneEvent::none;
         QString prop;
         if (name == QLatin1String("app_open")) {
-            ++j.sessions;
+            ++journey->sessions;
         } else if (name == QLatin1String("onboarding_start")) {
             event = MilestoneEvent::onboardingStart;
         } else if (name == QLatin1String("onboarding_step")) {
@@ -154,20 +155,22 @@ double secondsAfterFirstOpen(const Install &in, const Event &e)
 
 Journey journeyOf(const Install &in, const QList<Event> &events)
 {
-    JourneyBuilder b{&in, {}, std::nullopt};
+    Journey j;
+    JourneyBuilder b{&in, &j, std::nullopt};
     for (const Event &e : events)
         b.add(e.name, e.dayOffset, e.secondOfDay, e.props, e.cents);
-    return std::move(b.j);
+    return j;
 }
 
 Journey journeyOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
 {
-    JourneyBuilder b{&in, {}, std::nullopt};
+    Journey j;
+    JourneyBuilder b{&in, &j, std::nullopt};
     visitEventsOf(in, today, nowSecondOfDay, set,
                   [&b](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
                       b.add(name, dayOffset, second, props, cents);
                   });
-    return std::move(b.j);
+    return j;
 }
 
 double sampleScale(const AppShape &app)
@@ -241,7 +244,7 @@ KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today,
     // The milestones of one install up to the end of today: those that arrived by now make its
     // journey, the others tell how long it holds.
     struct Arrived final : MilestoneVisitor {
-        JourneyBuilder b;
+        JourneyBuilder b{nullptr, nullptr, std::nullopt};
         qint64 toToday = 0;
         int now = 0;
         int through = kLastSecond;
@@ -257,10 +260,9 @@ KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today,
     auto out = std::make_shared<DayJourneys>();
     out->journeys.reserve(ofDay.size());
     for (const Install &in : std::as_const(ofDay)) {
-        arrived.b = JourneyBuilder{&in, {}, std::nullopt};
+        arrived.b = JourneyBuilder{&in, &out->journeys.emplace_back(), std::nullopt};
         arrived.toToday = in.day.daysTo(today);
         visitMilestonesOf(in, today, kLastSecond, arrived);
-        out->journeys.append(std::move(arrived.b.j));
     }
     out->installs = std::move(ofDay);
     return KeptDay{app, today, nowSecondOfDay, std::min(through, arrived.through), std::move(out)};

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace standin::analytics {
 
@@ -316,8 +318,16 @@ const EventKinds &eventKinds()
         k.refund = kind("refund", {}, MilestoneEvent::refund);
         k.shareToMessages = kind("share_trail", prop("target", QStringLiteral("messages")));
         k.shareToMail = kind("share_trail", prop("target", QStringLiteral("mail")));
-        for (const OnboardingStep &step : onboardingSteps()) {
-            const QString key = QString::fromLatin1(step.key);
+        // The step keys read from characters kept for good, so that the journeys (which hold one
+        // per step) copy and drop them without counting references.
+        static const std::vector<std::u16string> stepKeys = [] {
+            std::vector<std::u16string> out;
+            for (const OnboardingStep &step : onboardingSteps())
+                out.push_back(QString::fromLatin1(step.key).toStdU16String());
+            return out;
+        }();
+        for (const std::u16string &chars : stepKeys) {
+            const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size()));
             k.steps.append(kind("onboarding_step", prop("step", key), MilestoneEvent::onboardingStep, key));
         }
         for (const QString &name : sessionScreenNames())
@@ -331,7 +341,7 @@ const EventKinds &eventKinds()
 // `visit(kind, dayOffset, secondOfDay, cents)`: what visitEventsOf() and visitMilestonesOf()
 // give, and what the last event is looked for in.
 template <class Visit>
-void walkEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, Visit &&visit)
+[[gnu::flatten]] void walkEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, Visit &&visit)
 {
     const EventKinds &k = eventKinds();
     Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};

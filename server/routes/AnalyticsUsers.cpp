@@ -117,14 +117,14 @@ QDateTime streamNow(Api &api, const analytics::AppShape &shape)
 }
 
 // The app's recent installs, the pool the live stream draws from (newest last): those that had
-// opened the app by `now`.
+// opened the app by `now`, as the day's kept installs (installsOn() of the day) read them.
 QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime &now)
 {
     QList<Install> out;
     const QDate today = now.date();
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
     for (QDate day = today.addDays(-6); day <= today; day = day.addDays(1))
-        out += analytics::installsOn(shape, day, today, nowSecond);
+        out += analytics::dayJourneys(shape, day, today, nowSecond)->installs;
     return out;
 }
 
