@@ -7,6 +7,7 @@
 #include <QMutex>
 
 #include <cmath>
+#include <tuple>
 
 namespace standin::analytics {
 
@@ -196,14 +197,20 @@ void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate
 
 namespace {
 
+// Every knob of the simulator an app's shape holds, as one tuple: the structured binding names
+// each member of AppShape, so a knob added to it does not compile until it is named here (else a
+// day kept for one shape would be read for another).
+auto shapeKnobs(const AppShape &shape)
+{
+    const auto &[inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused] = shape;
+    return std::tie(inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused);
+}
+
 // Whether two shapes give the same installs and events: every knob of the simulator.
 bool sameShape(const AppShape &a, const AppShape &b)
 {
-    return a.inboxId == b.inboxId && a.sampleRate == b.sampleRate && a.firstDay == b.firstDay && a.noEvents == b.noEvents &&
-           a.lastDay == b.lastDay && a.erased == b.erased && a.platform == b.platform && a.paused == b.paused;
+    return shapeKnobs(a) == shapeKnobs(b);
 }
-// A knob added to AppShape joins sameShape() (else a day kept for one shape would be read for another).
-static_assert(sizeof(AppShape) == 96, "compare the new member of AppShape in sameShape()");
 
 // A day's journeys as kept: the shape and today they were worked out for, and the seconds of
 // today over which they read the same.
