@@ -1,6 +1,7 @@
 #include "routes/AnalyticsModel.h"
 
 #include "analytics/data/AnalyticsEventNameTable.h"
+#include "routes/AnalyticsEventWalk.h"
 
 #include <algorithm>
 #include <QCache>
@@ -64,6 +65,8 @@ std::optional<double> Journey::at(Milestone m) const
 }
 
 namespace {
+
+using eventwalk::MilestoneEvent;
 
 double secondsAfterFirstOpen(const Install &in, int dayOffset, int secondOfDay)
 {
@@ -248,31 +251,23 @@ KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today,
         through = std::min(through, in.secondOfDay - 1);
         return true;
     });
-    // The milestones of one install up to the end of today: those that arrived by now make its
+    // Each install's milestones up to the end of today: those that arrived by now make its
     // journey, the others tell how long it holds.
-    struct Arrived final : MilestoneVisitor {
-        JourneyBuilder b{nullptr, nullptr, std::nullopt};
-        qint64 toToday = 0;
-        int now = 0;
-        int through = kLastSecond;
-        void milestone(MilestoneEvent event, const QString &prop, int dayOffset, int second, std::optional<qint64> cents) override
-        {
-            if (dayOffset == toToday && second > now)
-                through = std::min(through, second - 1);
-            else
-                b.reach(event, prop, secondsAfterFirstOpen(*b.in, dayOffset, second), cents);
-        }
-    } arrived;
-    arrived.now = nowSecondOfDay;
     auto out = std::make_shared<DayJourneys>();
     out->journeys.reserve(ofDay.size());
     for (const Install &in : std::as_const(ofDay)) {
-        arrived.b = JourneyBuilder{&in, &out->journeys.emplace_back(), std::nullopt};
-        arrived.toToday = in.day.daysTo(today);
-        visitMilestonesOf(in, today, kLastSecond, arrived);
+        JourneyBuilder b{&in, &out->journeys.emplace_back(), std::nullopt};
+        const qint64 toToday = in.day.daysTo(today);
+        eventwalk::walkEventsOf(in, today, kLastSecond, EventSet::milestones,
+                                [&](const eventwalk::EventKind &kind, int dayOffset, int second, std::optional<qint64> cents) {
+                                    if (dayOffset == toToday && second > nowSecondOfDay)
+                                        through = std::min(through, second - 1);
+                                    else
+                                        b.reach(kind.milestone, kind.prop, secondsAfterFirstOpen(in, dayOffset, second), cents);
+                                });
     }
     out->installs = std::move(ofDay);
-    return KeptDay{app, today, nowSecondOfDay, std::min(through, arrived.through), std::move(out)};
+    return KeptDay{app, today, nowSecondOfDay, through, std::move(out)};
 }
 
 } // namespace

@@ -106,18 +106,6 @@ QList<Event> eventsOf(const Install &install, const QDate &today, int nowSecondO
 using EventVisitor = std::function<void(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props,
                                         std::optional<qint64> cents)>;
 void visitEventsOf(const Install &install, const QDate &today, int nowSecondOfDay, EventSet set, const EventVisitor &visit);
-// The milestone events of an install (EventSet::milestones), for a counter that tells them by kind
-// rather than by name: each with the one prop it reads of them (the step of an onboarding step,
-// the paywall of a paywall view; empty for the others).
-enum class MilestoneEvent : quint8 { none, onboardingStart, onboardingStep, onboardingComplete, paywallView, trialStart, purchase, refund };
-class MilestoneVisitor {
-public:
-    virtual void milestone(MilestoneEvent event, const QString &prop, int dayOffset, int secondOfDay, std::optional<qint64> cents) = 0;
-
-protected:
-    ~MilestoneVisitor() = default;
-};
-void visitMilestonesOf(const Install &install, const QDate &today, int nowSecondOfDay, MilestoneVisitor &visit);
 // The app's releases out by `today` over the history, newest first, with the day each came out.
 struct Release {
     QString version;
