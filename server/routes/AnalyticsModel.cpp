@@ -97,8 +97,7 @@ struct JourneyBuilder {
             first(j.startedAt);
             break;
         case MilestoneEvent::onboardingStep:
-            if (const auto seen = j.stepAt.constFind(prop); seen == j.stepAt.constEnd() || at < *seen)
-                j.stepAt.insert(prop, at);
+            j.stepAt.insertEarliest(prop, at);
             break;
         case MilestoneEvent::onboardingComplete:
             first(j.completedAt);
