@@ -59,7 +59,8 @@ const EventKinds &eventKinds();
 
 // An install's events up to `today` at `nowSecondOfDay`, in order, each handed to
 // `visit(kind, dayOffset, secondOfDay, cents)`: what visitEventsOf() gives, what the last event
-// is looked for in and what a day's journeys are counted from.
+// is looked for in and what a day's journeys are counted from. Compiled in one piece with its
+// helpers and the visitor (at the stand-in's -O1 each would otherwise stay a call of its own).
 template <class Visit>
 [[gnu::flatten]] inline void walkEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, Visit &&visit)
 {
