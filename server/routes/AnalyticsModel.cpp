@@ -253,9 +253,10 @@ KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today,
     // Each install's milestones up to the end of today: those that arrived by now make its
     // journey, the others tell how long it holds.
     auto out = std::make_shared<DayJourneys>();
-    out->journeys.reserve(ofDay.size());
+    out->journeys.resize(ofDay.size());
+    Journey *journey = out->journeys.data();
     for (const Install &in : std::as_const(ofDay)) {
-        JourneyBuilder b{&in, &out->journeys.emplace_back(), std::nullopt};
+        JourneyBuilder b{&in, journey++, std::nullopt};
         const qint64 toToday = in.day.daysTo(today);
         eventwalk::walkEventsOf(in, today, kLastSecond, EventSet::milestones,
                                 [&](const eventwalk::EventKind &kind, int dayOffset, int second, std::optional<qint64> cents) {
