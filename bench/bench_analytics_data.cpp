@@ -2,7 +2,7 @@
 // plain parse of the same bytes, the stand-in simulator's summary and options of one app over
 // 90 days and the 30-day summaries of a 50-app index, and the analytics home's route itself
 // (GET analytics/apps of an account with 50 apps) on a stand-in in process, at a fixed day and
-// at the real today.
+// at the real today, and for two such accounts read in turn.
 //   build/bench/bench_analytics_data
 #include "analytics/data/AnalyticsJSON.h"
 #include "analytics/data/AnalyticsService.h"
@@ -84,13 +84,13 @@ QByteArray makeLiveReport(qsizetype target)
 }
 
 // An account of the stand-in with `apps` tracked apps, each with analytics on (every day of the
-// history, nothing sampled); its token.
-std::string dataBenchIndexAccount(standin::Api &api, int apps)
+// history, nothing sampled); its token. `name` tells accounts apart.
+std::string dataBenchIndexAccount(standin::Api &api, int apps, const QString &name = QStringLiteral("Index"))
 {
     std::lock_guard guard(api.lock());
     standin::ensureAnalyticsSchema(api);
     standin::ensureTrackedAppsSchema(api);
-    const qint64 user = standin::createUser(api, {.name = QStringLiteral("Index"), .email = QStringLiteral("index@example.test")});
+    const qint64 user = standin::createUser(api, {.name = name, .email = name.toLower() + QStringLiteral("@example.test")});
     for (int i = 1; i <= apps; ++i) {
         api.db().exec(QStringLiteral("INSERT INTO tracked_apps(user_id, name, platform, store_id, country) VALUES(?, ?, ?, ?, 'us')"),
                       {user, QStringLiteral("Index App %1").arg(i, 2, 10, QLatin1Char('0')), i % 3 ? QStringLiteral("ios") : QStringLiteral("android"),
@@ -166,5 +166,25 @@ int main(int argc, char **argv)
     bench::report("GET analytics/apps, 50 apps, fixed day (budget 200)", bench::measure(5, index), 200);
     server.api().setSetting(QStringLiteral("analytics.today"), QString());
     bench::report("GET analytics/apps, 50 apps, real today (budget 200)", bench::measure(5, index), 200);
+
+    // Two accounts of 50 apps each read in turn, each read the other account's after it, at a
+    // recent fixed day (the demo's volume of installs, about 100,000 over the 30 days of each
+    // account): what the stand-in keeps of one account's days must not cost the other its reads.
+    const std::string other = dataBenchIndexAccount(server.api(), 50, QStringLiteral("Second"));
+    const auto second = [&] {
+        if (client.send("GET", "/api/v1/analytics/apps", {}, other) != 200)
+            std::fprintf(stderr, "analytics/apps answered %s\n", client.lastBody().c_str());
+    };
+    server.api().setSetting(QStringLiteral("analytics.today"), QStringLiteral("2026-12-28"));
+    index();
+    second();
+    bool first = true;
+    bench::report("GET analytics/apps, two 50-app accounts in turn (budget 200)", bench::measure(10, [&] {
+                      if (first)
+                          index();
+                      else
+                          second();
+                      first = !first;
+                  }), 200);
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "routes/AnalyticsModel.h"
 
 #include "analytics/data/AnalyticsEventNameTable.h"
+#include "routes/AnalyticsEventWalk.h"
 
 #include <algorithm>
 #include <QCache>
 #include <QMutex>
 
 #include <cmath>
+#include <tuple>
 
 namespace standin::analytics {
 
@@ -64,6 +66,8 @@ std::optional<double> Journey::at(Milestone m) const
 
 namespace {
 
+using eventwalk::MilestoneEvent;
+
 double secondsAfterFirstOpen(const Install &in, int dayOffset, int secondOfDay)
 {
     return double(dayOffset) * 86400.0 + double(secondOfDay - in.secondOfDay);
@@ -71,42 +75,77 @@ double secondsAfterFirstOpen(const Install &in, int dayOffset, int secondOfDay)
 
 // A journey told one event at a time, in the order eventsOf() gives them.
 struct JourneyBuilder {
-    const Install &in;
-    Journey j;
+    const Install *in;
+    Journey *journey;  // told in place
     std::optional<double> firstPaywallAt;
 
-    void add(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props, std::optional<qint64> cents)
+    // A milestone event `at` seconds after the first open, with the prop it reads (the step, the
+    // paywall); one of no milestone counts only what it paid.
+    void reach(MilestoneEvent event, const QString &prop, double at, std::optional<qint64> cents)
     {
-        const auto first = [](std::optional<double> &slot, double at) {
+        const auto first = [at](std::optional<double> &slot) {
             if (!slot || at < *slot)
                 slot = at;
         };
-        const double at = secondsAfterFirstOpen(in, dayOffset, secondOfDay);
+        Journey &j = *journey;
         if (cents)
             j.cents += *cents;
-        if (name == QLatin1String("app_open")) {
-            ++j.sessions;
-        } else if (name == QLatin1String("onboarding_start")) {
-            first(j.startedAt, at);
-        } else if (name == QLatin1String("onboarding_step")) {
-            const QString step = props.value(QStringLiteral("step"));
-            if (const auto seen = j.stepAt.constFind(step); seen == j.stepAt.constEnd() || at < *seen)
-                j.stepAt.insert(step, at);
-        } else if (name == QLatin1String("onboarding_complete")) {
-            first(j.completedAt, at);
-        } else if (name == QLatin1String("paywall_view")) {
+        switch (event) {
+        case MilestoneEvent::none:
+            break;
+        case MilestoneEvent::onboardingStart:
+            first(j.startedAt);
+            break;
+        case MilestoneEvent::onboardingStep:
+            j.stepAt.insertEarliest(prop, at);
+            break;
+        case MilestoneEvent::onboardingComplete:
+            first(j.completedAt);
+            break;
+        case MilestoneEvent::paywallView:
             if (!firstPaywallAt || at < *firstPaywallAt) {
                 firstPaywallAt = at;
-                j.firstPaywall = props.value(QStringLiteral("paywall"));
+                j.firstPaywall = prop;
             }
-            first(j.paywallAt, at);
-        } else if (name == QLatin1String("trial_start")) {
-            first(j.trialAt, at);
-        } else if (name == QLatin1String("purchase")) {
-            first(j.paidAt, at);
-        } else if (name == QLatin1String("refund")) {
-            first(j.refundedAt, at);
+            first(j.paywallAt);
+            break;
+        case MilestoneEvent::trialStart:
+            first(j.trialAt);
+            break;
+        case MilestoneEvent::purchase:
+            first(j.paidAt);
+            break;
+        case MilestoneEvent::refund:
+            first(j.refundedAt);
+            break;
         }
+    }
+
+    // An event by its name and props: the app opening counts a session.
+    void add(const QString &name, int dayOffset, int secondOfDay, const QHash<QString, QString> &props, std::optional<qint64> cents)
+    {
+        MilestoneEvent event = MilestoneEvent::none;
+        QString prop;
+        if (name == QLatin1String("app_open")) {
+            ++journey->sessions;
+        } else if (name == QLatin1String("onboarding_start")) {
+            event = MilestoneEvent::onboardingStart;
+        } else if (name == QLatin1String("onboarding_step")) {
+            event = MilestoneEvent::onboardingStep;
+            prop = props.value(QStringLiteral("step"));
+        } else if (name == QLatin1String("onboarding_complete")) {
+            event = MilestoneEvent::onboardingComplete;
+        } else if (name == QLatin1String("paywall_view")) {
+            event = MilestoneEvent::paywallView;
+            prop = props.value(QStringLiteral("paywall"));
+        } else if (name == QLatin1String("trial_start")) {
+            event = MilestoneEvent::trialStart;
+        } else if (name == QLatin1String("purchase")) {
+            event = MilestoneEvent::purchase;
+        } else if (name == QLatin1String("refund")) {
+            event = MilestoneEvent::refund;
+        }
+        reach(event, prop, secondsAfterFirstOpen(*in, dayOffset, secondOfDay), cents);
     }
 };
 
@@ -119,20 +158,22 @@ double secondsAfterFirstOpen(const Install &in, const Event &e)
 
 Journey journeyOf(const Install &in, const QList<Event> &events)
 {
-    JourneyBuilder b{in, {}, std::nullopt};
+    Journey j;
+    JourneyBuilder b{&in, &j, std::nullopt};
     for (const Event &e : events)
         b.add(e.name, e.dayOffset, e.secondOfDay, e.props, e.cents);
-    return std::move(b.j);
+    return j;
 }
 
 Journey journeyOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
 {
-    JourneyBuilder b{in, {}, std::nullopt};
+    Journey j;
+    JourneyBuilder b{&in, &j, std::nullopt};
     visitEventsOf(in, today, nowSecondOfDay, set,
                   [&b](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
                       b.add(name, dayOffset, second, props, cents);
                   });
-    return std::move(b.j);
+    return j;
 }
 
 double sampleScale(const AppShape &app)
@@ -158,14 +199,20 @@ void forEachPeriodInstall(const AppShape &app, const Filter &filter, const QDate
 
 namespace {
 
+// Every knob of the simulator an app's shape holds, as one tuple: the structured binding names
+// each member of AppShape, so a knob added to it does not compile until it is named here (else a
+// day kept for one shape would be read for another).
+auto shapeKnobs(const AppShape &shape)
+{
+    const auto &[inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused, name] = shape;
+    return std::tie(inboxId, sampleRate, firstDay, noEvents, lastDay, erased, platform, paused, name);
+}
+
 // Whether two shapes give the same installs and events: every knob of the simulator.
 bool sameShape(const AppShape &a, const AppShape &b)
 {
-    return a.inboxId == b.inboxId && a.sampleRate == b.sampleRate && a.firstDay == b.firstDay && a.noEvents == b.noEvents &&
-           a.lastDay == b.lastDay && a.erased == b.erased && a.platform == b.platform && a.paused == b.paused && a.name == b.name;
+    return shapeKnobs(a) == shapeKnobs(b);
 }
-// A knob added to AppShape joins sameShape() (else a day kept for one shape would be read for another).
-static_assert(sizeof(AppShape) == 120, "compare the new member of AppShape in sameShape()");
 
 // A day's journeys as kept: the shape and today they were worked out for, and the seconds of
 // today over which they read the same.
@@ -190,30 +237,36 @@ QCache<std::pair<qint64, qint64>, KeptDay> &keptDays()
 // The day's journeys at `today` and `nowSecondOfDay`, and up to which second of today they read
 // the same: made from the day's installs and events of the whole of today, those that came
 // later than `nowSecondOfDay` left out (what would change the answer first tells how long it holds).
+// The day's list of installs is kept as installsOn() made it, less those not opened yet, and
+// each journey is counted as its milestones are made.
 KeptDay journeysOfDay(const AppShape &app, const QDate &day, const QDate &today, int nowSecondOfDay)
 {
     constexpr int kLastSecond = 86399;
-    auto out = std::make_shared<DayJourneys>();
     int through = kLastSecond;
     QList<Install> ofDay = installsOn(app, day, today, kLastSecond);
-    out->installs.reserve(ofDay.size());
-    out->journeys.reserve(ofDay.size());
-    for (Install &in : ofDay) {
-        if (!openedBy(in, today, nowSecondOfDay)) {
-            through = std::min(through, in.secondOfDay - 1);
-            continue;
-        }
-        JourneyBuilder b{in, {}, std::nullopt};
-        visitEventsOf(in, today, kLastSecond, EventSet::milestones,
-                      [&](const QString &name, int dayOffset, int second, const QHash<QString, QString> &props, std::optional<qint64> cents) {
-                          if (arrivedBy(in, dayOffset, second, today, nowSecondOfDay))
-                              b.add(name, dayOffset, second, props, cents);
-                          else
-                              through = std::min(through, second - 1);
-                      });
-        out->journeys.append(std::move(b.j));
-        out->installs.append(std::move(in));
+    ofDay.removeIf([&](const Install &in) {
+        if (openedBy(in, today, nowSecondOfDay))
+            return false;
+        through = std::min(through, in.secondOfDay - 1);
+        return true;
+    });
+    // Each install's milestones up to the end of today: those that arrived by now make its
+    // journey, the others tell how long it holds.
+    auto out = std::make_shared<DayJourneys>();
+    out->journeys.resize(ofDay.size());
+    Journey *journey = out->journeys.data();
+    for (const Install &in : std::as_const(ofDay)) {
+        JourneyBuilder b{&in, journey++, std::nullopt};
+        const qint64 toToday = in.day.daysTo(today);
+        eventwalk::walkEventsOf(in, today, kLastSecond, EventSet::milestones,
+                                [&](const eventwalk::EventKind &kind, int dayOffset, int second, std::optional<qint64> cents) {
+                                    if (dayOffset == toToday && second > nowSecondOfDay)
+                                        through = std::min(through, second - 1);
+                                    else
+                                        b.reach(kind.milestone, kind.prop, secondsAfterFirstOpen(in, dayOffset, second), cents);
+                                });
     }
+    out->installs = std::move(ofDay);
     return KeptDay{app, today, nowSecondOfDay, through, std::move(out)};
 }
 

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -87,6 +88,16 @@ public:
         for (Entry &e : m_entries)
             if (e.first == key) {
                 e.second = at;
+                return;
+            }
+        m_entries.append({key, at});
+    }
+    // Sets the step's seconds when it has none or later ones (one look through the steps).
+    void insertEarliest(const QString &key, double at)
+    {
+        for (Entry &e : m_entries)
+            if (e.first == key) {
+                e.second = std::min(e.second, at);
                 return;
             }
         m_entries.append({key, at});

@@ -1,5 +1,6 @@
 #include "routes/AnalyticsSimulator.h"
 
+#include "routes/AnalyticsEventWalk.h"
 #include "routes/AnalyticsModel.h"  // the onboarding steps the events carry
 #include "routes/AppReleases.h"
 
@@ -10,28 +11,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace standin::analytics {
 
+using eventwalk::EventKind;
+using eventwalk::kLaterReturnDays;
+using eventwalk::mix;
+using eventwalk::Rng;
+using eventwalk::walkEventsOf;
+
 namespace {
-
-// A small stable mixer (splitmix64) so every value depends only on its inputs.
-quint64 mix(quint64 x)
-{
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
-struct Rng {
-    quint64 state;
-    quint64 next() { return state = mix(state); }
-    double unit() { return double(next() >> 11) / double(1ULL << 53); }
-    int below(int n) { return int(next() % quint64(n)); }
-    template <class T>
-    const T &pick(const QList<T> &list) { return list[below(int(list.size()))]; }
-};
 
 const QStringList kCountries = {"us", "us", "us", "gb", "de", "de", "fr", "jp", "br", "ca", "in", "au"};
 const QStringList kLocales = {"en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "pt_BR", "en_CA", "hi_IN", "en_AU"};
@@ -88,9 +79,6 @@ qint64 installIdDaySlot(const QDate &day)
 {
     return ((day.toJulianDay() % kInstallIdDays) + kInstallIdDays) % kInstallIdDays;
 }
-
-// The days after the install of the returns past the first two weeks.
-constexpr int kLaterReturnDays[] = {21, 30, 44};
 
 } // namespace
 
@@ -246,144 +234,62 @@ QList<Install> installsOn(const AppShape &app, const QDate &day, const QDate &to
     return out;
 }
 
+namespace eventwalk {
+
+const EventKinds &eventKinds()
+{
+    static const EventKinds kinds = [] {
+        const auto prop = [](const char *key, const QString &value) { return Props{{QString::fromLatin1(key), value}}; };
+        const Props annual = prop("plan", QStringLiteral("annual"));
+        const QString onboarding = QStringLiteral("onboarding"), onboardingV2 = QStringLiteral("onboarding_v2");
+        const Props notifications{{QStringLiteral("permission"), QStringLiteral("notifications")}};
+        Props granted = notifications, denied = notifications;
+        granted.insert(QStringLiteral("result"), QStringLiteral("granted"));
+        denied.insert(QStringLiteral("result"), QStringLiteral("denied"));
+        const auto kind = [](const char *name, const Props &props = {}, MilestoneEvent milestone = MilestoneEvent::none, const QString &read = {}) {
+            return EventKind{QString::fromLatin1(name), props, milestone, read};
+        };
+        EventKinds k;
+        k.appOpen = kind("app_open");
+        k.appBackground = kind("app_background");
+        k.onboardingStart = kind("onboarding_start", {}, MilestoneEvent::onboardingStart);
+        k.onboardingComplete = kind("onboarding_complete", {}, MilestoneEvent::onboardingComplete);
+        k.onboardingSkip = kind("onboarding_skip");
+        k.home = kind("screen_view", prop("screen", QStringLiteral("home")));
+        k.paywall = kind("paywall_view", prop("paywall", onboarding), MilestoneEvent::paywallView, onboarding);
+        k.paywallV2 = kind("paywall_view", prop("paywall", onboardingV2), MilestoneEvent::paywallView, onboardingV2);
+        k.granted = kind("permission_result", granted);
+        k.denied = kind("permission_result", denied);
+        k.trialStart = kind("trial_start", annual, MilestoneEvent::trialStart);
+        k.purchase = kind("purchase", annual, MilestoneEvent::purchase);
+        k.refund = kind("refund", {}, MilestoneEvent::refund);
+        k.shareToMessages = kind("share_trail", prop("target", QStringLiteral("messages")));
+        k.shareToMail = kind("share_trail", prop("target", QStringLiteral("mail")));
+        // The step keys read from characters kept for good, so that the journeys (which hold one
+        // per step) copy and drop them without counting references.
+        static const std::vector<std::u16string> stepKeys = [] {
+            std::vector<std::u16string> out;
+            for (const OnboardingStep &step : onboardingSteps())
+                out.push_back(QString::fromLatin1(step.key).toStdU16String());
+            return out;
+        }();
+        for (const std::u16string &chars : stepKeys) {
+            const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(chars.data()), qsizetype(chars.size()));
+            k.steps.append(kind("onboarding_step", prop("step", key), MilestoneEvent::onboardingStep, key));
+        }
+        for (const QString &name : sessionScreenNames())
+            k.screens.append(kind("screen_view", prop("screen", name)));
+        return k;
+    }();
+    return kinds;
+}
+
+} // namespace eventwalk
+
 void visitEventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set, const EventVisitor &visit)
 {
-    // The props events carry, made once: the events that carry one share it (implicitly shared)
-    // instead of each building a table of its own, which was most of the cost of simulating them.
-    using Props = QHash<QString, QString>;
-    static const Props none;
-    static const QList<Props> steps = [] {
-        QList<Props> out;
-        for (const OnboardingStep &step : onboardingSteps())
-            out.append(Props{{QStringLiteral("step"), QString::fromLatin1(step.key)}});
-        return out;
-    }();
-    static const Props home{{QStringLiteral("screen"), QStringLiteral("home")}};
-    static const Props onboardingPaywall{{QStringLiteral("paywall"), QStringLiteral("onboarding")}};
-    static const Props onboardingPaywallV2{{QStringLiteral("paywall"), QStringLiteral("onboarding_v2")}};
-    static const Props annual{{QStringLiteral("plan"), QStringLiteral("annual")}};
-    static const Props granted{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("granted")}};
-    static const Props denied{{QStringLiteral("permission"), QStringLiteral("notifications")}, {QStringLiteral("result"), QStringLiteral("denied")}};
-    static const Props toMessages{{QStringLiteral("target"), QStringLiteral("messages")}};
-    static const Props toMail{{QStringLiteral("target"), QStringLiteral("mail")}};
-    static const QList<Props> screens = [] {
-        QList<Props> out;
-        for (const QString &name : sessionScreenNames())
-            out.append(Props{{QStringLiteral("screen"), name}});
-        return out;
-    }();
-    Rng rng{mix(quint64(in.id) ^ 0xabcdefULL)};
-    // An event at `second` of the day `dayOffset` days after the install, when it has happened and
-    // arrived (a paused app receives nothing after its pause).
-    auto at = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr, std::optional<qint64> cents = std::nullopt) {
-        if (arrivedBy(in, dayOffset, second, today, nowSecondOfDay))
-            visit(name, dayOffset, second, props ? *props : none, cents);
-    };
-    // An event of no milestone (the app opening and going to the background, screens, shares, a
-    // permission, a skip): left out of EventSet::milestones. Its arguments are worked out either
-    // way, so that every other event comes at the same time.
-    const bool everything = set == EventSet::all;
-    auto other = [&](const QString &name, int dayOffset, int second, const Props *props = nullptr) {
-        if (everything)
-            at(name, dayOffset, second, props);
-    };
-    // The first session: one event after the other from the first open.
-    int second = in.secondOfDay;
-    auto next = [&](const QString &name, int gap, const Props *props = nullptr) {
-        second = std::min(86399, second + gap);
-        at(name, 0, second, props);
-    };
-    auto nextOther = [&](const QString &name, int gap, const Props *props = nullptr) {
-        second = std::min(86399, second + gap);
-        other(name, 0, second, props);
-    };
-    nextOther(QStringLiteral("app_open"), 0);
-    if (in.onboardingReached >= 1)
-        next(QStringLiteral("onboarding_start"), 5);
-    // The steps come in three stages: the welcome; the goal, then the plan in the benefits arm;
-    // signing up, then the rating prompt where the release shows it.
-    const bool shown[] = {true, true, in.variant == QLatin1String("benefits"), true, in.ratePrompt};
-    const int stageOf[] = {1, 2, 2, 3, 3};
-    for (qsizetype step = 0; step < steps.size(); ++step)
-        if (shown[step] && in.onboardingReached > stageOf[step])
-            next(QStringLiteral("onboarding_step"), 20, &steps[step]);
-    if (in.completedOnboarding)
-        next(QStringLiteral("onboarding_complete"), 30);
-    else if (in.onboardingReached >= 1)
-        nextOther(QStringLiteral("onboarding_skip"), 30);
-    nextOther(QStringLiteral("screen_view"), 10, &home);
-    if (in.completedOnboarding)
-        next(QStringLiteral("paywall_view"), 15, in.id % 7 == 0 ? &onboardingPaywallV2 : &onboardingPaywall);  // every seventh sees the new design
-    nextOther(QStringLiteral("permission_result"), 8, rng.unit() < 0.6 ? &granted : &denied);
-    if (in.trialDay == 0)
-        next(QStringLiteral("trial_start"), 40, &annual);
-    // Most first sessions end with the app going to the background; the others are cut short.
-    if (rng.unit() < 0.9)
-        nextOther(QStringLiteral("app_background"), 60 + rng.below(240));
-    // A later trial, the purchase and a refund come while the app is open: in that day's return
-    // session, just after the app opened (before its first screen), or in a short session of
-    // their own on a day without one. Every session starts with the app opening. In day order, so
-    // that the events stay in the order they happen (what a later today adds comes last).
-    struct WhileOpen {
-        QString name;
-        int dayOffset;
-        int second;
-        const Props *props;
-        std::optional<qint64> cents;
-    };
-    QVarLengthArray<WhileOpen, 3> whileOpen;
-    if (in.trialDay && *in.trialDay > 0)
-        whileOpen.append({QStringLiteral("trial_start"), *in.trialDay, (in.secondOfDay + 40) % 86400, &annual, std::nullopt});
-    if (in.paidDay)
-        whileOpen.append({QStringLiteral("purchase"), *in.paidDay, (in.secondOfDay + 60) % 86400, &annual, 3999});
-    if (in.refunded)
-        whileOpen.append({QStringLiteral("refund"), *in.paidDay + 3, (in.secondOfDay + 90) % 86400, nullptr, -3999});
-    qsizetype pending = 0;
-    // The ones of the days before `dayOffset`, each in a session of its own.
-    const auto openFor = [&](int dayOffset) {
-        for (; pending < whileOpen.size() && whileOpen[pending].dayOffset < dayOffset; ++pending) {
-            const WhileOpen &w = whileOpen[pending];
-            other(QStringLiteral("app_open"), w.dayOffset, std::max(0, w.second - 30));
-            at(w.name, w.dayOffset, w.second, w.props, w.cents);
-            other(QStringLiteral("app_background"), w.dayOffset, std::min(86399, w.second + 45));
-        }
-    };
-    // The returns: a session (open, a few screens, sometimes a share, background) on each return day,
-    // a second one hours later on the first `secondSessions` of them. Each fits in its day.
-    // Nothing of a day after the last one that arrives (today, or the day the app's collection
-    // ended) is given, so the returns stop there; and with EventSet::milestones they stop once the
-    // last trial, purchase or refund is given, as they give nothing else then. What they would
-    // give is dropped either way, and nothing after them draws from `rng`.
-    const QDate lastArrival = in.receivedUntil && *in.receivedUntil < today ? *in.receivedUntil : today;
-    const int firstWeeks = in.sessions - in.laterReturns - in.secondSessions;
-    for (int s = 1; s < firstWeeks + in.laterReturns; ++s) {
-        const int offset = s < firstWeeks ? s * 2 : kLaterReturnDays[s - firstWeeks];
-        if ((!everything && pending == whileOpen.size()) || in.day.addDays(offset) > lastArrival)
-            break;
-        openFor(offset);
-        const bool twice = s <= in.secondSessions;
-        int start = std::min((in.secondOfDay + rng.below(3600)) % 86400, twice ? 86400 - 6 * 3600 : 86400 - 1800);
-        for (int visit = 0; visit < (twice ? 2 : 1); ++visit) {
-            int t = start;
-            other(QStringLiteral("app_open"), offset, t);
-            if (visit == 0 && pending < whileOpen.size() && whileOpen[pending].dayOffset == offset) {
-                const WhileOpen &w = whileOpen[pending++];
-                at(w.name, offset, t + 10, w.props, w.cents);
-            }
-            for (int views = 1 + rng.below(3); views > 0; --views) {
-                t += 20 + rng.below(90);
-                other(QStringLiteral("screen_view"), offset, t, &screens[rng.below(int(screens.size()))]);
-            }
-            if (rng.unit() < 0.4) {
-                t += 60 + rng.below(120);
-                other(QStringLiteral("share_trail"), offset, t, rng.unit() < 0.5 ? &toMessages : &toMail);
-            }
-            t += 120 + rng.below(480);
-            other(QStringLiteral("app_background"), offset, t);
-            start = t + 3600 + rng.below(2 * 3600);
-        }
-    }
-    openFor(std::numeric_limits<int>::max());
+    walkEventsOf(in, today, nowSecondOfDay, set,
+                 [&visit](const EventKind &kind, int dayOffset, int second, std::optional<qint64> cents) { visit(kind.name, dayOffset, second, kind.props, cents); });
 }
 
 QList<Event> eventsOf(const Install &in, const QDate &today, int nowSecondOfDay, EventSet set)
@@ -527,13 +433,13 @@ std::optional<QDateTime> lastEventAt(const AppShape &app, const QDate &today, in
             auto installs = installsByDay.find(installDay.toJulianDay());
             if (installs == installsByDay.end())
                 installs = installsByDay.insert(installDay.toJulianDay(), installsOfDay(installDay));
-            const auto latest = [&last, k](const QString &, int dayOffset, int second, const QHash<QString, QString> &, std::optional<qint64>) {
+            const auto latest = [&last, k](const EventKind &, int dayOffset, int second, std::optional<qint64>) {
                 if (dayOffset == k && (!last || second > *last))
                     last = second;
             };
             for (const Install &in : std::as_const(*installs))
                 if (sendsOnDay(in, k))
-                    visitEventsOf(in, today, nowSecondOfDay, EventSet::all, latest);
+                    walkEventsOf(in, today, nowSecondOfDay, EventSet::all, latest);
         }
         if (last)
             return QDateTime(day, QTime(0, 0).addSecs(*last), Qt::UTC);

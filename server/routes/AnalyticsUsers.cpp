@@ -117,14 +117,14 @@ QDateTime streamNow(Api &api, const analytics::AppShape &shape)
 }
 
 // The app's recent installs, the pool the live stream draws from (newest last): those that had
-// opened the app by `now`.
+// opened the app by `now`, as the day's kept installs (installsOn() of the day) read them.
 QList<Install> recentInstalls(const analytics::AppShape &shape, const QDateTime &now)
 {
     QList<Install> out;
     const QDate today = now.date();
     const int nowSecond = now.time().msecsSinceStartOfDay() / 1000;
     for (QDate day = today.addDays(-6); day <= today; day = day.addDays(1))
-        out += analytics::installsOn(shape, day, today, nowSecond);
+        out += analytics::dayJourneys(shape, day, today, nowSecond)->installs;
     return out;
 }
 
@@ -185,37 +185,45 @@ constexpr int kStreamClearSeconds = 20 * 60;
 // included) within [from, to].
 bool ownEventWithin(const Install &in, const QDateTime &from, const QDateTime &to)
 {
-    for (const Event &e : analytics::eventsOf(in, in.day.addDays(analytics::kHistoryDays), 86399)) {
-        const QDateTime at = eventTime(in, e);
-        if (at >= from && at <= to)
-            return true;
-    }
-    return false;
+    // Told by the seconds since the epoch of each event (eventTime()) as the events are made.
+    struct Span {
+        qint64 installDay, from, to;
+        bool within = false;
+    } span{QDateTime(in.day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch(), from.toSecsSinceEpoch(), to.toSecsSinceEpoch()};
+    analytics::visitEventsOf(in, in.day.addDays(analytics::kHistoryDays), 86399, analytics::EventSet::all,
+                             [&span](const QString &, int dayOffset, int second, const QHash<QString, QString> &, std::optional<qint64>) {
+                                 const qint64 at = span.installDay + qint64(dayOffset) * 86400 + second;
+                                 span.within |= at >= span.from && at <= span.to;
+                             });
+    return span.within;
 }
 
-// The events of one quarter hour (`quarter` quarter hours since the epoch) of one app's stream,
-// newest first. Ten installs are active in each quarter hour; each has one session in it, which
-// starts with the app opening and ends in the background or when the quarter hour does (the
-// session's last event), clear of the install's own sessions.
-QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy)
+// The draws of one quarter hour (`quarter` quarter hours since the epoch) of one app's stream,
+// oldest first, with each install's first and last position among them. Ten installs are active
+// in each quarter hour; each has one session in it.
+struct StreamDraw {
+    LiveItem item;
+    QString name;
+    quint64 propsSeed = 0;
+    bool asList = false;
+};
+struct StreamQuarterDraws {
+    QList<StreamDraw> drawn;
+    QHash<qint64, std::pair<qsizetype, qsizetype>> firstAndLast;  // by install id, positions in `drawn`
+};
+StreamQuarterDraws drawQuarter(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy)
 {
-    QList<LiveItem> out;
     if (pool.isEmpty())
-        return out;
+        return {};
     static const QStringList kNames = {"app_open", "screen_view", "screen_view", "onboarding_step", "paywall_view",
                                        "share_trail", "screen_view", "purchase", "app_background", "trail_saved"};
-    struct Drawn {
-        LiveItem item;
-        QString name;
-        quint64 propsSeed = 0;
-        bool asList = false;
-    };
     // One of the ten is a debug build when the pool has one: the developer trying the app.
     QList<int> debugSlots;
     for (int i = 0; i < pool.size(); ++i)
         if (pool[i].debug)
             debugSlots.append(i);
-    QList<Drawn> drawn;
+    StreamQuarterDraws out;
+    QList<StreamDraw> &drawn = out.drawn;
     for (qint64 minute = quarter * kStreamQuarterMinutes; minute < (quarter + 1) * kStreamQuarterMinutes; ++minute) {
         const quint64 seed = usersMix(quint64(inboxId) * 1315423911ULL + quint64(minute));
         const int n = busy ? 26 + int(seed % 10) : 1 + int(seed % 4);
@@ -223,7 +231,7 @@ QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Inst
             const quint64 r = usersMix(seed + quint64(k) * 0x9e37ULL);
             const quint64 pick = usersMix(quint64(quarter) * 977 + quint64(inboxId) + (r % 10));
             const int slot = r % 10 == 0 && !debugSlots.isEmpty() ? debugSlots[int(pick % quint64(debugSlots.size()))] : int(pick % quint64(pool.size()));
-            Drawn d;
+            StreamDraw d;
             LiveItem &item = d.item;
             item.id = (bigIdsFor(inboxId) ? kBigIds : 0) + inboxId * 100000000000LL + minute * 64 + k;
             item.at = QDateTime::fromSecsSinceEpoch(minute * 60 + qint64((r >> 8) % 60), Qt::UTC);
@@ -242,11 +250,11 @@ QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Inst
             drawn.append(d);
         }
     }
-    std::sort(drawn.begin(), drawn.end(), [](const Drawn &a, const Drawn &b) {
+    std::sort(drawn.begin(), drawn.end(), [](const StreamDraw &a, const StreamDraw &b) {
         return a.item.at != b.item.at ? a.item.at < b.item.at : a.item.id < b.item.id;
     });
     // Each install's session: its first event opens the app, its last may send it to the background.
-    QHash<qint64, std::pair<qsizetype, qsizetype>> firstAndLast;  // by install id, positions in `drawn`
+    auto &firstAndLast = out.firstAndLast;
     for (qsizetype i = 0; i < drawn.size(); ++i) {
         if (!drawn[i].item.hasInstall)
             continue;
@@ -256,14 +264,34 @@ QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Inst
         else
             it->second = i;
     }
+    return out;
+}
+
+// Whether an install's session in the quarter hour would run into one of its own: such a session
+// is left out of the stream.
+bool clashesInQuarter(const Install &in, qint64 quarter)
+{
     const QDateTime quarterStart = QDateTime::fromSecsSinceEpoch(quarter * kStreamQuarterMinutes * 60, Qt::UTC);
     const QDateTime quarterEnd = quarterStart.addSecs(kStreamQuarterMinutes * 60 - 1);
+    return ownEventWithin(in, quarterStart.addSecs(-kStreamClearSeconds), quarterEnd.addSecs(kStreamClearSeconds));
+}
+
+// The events of one quarter hour (`quarter` quarter hours since the epoch) of one app's stream,
+// newest first. Ten installs are active in each quarter hour; each has one session in it, which
+// starts with the app opening and ends in the background or when the quarter hour does (the
+// session's last event), clear of the install's own sessions.
+QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy)
+{
+    QList<LiveItem> out;
+    StreamQuarterDraws draws = drawQuarter(inboxId, quarter, pool, busy);
+    QList<StreamDraw> &drawn = draws.drawn;
+    const auto &firstAndLast = draws.firstAndLast;
     QSet<qint64> clashing;
     for (auto it = firstAndLast.constBegin(); it != firstAndLast.constEnd(); ++it)
-        if (ownEventWithin(*drawn[it->first].item.install, quarterStart.addSecs(-kStreamClearSeconds), quarterEnd.addSecs(kStreamClearSeconds)))
+        if (clashesInQuarter(*drawn[it->first].item.install, quarter))
             clashing.insert(it.key());
     for (qsizetype i = drawn.size() - 1; i >= 0; --i) {
-        Drawn &d = drawn[i];
+        StreamDraw &d = drawn[i];
         LiveItem &item = d.item;
         if (item.hasInstall) {
             if (clashing.contains(item.install->id))
@@ -284,6 +312,30 @@ QList<LiveItem> quarterOfStream(qint64 inboxId, qint64 quarter, const QList<Inst
         out.append(item);
     }
     return out;
+}
+
+// The instant of the newest event of one quarter hour of the stream (quarterOfStream()'s first)
+// that `wanted` takes; only the installs' sessions it meets are checked for a clash, and no name
+// or props are made.
+std::optional<QDateTime> newestOfQuarter(qint64 inboxId, qint64 quarter, const QList<Install> &pool, bool busy,
+                                         const std::function<bool(const QDateTime &)> &wanted)
+{
+    const StreamQuarterDraws draws = drawQuarter(inboxId, quarter, pool, busy);
+    QHash<qint64, bool> clashing;  // by install id, as found
+    for (qsizetype i = draws.drawn.size() - 1; i >= 0; --i) {
+        const LiveItem &item = draws.drawn[i].item;
+        if (!wanted(item.at))
+            continue;
+        if (item.hasInstall) {
+            auto seen = clashing.find(item.install->id);
+            if (seen == clashing.end())
+                seen = clashing.insert(item.install->id, clashesInQuarter(*item.install, quarter));
+            if (*seen)
+                continue;
+        }
+        return item.at;
+    }
+    return std::nullopt;
 }
 
 // The instant from which a stream in `state` sends nothing (a quiet one for the last hour).
@@ -323,10 +375,10 @@ std::optional<QDateTime> streamLastAt(Api &api, const analytics::AppShape &shape
         return std::nullopt;
     const QDateTime silentAfter = streamSilentAfter(now, state);
     const qint64 newest = now.toSecsSinceEpoch() / 60 / kStreamQuarterMinutes;
+    const auto wanted = [&](const QDateTime &at) { return at <= now && at < silentAfter; };
     for (qint64 q = newest; q > newest - 7 * 24 * 60 / kStreamQuarterMinutes; --q)
-        for (const LiveItem &item : quarterOfStream(shape.inboxId, q, pool, state == QLatin1String("busy")))
-            if (item.at <= now && item.at < silentAfter)
-                return item.at;  // newest first
+        if (const auto at = newestOfQuarter(shape.inboxId, q, pool, state == QLatin1String("busy"), wanted))
+            return at;
     return std::nullopt;
 }
 

@@ -305,6 +305,20 @@ QJsonArray playRowsRanked(QList<QJsonObject> rows)
     return out;
 }
 
+// What App Store Connect splits by device (true) and what it reports for all devices together
+// (false), by the keys the panel's cards read: every form of the panel narrows its figures by it.
+// The product page views (and the funnel, countries and referrers counted from them), impressions
+// by source, sessions by app version and the deletions come for all devices; the subscriptions,
+// the crashes and every other day's figure by device.
+QJsonObject appStoreConnectDeviceSplit()
+{
+    return QJsonObject{{QStringLiteral("product_page_views"), false}, {QStringLiteral("trafficSources"), false},
+                       {QStringLiteral("territories"), false},        {QStringLiteral("active_subscriptions"), true},
+                       {QStringLiteral("impressionsBySource"), false}, {QStringLiteral("crashes"), true},
+                       {QStringLiteral("sessionsByAppVersion"), false}, {QStringLiteral("deletions"), false},
+                       {QStringLiteral("deletion_rate"), false}};
+}
+
 } // namespace
 
 QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &deviceName, PanelVariant variant, int dayCount, const QDate &today,
@@ -319,12 +333,7 @@ QJsonObject fullAppStorePanel(const Row &app, const std::optional<QString> &devi
     if (deviceName && *deviceName != QLatin1String("all"))
         panel.insert(QStringLiteral("device"), *deviceName);
     if (device)
-        panel.insert(QStringLiteral("device_split"),
-                     QJsonObject{{QStringLiteral("product_page_views"), false}, {QStringLiteral("trafficSources"), false},
-                                 {QStringLiteral("territories"), false}, {QStringLiteral("active_subscriptions"), true},
-                                 {QStringLiteral("impressionsBySource"), false}, {QStringLiteral("crashes"), true},
-                                 {QStringLiteral("sessionsByAppVersion"), false}, {QStringLiteral("deletions"), false},
-                                 {QStringLiteral("deletion_rate"), false}});
+        panel.insert(QStringLiteral("device_split"), appStoreConnectDeviceSplit());
     const bool analytics = variant != PanelVariant::analyticsWaiting;
     const StorePanelsDays days(name, today, dayCount);
     const QList<StoreDayCounts> &shown = days.of(device);
@@ -378,23 +387,23 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &deviceNa
         return QJsonObject{{QStringLiteral("connected"), false}};
     if (app.value(QStringLiteral("owned")).toInt() == 0)
         return QJsonObject{{QStringLiteral("connected"), true}, {QStringLiteral("owned"), false}};
-    // "all" and no device give the same figures; a device narrows them to its own, the traffic
-    // sources excepted (App Store Connect reports those for all devices together).
+    // "all" and no device give the same figures; a device narrows them to its own, but for what
+    // App Store Connect reports for all devices together (appStoreConnectDeviceSplit()).
     const std::optional<StoreDevice> device = storePanelsDevice(deviceName);
     const QString seed = storePanelsText(app, "store_id");
     const StorePanelsDays days(seed, today, 400);
     const QList<StoreDayCounts> &shown = days.of(device);
     QJsonArray series;
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        const StoreDayCounts &c = shown[i];
+        const StoreDayCounts &c = shown[i], &all = days.all[i];
         series.append(QJsonObject{{QStringLiteral("date"), days.dates[i].toString(Qt::ISODate)},
                                   {QStringLiteral("downloads"), double(c[smDownloads])},
                                   {QStringLiteral("redownloads"), double(c[smRedownloads])},
                                   {QStringLiteral("impressions"), double(c.impressions())},
-                                  {QStringLiteral("product_page_views"), double(c[smProductPageViews])},
+                                  {QStringLiteral("product_page_views"), double(all[smProductPageViews])},
                                   {QStringLiteral("proceeds"), cents(c[smProceedsCents])},
                                   {QStringLiteral("sessions"), double(c[smSessions])},
-                                  {QStringLiteral("deletions"), double(c[smDeletions])},
+                                  {QStringLiteral("deletions"), double(all[smDeletions])},
                                   {QStringLiteral("crashes"), double(c[smCrashes])},
                                   {QStringLiteral("conversion_rate"), percentOf(double(c[smDownloads]), double(c.impressions()))}});
     }
@@ -417,11 +426,10 @@ QJsonObject appStorePanel(const Row &app, const std::optional<QString> &deviceNa
                       {QStringLiteral("deltas"), deltas},
                       {QStringLiteral("series"), series},
                       {QStringLiteral("territories"), QJsonArray{QJsonObject{{QStringLiteral("country"), storePanelsText(app, "country")},
-                                                                             {QStringLiteral("downloads"), downloads}}}},
+                                                                             {QStringLiteral("downloads"), double(lastDaysSum(days.all, smDownloads, 30))}}}},
                       {QStringLiteral("traffic_sources"), trafficSourcesOf(seed, days.all, {QStringLiteral("news.example")}, {false})},
                       {QStringLiteral("devices"), QJsonArray{QStringLiteral("all"), QStringLiteral("mac"), QStringLiteral("mobile")}},
-                      {QStringLiteral("device_split"), QJsonObject{{QStringLiteral("territories"), true},
-                                                                   {QStringLiteral("trafficSources"), false}}}};
+                      {QStringLiteral("device_split"), appStoreConnectDeviceSplit()}};
     if (deviceName)
         panel.insert(QStringLiteral("device"), *deviceName);
     return panel;

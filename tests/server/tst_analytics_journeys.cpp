@@ -3,8 +3,9 @@
 // install's of a period) are those journeyOf() counts from the list, for apps that send every
 // day, sampled, stopped, started late or with installs erased, at a fixed day, just after its
 // midnight and at the real today; and a day's journeys kept for the next route read as they
-// would be worked out again, later the same day, earlier, at another today and for another shape
-// of the same app.
+// would be worked out again, later the same day, earlier, at another today (a kept day read again
+// at a later today, within the seconds it holds for at its own) and for another shape of the same
+// app.
 #include "routes/AnalyticsModel.h"
 
 #include <QDateTime>
@@ -50,6 +51,24 @@ QString eventText(const QString &name, int dayOffset, int second, const QHash<QS
     return QStringLiteral("%1 +%2d %3s {%4} %5").arg(name).arg(dayOffset).arg(second).arg(p.join(',')).arg(cents ? QString::number(*cents) : "-");
 }
 
+// A day's journeys as worked out afresh from its installs and their arrived milestone events, and
+// as dayJourneys() reads them (kept or not), one line an install.
+QStringList workedOutDay(const journeysSim::AppShape &app, const QDate &day, const QDate &today, int now)
+{
+    QStringList out;
+    for (const journeysSim::Install &in : journeysSim::installsOn(app, day, today, now))
+        out << QString::number(in.id) + ' ' + journeyText(journeysSim::journeyOf(in, journeysSim::eventsOf(in, today, now, journeysSim::EventSet::milestones)));
+    return out;
+}
+
+QStringList keptDayText(const journeysSim::DayJourneys &ofDay)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < ofDay.installs.size(); ++i)
+        out << QString::number(ofDay.installs[i].id) + ' ' + journeyText(ofDay.journeys[i]);
+    return out;
+}
+
 } // namespace
 
 class TestAnalyticsJourneys : public QObject {
@@ -60,6 +79,7 @@ private slots:
     void periodJourneysAreThePeriodInstalls_data() { countedAsMadeAreTheListsJourneys_data(); }
     void periodJourneysAreThePeriodInstalls();
     void keptDaysReadAsWorkedOutAgain();
+    void keptDayReadAtAnotherTodayIsThatTodays();
 };
 
 void TestAnalyticsJourneys::countedAsMadeAreTheListsJourneys_data()
@@ -171,15 +191,9 @@ void TestAnalyticsJourneys::keptDaysReadAsWorkedOutAgain()
         for (const int now : nows) {
             for (const journeysSim::AppShape &app : {full, erased, paused}) {
                 for (QDate day = today.addDays(-16); day <= today; day = day.addDays(1)) {
-                    QStringList expected, kept;
-                    for (const journeysSim::Install &in : journeysSim::installsOn(app, day, today, now))
-                        expected << QString::number(in.id) + ' ' +
-                                        journeyText(journeysSim::journeyOf(in, journeysSim::eventsOf(in, today, now, journeysSim::EventSet::milestones)));
                     const auto ofDay = journeysSim::dayJourneys(app, day, today, now);
                     QCOMPARE(ofDay->journeys.size(), ofDay->installs.size());
-                    for (qsizetype i = 0; i < ofDay->installs.size(); ++i)
-                        kept << QString::number(ofDay->installs[i].id) + ' ' + journeyText(ofDay->journeys[i]);
-                    QCOMPARE(kept, expected);
+                    QCOMPARE(keptDayText(*ofDay), workedOutDay(app, day, today, now));
                     ++days;
                     changed += journeysSim::dayJourneys(app, day, today, 86399)->journeys.size() != ofDay->journeys.size();
                 }
@@ -189,6 +203,36 @@ void TestAnalyticsJourneys::keptDaysReadAsWorkedOutAgain()
     // Some days read differently later that day: the kept ones had to be let go.
     QVERIFY(days > 0);
     QVERIFY(changed > 0);
+}
+
+void TestAnalyticsJourneys::keptDayReadAtAnotherTodayIsThatTodays()
+{
+    // Each day of the last three weeks kept at a today and a time of day (read twice: the second
+    // read is the kept one), then read at later todays at the same time and an hour later, which
+    // lie within the seconds the kept day reads the same for at its own today: each read is what
+    // its own today works out, not the day kept for another.
+    const QDate fixed(2024, 3, 10);
+    const journeysSim::AppShape app{77, 1.0, std::nullopt, false, std::nullopt, {}, QStringLiteral("ios"), false};
+    int reads = 0, otherThanKept = 0;
+    for (const int now : {86399 - 3600, 43200}) {
+        for (QDate day = fixed.addDays(-20); day <= fixed; day = day.addDays(1)) {
+            const auto kept = journeysSim::dayJourneys(app, day, fixed, now);
+            QVERIFY(journeysSim::dayJourneys(app, day, fixed, now) == kept);
+            const QStringList keptText = keptDayText(*kept);
+            QCOMPARE(keptText, workedOutDay(app, day, fixed, now));
+            for (const QDate &today : {fixed.addDays(1), fixed.addDays(3)}) {
+                for (const int later : {now, now + 3600}) {
+                    const QStringList expected = workedOutDay(app, day, today, later);
+                    QCOMPARE(keptDayText(*journeysSim::dayJourneys(app, day, today, later)), expected);
+                    ++reads;
+                    otherThanKept += expected != keptText;
+                }
+            }
+        }
+    }
+    // The later todays add milestones to some of the days: a kept day read for them would show.
+    QVERIFY(reads > 0);
+    QVERIFY(otherThanKept > 0);
 }
 
 QTEST_APPLESS_MAIN(TestAnalyticsJourneys)

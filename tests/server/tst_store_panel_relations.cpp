@@ -100,6 +100,23 @@ QList<Panel> devicePanels(RouteWalk &walk)
     return out;
 }
 
+// Which parts of the panel App Store Connect splits by device (true) and which it reports for all
+// devices together (false), by the keys the panel's cards and its device note read: the product
+// page views and what is counted from them, the countries, the referrers, impressions by source,
+// sessions by app version and the deletions come for all devices; the subscriptions and the
+// crashes by device, as every other figure of a day (a key not named here is split). Fixed here
+// rather than read from the answer, so that a part served for all devices and marked so still
+// fails where it should be split.
+const QJsonObject &deviceSplitOfAppStoreConnect()
+{
+    static const QJsonObject split{{QStringLiteral("product_page_views"), false}, {QStringLiteral("trafficSources"), false},
+                                   {QStringLiteral("territories"), false},        {QStringLiteral("active_subscriptions"), true},
+                                   {QStringLiteral("impressionsBySource"), false}, {QStringLiteral("crashes"), true},
+                                   {QStringLiteral("sessionsByAppVersion"), false}, {QStringLiteral("deletions"), false},
+                                   {QStringLiteral("deletion_rate"), false}};
+    return split;
+}
+
 // The sum of a figure over the series' days from `from` through `through`, and how many of them
 // the series holds.
 std::pair<double, int> sumOver(const QJsonArray &series, const char *key, const QDate &from, const QDate &through)
@@ -204,7 +221,7 @@ Violations breakdownsAddUpToTheirTotals(RouteWalk &walk)
     Violations out;
     for (const Panel &p : devicePanels(walk)) {
         const QHash<QString, QJsonObject> days = byDay(p.panel[QLatin1String("series")].toArray());
-        const QJsonObject split = p.panel[QLatin1String("device_split")].toObject();
+        const QJsonObject &split = deviceSplitOfAppStoreConnect();
         const bool narrowed = p.panel.contains(QLatin1String("device"));
         // What App Store Connect does not split reads as all devices.
         const auto allDevices = byDay(narrowed ? walk.get(p.route.section(QLatin1Char('?'), 0, 0))[QLatin1String("app_store")][QLatin1String("series")].toArray()
@@ -348,11 +365,15 @@ Violations devicesAddUpToAllDevices(RouteWalk &walk)
 {
     Violations out;
     const QList<Panel> list = devicePanels(walk);
+    const QJsonObject &split = deviceSplitOfAppStoreConnect();
+    for (const Panel &p : list)
+        if (p.panel.contains(QLatin1String("device")) && p.panel[QLatin1String("device_split")].toObject() != split)
+            out << QStringLiteral("%1 (%2) marks device_split %3, App Store Connect splits %4")
+                       .arg(p.route, p.app, compact(p.panel[QLatin1String("device_split")]), compact(split));
     for (qsizetype i = 0; i + 2 < list.size(); ++i) {
         if (list[i].panel.contains(QLatin1String("device")) || !list[i + 1].panel.contains(QLatin1String("device")))
             continue;
         const Panel &all = list[i], &mac = list[i + 1], &mobile = list[i + 2];
-        const QJsonObject split = mac.panel[QLatin1String("device_split")].toObject();
         const QHash<QString, QJsonObject> macDays = byDay(mac.panel[QLatin1String("series")].toArray());
         const QHash<QString, QJsonObject> mobileDays = byDay(mobile.panel[QLatin1String("series")].toArray());
         QHash<QString, int> faults;
