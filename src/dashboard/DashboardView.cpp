@@ -538,9 +538,13 @@ QWidget *DashboardView::buildAppsSection()
                                                              {QStringLiteral("Top 50"), AppSortField::top50},
                                                              {QStringLiteral("Vis 7D"), AppSortField::vis}};
     for (const auto &[title, field] : figures) {
-        auto *s = sortHeader(title, field);
-        s->setFixedWidth(int(DashboardRowDelegate::figureWidth));
-        hl->addWidget(s);
+        // The figures are centred in their cells: each caption stands centred over its cell.
+        auto *cell = new QWidget(headRow);
+        cell->setFixedWidth(int(DashboardRowDelegate::figureWidth));
+        auto *centre = new QHBoxLayout(cell);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(sortHeader(title, field), 0, Qt::AlignCenter);
+        hl->addWidget(cell);
     }
     auto *chevronSpace = new QWidget(headRow);
     chevronSpace->setFixedSize(14, 1);
