@@ -6,6 +6,7 @@
 #include "dashboard/DashboardAppsTable.h"
 #include "dashboard/DashboardView.h"
 #include "dashboard/DashboardWidgets.h"
+#include "support/DrawnText.h"
 #include "support/Settle.h"
 #include "support/LayoutCheck.h"
 #include "ui/Theme.h"
@@ -255,6 +256,43 @@ private slots:
         QTest::mouseClick(s.view.sortHeaders().at(1), Qt::LeftButton);
         QCOMPARE(QSettings().value(QLatin1String(appSortSettingKey)).toString(), QStringLiteral("impressions:a"));
         QVERIFY(!s.view.appsModel()->apps().last().impressions.has_value());
+    }
+
+    // The figures of the apps table are drawn centred in their cells: each caption (its title and
+    // sort glyph as drawn) stands centred over its column's figures.
+    void figureCaptionsStandOverTheirFigures()
+    {
+        Screen s;
+        s.show(sampleDashboard(6, true));
+        QWidget *rows = s.view.appsView()->viewport();
+        const QList<testsupport::DrawnItem> cells = testsupport::drawnItems(rows);
+        const QList<SortLabel *> headers = s.view.sortHeaders();
+        QCOMPARE(headers.size(), 5);
+        QStringList apart;
+        for (qsizetype i = 1; i < headers.size(); ++i) {
+            QRectF drawn;
+            // The title and the glyph; not a fill or ring round the whole label.
+            for (const testsupport::DrawnItem &item : testsupport::drawnItems(headers.at(i)))
+                if (item.isText() || item.rect.width() < headers.at(i)->width() - 4)
+                    drawn = drawn.united(item.rect);
+            QVERIFY(!drawn.isEmpty());
+            const qreal caption = rows->mapFromGlobal(headers.at(i)->mapToGlobal(drawn.center())).x();
+            // The figures under it: the texts of the rows whose centre falls in its column.
+            int figures = 0;
+            for (const testsupport::DrawnItem &cell : cells) {
+                if (!cell.isText() || std::abs(cell.rect.center().x() - caption) > DashboardRowDelegate::figureWidth / 2)
+                    continue;
+                ++figures;
+                if (std::abs(cell.rect.center().x() - caption) > 2)
+                    apart << QStringLiteral("%1: caption centred at %2, \"%3\" at %4")
+                                 .arg(headers.at(i)->title())
+                                 .arg(caption)
+                                 .arg(cell.text)
+                                 .arg(cell.rect.center().x());
+            }
+            QVERIFY2(figures >= 6, qPrintable(headers.at(i)->title() + QStringLiteral(": no figures under it")));
+        }
+        QVERIFY2(apart.isEmpty(), qPrintable(apart.join(QLatin1Char('\n'))));
     }
 
     void filterFieldAndNoMatch()
