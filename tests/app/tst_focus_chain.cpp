@@ -73,9 +73,24 @@ private slots:
 
         // The wizard covers the window: its path starts at its first control.
         const bool wizard = screen == QLatin1String("Onboarding wizard");
-        QWidget *start = wizard ? testsupport::firstFocusStopOf(root->onboardingWizard()) : root->mainView()->topNav()->accountButton();
+        const auto startOf = [root, wizard]() -> QWidget * {
+            if (wizard)
+                return root->onboardingWizard() ? testsupport::firstFocusStopOf(root->onboardingWizard()) : nullptr;
+            return root->mainView() ? root->mainView()->topNav()->accountButton() : nullptr;
+        };
+        QWidget *start = startOf();
         QVERIFY(start);
-        testsupport::walkFocusChain(screen, start, wizard ? root->onboardingWizard() : root->findChild<QWidget *>(QStringLiteral("screenArea")));
+        // A press that left the screen (another section, a step of the wizard) is undone by
+        // showing it again as the user reaches it.
+        const auto showAgain = [this, root, wizard, screen] {
+            if (wizard && root->onboardingWizard()) {
+                onboardingAccess()->setForced(false);
+                QTRY_VERIFY(!root->onboardingWizard());
+            }
+            openScreen(screen);
+        };
+        testsupport::walkFocusChain(screen, start, wizard ? root->onboardingWizard() : root->findChild<QWidget *>(QStringLiteral("screenArea")), 4,
+                                    m_demo.screenHooks(showAgain, startOf));
         if (screen == QLatin1String("Onboarding wizard")) {
             onboardingAccess()->setForced(false);
             QTRY_VERIFY(!root->onboardingWizard());
@@ -182,7 +197,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(root));
         QWidget *start = testsupport::firstFocusStopOf(root);
         QVERIFY(start);
-        testsupport::walkFocusChain(screen, start, root);
+        // The screen a press left (the other screen, the main view signed in) is shown again.
+        testsupport::FocusPressHooks hooks;
+        hooks.settle = [this] { settle(); };
+        hooks.reshow = [root, screen]() -> QWidget * {
+            FocusWalkDemo::closeOpened();
+            if (root->mainView())
+                testsupport::run(AuthStore::shared().logout());
+            if (screen == QLatin1String("Registration"))
+                AuthStore::shared().showRegister();
+            else
+                AuthStore::shared().showLogin();
+            if (!QTest::qWaitFor([root] { return !root->mainView(); }, 10000) || !testsupport::waitForQuietNetwork(APIClient::shared(), 30000)
+                || !testsupport::waitForAnimations(root))
+                return nullptr;
+            root->activateWindow();
+            return QTest::qWaitForWindowActive(root) ? testsupport::firstFocusStopOf(root) : nullptr;
+        };
+        testsupport::walkFocusChain(screen, start, root, 4, hooks);
     }
 
 private:

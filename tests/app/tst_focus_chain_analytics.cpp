@@ -88,25 +88,15 @@ private slots:
         RootView *root = m_demo.window();
         const std::optional<qint64> inbox = inboxOf(QString::fromLatin1(screen.app));
         QVERIFY2(inbox, screen.app);
-        root->router().openAnalytics(*inbox, screen.page);
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
-        QVERIFY(settle());
-        if (screen.install) {
-            AnalyticsUsersTab *users = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((users = testsupport::shownChild<AnalyticsUsersTab>(root)) && users->list()->model()
-                                         && users->list()->model()->rowCount() > 0,
-                                     30000);
-            QListView *list = users->list();
-            list->setFocus(Qt::TabFocusReason);
-            list->setCurrentIndex(list->model()->index(0, 0));
-            QTest::keyClick(list, Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::shownChild<AnalyticsUsersTab>(root), 30000);
-            QVERIFY(settle());
-        }
+        const auto show = [this, root, &screen, &inbox] { showScreen(root, screen, *inbox); };
+        show();
+        if (QTest::currentTestFailed())
+            return;
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
         QWidget *area = root->findChild<QWidget *>(QStringLiteral("screenArea"));
-        testsupport::walkFocusChain(QString::fromLatin1(screen.screen), root->mainView()->topNav()->accountButton(), area);
+        const auto start = [root]() -> QWidget * { return root->mainView() ? root->mainView()->topNav()->accountButton() : nullptr; };
+        testsupport::walkFocusChain(QString::fromLatin1(screen.screen), start(), area, 4, m_demo.screenHooks(show, start));
         if (QTest::currentTestFailed() || !screen.focused)
             return;
         QWidget *stop = nullptr;
@@ -120,6 +110,31 @@ private slots:
     }
 
 private:
+    // Shows `screen` of the app's analytics `inbox`, as a user reaches it.
+    void showScreen(RootView *root, const AnalyticsScreen &screen, qint64 inbox)
+    {
+        root->router().openAnalytics(inbox, screen.page);
+        AnalyticsAppView *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(view = testsupport::shownChild<AnalyticsAppView>(root), 30000);
+        // The frame's own tabs change its page without a route: the same route again leaves it
+        // where a pressed tab took it, so the page is opened as a tab opens it.
+        if (!(view->store().page() == screen.page))
+            view->store().open(screen.page);
+        QVERIFY(settle());
+        if (!screen.install)
+            return;
+        AnalyticsUsersTab *users = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((users = testsupport::shownChild<AnalyticsUsersTab>(root)) && users->list()->model()
+                                     && users->list()->model()->rowCount() > 0,
+                                 30000);
+        QListView *list = users->list();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::shownChild<AnalyticsUsersTab>(root), 30000);
+        QVERIFY(settle());
+    }
+
     // The analytics inbox of the demo app named `name`.
     std::optional<qint64> inboxOf(const QString &name)
     {

@@ -50,10 +50,7 @@ private slots:
         QFETCH(QString, sheet);
         m_demo.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
-        open(sheet);
-        if (QTest::currentTestFailed())
-            return;
-        m_demo.walkOpened(sheet);
+        m_demo.walkOpened(sheet, [this, sheet] { open(sheet); });
     }
 
     void cleanup()
@@ -88,6 +85,7 @@ private:
                                         pickNothing, &APIClient::shared(), screen);
         } else if (sheet == QLatin1String("Country filter")) {
             // The filter sits in a screen's header; here in a bar over the window's top.
+            delete m_host.data();
             m_host = new QWidget(screen);
             auto *row = new QHBoxLayout(m_host);
             auto *filter = new CountryFilterButton({QStringLiteral("us"), QStringLiteral("de"), QStringLiteral("de")},
