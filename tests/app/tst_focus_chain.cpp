@@ -50,6 +50,52 @@ private slots:
 
     void cleanupTestCase() { m_demo.close(); }
 
+    // A conversation holds no control of its own: its column is the stop, named, drawn focused,
+    // and the arrows and Page Down scroll it as a reader expects (before the walks: their presses
+    // resolve and archive conversations).
+    void conversationScrollsByKeyboard()
+    {
+        RootView *root = m_demo.window();
+        const QSize before = root->size();
+        root->resize(900, 600);
+        openScreen(QStringLiteral("Feedback inbox"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(settle());
+        auto *inbox = testsupport::shownChild<FeedbackInboxView>(root);
+        QVERIFY(inbox && inbox->threadView());
+        QScrollArea *column = nullptr;
+        for (QScrollArea *scroll : inbox->threadView()->findChildren<QScrollArea *>())
+            if (scroll->accessibleName() == QLatin1String("Conversation"))
+                column = scroll;
+        QVERIFY(column);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(column);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Document);
+        // Reached by Tab from the conversation list.
+        QWidget *at = inbox->listPane()->listView();
+        at->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 40 && QApplication::focusWidget() != column; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            testsupport::deliverPostedEvents();
+        }
+        QCOMPARE(QApplication::focusWidget(), column);
+        QCOMPARE(testsupport::focusStopFault(root, column), QString());
+        QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-conversation")));
+        // A conversation longer than its column.
+        column->widget()->setMinimumHeight(column->viewport()->height() * 3);
+        testsupport::deliverPostedEvents();
+        QScrollBar *bar = column->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        QTest::keyClick(column, Qt::Key_PageDown);
+        QVERIFY(bar->value() > 0);
+        const int paged = bar->value();
+        QTest::keyClick(column, Qt::Key_Up);
+        QVERIFY(bar->value() < paged);
+        root->resize(before);
+    }
+
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
         QTest::addColumn<QString>("screen");
@@ -95,51 +141,6 @@ private slots:
             onboardingAccess()->setForced(false);
             QTRY_VERIFY(!root->onboardingWizard());
         }
-    }
-
-    // A conversation holds no control of its own: its column is the stop, named, drawn focused,
-    // and the arrows and Page Down scroll it as a reader expects.
-    void conversationScrollsByKeyboard()
-    {
-        RootView *root = m_demo.window();
-        const QSize before = root->size();
-        root->resize(900, 600);
-        openScreen(QStringLiteral("Feedback inbox"));
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(settle());
-        auto *inbox = testsupport::shownChild<FeedbackInboxView>(root);
-        QVERIFY(inbox && inbox->threadView());
-        QScrollArea *column = nullptr;
-        for (QScrollArea *scroll : inbox->threadView()->findChildren<QScrollArea *>())
-            if (scroll->accessibleName() == QLatin1String("Conversation"))
-                column = scroll;
-        QVERIFY(column);
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(column);
-        QVERIFY(iface);
-        QCOMPARE(iface->role(), QAccessible::Document);
-        // Reached by Tab from the conversation list.
-        QWidget *at = inbox->listPane()->listView();
-        at->setFocus(Qt::TabFocusReason);
-        for (int step = 0; step < 40 && QApplication::focusWidget() != column; ++step) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            testsupport::deliverPostedEvents();
-        }
-        QCOMPARE(QApplication::focusWidget(), column);
-        QCOMPARE(testsupport::focusStopFault(root, column), QString());
-        QVERIFY(testsupport::saveInBothAppearances(*root, QStringLiteral("focus-chain-conversation")));
-        // A conversation longer than its column.
-        column->widget()->setMinimumHeight(column->viewport()->height() * 3);
-        testsupport::deliverPostedEvents();
-        QScrollBar *bar = column->verticalScrollBar();
-        QVERIFY(bar->maximum() > 0);
-        bar->setValue(0);
-        QTest::keyClick(column, Qt::Key_PageDown);
-        QVERIFY(bar->value() > 0);
-        const int paged = bar->value();
-        QTest::keyClick(column, Qt::Key_Up);
-        QVERIFY(bar->value() < paged);
-        root->resize(before);
     }
 
     // The button says the appearance that is on, in its name (which a screen reader announces)

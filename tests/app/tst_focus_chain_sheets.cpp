@@ -59,10 +59,11 @@ private slots:
     {
         QTest::addColumn<QString>("sheet");
         // The questions last: the walk presses their confirmation too, which removes a keyword and
-        // stops tracking an app.
+        // stops tracking an app; the inbox's filter menu after the conversation (a pressed filter
+        // stays chosen).
         for (const char *sheet : {"New list", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
                                   "Event sheet", "Analytics period menu", "Keyword filter", "Research storefront picker",
-                                  "Feedback filter menu", "Conversation details", "Help and feedback", "Keyword removal question",
+                                  "Conversation details", "Feedback filter menu", "Help and feedback", "Keyword removal question",
                                   "Stop tracking question"})
             QTest::newRow(sheet) << QString::fromLatin1(sheet);
     }
@@ -224,7 +225,13 @@ private:
             QVERIFY(inbox);
             if (sheet == QLatin1String("Event sheet")) {
                 // The event's row on the events page.
-                router.openAnalytics(*inbox, AnalyticsPage::events(std::nullopt));
+                const AnalyticsPage page = AnalyticsPage::events(std::nullopt);
+                router.openAnalytics(*inbox, page);
+                // The frame's own links change its page without a route: it is opened as they open it.
+                AnalyticsAppView *view = shown<AnalyticsAppView>();
+                QVERIFY(view);
+                if (!(view->store().page() == page))
+                    view->store().open(page);
                 AnalyticsEventTable *events = shown<AnalyticsEventTable>();
                 QVERIFY(events);
                 QVERIFY(settle());

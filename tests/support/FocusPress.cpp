@@ -1,34 +1,41 @@
 #include "support/FocusPress.h"
 
+#include "app/Appearance.h"
 #include "support/Settle.h"
+#include "ui/Theme.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
 namespace {
 
 // How a stop answers the keyboard: read (text, a document, a chart: nothing to press), a button
-// (Return and Space each press it), a check box (Space ticks it; Return may) or any other control
-// (Return works it: a list opens its row, a field commits).
+// (Return and Space each press it), a check box or a drop-down (Space ticks or opens it; Return
+// may) or any other control (Return works it: a list opens its row, a field commits).
 enum class StopKind { read, button, check, control };
 
 StopKind kindOf(QWidget *stop)
@@ -55,7 +62,8 @@ StopKind kindOf(QWidget *stop)
     default:
         break;
     }
-    if (qobject_cast<QCheckBox *>(stop) || qobject_cast<QRadioButton *>(stop))
+    // A drop-down opens by Space (its popup's own key); Return may.
+    if (qobject_cast<QCheckBox *>(stop) || qobject_cast<QRadioButton *>(stop) || qobject_cast<QComboBox *>(stop))
         return StopKind::check;
     if (qobject_cast<QAbstractButton *>(stop))
         return StopKind::button;
@@ -120,6 +128,12 @@ public:
         if (auto *button = qobject_cast<QAbstractButton *>(stop))
             m_checked = button->isChecked();
         m_text = fieldText(stop);
+        m_appearance = Theme::shared().appearance();
+        m_storedAppearance = QSettings().value(QLatin1String(appearance::settingsKey));
+        // A list's row opens beside it (a conversation in its pane): the screen round the stop
+        // changes, and nothing else says so.
+        if (qobject_cast<QAbstractItemView *>(stop))
+            m_around = around();
     }
 
     bool acted() const
@@ -133,7 +147,9 @@ public:
             return true;
         if (auto *button = qobject_cast<QAbstractButton *>(m_stop.data()); button && button->isChecked() != m_checked)
             return true;
-        return fieldText(m_stop) != m_text;
+        if (fieldText(m_stop) != m_text || Theme::shared().appearance() != m_appearance)
+            return true;
+        return !m_around.isNull() && around() != m_around;
     }
 
     // The windows shown since the press, the last opened (a popup over a sheet) first.
@@ -149,9 +165,14 @@ public:
     }
 
     // Undoes what the press left on the stop itself: a toggle is toggled back, a line a field
-    // took is taken out again.
+    // took is taken out again, a switched appearance switched back.
     void undoOnStop() const
     {
+        if (Theme::shared().appearance() != m_appearance || QSettings().value(QLatin1String(appearance::settingsKey)) != m_storedAppearance) {
+            QSettings().setValue(QLatin1String(appearance::settingsKey), m_storedAppearance);
+            Theme::shared().setAppearance(m_appearance);
+            deliverPostedEvents();
+        }
         if (!m_stop || !m_stop->isVisible())
             return;
         if (auto *button = qobject_cast<QAbstractButton *>(m_stop.data()); button && button->isChecked() != m_checked) {
@@ -165,6 +186,17 @@ public:
     }
 
 private:
+    // The stop's window as it shows, the stop itself blanked out.
+    QImage around() const
+    {
+        if (!m_stop || !m_window)
+            return {};
+        QImage shown = m_window->grab().toImage();
+        QPainter painter(&shown);
+        painter.fillRect(QRect(m_stop->mapTo(m_window, QPoint(0, 0)), m_stop->size()).adjusted(-4, -4, 4, 4), Qt::black);
+        return shown;
+    }
+
     static QString fieldText(QWidget *stop)
     {
         if (auto *line = qobject_cast<QLineEdit *>(stop))
@@ -184,6 +216,9 @@ private:
     QList<QWidget *> m_windows;
     bool m_checked = false;
     QString m_text;
+    Theme::Appearance m_appearance;
+    QVariant m_storedAppearance;
+    QImage m_around;
 };
 
 // Closes what a press opened, as the user does: Escape in it, and where that leaves it open, its
@@ -285,6 +320,7 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
         if (hooks.settle)
             hooks.settle();
     };
+    bool lost = false;
     // Shows the screen again where a press left it; false where it cannot.
     const auto comeBack = [&]() -> bool {
         if (intact(chain, window))
@@ -292,6 +328,7 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
         QWidget *again = hooks.reshow ? hooks.reshow() : nullptr;
         if (!again) {
             faults << QStringLiteral("the screen a press left does not show again");
+            lost = true;
             return false;
         }
         start = again;
@@ -320,29 +357,64 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
             keys << Qt::Key_Space;
         QStringList missed;
         bool left = false;
-        for (const Qt::Key key : std::as_const(keys)) {
+        // One key on the stop as it shows now; false where the key did nothing. What it opened
+        // is closed and what it changed on the stop put back; a screen it left is shown again.
+        const auto pressOnce = [&](Qt::Key key, const std::function<void(QWidget *)> &before) -> std::optional<bool> {
             const int at = signatures.indexOf(signature);
-            if (at < 0 || !chain.at(at))
-                break;
-            QWidget *target = chain.at(at);
+            QWidget *target = at < 0 ? nullptr : chain.at(at).data();
+            // What an earlier key did (a reply sent, a key rotated) left it disabled or gone.
+            if (!target || !target->isEnabled() || !target->isVisible())
+                return std::nullopt;
             target->setFocus(Qt::TabFocusReason);
             deliverPostedEvents();
+            if (before)
+                before(target);
             PressWatch watch(target, links);
             QTest::keyClick(target, key);
             ++presses;
             settle();
-            if (!watch.acted())
-                missed << keyName(key);
-            if (qEnvironmentVariableIsSet("QM_PRESS_DEBUG"))
-                qDebug("press %s %s: %s%s", qPrintable(name), qPrintable(keyName(key)), watch.acted() ? "acted" : "NOT", intact(chain, window) ? "" : " (left)");
+            const bool acted = watch.acted();
             closeOpened(watch);
             watch.undoOnStop();
             settle();
             if (!intact(chain, window)) {
                 left = true;
                 if (!comeBack())
-                    return faults;
+                    return std::nullopt;
             }
+            return acted;
+        };
+        for (const Qt::Key key : std::as_const(keys)) {
+            std::optional<bool> acted = pressOnce(key, {});
+            // A table whose cells open things of their own: the keyboard goes along the row to
+            // a cell that opens (a list: to another row, the current one may be open already).
+            if (acted == false && key == Qt::Key_Return && qobject_cast<QAbstractItemView *>(stop) && stop == chain.value(i)) {
+                auto *view = static_cast<QAbstractItemView *>(stop);
+                const QModelIndex current = view->currentIndex();
+                QList<QModelIndex> others;
+                for (int column = 0; current.isValid() && column < view->model()->columnCount(current.parent()); ++column)
+                    if (column != current.column())
+                        others << current.siblingAtColumn(column);
+                if (current.isValid() && view->model()->columnCount(current.parent()) == 1 && view->model()->rowCount(current.parent()) > 1)
+                    others << current.siblingAtRow(current.row() == 0 ? 1 : 0);
+                for (const QModelIndex &cell : std::as_const(others)) {
+                    if (acted != false || left)
+                        break;
+                    acted = pressOnce(Qt::Key_Return, [cell](QWidget *target) {
+                        if (auto *on = qobject_cast<QAbstractItemView *>(target); on && on->model() == cell.model()) {
+                            on->scrollTo(cell);
+                            on->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+                            deliverPostedEvents();
+                        }
+                    });
+                }
+            }
+            if (qEnvironmentVariableIsSet("QM_PRESS_DEBUG"))
+                qDebug("press %s %s: %s%s", qPrintable(name), qPrintable(keyName(key)), !acted ? "skipped" : *acted ? "acted" : "NOT", left ? " (left)" : "");
+            if (acted == false)
+                missed << keyName(key);
+            if (lost)
+                return faults;
         }
         // A button acts by each of its keys; a check box by either.
         if (kind == StopKind::check ? missed.size() == keys.size() : !missed.isEmpty())
