@@ -27,6 +27,7 @@
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -271,6 +272,13 @@ private:
             QVERIFY(settle());
             auto *inbox = testsupport::shownChild<FeedbackInboxView>(root);
             QVERIFY(inbox);
+            // Every conversation, whichever state an earlier press chose.
+            for (QAbstractButton *state : inbox->listPane()->findChildren<QAbstractButton *>())
+                if (state->isVisible() && state->accessibleName() == QLatin1String("All")) {
+                    state->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(state, Qt::Key_Return);
+                    QVERIFY(settle());
+                }
             QListView *list = inbox->listPane()->listView();
             QTRY_VERIFY_WITH_TIMEOUT(list->model() && list->model()->rowCount() > 0, 30000);
             list->setFocus(Qt::TabFocusReason);

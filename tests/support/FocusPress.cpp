@@ -296,12 +296,11 @@ QString describe(QWidget *stop)
 
 QString keyName(Qt::Key key) { return key == Qt::Key_Space ? QStringLiteral("Space") : QStringLiteral("Return"); }
 
-// Stops pressed in an earlier walk of this run that still stand: the window's own bar, the same
-// widget on every screen.
-QList<QPointer<QWidget>> &pressedBefore()
+// The controls (by class and name) pressed in the walks of this run: the window's own bar, an
+// app's header and tab strip, a sheet's Done stand on many screens, and are pressed on the first.
+QSet<QString> &pressedInThisRun()
 {
-    static QList<QPointer<QWidget>> pressed;
-    pressed.removeAll(nullptr);
+    static QSet<QString> pressed;
     return pressed;
 }
 
@@ -315,6 +314,7 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
     QList<QPointer<QWidget>> chain = chainFrom(start);
     QStringList signatures = signaturesOf(chain);
     QSet<QString> judged;
+    const QSet<QString> pressedInEarlierWalks = pressedInThisRun();
     const auto settle = [&hooks] {
         deliverPostedEvents();
         if (hooks.settle)
@@ -345,13 +345,13 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
         if (!stop || judged.contains(signature))
             continue;
         judged << signature;
-        if (pressedBefore().contains(stop))
+        const QString name = describe(stop);
+        if (pressedInEarlierWalks.contains(name))
             continue;
-        pressedBefore() << stop;
+        pressedInThisRun() << name;
         const StopKind kind = kindOf(stop);
         if (kind == StopKind::read)
             continue;
-        const QString name = describe(stop);
         QList<Qt::Key> keys = {Qt::Key_Return};
         if (kind == StopKind::button || kind == StopKind::check)
             keys << Qt::Key_Space;
@@ -409,8 +409,6 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
                     });
                 }
             }
-            if (qEnvironmentVariableIsSet("QM_PRESS_DEBUG"))
-                qDebug("press %s %s: %s%s", qPrintable(name), qPrintable(keyName(key)), !acted ? "skipped" : *acted ? "acted" : "NOT", left ? " (left)" : "");
             if (acted == false)
                 missed << keyName(key);
             if (lost)

@@ -25,8 +25,8 @@ struct FocusPressHooks {
 // by Space too, and puts back what a press changed: what it opened is closed by Escape, a toggle
 // toggled back, a screen it left shown again (`hooks.reshow`). Returns a line for every key a stop
 // does not act by. `start` may be replaced on the way: on return, `start` is the walk's start on
-// the screen as it shows then. A stop that stays the same widget from one walk to the next (the
-// window's top bar) is pressed in the first walk only.
+// the screen as it shows then. A control that stands on many screens (the window's top bar, an
+// app's tab strip: the same class and name) is pressed in the first walk of the run only.
 QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks);
 
 } // namespace testsupport
