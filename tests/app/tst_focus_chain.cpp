@@ -185,6 +185,23 @@ private slots:
     void signedOutScreensStopsAreNamedControls()
     {
         QFETCH(QString, screen);
+        QWidget *start = showSignedOut(screen);
+        QVERIFY(start);
+        // The screen a press left (the other screen, the main view signed in) is shown again.
+        testsupport::FocusPressHooks hooks;
+        hooks.settle = [this] { settle(); };
+        hooks.reshow = [this, screen] {
+            FocusWalkDemo::closeOpened();
+            return showSignedOut(screen);
+        };
+        testsupport::walkFocusChain(screen, start, m_demo.window(), 4, hooks);
+    }
+
+private:
+    // Signs out and shows the sign-in or the registration screen, active; returns its first stop
+    // (null where it does not show).
+    QWidget *showSignedOut(const QString &screen)
+    {
         RootView *root = m_demo.window();
         if (root->mainView())
             testsupport::run(AuthStore::shared().logout());
@@ -192,34 +209,13 @@ private slots:
             AuthStore::shared().showRegister();
         else
             AuthStore::shared().showLogin();
-        QTRY_VERIFY(!root->mainView());
-        QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared(), 30000));
-        QVERIFY(testsupport::waitForAnimations(root));
+        if (!QTest::qWaitFor([root] { return !root->mainView(); }, 10000) || !testsupport::waitForQuietNetwork(APIClient::shared(), 30000)
+            || !testsupport::waitForAnimations(root))
+            return nullptr;
         root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root));
-        QWidget *start = testsupport::firstFocusStopOf(root);
-        QVERIFY(start);
-        // The screen a press left (the other screen, the main view signed in) is shown again.
-        testsupport::FocusPressHooks hooks;
-        hooks.settle = [this] { settle(); };
-        hooks.reshow = [root, screen]() -> QWidget * {
-            FocusWalkDemo::closeOpened();
-            if (root->mainView())
-                testsupport::run(AuthStore::shared().logout());
-            if (screen == QLatin1String("Registration"))
-                AuthStore::shared().showRegister();
-            else
-                AuthStore::shared().showLogin();
-            if (!QTest::qWaitFor([root] { return !root->mainView(); }, 10000) || !testsupport::waitForQuietNetwork(APIClient::shared(), 30000)
-                || !testsupport::waitForAnimations(root))
-                return nullptr;
-            root->activateWindow();
-            return QTest::qWaitForWindowActive(root) ? testsupport::firstFocusStopOf(root) : nullptr;
-        };
-        testsupport::walkFocusChain(screen, start, root, 4, hooks);
+        return QTest::qWaitForWindowActive(root) ? testsupport::firstFocusStopOf(root) : nullptr;
     }
 
-private:
     // Shows `screen` as a user reaches it.
     void openScreen(const QString &screen)
     {
