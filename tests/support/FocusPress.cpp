@@ -322,12 +322,12 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
     };
     bool lost = false;
     // Shows the screen again where a press left it; false where it cannot.
-    const auto comeBack = [&]() -> bool {
+    const auto comeBack = [&](const QString &by) -> bool {
         if (intact(chain, window))
             return true;
         QWidget *again = hooks.reshow ? hooks.reshow() : nullptr;
         if (!again) {
-            faults << QStringLiteral("the screen a press left does not show again");
+            faults << by + QStringLiteral(": leaves the screen, and it does not show again");
             lost = true;
             return false;
         }
@@ -341,7 +341,8 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
     int presses = 0;
     for (int i = 0; i < chain.size() && presses < 400; ++i) {
         const QString signature = signatures.at(i);
-        QWidget *stop = chain.at(i);
+        // Guarded: a press may delete the stop with its screen.
+        const QPointer<QWidget> stop = chain.at(i);
         if (!stop || judged.contains(signature))
             continue;
         judged << signature;
@@ -379,7 +380,7 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
             settle();
             if (!intact(chain, window)) {
                 left = true;
-                if (!comeBack())
+                if (!comeBack(name))
                     return std::nullopt;
             }
             return acted;
@@ -388,8 +389,8 @@ QStringList pressEveryStop(QWidget *&start, const FocusPressHooks &hooks)
             std::optional<bool> acted = pressOnce(key, {});
             // A table whose cells open things of their own: the keyboard goes along the row to
             // a cell that opens (a list: to another row, the current one may be open already).
-            if (acted == false && key == Qt::Key_Return && qobject_cast<QAbstractItemView *>(stop) && stop == chain.value(i)) {
-                auto *view = static_cast<QAbstractItemView *>(stop);
+            if (acted == false && key == Qt::Key_Return && stop && qobject_cast<QAbstractItemView *>(stop.data()) && stop == chain.value(i)) {
+                auto *view = static_cast<QAbstractItemView *>(stop.data());
                 const QModelIndex current = view->currentIndex();
                 QList<QModelIndex> others;
                 for (int column = 0; current.isValid() && column < view->model()->columnCount(current.parent()); ++column)
