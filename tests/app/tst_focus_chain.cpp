@@ -4,7 +4,8 @@
 // window's whole focus chain (on the onboarding wizard, and signed out on the sign-in and the
 // registration screens, from their first control), and every stop on it is a control a screen
 // reader announces by name (never a container or a covering filler) that draws its focus, so a
-// keyboard user sees where they are; whatever a click works on the screen is a stop. The top
+// keyboard user sees where they are, and acts by its keys; whatever a click works on the screen is
+// a stop. The top
 // bar's appearance button says which appearance is on, and follows a switch. One app's analytics
 // in all its states: tst_focus_chain_analytics.cpp; the sheets and popovers:
 // tst_focus_chain_sheets.cpp.

@@ -1,6 +1,7 @@
 // The keyboard's path through more sheets and popovers, each opened over the demo account's
 // window as its screen opens it: Tab from its first control walks its whole focus chain, and
-// every stop on it is a control a screen reader announces by name that shows and draws its focus.
+// every stop on it is a control a screen reader announces by name that shows, draws its focus and
+// acts by its keys.
 #include "FocusWalkDemo.h"
 
 #include "app/signin/ForgotPasswordSheet.h"

@@ -1,8 +1,8 @@
 // The keyboard's path through the sheets, questions and popovers of the stand-in's demo account,
-// each opened by the keyboard as a user opens it (Return on its control, its cell or its menu item): Tab
-// from its first control walks its whole focus chain, and every stop on it is a control a screen
-// reader announces by name that shows and draws its focus, and every control a click works in it
-// is a stop.
+// each opened by the keyboard as a user opens it (Return on its control, its cell or its menu
+// item): Tab from its first control walks its whole focus chain, and every stop on it is a control
+// a screen reader announces by name that shows, draws its focus and acts by its keys, and every
+// control a click works in it is a stop.
 #include "FocusWalkDemo.h"
 
 #include "analytics/data/AnalyticsMenuPill.h"
