@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // The shown popover or the open sheet (a modal window) over the demo window, or null.
@@ -46,27 +47,60 @@ public:
 
     testsupport::DemoAppWindow *window() const { return m_root.get(); }
 
-    // Waits for the sheet or popover `sheet` opened over the window, and walks its focus chain
-    // from its first stop. Returns it (null after a failure) for a caller's further shots.
-    QWidget *walkOpened(const QString &sheet)
+    // Waits for the sheet or popover `sheet` that `open` opened over the window, and walks its
+    // focus chain from its first stop, pressing each (a press that closes the sheet: `open` opens
+    // it again). Returns it (null after a failure) for a caller's further shots.
+    QWidget *walkOpened(const QString &sheet, const std::function<void()> &open)
     {
         QWidget *window = nullptr;
         [&] {
-            QWidget *opened = nullptr;
-            QVERIFY2(QTest::qWaitFor([&opened] { return (opened = openedOverDemo()) != nullptr; }, 10000), qPrintable(sheet));
-            QPointer<QWidget> guard(opened);
-            QVERIFY(settle());
-            QVERIFY2(guard && guard->isVisible(), qPrintable(sheet));
-            if (!opened->isActiveWindow()) {
-                opened->activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(opened));
-            }
-            QWidget *start = testsupport::firstFocusStopOf(opened);
-            QVERIFY2(start, qPrintable(sheet));
-            testsupport::walkFocusChain(sheet, start, opened, 1);
+            open();
+            if (QTest::currentTestFailed())
+                return;
+            QWidget *start = nullptr;
+            QWidget *opened = waitForOpened(sheet, start);
+            QVERIFY(opened);
+            testsupport::FocusPressHooks hooks;
+            hooks.settle = [this] { settle(); };
+            hooks.reshow = [this, &sheet, &open, &opened]() -> QWidget * {
+                closeOpened();
+                if (!m_root->mainView())
+                    m_root->showSignedIn(true);
+                if (QTest::currentTestFailed())
+                    return nullptr;
+                m_root->activateWindow();
+                open();
+                QWidget *again = nullptr;
+                opened = QTest::currentTestFailed() ? nullptr : waitForOpened(sheet, again);
+                return again;
+            };
+            testsupport::walkFocusChain(sheet, start, opened, 1, hooks);
             window = opened;
         }();
         return QTest::currentTestFailed() ? nullptr : window;
+    }
+
+    // Hooks for a walk of the window's own screens: `show` shows the screen again, and `start` is
+    // the walk's start on it; a press that signed out is undone by signing in again.
+    testsupport::FocusPressHooks screenHooks(std::function<void()> show, std::function<QWidget *()> start)
+    {
+        testsupport::FocusPressHooks hooks;
+        hooks.settle = [this] { settle(); };
+        hooks.reshow = [this, show = std::move(show), start = std::move(start)]() -> QWidget * {
+            closeOpened();
+            if (!m_root->mainView())
+                m_root->showSignedIn(true);
+            if (QTest::currentTestFailed())
+                return nullptr;
+            show();
+            if (QTest::currentTestFailed() || !settle())
+                return nullptr;
+            m_root->activateWindow();
+            if (!QTest::qWaitForWindowActive(m_root.get()))
+                return nullptr;
+            return start();
+        };
+        return hooks;
     }
 
     // Closes whatever is open over the window, as the user closes it (by Escape).
@@ -94,6 +128,28 @@ public:
     }
 
 private:
+    // The sheet or popover opened over the window once it shows, settled and active, with its
+    // first stop in `start`; null (and the test failed) where none opens.
+    QWidget *waitForOpened(const QString &sheet, QWidget *&start)
+    {
+        QWidget *window = nullptr;
+        [&] {
+            QWidget *opened = nullptr;
+            QVERIFY2(QTest::qWaitFor([&opened] { return (opened = openedOverDemo()) != nullptr; }, 10000), qPrintable(sheet));
+            QPointer<QWidget> guard(opened);
+            QVERIFY(settle());
+            QVERIFY2(guard && guard->isVisible(), qPrintable(sheet));
+            if (!opened->isActiveWindow()) {
+                opened->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(opened));
+            }
+            start = testsupport::firstFocusStopOf(opened);
+            QVERIFY2(start, qPrintable(sheet));
+            window = opened;
+        }();
+        return window;
+    }
+
     QTemporaryDir m_dir;
     testsupport::LocalServer m_server;
     std::unique_ptr<testsupport::DemoAppWindow> m_root;

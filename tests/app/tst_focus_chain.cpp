@@ -4,8 +4,9 @@
 // Tab from the account button walks the window's whole focus chain (on the onboarding wizard, and
 // signed out on the sign-in and the registration screens, from their first control), and every
 // stop on it is a control a screen reader announces by name (never a container or a covering
-// filler) that draws its focus, so a keyboard user sees where they are; whatever a click works on
-// the screen is a stop. The top
+// filler) that draws its focus (a text field by its ring or frame, not by its caret), so a
+// keyboard user sees where they are, and acts by its keys; whatever a click works on the screen is
+// a stop. The top
 // bar's appearance button says which appearance is on, and follows a switch. One app's analytics
 // in all its states: tst_focus_chain_analytics.cpp; the sheets and popovers:
 // tst_focus_chain_sheets.cpp.
@@ -28,6 +29,7 @@
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -51,40 +53,9 @@ private slots:
 
     void cleanupTestCase() { m_demo.close(); }
 
-    void everyStopIsANamedControlThatDrawsItsFocus_data()
-    {
-        QTest::addColumn<QString>("screen");
-        for (const char *screen : {"Overview", "Apps & lists", "Apps & lists, apps", "Analytics home", "Research", "Reverse Lookup", "Keyword list", "App page, Keywords",
-                                   "App page, Ranking keywords", "App page, Performance", "App page, Competitors", "App page, Metadata",
-                                   "App page, Ratings & reviews", "Optimizer", "Icons", "Settings", "Feedback inbox", "Feedback setup",
-                                   "Onboarding wizard"})
-            QTest::newRow(screen) << QString::fromLatin1(screen);
-    }
-
-    void everyStopIsANamedControlThatDrawsItsFocus()
-    {
-        QFETCH(QString, screen);
-        RootView *root = m_demo.window();
-        openScreen(screen);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(settle());
-        root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root));
-
-        // The wizard covers the window: its path starts at its first control.
-        const bool wizard = screen == QLatin1String("Onboarding wizard");
-        QWidget *start = wizard ? testsupport::firstFocusStopOf(root->onboardingWizard()) : root->mainView()->topNav()->accountButton();
-        QVERIFY(start);
-        testsupport::walkFocusChain(screen, start, wizard ? root->onboardingWizard() : root->findChild<QWidget *>(QStringLiteral("screenArea")));
-        if (screen == QLatin1String("Onboarding wizard")) {
-            onboardingAccess()->setForced(false);
-            QTRY_VERIFY(!root->onboardingWizard());
-        }
-    }
-
     // A conversation holds no control of its own: its column is the stop, named, drawn focused,
-    // and the arrows and Page Down scroll it as a reader expects.
+    // and the arrows and Page Down scroll it as a reader expects (before the walks: their presses
+    // resolve and archive conversations).
     void conversationScrollsByKeyboard()
     {
         RootView *root = m_demo.window();
@@ -128,6 +99,53 @@ private slots:
         root->resize(before);
     }
 
+    void everyStopIsANamedControlThatDrawsItsFocus_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const char *screen : {"Overview", "Apps & lists", "Apps & lists, apps", "Analytics home", "Research", "Reverse Lookup", "Keyword list", "App page, Keywords",
+                                   "App page, Ranking keywords", "App page, Performance", "App page, Competitors", "App page, Metadata",
+                                   "App page, Ratings & reviews", "Optimizer", "Icons", "Settings", "Feedback inbox", "Feedback setup",
+                                   "Onboarding wizard"})
+            QTest::newRow(screen) << QString::fromLatin1(screen);
+    }
+
+    void everyStopIsANamedControlThatDrawsItsFocus()
+    {
+        QFETCH(QString, screen);
+        RootView *root = m_demo.window();
+        openScreen(screen);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(settle());
+        root->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(root));
+
+        // The wizard covers the window: its path starts at its first control.
+        const bool wizard = screen == QLatin1String("Onboarding wizard");
+        const auto startOf = [root, wizard]() -> QWidget * {
+            if (wizard)
+                return root->onboardingWizard() ? testsupport::firstFocusStopOf(root->onboardingWizard()) : nullptr;
+            return root->mainView() ? root->mainView()->topNav()->accountButton() : nullptr;
+        };
+        QWidget *start = startOf();
+        QVERIFY(start);
+        // A press that left the screen (another section, a step of the wizard) is undone by
+        // showing it again as the user reaches it.
+        const auto showAgain = [this, root, wizard, screen] {
+            if (wizard && root->onboardingWizard()) {
+                onboardingAccess()->setForced(false);
+                QTRY_VERIFY(!root->onboardingWizard());
+            }
+            openScreen(screen);
+        };
+        testsupport::walkFocusChain(screen, start, wizard ? root->onboardingWizard() : root->findChild<QWidget *>(QStringLiteral("screenArea")), 4,
+                                    m_demo.screenHooks(showAgain, startOf));
+        if (screen == QLatin1String("Onboarding wizard")) {
+            onboardingAccess()->setForced(false);
+            QTRY_VERIFY(!root->onboardingWizard());
+        }
+    }
+
     // The button says the appearance that is on, in its name (which a screen reader announces)
     // and its value, and follows a switch: its own and one made elsewhere.
     void appearanceButtonSaysWhichIsOn()
@@ -169,6 +187,23 @@ private slots:
     void signedOutScreensStopsAreNamedControls()
     {
         QFETCH(QString, screen);
+        QWidget *start = showSignedOut(screen);
+        QVERIFY(start);
+        // The screen a press left (the other screen, the main view signed in) is shown again.
+        testsupport::FocusPressHooks hooks;
+        hooks.settle = [this] { settle(); };
+        hooks.reshow = [this, screen] {
+            FocusWalkDemo::closeOpened();
+            return showSignedOut(screen);
+        };
+        testsupport::walkFocusChain(screen, start, m_demo.window(), 4, hooks);
+    }
+
+private:
+    // Signs out and shows the sign-in or the registration screen, active; returns its first stop
+    // (null where it does not show).
+    QWidget *showSignedOut(const QString &screen)
+    {
         RootView *root = m_demo.window();
         if (root->mainView())
             testsupport::run(AuthStore::shared().logout());
@@ -176,17 +211,13 @@ private slots:
             AuthStore::shared().showRegister();
         else
             AuthStore::shared().showLogin();
-        QTRY_VERIFY(!root->mainView());
-        QVERIFY(testsupport::waitForQuietNetwork(APIClient::shared(), 30000));
-        QVERIFY(testsupport::waitForAnimations(root));
+        if (!QTest::qWaitFor([root] { return !root->mainView(); }, 10000) || !testsupport::waitForQuietNetwork(APIClient::shared(), 30000)
+            || !testsupport::waitForAnimations(root))
+            return nullptr;
         root->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(root));
-        QWidget *start = testsupport::firstFocusStopOf(root);
-        QVERIFY(start);
-        testsupport::walkFocusChain(screen, start, root);
+        return QTest::qWaitForWindowActive(root) ? testsupport::firstFocusStopOf(root) : nullptr;
     }
 
-private:
     // Shows `screen` as a user reaches it.
     void openScreen(const QString &screen)
     {
@@ -239,6 +270,13 @@ private:
             QVERIFY(settle());
             auto *inbox = testsupport::shownChild<FeedbackInboxView>(root);
             QVERIFY(inbox);
+            // Every conversation, whichever state an earlier press chose.
+            for (QAbstractButton *state : inbox->listPane()->findChildren<QAbstractButton *>())
+                if (state->isVisible() && state->accessibleName() == QLatin1String("All")) {
+                    state->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(state, Qt::Key_Return);
+                    QVERIFY(settle());
+                }
             QListView *list = inbox->listPane()->listView();
             QTRY_VERIFY_WITH_TIMEOUT(list->model() && list->model()->rowCount() > 0, 30000);
             list->setFocus(Qt::TabFocusReason);

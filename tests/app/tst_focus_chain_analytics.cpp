@@ -1,9 +1,9 @@
 // The keyboard's path through one app's analytics on the stand-in's demo account: every page of
 // the tab strip (and the pages under its tabs: the comparison, a new funnel, the paths, an
-// install's page), and every state the demo's apps show (no events yet and Live waiting for the
+// install's page, the users searched), and every state the demo's apps show (no events yet and Live waiting for the
 // first one, analytics off, stopped, paused and sampled, an app a day old). Tab from the account
 // button walks the window's whole focus chain, and every stop on it is a control a screen reader
-// announces by name that shows and draws its focus.
+// announces by name that shows, draws its focus and acts by its keys.
 #include "FocusWalkDemo.h"
 
 #include "analytics/frame/AnalyticsAppView.h"
@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 
@@ -28,13 +29,15 @@ const QString kFocusChainAnalyticsPassword = QStringLiteral("focus-chain-analyti
 
 // One screen of the walk: the demo app it shows and its page; `install` opens the page of the
 // first install in the users' list, as Return on its row does; `focused`, the start of the
-// accessible name of a stop also saved focused, as the user sees it.
+// accessible name of a stop also saved focused, as the user sees it; `search`, what is typed into
+// the users' search (its clear button shows then).
 struct AnalyticsScreen {
     const char *screen;
     const char *app;
     AnalyticsPage page;
     bool install = false;
     const char *focused = nullptr;
+    const char *search = nullptr;
 };
 
 const QList<AnalyticsScreen> &analyticsScreens()
@@ -51,6 +54,8 @@ const QList<AnalyticsScreen> &analyticsScreens()
         {"Analytics, paths", "Trailhead", AnalyticsPage::paths(std::nullopt)},
         {"Analytics, users", "Trailhead", AnalyticsPage::plain(K::users)},
         {"Analytics, install", "Trailhead", AnalyticsPage::plain(K::users), true, "Copy the install id"},
+        // After the install's page: the typed search stays, and the list shows what it finds.
+        {"Analytics, users searched", "Trailhead", AnalyticsPage::plain(K::users), false, "Clear the search", "a1"},
         {"Analytics, revenue", "Trailhead", AnalyticsPage::plain(K::revenue)},
         {"Analytics, live", "Trailhead", AnalyticsPage::plain(K::live)},
         {"Analytics, setup", "Trailhead", AnalyticsPage::plain(K::setup), false, "The same key as Feedback"},
@@ -88,25 +93,15 @@ private slots:
         RootView *root = m_demo.window();
         const std::optional<qint64> inbox = inboxOf(QString::fromLatin1(screen.app));
         QVERIFY2(inbox, screen.app);
-        root->router().openAnalytics(*inbox, screen.page);
-        QTRY_VERIFY_WITH_TIMEOUT(testsupport::shownChild<AnalyticsAppView>(root), 30000);
-        QVERIFY(settle());
-        if (screen.install) {
-            AnalyticsUsersTab *users = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((users = testsupport::shownChild<AnalyticsUsersTab>(root)) && users->list()->model()
-                                         && users->list()->model()->rowCount() > 0,
-                                     30000);
-            QListView *list = users->list();
-            list->setFocus(Qt::TabFocusReason);
-            list->setCurrentIndex(list->model()->index(0, 0));
-            QTest::keyClick(list, Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(!testsupport::shownChild<AnalyticsUsersTab>(root), 30000);
-            QVERIFY(settle());
-        }
+        const auto show = [this, root, &screen, &inbox] { showScreen(root, screen, *inbox); };
+        show();
+        if (QTest::currentTestFailed())
+            return;
         root->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(root));
         QWidget *area = root->findChild<QWidget *>(QStringLiteral("screenArea"));
-        testsupport::walkFocusChain(QString::fromLatin1(screen.screen), root->mainView()->topNav()->accountButton(), area);
+        const auto start = [root]() -> QWidget * { return root->mainView() ? root->mainView()->topNav()->accountButton() : nullptr; };
+        testsupport::walkFocusChain(QString::fromLatin1(screen.screen), start(), area, 4, m_demo.screenHooks(show, start));
         if (QTest::currentTestFailed() || !screen.focused)
             return;
         QWidget *stop = nullptr;
@@ -120,6 +115,40 @@ private slots:
     }
 
 private:
+    // Shows `screen` of the app's analytics `inbox`, as a user reaches it.
+    void showScreen(RootView *root, const AnalyticsScreen &screen, qint64 inbox)
+    {
+        root->router().openAnalytics(inbox, screen.page);
+        AnalyticsAppView *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(view = testsupport::shownChild<AnalyticsAppView>(root), 30000);
+        // The frame's own tabs change its page without a route: the same route again leaves it
+        // where a pressed tab took it, so the page is opened as a tab opens it.
+        if (!(view->store().page() == screen.page))
+            view->store().open(screen.page);
+        QVERIFY(settle());
+        if (screen.search) {
+            AnalyticsUsersTab *users = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(users = testsupport::shownChild<AnalyticsUsersTab>(root), 30000);
+            QLineEdit *search = users->searchField();
+            search->setFocus(Qt::TabFocusReason);
+            search->selectAll();
+            QTest::keyClicks(search, QString::fromLatin1(screen.search));
+            QVERIFY(settle());
+        }
+        if (!screen.install)
+            return;
+        AnalyticsUsersTab *users = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((users = testsupport::shownChild<AnalyticsUsersTab>(root)) && users->list()->model()
+                                     && users->list()->model()->rowCount() > 0,
+                                 30000);
+        QListView *list = users->list();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::shownChild<AnalyticsUsersTab>(root), 30000);
+        QVERIFY(settle());
+    }
+
     // The analytics inbox of the demo app named `name`.
     std::optional<qint64> inboxOf(const QString &name)
     {

@@ -1,6 +1,7 @@
 // The keyboard's path through more sheets and popovers, each opened over the demo account's
 // window as its screen opens it: Tab from its first control walks its whole focus chain, and
-// every stop on it is a control a screen reader announces by name that shows and draws its focus.
+// every stop on it is a control a screen reader announces by name that shows, draws its focus and
+// acts by its keys.
 #include "FocusWalkDemo.h"
 
 #include "app/signin/ForgotPasswordSheet.h"
@@ -50,10 +51,7 @@ private slots:
         QFETCH(QString, sheet);
         m_demo.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
-        open(sheet);
-        if (QTest::currentTestFailed())
-            return;
-        m_demo.walkOpened(sheet);
+        m_demo.walkOpened(sheet, [this, sheet] { open(sheet); });
     }
 
     void cleanup()
@@ -88,6 +86,7 @@ private:
                                         pickNothing, &APIClient::shared(), screen);
         } else if (sheet == QLatin1String("Country filter")) {
             // The filter sits in a screen's header; here in a bar over the window's top.
+            delete m_host.data();
             m_host = new QWidget(screen);
             auto *row = new QHBoxLayout(m_host);
             auto *filter = new CountryFilterButton({QStringLiteral("us"), QStringLiteral("de"), QStringLiteral("de")},

@@ -1,8 +1,8 @@
 // The keyboard's path through the sheets, questions and popovers of the stand-in's demo account,
-// each opened as its control opens it (by Return on the control where a control opens it): Tab
-// from its first control walks its whole focus chain, and every stop on it is a control a screen
-// reader announces by name that shows and draws its focus, and every control a click works in it
-// is a stop.
+// each opened by the keyboard as a user opens it (Return on its control, its cell or its menu
+// item): Tab from its first control walks its whole focus chain, and every stop on it is a control
+// a screen reader announces by name that shows, draws its focus and acts by its keys, and every
+// control a click works in it is a stop.
 #include "FocusWalkDemo.h"
 
 #include "analytics/data/AnalyticsMenuPill.h"
@@ -13,6 +13,8 @@
 #include "appdetail/AppDetailPage.h"
 #include "appdetail/competitors/CompetitorsTab.h"
 #include "appdetail/keywords/KeywordsTab.h"
+#include "appdetail/keywords/TrackedKeywordTable.h"
+#include "analytics/events/AnalyticsEventTable.h"
 #include "apps/AppsView.h"
 #include "feedback/inbox/FeedbackInboxView.h"
 #include "feedback/inbox/FeedbackListViews.h"
@@ -25,15 +27,21 @@
 #include "ui/controls/CountryPickers.h"
 #include "ui/controls/KeywordFilterButton.h"
 #include "ui/controls/Popover.h"
+#include "ui/table/TableDelegates.h"
+#include "ui/table/TablePainters.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QHash>
 #include <QListView>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -50,10 +58,13 @@ private slots:
     void everyStopIsANamedControlThatDrawsItsFocus_data()
     {
         QTest::addColumn<QString>("sheet");
-        for (const char *sheet : {"New list", "Opportunities", "Rank trend", "Ranking apps", "Popularity history",
-                                  "Keyword removal question", "Stop tracking question", "Add competitor", "Event sheet", "Analytics period menu",
-                                  "Keyword filter", "Research storefront picker", "Feedback filter menu", "Conversation details",
-                                  "Help and feedback"})
+        // The questions last: the walk presses their confirmation too, which removes a keyword and
+        // stops tracking an app; the inbox's filter menu after the conversation (a pressed filter
+        // stays chosen).
+        for (const char *sheet : {"New list", "Opportunities", "Rank trend", "Ranking apps", "Popularity history", "Add competitor",
+                                  "Event sheet", "Analytics period menu", "Keyword filter", "Research storefront picker",
+                                  "Conversation details", "Feedback filter menu", "Help and feedback", "Keyword removal question",
+                                  "Stop tracking question"})
             QTest::newRow(sheet) << QString::fromLatin1(sheet);
     }
 
@@ -62,10 +73,7 @@ private slots:
         QFETCH(QString, sheet);
         m_demo.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_demo.window()));
-        open(sheet);
-        if (QTest::currentTestFailed())
-            return;
-        QWidget *window = m_demo.walkOpened(sheet);
+        QWidget *window = m_demo.walkOpened(sheet, [this, sheet] { open(sheet); });
         if (!window)
             return;
         // The rows whose focus ring changed, focused from the keyboard as the user sees them.
@@ -104,13 +112,37 @@ private:
         QTest::keyClick(control, key);
     }
 
-    // The shown button under `area` whose accessible name is `name`.
+    // The shown button under `area` that a screen reader announces as `name` (or starting so).
     static QWidget *shownButton(QWidget *area, const QString &name)
     {
-        for (QAbstractButton *b : area->findChildren<QAbstractButton *>())
-            if (b->isVisible() && b->accessibleName() == name)
+        for (QAbstractButton *b : area->findChildren<QAbstractButton *>()) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(b);
+            if (b->isVisible() && iface && iface->text(QAccessible::Name).startsWith(name))
                 return b;
+        }
         return nullptr;
+    }
+
+    // Opens the cell in `column` of the first row of `table` that `has`, as the keyboard does: the
+    // table focused from the keyboard, the cell made current, Return.
+    static void openCell(QAbstractItemView *table, int column, const std::function<bool(int row)> &has)
+    {
+        QVERIFY(table);
+        int row = -1;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                if (has(r)) {
+                    row = r;
+                    return true;
+                }
+            return false;
+        }(), 30000);
+        table->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(table->hasFocus());
+        const QModelIndex index = table->model()->index(row, column);
+        table->scrollTo(index);
+        table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(table, Qt::Key_Return);
     }
 
     template <class W>
@@ -156,24 +188,30 @@ private:
         } else if (keywordSheets.contains(sheet)) {
             AppDetailPage *page = appPage();
             QVERIFY(page);
-            const auto &keywords = page->model().detail()->keywords;
-            QVERIFY(!keywords.isEmpty());
-            const qint64 keyword = keywords.first().id;
             KeywordsTab *tab = page->keywordsTab();
-            if (sheet == QLatin1String("Opportunities"))
-                emit tab->opportunitiesRequested();
-            else if (sheet == QLatin1String("Rank trend"))
-                emit tab->rankTrendRequested(keyword);
+            if (sheet == QLatin1String("Opportunities")) {
+                pressByKeyboard(shownButton(tab, QStringLiteral("Opportunities")));
+                return;
+            }
+            // A keyword's cell that opens the sheet, on the first keyword that has it.
+            TrackedKeywordTable *table = tab->table();
+            const TrackedKeywordTableModel &model = table->tableModel();
+            using M = TrackedKeywordTableModel;
+            const auto row = [&model](int r) { return model.rowAt(r); };
+            if (sheet == QLatin1String("Rank trend"))
+                openCell(table, M::trendColumn, [&](int r) { return row(r) && model.trendPositions(*row(r)).size() >= 2; });
             else if (sheet == QLatin1String("Ranking apps"))
-                emit tab->rankingAppsRequested(keyword);
+                openCell(table, M::appsColumn, [&](int r) { return row(r) && row(r)->appsInRanking && !row(r)->appsInRanking->isEmpty(); });
             else if (sheet == QLatin1String("Popularity history"))
-                emit tab->popularityTrendRequested(keyword);
+                openCell(table, M::popularityColumn, [&](int r) {
+                    return row(r) && !row(r)->pending && tablepaint::hasTrend(SparklineDelegate::valuesOf(model.index(r, M::popularityColumn).data(M::TrendRole)));
+                });
             else
-                page->confirmKeywordRemoval(keyword);
+                openCell(table, M::actionsColumn, [&](int r) { return row(r) != nullptr; });
         } else if (sheet == QLatin1String("Stop tracking question")) {
             AppDetailPage *page = appPage();
             QVERIFY(page);
-            page->confirmStopTracking();
+            pressByKeyboard(shownButton(page, QStringLiteral("Stop tracking this app")));
         } else if (sheet == QLatin1String("Add competitor")) {
             AppDetailPage *page = appPage();
             QVERIFY(page);
@@ -181,12 +219,24 @@ private:
             QVERIFY(settle());
             CompetitorsTab *competitors = shown<CompetitorsTab>();
             QVERIFY(competitors);
-            emit competitors->addRequested();
+            pressByKeyboard(shownButton(competitors, QStringLiteral("Add")));
         } else if (sheet == QLatin1String("Event sheet") || sheet == QLatin1String("Analytics period menu")) {
             const std::optional<qint64> inbox = testsupport::firstListedId(QStringLiteral("analytics/apps"), QStringLiteral("apps"));
             QVERIFY(inbox);
             if (sheet == QLatin1String("Event sheet")) {
-                router.openAnalytics(*inbox, AnalyticsPage::events(QStringLiteral("share_trail")));
+                // The event's row on the events page.
+                const AnalyticsPage page = AnalyticsPage::events(std::nullopt);
+                router.openAnalytics(*inbox, page);
+                // The frame's own links change its page without a route: it is opened as they open it.
+                AnalyticsAppView *view = shown<AnalyticsAppView>();
+                QVERIFY(view);
+                if (!(view->store().page() == page))
+                    view->store().open(page);
+                AnalyticsEventTable *events = shown<AnalyticsEventTable>();
+                QVERIFY(events);
+                QVERIFY(settle());
+                const QString event = QStringLiteral("share_trail");
+                openCell(events->view(), 0, [events, &event](int r) { return r < events->model()->rows().size() && events->model()->rows().at(r).event.name == event; });
                 return;
             }
             router.openAnalytics(*inbox, AnalyticsPage::plain(AnalyticsPage::Kind::overview));
@@ -221,12 +271,19 @@ private:
             QVERIFY(settle());
             pressByKeyboard(shownButton(inbox->threadView(), QStringLiteral("Details")));
         } else if (sheet == QLatin1String("Help and feedback")) {
-            // The account menu's item.
+            // The account menu's item: the menu opened by Return, Down to the item, Return.
             router.show(AppSection::dashboard);
             QVERIFY(settle());
-            QAction *help = m_demo.window()->mainView()->topNav()->menuAction(QStringLiteral("Help & feedback"));
+            TopNav *nav = m_demo.window()->mainView()->topNav();
+            QAction *help = nav->menuAction(QStringLiteral("Help & feedback"));
             QVERIFY(help && help->isEnabled());
-            help->trigger();
+            pressByKeyboard(nav->accountButton());
+            QMenu *menu = nav->accountMenu();
+            QTRY_VERIFY(menu->isVisible());
+            for (int step = 0; step < 20 && menu->activeAction() != help; ++step)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QCOMPARE(menu->activeAction(), help);
+            QTest::keyClick(menu, Qt::Key_Return);
         } else {
             QFAIL(qPrintable(QStringLiteral("no such sheet: ") + sheet));
         }

@@ -209,7 +209,7 @@ QWidget *firstFocusStopOf(QWidget *area)
     return nullptr;
 }
 
-void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, int fewestStops)
+void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, int fewestStops, const FocusPressHooks &hooks)
 {
     QWidget *window = start->window();
     // Focus a window gave the start when it opened is not the keyboard's: it is taken back first.
@@ -256,6 +256,7 @@ void walkFocusChain(const QString &screen, QWidget *start, QWidget *shotArea, in
     }
     // Round the whole window: Tab comes back to where it started.
     QCOMPARE(QApplication::focusWidget(), start);
+    faults << pressEveryStop(start, hooks);
     // One line each (a failure message is cut short).
     for (const QString &fault : std::as_const(faults))
         qWarning("%s: %s", qPrintable(screen), qPrintable(fault));

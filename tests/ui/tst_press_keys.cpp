@@ -7,6 +7,7 @@
 #include "ui/controls/FlowChips.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/LinkLabel.h"
+#include "ui/controls/PlainButton.h"
 #include "ui/controls/SaveListDialog.h"
 #include "ui/controls/TextLinkButton.h"
 #include "ui/lux/LuxButton.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum class Kind { app, lux, link, chip };
+enum class Kind { app, lux, link, chip, tool };
 
 std::unique_ptr<QAbstractButton> makeButton(Kind kind)
 {
@@ -34,6 +35,11 @@ std::unique_ptr<QAbstractButton> makeButton(Kind kind)
         return std::make_unique<TextLinkButton>(QStringLiteral("Forgot password?"), appFont(12), 4);
     case Kind::chip:
         return std::make_unique<FlowChip>(QStringLiteral("weather"), true);
+    case Kind::tool: {
+        auto tool = std::make_unique<RingedToolButton>();
+        tool->setText(QStringLiteral("Copy the install id"));
+        return tool;
+    }
     }
     return {};
 }
@@ -68,7 +74,7 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<int>("clicks");
         const QList<std::pair<const char *, Kind>> kinds = {
-            {"app button", Kind::app}, {"lux button", Kind::lux}, {"link button", Kind::link}, {"chip", Kind::chip}};
+            {"app button", Kind::app}, {"lux button", Kind::lux}, {"link button", Kind::link}, {"chip", Kind::chip}, {"tool button", Kind::tool}};
         for (const auto &[name, kind] : kinds) {
             QTest::addRow("%s Return", name) << kind << int(Qt::Key_Return) << int(Qt::NoModifier) << true << 1;
             QTest::addRow("%s Enter", name) << kind << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << 1;
@@ -118,6 +124,7 @@ private slots:
         QTest::newRow("lux button") << Kind::lux;
         QTest::newRow("link button") << Kind::link;
         QTest::newRow("chip") << Kind::chip;
+        QTest::newRow("tool button") << Kind::tool;
     }
 
     // A sheet's Save may answer Return anywhere in the window; Return on another focused button

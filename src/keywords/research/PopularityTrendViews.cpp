@@ -76,7 +76,8 @@ void PopularityTrendCell::mouseReleaseEvent(QMouseEvent *event)
 
 void PopularityTrendCell::keyPressEvent(QKeyEvent *event)
 {
-    if (m_clickable && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)) {
+    // Return, Enter (the keypad's too) and Space open the history, as a click does.
+    if (m_clickable && ((event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) || kit::isReturnKey(event))) {
         emit open();
         return;
     }

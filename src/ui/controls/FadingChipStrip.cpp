@@ -31,6 +31,8 @@ protected:
 FadingChipStrip::FadingChipStrip(QList<QWidget *> chips, QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
 {
     setFrameShape(QFrame::NoFrame);
+    // The chips are the stops; the strip that holds them is none (it scrolls to a focused chip).
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);

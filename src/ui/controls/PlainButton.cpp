@@ -87,6 +87,17 @@ void RingedToolButton::focusInEvent(QFocusEvent *event)
     QToolButton::focusInEvent(event);
 }
 
+void RingedToolButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!kit::pressOnReturn(this, event))
+        QToolButton::keyPressEvent(event);
+}
+
+bool RingedToolButton::event(QEvent *event)
+{
+    return kit::claimReturnShortcut(event) || QToolButton::event(event);
+}
+
 void RingedToolButton::paintEvent(QPaintEvent *event)
 {
     QToolButton::paintEvent(event);

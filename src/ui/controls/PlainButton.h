@@ -35,7 +35,8 @@ private:
 };
 
 // A tool button that shows only its icon (its frame and fill styled away) and draws the kit's
-// focus ring over it while it has the focus from the keyboard.
+// focus ring over it while it has the focus from the keyboard. Return and Enter click it, as Space
+// does.
 class RingedToolButton : public QToolButton {
     Q_OBJECT
 public:
@@ -43,6 +44,8 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -371,16 +371,32 @@ private slots:
         card.show();
         card.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&card));
-        auto *picker = card.findChild<AppButton *>(QStringLiteral("localePicker"));
-        QVERIFY(picker);
-        picker->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(picker, Qt::Key_Return);
-        QPointer<Popover> popover = card.findChild<Popover *>();
-        QTRY_VERIFY(popover && popover->isVisible());
-        QWidget *start = testsupport::firstFocusStopOf(popover);
+        QVERIFY(card.findChild<AppButton *>(QStringLiteral("localePicker")));
+        // Opens the list by Return; a press that picked a localization (the card shows it anew)
+        // and closed the list opens it again.
+        const auto openList = [&card]() -> QWidget * {
+            auto *picker = card.findChild<AppButton *>(QStringLiteral("localePicker"));
+            if (!picker)
+                return nullptr;
+            picker->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(picker, Qt::Key_Return);
+            Popover *shown = card.findChild<Popover *>();
+            if (!QTest::qWaitFor([&] { return (shown = card.findChild<Popover *>()) && shown->isVisible(); }, 5000))
+                return nullptr;
+            return testsupport::firstFocusStopOf(shown);
+        };
+        QWidget *start = openList();
         QVERIFY(start);
-        testsupport::walkFocusChain(QStringLiteral("Keyword history localizations"), start, popover, 1);
-        popover->close();
+        QPointer<Popover> popover = card.findChild<Popover *>();
+        testsupport::FocusPressHooks hooks;
+        hooks.reshow = [&] {
+            if (Popover *open = card.findChild<Popover *>(); open && open->isVisible())
+                open->close();
+            return openList();
+        };
+        testsupport::walkFocusChain(QStringLiteral("Keyword history localizations"), start, popover, 1, hooks);
+        if (Popover *open = card.findChild<Popover *>())
+            open->close();
     }
 
     // A store change or a page sync that changes nothing on the card leaves it as it is: an opened
