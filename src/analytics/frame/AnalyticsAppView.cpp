@@ -17,7 +17,6 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
-#include "ui/controls/PageScroll.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
@@ -29,7 +28,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>

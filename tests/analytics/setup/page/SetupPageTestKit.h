@@ -1,9 +1,9 @@
 #pragma once
 // The configuration page's tests (tst_setup_page.cpp, tst_setup_page_settings.cpp,
 // tst_setup_page_code.cpp): the page over the in-process stand-in for the demo's "Trailhead"
-// inbox, shown at a given width in a page scroll area of its own (as the analytics frame's holds
-// it; its bar always shows, so the page is as wide as asked), with the helpers that load it, go to a part and wait until its
-// layout has stopped moving.
+// inbox, shown at a given width in a padded page scroll area of its own (as the analytics frame's
+// holds it; its bar always shows, so the page is as wide as asked), with the helpers that load it,
+// go to a part and wait until its layout has stopped moving.
 #include "analytics/setup/page/AnalyticsSetupPage.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "routes/AnalyticsStore.h"
@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -56,8 +57,13 @@ struct SetupPageEnv : AnalyticsClientEnv {
         kit::makePageScroll(host.get());
         kit::applyPageBackground(host.get(), host.get());
         kit::followTheme(host.get(), [area = host.get()] { kit::applyPageBackground(area, area); });
+        // Inside padding, as the frame's column gives it.
+        auto *padded = new QWidget;
+        auto *column = new QVBoxLayout(padded);
+        column->setContentsMargins(kPadding, 20, kPadding, 20);
         page = std::make_unique<AnalyticsSetupPage>(*app, nullptr, false);
-        host->setWidget(page.get());
+        column->addWidget(page.get());
+        host->setWidget(padded);
         page->store().service = service;
         page->store().refreshUser = []() -> QCoro::Task<void> { co_return; };
         page->store().copy = [](const QString &) {};
@@ -67,7 +73,8 @@ struct SetupPageEnv : AnalyticsClientEnv {
         exposed = QTest::qWaitForWindowExposed(host.get());
     }
     // The page `width` wide, its scroll area `height` high.
-    void resize(int width, int height) { host->resize(width + host->verticalScrollBar()->sizeHint().width(), height); }
+    void resize(int width, int height) { host->resize(width + 2 * kPadding + host->verticalScrollBar()->sizeHint().width(), height); }
+    static constexpr int kPadding = 24;
     void load()
     {
         QVERIFY(exposed);

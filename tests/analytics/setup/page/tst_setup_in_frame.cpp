@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,7 +45,20 @@ struct SetupFrameEnv : AnalyticsClientEnv {
         inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"), {app})
                     ->value(QStringLiteral("id")).toLongLong();
     }
+    // The app's store, opened on `page`.
+    std::unique_ptr<AnalyticsAppStore> store(AnalyticsPage::Kind page)
+    {
+        return std::make_unique<AnalyticsAppStore>(inbox, AnalyticsPage::plain(page), service, index, toasts, clock, session, AnalyticsAppStore::Options{});
+    }
 };
+
+// The default window and the smallest.
+void addWindowSizes()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("default") << QSize(1180, 760);
+    QTest::newRow("smallest") << QSize(900, 600);
+}
 
 // The shown button of the frame that reads `label`.
 QAbstractButton *shownButton(QWidget *root, const QString &label)
@@ -83,19 +97,12 @@ class TestSetupInFrame : public QObject {
 private slots:
     void initTestCase() { registerAnalyticsSetupPages(); }
 
-    void reachesTheWindowsBottom_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("default") << QSize(1180, 760);
-        QTest::newRow("smallest") << QSize(900, 600);
-    }
+    void reachesTheWindowsBottom_data() { addWindowSizes(); }
     void reachesTheWindowsBottom()
     {
         QFETCH(QSize, size);
         SetupFrameEnv env;
-        auto store = std::make_unique<AnalyticsAppStore>(env.inbox, AnalyticsPage::plain(AnalyticsPage::Kind::setup), env.service, env.index,
-                                                         env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
-        AnalyticsAppView view(std::move(store), env.router);
+        AnalyticsAppView view(env.store(AnalyticsPage::Kind::setup), env.router);
         view.resize(size);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -116,18 +123,12 @@ private slots:
     // column: the page that scrolls is the frame's, its bar starts at the same y, and the page's
     // first content stands at the frame header's x. Setup's side list stays 24 below the top of
     // the visible area once the page has scrolled, and going to a part brings its top there.
-    void scrollsWithTheOtherPages_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("default") << QSize(1180, 760);
-        QTest::newRow("smallest") << QSize(900, 600);
-    }
+    void scrollsWithTheOtherPages_data() { addWindowSizes(); }
     void scrollsWithTheOtherPages()
     {
         QFETCH(QSize, size);
         SetupFrameEnv env;
-        auto owned = std::make_unique<AnalyticsAppStore>(env.inbox, AnalyticsPage::plain(AnalyticsPage::Kind::overview), env.service, env.index,
-                                                         env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
+        auto owned = env.store(AnalyticsPage::Kind::overview);
         AnalyticsAppStore *store = owned.get();
         AnalyticsAppView view(std::move(owned), env.router);
         view.resize(size);
@@ -187,6 +188,21 @@ private slots:
         }
         page->go(AnalyticsSetupFormat::Part::collection);
         QTRY_COMPARE_WITH_TIMEOUT(page->section(AnalyticsSetupFormat::Part::collection)->mapTo(overview.scroll->viewport(), QPoint(0, 0)).y(), 0, 10000);
+        // A field the keyboard reaches far below is brought into the frame's visible area, whole.
+        QList<QLineEdit *> fields;
+        for (QLineEdit *field : page->findChildren<QLineEdit *>())
+            if (field->isVisibleTo(page) && field->isEnabled())
+                fields << field;
+        QVERIFY(!fields.isEmpty());
+        QLineEdit *last = fields.last();
+        bar->setValue(0);
+        const auto inView = [&] {
+            const QRect at(last->mapTo(overview.scroll->viewport(), QPoint(0, 0)), last->size());
+            return overview.scroll->viewport()->rect().contains(at);
+        };
+        QVERIFY(!inView());
+        last->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(inView());
         QM_VERIFY_LAYOUT(&view);
         QVERIFY(testsupport::saveInBothAppearances(view, QStringLiteral("analytics-setup-in-frame-%1").arg(size.width())));
     }
@@ -236,8 +252,7 @@ private slots:
         QFETCH(int, how);
         SetupFrameEnv env(app);
         QVERIFY(env.inbox > 0);
-        auto owned = std::make_unique<AnalyticsAppStore>(env.inbox, AnalyticsPage::plain(AnalyticsPage::Kind(start)), env.service, env.index,
-                                                         env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
+        auto owned = env.store(AnalyticsPage::Kind(start));
         AnalyticsAppStore *store = owned.get();
         AnalyticsAppView view(std::move(owned), env.router);
         view.resize(1180, 760);
