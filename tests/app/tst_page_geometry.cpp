@@ -97,8 +97,7 @@ QRect pageColumnIn(QWidget *page, QWidget *window)
     return {};
 }
 
-// `column`: where the page's column stands (in the window), when the page itself does not say.
-PageSpan spanOf(QScrollArea *scroll, QWidget *window, std::optional<QRect> column = std::nullopt)
+PageSpan spanOf(QScrollArea *scroll, QWidget *window)
 {
     PageSpan span;
     span.scrollRight = scroll->mapTo(window, QPoint(scroll->width(), 0)).x();
@@ -109,7 +108,7 @@ PageSpan spanOf(QScrollArea *scroll, QWidget *window, std::optional<QRect> colum
         span.barRight = span.barLeft + bar->width();
     }
     QWidget *page = scroll->widget();
-    const QRect at = column ? *column : pageColumnIn(page, window);
+    const QRect at = pageColumnIn(page, window);
     if (!at.isNull()) {
         span.hasColumn = true;
         span.columnX = at.x();
@@ -245,18 +244,7 @@ private slots:
         QVERIFY2(scroll, qPrintable(screen + QStringLiteral(": no page scroll area")));
         const int windowRight = area->mapTo(root, QPoint(area->width(), 0)).x();
         const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
-        // The setup page scrolls itself below the frame's header: its scroll area is the page's,
-        // and the frame's header above it stands where the frame's column does (the page's own
-        // content is a narrower block, leading in it).
-        const bool scrollsItself = screen == QLatin1String("Analytics, setup");
-        const auto column = [&]() -> std::optional<QRect> {
-            if (!scrollsItself)
-                return std::nullopt;
-            auto *frame = testsupport::shownChild<AnalyticsAppView>(root);
-            QWidget *header = frame ? frame->headerBar() : nullptr;
-            return header ? QRect(header->mapTo(root, QPoint(0, 0)), header->size()) : QRect();
-        };
-        const PageSpan natural = spanOf(scroll, root, column());
+        const PageSpan natural = spanOf(scroll, root);
         qInfo("%s at %dx%d: %s", qPrintable(screen), window.width(), window.height(), qPrintable(natural.text()));
 
         QCOMPARE(natural.scrollRight, windowRight);
@@ -269,7 +257,6 @@ private slots:
         const auto same = [&](const PageSpan &s, const char *state) {
             const QString where = screen + QStringLiteral(" (") + QLatin1String(state) + QStringLiteral("): ") + s.text()
                 + QStringLiteral(", expected column %1 x %2 wide").arg(expectedX).arg(expectedWidth);
-            // The setup page's narrower block starts at the frame's column too, where its header does.
             QVERIFY2(std::abs(s.contentLeft - expectedX) <= 1 && s.contentRight <= expectedX + expectedWidth + 1, qPrintable(where));
             QVERIFY2(s.contentLeft == natural.contentLeft && s.contentRight == natural.contentRight, qPrintable(where));
             QVERIFY2(s.hasColumn && std::abs(s.columnX - expectedX) <= 1 && s.columnWidth == expectedWidth, qPrintable(where));
@@ -285,7 +272,7 @@ private slots:
             scroll->setVerticalScrollBarPolicy(forced);
             QVERIFY(testsupport::waitForAnimations(root));
             testsupport::deliverPostedEvents();
-            same(spanOf(scroll, root, column()), forced == Qt::ScrollBarAlwaysOn ? "bar shown" : "bar hidden");
+            same(spanOf(scroll, root), forced == Qt::ScrollBarAlwaysOn ? "bar shown" : "bar hidden");
             if (QTest::currentTestFailed())
                 break;
         }
@@ -301,7 +288,7 @@ private slots:
         }
         Theme::shared().setAppearance(Theme::Appearance::light);
         if (window == QSize(1180, 760) || screen.startsWith(QLatin1String("Reverse")) || screen == QLatin1String("Research")
-            || screen == QLatin1String("Overview") || screen == QLatin1String("Analytics, overview") || scrollsItself) {
+            || screen == QLatin1String("Overview") || screen == QLatin1String("Analytics, overview") || screen == QLatin1String("Analytics, setup")) {
             QString name = QStringLiteral("page-geometry-") + screen.toLower().replace(QLatin1String(", "), QLatin1String("-")).replace(QLatin1Char(' '), QLatin1Char('-'))
                 + QStringLiteral("-%1").arg(window.width());
             name.remove(QLatin1Char('&'));

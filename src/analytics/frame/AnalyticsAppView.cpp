@@ -17,7 +17,6 @@
 #include "ui/controls/FilterPill.h"
 #include "ui/controls/KitPaint.h"
 #include "ui/controls/PageBackground.h"
-#include "ui/controls/PageScroll.h"
 #include "ui/controls/PlainButton.h"
 #include "ui/controls/SmallViews.h"
 #include "ui/controls/ThemedLabel.h"
@@ -29,7 +28,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -285,8 +283,7 @@ void AnalyticsAppView::build()
     m_scroll = scrollPage.scroll;
     m_scroll->viewport()->installEventFilter(this);
     QVBoxLayout *column = scrollPage.layout;
-    // What stands above the page, in a block of its own: the setup page, which scrolls itself,
-    // reaches the window's edge beside it (fillWithPage).
+    // What stands above the page, in a block of its own; it scrolls with the page, whichever it is.
     m_head = new QWidget(scrollPage.column);
     auto *head = new QVBoxLayout(m_head);
     head->setContentsMargins(0, 0, 0, 0);
@@ -381,7 +378,6 @@ void AnalyticsAppView::refresh()
         const K kind = s.page().kind();
         m_filterBar->setVisible(kind != K::user && kind != K::users && kind != K::live && kind != K::setup);
     }
-    fillWithPage(mode == QLatin1String("page") && s.page().kind() == K::setup);
 
     // The filter options follow the date range while shown.
     const std::optional<QString> key = optionsKey();
@@ -395,38 +391,6 @@ void AnalyticsAppView::refresh()
 
     if (!(s.page() == m_shownPage))
         pageChanged();
-}
-
-void AnalyticsAppView::fillWithPage(bool fills)
-{
-    // The setup page scrolls its sections itself (its side list stays in view beside them): it
-    // takes the frame's height down to the window's bottom, where the other pages leave the room
-    // below them empty, and its width to the window's right edge, where its own scroll bar runs
-    // (the frame's, which it leaves nothing to scroll, is off). What stands above it keeps the
-    // frame's column.
-    auto *column = qobject_cast<QBoxLayout *>(m_contentColumn->parent());
-    if (!column)
-        return;
-    const int content = column->indexOf(m_contentColumn);
-    const int below = column->count() - 1;  // the stretch after the content
-    if (content < 0 || below <= content)
-        return;
-    column->setStretch(content, fills ? 1 : 0);
-    column->setStretch(below, fills ? 0 : 1);
-    // Its scroll area then ends at the window's bottom and right edges, not the frame's padding.
-    const int padding = 24;
-    QMargins margins = column->contentsMargins();
-    margins.setBottom(fills ? 0 : padding);
-    margins.setRight(fills ? 0 : padding);
-    column->setContentsMargins(margins);
-    if (m_scroll) {
-        m_scroll->setVerticalScrollBarPolicy(fills ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-        kit::keepScrollBarRoom(m_scroll, !fills);
-        const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
-        m_head->layout()->setContentsMargins(0, 0, fills ? padding + bar : 0, 0);
-    }
-    if (auto *box = m_content ? qobject_cast<QBoxLayout *>(m_content->layout()) : nullptr; box && m_pageContent)
-        box->setStretchFactor(m_pageContent, fills ? 1 : 0);
 }
 
 void AnalyticsAppView::pageChanged()

@@ -133,8 +133,6 @@ private:
     void build();
     void refresh();
     void pageChanged();
-    // Whether the page takes the frame's height down to the window's bottom.
-    void fillWithPage(bool fills);
     bool m_buildingContent = false;
     void scrollToAnchor(qint64 installId);
     void startDayClock();

@@ -144,7 +144,7 @@ QWidget *AnalyticsSetupPage::collectionSection()
         acceptingStack->addWidget(confirm);
     }
     section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("Collect events"), recheck + QStringLiteral(" Your data stays."),
-                                                       acceptingBox, m_scroll->layoutContext()));
+                                                       acceptingBox, m_context));
 
     // Sampling: the three modes as cards, the fixed share's field, and Save.
     auto *samplingBox = new QWidget;
@@ -165,7 +165,7 @@ QWidget *AnalyticsSetupPage::collectionSection()
         });
         cardsLine->addWidget(card, 1);
     }
-    FeedbackSetupLayout::follow(m_scroll->layoutContext(), cards, [cardsLine](bool compact) {
+    FeedbackSetupLayout::follow(m_context, cards, [cardsLine](bool compact) {
         cardsLine->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     });
     samplingStack->addWidget(cards);
@@ -223,7 +223,7 @@ QWidget *AnalyticsSetupPage::collectionSection()
     }
     samplingStack->addWidget(save, 0, Qt::AlignLeft);
     auto *samplingRow = new FeedbackSetupRow(QStringLiteral("Sampling"), AnalyticsSetupFormat::samplingHint(settings.appliedRate), samplingBox,
-                                             m_scroll->layoutContext());
+                                             m_context);
     samplingRow->setObjectName(QStringLiteral("samplingRow"));
     section->content()->addWidget(samplingRow);
     if (QWidget *n = noticeFor(int(SetupSectionKind::collection)))

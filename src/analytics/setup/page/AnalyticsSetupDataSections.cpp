@@ -81,7 +81,7 @@ QWidget *AnalyticsSetupPage::privacySection()
         else
             firstLine->addWidget(card(label), 1);
     }
-    FeedbackSetupLayout::follow(m_scroll->layoutContext(), first, [firstLine](bool compact) {
+    FeedbackSetupLayout::follow(m_context, first, [firstLine](bool compact) {
         firstLine->setDirection(compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     });
     if (firstLine->count() > 0)

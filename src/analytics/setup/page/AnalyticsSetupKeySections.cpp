@@ -138,7 +138,7 @@ QWidget *AnalyticsSetupPage::appKeySection()
     }
     const QString feedbackLink = QStringLiteral("quenmoor-setup://feedback");
     auto *keyRow = new FeedbackSetupRow(QStringLiteral("App key"), AnalyticsSetupFormat::appKeyNote(setup.feedbackThreads, feedbackLink), keyColumn,
-                                        m_scroll->layoutContext());
+                                        m_context);
     if (SetupRichLabel *hint = keyRow->hintLabel()) {
         // The note's "Feedback" is a link into the app, in the primary text colour.
         const QString note = AnalyticsSetupFormat::appKeyNote(setup.feedbackThreads, feedbackLink);
@@ -159,7 +159,7 @@ QWidget *AnalyticsSetupPage::appKeySection()
     connect(base, &FeedbackCopyField::copyRequested, this, [this](const QString &v) { m_store->copy(v); });
     // The header's name never breaks at its hyphens (word joiners after them).
     section->content()->addWidget(new FeedbackSetupRow(QStringLiteral("API base"), QStringLiteral("Requests carry the key in the X-\u2060App-\u2060Key header."),
-                                                       base, m_scroll->layoutContext()));
+                                                       base, m_context));
     if (QWidget *n = noticeFor(int(SetupSectionKind::appKey)))
         section->content()->addWidget(n);
     return section;

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QBoxLayout>
 #include <QScrollBar>
 #include <QTimer>
@@ -119,21 +120,21 @@ protected:
 } // namespace
 
 AnalyticsSetupPage::AnalyticsSetupPage(AnalyticsAppStore &app, QWidget *parent, bool loadNow)
-    : QWidget(parent), m_app(app), m_store(std::make_unique<AnalyticsSetupStore>(app)), m_scroll(new FeedbackSetupScroll(720, this))
+    : QWidget(parent), m_app(app), m_store(std::make_unique<AnalyticsSetupStore>(app)), m_context(new FeedbackSetupLayout(this)),
+      m_block(new QWidget(this))
 {
-    auto *outer = new QVBoxLayout(this);
+    // The block stands at the page's leading edge, where the frame's header and every other page
+    // start; the room beyond its widest stays empty at the trailing side.
+    auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scroll);
-    // The frame's column gives the page its left edge, where the frame's header and every other
-    // page start (the block stands leading in it, not centred); its own scroll area reaches the
-    // window's right edge and keeps the column's padding there.
-    if (auto *centre = qobject_cast<QBoxLayout *>(m_scroll->widget()->layout())) {
-        QMargins margins = centre->contentsMargins();
-        margins.setLeft(0);
-        centre->setContentsMargins(margins);
-        centre->setStretch(0, 0);
-    }
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSideNav(); });
+    outer->setSpacing(0);
+    m_block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    outer->addWidget(m_block, 1000);
+    outer->addStretch(1);
+    m_column = new QVBoxLayout(m_block);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+    installEventFilter(this);
     connect(m_store.get(), &AnalyticsSetupStore::changed, this, [this] {
         if (m_rebuildQueued)
             return;
@@ -218,10 +219,11 @@ void AnalyticsSetupPage::go(Part part)
     // A part just opened has its place once the page is laid out again: measure after a moment.
     QTimer::singleShot(30, this, [this, part] {
         QWidget *target = m_sections.value(part);
-        if (!target || !m_scroll->widget())
+        QScrollArea *area = scroll();
+        if (!target || !area || !area->widget())
             return;
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        const int to = std::clamp(target->mapTo(m_scroll->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum());
+        QScrollBar *bar = area->verticalScrollBar();
+        const int to = std::clamp(target->mapTo(area->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum());
         if (m_scrollAnimation)
             m_scrollAnimation->stop();
         auto *animation = new QPropertyAnimation(bar, "value", this);
@@ -263,6 +265,43 @@ void AnalyticsSetupPage::leave()
         }
 }
 
+QScrollArea *AnalyticsSetupPage::scroll() const
+{
+    // A scroll area's viewport is its child: the first area up the parents is the one the page
+    // scrolls in.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w))
+            return area;
+    return nullptr;
+}
+
+void AnalyticsSetupPage::followScroll()
+{
+    QScrollArea *area = scroll();
+    if (area == m_followed)
+        return;
+    if (m_followed) {
+        disconnect(m_followed->verticalScrollBar(), nullptr, this, nullptr);
+        m_followed->viewport()->removeEventFilter(this);
+        if (m_followed->widget())
+            m_followed->widget()->removeEventFilter(this);
+    }
+    m_followed = area;
+    if (!area)
+        return;
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSideNav(); });
+    area->viewport()->installEventFilter(this);
+    if (area->widget())
+        area->widget()->installEventFilter(this);
+}
+
+void AnalyticsSetupPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followScroll();
+    placeSideNav();
+}
+
 qreal AnalyticsSetupPage::navOffset(qreal pageTop, qreal pageHeight, qreal navHeight)
 {
     return std::min(std::max<qreal>(0, pageHeight - navHeight), std::max<qreal>(0, 24 - pageTop));
@@ -273,6 +312,7 @@ void AnalyticsSetupPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const bool wasWide = m_width >= kSideNavFrom;
     m_width = width();
+    m_context->setCompact(m_width < 720);
     if ((m_width >= kSideNavFrom) != wasWide && (m_state == State::normal || m_state == State::loading))
         rebuild();
     placeSideNav();
@@ -280,16 +320,21 @@ void AnalyticsSetupPage::resizeEvent(QResizeEvent *event)
 
 bool AnalyticsSetupPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_body && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    // The page row moves in the page, and the page in the scroll area's content when what stands
+    // above it changes; the visible area changes its height with the window.
+    const bool followed = m_followed && (watched == m_followed->viewport() || watched == m_followed->widget());
+    if ((watched == m_body || watched == this || followed) && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeSideNav();
     return QWidget::eventFilter(watched, event);
 }
 
 void AnalyticsSetupPage::placeSideNav()
 {
-    if (!m_sideNav || !m_sideRail || !m_body)
+    followScroll();
+    QScrollArea *area = scroll();
+    if (!m_sideNav || !m_sideRail || !m_body || !area)
         return;
-    const QPoint top = m_body->mapTo(m_scroll->viewport(), QPoint(0, 0));
+    const QPoint top = m_body->mapTo(area->viewport(), QPoint(0, 0));
     const int offset = int(navOffset(top.y(), m_body->height(), m_sideNav->height()));
     m_sideNav->setGeometry(0, offset, m_sideRail->width(), m_sideNav->sizeHint().height());
 }
@@ -402,7 +447,8 @@ void AnalyticsSetupPage::rebuild()
     if (updateInPlace())
         return;
     m_sectionColumn = nullptr;
-    const int scrolled = m_scroll->verticalScrollBar()->value();
+    QScrollArea *area = scroll();
+    const int scrolled = area ? area->verticalScrollBar()->value() : 0;
     m_sections.clear();
     m_sideNav = nullptr;
     m_sideRail = nullptr;
@@ -418,8 +464,7 @@ void AnalyticsSetupPage::rebuild()
     const bool skeleton = !payload && !(failure && (failure->kind() == AnalyticsFailure::Kind::disabled || !m_store->isLoading()));
     const bool sideColumn = m_width >= kSideNavFrom && (payload ? !payload->disabled : skeleton);
     // The side column widens the centred block by its own width and gap.
-    if (QWidget *block = m_scroll->column()->parentWidget())
-        block->setMaximumWidth(sideColumn ? 820 + 168 + 24 : payload && payload->disabled ? 768 : 820);  // the off layout is narrower
+    m_block->setMaximumWidth(sideColumn ? 820 + 168 + 24 : payload && payload->disabled ? 768 : 820);  // the off layout is narrower
     if (sideColumn) {
         auto *row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
@@ -473,7 +518,7 @@ void AnalyticsSetupPage::rebuild()
         column->addWidget(new AnalyticsSetupSkeleton);
     }
     column->addStretch(1);
-    m_scroll->addContent(body);
+    m_column->addWidget(body);
     if (m_body) {
         // Out of the column at once (a widget of it may be running the change), gone later.
         kit::retire(m_body);
@@ -481,7 +526,8 @@ void AnalyticsSetupPage::rebuild()
     m_body = body;
     // The side list follows the page row wherever the row moves.
     body->installEventFilter(this);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (area)
+        area->verticalScrollBar()->setValue(scrolled);
     placeSideNav();
 }
 

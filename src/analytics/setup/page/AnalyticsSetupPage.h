@@ -1,7 +1,8 @@
 #pragma once
-// The Setup page of one app's analytics: a scrolling column (narrow below 720) of the page's
-// sections over an AnalyticsSetupStore it owns, with the "On this page" navigation, the off
-// layout (turn on, erase, paused alerts), and the loading and problem states.
+// The Setup page of one app's analytics: a column (narrow below 720) of the page's sections over
+// an AnalyticsSetupStore it owns, with the "On this page" navigation, the off layout (turn on,
+// erase, paused alerts), and the loading and problem states. It scrolls in the scroll area it
+// stands in (the analytics frame's, with the frame's header), which its side list stays in view of.
 #include "analytics/setup/AnalyticsSetupFormat.h"
 #include "analytics/setup/AnalyticsSetupDrafts.h"
 #include "analytics/setup/AnalyticsSetupModels.h"
@@ -17,7 +18,8 @@
 class AnalyticsAppStore;
 struct AnalyticsSetupSectionState;
 class AnalyticsSetupStore;
-class FeedbackSetupScroll;
+class FeedbackSetupLayout;
+class QScrollArea;
 class QAbstractAnimation;
 class QVBoxLayout;
 
@@ -33,7 +35,8 @@ public:
 
     AnalyticsSetupStore &store() const { return *m_store; }
     State state() const { return m_state; }
-    FeedbackSetupScroll *scroll() const { return m_scroll; }
+    // The scroll area the page scrolls in (the nearest that holds it), or null outside one.
+    QScrollArea *scroll() const;
     // The section of a part, while the page shows it.
     QWidget *section(AnalyticsSetupFormat::Part part) const { return m_sections.value(part); }
     // The parts shown folded (a title and a summary) until opened.
@@ -80,6 +83,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -89,6 +93,8 @@ private:
     QWidget *navMenuRow(const QList<AnalyticsSetupFormat::Part> &parts);
     QWidget *checklistBar();
     void placeSideNav();
+    // Follows the scroll area the page stands in (its scrolling and resizing place the side list).
+    void followScroll();
     void buildNormal(QVBoxLayout *column);
     void buildOff(QVBoxLayout *column);
     QWidget *appKeySection();
@@ -126,7 +132,12 @@ private:
 
     AnalyticsAppStore &m_app;
     std::unique_ptr<AnalyticsSetupStore> m_store;
-    FeedbackSetupScroll *m_scroll;
+    // Whether the page is narrow, for the sections that lay out for narrow space.
+    FeedbackSetupLayout *m_context;
+    // The block of the page's content: at most the layout's width, at the page's leading edge.
+    QWidget *m_block;
+    QVBoxLayout *m_column;
+    QPointer<QScrollArea> m_followed;
     QPointer<QWidget> m_body;
     State m_state = State::loading;
     QMap<AnalyticsSetupFormat::Part, QWidget *> m_sections;

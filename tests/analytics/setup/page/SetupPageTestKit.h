@@ -1,12 +1,16 @@
 #pragma once
 // The configuration page's tests (tst_setup_page.cpp, tst_setup_page_settings.cpp,
 // tst_setup_page_code.cpp): the page over the in-process stand-in for the demo's "Trailhead"
-// inbox, shown at a given width, with the helpers that load it, go to a part and wait until its
-// layout has stopped moving.
+// inbox, shown at a given width in a padded page scroll area of its own (as the analytics frame's
+// holds it; its bar always shows, so the page is as wide as asked), with the helpers that load it,
+// go to a part and wait until its layout has stopped moving.
 #include "analytics/setup/page/AnalyticsSetupPage.h"
 #include "analytics/setup/page/AnalyticsSetupStore.h"
 #include "routes/AnalyticsStore.h"
 #include "ui/controls/AppButton.h"
+#include "ui/controls/KitPaint.h"
+#include "ui/controls/PageBackground.h"
+#include "ui/controls/PageScroll.h"
 #include "ui/setup/SetupControls.h"
 
 #include "support/AnalyticsClientEnv.h"
@@ -16,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -24,6 +29,8 @@
 struct SetupPageEnv : AnalyticsClientEnv {
     qint64 inbox = 0;
     std::unique_ptr<AnalyticsAppStore> app;
+    // The scroll area the page scrolls in; it outlives the page, which goes first.
+    std::unique_ptr<QScrollArea> host;
     std::unique_ptr<AnalyticsSetupPage> page;
     bool exposed = false;
 
@@ -42,15 +49,32 @@ struct SetupPageEnv : AnalyticsClientEnv {
         }
         app = std::make_unique<AnalyticsAppStore>(inbox, AnalyticsPage::plain(AnalyticsPage::Kind::setup), service, index, toasts, clock, session,
                                                   AnalyticsAppStore::Options{});
+        host = std::make_unique<QScrollArea>();
+        host->setFrameShape(QFrame::NoFrame);
+        host->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        host->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        host->setWidgetResizable(true);
+        kit::makePageScroll(host.get());
+        kit::applyPageBackground(host.get(), host.get());
+        kit::followTheme(host.get(), [area = host.get()] { kit::applyPageBackground(area, area); });
+        // Inside padding, as the frame's column gives it.
+        auto *padded = new QWidget;
+        auto *column = new QVBoxLayout(padded);
+        column->setContentsMargins(kPadding, 20, kPadding, 20);
         page = std::make_unique<AnalyticsSetupPage>(*app, nullptr, false);
+        column->addWidget(page.get());
+        host->setWidget(padded);
         page->store().service = service;
         page->store().refreshUser = []() -> QCoro::Task<void> { co_return; };
         page->store().copy = [](const QString &) {};
         page->store().copySecret = [](const QString &) {};
-        page->resize(width, 760);
-        page->show();
-        exposed = QTest::qWaitForWindowExposed(page.get());
+        resize(width, 760);
+        host->show();
+        exposed = QTest::qWaitForWindowExposed(host.get());
     }
+    // The page `width` wide, its scroll area `height` high.
+    void resize(int width, int height) { host->resize(width + 2 * kPadding + host->verticalScrollBar()->sizeHint().width(), height); }
+    static constexpr int kPadding = 24;
     void load()
     {
         QVERIFY(exposed);

@@ -1,7 +1,9 @@
 // The setup page inside the analytics frame, as the app shows it, at the default and the smallest
-// window: its scroll area (which keeps the side list in view beside the sections) reaches the
-// window's bottom edge instead of stopping above a blank band, no scroll bar stands inside another,
-// and the layout check passes. The frame's buttons that change what it shows (the no-events
+// window: it scrolls in the frame's scroll area with the frame's header, as every analytics page
+// does (its scroll bar starts where theirs does and its column stands at the header's x, so that
+// switching pages moves neither), its side list stays in view while that area scrolls, the area
+// reaches the window's bottom edge, no scroll bar stands inside another, and the layout check
+// passes. The frame's buttons that change what it shows (the no-events
 // notice's "Set up the app", the off notice's "Open Setup", Setup's "Alert me from Events" in an
 // app without events) outlive their own press, however it came.
 #include "analytics/data/AnalyticsAppStore.h"
@@ -13,6 +15,7 @@
 #include "routes/AnalyticsStore.h"
 #include "ui/setup/SetupControls.h"
 
+#include "support/AppearanceShots.h"
 #include "support/LayoutCheck.h"
 #include "support/QuietNetwork.h"
 #include "support/Settle.h"
@@ -22,7 +25,10 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 void registerAnalyticsSetupPages();
@@ -39,7 +45,20 @@ struct SetupFrameEnv : AnalyticsClientEnv {
         inbox = api().db().one(QStringLiteral("SELECT i.id FROM analytics_inboxes i JOIN tracked_apps t ON t.id = i.tracked_app_id WHERE t.name = ?"), {app})
                     ->value(QStringLiteral("id")).toLongLong();
     }
+    // The app's store, opened on `page`.
+    std::unique_ptr<AnalyticsAppStore> store(AnalyticsPage::Kind page)
+    {
+        return std::make_unique<AnalyticsAppStore>(inbox, AnalyticsPage::plain(page), service, index, toasts, clock, session, AnalyticsAppStore::Options{});
+    }
 };
+
+// The default window and the smallest.
+void addWindowSizes()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("default") << QSize(1180, 760);
+    QTest::newRow("smallest") << QSize(900, 600);
+}
 
 // The shown button of the frame that reads `label`.
 QAbstractButton *shownButton(QWidget *root, const QString &label)
@@ -78,19 +97,12 @@ class TestSetupInFrame : public QObject {
 private slots:
     void initTestCase() { registerAnalyticsSetupPages(); }
 
-    void reachesTheWindowsBottom_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("default") << QSize(1180, 760);
-        QTest::newRow("smallest") << QSize(900, 600);
-    }
+    void reachesTheWindowsBottom_data() { addWindowSizes(); }
     void reachesTheWindowsBottom()
     {
         QFETCH(QSize, size);
         SetupFrameEnv env;
-        auto store = std::make_unique<AnalyticsAppStore>(env.inbox, AnalyticsPage::plain(AnalyticsPage::Kind::setup), env.service, env.index,
-                                                         env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
-        AnalyticsAppView view(std::move(store), env.router);
+        AnalyticsAppView view(env.store(AnalyticsPage::Kind::setup), env.router);
         view.resize(size);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -99,12 +111,100 @@ private slots:
         QVERIFY(testsupport::waitForQuietNetwork(env.client));
         QM_VERIFY_LAYOUT(&view);
         QStringList problems = testsupport::pagesShortOfTheBottom(&view);
-        // The page's own scroll area, the one whose sections are cut at its edge.
+        // The scroll area the page scrolls in, the one whose sections are cut at its edge.
         const QRect area(page->scroll()->mapTo(&view, QPoint(0, 0)), page->scroll()->size());
         if (area.bottom() + 1 + 2 < view.height())
             problems << QStringLiteral("the setup page's scroll area ends at %1 of the window's %2 px").arg(area.bottom() + 1).arg(view.height());
         problems << testsupport::nestedScrollBars(&view);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Switching between Setup and another analytics page moves neither the scroll bar nor the
+    // column: the page that scrolls is the frame's, its bar starts at the same y, and the page's
+    // first content stands at the frame header's x. Setup's side list stays 24 below the top of
+    // the visible area once the page has scrolled, and going to a part brings its top there.
+    void scrollsWithTheOtherPages_data() { addWindowSizes(); }
+    void scrollsWithTheOtherPages()
+    {
+        QFETCH(QSize, size);
+        SetupFrameEnv env;
+        auto owned = env.store(AnalyticsPage::Kind::overview);
+        AnalyticsAppStore *store = owned.get();
+        AnalyticsAppView view(std::move(owned), env.router);
+        view.resize(size);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        struct Where {
+            QScrollArea *scroll = nullptr;
+            int barTop = 0;
+            int columnX = 0;
+            QString text() const { return QStringLiteral("bar from y %1, column at x %2").arg(barTop).arg(columnX); }
+        };
+        // The widest shown area that scrolls up and down, where its bar starts, and where the page's
+        // column (the other page's view, Setup's first section) stands.
+        const auto measure = [&](QWidget *column) {
+            Where at;
+            for (QScrollArea *scroll : view.findChildren<QScrollArea *>())
+                if (scroll->isVisible() && scroll->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && scroll->widget()
+                    && (!at.scroll || scroll->width() > at.scroll->width()))
+                    at.scroll = scroll;
+            if (!at.scroll)
+                return at;
+            at.barTop = at.scroll->mapTo(&view, at.scroll->viewport()->geometry().topLeft()).y();
+            at.columnX = column->mapTo(&view, QPoint(0, 0)).x();
+            return at;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(view.pageContent() && view.pageContent()->pageView(), 15000);
+        QVERIFY(testsupport::waitForQuietNetwork(env.client));
+        testsupport::deliverPostedEvents();
+        const Where overview = measure(view.pageContent()->pageView());
+        QVERIFY(overview.scroll);
+        const int headerX = view.headerBar()->mapTo(&view, QPoint(0, 0)).x();
+        QCOMPARE(overview.columnX, headerX);
+
+        store->open(AnalyticsPage::plain(AnalyticsPage::Kind::setup));
+        AnalyticsSetupPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = view.findChild<AnalyticsSetupPage *>()) && page->store().payload(), 15000);
+        QVERIFY(testsupport::waitForQuietNetwork(env.client));
+        testsupport::deliverPostedEvents();
+        const Where setup = measure(page->section(AnalyticsSetupFormat::Part::appKey));
+        QVERIFY(setup.scroll);
+        const QString where = QStringLiteral("setup: %1; overview: %2").arg(setup.text(), overview.text());
+        QVERIFY2(setup.scroll == overview.scroll, qPrintable(where));
+        QVERIFY2(setup.barTop == overview.barTop, qPrintable(where));
+        QVERIFY2(setup.columnX == overview.columnX, qPrintable(where));
+        QCOMPARE(page->scroll(), overview.scroll);
+
+        QScrollBar *bar = overview.scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 300);
+        if (QWidget *list = page->sideNav()) {
+            // Beside the first section at rest, then 24 below the top of the visible area.
+            QWidget *first = page->section(AnalyticsSetupFormat::Part::appKey);
+            QCOMPARE(list->mapTo(&view, QPoint(0, 0)).y(), first->mapTo(&view, QPoint(0, 0)).y());
+            bar->setValue(600);
+            QTRY_COMPARE(list->mapTo(overview.scroll->viewport(), QPoint(0, 0)).y(), 24);
+        } else {
+            QVERIFY(page->navMenu());
+        }
+        page->go(AnalyticsSetupFormat::Part::collection);
+        QTRY_COMPARE_WITH_TIMEOUT(page->section(AnalyticsSetupFormat::Part::collection)->mapTo(overview.scroll->viewport(), QPoint(0, 0)).y(), 0, 10000);
+        // A field the keyboard reaches far below is brought into the frame's visible area, whole.
+        QList<QLineEdit *> fields;
+        for (QLineEdit *field : page->findChildren<QLineEdit *>())
+            if (field->isVisibleTo(page) && field->isEnabled())
+                fields << field;
+        QVERIFY(!fields.isEmpty());
+        QLineEdit *last = fields.last();
+        bar->setValue(0);
+        const auto inView = [&] {
+            const QRect at(last->mapTo(overview.scroll->viewport(), QPoint(0, 0)), last->size());
+            return overview.scroll->viewport()->rect().contains(at);
+        };
+        QVERIFY(!inView());
+        last->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(inView());
+        QM_VERIFY_LAYOUT(&view);
+        QVERIFY(testsupport::saveInBothAppearances(view, QStringLiteral("analytics-setup-in-frame-%1").arg(size.width())));
     }
 
     // A press that changes what the frame shows comes from a control of what it showed: that
@@ -152,8 +252,7 @@ private slots:
         QFETCH(int, how);
         SetupFrameEnv env(app);
         QVERIFY(env.inbox > 0);
-        auto owned = std::make_unique<AnalyticsAppStore>(env.inbox, AnalyticsPage::plain(AnalyticsPage::Kind(start)), env.service, env.index,
-                                                         env.toasts, env.clock, env.session, AnalyticsAppStore::Options{});
+        auto owned = env.store(AnalyticsPage::Kind(start));
         AnalyticsAppStore *store = owned.get();
         AnalyticsAppView view(std::move(owned), env.router);
         view.resize(1180, 760);

@@ -57,7 +57,7 @@ private slots:
         QVERIFY(env.page->findChild<QWidget *>(QStringLiteral("setupSideNavSkeleton")));
         const QRect placeholder(skeleton->mapTo(env.page.get(), QPoint(0, 0)), skeleton->size());
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-loading")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-loading")));
         env.load();
         QCOMPARE(env.page->state(), AnalyticsSetupPage::State::normal);
         QWidget *first = env.page->section(AnalyticsSetupFormat::visibleParts(true).first());
@@ -67,7 +67,7 @@ private slots:
         for (const auto part : AnalyticsSetupFormat::visibleParts(true))
             QVERIFY2(env.page->section(part), qPrintable(AnalyticsSetupFormat::rawValue(part)));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-normal")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-normal")));
         // Going to a part scrolls, eased over a quarter of a second, until its section's top edge
         // is at the top of the visible area.
         QWidget *collection = env.page->section(AnalyticsSetupFormat::Part::collection);
@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(bar->value(), to);
         QCOMPARE(collection->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 0);
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-collection")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-collection")));
     }
 
     void narrow()
@@ -99,7 +99,7 @@ private slots:
         SetupPageEnv env(600);
         env.load();
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-narrow")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-narrow")));
     }
 
     // From 1000 points on, the navigation is a side list; below, a menu pill at the top.
@@ -147,7 +147,7 @@ private slots:
             QVERIFY(pillEnd.y() <= keyEnd.y());
         }
         // Crossing the threshold switches the layout.
-        env.page->resize(side ? 990 : 1100, 760);
+        env.resize(side ? 990 : 1100, 760);
         QTRY_COMPARE(bool(env.page->sideNav()), !side);
         QTRY_COMPARE(bool(env.page->navMenu()), side);
         env.settle();
@@ -168,7 +168,7 @@ private slots:
         // Its top stays 24 points below the top of the visible area.
         QTRY_COMPARE_WITH_TIMEOUT(list->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y(), 24, 10000);
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-side-scrolled")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-side-scrolled")));
         // Choosing a folded part opens it and brings it up.
         QAbstractButton *events = nullptr;
         for (auto *b : list->findChildren<QAbstractButton *>())
@@ -188,7 +188,7 @@ private slots:
         env.load();
         auto *pill = qobject_cast<AnalyticsMenuPill *>(env.page->navMenu());
         QVERIFY(pill);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-menu")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-menu")));
         Popover *menu = pill->openMenu();
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
@@ -232,7 +232,7 @@ private slots:
         // The cells share the bar's height.
         QCOMPARE(cells[0]->height(), cells[2]->height());
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-get-started")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-get-started")));
         // The second step goes to the AI prompt; the last opens Live.
         cells[1]->click();
         QTRY_VERIFY(qAbs(env.page->section(AnalyticsSetupFormat::Part::aiPrompt)->mapTo(env.page->scroll()->viewport(), QPoint(0, 0)).y()) <= 24);
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(hideBox.bottom(), opened->height() - 1);
         QM_VERIFY_LAYOUT(env.page);
         env.page->scroll()->verticalScrollBar()->setValue(opened->mapTo(env.page->scroll()->widget(), QPoint(0, 0)).y() - 40);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-events-open")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-events-open")));
         hide->click();
         QTRY_VERIFY(!env.page->isOpen(AnalyticsSetupFormat::Part::events));
         QTRY_VERIFY(qobject_cast<AnalyticsSetupFoldedHeader *>(env.page->section(AnalyticsSetupFormat::Part::events)));
@@ -369,7 +369,7 @@ private slots:
         QVERIFY(!setupButtonTitled(env.page.get(), QStringLiteral("Turn on analytics")));
         QVERIFY(!env.page->findChild<AnalyticsSetupNoticeText *>()->isVisibleTo(env.page.get()));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-off-notice")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-off-notice")));
         setupButtonTitled(env.page.get(), QStringLiteral("All apps"))->click();
         QVERIFY(left);
         setupButtonTitled(env.page.get(), QStringLiteral("Try again"))->click();
@@ -446,7 +446,7 @@ private slots:
                                 AnalyticsSetupFormat::Part::steps}) {
             QVERIFY(env.goTo(part));
             QM_VERIFY_LAYOUT(env.page);
-            QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-narrow-") + AnalyticsSetupFormat::rawValue(part)));
+            QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-narrow-") + AnalyticsSetupFormat::rawValue(part)));
         }
     }
 
@@ -459,7 +459,7 @@ private slots:
         QTRY_VERIFY(env.page->section(AnalyticsSetupFormat::Part::erase));
         QVERIFY(!env.page->section(AnalyticsSetupFormat::Part::appKey));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-off")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-off")));
         AppButton *on = setupButtonTitled(env.page.get(), QStringLiteral("Turn analytics on"));
         QVERIFY(on && on->isEnabled());
         on->click();

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(box->editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
         env.page->scroll()->verticalScrollBar()->setValue(box->mapTo(env.page->scroll()->widget(), QPoint(0, 0)).y() - 120);
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-code")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-code")));
 
         QStringList longCode;
         for (int i = 0; i < 3000; ++i)
@@ -147,7 +147,7 @@ private slots:
             return l->text().startsWith(QStringLiteral("The current key keeps working for %1 days,").arg(env.page->store().payload()->setup.keyGraceDays));
         }));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-app-key-confirm")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-app-key-confirm")));
         confirm->cancelButton()->click();
         QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::appKey))
                     && !section->findChild<FeedbackInlineConfirm *>(QStringLiteral("appKeyConfirm")));
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(previous->text().contains(oldKey.left(10).toHtmlEscaped() + QStringLiteral("...")));
         QVERIFY(setupButtonTitled(section, QStringLiteral("Rotate"))->isEnabled());
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-app-key-rotated")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-app-key-rotated")));
 
         QList<qint64> opened;
         env.page->feedbackSetupAction = [&](qint64 inbox) { opened.append(inbox); };
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(copy->isEnabled());
         QVERIFY(env.goTo(AnalyticsSetupFormat::Part::aiPrompt));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-prompt")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-prompt")));
         copy->click();
         QCOMPARE(copied, QStringList{env.page->store().payload()->prompt});
         QCOMPARE(copy->title(), QStringLiteral("Copied"));
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(copy->mapTo(section, QPoint(copy->width(), 0)).x() > section->width() - 40);
         QVERIFY(env.goTo(AnalyticsSetupFormat::Part::code));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-code-open")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-code-open")));
         copy->click();
         QCOMPARE(copied, QStringList{snippets[0].code});
         pills->pills()[1]->click();
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) { return l->text() == QStringLiteral("none"); }), anyWithout);
         QVERIFY(section->findChild<QLabel *>(QStringLiteral("standardEventsNote"))->text().contains(QStringLiteral("app_background")));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-events")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-events")));
 
         QWidget *check = env.page->section(AnalyticsSetupFormat::Part::check);
         auto *status = check->findChild<QLabel *>(QStringLiteral("checkStatus"));
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(section->findChild<SetupCheckBox *>(QStringLiteral("stepHide:") + saved[0].key)->isChecked());
         QCOMPARE(section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[0].key)->text().size(), max);
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-steps-edited")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-steps-edited")));
         setupButtonTitled(section, QStringLiteral("Use the app's order"))->click();
         QTRY_VERIFY((section = env.page->section(AnalyticsSetupFormat::Part::steps)) && !setupButtonTitled(section, QStringLiteral("Use the app's order")));
         QCOMPARE(section->findChild<QLabel *>(QStringLiteral("stepsOrderNote"))->text(),
@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(section->findChild<QLineEdit *>(QStringLiteral("stepLabel:") + saved[2].key)->text(), QStringLiteral("Choose a plan"));
         QVERIFY(!env.page->store().notice(AnalyticsSetupStore::Section::of(AnalyticsSetupStore::Section::Kind::steps)));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-steps-refused")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-steps-refused")));
     }
 };
 

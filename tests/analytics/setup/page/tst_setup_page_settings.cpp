@@ -68,7 +68,7 @@ private slots:
         QM_VERIFY_LAYOUT(env.page);
         QVERIFY(env.goTo(AnalyticsSetupFormat::Part::collection));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-pause-confirm")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-pause-confirm")));
         confirm->cancelButton()->click();
         QTRY_VERIFY(!env.page->isConfirmingPause());
         QTRY_VERIFY(!env.page->section(AnalyticsSetupFormat::Part::collection)->findChild<FeedbackInlineConfirm *>(QStringLiteral("pauseConfirm")));
@@ -196,7 +196,7 @@ private slots:
         env.settle();
         QCOMPARE(row->findChild<QLineEdit *>(QStringLiteral("alertThreshold"))->text(), QStringLiteral("50"));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-alerts")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-alerts")));
         row->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm"))->cancelButton()->click();
         QTRY_VERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("alertDeleteConfirm")));
 
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(box->findChild<FeedbackCopyField *>(QStringLiteral("revenueSecretValue"))->value(), env.page->store().revenueSecret()->secret);
         QVERIFY(env.goTo(AnalyticsSetupFormat::Part::revenue));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-secret")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-revenue-secret")));
 
         // "I saved it": the address alone, and a new secret only after a question.
         for (auto *b : box->findChildren<SetupLinkButton *>())
@@ -290,7 +290,7 @@ private slots:
                     && (confirm = row->findChild<FeedbackInlineConfirm *>(QStringLiteral("revenueConfirm"))));
         QVERIFY(confirm);
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-confirm")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-revenue-confirm")));
         const QString before = env.page->store().revenueSecret() ? env.page->store().revenueSecret()->secret : QString();
         confirm->confirmButton()->click();
         QVERIFY(env.waitUntil([&] { return env.page->store().revenueSecret() && env.page->store().revenueSecret()->secret != before; }));
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(error->isVisibleTo(section) && !save->isEnabled() && percent->hasFocus());
         QVERIFY(env.goTo(AnalyticsSetupFormat::Part::collection));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-sampling")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-sampling")));
         QTest::keyClicks(percent, QStringLiteral("5"));
         QVERIFY(!error->isVisibleTo(section) && save->isEnabled());
         save->click();
@@ -378,7 +378,7 @@ private slots:
             return l->text() == AnalyticsSetupFormat::eraseWarning(AnalyticsEraseKind::install, QStringLiteral("ab12cd34"));
         }));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-erase-confirm")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-erase-confirm")));
         confirm->confirmButton()->click();
         QVERIFY(env.waitUntil([&] { return !env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("eraseConfirm")); }));
         QTRY_COMPARE(env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"))->text(), QString());
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(std::any_of(offLabels.begin(), offLabels.end(), [](QLabel *l) { return l->text() == QStringLiteral("Turn analytics off for Trailhead?"); }));
         QVERIFY(env.goTo(AnalyticsSetupFormat::Part::turnOff));
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-turn-off-confirm")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-turn-off-confirm")));
         confirm->cancelButton()->click();
         QTRY_VERIFY(!env.page->findChild<FeedbackInlineConfirm *>(QStringLiteral("turnOffConfirm")));
         QCOMPARE(env.page->state(), AnalyticsSetupPage::State::normal);
@@ -452,7 +452,7 @@ private slots:
         QCOMPARE(env.page->section(AnalyticsSetupFormat::Part::erase)->findChild<QLineEdit *>(QStringLiteral("eraseValue"))->text(), QStringLiteral("u-77"));
         QVERIFY(toasts.isEmpty());
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-erase-refused")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-erase-refused")));
     }
 
     // The privacy answers as cards, the store's "app_store_if" ones last; a card's copy button
@@ -498,7 +498,7 @@ private slots:
         auto *note = env.page->findChild<SetupRichLabel *>(QStringLiteral("privacyNote"));
         QVERIFY(note);
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-privacy-open")));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-privacy-open")));
         QVERIFY(!note->text().contains(QStringLiteral("href")));
         // The row of the unknown source shows, but its button does nothing.
         QWidget *revenue = env.page->section(AnalyticsSetupFormat::Part::revenue);
@@ -537,7 +537,7 @@ private slots:
             QCOMPARE(last->geometry().right(), row->width() - 12 - 1);
         }
         QM_VERIFY_LAYOUT(env.page);
-        QVERIFY(testsupport::saveInBothAppearances(*env.page, QStringLiteral("analytics-setup-revenue-") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(testsupport::saveInBothAppearances(*env.host, QStringLiteral("analytics-setup-revenue-") + QString::fromLatin1(QTest::currentDataTag())));
     }
 };
 
