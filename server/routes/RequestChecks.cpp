@@ -38,6 +38,11 @@ bool tracksIn(Db &db, qint64 userId, const QString &code)
         .has_value();
 }
 
+QString numberRangeMessage(qint64 lo, qint64 hi)
+{
+    return QStringLiteral("Choose a whole number from %1 to %2.").arg(lo).arg(hi);
+}
+
 // The field as a message names it: "period_days" reads "period days".
 QString fieldWords(const QString &field)
 {
@@ -156,7 +161,7 @@ std::optional<QString> wholeNumberProblem(const QJsonValue &value, qint64 lo, qi
     const double d = value.toDouble(std::nan(""));
     if (value.isDouble() && std::isfinite(d) && d == std::floor(d) && d >= double(lo) && d <= double(hi))
         return std::nullopt;
-    return QStringLiteral("Choose a whole number from %1 to %2.").arg(lo).arg(hi);
+    return numberRangeMessage(lo, hi);
 }
 
 std::optional<Reply> refusedNumbers(const QJsonObject &body, std::initializer_list<NumberField> fields)
@@ -164,6 +169,16 @@ std::optional<Reply> refusedNumbers(const QJsonObject &body, std::initializer_li
     for (const NumberField &field : fields)
         if (const auto problem = wholeNumberProblem(body.value(QLatin1String(field.name)), field.lo, field.hi))
             return fieldRefusal(QString::fromLatin1(field.name), *problem);
+    return std::nullopt;
+}
+
+std::optional<Reply> refusedQueryNumbers(const Call &call, std::initializer_list<NumberField> items)
+{
+    for (const NumberField &item : items) {
+        const std::optional<QString> value = call.query(item.name);
+        if (value && !isWholeNumberText(*value, item.lo, item.hi))
+            return fieldRefusal(QString::fromLatin1(item.name), numberRangeMessage(item.lo, item.hi));
+    }
     return std::nullopt;
 }
 

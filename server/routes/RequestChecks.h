@@ -79,6 +79,9 @@ struct NumberField {
 };
 // The refusal of the first of the body's `fields` that wholeNumberProblem() refuses.
 std::optional<Reply> refusedNumbers(const QJsonObject &body, std::initializer_list<NumberField> fields);
+// The refusal of the first of the query's `items` that is not a whole number in its range, written
+// in digits; an absent item passes (the route's default stands for it).
+std::optional<Reply> refusedQueryNumbers(const Call &call, std::initializer_list<NumberField> items);
 
 // Whether the host of an address names this machine or a private network: localhost and its
 // subdomains, loopback, private, link-local and unspecified addresses, in any of their spellings
