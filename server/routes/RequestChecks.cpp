@@ -1,6 +1,6 @@
 #include "routes/RequestChecks.h"
 
-#include "routes/KeywordResearch.h"
+#include "routes/Storefronts.h"
 
 #include <QHostAddress>
 #include <QJsonArray>

@@ -21,7 +21,7 @@ namespace standin {
 enum class Asked {
     storePlatform,  // a store: "ios", "android" or "mac", in any case
     senderPlatform, // what a conversation was sent from: "ios", "macos", "android", "web" or "other"
-    storefront,     // a storefront the service offers (storefrontsJson()) or one the caller tracks in, in any case
+    storefront,     // a storefront the service offers (routes/Storefronts.h) or one the caller tracks in, in any case
     country,        // a two-letter country code (ISO 3166), in any case
     offset,         // where a page starts: a whole number from 0 to 100000
     limit,          // how many rows a page holds: a whole number from 1 to 100
