@@ -402,6 +402,12 @@ void TestQueryItems::everyRouteOffersTheSameStorefronts()
             refused << code + QLatin1Char(' ') + shown(a);
     }
     QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
+    // Keywords read from App Store Connect are tracked in every storefront offered, and only there
+    // (or where the account already tracks).
+    const DemoAnswer synced = demo.ask("POST", QStringLiteral("apps/{app}/sync-keywords"),
+                                       R"({"seed_keywords_by_country":{"nl":["wandelkaart"],"se":["vandringskarta"],"xk":["harta"]}})");
+    QVERIFY2(synced.status == 200 && synced.body.value(QLatin1String("message")).toString().contains(QLatin1String("2 keywords across 2 storefronts")),
+             qPrintable(shown(synced)));
     // The optimizer's markets hold the storefronts of the tracked keywords, named as offered.
     QHash<QString, QString> names;
     for (const QJsonValue storefront : offered)
