@@ -27,14 +27,17 @@ bool isWholeNumberText(const QString &text, qint64 lo, qint64 hi)
     return n >= lo && n <= hi;
 }
 
-// Whether the account tracks something in the storefront: an app, a keyword of one, or the live
-// listing of an own app that its developer account sent.
+// Whether the account tracks something in the storefront: an app, a keyword of one, the live
+// listing of an own app that its developer account sent, or a keyword list or a row of one (kept
+// when the app that brought the storefront is no longer tracked, so its rows can still be removed).
 bool tracksIn(Db &db, qint64 userId, const QString &code)
 {
-    return db.one(QStringLiteral("SELECT 1 AS one FROM tracked_apps a WHERE a.user_id = ? AND (a.country = ?"
-                                 " OR EXISTS (SELECT 1 FROM tracked_keywords k WHERE k.app_id = a.id AND k.country = ?)"
-                                 " OR EXISTS (SELECT 1 FROM live_listings l WHERE l.app_id = a.id AND l.country = ?)) LIMIT 1"),
-                  {userId, code, code, code})
+    return db.one(QStringLiteral("SELECT 1 AS one WHERE EXISTS (SELECT 1 FROM tracked_apps a WHERE a.user_id = ?1 AND (a.country = ?2"
+                                 " OR EXISTS (SELECT 1 FROM tracked_keywords k WHERE k.app_id = a.id AND k.country = ?2)"
+                                 " OR EXISTS (SELECT 1 FROM live_listings l WHERE l.app_id = a.id AND l.country = ?2)))"
+                                 " OR EXISTS (SELECT 1 FROM keyword_lists s WHERE s.user_id = ?1 AND (s.country = ?2"
+                                 " OR EXISTS (SELECT 1 FROM keyword_list_terms t WHERE t.list_id = s.id AND t.country = ?2)))"),
+                  {userId, code})
         .has_value();
 }
 

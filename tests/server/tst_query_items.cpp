@@ -26,6 +26,7 @@ private slots:
     void valuesTheClientSendsAreAnswered();
     void countryCodesReadTheSameInEitherCase();
     void everyRouteOffersTheSameStorefronts();
+    void aListRowOutlivesTheAppOfItsStorefront();
 };
 
 namespace {
@@ -421,6 +422,32 @@ void TestQueryItems::everyRouteOffersTheSameStorefronts()
     }
     for (const QString &code : names.keys())
         QVERIFY2(markets.contains(code), qPrintable(code + QLatin1Char(' ') + shown(optimizer)));
+}
+
+// A list row kept in the storefront of an app no longer tracked (one the service does not offer)
+// still reads as a storefront the account keeps: the row can be removed.
+void TestQueryItems::aListRowOutlivesTheAppOfItsStorefront()
+{
+    DemoAccount &demo = demoAccount();
+    QVERIFY2(demo.missingIds().isEmpty(), qPrintable(demo.missingIds()));
+    const DemoAnswer imported = demo.ask("POST", QStringLiteral("apps/sync-owned"),
+                                         R"({"country":"us","apps":[{"itunes_id":6459990003,"platform":"ios","name":"Polku","country":"fi"}]})");
+    QVERIFY2(imported.status == 200, qPrintable(shown(imported)));
+    QString app;
+    for (const QJsonValue a : demo.ask("GET", QStringLiteral("apps")).body[QLatin1String("apps")].toArray())
+        if (a[QLatin1String("country")].toString() == QLatin1String("fi"))
+            app = QString::number(a[QLatin1String("id")].toInteger());
+    QVERIFY(!app.isEmpty());
+    const DemoAnswer made = demo.ask("POST", QStringLiteral("keyword-lists"), R"({"name":"Finnish","terms":"retkikartta","country":"fi"})");
+    QVERIFY2(made.status == 201, qPrintable(shown(made)));
+    const QString list = QString::number(made.body[QLatin1String("list")][QLatin1String("id")].toInteger());
+    QVERIFY2(demo.ask("DELETE", QStringLiteral("apps/") + app).status == 200, "the app stays tracked");
+    const QJsonArray rows = demo.ask("GET", QStringLiteral("keyword-lists/") + list).body[QLatin1String("keywords")].toArray();
+    QCOMPARE(rows.size(), 1);
+    const DemoAnswer removed = demo.ask("DELETE", QStringLiteral("keyword-lists/%1/keywords/%2?country=fi&platform=ios")
+                                                      .arg(list, QString::number(rows[0][QLatin1String("keyword")][QLatin1String("id")].toInteger())));
+    QVERIFY2(removed.status == 204, qPrintable(shown(removed)));
+    QVERIFY(demo.ask("GET", QStringLiteral("keyword-lists/") + list).body[QLatin1String("keywords")].toArray().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestQueryItems)
