@@ -168,7 +168,7 @@ Reply enable(Api &api, const Call &call)
 Reply optionsAnswer(Api &api, const Call &call, const Row &inbox)
 {
     const QDate today = analyticsToday(api);
-    const int defaultDays = std::clamp(call.query("default_days").value_or(QStringLiteral("30")).toInt(), 1, analytics::kHistoryDays);
+    const int defaultDays = call.query("default_days").value_or(QStringLiteral("30")).toInt();
     const analytics::Filter f = analytics::Filter::fromQuery(queryOf(call), today, defaultDays);
     const analytics::Options o = analytics::optionsFor(analyticsShape(inbox), f, today, analyticsNowSecond(api));
     QJsonArray experiments;
@@ -191,6 +191,9 @@ Reply optionsAnswer(Api &api, const Call &call, const Row &inbox)
 
 Reply options(Api &api, const Call &call, const Row &inbox)
 {
+    // The days of the period a page shows when none is chosen: within the history the service keeps.
+    if (auto refused = refusedQueryNumbers(call, {{"default_days", 1, analytics::kHistoryDays}}))
+        return *refused;
     return analyticsCompute(api, [&] { return optionsAnswer(api, call, inbox); });
 }
 

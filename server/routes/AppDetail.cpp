@@ -22,6 +22,7 @@
 #include "routes/StoreDay.h"
 #include "routes/StoreDays.h"
 #include "routes/StoreIcons.h"
+#include "routes/Storefronts.h"
 #include "routes/StorePanels.h"
 #include "routes/TrackedApps.h"
 
@@ -39,16 +40,6 @@
 namespace standin {
 
 namespace {
-
-struct AppDetailStorefrontInfo {
-    const char *code;
-    const char *name;
-};
-
-const AppDetailStorefrontInfo kAppDetailStorefronts[] = {
-    {"us", "United States"}, {"gb", "United Kingdom"}, {"ca", "Canada"},  {"au", "Australia"}, {"de", "Germany"},
-    {"fr", "France"},        {"es", "Spain"},          {"it", "Italy"},   {"jp", "Japan"},     {"br", "Brazil"},
-};
 
 // How many days of ranks a keyword's page row carries: a month, or the days since it was tracked
 // up to the 400 days the desktop keeps.
@@ -70,22 +61,6 @@ const char *const kImportedTerms[] = {"habit tracker", "daily planner", "focus t
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-bool hasStorefront(const QString &code)
-{
-    for (const auto &s : kAppDetailStorefronts)
-        if (code == QLatin1String(s.code))
-            return true;
-    return false;
-}
-
-QJsonArray appDetailStorefrontsJson()
-{
-    QJsonArray out;
-    for (const auto &s : kAppDetailStorefronts)
-        out.append(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(s.code)}, {QStringLiteral("name"), QString::fromUtf8(s.name)}});
-    return out;
 }
 
 qint64 pendingMs(Api &api)
@@ -296,7 +271,7 @@ QJsonObject detailJson(Api &api, const Row &app, const std::optional<QString> &d
     out.insert(QStringLiteral("keywords"), keywords);
     out.insert(QStringLiteral("competitors"), competitors);
     out.insert(QStringLiteral("app_store"), variantAppStorePanel(api, app, device, variant, today));
-    out.insert(QStringLiteral("storefronts"), appDetailStorefrontsJson());
+    out.insert(QStringLiteral("storefronts"), storefrontsJson());
     if (variant >= PanelVariant::playReady)
         out.insert(QStringLiteral("play_console"), playPanel(app, variant, today));
     else if (platform == QLatin1String("android"))
@@ -547,9 +522,9 @@ void registerAppDetailRoutes(Api &api)
         if (auto refused = refusedTexts(body, {"keywords"}, true))
             return *refused;
         const QString text = body.value(QStringLiteral("keywords")).toString();
-        const QString country = body.value(QStringLiteral("country")).toString(str(*app, "country")).toLower();
-        if (!hasStorefront(country))
-            return fieldRefusal(QStringLiteral("country"), QStringLiteral("Unknown storefront."));
+        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
+            return fieldRefusal(QStringLiteral("country"), *problem);
+        const QString country = countryCode(body.value(QStringLiteral("country")).toString(str(*app, "country")));
         QStringList terms;
         for (const QString &line : text.split(QLatin1Char('\n')))
             terms.append(line.split(QLatin1Char(',')));
@@ -590,10 +565,11 @@ void registerAppDetailRoutes(Api &api)
         const auto app = ownedApp(api, call, call.param(0));
         if (!app)
             return Reply::error(404, QStringLiteral("App not found."));
-        const QString country = call.body().value(QStringLiteral("country")).toString().toLower();
-        if (!hasStorefront(country))
-            return Reply::validation(QJsonObject{{QStringLiteral("country"), QJsonArray{QStringLiteral("This app is not offered in that storefront.")}}},
-                                     QStringLiteral("This app is not offered in that storefront."));
+        const QString country = countryCode(call.body().value(QStringLiteral("country")).toString());
+        if (country.isEmpty())
+            return fieldRefusal(QStringLiteral("country"), QStringLiteral("Choose a storefront."));
+        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, country))
+            return fieldRefusal(QStringLiteral("country"), *problem);
         api.db().exec(QStringLiteral("UPDATE tracked_apps SET country = ? WHERE id = ?"), {country, num(*app, "id")});
         api.db().exec(QStringLiteral("UPDATE tracked_keywords SET country = ?, last_checked_ms = NULL WHERE app_id = ?"), {country, num(*app, "id")});
         scheduleChecks(api, num(*app, "id"));
@@ -653,8 +629,10 @@ void registerAppDetailRoutes(Api &api)
         int storefronts = 0;
         const QJsonObject byCountry = seeds.toObject();
         for (auto it = byCountry.begin(); it != byCountry.end(); ++it) {
-            const QString country = it.key().toLower();
-            if (!hasStorefront(country))
+            // The storefronts of the listing's languages the service neither offers nor tracks in are
+            // left out: the listing's other languages still count.
+            const QString country = countryCode(it.key());
+            if (country.isEmpty() || askedProblem(api.db(), call, Asked::storefront, country))
                 continue;
             QStringList terms;
             for (const QJsonValue &v : it.value().toArray())

@@ -11,6 +11,7 @@
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
+#include "routes/Storefronts.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
@@ -216,7 +217,7 @@ void registerAppsRoutes(Api &api)
             apps.append(listItem(*a, r));
         QJsonObject body{{QStringLiteral("apps"), apps},
                          {QStringLiteral("keyword_lists"), keywordLists(*a, user)},
-                         {QStringLiteral("storefronts"), serviceStorefronts()},
+                         {QStringLiteral("storefronts"), storefrontsJson()},
                          {QStringLiteral("importable_count"), importableCount(*a, user, country)}};
         if (const auto q = call.query("q"); q && !q->trimmed().isEmpty()) {
             const QString platform = appsPlatformOf(call.query("platform").value_or(QStringLiteral("ios")));
@@ -242,16 +243,17 @@ void registerAppsRoutes(Api &api)
         if (storeId.isEmpty())
             return Reply::validation(appsFieldError("itunes_id", QStringLiteral("Choose an app to track.")),
                                      QStringLiteral("Choose an app to track."));
-        const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
-        if (!isServiceStorefront(country))
-            return Reply::validation(appsFieldError("country", QStringLiteral("The selected country is invalid.")),
-                                     QStringLiteral("The selected country is invalid."));
+        if (const auto problem = askedProblem(a->db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
+            return fieldRefusal(QStringLiteral("country"), *problem);
+        const QString country = countryCode(body.value(QStringLiteral("country")).toString(QStringLiteral("us")));
         const qint64 id = track(*a, *call.userId, platform, storeId, country, false);
         return Reply::json(QJsonObject{{QStringLiteral("tracked_app"), QJsonObject{{QStringLiteral("id"), id}}}}, 201);
     });
 
     api.post(QStringLiteral("apps/import-owned"), [a](const Call &call) {
-        const QString country = call.body().value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
+        if (const auto problem = askedProblem(a->db(), call, Asked::storefront, call.body().value(QStringLiteral("country")).toString()))
+            return fieldRefusal(QStringLiteral("country"), *problem);
+        const QString country = countryCode(call.body().value(QStringLiteral("country")).toString(QStringLiteral("us")));
         int imported = 0;
         for (const QString &seed : kOwnedSeeds) {
             if (!isTracked(*a, *call.userId, QStringLiteral("ios"), seed, country))

@@ -45,7 +45,4 @@ QJsonObject storeApp(Api &api, const QString &platform, const QString &storeId, 
 QStringList knownKeywords(const QString &platform, const QString &storeId);
 // The catalogue app's genre as its store names it; nothing for an app the catalogue does not list.
 std::optional<QString> catalogueGenre(const QString &platform, const QString &storeId);
-// The storefronts the service offers: [{"code", "name"}].
-QJsonArray serviceStorefronts();
-bool isServiceStorefront(const QString &code);
 } // namespace standin

@@ -18,6 +18,7 @@
 #include "routes/StoreDay.h"
 #include "routes/StoreDays.h"
 #include "routes/StoreIcons.h"
+#include "routes/Storefronts.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
@@ -315,18 +316,6 @@ QJsonObject portfolioJson(const QList<AppFacts> &apps, const QDate &today)
     return o;
 }
 
-QJsonArray storefronts()
-{
-    static const char *const list[][2] = {{"us", "United States"}, {"gb", "United Kingdom"}, {"ca", "Canada"},
-                                          {"au", "Australia"},     {"de", "Germany"},        {"fr", "France"},
-                                          {"jp", "Japan"},         {"br", "Brazil"}};
-    QJsonArray out;
-    for (const auto &s : list)
-        out.append(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(s[0])},
-                               {QStringLiteral("name"), QString::fromLatin1(s[1])}});
-    return out;
-}
-
 } // namespace
 
 void registerDashboardRoutes(Api &api)
@@ -345,7 +334,7 @@ void registerDashboardRoutes(Api &api)
             anyKeywords = anyKeywords || !app.keywords.isEmpty();
         }
         QJsonObject o{{QStringLiteral("apps"), apps},
-                      {QStringLiteral("storefronts"), storefronts()},
+                      {QStringLiteral("storefronts"), storefrontsJson()},
                       {QStringLiteral("default_country"), facts.apps.isEmpty() ? QStringLiteral("us") : facts.apps.first().country},
                       {QStringLiteral("keyword_lists_count"), facts.keywordLists},
                       {QStringLiteral("asc_connected"), facts.ascConnected}};

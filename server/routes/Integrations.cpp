@@ -97,13 +97,48 @@ Reply connect(Api &api, const Call &call)
     return Reply::json(integrations(api, *call.userId));
 }
 
+// The refusal of the first store code among `codes` (an app's own storefront, the keys of its
+// seeds or live texts by storefront) that is no country's code, under `field`; a key of texts by
+// storefront must name one. An own app comes in the storefronts of its listing's languages, offered
+// by the service or not: each is a country.
+std::optional<Reply> refusedStoreCodes(Api &api, const Call &call, const QString &field, const QStringList &codes, bool keys = false)
+{
+    for (const QString &code : codes) {
+        if (keys && code.trimmed().isEmpty())
+            return fieldRefusal(field, QStringLiteral("Name the storefront of each entry."));
+        if (const auto problem = askedProblem(api.db(), call, Asked::country, code))
+            return fieldRefusal(field, *problem);
+    }
+    return std::nullopt;
+}
+
+// Why the import can't be kept: the first store code of the body that is no country's.
+std::optional<Reply> refusedImport(Api &api, const Call &call, const QJsonObject &b)
+{
+    if (auto refused = refusedStoreCodes(api, call, QStringLiteral("country"), {b.value(QStringLiteral("country")).toString()}))
+        return refused;
+    const QJsonArray apps = b.value(QStringLiteral("apps")).toArray();
+    for (qsizetype i = 0; i < apps.size(); ++i) {
+        const QJsonObject app = apps.at(i).toObject();
+        const QString at = QStringLiteral("apps.%1.").arg(i);
+        if (auto refused = refusedStoreCodes(api, call, at + QStringLiteral("country"), {app.value(QStringLiteral("country")).toString()}))
+            return refused;
+        for (const char *byCountry : {"seed_keywords_by_country", "live_by_country"})
+            if (auto refused = refusedStoreCodes(api, call, at + QLatin1String(byCountry), app.value(QLatin1String(byCountry)).toObject().keys(), true))
+                return refused;
+    }
+    return std::nullopt;
+}
+
 Reply syncOwned(Api &api, const Call &call)
 {
     const QJsonObject b = call.body();
     if (!b.value(QStringLiteral("apps")).isArray())
         return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("The apps field must be a list.")}}});
+    if (auto refused = refusedImport(api, call, b))
+        return *refused;
     const qint64 user = *call.userId;
-    const QString runCountry = b.value(QStringLiteral("country")).toString();
+    const QString runCountry = countryCode(b.value(QStringLiteral("country")).toString());
     int imported = 0;
     int requests = 0;
     int seeded = 0;
@@ -113,7 +148,7 @@ Reply syncOwned(Api &api, const Call &call)
         const QString platform = app.value(QStringLiteral("platform")).toString();
         if (itunesId <= 0 || (platform != QLatin1String("ios") && platform != QLatin1String("mac")))
             return Reply::validation(QJsonObject{{QStringLiteral("apps"), QJsonArray{QStringLiteral("Each app needs an itunes_id and an Apple platform.")}}});
-        const QString country = app.value(QStringLiteral("country")).toString(runCountry);
+        const QString country = countryCode(app.value(QStringLiteral("country")).toString(runCountry));
         const QJsonValue territories = app.value(QStringLiteral("available_territories"));
         const QString territoriesText = territories.isArray() ? QString::fromUtf8(QJsonDocument(territories.toArray()).toJson(QJsonDocument::Compact)) : QString();
         const QString storeId = QString::number(itunesId);
@@ -142,16 +177,16 @@ Reply syncOwned(Api &api, const Call &call)
             for (const QJsonValue &value : it.value().toArray()) {
                 const QString term = value.toString().trimmed().toLower();
                 if (term.isEmpty() || api.db().one(QStringLiteral("SELECT id FROM tracked_keywords WHERE app_id = ? AND country = ? AND lower(term) = ?"),
-                                                   {appId, it.key(), term}))
+                                                   {appId, countryCode(it.key()), term}))
                     continue;
                 seeded += api.db().exec(QStringLiteral("INSERT INTO tracked_keywords(app_id, term, country, created_at, created_ms, due_ms) VALUES(?, ?, ?, ?, ?, ?)"),
-                                        {appId, term, it.key(), isoNow(), now, now});
+                                        {appId, term, countryCode(it.key()), isoNow(), now, now});
             }
         const QJsonObject live = app.value(QStringLiteral("live_by_country")).toObject();
         for (auto it = live.constBegin(); it != live.constEnd(); ++it) {
             const QJsonObject e = it.value().toObject();
             api.db().exec(QStringLiteral("INSERT OR REPLACE INTO live_listings(app_id, country, title, subtitle, keywords, updated_at) VALUES(?, ?, ?, ?, ?, ?)"),
-                          {appId, it.key(), e.value(QStringLiteral("title")).toVariant(), e.value(QStringLiteral("subtitle")).toVariant(),
+                          {appId, countryCode(it.key()), e.value(QStringLiteral("title")).toVariant(), e.value(QStringLiteral("subtitle")).toVariant(),
                            e.value(QStringLiteral("keywords")).toVariant(), isoNow()});
         }
         for (const QJsonValue &r : app.value(QStringLiteral("report_requests")).toArray()) {
@@ -206,10 +241,12 @@ Reply liveListing(Api &api, const Call &call)
     if (!byCountry.isObject())
         return Reply::validation(QJsonObject{{QStringLiteral("by_country"), QJsonArray{QStringLiteral("The by_country field must be an object.")}}});
     const QJsonObject map = byCountry.toObject();
+    if (auto refused = refusedStoreCodes(api, call, QStringLiteral("by_country"), map.keys(), true))
+        return *refused;
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         const QJsonObject e = it.value().toObject();
         api.db().exec(QStringLiteral("INSERT OR REPLACE INTO live_listings(app_id, country, title, subtitle, keywords, updated_at) VALUES(?, ?, ?, ?, ?, ?)"),
-                      {*appId, it.key(), e.value(QStringLiteral("title")).toVariant(), e.value(QStringLiteral("subtitle")).toVariant(),
+                      {*appId, countryCode(it.key()), e.value(QStringLiteral("title")).toVariant(), e.value(QStringLiteral("subtitle")).toVariant(),
                        e.value(QStringLiteral("keywords")).toVariant(), isoNow()});
     }
     return Reply::json(QJsonObject{{QStringLiteral("countries"), int(map.size())}});

@@ -9,6 +9,7 @@
 #include "routes/KeywordResearch.h"
 #include "routes/RequestChecks.h"
 #include "routes/Routes.h"
+#include "routes/Storefronts.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -149,9 +150,9 @@ void registerKeywordListRoutes(Api &api)
             errors.insert(QStringLiteral("name"), QJsonArray{QStringLiteral("The name may not be greater than 120 characters.")});
         else if (const auto problem = keptTextProblem(name, QStringLiteral("The name")))
             errors.insert(QStringLiteral("name"), QJsonArray{*problem});
-        const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
-        if (!isStorefront(country))
-            errors.insert(QStringLiteral("country"), QJsonArray{QStringLiteral("The selected country is invalid.")});
+        const QString country = countryCode(body.value(QStringLiteral("country")).toString(QStringLiteral("us")));
+        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
+            errors.insert(QStringLiteral("country"), QJsonArray{*problem});
         if (const auto problem = keptTextProblem(body.value(QStringLiteral("terms")).toString(), QStringLiteral("The terms"), true))
             errors.insert(QStringLiteral("terms"), QJsonArray{*problem});
         if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
@@ -225,9 +226,11 @@ void registerKeywordListRoutes(Api &api)
             return invalid(QStringLiteral("term"), QStringLiteral("The term field is required."));
         if (auto refused = refusedTexts(body, {"term"}, true))
             return *refused;
-        const QString country = body.value(QStringLiteral("country")).toString(list->value(QStringLiteral("country")).toString()).toLower();
-        if (!isStorefront(country))
-            return invalid(QStringLiteral("country"), QStringLiteral("The selected country is invalid."));
+        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
+            return fieldRefusal(QStringLiteral("country"), *problem);
+        if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
+            return fieldRefusal(QStringLiteral("platform"), *problem);
+        const QString country = countryCode(body.value(QStringLiteral("country")).toString(list->value(QStringLiteral("country")).toString()));
         const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
         const int added = addTerms(api, list->value(QStringLiteral("id")).toLongLong(), terms, country, platform);
         return Reply::json(QJsonObject{{QStringLiteral("added"), added}}, 201);

@@ -1,6 +1,6 @@
 #pragma once
-// What other route modules share with keyword research: the storefronts, the keyword ids, and the
-// made-up research result of a term (the same figures the research screen shows).
+// What other route modules share with keyword research: the keyword ids and the made-up research
+// result of a term (the same figures the research screen shows).
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,9 +10,6 @@
 namespace standin {
 class Api;
 
-// The storefronts offered to clients, as wire objects {code, name}.
-QJsonArray storefrontsJson();
-bool isStorefront(const QString &code);
 // "android" and "mac" (any case) map to themselves, anything else to "ios".
 QString platformOf(const QString &raw);
 // Lower-cased and trimmed.

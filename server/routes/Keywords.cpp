@@ -11,6 +11,7 @@
 #include "routes/RequestChecks.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
+#include "routes/Storefronts.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -32,31 +33,6 @@ const QString kDefaultPendingMs = QStringLiteral("4000");
 constexpr int kRecentSearches = 20;  // recent searches kept per user
 const QString kDefaultEstimateMs = QStringLiteral("25000");
 
-struct StorefrontInfo {
-    const char *code;
-    const char *name;
-};
-
-const StorefrontInfo kStorefronts[] = {
-    {"us", "United States"}, {"gb", "United Kingdom"}, {"ca", "Canada"},    {"au", "Australia"},
-    {"de", "Germany"},       {"fr", "France"},         {"es", "Spain"},     {"it", "Italy"},
-    {"nl", "Netherlands"},   {"se", "Sweden"},         {"jp", "Japan"},     {"kr", "South Korea"},
-    {"br", "Brazil"},        {"mx", "Mexico"},         {"in", "India"},     {"ie", "Ireland"},
-    {"nz", "New Zealand"},   {"ch", "Switzerland"},    {"pl", "Poland"},    {"tr", "Turkey"},
-};
-
-} // namespace
-
-QJsonArray storefrontsJson()
-{
-    QJsonArray out;
-    for (const auto &s : kStorefronts)
-        out.append(QJsonObject{{QStringLiteral("code"), QString::fromLatin1(s.code)},
-                               {QStringLiteral("name"), QString::fromUtf8(s.name)}});
-    return out;
-}
-
-namespace {
 
 QString normalized(const QString &term)
 {
@@ -345,16 +321,6 @@ QJsonArray recentSearches(Api &api, qint64 userId)
     return out;
 }
 
-} // namespace
-
-bool isStorefront(const QString &code)
-{
-    return std::any_of(std::begin(kStorefronts), std::end(kStorefronts),
-                       [&](const StorefrontInfo &s) { return code == QLatin1String(s.code); });
-}
-
-namespace {
-
 const QStringList kModifiers = {
     QStringLiteral("app"), QStringLiteral("free"), QStringLiteral("pro"), QStringLiteral("offline"),
     QStringLiteral("for beginners"), QStringLiteral("widget"), QStringLiteral("tracker"), QStringLiteral("planner"),
@@ -460,10 +426,9 @@ void registerKeywordRoutes(Api &api)
         if (terms.size() > 100)
             return Reply::validation(QJsonObject{{QStringLiteral("terms"), QJsonArray{QStringLiteral("At most 100 terms at once.")}}},
                                      QStringLiteral("At most 100 terms at once."));
-        const QString country = body.value(QStringLiteral("country")).toString(QStringLiteral("us")).toLower();
-        if (!isStorefront(country))
-            return Reply::validation(QJsonObject{{QStringLiteral("country"), QJsonArray{QStringLiteral("The selected country is invalid.")}}},
-                                     QStringLiteral("The selected country is invalid."));
+        if (const auto problem = askedProblem(api.db(), call, Asked::storefront, body.value(QStringLiteral("country")).toString()))
+            return fieldRefusal(QStringLiteral("country"), *problem);
+        const QString country = countryCode(body.value(QStringLiteral("country")).toString(QStringLiteral("us")));
         if (const auto problem = askedProblem(api.db(), call, Asked::storePlatform, body.value(QStringLiteral("platform")).toString()))
             return fieldRefusal(QStringLiteral("platform"), *problem);
         const QString platform = platformOf(body.value(QStringLiteral("platform")).toString());
@@ -539,16 +504,6 @@ void registerKeywordRoutes(Api &api)
         }
         return Reply::json(QJsonObject{{QStringLiteral("suggestions"), out}});
     });
-}
-
-QJsonArray serviceStorefronts()
-{
-    return storefrontsJson();
-}
-
-bool isServiceStorefront(const QString &code)
-{
-    return isStorefront(code);
 }
 
 } // namespace standin

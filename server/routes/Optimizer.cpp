@@ -11,6 +11,7 @@
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 #include "routes/StoreIcons.h"
+#include "routes/Storefronts.h"
 #include "routes/TrackedApps.h"
 
 #include <QDate>
@@ -268,14 +269,11 @@ QJsonArray marketsJson(Api &api, const AppInfo &app)
     for (const char *extra : {"us", "jp"})
         if (!codes.contains(QLatin1String(extra)))
             codes.append(QLatin1String(extra));
-    QHash<QString, QString> names;
-    for (const QJsonValue &s : serviceStorefronts())
-        names.insert(s["code"].toString(), s["name"].toString());
     QJsonArray out;
     for (const QString &code : codes) {
         const auto count = api.db().one(QStringLiteral("SELECT COUNT(*) AS n FROM tracked_keywords WHERE app_id = ? AND country = ?"), {app.id, code});
         const bool draft = api.db().one(QStringLiteral("SELECT 1 FROM optimizer_drafts WHERE app_id = ? AND country = ?"), {app.id, code}).has_value();
-        out.append(QJsonObject{{"code", code}, {"name", names.value(code, code.toUpper())}, {"keyword_count", count->value("n").toInt()}, {"has_draft", draft}});
+        out.append(QJsonObject{{"code", code}, {"name", storefrontName(code)}, {"keyword_count", count->value("n").toInt()}, {"has_draft", draft}});
     }
     return out;
 }

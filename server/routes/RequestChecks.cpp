@@ -1,6 +1,6 @@
 #include "routes/RequestChecks.h"
 
-#include "routes/KeywordResearch.h"
+#include "routes/Storefronts.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -27,15 +27,23 @@ bool isWholeNumberText(const QString &text, qint64 lo, qint64 hi)
     return n >= lo && n <= hi;
 }
 
-// Whether the account tracks something in the storefront: an app, a keyword of one, or the live
-// listing of an own app that its developer account sent.
+// Whether the account tracks something in the storefront: an app, a keyword of one, the live
+// listing of an own app that its developer account sent, or a keyword list or a row of one (kept
+// when the app that brought the storefront is no longer tracked, so its rows can still be removed).
 bool tracksIn(Db &db, qint64 userId, const QString &code)
 {
-    return db.one(QStringLiteral("SELECT 1 AS one FROM tracked_apps a WHERE a.user_id = ? AND (a.country = ?"
-                                 " OR EXISTS (SELECT 1 FROM tracked_keywords k WHERE k.app_id = a.id AND k.country = ?)"
-                                 " OR EXISTS (SELECT 1 FROM live_listings l WHERE l.app_id = a.id AND l.country = ?)) LIMIT 1"),
-                  {userId, code, code, code})
+    return db.one(QStringLiteral("SELECT 1 AS one WHERE EXISTS (SELECT 1 FROM tracked_apps a WHERE a.user_id = ?1 AND (a.country = ?2"
+                                 " OR EXISTS (SELECT 1 FROM tracked_keywords k WHERE k.app_id = a.id AND k.country = ?2)"
+                                 " OR EXISTS (SELECT 1 FROM live_listings l WHERE l.app_id = a.id AND l.country = ?2)))"
+                                 " OR EXISTS (SELECT 1 FROM keyword_lists s WHERE s.user_id = ?1 AND (s.country = ?2"
+                                 " OR EXISTS (SELECT 1 FROM keyword_list_terms t WHERE t.list_id = s.id AND t.country = ?2)))"),
+                  {userId, code})
         .has_value();
+}
+
+QString numberRangeMessage(qint64 lo, qint64 hi)
+{
+    return QStringLiteral("Choose a whole number from %1 to %2.").arg(lo).arg(hi);
 }
 
 // The field as a message names it: "period_days" reads "period days".
@@ -156,7 +164,7 @@ std::optional<QString> wholeNumberProblem(const QJsonValue &value, qint64 lo, qi
     const double d = value.toDouble(std::nan(""));
     if (value.isDouble() && std::isfinite(d) && d == std::floor(d) && d >= double(lo) && d <= double(hi))
         return std::nullopt;
-    return QStringLiteral("Choose a whole number from %1 to %2.").arg(lo).arg(hi);
+    return numberRangeMessage(lo, hi);
 }
 
 std::optional<Reply> refusedNumbers(const QJsonObject &body, std::initializer_list<NumberField> fields)
@@ -164,6 +172,16 @@ std::optional<Reply> refusedNumbers(const QJsonObject &body, std::initializer_li
     for (const NumberField &field : fields)
         if (const auto problem = wholeNumberProblem(body.value(QLatin1String(field.name)), field.lo, field.hi))
             return fieldRefusal(QString::fromLatin1(field.name), *problem);
+    return std::nullopt;
+}
+
+std::optional<Reply> refusedQueryNumbers(const Call &call, std::initializer_list<NumberField> items)
+{
+    for (const NumberField &item : items) {
+        const std::optional<QString> value = call.query(item.name);
+        if (value && !isWholeNumberText(*value, item.lo, item.hi))
+            return fieldRefusal(QString::fromLatin1(item.name), numberRangeMessage(item.lo, item.hi));
+    }
     return std::nullopt;
 }
 

@@ -21,7 +21,7 @@ namespace standin {
 enum class Asked {
     storePlatform,  // a store: "ios", "android" or "mac", in any case
     senderPlatform, // what a conversation was sent from: "ios", "macos", "android", "web" or "other"
-    storefront,     // a storefront the service offers (storefrontsJson()) or one the caller tracks in, in any case
+    storefront,     // a storefront the service offers (routes/Storefronts.h) or one the caller tracks in, in any case
     country,        // a two-letter country code (ISO 3166), in any case
     offset,         // where a page starts: a whole number from 0 to 100000
     limit,          // how many rows a page holds: a whole number from 1 to 100
@@ -79,6 +79,9 @@ struct NumberField {
 };
 // The refusal of the first of the body's `fields` that wholeNumberProblem() refuses.
 std::optional<Reply> refusedNumbers(const QJsonObject &body, std::initializer_list<NumberField> fields);
+// The refusal of the first of the query's `items` that is not a whole number in its range, written
+// in digits; an absent item passes (the route's default stands for it).
+std::optional<Reply> refusedQueryNumbers(const Call &call, std::initializer_list<NumberField> items);
 
 // Whether the host of an address names this machine or a private network: localhost and its
 // subdomains, loopback, private, link-local and unspecified addresses, in any of their spellings

@@ -25,6 +25,8 @@ private slots:
     void valuesTheClientSendsAreAnswered_data();
     void valuesTheClientSendsAreAnswered();
     void countryCodesReadTheSameInEitherCase();
+    void everyRouteOffersTheSameStorefronts();
+    void aListRowOutlivesTheAppOfItsStorefront();
 };
 
 namespace {
@@ -91,6 +93,8 @@ public:
                      firstId(ask("GET", QStringLiteral("inbox/threads?status=all")).body[QLatin1String("threads")].toArray(), "inbox_id"));
         const QJsonArray steps = ask("GET", QStringLiteral("analytics/{analytics}/setup")).body[QLatin1String("setup")][QLatin1String("steps")].toArray();
         m_ids.insert(QStringLiteral("{step}"), steps.isEmpty() ? QString() : steps[0][QLatin1String("key")].toString());
+        ask("POST", QStringLiteral("keyword-lists"), R"({"name":"Checked","terms":"trail map","country":"us"})");
+        m_ids.insert(QStringLiteral("{list}"), firstId(ask("GET", QStringLiteral("keyword-lists")).body[QLatin1String("lists")].toArray(), "id"));
         // An app of the developer's own account comes in the storefront of its primary language,
         // with keywords and live listings of its other languages: storefronts research does not
         // offer.
@@ -103,7 +107,7 @@ public:
                 czech = QString::number(app[QLatin1String("id")].toInteger());
     }
 
-    // The ids the tables name ({app}, {analytics}, {inbox}, {step}, {czech app}) not found.
+    // The ids the tables name ({app}, {analytics}, {inbox}, {step}, {list}, {czech app}) not found.
     QString missingIds() const
     {
         QStringList missing;
@@ -188,10 +192,31 @@ void TestQueryItems::unanswerableQuestionsAreRefused_data()
     QTest::newRow("optimizer draft, storefront") << QByteArray("PUT") << "apps/{app}/optimize" << QByteArray(R"({"meta_title":"A","meta_subtitle":"B","country":"zz"})") << "country";
     QTest::newRow("tracked apps, storefront") << get << "apps?country=zz" << none << "country";
     QTest::newRow("tracked keywords, storefront") << post << "apps/{app}/keywords" << QByteArray(R"({"keywords":"trail map","country":"zz"})") << "country";
+    QTest::newRow("keyword list terms, storefront") << post << "keyword-lists/{list}/keywords" << QByteArray(R"({"term":"trail map","country":"zz"})") << "country";
+    QTest::newRow("keyword list terms, platform") << post << "keyword-lists/{list}/keywords" << QByteArray(R"({"term":"trail map","country":"us","platform":"windows"})")
+                                                  << "platform";
+    QTest::newRow("import of sample apps, storefront") << post << "apps/import-owned" << QByteArray(R"({"country":"zz"})") << "country";
+    QTest::newRow("move to a storefront, storefront") << QByteArray("PUT") << "apps/{app}/country" << QByteArray(R"({"country":"zz"})") << "country";
     // A country code no country has.
+    const QByteArray owned(R"("apps":[{"itunes_id":6459990002,"platform":"ios","name":"Atlas")");
+    QTest::newRow("owned apps import, country of the run") << post << "apps/sync-owned" << QByteArray(R"({"country":"zz",)") + owned + "}]}" << "country";
+    QTest::newRow("owned apps import, an app's storefront") << post << "apps/sync-owned" << QByteArray(R"({"country":"us",)") + owned + R"(,"country":"usa"}]})"
+                                                           << "apps.0.country";
+    QTest::newRow("owned apps import, a seed's storefront") << post << "apps/sync-owned"
+                                                           << QByteArray(R"({"country":"us",)") + owned + R"(,"seed_keywords_by_country":{"x1":["atlas"]}}]})"
+                                                           << "apps.0.seed_keywords_by_country";
+    QTest::newRow("owned apps import, a live listing's storefront") << post << "apps/sync-owned"
+                                                                   << QByteArray(R"({"country":"us",)") + owned + R"(,"live_by_country":{"":{"title":"Atlas"}}}]})"
+                                                                   << "apps.0.live_by_country";
+    QTest::newRow("live listing, storefront") << QByteArray("PUT") << "apps/{czech app}/live-listing" << QByteArray(R"({"by_country":{"zz":{"title":"Mapa"}}})")
+                                              << "by_country";
     QTest::newRow("analytics funnel, country") << get << "analytics/{analytics}/funnel?country=zz" << none << "country";
     QTest::newRow("analytics activity, country") << get << "analytics/{analytics}/activity?country=zz" << none << "country";
     QTest::newRow("analytics paths, country") << get << "analytics/{analytics}/paths?country=usa" << none << "country";
+    // A period's default outside the history the service keeps.
+    for (const char *days : {"0", "401", "-30", "1e18", "thirty", "30.5"})
+        QTest::addRow("analytics options, default of %s days", days) << get << QStringLiteral("analytics/{analytics}/options?default_days=%1").arg(days) << none
+                                                                    << "default_days";
     // A page outside the list.
     QTest::newRow("conversations, negative offset") << get << "inbox/threads?offset=-5" << none << "offset";
     QTest::newRow("conversations, offset not a number") << get << "inbox/threads?offset=five" << none << "offset";
@@ -286,6 +311,24 @@ void TestQueryItems::valuesTheClientSendsAreAnswered_data()
         QTest::addRow("optimizer, %s", qPrintable(country)) << get << QStringLiteral("apps/{app}/optimize?country=%1").arg(country) << none;
     }
     QTest::newRow("tracked apps, no country") << get << "apps" << none;
+    // Every storefront research offers is one the app page tracks keywords in and moves an app to.
+    for (const char *country : {"nl", "se", "tr", "GB"}) {
+        QTest::addRow("tracked keywords, %s", country) << post << "apps/{app}/keywords" << QByteArray(R"({"keywords":"trail map","country":")") + country + "\"}";
+        QTest::addRow("keyword list terms, %s", country) << post << "keyword-lists/{list}/keywords"
+                                                       << QByteArray(R"({"term":"trail map","platform":"ios","country":")") + country + "\"}";
+    }
+    QTest::newRow("move to a storefront research offers") << QByteArray("PUT") << "apps/{app}/country" << QByteArray(R"({"country":"nl"})");
+    QTest::newRow("move back") << QByteArray("PUT") << "apps/{app}/country" << QByteArray(R"({"country":"us"})");
+    QTest::newRow("own app's storefront, research") << post << "keywords/resolve" << QByteArray(R"({"terms":["mapa"],"country":"cz","platform":"ios"})");
+    // The import as the desktop sends it: store codes of the listing's languages, offered or not.
+    QTest::newRow("owned apps import") << post << "apps/sync-owned"
+                                       << QByteArray(R"({"country":"us","apps":[{"itunes_id":6459990001,"platform":"ios","name":"Mapa","country":"cz",)"
+                                                     R"("seed_keywords_by_country":{"at":["wanderkarte"],"br":["mapa"]},"live_by_country":{"pt":{"title":"Mapa"},"gb":{"title":"Map"}},)"
+                                                     R"("available_territories":["CZE","USA"],"report_requests":[]}]})");
+    QTest::newRow("live listing") << QByteArray("PUT") << "apps/{czech app}/live-listing" << QByteArray(R"({"by_country":{"pt":{"title":"Mapa"},"cz":{"title":"Mapa"}}})");
+    // The defaults the analytics pages send: 30 days, 90 for retention.
+    QTest::newRow("analytics options, 30 days") << get << "analytics/{analytics}/options?default_days=30" << none;
+    QTest::newRow("analytics options, 90 days") << get << "analytics/{analytics}/options?default_days=90&platform=ios" << none;
     // The storefront of an app the account tracks, though research does not offer it.
     QTest::newRow("own app's storefront, ranking keywords") << get << "apps/{czech app}/ranking-keywords?country=cz" << none;
     QTest::newRow("own app's storefront, optimizer") << get << "apps/{czech app}/optimize?country=cz" << none;
@@ -338,6 +381,73 @@ void TestQueryItems::countryCodesReadTheSameInEitherCase()
     const DemoAnswer upper = demo.ask("GET", QStringLiteral("analytics/{analytics}/funnel?country=US"));
     const QJsonArray stages = upper.body.value(QLatin1String("steps")).toArray();
     QVERIFY2(!stages.isEmpty() && stages.first()[QLatin1String("installs")].toDouble() > 0, qPrintable(shown(upper)));
+}
+
+// One list of storefronts: every route that offers storefronts offers the same ones, the app page's
+// keywords are tracked in each and the optimizer names a market by it.
+void TestQueryItems::everyRouteOffersTheSameStorefronts()
+{
+    DemoAccount &demo = demoAccount();
+    QVERIFY2(demo.missingIds().isEmpty(), qPrintable(demo.missingIds()));
+    const QJsonArray offered = demo.ask("GET", QStringLiteral("keywords")).body.value(QLatin1String("storefronts")).toArray();
+    QVERIFY2(offered.size() >= 20, qPrintable(QString::number(offered.size())));
+    for (const QString route : {"apps", "keyword-lists", "dashboard", "apps/{app}"}) {
+        const DemoAnswer a = demo.ask("GET", route);
+        QVERIFY2(a.body.value(QLatin1String("storefronts")).toArray() == offered, qPrintable(route + QLatin1Char(' ') + shown(a)));
+    }
+    QStringList refused;
+    for (const QJsonValue storefront : offered) {
+        const QString code = storefront[QLatin1String("code")].toString();
+        const DemoAnswer a = demo.ask("POST", QStringLiteral("apps/{app}/keywords"), QStringLiteral(R"({"keywords":"field guide","country":"%1"})").arg(code).toUtf8());
+        if (a.status != 200)
+            refused << code + QLatin1Char(' ') + shown(a);
+    }
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
+    // Keywords read from App Store Connect are tracked in every storefront offered, and only there
+    // (or where the account already tracks).
+    const DemoAnswer synced = demo.ask("POST", QStringLiteral("apps/{app}/sync-keywords"),
+                                       R"({"seed_keywords_by_country":{"nl":["wandelkaart"],"se":["vandringskarta"],"xk":["harta"]}})");
+    QVERIFY2(synced.status == 200 && synced.body.value(QLatin1String("message")).toString().contains(QLatin1String("2 keywords across 2 storefronts")),
+             qPrintable(shown(synced)));
+    // The optimizer's markets hold the storefronts of the tracked keywords, named as offered.
+    QHash<QString, QString> names;
+    for (const QJsonValue storefront : offered)
+        names.insert(storefront[QLatin1String("code")].toString(), storefront[QLatin1String("name")].toString());
+    const DemoAnswer optimizer = demo.ask("GET", QStringLiteral("apps/{app}/optimize"));
+    QSet<QString> markets;
+    for (const QJsonValue market : optimizer.body.value(QLatin1String("markets")).toArray()) {
+        const QString code = market[QLatin1String("code")].toString();
+        markets.insert(code);
+        QVERIFY2(market[QLatin1String("name")].toString() == names.value(code, code.toUpper()), qPrintable(shown(optimizer)));
+    }
+    for (const QString &code : names.keys())
+        QVERIFY2(markets.contains(code), qPrintable(code + QLatin1Char(' ') + shown(optimizer)));
+}
+
+// A list row kept in the storefront of an app no longer tracked (one the service does not offer)
+// still reads as a storefront the account keeps: the row can be removed.
+void TestQueryItems::aListRowOutlivesTheAppOfItsStorefront()
+{
+    DemoAccount &demo = demoAccount();
+    QVERIFY2(demo.missingIds().isEmpty(), qPrintable(demo.missingIds()));
+    const DemoAnswer imported = demo.ask("POST", QStringLiteral("apps/sync-owned"),
+                                         R"({"country":"us","apps":[{"itunes_id":6459990003,"platform":"ios","name":"Polku","country":"fi"}]})");
+    QVERIFY2(imported.status == 200, qPrintable(shown(imported)));
+    QString app;
+    for (const QJsonValue a : demo.ask("GET", QStringLiteral("apps")).body[QLatin1String("apps")].toArray())
+        if (a[QLatin1String("country")].toString() == QLatin1String("fi"))
+            app = QString::number(a[QLatin1String("id")].toInteger());
+    QVERIFY(!app.isEmpty());
+    const DemoAnswer made = demo.ask("POST", QStringLiteral("keyword-lists"), R"({"name":"Finnish","terms":"retkikartta","country":"fi"})");
+    QVERIFY2(made.status == 201, qPrintable(shown(made)));
+    const QString list = QString::number(made.body[QLatin1String("list")][QLatin1String("id")].toInteger());
+    QVERIFY2(demo.ask("DELETE", QStringLiteral("apps/") + app).status == 200, "the app stays tracked");
+    const QJsonArray rows = demo.ask("GET", QStringLiteral("keyword-lists/") + list).body[QLatin1String("keywords")].toArray();
+    QCOMPARE(rows.size(), 1);
+    const DemoAnswer removed = demo.ask("DELETE", QStringLiteral("keyword-lists/%1/keywords/%2?country=fi&platform=ios")
+                                                      .arg(list, QString::number(rows[0][QLatin1String("keyword")][QLatin1String("id")].toInteger())));
+    QVERIFY2(removed.status == 204, qPrintable(shown(removed)));
+    QVERIFY(demo.ask("GET", QStringLiteral("keyword-lists/") + list).body[QLatin1String("keywords")].toArray().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestQueryItems)
