@@ -19,11 +19,6 @@ namespace standin {
 
 namespace {
 
-QString variantKey(qint64 appId)
-{
-    return QStringLiteral("listing_variant.") + QString::number(appId);
-}
-
 // The app's prices in its markets, as its listings and its price change read them: free in its
 // own storefront (as the page's listing says), 0.99 or 1.99 in the United Kingdom (its price
 // changes go from one to the other), 2.29 in Germany; and the screenshots of a listing.
@@ -338,18 +333,25 @@ QJsonArray availabilityOf(const QJsonArray &listings, bool withLeft)
 
 } // namespace
 
+void ensureListingVariantSchema(Api &api)
+{
+    api.db().script(QStringLiteral("CREATE TABLE IF NOT EXISTS app_listing_variants (app_id INTEGER PRIMARY KEY, variant INTEGER NOT NULL);"));
+}
+
 ListingVariant listingVariantOf(Api &api, const Row &app)
 {
     const qint64 id = app.value(QStringLiteral("id")).toLongLong();
-    const QString chosen = api.setting(variantKey(id));
-    if (!chosen.isEmpty())
-        return ListingVariant(chosen.toInt());
+    ensureListingVariantSchema(api);
+    const auto chosen = api.db().one(QStringLiteral("SELECT variant FROM app_listing_variants WHERE app_id = ?"), {id});
+    if (chosen)
+        return ListingVariant(chosen->value(QStringLiteral("variant")).toInt());
     return ListingVariant(id % 3);
 }
 
 void setListingVariant(Api &api, qint64 appId, ListingVariant variant)
 {
-    api.setSetting(variantKey(appId), QString::number(int(variant)));
+    ensureListingVariantSchema(api);
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO app_listing_variants (app_id, variant) VALUES (?, ?)"), {appId, int(variant)});
 }
 
 QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country)
