@@ -333,6 +333,14 @@ void listingPastOn(const QJsonObject &page, const QString &name, const QDate &da
 {
     shown.insert(QStringLiteral("metadata_changes | %1 | before %2").arg(name, first.toString(Qt::ISODate)),
                  listedOnBothDaysOf(page[QLatin1String("metadata_changes")].toArray(), first));
+    // A written review keeps its day, words and stars: "3 days ago" reads "4 days ago" a day later.
+    static const QRegularExpression daysAgo(QStringLiteral("^(\\d+) days? ago$"));
+    for (const QJsonValue &r : page[QLatin1String("reviews")].toArray()) {
+        QJsonObject review = r.toObject();
+        const QRegularExpressionMatch age = daysAgo.match(review.take(QStringLiteral("at")).toString());
+        review.insert(QStringLiteral("written"), age.hasMatch() ? day.addDays(-age.captured(1).toInt()).toString(Qt::ISODate) : QStringLiteral("?"));
+        shown.insert(QStringLiteral("review | %1 | %2").arg(name).arg(review[QLatin1String("id")].toInteger()), review);
+    }
     const QJsonObject panel = page[QLatin1String("app_store")].toObject();
     shown.insert(QStringLiteral("change_events | %1 | before %2").arg(name, first.toString(Qt::ISODate)),
                  listedOnBothDaysOf(panel[QLatin1String("change_events")].toArray(), first));
@@ -536,7 +544,7 @@ private slots:
         }
         QVERIFY2(shared > 1000, qPrintable(QStringLiteral("%1 past days shown on both days").arg(shared)));
         // Each kind of past the relation holds the demo to is there to compare.
-        for (const char *kind : {"metadata_changes", "change_events", "change_impacts", "funnel markers", "passkey added", "market listing read"}) {
+        for (const char *kind : {"metadata_changes", "change_events", "change_impacts", "funnel markers", "passkey added", "market listing read", "review |"}) {
             int seen = 0;
             for (auto it = first.cbegin(); it != first.cend(); ++it)
                 seen += it.key().startsWith(QLatin1String(kind)) && it.value() != QJsonValue(QJsonArray())
