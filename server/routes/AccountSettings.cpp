@@ -8,6 +8,7 @@
 #include "core/Api.h"
 #include "core/Db.h"
 #include "routes/Auth.h"
+#include "routes/MadeUpCalendar.h"
 #include "routes/Routes.h"
 #include "routes/StoreDay.h"
 
@@ -196,9 +197,8 @@ Reply codesReply(const QStringList &codes)
 // ---- security --------------------------------------------------------------------------------
 
 // The days the account's passkeys were added (each a fixed instant of its own, as old as the
-// rest of the account's made-up history): the first within two years of this day, the second
-// within two years of the next.
-const QDate kFirstPasskeysFrom(2020, 1, 6);
+// rest of the account's made-up history): the first within two years of its start, the second
+// within two years of this day.
 const QDate kSecondPasskeysFrom(2022, 1, 3);
 
 QDateTime passkeyAddedAt(const QString &email, const QDate &from, int withinDays, const char16_t *which)
@@ -224,7 +224,7 @@ QJsonArray passkeys(Api &api, qint64 userId)
     const QString email = userRow(api, userId).value(QStringLiteral("email")).toString().toLower();
     QJsonArray out;
     const int count = stableInt({email, u"passkeys"}, 0, 2);
-    const QDateTime firstAdded = passkeyAddedAt(email, kFirstPasskeysFrom, 700, u"first");
+    const QDateTime firstAdded = passkeyAddedAt(email, kMadeUpHistoryFrom, 700, u"first");
     if (count >= 1)
         out.append(QJsonObject{{QStringLiteral("id"), userId * 10 + 1},
                                {QStringLiteral("name"), QStringLiteral("MacBook Pro")},

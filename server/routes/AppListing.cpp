@@ -1,6 +1,7 @@
 #include "routes/AppListing.h"
 
 #include "routes/Routes.h"
+#include "routes/MadeUpCalendar.h"
 #include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
 
@@ -69,11 +70,9 @@ std::optional<std::pair<QString, QString>> releasedKeywordField(Api &api, qint64
 // day stays what it was until the next read shows.
 QDate staleSyncDay(const QString &seed, const QDate &today)
 {
-    static const QDate readsFrom(2020, 1, 6);
     const int every = stableInt({seed, u"stale-reads"}, 18, 24);
-    const QDate first = readsFrom.addDays(stableInt({seed, u"stale-reads-start"}, 0, every - 1));
-    const QDate shown = today.addDays(-3);
-    return first.addDays(std::max<qint64>(0, first.daysTo(shown)) / every * every);
+    const QDate first = kMadeUpHistoryFrom.addDays(stableInt({seed, u"stale-reads-start"}, 0, every - 1));
+    return first.addDays(latestOccurrence(first, every, today.addDays(-3)) * every);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "routes/TrackedApps.h"
 #include "routes/StoreIcons.h"
 #include "routes/AppListing.h"
+#include "routes/MadeUpCalendar.h"
 
 #include <QJsonArray>
 
@@ -103,13 +104,10 @@ struct ListingCycle {
     int days;
 };
 
-// Every app's listing cycles started within a few weeks of this day.
-const QDate kListingCyclesFrom(2020, 1, 6);
-
 ListingCycle listingCycleOf(const QString &name, const char16_t *what, int shortest, int longest)
 {
     const int days = stableInt({name, what, u"cycle"}, shortest, longest);
-    return ListingCycle{kListingCyclesFrom.addDays(stableInt({name, what, u"cycle-start"}, 0, days - 1)), days};
+    return ListingCycle{kMadeUpHistoryFrom.addDays(stableInt({name, what, u"cycle-start"}, 0, days - 1)), days};
 }
 
 // The numbers of the cycles whose change (`offset` days into the cycle) fell from `from` to

@@ -2,6 +2,7 @@
 // listing extras, ratings and reviews (the store panels are built in StorePanels.cpp). Everything
 // is made up but stable for an app and a day.
 #include "core/Api.h"
+#include "routes/MadeUpCalendar.h"
 #include "routes/TrackedApps.h"
 
 #include <QJsonArray>
@@ -12,9 +13,6 @@
 namespace standin {
 
 namespace {
-
-// Every app's first written review in a storefront came within a few weeks of this day.
-const QDate kFirstReviewsFrom(2020, 1, 6);
 
 QString pageSectionsText(const Row &row, const char *key)
 {
@@ -165,8 +163,8 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     // day, so a review keeps its day, words and stars whatever today is; the three newest before
     // today, newest first, a five-, a four- and a three-star one in turn.
     const int every = stableInt({name, country, u"review-cadence"}, 6, 12);
-    const QDate firstReview = kFirstReviewsFrom.addDays(stableInt({name, country, u"review-start"}, 0, every - 1));
-    const qint64 newest = std::max<qint64>(2, firstReview.daysTo(today.addDays(-1)) / every);
+    const QDate firstReview = kMadeUpHistoryFrom.addDays(stableInt({name, country, u"review-start"}, 0, every - 1));
+    const qint64 newest = std::max<qint64>(2, latestOccurrence(firstReview, every, today.addDays(-1)));
     QJsonArray reviews;
     for (qint64 n = newest; n > newest - 3; --n) {
         const QString number = QString::number(n);

@@ -8,6 +8,7 @@
 // latest_notes (its release notes).
 #include "core/Api.h"
 #include "routes/Auth.h"
+#include "routes/MadeUpCalendar.h"
 #include "routes/Routes.h"
 
 #include <QDateTime>
@@ -116,11 +117,10 @@ QString rfc2822(const QDateTime &t)
 }
 
 // When a version of the app was published: an instant of the version's own within two years of
-// the first release, so the feed dates a version the same on every read.
+// the made-up history's start, so the feed dates a version the same on every read.
 QDateTime publishedAt(const QString &version)
 {
-    static const QDate firstRelease(2020, 1, 6);
-    return QDateTime(firstRelease.addDays(stableInt({version, u"published-day"}, 0, 700)), QTime(0, 0), Qt::UTC)
+    return QDateTime(kMadeUpHistoryFrom.addDays(stableInt({version, u"published-day"}, 0, 700)), QTime(0, 0), Qt::UTC)
         .addSecs(stableInt({version, u"published-minute"}, 8 * 60, 18 * 60) * 60);
 }
 
