@@ -8,7 +8,9 @@
 #include "core/Api.h"
 #include "core/Db.h"
 #include "routes/Auth.h"
+#include "routes/MadeUpCalendar.h"
 #include "routes/Routes.h"
+#include "routes/StoreDay.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -194,10 +196,26 @@ Reply codesReply(const QStringList &codes)
 
 // ---- security --------------------------------------------------------------------------------
 
-QString isoDaysAgo(int days, int hours = 0)
+// The days the account's passkeys were added (each a fixed instant of its own, as old as the
+// rest of the account's made-up history): the first within two years of its start, the second
+// within two years of this day.
+const QDate kSecondPasskeysFrom(2022, 1, 3);
+
+QDateTime passkeyAddedAt(const QString &email, const QDate &from, int withinDays, const char16_t *which)
 {
-    const QDateTime t = QDateTime::currentDateTimeUtc().addDays(-days).addSecs(-3600 * hours);
-    return t.toString(Qt::ISODate);
+    return QDateTime(from.addDays(stableInt({email, which, u"added-day"}, 0, withinDays)), QTime(0, 0), Qt::UTC)
+        .addSecs(stableInt({email, which, u"added-minute"}, 7 * 60, 22 * 60) * 60);
+}
+
+// The last time a passkey signed in: it is used every few days at a time of the account's own,
+// so the answer is the latest such use at or before now (never before it was added).
+QDateTime passkeyLastUsedAt(const QString &email, const QDateTime &added, const QDateTime &now)
+{
+    const qint64 every = qint64(stableInt({email, u"passkey-used-every"}, 1, 6)) * 86400;
+    const QDateTime first = QDateTime(added.date().addDays(1), QTime(0, 0), Qt::UTC).addSecs(stableInt({email, u"passkey-used-minute"}, 7 * 60, 22 * 60) * 60);
+    if (now < first)
+        return added;
+    return first.addSecs(first.secsTo(now) / every * every);
 }
 
 // Made-up passkeys, stable per account: none, one or two.
@@ -206,16 +224,17 @@ QJsonArray passkeys(Api &api, qint64 userId)
     const QString email = userRow(api, userId).value(QStringLiteral("email")).toString().toLower();
     QJsonArray out;
     const int count = stableInt({email, u"passkeys"}, 0, 2);
+    const QDateTime firstAdded = passkeyAddedAt(email, kMadeUpHistoryFrom, 700, u"first");
     if (count >= 1)
         out.append(QJsonObject{{QStringLiteral("id"), userId * 10 + 1},
                                {QStringLiteral("name"), QStringLiteral("MacBook Pro")},
                                {QStringLiteral("authenticator"), QStringLiteral("iCloud Keychain")},
-                               {QStringLiteral("created_at"), isoDaysAgo(stableInt({email, u"created"}, 30, 200))},
-                               {QStringLiteral("last_used_at"), isoDaysAgo(stableInt({email, u"used"}, 1, 6), 2)}});
+                               {QStringLiteral("created_at"), firstAdded.toString(Qt::ISODate)},
+                               {QStringLiteral("last_used_at"), passkeyLastUsedAt(email, firstAdded, storeNow(api)).toString(Qt::ISODate)}});
     if (count >= 2)
         out.append(QJsonObject{{QStringLiteral("id"), userId * 10 + 2},
                                {QStringLiteral("name"), QStringLiteral("YubiKey 5C")},
-                               {QStringLiteral("created_at"), isoDaysAgo(stableInt({email, u"created2"}, 8, 25))}});
+                               {QStringLiteral("created_at"), passkeyAddedAt(email, kSecondPasskeysFrom, 700, u"second").toString(Qt::ISODate)}});
     return out;
 }
 

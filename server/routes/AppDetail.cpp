@@ -500,6 +500,7 @@ void registerAppDetailRoutes(Api &api)
 {
     ensureTrackedAppsSchema(api);
     ensurePanelVariantSchema(api);
+    ensureListingVariantSchema(api);
 
     // The page; "device" limits the App Store figures and is echoed as app_store.device.
     api.get(QStringLiteral("apps/:id"), [&api](const Call &call) {

@@ -1,6 +1,7 @@
 #include "routes/AppListing.h"
 
 #include "routes/Routes.h"
+#include "routes/MadeUpCalendar.h"
 #include "routes/StoreDay.h"
 #include "routes/TrackedApps.h"
 
@@ -62,6 +63,16 @@ std::optional<std::pair<QString, QString>> releasedKeywordField(Api &api, qint64
         if (localeStorefront(l.toObject().value(QStringLiteral("locale")).toString()) == country)
             return std::pair{newest.value(QStringLiteral("version")).toString(), l.toObject().value(QStringLiteral("keywords")).toString()};
     return std::nullopt;
+}
+
+// The day an outdated copy was last read: such a copy is read again only every few weeks, on
+// days of its own (a cycle from a fixed day), and a read shows up three days later; so its sync
+// day stays what it was until the next read shows.
+QDate staleSyncDay(const QString &seed, const QDate &today)
+{
+    const int every = stableInt({seed, u"stale-reads"}, 18, 24);
+    const QDate first = kMadeUpHistoryFrom.addDays(stableInt({seed, u"stale-reads-start"}, 0, every - 1));
+    return first.addDays(latestOccurrence(first, every, today.addDays(-3)) * every);
 }
 
 } // namespace
@@ -129,7 +140,7 @@ std::optional<AppListing> appListing(Api &api, const Row &app, const QString &co
     l.subtitle = storeAppTexts(platform, text(app, "store_id"), name).subtitle;
     l.keywords = imported.isEmpty() ? QStringLiteral("daily,simple,tool") : imported.join(QLatin1Char(','));
     l.stale = variant >= 2;
-    const QDate day = l.stale ? today.addDays(-stableInt({seed, u"synced"}, 3, 20)) : today;
+    const QDate day = l.stale ? staleSyncDay(seed, today) : today;
     l.syncedAt = dayText(day) + (variant == 1 ? QStringLiteral("T06:00:00.250Z") : QStringLiteral("T06:00:00Z"));
     if (variant == 3)
         l.storeTitle = name + QStringLiteral(" Pro");

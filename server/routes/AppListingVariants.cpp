@@ -7,24 +7,22 @@
 #include "routes/TrackedApps.h"
 #include "routes/StoreIcons.h"
 #include "routes/AppListing.h"
+#include "routes/MadeUpCalendar.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace standin {
 
 namespace {
 
-QString variantKey(qint64 appId)
-{
-    return QStringLiteral("listing_variant.") + QString::number(appId);
-}
-
 // The app's prices in its markets, as its listings and its price change read them: free in its
-// own storefront (as the page's listing says), 0.99 in the United Kingdom until it went up to 1.99
-// yesterday, 2.29 in Germany; and the screenshots of a listing.
+// own storefront (as the page's listing says), 0.99 or 1.99 in the United Kingdom (its price
+// changes go from one to the other), 2.29 in Germany; and the screenshots of a listing.
 constexpr double kListingVariantsGbPriceBefore = 0.99;
 constexpr double kListingVariantsGbPrice = 1.99;
 constexpr double kListingVariantsDePrice = 2.29;
@@ -94,12 +92,80 @@ QString releaseNotesOf(const QString &name, const QString &version, const StoreA
         .replace(QStringLiteral("%2"), feature);
 }
 
-// The app's own listing changes, newest day first in capture order, in the markets of its
-// variant, each on a day and at a time of its own: a price rise in the United Kingdom a few days
-// ago, a new subtitle (or short description) a week or three before, its current release (the
-// day it came out, appReleaseOn()) with its notes, a new title and screenshots, and a new
-// description captured late for the price rise's day. Its timeline lists them, its App Store
-// panel marks and measures them and its analytics funnel marks them; an app whose variant
+// The days the timeline lists: the changes of the last 40 days before today (and the release
+// current at their start).
+constexpr int kListedDays = 40;
+
+// A kind of listing change recurring on a calendar of the app's own: one cycle of `days` days
+// after another from `first`, the change `offset` days into each, so a change keeps its day
+// whatever today is.
+struct ListingCycle {
+    QDate first;
+    int days;
+};
+
+ListingCycle listingCycleOf(const QString &name, const char16_t *what, int shortest, int longest)
+{
+    const int days = stableInt({name, what, u"cycle"}, shortest, longest);
+    return ListingCycle{kMadeUpHistoryFrom.addDays(stableInt({name, what, u"cycle-start"}, 0, days - 1)), days};
+}
+
+// The numbers of the cycles whose change (`offset` days into the cycle) fell from `from` to
+// `through`, oldest first, with its day.
+QList<std::pair<qint64, QDate>> changesOnCycle(const ListingCycle &c, int offset, const QDate &from, const QDate &through)
+{
+    QList<std::pair<qint64, QDate>> out;
+    const qint64 firstNumber = std::max<qint64>(0, (c.first.daysTo(from) - offset) / c.days - 1);
+    for (qint64 n = firstNumber;; ++n) {
+        const QDate day = c.first.addDays(n * c.days + offset);
+        if (day > through)
+            break;
+        if (day >= from)
+            out.append({n, day});
+    }
+    return out;
+}
+
+// The app's own cycles: a UK price change (which opens a cycle), a new description three days
+// later (a confounded pair), and a new subtitle (or short description) in the middle of the cycle,
+// eight days or more from either (a window of its own).
+ListingCycle priceCycleOf(const QString &name)
+{
+    return listingCycleOf(name, u"own-listing", 22, 26);
+}
+constexpr int kDescriptionOffset = 3;
+int secondLineOffsetOf(const QString &name, const ListingCycle &c)
+{
+    return stableInt({name, u"second-line-offset"}, 11, c.days - 9);
+}
+
+// The UK price change of cycle `n`: a price test between two prices, up in one cycle and down
+// in the next.
+std::pair<double, double> gbPriceChangeOf(qint64 n)
+{
+    return n % 2 == 0 ? std::pair{kListingVariantsGbPriceBefore, kListingVariantsGbPrice} : std::pair{kListingVariantsGbPrice, kListingVariantsGbPriceBefore};
+}
+
+// The app's UK price on `today`: the one its latest price change set.
+double gbPriceOn(const QString &name, const QDate &today)
+{
+    const QList<std::pair<qint64, QDate>> changes = changesOnCycle(priceCycleOf(name), 0, today.addDays(-60), today);
+    return changes.isEmpty() ? kListingVariantsGbPrice : gbPriceChangeOf(changes.last().first).second;
+}
+
+// The id of the `n`th change of a kind: the app's, the kind's and the cycle's.
+qint64 changeId(qint64 appId, int kind, qint64 n)
+{
+    return appId * 10000 + kind * 1000 + n % 1000;
+}
+
+// The app's own listing changes of the days listed, newest day first in capture order, in the
+// markets of its variant, each on a day of the app's own calendar (listingCycleOf(), and the
+// release history of appReleases()) at a time of its own: the UK price changes, the new
+// subtitles (or short descriptions), its releases (on the days they came out) with their notes,
+// a new title and screenshots, and the new descriptions, captured late in the morning (the newest
+// of them a block of its own at the end, after the older ones). Its timeline lists them, its App
+// Store panel marks and measures them and its analytics funnel marks them; an app whose variant
 // captured no change has none.
 QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVariant variant)
 {
@@ -112,25 +178,39 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVaria
     const QString icon = trackedAppIconUrl(api, app);
     const StoreAppTexts texts = storeAppTexts(platform, listingVariantsStr(app, "store_id"), name);
     const bool play = platform == QLatin1String("android");
-    const qint64 base = id * 100;
-    const QDate priceDay = today.addDays(-stableInt({name, u"price-change"}, 1, 5));
+    const QDate from = today.addDays(-kListedDays), through = today.addDays(-1);
+    const ListingCycle cycle = priceCycleOf(name);
+    const auto at = [&name](const char *what, qint64 n, bool late) { return captureTime(name, QString(QLatin1String(what) + QString::number(n)), late); };
     QList<QJsonObject> dated;
     if (country != QLatin1String("gb"))
-        dated.append(item(base + 2, name, icon, true, QStringLiteral("gb"), priceDay, captureTime(name, QStringLiteral("price"), false),
-                          QJsonArray{change(QStringLiteral("price"), kListingVariantsGbPriceBefore, kListingVariantsGbPrice)}));
-    dated.append(item(base + 1, name, icon, true, country, today.addDays(-stableInt({name, u"second-line-change"}, 8, 24)),
-                      captureTime(name, QStringLiteral("second line"), false),
-                      QJsonArray{play ? change(QStringLiteral("short_description"), texts.earlierShortDescription, texts.shortDescription)
-                                      : change(QStringLiteral("subtitle"), QJsonValue::Undefined, texts.subtitle)}));
-    // The screenshots the listing has now, the last two of them added with the release.
+        for (const auto &[n, day] : changesOnCycle(cycle, 0, from, through)) {
+            const auto [before, after] = gbPriceChangeOf(n);
+            dated.append(item(changeId(id, 2, n), name, icon, true, QStringLiteral("gb"), day, at("price", n, false),
+                              QJsonArray{change(QStringLiteral("price"), before, after)}));
+        }
+    for (const auto &[n, day] : changesOnCycle(cycle, secondLineOffsetOf(name, cycle), from, through))
+        dated.append(item(changeId(id, 1, n), name, icon, true, country, day, at("second line", n, false),
+                          QJsonArray{play ? change(QStringLiteral("short_description"), texts.earlierShortDescription, texts.shortDescription)
+                                          : change(QStringLiteral("subtitle"), QJsonValue::Undefined, texts.subtitle)}));
+    // The screenshots the listing has now, the last two of them added with a release.
     const QJsonArray shots = listingScreenshots(api.siteAddress(), app, country);
     QJsonObject screenshots = change(QStringLiteral("screenshots"), shots.size() - 2, shots.size());
     screenshots.insert(QStringLiteral("added"), QJsonArray{shots.at(shots.size() - 2), shots.last()});
-    const AppRelease release = appReleaseOn(name, today);
-    dated.append(item(base + 6, name, icon, true, country, release.day, captureTime(name, release.version, false),
-                      QJsonArray{change(QStringLiteral("version"), appReleaseOn(name, today, 1).version, release.version),
-                                 change(QStringLiteral("release_notes"), QJsonValue::Undefined, releaseNotesOf(name, release.version, texts)),
-                                 change(QStringLiteral("title"), texts.earlierTitle, name), screenshots}));
+    // The releases current on the days listed, each on the day it came out.
+    for (const AppRelease &release : appReleases(name, from, today))
+        dated.append(item(changeId(id, 6, release.day.toJulianDay()), name, icon, true, country, release.day, captureTime(name, release.version, false),
+                          QJsonArray{change(QStringLiteral("version"), appReleaseOn(name, release.day, 1).version, release.version),
+                                     change(QStringLiteral("release_notes"), QJsonValue::Undefined, releaseNotesOf(name, release.version, texts)),
+                                     change(QStringLiteral("title"), texts.earlierTitle, name), screenshots}));
+    QList<QJsonObject> descriptions;
+    for (const auto &[n, day] : changesOnCycle(cycle, kDescriptionOffset, from, through))
+        descriptions.append(item(changeId(id, 7, n), name, icon, true, country, day, at("description", n, true),
+                                 QJsonArray{change(QStringLiteral("description"), texts.earlierDescription, texts.description)}));
+    // The newest description was captured late, after the older changes: a block of its own.
+    std::optional<QJsonObject> late;
+    if (!descriptions.isEmpty())
+        late = descriptions.takeLast();
+    dated.append(descriptions);
     // Newest day first; on one day in capture order.
     std::stable_sort(dated.begin(), dated.end(), [](const QJsonObject &a, const QJsonObject &b) {
         const QString da = a[QLatin1String("date")].toString(), db = b[QLatin1String("date")].toString();
@@ -139,14 +219,16 @@ QJsonArray ownChanges(Api &api, const Row &app, const QDate &today, ListingVaria
     QJsonArray out;
     for (const QJsonObject &o : dated)
         out.append(o);
-    // Captured late for an earlier day: a block of its own after the older ones.
-    out.append(item(base + 7, name, icon, true, country, priceDay, captureTime(name, QStringLiteral("description"), true),
-                    QJsonArray{change(QStringLiteral("description"), texts.earlierDescription, texts.description)}));
+    if (late)
+        out.append(*late);
     return out;
 }
 
-// The changes of the app's first tracked competitor, in the fields of the competitor's store:
-// none for an app that tracks no competitor.
+// The changes of the app's first tracked competitor on the days listed, in the fields of the
+// competitor's store: none for an app that tracks no competitor. On a calendar of the
+// competitor's own, the same for every app that tracks it: a new icon and description (and a new
+// German subtitle) opening each of its cycles, and a capture of its listing with no change a few
+// days later; newest day first.
 QJsonArray competitorChanges(Api &api, const Row &app, const QDate &today)
 {
     const qint64 id = app.value(QStringLiteral("id")).toLongLong();
@@ -158,18 +240,26 @@ QJsonArray competitorChanges(Api &api, const Row &app, const QDate &today)
     const QString rivalPlatform = listingVariantsStr(tracked.first(), "platform");
     const QString rivalIcon = storeIconUrl(api, listingVariantsStr(tracked.first(), "store_id"), rival);
     const StoreAppTexts texts = storeAppTexts(rivalPlatform, listingVariantsStr(tracked.first(), "store_id"), rival);
-    const qint64 base = id * 100;
     const QString secondLine = secondLineField(rivalPlatform);
-    // On days of the competitor's own, the same for every app that tracks it.
-    const QDate changed = today.addDays(-stableInt({rival, u"rival-change"}, 2, 4));
-    const QDate captured = today.addDays(-stableInt({rival, u"rival-capture"}, 5, 9));
-    return QJsonArray{
-        item(base + 3, rival, rivalIcon, false, country, changed, captureTime(rival, QStringLiteral("icon"), false),
-             QJsonArray{change(QStringLiteral("icon"), QString(rivalIcon + QStringLiteral("?v=1")), QString(rivalIcon + QStringLiteral("?v=2"))),
-                        change(QStringLiteral("description"), texts.earlierDescription, texts.description)}),
-        item(base + 4, rival, rivalIcon, false, QStringLiteral("de"), changed, captureTime(rival, QStringLiteral("de"), false),
-             QJsonArray{change(secondLine, QStringLiteral("Wochenplaner"), QStringLiteral("Planer & Fokus"))}),
-        item(base + 5, rival, rivalIcon, false, country, captured, captureTime(rival, QStringLiteral("baseline"), false), QJsonArray{})};
+    const ListingCycle cycle = listingCycleOf(rival, u"rival-listing", 16, 20);
+    const QDate from = today.addDays(-kListedDays), through = today.addDays(-1);
+    QList<std::pair<QDate, QJsonArray>> cycles;
+    for (const auto &[n, day] : changesOnCycle(cycle, 0, from, through)) {
+        const QString number = QString::number(n);
+        cycles.append({day, QJsonArray{item(changeId(id, 3, n), rival, rivalIcon, false, country, day, captureTime(rival, QStringLiteral("icon") + number, false),
+                                            QJsonArray{change(QStringLiteral("icon"), QString(rivalIcon + QStringLiteral("?v=1")), QString(rivalIcon + QStringLiteral("?v=2"))),
+                                                       change(QStringLiteral("description"), texts.earlierDescription, texts.description)}),
+                                       item(changeId(id, 4, n), rival, rivalIcon, false, QStringLiteral("de"), day, captureTime(rival, QStringLiteral("de") + number, false),
+                                            QJsonArray{change(secondLine, QStringLiteral("Wochenplaner"), QStringLiteral("Planer & Fokus"))})}});
+    }
+    for (const auto &[n, day] : changesOnCycle(cycle, stableInt({rival, u"rival-capture"}, 5, 9), from, through))
+        cycles.append({day, QJsonArray{item(changeId(id, 5, n), rival, rivalIcon, false, country, day, captureTime(rival, QStringLiteral("baseline") + QString::number(n), false), QJsonArray{})}});
+    std::stable_sort(cycles.begin(), cycles.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QJsonArray out;
+    for (const auto &[day, items] : cycles)
+        for (const QJsonValue &o : items)
+            out.append(o);
+    return out;
 }
 
 // The timeline: the app's own changes with its competitor's (when the variant shows them) in
@@ -184,7 +274,7 @@ QJsonArray changesFor(Api &api, const Row &app, const QDate &today, ListingVaria
     // The own changes and the competitor's (a few days and about a week ago), newest day first
     // (the own ones first on a day), then the late capture.
     qsizetype i = 0, r = 0;
-    const qsizetype dated = own.size() - 1;
+    const qsizetype dated = std::max<qsizetype>(0, own.size() - 1);
     while (i < dated || r < rivals.size()) {
         const bool ownNext = r == rivals.size() ||
                              (i < dated && own[i][QLatin1String("date")].toString() >= rivals[r][QLatin1String("date")].toString());
@@ -241,18 +331,25 @@ QJsonArray availabilityOf(const QJsonArray &listings, bool withLeft)
 
 } // namespace
 
+void ensureListingVariantSchema(Api &api)
+{
+    api.db().script(QStringLiteral("CREATE TABLE IF NOT EXISTS app_listing_variants (app_id INTEGER PRIMARY KEY, variant INTEGER NOT NULL);"));
+}
+
 ListingVariant listingVariantOf(Api &api, const Row &app)
 {
     const qint64 id = app.value(QStringLiteral("id")).toLongLong();
-    const QString chosen = api.setting(variantKey(id));
-    if (!chosen.isEmpty())
-        return ListingVariant(chosen.toInt());
+    ensureListingVariantSchema(api);
+    const auto chosen = api.db().one(QStringLiteral("SELECT variant FROM app_listing_variants WHERE app_id = ?"), {id});
+    if (chosen)
+        return ListingVariant(chosen->value(QStringLiteral("variant")).toInt());
     return ListingVariant(id % 3);
 }
 
 void setListingVariant(Api &api, qint64 appId, ListingVariant variant)
 {
-    api.setSetting(variantKey(appId), QString::number(int(variant)));
+    ensureListingVariantSchema(api);
+    api.db().exec(QStringLiteral("INSERT OR REPLACE INTO app_listing_variants (app_id, variant) VALUES (?, ?)"), {appId, int(variant)});
 }
 
 QJsonArray listingScreenshots(const QString &site, const Row &app, const QString &country)
@@ -282,7 +379,7 @@ QJsonObject appListingVariants(Api &api, const Row &app, const QDate &today)
     out.insert(QStringLiteral("metadata_changes"), changesFor(api, app, today, variant));
     QJsonArray listings{listing(api, app, today, country, QStringLiteral("USD"), homePrice, false)};
     if (variant != ListingVariant::quiet && country != QLatin1String("gb"))
-        listings.append(listing(api, app, today, QStringLiteral("gb"), QStringLiteral("GBP"), kListingVariantsGbPrice, false));
+        listings.append(listing(api, app, today, QStringLiteral("gb"), QStringLiteral("GBP"), gbPriceOn(listingVariantsStr(app, "name"), today), false));
     if (variant == ListingVariant::rich && country != QLatin1String("de"))
         listings.append(listing(api, app, today, QStringLiteral("de"), QStringLiteral("EUR"), kListingVariantsDePrice, true));
     out.insert(QStringLiteral("market_listings"), listings);

@@ -2,6 +2,7 @@
 // listing extras, ratings and reviews (the store panels are built in StorePanels.cpp). Everything
 // is made up but stable for an app and a day.
 #include "core/Api.h"
+#include "routes/MadeUpCalendar.h"
 #include "routes/TrackedApps.h"
 
 #include <QJsonArray>
@@ -146,27 +147,37 @@ QJsonObject appPageSections(const Row &app, const QDate &today)
     const struct {
         const char *title;
         const char *body;
-    } kinds[3][2] = {
-        {{"Love it", "My go-to %1. I open it every day."}, {"Exactly what I needed", "The simplest %1 I have tried, and it never gets in the way."}},
-        {{"Does the job", "A solid %1; I only wish it synced faster."}, {"Nearly perfect", "A good %1, though a widget would help."}},
+    } kinds[3][3] = {
+        {{"Love it", "My go-to %1. I open it every day."}, {"Exactly what I needed", "The simplest %1 I have tried, and it never gets in the way."},
+         {"Five stars", "The %2 alone makes this %1 worth it."}},
+        {{"Does the job", "A solid %1; I only wish it synced faster."}, {"Nearly perfect", "A good %1, though a widget would help."},
+         {"Good, not great", "I like the %2, but the %1 could open quicker."}},
         {{"Crashes since the update", "It was a fine %1 until the last update; now it often crashes on start."},
-         {"Slower than it was", "Still a useful %1, but it is slow to open since the update."}},
+         {"Slower than it was", "Still a useful %1, but it is slow to open since the update."},
+         {"Missing a few things", "The %2 is fine, but this %1 needs an export."}},
     };
+    // What a review praises or misses: the second of the app's words, else its search.
+    const QString feature = texts.field.value(1, texts.field.isEmpty() ? QStringLiteral("search") : texts.field.first());
     const char *const authors[] = {"Maya R.", "jonas_k", "Priya", "Tom B.", "Lena", "hikerdan", "Sam W.", "Ana P."};
-    // Written since the release before the current one came out, newest first, each in a third
-    // of that span.
-    const int span = std::max<int>(3, int(appReleaseOn(name, today, 1).day.daysTo(today)));
+    // Written on days of the app's own in the storefront: one review every week or so from a fixed
+    // day, so a review keeps its day, words and stars whatever today is; the three newest before
+    // today, newest first, a five-, a four- and a three-star one in turn.
+    const int every = stableInt({name, country, u"review-cadence"}, 6, 12);
+    const QDate firstReview = kMadeUpHistoryFrom.addDays(stableInt({name, country, u"review-start"}, 0, every - 1));
+    const qint64 newest = std::max<qint64>(2, latestOccurrence(firstReview, every, today.addDays(-1)));
     QJsonArray reviews;
-    for (int i = 0; i < 3; ++i) {
-        const int daysAgo = 1 + i * (span / 3) + stableInt({name, country, QStringLiteral("review-age"), QString::number(i)}, 0, span / 3 - 1);
-        const auto &kind = kinds[i][stableInt({name, country, QStringLiteral("review-kind"), QString::number(i)}, 0, 1)];
-        reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + i},
-                                   {QStringLiteral("author"), QString::fromLatin1(authors[stableInt({name, country, QStringLiteral("review-author"), QString::number(i)}, 0, 7)])},
-                                   {QStringLiteral("rating"), 5 - i},
+    for (qint64 n = newest; n > newest - 3; --n) {
+        const QString number = QString::number(n);
+        const QDate written = firstReview.addDays(n * every);
+        const int mood = int(n % 3);
+        const auto &kind = kinds[mood][stableInt({name, country, QStringLiteral("review-kind"), number}, 0, 2)];
+        reviews.append(QJsonObject{{QStringLiteral("id"), id * 100 + n % 100},
+                                   {QStringLiteral("author"), QString::fromLatin1(authors[stableInt({name, country, QStringLiteral("review-author"), number}, 0, 7)])},
+                                   {QStringLiteral("rating"), 5 - mood},
                                    {QStringLiteral("title"), QString::fromLatin1(kind.title)},
-                                   {QStringLiteral("body"), QString::fromLatin1(kind.body).arg(subject)},
-                                   {QStringLiteral("version"), appReleaseOn(name, today.addDays(-daysAgo)).version},
-                                   {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(daysAgo)}});
+                                   {QStringLiteral("body"), QString::fromLatin1(kind.body).replace(QStringLiteral("%1"), subject).replace(QStringLiteral("%2"), feature)},
+                                   {QStringLiteral("version"), appReleaseOn(name, written).version},
+                                   {QStringLiteral("at"), QStringLiteral("%1 days ago").arg(written.daysTo(today))}});
     }
     // The words of the analysed reviews: praise in a share of the good ones, complaints in the
     // recent reviews that name them and in a share of the other poor ones. A word no review uses

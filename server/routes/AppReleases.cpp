@@ -6,6 +6,7 @@
 // release markers) all read it.
 #include "core/Api.h"
 #include "routes/AppReleases.h"
+#include "routes/MadeUpCalendar.h"
 
 #include <algorithm>
 
@@ -13,18 +14,16 @@ namespace standin {
 
 namespace {
 
-// Every app's first release came out within two years of this day.
-const QDate kFirstReleasesFrom(2020, 1, 6);
-
 struct ReleaseCadence {
     QDate first;  // the day of release 0
     int days;     // about this many days between two releases
     int firstVersion;  // release 0's version in tenths: 14 is "1.4"
 };
 
+// Every app's first release came out within two years of the made-up history's start.
 ReleaseCadence cadenceOf(const QString &name)
 {
-    return ReleaseCadence{kFirstReleasesFrom.addDays(stableInt({name, u"first-release"}, 0, 700)), stableInt({name, u"release-cadence"}, 28, 44),
+    return ReleaseCadence{kMadeUpHistoryFrom.addDays(stableInt({name, u"first-release"}, 0, 700)), stableInt({name, u"release-cadence"}, 28, 44),
                           stableInt({name, u"first-version"}, 10, 24)};
 }
 

@@ -8,6 +8,7 @@
 // latest_notes (its release notes).
 #include "core/Api.h"
 #include "routes/Auth.h"
+#include "routes/MadeUpCalendar.h"
 #include "routes/Routes.h"
 
 #include <QDateTime>
@@ -115,6 +116,14 @@ QString rfc2822(const QDateTime &t)
     return QLocale::c().toString(t.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")) + QStringLiteral(" +0000");
 }
 
+// When a version of the app was published: an instant of the version's own within two years of
+// the made-up history's start, so the feed dates a version the same on every read.
+QDateTime publishedAt(const QString &version)
+{
+    return QDateTime(kMadeUpHistoryFrom.addDays(stableInt({version, u"published-day"}, 0, 700)), QTime(0, 0), Qt::UTC)
+        .addSecs(stableInt({version, u"published-minute"}, 8 * 60, 18 * 60) * 60);
+}
+
 Reply appcast(Api &api)
 {
     const QString version = api.setting(QStringLiteral("latest_version"), QStringLiteral("1.0.0"));
@@ -126,7 +135,7 @@ Reply appcast(Api &api)
         "<item><title>Quenmoor %2</title><version>%2</version><link>%1</link>"
         "<pubDate>%3</pubDate><description>%4</description></item>\n"
         "</channel></rss>\n")
-        .arg(shellEsc(link), shellEsc(version), rfc2822(QDateTime::currentDateTimeUtc()), shellEsc(notes));
+        .arg(shellEsc(link), shellEsc(version), rfc2822(publishedAt(version)), shellEsc(notes));
     Reply r;
     r.body = xml.toUtf8();
     r.contentType = "application/rss+xml; charset=utf-8";

@@ -100,6 +100,9 @@ QJsonObject playConsolePanel(const Row &app, const QDate &today);
 // (only the app's own changes, two markets, no availability; the histogram as a list). The
 // variant is the app id modulo 3 unless one was chosen.
 enum class ListingVariant { rich, quiet, ownOnly };
+// The chosen variants are kept in the data folder (app_listing_variants), so a restarted stand-in
+// shows the same pages.
+void ensureListingVariantSchema(Api &api);
 ListingVariant listingVariantOf(Api &api, const Row &app);
 // Chooses an app's variant. Call under the Api lock.
 void setListingVariant(Api &api, qint64 appId, ListingVariant variant);

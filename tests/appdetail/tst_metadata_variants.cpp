@@ -152,10 +152,19 @@ private slots:
         QVERIFY(tab.changesBody()->findChild<QLabel *>(QStringLiteral("countLine")));
         tab.changesBody()->marketPicker()->pick(QStringLiteral("de"));
         QVERIFY(tab.listingCard()->findChild<QLabel *>(QStringLiteral("summary"))->text().contains(QStringLiteral("Not on the Mac App Store")));
-        QCOMPARE(tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).size(), 1);
+        // The competitor's German changes (one a cycle of its listing), and every captured event
+        // but those that found no change.
+        qsizetype rivalInDe = 0, unchanged = 0;
+        for (const MetadataChangeItem &item : model->detail()->metadataChanges) {
+            const bool changed = item.changes && !item.changes->isEmpty();
+            rivalInDe += !item.isSelf && item.country == QStringLiteral("de") && changed;
+            unchanged += !changed;
+        }
+        QVERIFY(rivalInDe >= 1 && unchanged >= 1);
+        QCOMPARE(tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).size(), rivalInDe);
         save(tab, QStringLiteral("metadata-timeline-filtered"), 960);
         tab.clearFilters();
-        QCOMPARE(tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).size(), all - 1);  // one event has no change
+        QCOMPARE(tab.changesBody()->findChildren<QWidget *>(QStringLiteral("entry")).size(), all - unchanged);
 
         // One entry with its previews, close up.
         // (the release's: its version, notes, title and screenshots).

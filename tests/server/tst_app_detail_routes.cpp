@@ -343,6 +343,45 @@ private slots:
         }
     }
 
+    // On any today the page's listing changes of the last weeks hold a change of every field the
+    // app's own listing changes, and its impacts every state the card draws: a window still
+    // filling, a complete one and a complete one another change landed in.
+    void everyTodayShowsEveryChangeState()
+    {
+        Env env;
+        {
+            auto &api = env.server.server().api();
+            std::lock_guard guard(api.lock());
+            standin::setPanelVariant(api, env.appId, standin::PanelVariant::full);
+            standin::setListingVariant(api, env.appId, standin::ListingVariant::ownOnly);
+        }
+        const QSet<QString> fields = {QStringLiteral("price"), QStringLiteral("subtitle"), QStringLiteral("version"), QStringLiteral("release_notes"),
+                                      QStringLiteral("title"), QStringLiteral("screenshots"), QStringLiteral("description")};
+        QStringList missing;
+        for (QDate today(2026, 6, 12); today <= QDate(2026, 12, 28); today = today.addDays(1)) {
+            env.server.server().api().setSetting(QStringLiteral("analytics.today"), today.toString(Qt::ISODate));
+            const QJsonObject page = env.send("GET", env.app()).object();
+            QSet<QString> changed;
+            for (const QJsonValue &item : page.value(QStringLiteral("metadata_changes")).toArray()) {
+                QVERIFY(item[QStringLiteral("date")].toString() <= today.toString(Qt::ISODate));
+                for (const QJsonValue &c : item[QStringLiteral("changes")].toArray())
+                    changed.insert(c[QStringLiteral("field")].toString());
+            }
+            bool filling = false, clean = false, confounded = false;
+            for (const QJsonValue &impact : page.value(QStringLiteral("app_store"))[QStringLiteral("change_impacts")].toArray())
+                for (const QJsonValue &w : impact[QStringLiteral("windows")].toObject()) {
+                    filling |= !w[QStringLiteral("complete")].toBool();
+                    clean |= w[QStringLiteral("complete")].toBool() && !w[QStringLiteral("confounded")].toBool();
+                    confounded |= w[QStringLiteral("complete")].toBool() && w[QStringLiteral("confounded")].toBool();
+                }
+            if (!changed.contains(fields) || !filling || !clean || !confounded)
+                missing << QStringLiteral("%1: fields %2, filling %3, complete %4, confounded %5")
+                               .arg(today.toString(Qt::ISODate), QStringList(changed.begin(), changed.end()).join(QLatin1Char(',')))
+                               .arg(filling).arg(clean).arg(confounded);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
+    }
+
     // Without a choice the variant follows the app id, so the demo's apps differ.
     void listingVariantFollowsTheAppId()
     {

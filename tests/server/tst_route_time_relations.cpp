@@ -291,17 +291,107 @@ QMap<QString, QJsonObject> activityDays(RouteWalk &demo, qint64 app, const QDate
     return out;
 }
 
+// The listing changes that already happened and that the page lists on both days of the
+// relation: those of the 39 days before `first` (a page lists the last 40 days before its today).
+bool listedOnBothDays(const QJsonValue &dated, const QDate &first, int days = 39)
+{
+    const QDate on = QDate::fromString(dated[QLatin1String("date")].toString().left(10), Qt::ISODate);
+    return on.isValid() && on >= first.addDays(-days) && on < first;
+}
+
+// The entries of `list` listed on both days, in one order (the page may move its late capture),
+// each as its text without the address of the stand-in that served it.
+QJsonArray listedOnBothDaysOf(const QJsonArray &list, const QDate &first, int days = 39)
+{
+    static const QRegularExpression site(QStringLiteral("https?://[^/\"]+"));
+    QStringList kept;
+    for (const QJsonValue &v : list)
+        if (listedOnBothDays(v, first, days))
+            kept.append(QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)).replace(site, QString()));
+    kept.sort();
+    return QJsonArray::fromStringList(kept);
+}
+
+// An impact as it reads on both days: its changes and the windows already complete on `first`
+// (a complete window's figures and its confounding no longer change).
+QJsonObject settledImpact(const QJsonObject &impact, const QDate &first)
+{
+    const QDate day = QDate::fromString(impact[QLatin1String("date")].toString(), Qt::ISODate);
+    QJsonObject windows;
+    const QJsonObject all = impact[QLatin1String("windows")].toObject();
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it)
+        if (day.addDays(it.key().toInt() - 1) < first)
+            windows.insert(it.key(), it.value());
+    return QJsonObject{{QStringLiteral("date"), impact[QLatin1String("date")]}, {QStringLiteral("changes"), impact[QLatin1String("changes")]},
+                       {QStringLiteral("settled_windows"), windows}};
+}
+
+// What an app page shows of the listing changes that already happened (its timeline, its App
+// Store panel's change events and impacts) and of when its outdated market listings were read.
+void listingPastOn(const QJsonObject &page, const QString &name, const QDate &day, const QDate &first, const PastDays &earlier, PastDays &shown,
+                   Found &out)
+{
+    shown.insert(QStringLiteral("metadata_changes | %1 | before %2").arg(name, first.toString(Qt::ISODate)),
+                 listedOnBothDaysOf(page[QLatin1String("metadata_changes")].toArray(), first));
+    // A written review keeps its day, words and stars: "3 days ago" reads "4 days ago" a day later.
+    static const QRegularExpression daysAgo(QStringLiteral("^(\\d+) days? ago$"));
+    for (const QJsonValue &r : page[QLatin1String("reviews")].toArray()) {
+        QJsonObject review = r.toObject();
+        const QRegularExpressionMatch age = daysAgo.match(review.take(QStringLiteral("at")).toString());
+        review.insert(QStringLiteral("written"), age.hasMatch() ? day.addDays(-age.captured(1).toInt()).toString(Qt::ISODate) : QStringLiteral("?"));
+        shown.insert(QStringLiteral("review | %1 | %2").arg(name).arg(review[QLatin1String("id")].toInteger()), review);
+    }
+    const QJsonObject panel = page[QLatin1String("app_store")].toObject();
+    shown.insert(QStringLiteral("change_events | %1 | before %2").arg(name, first.toString(Qt::ISODate)),
+                 listedOnBothDaysOf(panel[QLatin1String("change_events")].toArray(), first));
+    QJsonArray impacts;
+    for (const QJsonValue &i : panel[QLatin1String("change_impacts")].toArray())
+        impacts.append(settledImpact(i.toObject(), first));
+    shown.insert(QStringLiteral("change_impacts | %1 | before %2").arg(name, first.toString(Qt::ISODate)), listedOnBothDaysOf(impacts, first));
+    for (const QJsonValue &l : page[QLatin1String("market_listings")].toArray()) {
+        const QString synced = l[QLatin1String("synced_at")].toString();
+        const QString key = QStringLiteral("market listing read | %1 %2 | %3").arg(name, l[QLatin1String("country")].toString(), first.toString(Qt::ISODate));
+        // A listing read before the day it shows (an outdated copy) keeps its day until it is
+        // read again, and a read shows three days after it was made.
+        if (day == first) {
+            if (QDate::fromString(synced.left(10), Qt::ISODate) < first)
+                shown.insert(key, synced);
+        } else if (earlier.contains(key) && synced != earlier.value(key).toString() && synced.left(10) != day.addDays(-3).toString(Qt::ISODate)) {
+            out[QStringLiteral("an outdated listing's read day a day later")] << QStringLiteral("%1: read %2 on %3, %4 asked a day later")
+                       .arg(key, earlier.value(key).toString(), first.toString(Qt::ISODate), synced);
+        }
+    }
+}
+
+// The account's passkeys as the settings show them: when each was added stays, and no passkey
+// was added or used after now (the end of a fixed day).
+void passkeysOn(RouteWalk &demo, const QDate &day, bool fixedDay, PastDays &shown, Found &out)
+{
+    const QDateTime now = fixedDay ? QDateTime(day.addDays(1), QTime(0, 0), Qt::UTC) : QDateTime::currentDateTimeUtc();
+    for (const QJsonValue &k : demo.get(QStringLiteral("settings/security"))[QLatin1String("passkeys")].toArray()) {
+        const QString id = QString::number(k[QLatin1String("id")].toInteger());
+        shown.insert(QStringLiteral("passkey added | %1 | %2").arg(k[QLatin1String("name")].toString(), id), k[QLatin1String("created_at")]);
+        for (const char *key : {"created_at", "last_used_at"}) {
+            const QJsonValue at = k[QLatin1String(key)];
+            if (!at.isUndefined() && QDateTime::fromString(at.toString(), Qt::ISODate) > now)
+                out[QStringLiteral("a passkey's instant after now")] << QStringLiteral("%1 %2 on %3: %4").arg(k[QLatin1String("name")].toString(), QLatin1String(key), day.toString(Qt::ISODate), at.toString());
+        }
+    }
+}
+
 // The demo's past days as they read at `day`: every tracked app's rating history, store series and
 // App Store breakdowns by source and by device, the feedback setup's ratings when first asked,
 // every analytics app's activity, funnel and events by day of the 30 days. Violations found within the day (the last day of the history against the header; a day's
 // activity in two periods; a previous period against its own report) go to `out`.
-PastDays pastDaysOn(RouteWalk &demo, const QDate &day, Found &out)
+PastDays pastDaysOn(RouteWalk &demo, const QDate &day, const QDate &first, bool fixedDay, const PastDays &earlier, Found &out)
 {
     PastDays shown;
+    passkeysOn(demo, day, fixedDay, shown, out);
     for (const QJsonValue &a : demo.get(QStringLiteral("apps"))[QLatin1String("apps")].toArray()) {
         const QJsonObject page = demo.get(QStringLiteral("apps/%1").arg(a[QLatin1String("id")].toInteger()));
         const QJsonObject tracked = page[QLatin1String("tracked_app")].toObject();
         const QString name = tracked[QLatin1String("name")].toString();
+        listingPastOn(page, name, day, first, earlier, shown, out);
         const QJsonArray history = page[QLatin1String("rating_history")].toArray();
         for (const QJsonValue &h : history)
             shown.insert(QStringLiteral("rating_history | %1 | %2").arg(name, h[QLatin1String("date")].toString()), h);
@@ -333,8 +423,12 @@ PastDays pastDaysOn(RouteWalk &demo, const QDate &day, Found &out)
             shown.insert(QStringLiteral("activity | %1 | %2").arg(name, it.key()), it.value());
         // The funnel's days and each event's days of the same 30 days.
         const QString month30 = periodOf(day.addDays(-29), day);
-        for (const QJsonValue &d : demo.get(QStringLiteral("analytics/%1/funnel?%2").arg(id).arg(month30))[QLatin1String("daily")].toArray())
+        const QJsonObject funnel = demo.get(QStringLiteral("analytics/%1/funnel?%2").arg(id).arg(month30));
+        for (const QJsonValue &d : funnel[QLatin1String("daily")].toArray())
             shown.insert(QStringLiteral("funnel | %1 | %2").arg(name, d[QLatin1String("date")].toString()), d);
+        // Its release and listing change markers of the days both months show.
+        shown.insert(QStringLiteral("funnel markers | %1 | before %2").arg(name, first.toString(Qt::ISODate)),
+                     listedOnBothDaysOf(funnel[QLatin1String("markers")].toArray(), first, 28));
         for (const QJsonValue &e : demo.get(QStringLiteral("analytics/%1/events?%2").arg(id).arg(month30))[QLatin1String("events")].toArray())
             for (const QJsonValue &d : e[QLatin1String("daily")].toArray())
                 shown.insert(QStringLiteral("events | %1 %2 | %3").arg(name, e[QLatin1String("name")].toString(), d[QLatin1String("date")].toString()), d);
@@ -435,7 +529,7 @@ private slots:
         route_time_relations::PastDays first, later;
         for (const int after : {0, 1}) {
             testsupport::RouteWalk demo(folder.path(), day.addDays(after));
-            (after == 0 ? first : later) = route_time_relations::pastDaysOn(demo, day.addDays(after), out);
+            (after == 0 ? first : later) = route_time_relations::pastDaysOn(demo, day.addDays(after), day, !realToday, first, out);
             QVERIFY2(demo.failures().isEmpty(), qPrintable(demo.failures().join(QStringLiteral("; "))));
         }
         int shared = 0;
@@ -449,6 +543,14 @@ private slots:
                            .arg(it.key(), testsupport::answerText(it.value()), day.toString(Qt::ISODate), testsupport::answerText(*again));
         }
         QVERIFY2(shared > 1000, qPrintable(QStringLiteral("%1 past days shown on both days").arg(shared)));
+        // Each kind of past the relation holds the demo to is there to compare.
+        for (const char *kind : {"metadata_changes", "change_events", "change_impacts", "funnel markers", "passkey added", "market listing read", "review |"}) {
+            int seen = 0;
+            for (auto it = first.cbegin(); it != first.cend(); ++it)
+                seen += it.key().startsWith(QLatin1String(kind)) && it.value() != QJsonValue(QJsonArray())
+                        && (later.contains(it.key()) || it.key().startsWith(QLatin1String("market listing read")));  // held against the later read as it came
+            QVERIFY2(seen > 0, kind);
+        }
         QVERIFY2(out.isEmpty(), testsupport::reportViolations(route_time_relations::foundShown(out)).constData());
     }
 
