@@ -267,8 +267,8 @@ QMap<QString, QString> syncTimesOf(RouteWalk &walk, const QJsonObject &app, cons
     add(QStringLiteral("apps/{id} play_console.last_synced_at"), page[QLatin1String("play_console")][QLatin1String("last_synced_at")]);
     if (app[QLatin1String("platform")].toString() != QLatin1String("android")) {
         const QString history = QStringLiteral("apps/%1/keyword-history").arg(id);
-        add(QStringLiteral("keyword-history synced_at"), walk.get(history)[QLatin1String("synced_at")]);
-        add(QStringLiteral("keyword-history synced_at, asked again"), walk.askAgain(history)[QLatin1String("synced_at")]);
+        add(QStringLiteral("keyword-history synced_at"), walk.get(history)[QLatin1String("history")][QLatin1String("synced_at")]);
+        add(QStringLiteral("keyword-history synced_at, asked again"), walk.askAgain(history)[QLatin1String("history")][QLatin1String("synced_at")]);
     }
     return out;
 }
