@@ -7,7 +7,8 @@
 //   - an app's sync times are one instant, in whole seconds, on every route that says one: the
 //     stand-in reads every source at its daily read (the store pages: the apps list, the
 //     dashboard, the app page and its market listings; App Store Connect: the panel and the
-//     keyword history, asked twice; the Play Console: its panel), the latest at or before the answer;
+//     keyword history, asked twice, and Settings' connection; the Play Console: its panel), the
+//     latest at or before the answer;
 //   - when ranks were checked is one value on every route that says it (the apps list, the
 //     Overview, the app pages' keywords, ranking keywords, reverse lookup), the latest check at or
 //     before the answer's time;
@@ -304,6 +305,16 @@ Violations anAppsSyncTimeIsOneInstant(RouteWalk &walk)
             const QDateTime at = instantOf(t);
             if (at > answered || at.secsTo(answered) >= 24 * 3600)
                 out << QStringLiteral("%1: synced at %2, not the latest daily read before the answer at %3").arg(name, t, answered.toString(Qt::ISODate));
+        }
+    }
+    // The App Store Connect connection in Settings says when it last synced: the panels' sync.
+    const QJsonValue connection = walk.get(QStringLiteral("settings/integrations"))[QLatin1String("connection")][QLatin1String("last_synced_at")];
+    for (const QJsonValue &a : walk.trackedApps()) {
+        const QJsonValue panel = walk.page(a[QLatin1String("id")].toInteger())[QLatin1String("app_store")][QLatin1String("last_synced_at")];
+        if (panel.isString() && panel != connection) {
+            out << QStringLiteral("Settings' App Store Connect last synced at %1, %2's App Store panel at %3")
+                       .arg(textOf(connection), a[QLatin1String("name")].toString(), panel.toString());
+            break;
         }
     }
     if (said == 0)
